@@ -1,0 +1,122 @@
+// Connection: one session with the MariaDB/MySQL server through Connector/C. It opens
+// with server, port, database, user and password, speaks utf8mb4 with the found-rows and
+// multi-results client flags, and makes the session settings the system's SQL relies on
+// (no ANSI quotes, loose GROUP BY, zero dates allowed, strict inserts, no backslash
+// escapes). Transactions nest: an inner StartTransaction is a savepoint, so a module can
+// group its writes inside a caller's transaction without committing it; work queued with
+// AfterCommit runs once the outermost transaction commits and is dropped on rollback.
+// A lost connection is reopened on the next statement only outside a transaction. One
+// statement runs at a time per connection (an internal lock), so the process-wide local
+// connection may be shared by threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Exception.h"
+#include "platform/db/DbError.h"
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace platform {
+
+struct ConnectionParams {
+    std::string Server = "127.0.0.1";
+    unsigned Port = 3306;
+    std::string Database;
+    std::string UserName;
+    std::string Password;
+    unsigned ConnectTimeoutSeconds = 10;
+};
+
+// Result sets of one statement: the first one that has columns is kept (stored whole,
+// rows fetched), the rest are drained.
+struct StatementResult {
+    st_mysql_res* Result = nullptr;  // owned by the caller of Connection::Run (mysql_free_result)
+    uint64_t AffectedRows = 0;       // of the last statement (found rows, not changed rows)
+    uint64_t InsertId = 0;
+};
+
+class Connection {
+public:
+    // Called with the class name of the object that started the failing operation
+    // ("Query", "Connection") and the error; the host plugs its debug log in here.
+    using ErrorHook = std::function<void(const std::string& initiator, const Exception& error)>;
+
+    Connection() = default;
+    explicit Connection(ConnectionParams params, std::string name = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const ConnectionParams& Params() const { return params_; }
+    void SetParams(ConnectionParams params);  // takes effect at the next Open
+
+    void Open();                 // no-op when already open; raises EMySQLNativeException
+    void Close();                // never raises; a pending transaction is rolled back by the server
+    bool Connected() const;
+    // Pings; a failed ping outside a transaction reopens the connection. True when the
+    // connection is open afterwards. Never raises.
+    bool Ping();
+
+    // Transactions (nested as savepoints).
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return depth_ > 0; }
+    int TransactionDepth() const { return depth_; }
+    // Runs fn after the outermost commit; outside a transaction it runs at once. Work
+    // queued inside a savepoint that is rolled back is dropped with it. An error of fn
+    // is written to the log and does not undo the commit.
+    void AfterCommit(std::function<void()> fn);
+
+    // Runs one statement text (parameters already rendered) and drains its result sets.
+    StatementResult Run(std::string_view sql, const char* initiator = "Connection");
+    // Executes a statement and answers the affected (found) rows.
+    uint64_t ExecSQL(std::string_view sql);
+    uint64_t LastInsertId() const { return lastInsertId_; }
+    uint64_t AffectedRows() const { return affectedRows_; }
+    uint64_t ThreadId() const;   // the server's connection id (CONNECTION_ID())
+
+    // A complete quoted SQL literal of the text ('it''s'), escaped for this session.
+    std::string QuoteString(std::string_view text);
+
+    void SetErrorHook(ErrorHook hook) { onError_ = std::move(hook); }
+    // Hook used by connections that have none of their own.
+    static void SetDefaultErrorHook(ErrorHook hook);
+
+    // The statement lock; Query holds it while it runs and reads a statement.
+    std::recursive_mutex& Mutex() { return mutex_; }
+    st_mysql* Handle() const { return mysql_; }
+
+private:
+    void OpenLocked();
+    void CloseLocked();
+    [[noreturn]] void RaiseError(const char* initiator);
+    void Report(const char* initiator, const Exception& e);
+    void Exec(std::string_view sql);  // statement without result, no reconnect
+    void RunAfterCommitQueue();
+
+    struct Pending { int depth; std::function<void()> fn; };
+
+    ConnectionParams params_;
+    std::string name_;
+    st_mysql* mysql_ = nullptr;
+    std::recursive_mutex mutex_;
+    int depth_ = 0;
+    bool lostInTransaction_ = false;
+    std::vector<Pending> afterCommit_;
+    uint64_t lastInsertId_ = 0;
+    uint64_t affectedRows_ = 0;
+    ErrorHook onError_;
+};
+
+}  // namespace platform

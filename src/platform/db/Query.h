@@ -1,0 +1,122 @@
+// Query: an SQL statement with :Name parameters run on a Connection. Parameters are
+// found case-insensitively anywhere but inside string literals, quoted names and
+// comments (so "CALL Proc(:Id)" binds and '10:30' does not); a repeated name is one
+// parameter. Values are rendered as escaped literals of their declared type (date-only,
+// time-only, typed NULL), never spliced raw. Open stores every row of the first result
+// set and drains the rest (CALL answers), so the connection is free for the next
+// statement at once; field values are converted from the stored rows on access.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FieldType.h"
+#include "platform/core/Variant.h"
+#include "platform/db/DataSet.h"
+
+struct st_mysql_res;
+
+namespace platform {
+
+class Connection;
+
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    FieldType DataType() const { return type_; }
+    void SetDataType(FieldType t) { type_ = t; }
+    const Variant& Value() const { return value_; }
+    bool IsNull() const { return value_.IsEmpty(); }
+    bool Bound() const { return !value_.IsUnassigned(); }
+
+    // Typed setters: the type decides how the value is written into the statement.
+    void SetValue(const Variant& v);                  // type taken from the value
+    void SetAsString(const std::string& v) { Set(FieldType::String, Variant(v)); }
+    void SetAsInteger(int32_t v) { Set(FieldType::Integer, Variant(int64_t(v))); }
+    void SetAsLargeInt(int64_t v) { Set(FieldType::LargeInt, Variant(v)); }
+    void SetAsFloat(double v) { Set(FieldType::Float, Variant(v)); }
+    void SetAsCurrency(Currency v) { Set(FieldType::Currency, Variant(v)); }
+    void SetAsBoolean(bool v) { Set(FieldType::Boolean, Variant(v)); }
+    void SetAsDate(TDateTime v) { Set(FieldType::Date, Variant(v)); }         // 'yyyy-mm-dd'
+    void SetAsTime(TDateTime v) { Set(FieldType::Time, Variant(v)); }         // 'hh:nn:ss'
+    void SetAsDateTime(TDateTime v) { Set(FieldType::DateTime, Variant(v)); }
+    void SetAsBlob(std::string bytes) { Set(FieldType::Blob, Variant(Bytes{std::move(bytes)})); }
+    void SetAsMemo(const std::string& v) { Set(FieldType::Memo, Variant(v)); }
+    // NULL of a given type.
+    void Clear(FieldType type = FieldType::Unknown);
+    Param& operator=(const Variant& v) { SetValue(v); return *this; }
+
+    // The value as an SQL literal; texts escaped for the connection.
+    std::string Literal(Connection& conn) const;
+
+private:
+    void Set(FieldType t, Variant v) { type_ = t; value_ = std::move(v); }
+    std::string name_;
+    FieldType type_ = FieldType::Unknown;
+    Variant value_;  // unassigned until set
+};
+
+class Query : public DataSet {
+public:
+    Query();
+    explicit Query(Connection* conn);
+    ~Query() override;
+
+    Connection* GetConnection() const { return conn_; }
+    void SetConnection(Connection* conn) { Close(); conn_ = conn; }
+
+    // Setting the text closes the query and rebuilds the parameter list, keeping the
+    // values of parameters whose names remain.
+    void SetSQL(std::string sql);
+    const std::string& SQL() const { return sql_; }
+    void AddSQL(std::string_view line);  // appends a line (as SQL.Add does)
+    void ClearSQL() { SetSQL({}); }
+
+    int ParamCount() const { return int(params_.size()); }
+    Param& Params(int index);
+    Param& ParamByName(std::string_view name);  // "Parameter 'X' not found"
+    Param* FindParam(std::string_view name);
+
+    void Open();                        // raises when the statement returns no rows
+    void Open(std::string sql) { SetSQL(std::move(sql)); Open(); }
+    uint64_t ExecSQL();                 // affected (found) rows
+    uint64_t ExecSQL(std::string sql) { SetSQL(std::move(sql)); return ExecSQL(); }
+    void Close();
+    uint64_t RowsAffected() const { return rowsAffected_; }
+
+    // The statement text as sent, parameters rendered (for logs and tests).
+    std::string ExpandedSQL();
+
+    int RecordCount() const override { return int(rowCount_); }
+    Variant GetFieldValue(int index) const override;
+    bool GetFieldIsNull(int index) const override;
+
+    // Raw access to the stored cell (current row): the bytes as the server sent them.
+    std::string_view RawValue(int index) const;
+
+protected:
+    Variant GetRowValue(int row, int index) const override;
+
+private:
+    struct ParamRef { size_t begin, end; int param; };
+    void ParseSQL();
+    Variant Convert(int index, const char* data, unsigned long len) const;
+
+    Connection* conn_ = nullptr;
+    std::string sql_;
+    std::vector<std::unique_ptr<Param>> params_;
+    std::vector<ParamRef> refs_;
+    st_mysql_res* result_ = nullptr;
+    std::vector<char**> rows_;
+    std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
+    size_t rowCount_ = 0;
+    uint64_t rowsAffected_ = 0;
+};
+
+}  // namespace platform
