@@ -1,0 +1,133 @@
+// DataPacket: the client dataset's data packet, the usual result of a read method and the
+// form in which clients send their changes back (delta packets). A packet is a field list
+// (name, dataset field type, size, flags) and rows of Variant, each row with its state.
+// It travels as the client dataset's XML data-packet text (DATAPACKET Version="2.0"), which
+// ToXml writes and FromXml reads; rows are built from a query or an in-memory table through
+// PacketBuilder.h, where the caller's field-list rule decides each column's packet field.
+//
+// Values by field type: text fields hold std::string (UTF-8); integer fields int64; Boolean
+// bool; Float and Single double; Currency Currency; BCD and FMTBcd Currency when they have at
+// most four decimals, else double; Date, Time, DateTime and TimeStamp TDateTime; Blob and
+// Bytes Bytes; Memo and WideMemo std::string. Null is Variant::Null(). Writing converts a
+// value of another type by the variant rules (an Integer field given the text "12" writes 12).
+//
+// Delta rows: an inserted row holds its values; a deleted row the values it had; a modified
+// row comes right after its original (state Original) and holds only the changed values,
+// Variant() (unassigned) standing for "not changed" and Variant::Null() for "set to null".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/FieldType.h"
+#include "platform/core/Variant.h"
+
+namespace platform {
+
+// The text every malformed, missing or unassigned packet raises, as the client dataset does.
+inline constexpr const char* kInvalidDataPacket = "Invalid data packet";
+
+struct PacketField {
+    std::string Name;
+    FieldType Type = FieldType::String;
+    // Characters of a text field, bytes of a Bytes field; for BCD and FMTBcd the decimals
+    // (as the dataset model counts them); 0 where the type has no size.
+    int Size = 0;
+    bool Required = false;
+    bool ReadOnly = false;
+    // Fed by an auto-increment counter (written as the "Autoinc" subtype of its integer type).
+    bool AutoInc = false;
+    // BCD and FMTBcd: total digits and decimals.
+    int Precision = 0;
+    int Scale = 0;
+
+    bool operator==(const PacketField&) const = default;
+};
+
+// Row states as the client dataset's change log numbers them.
+enum class RowState : uint8_t {
+    Unmodified = 0,
+    Original = 1,   // the row as it was before the modification that follows it
+    Deleted = 2,
+    Inserted = 4,
+    Modified = 8,
+};
+
+class DataPacket {
+public:
+    DataPacket() = default;
+    explicit DataPacket(std::vector<PacketField> fields);
+
+    // ---- fields ----
+    const std::vector<PacketField>& Fields() const { return fields_; }
+    size_t FieldCount() const { return fields_.size(); }
+    const PacketField& Field(size_t i) const { return fields_.at(i); }
+    // Position of the field with this name (letter case ignored), or -1.
+    int FieldIndex(std::string_view name) const;
+    // Throws platform::Exception "Campo '<name>' não encontrado no pacote de dados".
+    size_t FieldIndexOf(std::string_view name) const;
+    // Adds a field; only while the packet has no rows. A name already present (letter case
+    // ignored) or empty raises.
+    void AddField(PacketField field);
+
+    // ---- rows ----
+    size_t RowCount() const { return states_.size(); }
+    bool Empty() const { return states_.empty(); }
+    RowState State(size_t row) const { return states_.at(row); }
+    std::span<const Variant> Row(size_t row) const;
+    std::span<Variant> Row(size_t row);
+    const Variant& Value(size_t row, size_t field) const;
+    Variant& Value(size_t row, size_t field);
+    const Variant& Value(size_t row, std::string_view field) const;
+
+    // Appends a row whose values are all null (all unassigned for a Modified row) and
+    // returns it for filling.
+    std::span<Variant> AppendRow(RowState state = RowState::Unmodified);
+    // Appends a row with these values; their count must equal the field count.
+    void AppendRow(std::vector<Variant> values, RowState state = RowState::Unmodified);
+    void ReserveRows(size_t rows);
+    void ClearRows();
+
+    // True when some row has a state other than Unmodified.
+    bool IsDelta() const;
+    // The Original row a Modified row stands after; -1 for rows of other states.
+    std::ptrdiff_t OriginalRowOf(size_t row) const;
+
+    // PARAMS attributes other than the change log (LCID, DEFAULT_ORDER, ...), kept in order.
+    std::vector<std::pair<std::string, std::string>> Params;
+
+    // ---- XML data-packet form ----
+    std::string ToXml() const;
+    // Raises platform::Exception kInvalidDataPacket for anything that is not a well-formed
+    // packet (malformed XML, missing DATAPACKET/METADATA/FIELDS, an unknown field type, a
+    // value that does not read as its field's type, a DOCTYPE, an oversized text).
+    static std::shared_ptr<DataPacket> FromXml(std::string_view xml);
+    // The packet a Variant carries: a packet value as it is, a text as its XML form;
+    // unassigned, null and anything else raise kInvalidDataPacket.
+    static std::shared_ptr<const DataPacket> FromVariant(const Variant& v);
+
+    // Largest XML text FromXml accepts.
+    static constexpr size_t kMaxXmlBytes = size_t(256) << 20;
+
+    bool operator==(const DataPacket& o) const;
+
+private:
+    std::vector<PacketField> fields_;
+    std::vector<Variant> values_;  // row-major, FieldCount() per row
+    std::vector<RowState> states_;
+};
+
+// Raises the invalid-packet error.
+[[noreturn]] void ThrowInvalidDataPacket();
+
+// The XML type name of a field ("string", "i4", "fixedFMT", ...) and its subtype ("" when
+// none): what the FIELD element's fieldtype and SUBTYPE attributes say.
+std::pair<std::string_view, std::string_view> PacketTypeName(const PacketField& field);
+
+}  // namespace platform
