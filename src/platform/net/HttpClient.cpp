@@ -1,0 +1,393 @@
+// HttpClient over libcurl: one easy handle per request (nothing shared between threads
+// but the library's one-time global set-up), TLS 1.2 minimum with peer and host checks,
+// only http and https (also on redirects), and the answer's headers taken from the final
+// response of a redirect chain.
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace platform::net {
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw Exception("Não foi possível iniciar a biblioteca de HTTP (libcurl).");
+    });
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
+                          s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+struct HeaderSink {
+    HttpHeaders headers;
+    std::string statusText;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// Called once per header line of every response in the exchange (interim 100s and
+// redirects included): a status line starts the headers afresh.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<HeaderSink*>(user);
+    std::string_view line = TrimView(std::string_view(data, size * count));
+    if (StartsWithNoCase(line, "HTTP/")) {
+        sink->headers.clear();
+        sink->statusText.clear();
+        // "HTTP/1.1 404 Not Found": the reason is what follows the code.
+        size_t sp1 = line.find(' ');
+        if (sp1 != std::string_view::npos) {
+            size_t sp2 = line.find(' ', sp1 + 1);
+            if (sp2 != std::string_view::npos) sink->statusText = std::string(TrimView(line.substr(sp2 + 1)));
+        }
+    } else if (!line.empty()) {
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos)
+            sink->headers.push_back({std::string(TrimView(line.substr(0, colon))),
+                                     std::string(TrimView(line.substr(colon + 1)))});
+    }
+    return size * count;
+}
+
+struct EasyFree {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+bool HasHeader(const HttpHeaders& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const HttpHeader& h) { return EqualsNoCase(h.Name, name); });
+}
+
+void CheckHeaderText(std::string_view text) {
+    // A line break inside a header would let a value smuggle in headers of its own.
+    if (text.find_first_of("\r\n") != std::string_view::npos)
+        throw Exception("Cabeçalho HTTP inválido: contém quebra de linha.");
+}
+
+HttpErrorKind KindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return HttpErrorKind::Connect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpErrorKind::Timeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED:
+            return HttpErrorKind::Tls;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return HttpErrorKind::Protocol;
+        default:
+            return HttpErrorKind::Other;
+    }
+}
+
+std::string ErrorText(HttpErrorKind kind, const std::string& origin, const std::string& detail) {
+    const char* what = "Falha na comunicação com ";
+    switch (kind) {
+        case HttpErrorKind::Connect: what = "Não foi possível conectar a "; break;
+        case HttpErrorKind::Timeout: what = "Tempo esgotado na comunicação com "; break;
+        case HttpErrorKind::Tls: what = "Falha na conexão segura (TLS) com "; break;
+        case HttpErrorKind::Protocol: what = "Resposta inválida de "; break;
+        case HttpErrorKind::Other: break;
+    }
+    return what + origin + ": " + detail;
+}
+
+template <typename T>
+void SetOpt(CURL* h, CURLoption option, T value) {
+    CURLcode rc = curl_easy_setopt(h, option, value);
+    if (rc != CURLE_OK)
+        throw Exception(std::string("Opção de HTTP recusada pela libcurl: ") + curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+const char* HttpMethodName(HttpMethod method) {
+    switch (method) {
+        case HttpMethod::Post: return "POST";
+        case HttpMethod::Put: return "PUT";
+        case HttpMethod::Get: return "GET";
+        case HttpMethod::Delete: return "DELETE";
+        case HttpMethod::Patch: return "PATCH";
+        case HttpMethod::Head: return "HEAD";
+    }
+    return "GET";
+}
+
+std::string FindHeader(const HttpHeaders& headers, std::string_view name) {
+    for (const auto& h : headers)
+        if (EqualsNoCase(h.Name, name)) return h.Value;
+    return {};
+}
+
+HttpResponse Send(const HttpRequest& request) {
+    if (request.Url.empty()) throw Exception("URL da requisição HTTP não informada.");
+    if (!StartsWithNoCase(request.Url, "http://") && !StartsWithNoCase(request.Url, "https://"))
+        throw Exception("URL da requisição HTTP inválida: apenas http e https são aceitos (" +
+                        UrlOrigin(request.Url) + ").");
+    for (const auto& h : request.Headers) {
+        CheckHeaderText(h.Name);
+        CheckHeaderText(h.Value);
+        if (h.Name.empty() || h.Name.find(':') != std::string::npos)
+            throw Exception("Cabeçalho HTTP inválido: nome vazio ou com ':'.");
+    }
+    CheckHeaderText(request.ContentType);
+    CheckHeaderText(request.UserAgent);
+
+    GlobalInit();
+    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    if (!easy) throw Exception("Não foi possível criar a requisição HTTP (libcurl).");
+    CURL* h = easy.get();
+
+    HttpResponse response;
+    HeaderSink headerSink;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    SetOpt(h, CURLOPT_URL, request.Url.c_str());
+    SetOpt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOpt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOpt(h, CURLOPT_NOSIGNAL, 1L);
+    SetOpt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetOpt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request.ConnectTimeoutMs));
+    SetOpt(h, CURLOPT_TIMEOUT_MS, std::max(1L, request.TimeoutMs));
+    SetOpt(h, CURLOPT_FOLLOWLOCATION, request.FollowRedirects ? 1L : 0L);
+    SetOpt(h, CURLOPT_MAXREDIRS, static_cast<long>(request.MaxRedirects));
+    SetOpt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    SetOpt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOpt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.CaFile.empty()) SetOpt(h, CURLOPT_CAINFO, request.CaFile.c_str());
+    if (!request.UserAgent.empty()) SetOpt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    SetOpt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    SetOpt(h, CURLOPT_WRITEDATA, &response.Body);
+    SetOpt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    SetOpt(h, CURLOPT_HEADERDATA, &headerSink);
+
+    const bool bodyMethod = request.Method == HttpMethod::Post ||
+                            request.Method == HttpMethod::Put ||
+                            request.Method == HttpMethod::Patch;
+    const bool sendBody = bodyMethod || !request.Body.empty();
+    switch (request.Method) {
+        case HttpMethod::Get: SetOpt(h, CURLOPT_HTTPGET, 1L); break;
+        case HttpMethod::Head: SetOpt(h, CURLOPT_NOBODY, 1L); break;
+        case HttpMethod::Post: SetOpt(h, CURLOPT_POST, 1L); break;
+        default: break;
+    }
+    if (sendBody) {
+        SetOpt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+        SetOpt(h, CURLOPT_POSTFIELDS, request.Body.data());
+    }
+    // Setting a body makes libcurl speak POST; any other verb is named explicitly.
+    if (request.Method != HttpMethod::Post && request.Method != HttpMethod::Head &&
+        (request.Method != HttpMethod::Get || sendBody))
+        SetOpt(h, CURLOPT_CUSTOMREQUEST, HttpMethodName(request.Method));
+
+    curl_slist* raw = nullptr;
+    auto append = [&raw](const std::string& line) {
+        curl_slist* next = curl_slist_append(raw, line.c_str());
+        if (!next) throw Exception("Memória insuficiente para os cabeçalhos HTTP.");
+        raw = next;
+    };
+    std::unique_ptr<curl_slist, ListFree> list;
+    try {
+        for (const auto& hd : request.Headers)
+            // "Name;" is libcurl's way to send a header with an empty value.
+            append(hd.Value.empty() ? hd.Name + ";" : hd.Name + ": " + hd.Value);
+        if (sendBody && !HasHeader(request.Headers, "Content-Type"))
+            // Without a type of our own libcurl would label the body as a form.
+            append(request.ContentType.empty() ? std::string("Content-Type:")
+                                               : "Content-Type: " + request.ContentType);
+        if (!HasHeader(request.Headers, "Expect")) append("Expect:");
+    } catch (...) {
+        curl_slist_free_all(raw);
+        throw;
+    }
+    list.reset(raw);
+    SetOpt(h, CURLOPT_HTTPHEADER, list.get());
+
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        HttpErrorKind kind = KindOf(rc);
+        std::string detail = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc);
+        throw HttpError(kind, ErrorText(kind, UrlOrigin(request.Url), detail));
+    }
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    response.StatusCode = static_cast<int>(status);
+    response.StatusText = std::move(headerSink.statusText);
+    response.Headers = std::move(headerSink.headers);
+    if (effective) response.EffectiveUrl = effective;
+    return response;
+}
+
+HttpResponse HttpClient::Send(HttpRequest request) const {
+    for (const auto& d : DefaultHeaders)
+        if (!HasHeader(request.Headers, d.Name)) request.Headers.push_back(d);
+    request.ConnectTimeoutMs = ConnectTimeoutMs;
+    request.TimeoutMs = TimeoutMs;
+    request.FollowRedirects = FollowRedirects;
+    if (request.UserAgent.empty()) request.UserAgent = UserAgent;
+    if (request.CaFile.empty()) request.CaFile = CaFile;
+    return net::Send(request);
+}
+
+HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers) const {
+    HttpRequest r;
+    r.Method = HttpMethod::Get;
+    r.Url = url;
+    r.Headers = headers;
+    return Send(std::move(r));
+}
+
+HttpResponse HttpClient::Delete(const std::string& url, const HttpHeaders& headers) const {
+    HttpRequest r;
+    r.Method = HttpMethod::Delete;
+    r.Url = url;
+    r.Headers = headers;
+    return Send(std::move(r));
+}
+
+HttpResponse HttpClient::Post(const std::string& url, std::string body, const HttpHeaders& headers,
+                              const std::string& contentType) const {
+    HttpRequest r;
+    r.Method = HttpMethod::Post;
+    r.Url = url;
+    r.Headers = headers;
+    r.Body = std::move(body);
+    r.ContentType = contentType;
+    return Send(std::move(r));
+}
+
+HttpResponse HttpClient::Put(const std::string& url, std::string body, const HttpHeaders& headers,
+                             const std::string& contentType) const {
+    HttpRequest r;
+    r.Method = HttpMethod::Put;
+    r.Url = url;
+    r.Headers = headers;
+    r.Body = std::move(body);
+    r.ContentType = contentType;
+    return Send(std::move(r));
+}
+
+std::string UrlEncode(std::string_view text, bool formStyle) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (formStyle && c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string UrlOrigin(std::string_view url) {
+    size_t scheme = url.find("://");
+    size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
+    size_t hostEnd = url.find_first_of("/?#", hostStart);
+    if (hostEnd == std::string_view::npos) hostEnd = url.size();
+    std::string_view authority = url.substr(hostStart, hostEnd - hostStart);
+    // user:password@ never leaves this function.
+    size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string out;
+    if (scheme != std::string_view::npos) out.append(url.substr(0, scheme + 3));
+    out.append(authority);
+    return out;
+}
+
+bool IsSecretHeader(std::string_view name) {
+    static const char* exact[] = {"authorization", "proxy-authorization", "cookie",
+                                  "set-cookie", "hash"};
+    for (const char* e : exact)
+        if (EqualsNoCase(name, e)) return true;
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* part : {"token", "secret", "password", "senha", "apikey", "api-key",
+                             "x-api-key", "signature"})
+        if (lower.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string DescribeForLog(const HttpRequest& request) {
+    std::string_view url = request.Url;
+    size_t cut = url.find_first_of("?#");
+    std::string_view noQuery = url.substr(0, cut);
+    std::string origin = UrlOrigin(noQuery);
+    size_t pathStart = noQuery.find('/', noQuery.find("://") == std::string_view::npos
+                                             ? 0
+                                             : noQuery.find("://") + 3);
+    std::string out = HttpMethodName(request.Method);
+    out += ' ';
+    out += origin;
+    if (pathStart != std::string_view::npos) out.append(noQuery.substr(pathStart));
+    if (cut != std::string_view::npos && url[cut] == '?') out += "?***";
+    for (const auto& hd : request.Headers) {
+        out += " | ";
+        out += hd.Name;
+        out += ": ";
+        out += IsSecretHeader(hd.Name) ? std::string("***") : hd.Value;
+    }
+    return out;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,283 @@
+// Tests of the outgoing HTTP client against the fake server on 127.0.0.1: what goes out
+// on the wire (method, headers, body), what comes back (status, reason, headers, body),
+// and each way a request can fail without an answer.
+#include "platform/net/HttpClient.h"
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/FakeHttpServer.h"
+
+using namespace platform::net;
+using velumar::test::FakeHttpServer;
+using velumar::test::FakeRequest;
+using velumar::test::FakeResponse;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// A port on which nothing listens: a bound socket that never calls listen().
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+HttpErrorKind KindOfFailure(const HttpRequest& request) {
+    try {
+        Send(request);
+    } catch (const HttpError& e) {
+        return e.Kind();
+    }
+    ADD_FAILURE() << "no HttpError for " << request.Url;
+    return HttpErrorKind::Other;
+}
+
+}  // namespace
+
+TEST(HttpClient, GetReturnsStatusReasonHeadersAndBody) {
+    FakeHttpServer server;
+    FakeResponse answer = FakeResponse::Json(R"({"ok":true})");
+    answer.Headers.push_back({"X-Trace", "abc"});
+    server.On("GET", "/v1/parameter", answer);
+
+    HttpRequest request;
+    request.Url = server.Url("/v1/parameter?name=logo");
+    request.Headers = {{"hash", "segredo"}, {"Accept", "*/*"}};
+    HttpResponse response = Send(request);
+
+    EXPECT_EQ(response.StatusCode, 200);
+    EXPECT_EQ(response.StatusText, "OK");
+    EXPECT_EQ(response.Body, R"({"ok":true})");
+    EXPECT_EQ(response.Header("x-trace"), "abc");
+    EXPECT_EQ(response.ContentType(), "application/json");
+
+    FakeRequest got = server.LastRequest();
+    EXPECT_EQ(got.Method, "GET");
+    EXPECT_EQ(got.Path, "/v1/parameter");
+    EXPECT_EQ(got.QueryParam("name"), "logo");
+    EXPECT_EQ(got.Header("hash"), "segredo");
+    EXPECT_TRUE(got.Body.empty());
+    EXPECT_FALSE(got.HasHeader("Content-Type"));
+    EXPECT_FALSE(got.HasHeader("User-Agent"));
+}
+
+TEST(HttpClient, EachMethodSendsItsVerbAndBody) {
+    struct Case {
+        HttpMethod method;
+        std::string verb;
+        std::string body;
+        bool bodyExpected;
+    };
+    const Case cases[] = {
+        {HttpMethod::Post, "POST", R"({"a":1})", true},
+        {HttpMethod::Put, "PUT", R"({"b":2})", true},
+        {HttpMethod::Patch, "PATCH", R"({"c":3})", true},
+        {HttpMethod::Delete, "DELETE", "", false},
+        {HttpMethod::Delete, "DELETE", R"({"d":4})", true},
+        {HttpMethod::Get, "GET", "", false},
+    };
+    FakeHttpServer server;
+    server.OnAnyOther([](const FakeRequest& r) { return FakeResponse::Text(r.Method + ":" + r.Body); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb + " " + c.body);
+        HttpRequest request;
+        request.Method = c.method;
+        request.Url = server.Url("/recurso");
+        request.Body = c.body;
+        request.ContentType = "application/json";
+        HttpResponse response = Send(request);
+        EXPECT_EQ(response.Body, c.verb + ":" + c.body);
+        FakeRequest got = server.LastRequest();
+        EXPECT_EQ(got.Method, c.verb);
+        EXPECT_EQ(got.Body, c.body);
+        EXPECT_EQ(got.Header("Content-Type"), c.bodyExpected ? "application/json" : "");
+        // libcurl's 100-continue handshake would stall servers that do not expect it.
+        EXPECT_FALSE(got.HasHeader("Expect"));
+    }
+}
+
+TEST(HttpClient, PostWithEmptyBodySendsZeroLengthAndNoFormType) {
+    FakeHttpServer server;
+    server.On("POST", "/vazio", FakeResponse::Text("ok"));
+    HttpRequest request;
+    request.Method = HttpMethod::Post;
+    request.Url = server.Url("/vazio");
+    Send(request);
+    FakeRequest got = server.LastRequest();
+    EXPECT_EQ(got.Method, "POST");
+    EXPECT_EQ(got.Body, "");
+    EXPECT_EQ(got.Header("Content-Length"), "0");
+    EXPECT_FALSE(got.HasHeader("Content-Type"));
+}
+
+TEST(HttpClient, ErrorStatusesAreAnswersNotErrors) {
+    FakeHttpServer server;
+    server.On("GET", "/falha", FakeResponse::Json(R"({"erro":"interno"})", 500));
+    HttpResponse r500 = HttpClient{}.Get(server.Url("/falha"));
+    EXPECT_EQ(r500.StatusCode, 500);
+    EXPECT_EQ(r500.StatusText, "Internal Server Error");
+    EXPECT_EQ(r500.Body, R"({"erro":"interno"})");
+    EXPECT_FALSE(r500.Ok());
+
+    HttpResponse r404 = HttpClient{}.Get(server.Url("/nao-existe"));
+    EXPECT_EQ(r404.StatusCode, 404);
+}
+
+TEST(HttpClient, FailuresWithoutAnAnswerRaiseByKind) {
+    FakeHttpServer server;
+    server.On("GET", "/pendurado", FakeResponse::Hanging());
+    server.On("GET", "/derrubado", FakeResponse::Dropped());
+    RefusingPort refusing;
+
+    HttpRequest refused;
+    refused.Url = refusing.Url();
+    EXPECT_EQ(KindOfFailure(refused), HttpErrorKind::Connect);
+
+    HttpRequest slow;
+    slow.Url = server.Url("/pendurado");
+    slow.TimeoutMs = 300;
+    EXPECT_EQ(KindOfFailure(slow), HttpErrorKind::Timeout);
+
+    HttpRequest dropped;
+    dropped.Url = server.Url("/derrubado");
+    EXPECT_EQ(KindOfFailure(dropped), HttpErrorKind::Protocol);
+}
+
+TEST(HttpClient, ErrorMessageNamesTheHostButNotPathQueryOrCredentials) {
+    RefusingPort refusing;
+    HttpRequest request;
+    request.Url = refusing.Url() + "?token=abc123";
+    request.Url.insert(7, "usuario:senha123@");
+    try {
+        Send(request);
+        FAIL() << "no error";
+    } catch (const HttpError& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("Não foi possível conectar a http://127.0.0.1:"));
+        EXPECT_THAT(e.Message(), Not(HasSubstr("abc123")));
+        EXPECT_THAT(e.Message(), Not(HasSubstr("senha123")));
+        EXPECT_EQ(e.ClassName(), "EHttpError");
+    }
+}
+
+TEST(HttpClient, RedirectsAreFollowedUnlessSwitchedOff) {
+    FakeHttpServer server;
+    server.On("GET", "/antigo", FakeResponse::Redirect("/novo"));
+    server.On("GET", "/novo", FakeResponse::Text("destino"));
+
+    HttpResponse followed = HttpClient{}.Get(server.Url("/antigo"));
+    EXPECT_EQ(followed.StatusCode, 200);
+    EXPECT_EQ(followed.Body, "destino");
+    EXPECT_EQ(followed.EffectiveUrl, server.Url("/novo"));
+    // Headers are those of the final answer, not of the redirect.
+    EXPECT_EQ(followed.Header("Location"), "");
+
+    HttpClient client;
+    client.FollowRedirects = false;
+    HttpResponse kept = client.Get(server.Url("/antigo"));
+    EXPECT_EQ(kept.StatusCode, 302);
+    EXPECT_EQ(kept.Header("Location"), "/novo");
+}
+
+TEST(HttpClient, RequestsThatCannotBeMadeAreRefusedBeforeSending) {
+    FakeHttpServer server;
+    const std::string bad[] = {"", "file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://x"};
+    for (const auto& url : bad) {
+        HttpRequest request;
+        request.Url = url;
+        EXPECT_THROW(Send(request), platform::Exception) << url;
+    }
+    HttpRequest injected;
+    injected.Url = server.Url("/x");
+    injected.Headers = {{"X-Valor", "a\r\nX-Injetado: 1"}};
+    EXPECT_THROW(Send(injected), platform::Exception);
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST(HttpClient, DefaultHeadersYieldToTheRequestsOwn) {
+    FakeHttpServer server;
+    server.On("POST", "/x", FakeResponse::Text("ok"));
+    HttpClient client;
+    client.DefaultHeaders = {{"Accept", "*/*"}, {"Authorization", "BRVN padrao"}};
+    client.Post(server.Url("/x"), "{}", {{"Authorization", "BRVN proprio"}});
+    FakeRequest got = server.LastRequest();
+    EXPECT_EQ(got.Header("Accept"), "*/*");
+    EXPECT_EQ(got.Header("Authorization"), "BRVN proprio");
+    EXPECT_EQ(got.Header("Content-Type"), "application/json");
+    EXPECT_EQ(got.Body, "{}");
+}
+
+TEST(HttpClient, ManyThreadsAtOnce) {
+    FakeHttpServer server;
+    server.OnAnyOther([](const FakeRequest& r) { return FakeResponse::Text(r.Path); });
+    std::vector<std::thread> threads;
+    std::vector<std::string> bodies(8);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            bodies[i] = HttpClient{}.Get(server.Url("/t" + std::to_string(i))).Body;
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodies[i], "/t" + std::to_string(i));
+    EXPECT_EQ(server.RequestCount(), 8u);
+}
+
+TEST(HttpClientText, UrlEncode) {
+    struct Case {
+        std::string in;
+        bool form;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc-._~XYZ019", false, "abc-._~XYZ019"},
+        {"a b=c&d", false, "a%20b%3Dc%26d"},
+        {"a b", true, "a+b"},
+        {"ção", false, "%C3%A7%C3%A3o"},
+        {"/?#", false, "%2F%3F%23"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UrlEncode(c.in, c.form), c.out) << c.in;
+}
+
+TEST(HttpClientText, UrlOriginDropsPathQueryAndCredentials) {
+    EXPECT_EQ(UrlOrigin("https://api.exemplo.com.br:8443/v4/cpf?x=1"), "https://api.exemplo.com.br:8443");
+    EXPECT_EQ(UrlOrigin("http://u:p@host/x"), "http://host");
+    EXPECT_EQ(UrlOrigin("https://host?token=1"), "https://host");
+    EXPECT_EQ(UrlOrigin("https://host"), "https://host");
+}
+
+TEST(HttpClientText, DescribeForLogHidesSecrets) {
+    HttpRequest request;
+    request.Method = HttpMethod::Post;
+    request.Url = "https://u:p@api.exemplo.com/bpe.v2/emitir?token=xyz";
+    request.Headers = {{"Authorization", "BRVN chave"},
+                       {"Content-Type", "application/json"},
+                       {"X-Access-Token", "t0k3n"},
+                       {"hash", "h4sh"}};
+    std::string line = DescribeForLog(request);
+    EXPECT_EQ(line,
+              "POST https://api.exemplo.com/bpe.v2/emitir?*** | Authorization: *** | "
+              "Content-Type: application/json | X-Access-Token: *** | hash: ***");
+}
