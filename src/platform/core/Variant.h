@@ -35,6 +35,11 @@ struct Bytes {
 class Variant {
 public:
     Variant() = default;  // unassigned
+    // Copies are independent: an array is copied element by element, never shared.
+    Variant(const Variant& o);
+    Variant& operator=(const Variant& o);
+    Variant(Variant&&) noexcept = default;
+    Variant& operator=(Variant&&) noexcept = default;
     static Variant Null();
     Variant(bool v) : v_(v) {}
     Variant(int v) : v_(int64_t(v)) {}
@@ -69,7 +74,10 @@ public:
     Currency AsCurrency() const;
     TDateTime AsDateTime() const;
     bool AsBoolean() const;          // text "True"/"False"/"S"/"N" and numbers
-    const Bytes& AsBytes() const;    // only a Bytes value; text converts to its bytes
+    // A Bytes value, or the bytes of a text (that reference lasts until the thread's next
+    // AsBytes of a text; ToBytes returns a copy instead). Null and unassigned give no bytes.
+    const Bytes& AsBytes() const;
+    Bytes ToBytes() const;
     const VariantArray& AsArray() const;
     VariantArray& AsArray();
     std::shared_ptr<const DataPacket> AsPacket() const;
