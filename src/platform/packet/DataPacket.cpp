@@ -1,0 +1,119 @@
+// DataPacket: the in-memory side of the packet (field list, row-major values, row states).
+// The XML form is in PacketXml.cpp, building from datasets in PacketBuilder.cpp.
+#include "platform/packet/DataPacket.h"
+
+#include <stdexcept>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+
+void ThrowInvalidDataPacket() {
+    throw Exception(kInvalidDataPacket, "EDBClient");
+}
+
+DataPacket::DataPacket(std::vector<PacketField> fields) {
+    fields_.reserve(fields.size());
+    for (auto& f : fields) AddField(std::move(f));
+}
+
+int DataPacket::FieldIndex(std::string_view name) const {
+    // Exact match first: the usual case, and cheaper than case folding.
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].Name == name) return int(i);
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (SameText(fields_[i].Name, name)) return int(i);
+    return -1;
+}
+
+size_t DataPacket::FieldIndexOf(std::string_view name) const {
+    int i = FieldIndex(name);
+    if (i < 0)
+        throw Exception("Campo '" + std::string(name) + "' não encontrado no pacote de dados");
+    return size_t(i);
+}
+
+void DataPacket::AddField(PacketField field) {
+    if (!states_.empty())
+        throw Exception("Não é possível incluir o campo '" + field.Name +
+                        "' num pacote de dados que já tem registros");
+    if (field.Name.empty())
+        throw Exception("Campo sem nome no pacote de dados");
+    if (FieldIndex(field.Name) >= 0)
+        throw Exception("Campo '" + field.Name + "' repetido no pacote de dados");
+    if (field.Type == FieldType::AutoInc) field.AutoInc = true;
+    fields_.push_back(std::move(field));
+}
+
+std::span<const Variant> DataPacket::Row(size_t row) const {
+    if (row >= states_.size()) throw std::out_of_range("DataPacket::Row");
+    return {values_.data() + row * fields_.size(), fields_.size()};
+}
+
+std::span<Variant> DataPacket::Row(size_t row) {
+    if (row >= states_.size()) throw std::out_of_range("DataPacket::Row");
+    return {values_.data() + row * fields_.size(), fields_.size()};
+}
+
+const Variant& DataPacket::Value(size_t row, size_t field) const {
+    if (row >= states_.size() || field >= fields_.size())
+        throw std::out_of_range("DataPacket::Value");
+    return values_[row * fields_.size() + field];
+}
+
+Variant& DataPacket::Value(size_t row, size_t field) {
+    if (row >= states_.size() || field >= fields_.size())
+        throw std::out_of_range("DataPacket::Value");
+    return values_[row * fields_.size() + field];
+}
+
+const Variant& DataPacket::Value(size_t row, std::string_view field) const {
+    return Value(row, FieldIndexOf(field));
+}
+
+std::span<Variant> DataPacket::AppendRow(RowState state) {
+    // A modified row starts with every field "not changed"; any other row with nulls.
+    values_.resize(values_.size() + fields_.size(),
+                   state == RowState::Modified ? Variant() : Variant::Null());
+    states_.push_back(state);
+    return Row(states_.size() - 1);
+}
+
+void DataPacket::AppendRow(std::vector<Variant> values, RowState state) {
+    if (values.size() != fields_.size())
+        throw Exception("O registro tem " + std::to_string(values.size()) +
+                        " valores e o pacote de dados tem " + std::to_string(fields_.size()) +
+                        " campos");
+    for (auto& v : values) values_.push_back(std::move(v));
+    states_.push_back(state);
+}
+
+void DataPacket::ReserveRows(size_t rows) {
+    values_.reserve(rows * fields_.size());
+    states_.reserve(rows);
+}
+
+void DataPacket::ClearRows() {
+    values_.clear();
+    states_.clear();
+}
+
+bool DataPacket::IsDelta() const {
+    for (auto s : states_)
+        if (s != RowState::Unmodified) return true;
+    return false;
+}
+
+std::ptrdiff_t DataPacket::OriginalRowOf(size_t row) const {
+    if (row >= states_.size() || states_[row] != RowState::Modified) return -1;
+    if (row == 0 || states_[row - 1] != RowState::Original) return -1;
+    return std::ptrdiff_t(row - 1);
+}
+
+bool DataPacket::operator==(const DataPacket& o) const {
+    return fields_ == o.fields_ && states_ == o.states_ && values_ == o.values_ &&
+           Params == o.Params;
+}
+
+}  // namespace platform

@@ -1,0 +1,419 @@
+// PacketText: value forms of the XML data packet (see the header). Written for speed: the
+// packet writer calls these for every cell, so nothing here allocates beyond the output.
+#include "platform/packet/PacketText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace platform::packet_text {
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// Days from 1970-01-01 of 1899-12-30, the platform's day zero.
+constexpr int64_t kEpochShift = -25569;
+
+inline void Append2(std::string& out, unsigned v) {
+    char b[2] = {char('0' + v / 10), char('0' + v % 10)};
+    out.append(b, 2);
+}
+
+inline void Append3(std::string& out, unsigned v) {
+    char b[3] = {char('0' + v / 100), char('0' + v / 10 % 10), char('0' + v % 10)};
+    out.append(b, 3);
+}
+
+inline bool Digits(std::string_view s, size_t pos, size_t count, unsigned& out) {
+    if (pos + count > s.size()) return false;
+    unsigned v = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        char c = s[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + unsigned(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// What AppendEscaped must do with each byte: 0 copy, 1 reference, 2 replace, 3 check UTF-8.
+constexpr std::array<uint8_t, 256> MakeEscapeTable() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 32; ++c) t[c] = 2;
+    t['\t'] = t['\n'] = t['\r'] = 1;
+    t['&'] = t['<'] = t['>'] = t['"'] = 1;
+    for (int c = 128; c < 256; ++c) t[c] = 3;
+    return t;
+}
+constexpr auto kEscape = MakeEscapeTable();
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the valid UTF-8 sequence at s[i] that XML may carry, or 0.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return uint8_t(s[i + k]); };
+    uint8_t c = b(0);
+    size_t n = s.size() - i;
+    if (c >= 0xC2 && c <= 0xDF) {
+        return (n >= 2 && (b(1) & 0xC0) == 0x80) ? 2 : 0;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (n < 3 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return 0;
+        if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
+        if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogates
+        if (c == 0xEF && b(1) == 0xBF && (b(2) == 0xBE || b(2) == 0xBF)) return 0;  // FFFE/FFFF
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (n < 4 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80 || (b(3) & 0xC0) != 0x80)
+            return 0;
+        if (c == 0xF0 && b(1) < 0x90) return 0;
+        if (c == 0xF4 && b(1) >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+bool IsNameStartAscii(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsNameAscii(char c) {
+    return IsNameStartAscii(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+}  // namespace
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468 - kEpochShift;
+}
+
+void CivilFromDays(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+    int64_t z = days + kEpochShift + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = int64_t(yoe) + era * 400 + (m <= 2);
+}
+
+bool SplitDateTime(double value, int64_t& day, int64_t& msOfDay) {
+    if (!std::isfinite(value) || std::fabs(value) > 3e6) return false;
+    double whole = std::trunc(value);
+    day = int64_t(whole);
+    msOfDay = std::llround(std::fabs(value - whole) * double(kMsPerDay));
+    if (msOfDay >= kMsPerDay) {
+        msOfDay -= kMsPerDay;
+        day += 1;
+    }
+    return true;
+}
+
+double JoinDateTime(int64_t day, int64_t msOfDay) {
+    double frac = double(msOfDay) / double(kMsPerDay);
+    return day >= 0 ? double(day) + frac : double(day) - frac;
+}
+
+void AppendDate(std::string& out, int64_t day) {
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(day, y, m, d);
+    if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
+    Append2(out, unsigned(y / 100));
+    Append2(out, unsigned(y % 100));
+    Append2(out, m);
+    Append2(out, d);
+}
+
+void AppendTime(std::string& out, int64_t msOfDay) {
+    unsigned ms = unsigned(msOfDay % 1000);
+    unsigned s = unsigned(msOfDay / 1000);
+    Append2(out, s / 3600);
+    out.push_back(':');
+    Append2(out, s / 60 % 60);
+    out.push_back(':');
+    Append2(out, s % 60);
+    Append3(out, ms);
+}
+
+void AppendInt(std::string& out, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void AppendDouble(std::string& out, double v, bool single) {
+    if (std::isnan(v)) { out += "NAN"; return; }
+    if (std::isinf(v)) { out += v < 0 ? "-INF" : "INF"; return; }
+    char buf[40];
+    std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof buf, float(v))
+                                    : std::to_chars(buf, buf + sizeof buf, v);
+    // "1e+20" / "1e-07" become "1E20" / "1E-7".
+    char* e = static_cast<char*>(std::memchr(buf, 'e', size_t(r.ptr - buf)));
+    if (!e) { out.append(buf, r.ptr); return; }
+    out.append(buf, e);
+    out.push_back('E');
+    const char* p = e + 1;
+    if (*p == '+') ++p;
+    else if (*p == '-') { out.push_back('-'); ++p; }
+    while (p + 1 < r.ptr && *p == '0') ++p;
+    out.append(p, size_t(r.ptr - p));
+}
+
+void AppendCurrency(std::string& out, Currency v) {
+    int64_t raw = v.Raw();
+    uint64_t mag = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    if (raw < 0) out.push_back('-');
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, mag / 10000);
+    out.append(buf, r.ptr);
+    unsigned frac = unsigned(mag % 10000);
+    if (frac == 0) return;
+    char f[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10),
+                 char('0' + frac / 10 % 10), char('0' + frac % 10)};
+    size_t len = 5;
+    while (f[len - 1] == '0') --len;
+    out.append(f, len);
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+    size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    for (; i + 3 <= n; i += 3) {
+        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        *o++ = kB64[v >> 18];
+        *o++ = kB64[(v >> 12) & 63];
+        *o++ = kB64[(v >> 6) & 63];
+        *o++ = kB64[v & 63];
+    }
+    if (i < n) {
+        uint32_t v = uint32_t(p[i]) << 16;
+        if (i + 1 < n) v |= uint32_t(p[i + 1]) << 8;
+        *o++ = kB64[v >> 18];
+        *o++ = kB64[(v >> 12) & 63];
+        *o++ = i + 1 < n ? kB64[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
+}
+
+void AppendEscaped(std::string& out, std::string_view s) {
+    size_t run = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < s.size();) {
+        uint8_t kind = kEscape[uint8_t(s[i])];
+        if (kind == 0) { ++i; continue; }
+        if (kind == 3) {
+            size_t len = Utf8SequenceLength(s, i);
+            if (len) { i += len; continue; }
+        }
+        out.append(s.data() + run, i - run);
+        switch (s[i]) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += kReplacement; break;
+        }
+        ++i;
+        run = i;
+    }
+    out.append(s.data() + run, s.size() - run);
+}
+
+std::string XmlName(std::string_view name) {
+    // The two attribute names a row uses for itself never name a field.
+    bool reserved = name == "RowState" || name == "RowNulls";
+    bool plain = !name.empty() && !reserved;
+    for (size_t i = 0; plain && i < name.size(); ++i) {
+        char c = name[i];
+        if (uint8_t(c) >= 0x80) continue;  // letters of other scripts are name characters
+        if (i == 0 ? !IsNameStartAscii(c) : !IsNameAscii(c)) plain = false;
+    }
+    if (plain) return std::string(name);
+
+    std::string out;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = uint8_t(name[i]);
+        bool ok = c >= 0x80 || (i == 0 ? IsNameStartAscii(char(c)) : IsNameAscii(char(c)));
+        if (reserved && i == 0) ok = false;
+        if (ok) {
+            out.push_back(char(c));
+        } else {
+            out += "_x00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+            out.push_back('_');
+        }
+    }
+    if (out.empty()) out = "_";
+    return out;
+}
+
+bool ParseInt(std::string_view s, int64_t& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (*b == '+') ++b;
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    if (s == "NAN" || s == "NaN" || s == "nan") { out = std::nan(""); return true; }
+    if (s == "INF" || s == "Inf" || s == "inf") { out = HUGE_VAL; return true; }
+    if (s == "-INF" || s == "-Inf" || s == "-inf") { out = -HUGE_VAL; return true; }
+    std::string tmp;
+    std::string_view t = s;
+    if (t.find(',') != std::string_view::npos) {  // a decimal comma from a careless writer
+        tmp.assign(t);
+        for (auto& c : tmp) if (c == ',') c = '.';
+        t = tmp;
+    }
+    const char* b = t.data();
+    const char* e = b + t.size();
+    if (*b == '+') ++b;
+    if (b == e || !((*b >= '0' && *b <= '9') || *b == '-' || *b == '.')) return false;
+    auto r = std::from_chars(b, e, out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool ParseCurrency(std::string_view s, Currency& out) {
+    size_t i = 0;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    uint64_t whole = 0;
+    size_t digits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+        if (__builtin_mul_overflow(whole, 10u, &whole) ||
+            __builtin_add_overflow(whole, uint64_t(s[i] - '0'), &whole))
+            return false;
+    }
+    uint64_t frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + uint64_t(s[i] - '0');
+                ++fracDigits;
+            } else if (fracDigits == 4) {
+                roundUp = s[i] >= '5';
+                ++fracDigits;
+            }
+        }
+    }
+    if (digits == 0) return false;
+    if (i < s.size()) {
+        // An exponent form: read it as a number and round to four places.
+        if (s[i] != 'e' && s[i] != 'E') return false;
+        double d;
+        if (!ParseDouble(s, d) || std::fabs(d) >= 9.2e14) return false;
+        out = Currency::FromRaw(std::llround(d * 10000.0));
+        return true;
+    }
+    for (; fracDigits < 4; ++fracDigits) frac *= 10;
+    uint64_t raw;
+    if (__builtin_mul_overflow(whole, uint64_t(10000), &raw) ||
+        __builtin_add_overflow(raw, frac + (roundUp ? 1 : 0), &raw) ||
+        raw > uint64_t(INT64_MAX))
+        return false;
+    out = Currency::FromRaw(neg ? -int64_t(raw) : int64_t(raw));
+    return true;
+}
+
+bool ParseDate(std::string_view s, int64_t& day) {
+    unsigned y, m, d;
+    if (s.size() != 8 || !Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d))
+        return false;
+    if (y == 0 || m < 1 || m > 12 || d < 1) return false;
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    day = DaysFromCivil(y, m, d);
+    return true;
+}
+
+bool ParseTime(std::string_view s, int64_t& msOfDay) {
+    // hh:mm:ss followed by three digits of milliseconds (or ".fff"), or nothing.
+    unsigned h, n, sec, ms = 0;
+    if (s.size() < 8 || !Digits(s, 0, 2, h) || s[2] != ':' || !Digits(s, 3, 2, n) ||
+        s[5] != ':' || !Digits(s, 6, 2, sec))
+        return false;
+    std::string_view rest = s.substr(8);
+    if (!rest.empty() && rest[0] == '.') rest.remove_prefix(1);
+    if (!rest.empty() && (rest.size() != 3 || !Digits(rest, 0, 3, ms))) return false;
+    if (h > 23 || n > 59 || sec > 59) return false;
+    msOfDay = ((int64_t(h) * 60 + n) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+bool ParseDateTime(std::string_view s, double& out) {
+    int64_t day, ms = 0;
+    if (s.size() < 8 || !ParseDate(s.substr(0, 8), day)) return false;
+    if (s.size() > 8) {
+        if (s[8] != 'T' && s[8] != 't' && s[8] != ' ') return false;
+        if (!ParseTime(s.substr(9), ms)) return false;
+    }
+    out = JoinDateTime(day, ms);
+    return true;
+}
+
+bool ParseBool(std::string_view s, bool& out) {
+    auto same = [&](std::string_view w) {
+        if (s.size() != w.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if ((s[i] | 0x20) != w[i]) return false;
+        return true;
+    };
+    if (same("true") || s == "1" || s == "-1") { out = true; return true; }
+    if (same("false") || s == "0") { out = false; return true; }
+    return false;
+}
+
+bool DecodeBase64(std::string_view s, std::string& out) {
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i) t[uint8_t(kB64[i])] = int8_t(i);
+        return t;
+    }();
+    out.clear();
+    out.reserve(s.size() / 4 * 3);
+    uint32_t acc = 0;
+    int bits = 0, pad = 0;
+    for (char c : s) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (c == '=') { ++pad; continue; }
+        int v = table[uint8_t(c)];
+        if (v < 0 || pad) return false;  // a stray character, or data after padding
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((acc >> bits) & 0xFF));
+        }
+    }
+    return pad <= 2 && bits < 6;
+}
+
+}  // namespace platform::packet_text

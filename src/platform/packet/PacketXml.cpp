@@ -1,0 +1,560 @@
+// PacketXml: the XML data-packet form of DataPacket. The writer is hand-written (one
+// output string, per-field prefixes computed once) because every read method of the
+// server ends in it; the reader uses libxml2 with network access off, no DTD (a DOCTYPE
+// is refused before parsing, so no entity can expand) and a size cap.
+//
+// Delta packets: a modified row follows its original (RowState 1) and carries only the
+// changed fields; a field set to null there is named in the row's RowNulls attribute
+// (1-based field numbers), which the absent-attribute form of null cannot say. PARAMS
+// carries CHANGE_LOG triples (row, original row, state) for readers that want them.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/packet/PacketText.h"
+
+namespace platform {
+
+namespace pt = packet_text;
+
+namespace {
+
+// How a field's values are written and read.
+enum class Kind { Text, Int, Bool, Float, Single, Money, Decimal, Date, Time, DateTime, Binary };
+
+Kind KindOf(const PacketField& f) {
+    switch (f.Type) {
+        case FieldType::ShortInt: case FieldType::Byte: case FieldType::SmallInt:
+        case FieldType::Word: case FieldType::Integer: case FieldType::LongWord:
+        case FieldType::LargeInt: case FieldType::AutoInc:
+            return Kind::Int;
+        case FieldType::Boolean: return Kind::Bool;
+        case FieldType::Float: case FieldType::Extended: return Kind::Float;
+        case FieldType::Single: return Kind::Single;
+        case FieldType::Currency: return Kind::Money;
+        case FieldType::BCD: case FieldType::FMTBcd: return Kind::Decimal;
+        case FieldType::Date: return Kind::Date;
+        case FieldType::Time: return Kind::Time;
+        case FieldType::DateTime: case FieldType::TimeStamp: return Kind::DateTime;
+        case FieldType::Bytes: case FieldType::VarBytes: case FieldType::Blob:
+            return Kind::Binary;
+        default: return Kind::Text;
+    }
+}
+
+int DecimalsOf(const PacketField& f) { return f.Scale > 0 ? f.Scale : f.Size; }
+
+// Range of each integer type, for reading.
+void IntRange(FieldType t, int64_t& lo, int64_t& hi) {
+    switch (t) {
+        case FieldType::ShortInt: lo = -128; hi = 127; return;
+        case FieldType::Byte: lo = 0; hi = 255; return;
+        case FieldType::SmallInt: lo = -32768; hi = 32767; return;
+        case FieldType::Word: lo = 0; hi = 65535; return;
+        case FieldType::Integer: case FieldType::AutoInc: lo = INT32_MIN; hi = INT32_MAX; return;
+        case FieldType::LongWord: lo = 0; hi = UINT32_MAX; return;
+        default: lo = INT64_MIN; hi = INT64_MAX; return;
+    }
+}
+
+[[noreturn]] void BadValue(const PacketField& f) {
+    throw Exception("Valor inválido para o campo '" + f.Name + "' do pacote de dados");
+}
+
+// ---- writer ----
+
+struct WriteField {
+    Kind kind;
+    std::string prefix;  // ` Name="`
+    int decimals;
+};
+
+void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, const Variant& v) {
+    out += wf.prefix;
+    switch (wf.kind) {
+        case Kind::Text:
+            if (auto s = v.Get<std::string>()) pt::AppendEscaped(out, *s);
+            else if (auto b = v.Get<Bytes>()) pt::AppendEscaped(out, b->data);
+            else pt::AppendEscaped(out, v.AsString());
+            break;
+        case Kind::Int:
+            if (auto i = v.Get<int64_t>()) pt::AppendInt(out, *i);
+            else if (auto b = v.Get<bool>()) pt::AppendInt(out, *b ? 1 : 0);
+            else pt::AppendInt(out, v.AsLargeInt());
+            break;
+        case Kind::Bool: {
+            bool b;
+            if (auto p = v.Get<bool>()) b = *p;
+            else b = v.AsBoolean();
+            out += b ? "TRUE" : "FALSE";
+            break;
+        }
+        case Kind::Float:
+        case Kind::Single: {
+            double d;
+            if (auto p = v.Get<double>()) d = *p;
+            else if (auto i = v.Get<int64_t>()) d = double(*i);
+            else if (auto c = v.Get<Currency>()) d = c->ToDouble();
+            else d = v.AsFloat();
+            pt::AppendDouble(out, d, wf.kind == Kind::Single);
+            break;
+        }
+        case Kind::Money:
+            if (auto c = v.Get<Currency>()) pt::AppendCurrency(out, *c);
+            else pt::AppendCurrency(out, v.AsCurrency());
+            break;
+        case Kind::Decimal:
+            if (auto c = v.Get<Currency>()) pt::AppendCurrency(out, *c);
+            else if (auto i = v.Get<int64_t>()) pt::AppendInt(out, *i);
+            else if (auto d = v.Get<double>()) pt::AppendDouble(out, *d);
+            else if (wf.decimals <= 4) pt::AppendCurrency(out, v.AsCurrency());
+            else pt::AppendDouble(out, v.AsFloat());
+            break;
+        case Kind::Date:
+        case Kind::Time:
+        case Kind::DateTime: {
+            double d;
+            if (auto t = v.Get<TDateTime>()) d = t->Value;
+            else if (auto p = v.Get<double>()) d = *p;
+            else d = v.AsDateTime().Value;
+            int64_t day, ms;
+            if (!pt::SplitDateTime(d, day, ms)) BadValue(f);
+            if (wf.kind != Kind::Time) pt::AppendDate(out, day);
+            if (wf.kind == Kind::DateTime) out.push_back('T');
+            if (wf.kind != Kind::Date) pt::AppendTime(out, ms);
+            break;
+        }
+        case Kind::Binary:
+            if (auto b = v.Get<Bytes>()) pt::AppendBase64(out, b->data);
+            else if (auto s = v.Get<std::string>()) pt::AppendBase64(out, *s);
+            else pt::AppendBase64(out, v.AsString());
+            break;
+    }
+    out.push_back('"');
+}
+
+void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
+    out.push_back(' ');
+    out += name;
+    out += "=\"";
+    pt::AppendEscaped(out, value);
+    out.push_back('"');
+}
+
+// ---- reader ----
+
+std::once_flag g_xmlInit;
+
+struct DocHolder {
+    xmlDocPtr doc = nullptr;
+    ~DocHolder() { if (doc) xmlFreeDoc(doc); }
+};
+
+bool NameIs(const xmlNode* n, const char* name) {
+    return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+const xmlNode* Child(const xmlNode* parent, const char* name) {
+    for (const xmlNode* n = parent->children; n; n = n->next)
+        if (NameIs(n, name)) return n;
+    return nullptr;
+}
+
+// The text of an attribute; scratch holds it when libxml2 split it into several nodes.
+std::string_view AttrText(const xmlAttr* a, std::string& scratch) {
+    const xmlNode* c = a->children;
+    if (!c) return {};
+    if (!c->next && c->type == XML_TEXT_NODE && c->content)
+        return reinterpret_cast<const char*>(c->content);
+    xmlChar* s = xmlNodeListGetString(a->doc, c, 1);
+    scratch = s ? reinterpret_cast<const char*>(s) : "";
+    if (s) xmlFree(s);
+    return scratch;
+}
+
+std::string_view Attr(const xmlNode* n, const char* name, std::string& scratch) {
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+        if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
+            return AttrText(a, scratch);
+    return {};
+}
+
+int AttrInt(const xmlNode* n, const char* name) {
+    std::string scratch;
+    std::string_view s = Attr(n, name, scratch);
+    if (s.empty()) return 0;
+    int64_t v;
+    if (!pt::ParseInt(s, v) || v < 0 || v > INT32_MAX) ThrowInvalidDataPacket();
+    return int(v);
+}
+
+bool AttrTrue(const xmlNode* n, const char* name) {
+    std::string scratch;
+    bool b = false;
+    std::string_view s = Attr(n, name, scratch);
+    return !s.empty() && pt::ParseBool(s, b) && b;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+PacketField ReadField(const xmlNode* n) {
+    std::string s1, s2, s3;
+    PacketField f;
+    f.Name = std::string(Attr(n, "attrname", s1));
+    if (f.Name.empty()) ThrowInvalidDataPacket();
+    std::string_view type = Attr(n, "fieldtype", s2);
+    std::string_view sub = Attr(n, "SUBTYPE", s3);
+    int width = AttrInt(n, "WIDTH");
+    f.Required = AttrTrue(n, "required");
+    f.ReadOnly = AttrTrue(n, "readonly");
+    bool autoinc = Same(sub, "Autoinc");
+
+    if (Same(type, "string")) { f.Type = FieldType::String; f.Size = width; }
+    else if (Same(type, "string.uni")) { f.Type = FieldType::WideString; f.Size = width / 2; }
+    else if (Same(type, "i1")) f.Type = FieldType::ShortInt;
+    else if (Same(type, "ui1")) f.Type = FieldType::Byte;
+    else if (Same(type, "i2")) f.Type = FieldType::SmallInt;
+    else if (Same(type, "ui2")) f.Type = FieldType::Word;
+    else if (Same(type, "i4")) f.Type = autoinc ? FieldType::AutoInc : FieldType::Integer;
+    else if (Same(type, "ui4")) f.Type = FieldType::LongWord;
+    else if (Same(type, "i8")) f.Type = FieldType::LargeInt;
+    else if (Same(type, "boolean")) f.Type = FieldType::Boolean;
+    else if (Same(type, "r8")) f.Type = Same(sub, "Money") ? FieldType::Currency : FieldType::Float;
+    else if (Same(type, "r4")) f.Type = FieldType::Single;
+    else if (Same(type, "r10")) f.Type = FieldType::Extended;
+    else if (Same(type, "fixed") || Same(type, "fixedFMT")) {
+        f.Type = Same(type, "fixed") ? FieldType::BCD : FieldType::FMTBcd;
+        f.Precision = width;
+        f.Scale = f.Size = AttrInt(n, "DECIMALS");
+    }
+    else if (Same(type, "date")) f.Type = FieldType::Date;
+    else if (Same(type, "time")) f.Type = FieldType::Time;
+    else if (Same(type, "dateTime")) f.Type = FieldType::DateTime;
+    else if (Same(type, "SQLdateTime")) f.Type = FieldType::TimeStamp;
+    else if (Same(type, "bin.hex")) {
+        if (sub.empty()) { f.Type = FieldType::Bytes; f.Size = width; }
+        else if (Same(sub, "Text")) f.Type = FieldType::Memo;
+        else if (Same(sub, "WideText")) f.Type = FieldType::WideMemo;
+        else f.Type = FieldType::Blob;  // Binary, Graphics, Formatted, ...
+    }
+    else ThrowInvalidDataPacket();  // nested datasets, unknown names
+    f.AutoInc = autoinc && (f.Type == FieldType::AutoInc || f.Type == FieldType::LargeInt);
+    return f;
+}
+
+Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::string& scratch) {
+    switch (kind) {
+        case Kind::Text:
+            return Variant(std::string(s));
+        case Kind::Int: {
+            int64_t v, lo, hi;
+            IntRange(f.Type, lo, hi);
+            if (!pt::ParseInt(s, v) || v < lo || v > hi) ThrowInvalidDataPacket();
+            return Variant(v);
+        }
+        case Kind::Bool: {
+            bool b;
+            if (!pt::ParseBool(s, b)) ThrowInvalidDataPacket();
+            return Variant(b);
+        }
+        case Kind::Float:
+        case Kind::Single: {
+            double d;
+            if (!pt::ParseDouble(s, d)) ThrowInvalidDataPacket();
+            return Variant(d);
+        }
+        case Kind::Money: {
+            Currency c;
+            if (!pt::ParseCurrency(s, c)) ThrowInvalidDataPacket();
+            return Variant(c);
+        }
+        case Kind::Decimal: {
+            Currency c;
+            if (DecimalsOf(f) <= 4 && pt::ParseCurrency(s, c)) return Variant(c);
+            double d;
+            if (!pt::ParseDouble(s, d)) ThrowInvalidDataPacket();
+            return Variant(d);
+        }
+        case Kind::Date: {
+            int64_t day;
+            if (!pt::ParseDate(s, day)) {
+                double d;  // a date-time where a date was expected: keep its day
+                if (!pt::ParseDateTime(s, d)) ThrowInvalidDataPacket();
+                int64_t ms;
+                pt::SplitDateTime(d, day, ms);
+            }
+            return Variant(TDateTime(double(day)));
+        }
+        case Kind::Time: {
+            int64_t ms;
+            if (!pt::ParseTime(s, ms)) ThrowInvalidDataPacket();
+            return Variant(TDateTime(pt::JoinDateTime(0, ms)));
+        }
+        case Kind::DateTime: {
+            double d;
+            if (!pt::ParseDateTime(s, d)) ThrowInvalidDataPacket();
+            return Variant(TDateTime(d));
+        }
+        case Kind::Binary:
+            if (!pt::DecodeBase64(s, scratch)) ThrowInvalidDataPacket();
+            return Variant(Bytes{scratch});
+    }
+    ThrowInvalidDataPacket();
+}
+
+RowState StateFromNumber(int64_t n) {
+    if (n & 2) return RowState::Deleted;
+    if (n & 4) return RowState::Inserted;
+    if (n & 8) return RowState::Modified;
+    if (n & 1) return RowState::Original;
+    return RowState::Unmodified;
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> PacketTypeName(const PacketField& f) {
+    switch (f.Type) {
+        case FieldType::String: return {"string", ""};
+        case FieldType::WideString: return {"string.uni", ""};
+        case FieldType::ShortInt: return {"i1", ""};
+        case FieldType::Byte: return {"ui1", ""};
+        case FieldType::SmallInt: return {"i2", ""};
+        case FieldType::Word: return {"ui2", ""};
+        case FieldType::Integer: return {"i4", f.AutoInc ? "Autoinc" : ""};
+        case FieldType::AutoInc: return {"i4", "Autoinc"};
+        case FieldType::LongWord: return {"ui4", ""};
+        case FieldType::LargeInt: return {"i8", f.AutoInc ? "Autoinc" : ""};
+        case FieldType::Boolean: return {"boolean", ""};
+        case FieldType::Float: return {"r8", ""};
+        case FieldType::Extended: return {"r8", ""};
+        case FieldType::Single: return {"r4", ""};
+        case FieldType::Currency: return {"r8", "Money"};
+        case FieldType::BCD: return {"fixed", ""};
+        case FieldType::FMTBcd: return {"fixedFMT", ""};
+        case FieldType::Date: return {"date", ""};
+        case FieldType::Time: return {"time", ""};
+        case FieldType::DateTime: return {"dateTime", ""};
+        case FieldType::TimeStamp: return {"SQLdateTime", ""};
+        case FieldType::Bytes: case FieldType::VarBytes: return {"bin.hex", ""};
+        case FieldType::Blob: return {"bin.hex", "Binary"};
+        case FieldType::Memo: return {"bin.hex", "Text"};
+        case FieldType::WideMemo: return {"bin.hex", "WideText"};
+        default:
+            throw Exception("Tipo de campo " + std::string(FieldTypeName(f.Type)) +
+                            " não suportado em pacote de dados (campo '" + f.Name + "')");
+    }
+}
+
+std::string DataPacket::ToXml() const {
+    const size_t nf = fields_.size();
+    std::vector<WriteField> wfs;
+    wfs.reserve(nf);
+    std::string out;
+    // A rough guess that saves most reallocations on big packets.
+    out.reserve(256 + nf * 64 + states_.size() * (16 + nf * 24));
+    out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (const auto& f : fields_) {
+        auto [type, sub] = PacketTypeName(f);
+        out += "<FIELD";
+        AppendAttr(out, "attrname", f.Name);
+        AppendAttr(out, "fieldtype", type);
+        if (f.ReadOnly) out += " readonly=\"true\"";
+        if (f.Required) out += " required=\"true\"";
+        if (!sub.empty()) AppendAttr(out, "SUBTYPE", sub);
+        Kind kind = KindOf(f);
+        if (kind == Kind::Decimal) {
+            out += " DECIMALS=\"";
+            pt::AppendInt(out, DecimalsOf(f));
+            out += "\" WIDTH=\"";
+            pt::AppendInt(out, f.Precision);
+            out.push_back('"');
+        } else if (f.Size > 0 && (f.Type == FieldType::String || f.Type == FieldType::Bytes ||
+                                  f.Type == FieldType::VarBytes)) {
+            out += " WIDTH=\"";
+            pt::AppendInt(out, f.Size);
+            out.push_back('"');
+        } else if (f.Size > 0 && f.Type == FieldType::WideString) {
+            out += " WIDTH=\"";
+            pt::AppendInt(out, int64_t(f.Size) * 2);
+            out.push_back('"');
+        }
+        out += "/>";
+        wfs.push_back({kind, " " + pt::XmlName(f.Name) + "=\"", DecimalsOf(f)});
+    }
+    out += "</FIELDS><PARAMS";
+    for (const auto& [name, value] : Params) {
+        if (name == "CHANGE_LOG") continue;  // rebuilt from the row states below
+        AppendAttr(out, pt::XmlName(name), value);
+    }
+    if (IsDelta()) {
+        std::string log;
+        for (size_t r = 0; r < states_.size(); ++r) {
+            RowState st = states_[r];
+            if (st == RowState::Unmodified || st == RowState::Original) continue;
+            if (!log.empty()) log.push_back(' ');
+            pt::AppendInt(log, int64_t(r + 1));
+            log.push_back(' ');
+            std::ptrdiff_t orig = OriginalRowOf(r);
+            pt::AppendInt(log, orig >= 0 ? orig + 1 : 0);
+            log.push_back(' ');
+            pt::AppendInt(log, int(st));
+        }
+        AppendAttr(out, "CHANGE_LOG", log);
+    }
+    out += "/></METADATA><ROWDATA>";
+
+    const Variant* v = values_.data();
+    std::string nulls;
+    for (size_t r = 0; r < states_.size(); ++r, v += nf) {
+        RowState st = states_[r];
+        out += "<ROW";
+        if (st != RowState::Unmodified) {
+            out += " RowState=\"";
+            pt::AppendInt(out, int(st));
+            out.push_back('"');
+        }
+        nulls.clear();
+        for (size_t i = 0; i < nf; ++i) {
+            const Variant& x = v[i];
+            if (x.IsUnassigned()) continue;
+            if (x.IsNull()) {
+                if (st == RowState::Modified) {
+                    if (!nulls.empty()) nulls.push_back(' ');
+                    pt::AppendInt(nulls, int64_t(i + 1));
+                }
+                continue;
+            }
+            WriteValue(out, wfs[i], fields_[i], x);
+        }
+        if (!nulls.empty()) AppendAttr(out, "RowNulls", nulls);
+        out += "/>";
+    }
+    out += "</ROWDATA></DATAPACKET>";
+    return out;
+}
+
+std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml) {
+    if (xml.empty() || xml.size() > kMaxXmlBytes) ThrowInvalidDataPacket();
+    // No DTD at all: nothing can declare an entity, so nothing can expand.
+    if (xml.find("<!DOCTYPE") != std::string_view::npos ||
+        xml.find("<!ENTITY") != std::string_view::npos)
+        ThrowInvalidDataPacket();
+
+    std::call_once(g_xmlInit, [] { xmlInitParser(); });
+    DocHolder holder;
+    holder.doc = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                   XML_PARSE_NOCDATA | XML_PARSE_HUGE);
+    if (!holder.doc) ThrowInvalidDataPacket();
+    const xmlNode* root = xmlDocGetRootElement(holder.doc);
+    if (!root || !NameIs(root, "DATAPACKET")) ThrowInvalidDataPacket();
+    const xmlNode* meta = Child(root, "METADATA");
+    if (!meta) ThrowInvalidDataPacket();
+    const xmlNode* fieldsNode = Child(meta, "FIELDS");
+    if (!fieldsNode) ThrowInvalidDataPacket();
+
+    auto packet = std::make_shared<DataPacket>();
+    for (const xmlNode* n = fieldsNode->children; n; n = n->next) {
+        if (!NameIs(n, "FIELD")) continue;
+        PacketField f = ReadField(n);
+        if (packet->FieldIndex(f.Name) >= 0) ThrowInvalidDataPacket();
+        packet->AddField(std::move(f));
+    }
+    if (packet->fields_.empty()) ThrowInvalidDataPacket();
+
+    if (const xmlNode* params = Child(meta, "PARAMS")) {
+        std::string scratch;
+        for (const xmlAttr* a = params->properties; a; a = a->next) {
+            std::string name = reinterpret_cast<const char*>(a->name);
+            if (name == "CHANGE_LOG") continue;
+            packet->Params.emplace_back(std::move(name), std::string(AttrText(a, scratch)));
+        }
+    }
+
+    const size_t nf = packet->fields_.size();
+    std::vector<Kind> kinds;
+    std::unordered_map<std::string, size_t> byAttr;
+    std::vector<std::string> attrNames;
+    for (size_t i = 0; i < nf; ++i) {
+        kinds.push_back(KindOf(packet->fields_[i]));
+        attrNames.push_back(pt::XmlName(packet->fields_[i].Name));
+        byAttr.emplace(attrNames.back(), i);
+    }
+
+    const xmlNode* rowData = Child(root, "ROWDATA");
+    if (!rowData) return packet;  // a packet of field definitions only
+    std::string scratch, bin;
+    for (const xmlNode* row = rowData->children; row; row = row->next) {
+        if (row->type != XML_ELEMENT_NODE) continue;
+        if (!NameIs(row, "ROW")) ThrowInvalidDataPacket();
+        RowState st = RowState::Unmodified;
+        std::string_view rs = Attr(row, "RowState", scratch);
+        if (!rs.empty()) {
+            int64_t n;
+            if (!pt::ParseInt(rs, n) || n < 0) ThrowInvalidDataPacket();
+            st = StateFromNumber(n);
+        }
+        if (st == RowState::Modified &&
+            (packet->states_.empty() || packet->states_.back() != RowState::Original))
+            ThrowInvalidDataPacket();  // a change with nothing to say what it changed
+        auto values = packet->AppendRow(st);
+        size_t hint = 0;
+        for (const xmlAttr* a = row->properties; a; a = a->next) {
+            const char* name = reinterpret_cast<const char*>(a->name);
+            size_t idx;
+            if (hint < nf && attrNames[hint] == name) {
+                idx = hint;
+            } else {
+                auto it = byAttr.find(name);
+                if (it == byAttr.end()) {
+                    if (std::strcmp(name, "RowNulls") == 0 && st == RowState::Modified) {
+                        std::string nullsScratch;
+                        std::string_view list = AttrText(a, nullsScratch);
+                        for (const auto& item : SplitString(list, " ")) {
+                            if (item.empty()) continue;
+                            int64_t k;
+                            if (!pt::ParseInt(item, k) || k < 1 || size_t(k) > nf)
+                                ThrowInvalidDataPacket();
+                            values[size_t(k - 1)] = Variant::Null();
+                        }
+                    }
+                    continue;  // RowState and attributes of no field
+                }
+                idx = it->second;
+            }
+            hint = idx + 1;
+            values[idx] = ReadValue(packet->fields_[idx], kinds[idx], AttrText(a, scratch), bin);
+        }
+    }
+    return packet;
+}
+
+std::shared_ptr<const DataPacket> DataPacket::FromVariant(const Variant& v) {
+    switch (v.Type()) {
+        case VarType::Packet: {
+            auto p = v.AsPacket();
+            if (!p) ThrowInvalidDataPacket();
+            return p;
+        }
+        case VarType::String:
+            return FromXml(*v.Get<std::string>());
+        case VarType::Bytes:
+            return FromXml(v.Get<Bytes>()->data);
+        default:
+            ThrowInvalidDataPacket();
+    }
+}
+
+}  // namespace platform
