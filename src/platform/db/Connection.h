@@ -103,7 +103,6 @@ private:
     [[noreturn]] void RaiseError(const char* initiator);
     void Report(const char* initiator, const Exception& e);
     void Exec(std::string_view sql);  // statement without result, no reconnect
-    void RunAfterCommitQueue();
 
     struct Pending { int depth; std::function<void()> fn; };
 

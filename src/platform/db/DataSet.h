@@ -76,6 +76,7 @@ protected:
     int Cursor() const { return cursor_; }
     // Called before the cursor moves (in-memory tables post a pending edit there).
     virtual void BeforeScroll() {}
+    // values already converted to the fields' kinds.
     bool RowMatches(int row, const std::vector<Field*>& fields, const VariantArray& values,
                     const LocateOptions& options) const;
     virtual Variant GetRowValue(int row, int index) const = 0;

@@ -79,6 +79,8 @@ public:
     Variant Coerce(const Variant& v) const;
 
 private:
+    TDateTime AsDateTimeOf(const Variant& v) const;
+
     DataSet* owner_;
     int index_;
     std::string name_;

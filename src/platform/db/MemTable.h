@@ -87,6 +87,8 @@ public:
     Variant GetFieldValue(int index) const override;
     void SetFieldValue(int index, const Variant& value) override;
 
+    struct FilterExpr;  // parsed filter (MemTable.cpp)
+
     // Called at Post before the required check's companion step; TKaClientDataSet hooks
     // its own check here. The default runs OnBeforePost when set.
     std::function<void(MemTable&)> OnBeforePost;
@@ -101,7 +103,6 @@ protected:
 
 private:
     struct Row { VariantArray values; };
-    struct Filter;
     struct KeyPart { int field; bool desc; bool caseInsensitive; };
 
     void Rebuild();  // view_ from rows_ by the active index and filter
@@ -125,7 +126,7 @@ private:
     std::vector<KeyPart> keys_;
     std::string filterText_;
     bool filtered_ = false;
-    std::shared_ptr<Filter> filter_;
+    std::shared_ptr<FilterExpr> filter_;
     int64_t autoIncNext_ = 1;
 };
 

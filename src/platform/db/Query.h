@@ -115,6 +115,7 @@ private:
     st_mysql_res* result_ = nullptr;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
+    std::vector<bool> bitColumns_;        // BIT columns arrive as raw bytes
     size_t rowCount_ = 0;
     uint64_t rowsAffected_ = 0;
 };

@@ -1,0 +1,318 @@
+// Connection over MariaDB Connector/C. Statements go through the text protocol with
+// parameters already rendered as escaped literals (Query), so CALLs with several result
+// sets need nothing special: every result set is stored or drained before the lock is
+// released. A lost connection is reopened and the statement sent again only when the
+// server cannot have run it (the connection was already gone or killed when the
+// statement was sent) and no transaction was open; inside a transaction the work of the
+// transaction is gone with the session, so the error goes to the caller and the
+// transaction can only be rolled back.
+#include "platform/db/Connection.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+#include <mutex>
+
+#include "platform/core/LogSink.h"
+
+namespace platform {
+
+namespace {
+
+// The session settings the system's SQL relies on: double-quoted strings, loose GROUP BY,
+// zero dates, strict inserts and quote doubling as the complete escape.
+constexpr const char* kSessionInit =
+    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES,NO_ENGINE_SUBSTITUTION'";
+
+std::once_flag g_libraryInit;
+std::mutex g_hookMutex;
+Connection::ErrorHook g_defaultHook;
+
+bool IsLostCode(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == ER_CONNECTION_KILLED;
+}
+
+// The statement never reached a live session: safe to send again after reconnecting.
+bool StatementNotRun(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == ER_CONNECTION_KILLED;
+}
+
+}  // namespace
+
+bool EMySQLNativeException::IsConnectionLost() const noexcept { return IsLostCode(ErrorCode()); }
+
+Connection::Connection(ConnectionParams params, std::string name)
+    : params_(std::move(params)), name_(std::move(name)) {}
+
+Connection::~Connection() { Close(); }
+
+void Connection::SetParams(ConnectionParams params) {
+    std::lock_guard lock(mutex_);
+    params_ = std::move(params);
+}
+
+void Connection::SetDefaultErrorHook(ErrorHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_defaultHook = std::move(hook);
+}
+
+void Connection::Report(const char* initiator, const Exception& e) {
+    try {
+        if (onError_) {
+            onError_(initiator, e);
+            return;
+        }
+        ErrorHook hook;
+        {
+            std::lock_guard lock(g_hookMutex);
+            hook = g_defaultHook;
+        }
+        if (hook) hook(initiator, e);
+    } catch (...) {
+        // A failing log must not hide the database error.
+    }
+}
+
+void Connection::RaiseError(const char* initiator) {
+    EMySQLNativeException e(mysql_error(mysql_), mysql_errno(mysql_), mysql_sqlstate(mysql_));
+    if (e.IsConnectionLost()) {
+        if (depth_ > 0) lostInTransaction_ = true;
+        CloseLocked();
+    }
+    Report(initiator, e);
+    throw e;
+}
+
+void Connection::Open() {
+    std::lock_guard lock(mutex_);
+    if (!mysql_) OpenLocked();
+}
+
+void Connection::OpenLocked() {
+    std::call_once(g_libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) throw EMySQLNativeException("Sem memória para a conexão", CR_OUT_OF_MEMORY);
+    unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" must not mean the machine's socket
+    unsigned timeout = params_.ConnectTimeoutSeconds;
+    unsigned localInfile = 0;
+    mysql_options(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(m, MYSQL_INIT_COMMAND, kSessionInit);
+    const char* db = params_.Database.empty() ? nullptr : params_.Database.c_str();
+    if (!mysql_real_connect(m, params_.Server.c_str(), params_.UserName.c_str(),
+                            params_.Password.c_str(), db, params_.Port, nullptr,
+                            CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+        EMySQLNativeException e(mysql_error(m), mysql_errno(m), mysql_sqlstate(m));
+        mysql_close(m);
+        Report("Connection", e);
+        throw e;
+    }
+    mysql_ = m;
+}
+
+void Connection::Close() {
+    std::lock_guard lock(mutex_);
+    CloseLocked();
+    depth_ = 0;
+    lostInTransaction_ = false;
+    afterCommit_.clear();
+}
+
+void Connection::CloseLocked() {
+    if (mysql_) {
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+    }
+}
+
+bool Connection::Connected() const { return mysql_ != nullptr; }
+
+bool Connection::Ping() {
+    std::lock_guard lock(mutex_);
+    try {
+        if (!mysql_) {
+            if (depth_ > 0) return false;
+            OpenLocked();
+            return true;
+        }
+        if (mysql_ping(mysql_) == 0) return true;
+        if (depth_ > 0) {
+            lostInTransaction_ = true;
+            CloseLocked();
+            return false;
+        }
+        CloseLocked();
+        OpenLocked();
+        return true;
+    } catch (...) {
+        CloseLocked();
+        return false;
+    }
+}
+
+uint64_t Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+StatementResult Connection::Run(std::string_view sql, const char* initiator) {
+    std::lock_guard lock(mutex_);
+    if (lostInTransaction_) {
+        EMySQLNativeException e("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
+        Report(initiator, e);
+        throw e;
+    }
+    if (!mysql_) OpenLocked();
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
+        const unsigned code = mysql_errno(mysql_);
+        if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
+        // Outside a transaction the session held nothing: open a new one. The statement
+        // is sent again only when the old session cannot have run it.
+        const bool resend = StatementNotRun(code);
+        EMySQLNativeException lost(mysql_error(mysql_), code, mysql_sqlstate(mysql_));
+        CloseLocked();
+        OpenLocked();
+        if (!resend) {
+            Report(initiator, lost);
+            throw lost;
+        }
+        if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
+    }
+    StatementResult r;
+    r.InsertId = mysql_insert_id(mysql_);
+    bool affectedSet = false;
+    for (;;) {
+        MYSQL_RES* res = mysql_store_result(mysql_);
+        if (res) {
+            if (!r.Result) r.Result = res;
+            else mysql_free_result(res);
+        } else if (mysql_field_count(mysql_) != 0) {
+            if (r.Result) mysql_free_result(r.Result);
+            RaiseError(initiator);
+        } else if (!affectedSet) {
+            // The first statement's count (a CALL ends with a status of its own).
+            r.AffectedRows = mysql_affected_rows(mysql_);
+            affectedSet = true;
+        }
+        const int next = mysql_next_result(mysql_);
+        if (next == -1) break;
+        if (next > 0) {
+            if (r.Result) mysql_free_result(r.Result);
+            RaiseError(initiator);
+        }
+    }
+    if (r.AffectedRows == uint64_t(-1)) r.AffectedRows = 0;
+    affectedRows_ = r.AffectedRows;
+    if (r.InsertId) lastInsertId_ = r.InsertId;
+    return r;
+}
+
+uint64_t Connection::ExecSQL(std::string_view sql) {
+    StatementResult r = Run(sql);
+    if (r.Result) mysql_free_result(r.Result);
+    return r.AffectedRows;
+}
+
+void Connection::Exec(std::string_view sql) {
+    if (!mysql_) OpenLocked();
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError("Connection");
+    // Transaction statements return no rows; drain for form's sake.
+    do {
+        if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+    } while (mysql_next_result(mysql_) == 0);
+}
+
+void Connection::StartTransaction() {
+    std::lock_guard lock(mutex_);
+    if (lostInTransaction_)
+        throw EMySQLNativeException("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
+    if (depth_ == 0) {
+        if (!mysql_) OpenLocked();
+        if (mysql_real_query(mysql_, "START TRANSACTION", 17) != 0) {
+            // A session lost while idle: nothing was pending, so a fresh one will do.
+            if (IsLostCode(mysql_errno(mysql_))) {
+                CloseLocked();
+                OpenLocked();
+                Exec("START TRANSACTION");
+            } else {
+                RaiseError("Connection");
+            }
+        }
+    } else {
+        Exec("SAVEPOINT VELUMAR_SP" + std::to_string(depth_));
+    }
+    ++depth_;
+}
+
+void Connection::Commit() {
+    std::unique_lock lock(mutex_);
+    if (depth_ == 0) return;
+    if (lostInTransaction_)
+        throw EMySQLNativeException("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
+    if (depth_ > 1) {
+        Exec("RELEASE SAVEPOINT VELUMAR_SP" + std::to_string(depth_ - 1));
+        --depth_;
+        // Work queued inside the savepoint now belongs to the enclosing level.
+        for (Pending& p : afterCommit_)
+            if (p.depth > depth_) p.depth = depth_;
+        return;
+    }
+    Exec("COMMIT");
+    depth_ = 0;
+    std::vector<Pending> queue;
+    queue.swap(afterCommit_);
+    lock.unlock();
+    for (Pending& p : queue) {
+        try {
+            p.fn();
+        } catch (const std::exception& e) {
+            LogLine(std::string("AfterCommit: ") + e.what());
+        } catch (...) {
+            LogLine("AfterCommit: erro desconhecido");
+        }
+    }
+}
+
+void Connection::Rollback() {
+    std::lock_guard lock(mutex_);
+    if (depth_ == 0) return;
+    const int level = depth_;
+    --depth_;
+    std::erase_if(afterCommit_, [level](const Pending& p) { return p.depth >= level; });
+    if (lostInTransaction_) {
+        // The server already dropped the transaction with the session.
+        if (depth_ == 0) lostInTransaction_ = false;
+        return;
+    }
+    if (depth_ == 0) {
+        Exec("ROLLBACK");
+    } else {
+        const std::string sp = "VELUMAR_SP" + std::to_string(depth_);
+        Exec("ROLLBACK TO SAVEPOINT " + sp);
+        Exec("RELEASE SAVEPOINT " + sp);
+    }
+}
+
+void Connection::AfterCommit(std::function<void()> fn) {
+    std::unique_lock lock(mutex_);
+    if (depth_ == 0) {
+        lock.unlock();
+        fn();
+        return;
+    }
+    afterCommit_.push_back({depth_, std::move(fn)});
+}
+
+std::string Connection::QuoteString(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (!mysql_) OpenLocked();
+    std::string out;
+    out.resize(text.size() * 2 + 3);
+    out[0] = '\'';
+    unsigned long n = mysql_real_escape_string(mysql_, out.data() + 1, text.data(), text.size());
+    out[n + 1] = '\'';
+    out.resize(n + 2);
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,445 @@
+// Query: parameter scanning and rendering, opening and executing, and the conversion of
+// stored result cells into field values. Cells stay as the server sent them (one stored
+// result) and are converted when a field is read, which keeps opening close to the cost
+// of a bare fetch loop.
+#include "platform/db/Query.h"
+
+#include <mysql.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/Text.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FieldTypeMap.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------
+// Parameters
+
+void Param::SetValue(const Variant& v) {
+    switch (v.Type()) {
+    case VarType::Unassigned: type_ = FieldType::Unknown; break;
+    case VarType::Null: break;  // keeps a declared type: a typed NULL
+    case VarType::Boolean: type_ = FieldType::Boolean; break;
+    case VarType::Integer: type_ = FieldType::LargeInt; break;
+    case VarType::Double: type_ = FieldType::Float; break;
+    case VarType::Currency: type_ = FieldType::Currency; break;
+    case VarType::Date: type_ = FieldType::DateTime; break;
+    case VarType::String: type_ = FieldType::String; break;
+    case VarType::Bytes: type_ = FieldType::Blob; break;
+    default:
+        throw EDatabaseError("Parâmetro '" + name_ + "': tipo de valor não suportado");
+    }
+    value_ = v;
+}
+
+void Param::Clear(FieldType type) {
+    if (type != FieldType::Unknown) type_ = type;
+    value_ = Variant::Null();
+}
+
+namespace {
+
+std::string DateLiteral(TDateTime dt, bool date, bool time) {
+    DateParts p = DecodeDateTime(dt);
+    char buf[48];
+    int n = 0;
+    buf[n++] = '\'';
+    if (date) n += std::snprintf(buf + n, sizeof buf - n, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
+    if (date && time) buf[n++] = ' ';
+    if (time) {
+        n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+        if (p.Millisecond) n += std::snprintf(buf + n, sizeof buf - n, ".%03d", p.Millisecond);
+    }
+    buf[n++] = '\'';
+    return std::string(buf, size_t(n));
+}
+
+std::string FloatLiteral(double d, const std::string& name) {
+    if (!std::isfinite(d))
+        throw EDatabaseError("Parâmetro '" + name + "': valor numérico inválido");
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, res.ptr);
+}
+
+std::string HexLiteral(const std::string& bytes) {
+    if (bytes.empty()) return "''";
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "X'";
+    out.reserve(bytes.size() * 2 + 3);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    out += '\'';
+    return out;
+}
+
+}  // namespace
+
+std::string Param::Literal(Connection& conn) const {
+    if (value_.IsUnassigned())
+        throw EDatabaseError("Parâmetro '" + name_ + "' sem valor");
+    if (value_.IsNull()) return "NULL";
+    switch (type_) {
+    case FieldType::String: case FieldType::WideString: case FieldType::Memo: case FieldType::WideMemo:
+        return conn.QuoteString(value_.AsString());
+    case FieldType::ShortInt: case FieldType::Byte: case FieldType::SmallInt: case FieldType::Word:
+    case FieldType::Integer: case FieldType::LongWord: case FieldType::LargeInt: case FieldType::AutoInc:
+        return std::to_string(value_.AsLargeInt());
+    case FieldType::Boolean:
+        return value_.AsBoolean() ? "1" : "0";
+    case FieldType::Float: case FieldType::Single: case FieldType::Extended:
+        return FloatLiteral(value_.AsFloat(), name_);
+    case FieldType::Currency: case FieldType::BCD: case FieldType::FMTBcd:
+        return value_.AsCurrency().ToPlainString();
+    case FieldType::Date:
+        return DateLiteral(value_.AsDateTime(), true, false);
+    case FieldType::Time:
+        return DateLiteral(value_.AsDateTime(), false, true);
+    case FieldType::DateTime: case FieldType::TimeStamp:
+        return DateLiteral(value_.AsDateTime(), true, true);
+    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes:
+        if (const Bytes* b = value_.Get<Bytes>()) return HexLiteral(b->data);
+        return HexLiteral(value_.AsString());
+    default:
+        throw EDatabaseError("Parâmetro '" + name_ + "': tipo de dado desconhecido");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Statement text
+
+Query::Query() = default;
+Query::Query(Connection* conn) : conn_(conn) {}
+Query::~Query() { Close(); }
+
+void Query::SetSQL(std::string sql) {
+    Close();
+    sql_ = std::move(sql);
+    ParseSQL();
+}
+
+void Query::AddSQL(std::string_view line) {
+    std::string s = sql_;
+    if (!s.empty()) s += '\n';
+    s += line;
+    SetSQL(std::move(s));
+}
+
+namespace {
+
+bool IsNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (static_cast<unsigned char>(c) >= 0x80);
+}
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+void Query::ParseSQL() {
+    std::vector<std::unique_ptr<Param>> old;
+    old.swap(params_);
+    refs_.clear();
+    const std::string& s = sql_;
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = s[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            // Quoted text or name; a doubled quote stays inside.
+            size_t j = i + 1;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+        } else if (c == '-' && i + 2 < n + 1 && i + 1 < n && s[i + 1] == '-' &&
+                   (i + 2 == n || static_cast<unsigned char>(s[i + 2]) <= ' ')) {
+            while (i < n && s[i] != '\n') ++i;
+        } else if (c == '#') {
+            while (i < n && s[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            size_t end = s.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == ':') {
+            if (i + 1 < n && s[i + 1] == ':') { i += 2; continue; }        // "::" is no parameter
+            const bool afterName = i > 0 && (IsNameChar(s[i - 1]) || s[i - 1] == ':');
+            if (afterName || i + 1 >= n || !IsNameChar(s[i + 1])) { ++i; continue; }
+            size_t j = i + 1;
+            while (j < n && IsNameChar(s[j])) ++j;
+            std::string name = s.substr(i + 1, j - i - 1);
+            int index = -1;
+            for (size_t k = 0; k < params_.size(); ++k)
+                if (SameText(params_[k]->Name(), name)) { index = int(k); break; }
+            if (index < 0) {
+                std::unique_ptr<Param> p;
+                for (auto& o : old)
+                    if (o && SameText(o->Name(), name)) { p = std::move(o); break; }
+                if (!p) p = std::make_unique<Param>(name);
+                params_.push_back(std::move(p));
+                index = int(params_.size() - 1);
+            }
+            refs_.push_back({i, j, index});
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
+Param& Query::Params(int index) {
+    if (index < 0 || index >= ParamCount())
+        throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    return *params_[size_t(index)];
+}
+
+Param* Query::FindParam(std::string_view name) {
+    for (auto& p : params_)
+        if (p->Name().size() == name.size() && SameText(p->Name(), name)) return p.get();
+    return nullptr;
+}
+
+Param& Query::ParamByName(std::string_view name) {
+    if (Param* p = FindParam(name)) return *p;
+    throw EDatabaseError("Parameter '" + std::string(name) + "' not found");
+}
+
+std::string Query::ExpandedSQL() {
+    if (refs_.empty()) return sql_;
+    if (!conn_) throw EDatabaseError("Query sem conexão");
+    std::string out;
+    out.reserve(sql_.size() + refs_.size() * 8);
+    size_t pos = 0;
+    for (const ParamRef& r : refs_) {
+        out.append(sql_, pos, r.begin - pos);
+        out += params_[size_t(r.param)]->Literal(*conn_);
+        pos = r.end;
+    }
+    out.append(sql_, pos, std::string::npos);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Running
+
+void Query::Close() {
+    if (result_) {
+        mysql_free_result(result_);
+        result_ = nullptr;
+    }
+    rows_.clear();
+    lengths_.clear();
+    rowCount_ = 0;
+    bitColumns_.clear();
+    ClearFields();
+    SetActive(false);
+    SetCursor(0);
+}
+
+uint64_t Query::ExecSQL() {
+    Close();
+    if (!conn_) throw EDatabaseError("Query sem conexão");
+    StatementResult r = conn_->Run(ExpandedSQL(), "Query");
+    if (r.Result) mysql_free_result(r.Result);
+    rowsAffected_ = r.AffectedRows;
+    return rowsAffected_;
+}
+
+void Query::Open() {
+    Close();
+    if (!conn_) throw EDatabaseError("Query sem conexão");
+    StatementResult r = conn_->Run(ExpandedSQL(), "Query");
+    rowsAffected_ = r.AffectedRows;
+    if (!r.Result)
+        throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
+                             "não são consultas");
+    result_ = r.Result;
+    const unsigned nf = mysql_num_fields(result_);
+    MYSQL_FIELD* mf = mysql_fetch_fields(result_);
+    for (unsigned i = 0; i < nf; ++i) {
+        ColumnInfo ci;
+        ci.SqlType = mf[i].type;
+        ci.Length = mf[i].length;
+        ci.Decimals = mf[i].decimals;
+        ci.Flags = mf[i].flags;
+        ci.CharsetNr = mf[i].charsetnr;
+        FieldShape shape = MapColumn(ci);
+        // Repeated column names get a suffix, as the platform names them ("Id", "Id_1").
+        std::string name(mf[i].name, mf[i].name_length);
+        if (FindField(name)) {
+            int k = 1;
+            while (FindField(name + "_" + std::to_string(k))) ++k;
+            name += "_" + std::to_string(k);
+        }
+        Field& f = AddField(std::move(name), shape.DataType, shape.Size);
+        f.SetPrecision(shape.Precision, shape.Scale);
+        f.SetAutoIncrement(shape.AutoIncrement);
+        f.SetRequired((mf[i].flags & NOT_NULL_FLAG) && !shape.AutoIncrement);
+        bitColumns_.push_back(mf[i].type == MYSQL_TYPE_BIT);
+    }
+    rowCount_ = size_t(mysql_num_rows(result_));
+    rows_.reserve(rowCount_);
+    lengths_.reserve(rowCount_ * nf);
+    while (MYSQL_ROW row = mysql_fetch_row(result_)) {
+        rows_.push_back(row);
+        unsigned long* len = mysql_fetch_lengths(result_);
+        lengths_.insert(lengths_.end(), len, len + nf);
+    }
+    rowCount_ = rows_.size();
+    SetActive(true);
+    SetCursor(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+namespace {
+
+int Digits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// "yyyy-mm-dd": days since 1899-12-30, or false for the zero date.
+bool ParseDate(const char* p, unsigned long len, double& out) {
+    if (len < 10) return false;
+    int y = Digits(p, 4), m = Digits(p + 5, 2), d = Digits(p + 8, 2);
+    if (y == 0 && m == 0 && d == 0) return false;
+    TDateTime t;
+    if (!TryEncodeDate(y, m, d, t)) return false;
+    out = t.Value;
+    return true;
+}
+
+// "[-]h..h:mm:ss[.ffffff]" as a fraction of a day (hours beyond 24 allowed).
+double ParseTime(const char* p, unsigned long len) {
+    bool neg = false;
+    unsigned long i = 0;
+    if (i < len && p[i] == '-') { neg = true; ++i; }
+    long h = 0;
+    while (i < len && p[i] != ':') h = h * 10 + (p[i++] - '0');
+    ++i;
+    int mi = i + 2 <= len ? Digits(p + i, 2) : 0;
+    i += 3;
+    int s = i + 2 <= len ? Digits(p + i, 2) : 0;
+    i += 2;
+    int ms = 0;
+    if (i < len && p[i] == '.') {
+        ++i;
+        int digits = 0;
+        while (i < len && digits < 3) { ms = ms * 10 + (p[i++] - '0'); ++digits; }
+        while (digits++ < 3) ms *= 10;
+    }
+    double v = (((double(h) * 60 + mi) * 60 + s) * 1000 + ms) / 86400000.0;
+    return neg ? -v : v;
+}
+
+}  // namespace
+
+Variant Query::Convert(int index, const char* p, unsigned long len) const {
+    if (!p) return Variant::Null();
+    const Field& f = *FieldList()[size_t(index)];
+    switch (f.DataType()) {
+    case FieldType::Boolean:
+        if (bitColumns_[size_t(index)]) return Variant(len > 0 && p[len - 1] != 0);
+        return Variant(!(len == 1 && p[0] == '0'));
+    case FieldType::ShortInt: case FieldType::Byte: case FieldType::SmallInt: case FieldType::Word:
+    case FieldType::Integer: case FieldType::LongWord: case FieldType::LargeInt:
+    case FieldType::AutoInc: {
+        if (bitColumns_[size_t(index)]) {
+            uint64_t v = 0;
+            for (unsigned long i = 0; i < len; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+            return Variant(int64_t(v));
+        }
+        int64_t v = 0;
+        auto res = std::from_chars(p, p + len, v);
+        if (res.ec != std::errc()) {
+            uint64_t u = 0;
+            std::from_chars(p, p + len, u);
+            return Variant(int64_t(u));
+        }
+        return Variant(v);
+    }
+    case FieldType::Float: case FieldType::Single: case FieldType::Extended: {
+        double d = 0;
+        std::from_chars(p, p + len, d);
+        return Variant(d);
+    }
+    case FieldType::Currency: case FieldType::BCD: case FieldType::FMTBcd: {
+        // Exact when it fits the four-decimal currency type; wider decimals as doubles.
+        const char* dot = static_cast<const char*>(std::memchr(p, '.', len));
+        const size_t intDigits = dot ? size_t(dot - p) : len;
+        const size_t decDigits = dot ? len - intDigits - 1 : 0;
+        if (decDigits <= 4 && intDigits <= 15) {
+            bool neg = p[0] == '-';
+            int64_t raw = 0;
+            for (size_t i = neg ? 1 : 0; i < intDigits; ++i) raw = raw * 10 + (p[i] - '0');
+            for (size_t i = 0; i < 4; ++i)
+                raw = raw * 10 + (i < decDigits ? dot[1 + i] - '0' : 0);
+            return Variant(Currency::FromRaw(neg ? -raw : raw));
+        }
+        double d = 0;
+        std::from_chars(p, p + len, d);
+        return Variant(d);
+    }
+    case FieldType::Date: {
+        double d;
+        if (!ParseDate(p, len, d)) return Variant::Null();
+        return Variant(TDateTime(d));
+    }
+    case FieldType::DateTime: case FieldType::TimeStamp: {
+        double d;
+        if (!ParseDate(p, len, d)) return Variant::Null();
+        if (len > 11) d += ParseTime(p + 11, len - 11);
+        return Variant(TDateTime(d));
+    }
+    case FieldType::Time:
+        return Variant(TDateTime(ParseTime(p, len)));
+    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes:
+        return Variant(Bytes{std::string(p, len)});
+    default:
+        return Variant(std::string(p, len));
+    }
+}
+
+Variant Query::GetRowValue(int row, int index) const {
+    if (row < 0 || size_t(row) >= rowCount_) return Variant::Null();
+    const size_t nf = size_t(FieldCount());
+    return Convert(index, rows_[size_t(row)][index], lengths_[size_t(row) * nf + size_t(index)]);
+}
+
+Variant Query::GetFieldValue(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    return GetRowValue(Cursor(), index);
+}
+
+bool Query::GetFieldIsNull(int index) const {
+    if (rowCount_ == 0) return true;
+    const Field& f = Fields(index);
+    if (!rows_[size_t(Cursor())][index]) return true;
+    // Zero dates read as NULL.
+    if (f.DataType() == FieldType::Date || f.DataType() == FieldType::DateTime)
+        return GetFieldValue(index).IsNull();
+    return false;
+}
+
+std::string_view Query::RawValue(int index) const {
+    if (rowCount_ == 0 || index < 0 || index >= FieldCount()) return {};
+    const char* p = rows_[size_t(Cursor())][index];
+    if (!p) return {};
+    return std::string_view(p, lengths_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
+}
+
+}  // namespace platform
