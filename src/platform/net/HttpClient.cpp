@@ -11,6 +11,9 @@
 #include <memory>
 #include <mutex>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
 namespace platform::net {
 
 namespace {
@@ -320,6 +323,20 @@ HttpResponse HttpClient::Put(const std::string& url, std::string body, const Htt
     r.Body = std::move(body);
     r.ContentType = contentType;
     return Send(std::move(r));
+}
+
+HttpResponse HttpClient::PostJson(const std::string& url, const boost::json::value& body,
+                                  const HttpHeaders& headers) const {
+    return Post(url, boost::json::serialize(body), headers, "application/json");
+}
+
+boost::json::value ParseJsonBody(const HttpResponse& response) {
+    boost::json::error_code ec;
+    boost::json::value v = boost::json::parse(response.Body, ec);
+    if (ec)
+        throw Exception("Resposta JSON inválida de " + UrlOrigin(response.EffectiveUrl) + ": " +
+                        ec.message());
+    return v;
 }
 
 std::string UrlEncode(std::string_view text, bool formStyle) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/json/value.hpp>
+
 #include "platform/core/Exception.h"
 
 namespace platform::net {
@@ -103,7 +105,14 @@ public:
                       const std::string& contentType = "application/json") const;
     HttpResponse Put(const std::string& url, std::string body, const HttpHeaders& headers = {},
                      const std::string& contentType = "application/json") const;
+    // POST of a JSON document as compact text.
+    HttpResponse PostJson(const std::string& url, const boost::json::value& body,
+                          const HttpHeaders& headers = {}) const;
 };
+
+// The body of an answer as JSON; raises platform::Exception "Resposta JSON inválida de
+// <origin>: ..." when it is not JSON.
+boost::json::value ParseJsonBody(const HttpResponse& response);
 
 // Percent-encoding of a URL component: unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
 // every other byte becomes %XX (upper-case hex). With formStyle a blank becomes "+", as

@@ -281,3 +281,18 @@ TEST(HttpClientText, DescribeForLogHidesSecrets) {
               "POST https://api.exemplo.com/bpe.v2/emitir?*** | Authorization: *** | "
               "Content-Type: application/json | X-Access-Token: *** | hash: ***");
 }
+
+TEST(HttpClient, JsonBodiesBothWays) {
+    FakeHttpServer server;
+    server.On("POST", "/eco", [](const FakeRequest& r) { return FakeResponse::Json(r.Body, 201); });
+    server.On("GET", "/quebrado", FakeResponse::Json("{nao e json"));
+    boost::json::object doc;
+    doc["nome"] = "José";
+    doc["valor"] = 12.5;
+    doc["itens"] = boost::json::array{1, 2};
+    HttpResponse response = HttpClient{}.PostJson(server.Url("/eco"), doc);
+    EXPECT_EQ(server.LastRequest().Header("Content-Type"), "application/json");
+    EXPECT_EQ(response.StatusCode, 201);
+    EXPECT_EQ(ParseJsonBody(response), boost::json::value(doc));
+    EXPECT_THROW(ParseJsonBody(HttpClient{}.Get(server.Url("/quebrado"))), platform::Exception);
+}
