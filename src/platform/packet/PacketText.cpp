@@ -5,7 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/core/Text.h"
 
 namespace platform::packet_text {
 
@@ -78,12 +81,20 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return 0;
 }
 
-bool IsNameStartAscii(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+// XML name characters (the colon left out: it would make a namespace prefix).
+bool IsNameStart(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameAscii(char c) {
-    return IsNameStartAscii(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+bool IsNameChar(char32_t c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 }  // namespace
@@ -243,24 +254,22 @@ std::string XmlName(std::string_view name) {
     bool plain = !name.empty() && !reserved;
     for (size_t i = 0; plain && i < name.size(); ++i) {
         char c = name[i];
-        if (uint8_t(c) >= 0x80) continue;  // letters of other scripts are name characters
-        if (i == 0 ? !IsNameStartAscii(c) : !IsNameAscii(c)) plain = false;
+        if (uint8_t(c) >= 0x80) { plain = false; break; }  // checked by code point below
+        if (!(i == 0 ? IsNameStart(char32_t(c)) : IsNameChar(char32_t(c)))) plain = false;
     }
     if (plain) return std::string(name);
 
     std::string out;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = uint8_t(name[i]);
-        bool ok = c >= 0x80 || (i == 0 ? IsNameStartAscii(char(c)) : IsNameAscii(char(c)));
-        if (reserved && i == 0) ok = false;
+    bool first = true;
+    for (char32_t c : Utf8Decode(name)) {
+        bool ok = first ? IsNameStart(c) && !reserved : IsNameChar(c);
+        first = false;
         if (ok) {
-            out.push_back(char(c));
+            out += Utf8Encode(c);
         } else {
-            out += "_x00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-            out.push_back('_');
+            char buf[16];
+            std::snprintf(buf, sizeof buf, c > 0xFFFF ? "_x%08X_" : "_x%04X_", unsigned(c));
+            out += buf;
         }
     }
     if (out.empty()) out = "_";

@@ -273,7 +273,8 @@ Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::stri
         case Kind::Single: {
             double d;
             if (!pt::ParseDouble(s, d)) ThrowInvalidDataPacket();
-            return Variant(d);
+            // A Single holds a float's value: "0.1" is the float nearest 0.1.
+            return Variant(kind == Kind::Single ? double(float(d)) : d);
         }
         case Kind::Money: {
             Currency c;

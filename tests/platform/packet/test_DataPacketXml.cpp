@@ -1,0 +1,487 @@
+// Tests of the XML data-packet form: every field type written and read back unchanged,
+// the exact text of each value form, delta rows, field names that are not XML names, text
+// XML cannot carry, packets written by other writers, and the invalid-packet table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/packet/PacketText.h"
+
+using namespace platform;
+
+namespace {
+
+PacketField F(std::string name, FieldType type, int size = 0) {
+    PacketField f;
+    f.Name = std::move(name);
+    f.Type = type;
+    f.Size = size;
+    return f;
+}
+
+PacketField Decimal(std::string name, FieldType type, int precision, int scale) {
+    PacketField f = F(std::move(name), type, scale);
+    f.Precision = precision;
+    f.Scale = scale;
+    return f;
+}
+
+// Same type and same value (Variant's == lets 1 equal 1.0 and 1,0000).
+::testing::AssertionResult SameValue(const Variant& a, const Variant& b) {
+    if (a.Type() != b.Type())
+        return ::testing::AssertionFailure()
+               << "type " << int(a.Type()) << " vs " << int(b.Type()) << " ('" << a.AsString()
+               << "' vs '" << b.AsString() << "')";
+    if (!(a == b))
+        return ::testing::AssertionFailure() << "'" << a.AsString() << "' vs '" << b.AsString() << "'";
+    return ::testing::AssertionSuccess();
+}
+
+void ExpectSamePacket(const DataPacket& expected, const DataPacket& actual) {
+    ASSERT_EQ(expected.FieldCount(), actual.FieldCount());
+    for (size_t i = 0; i < expected.FieldCount(); ++i)
+        EXPECT_EQ(expected.Field(i), actual.Field(i)) << "field " << expected.Field(i).Name;
+    ASSERT_EQ(expected.RowCount(), actual.RowCount());
+    for (size_t r = 0; r < expected.RowCount(); ++r) {
+        EXPECT_EQ(expected.State(r), actual.State(r)) << "row " << r;
+        for (size_t i = 0; i < expected.FieldCount(); ++i)
+            EXPECT_TRUE(SameValue(expected.Value(r, i), actual.Value(r, i)))
+                << "row " << r << " field " << expected.Field(i).Name;
+    }
+}
+
+// The text of one attribute of the first ROW element.
+std::string RowAttr(const std::string& xml, const std::string& name) {
+    size_t row = xml.find("<ROW ");
+    if (row == std::string::npos) return "<no row>";
+    size_t end = xml.find("/>", row);
+    std::string key = " " + name + "=\"";
+    size_t p = xml.find(key, row);
+    if (p == std::string::npos || p > end) return "<absent>";
+    p += key.size();
+    return xml.substr(p, xml.find('"', p) - p);
+}
+
+std::string FieldXml(const std::string& xml, const std::string& name) {
+    size_t p = xml.find("<FIELD attrname=\"" + name + "\"");
+    if (p == std::string::npos) return "<absent>";
+    return xml.substr(p, xml.find("/>", p) + 2 - p);
+}
+
+std::shared_ptr<DataPacket> RoundTrip(const DataPacket& p) {
+    return DataPacket::FromXml(p.ToXml());
+}
+
+// One field of every type the packet carries, and rows of values that have broken
+// packet writers before: limits, signs, dates before day zero, times with milliseconds,
+// text with markup characters and accents, blobs with zero bytes.
+DataPacket AllTypesPacket() {
+    PacketField autoinc = F("Id", FieldType::AutoInc);
+    autoinc.ReadOnly = true;
+    PacketField required = F("Nome", FieldType::String, 40);
+    required.Required = true;
+    DataPacket p({autoinc, required,
+                  F("NomeLargo", FieldType::WideString, 30),
+                  F("Pequeno", FieldType::ShortInt), F("Octeto", FieldType::Byte),
+                  F("Curto", FieldType::SmallInt), F("Palavra", FieldType::Word),
+                  F("Inteiro", FieldType::Integer), F("SemSinal", FieldType::LongWord),
+                  F("Grande", FieldType::LargeInt), F("Ativo", FieldType::Boolean),
+                  F("Real", FieldType::Float), F("RealCurto", FieldType::Single),
+                  F("Valor", FieldType::Currency),
+                  Decimal("Bcd", FieldType::BCD, 10, 2),
+                  Decimal("Decimal", FieldType::FMTBcd, 18, 4),
+                  Decimal("Taxa", FieldType::FMTBcd, 18, 8),
+                  F("Data", FieldType::Date), F("Hora", FieldType::Time),
+                  F("DataHora", FieldType::DateTime), F("Carimbo", FieldType::TimeStamp),
+                  F("Octetos", FieldType::Bytes, 4), F("Arquivo", FieldType::Blob),
+                  F("Obs", FieldType::Memo), F("ObsLarga", FieldType::WideMemo)});
+    p.AppendRow({int64_t(1), "Ana & \"Bia\" <sócias>", "Ação ÇÃO ñ 日本", int64_t(-128),
+                 int64_t(255), int64_t(-32768), int64_t(65535), int64_t(INT32_MIN),
+                 int64_t(UINT32_MAX), int64_t(INT64_MIN), true, -1234.5678e-10,
+                 double(0.1f), Currency::FromRaw(-1), Currency::FromRaw(-12345678),
+                 Currency::FromRaw(9223372036854775807), 0.12345678,
+                 EncodeDate(1899, 12, 29), EncodeTime(23, 59, 59, 999),
+                 EncodeDateTime(1800, 2, 28, 6, 30, 15, 7),
+                 EncodeDateTime(2024, 2, 29, 0, 0, 0, 1),
+                 Bytes{std::string("\0\1\xFF\0", 4)}, Bytes{std::string("\0\0\0z", 4)},
+                 "linha 1\r\nlinha 2\ttab", "ÿ€"});
+    p.AppendRow({int64_t(2), "", "", int64_t(127), int64_t(0), int64_t(32767), int64_t(0),
+                 int64_t(INT32_MAX), int64_t(0), int64_t(INT64_MAX), false, 1e300,
+                 -3.5, Currency(0), Currency::FromRaw(12345678901234), Currency::FromRaw(5),
+                 -99999.00000001, EncodeDate(9999, 12, 31), EncodeTime(0, 0, 0, 0),
+                 EncodeDateTime(1899, 12, 30, 0, 0, 0, 0), EncodeDateTime(1, 1, 1, 12, 0, 0, 0),
+                 Bytes{}, Bytes{}, "", ""});
+    std::vector<Variant> nulls(p.FieldCount(), Variant::Null());
+    nulls[0] = int64_t(3);
+    nulls[1] = "x";
+    p.AppendRow(nulls);
+    return p;
+}
+
+}  // namespace
+
+TEST(DataPacketXml, EveryFieldTypeSurvivesTheRoundTrip) {
+    DataPacket p = AllTypesPacket();
+    std::string xml = p.ToXml();
+    auto back = DataPacket::FromXml(xml);
+    ExpectSamePacket(p, *back);
+    // And the text written from the read packet is the same text.
+    EXPECT_EQ(xml, back->ToXml());
+}
+
+TEST(DataPacketXml, HeaderAndFieldDefinitionsHaveTheClientDatasetForm) {
+    std::string xml = AllTypesPacket().ToXml();
+    EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                           "<METADATA><FIELDS>"));
+    struct Case { const char* name; const char* xml; };
+    const Case cases[] = {
+        {"Id", "<FIELD attrname=\"Id\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"},
+        {"Nome", "<FIELD attrname=\"Nome\" fieldtype=\"string\" required=\"true\" WIDTH=\"40\"/>"},
+        {"NomeLargo", "<FIELD attrname=\"NomeLargo\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"},
+        {"Pequeno", "<FIELD attrname=\"Pequeno\" fieldtype=\"i1\"/>"},
+        {"Octeto", "<FIELD attrname=\"Octeto\" fieldtype=\"ui1\"/>"},
+        {"Curto", "<FIELD attrname=\"Curto\" fieldtype=\"i2\"/>"},
+        {"Palavra", "<FIELD attrname=\"Palavra\" fieldtype=\"ui2\"/>"},
+        {"Inteiro", "<FIELD attrname=\"Inteiro\" fieldtype=\"i4\"/>"},
+        {"SemSinal", "<FIELD attrname=\"SemSinal\" fieldtype=\"ui4\"/>"},
+        {"Grande", "<FIELD attrname=\"Grande\" fieldtype=\"i8\"/>"},
+        {"Ativo", "<FIELD attrname=\"Ativo\" fieldtype=\"boolean\"/>"},
+        {"Real", "<FIELD attrname=\"Real\" fieldtype=\"r8\"/>"},
+        {"RealCurto", "<FIELD attrname=\"RealCurto\" fieldtype=\"r4\"/>"},
+        {"Valor", "<FIELD attrname=\"Valor\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"},
+        {"Bcd", "<FIELD attrname=\"Bcd\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"10\"/>"},
+        {"Decimal", "<FIELD attrname=\"Decimal\" fieldtype=\"fixedFMT\" DECIMALS=\"4\" WIDTH=\"18\"/>"},
+        {"Data", "<FIELD attrname=\"Data\" fieldtype=\"date\"/>"},
+        {"Hora", "<FIELD attrname=\"Hora\" fieldtype=\"time\"/>"},
+        {"DataHora", "<FIELD attrname=\"DataHora\" fieldtype=\"dateTime\"/>"},
+        {"Carimbo", "<FIELD attrname=\"Carimbo\" fieldtype=\"SQLdateTime\"/>"},
+        {"Octetos", "<FIELD attrname=\"Octetos\" fieldtype=\"bin.hex\" WIDTH=\"4\"/>"},
+        {"Arquivo", "<FIELD attrname=\"Arquivo\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"},
+        {"Obs", "<FIELD attrname=\"Obs\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"},
+        {"ObsLarga", "<FIELD attrname=\"ObsLarga\" fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.xml, FieldXml(xml, c.name)) << c.name;
+    EXPECT_NE(std::string::npos, xml.find("</FIELDS><PARAMS/></METADATA><ROWDATA><ROW "));
+    EXPECT_EQ(xml.size() - 23, xml.rfind("</ROWDATA></DATAPACKET>"));
+}
+
+TEST(DataPacketXml, ValuesAreWrittenInThePacketForms) {
+    struct Case { PacketField field; Variant value; const char* text; };
+    const Case cases[] = {
+        {F("a", FieldType::Integer), int64_t(-42), "-42"},
+        {F("a", FieldType::LargeInt), int64_t(INT64_MIN), "-9223372036854775808"},
+        {F("a", FieldType::Integer), "17", "17"},  // a text converted by the variant rules
+        {F("a", FieldType::Boolean), true, "TRUE"},
+        {F("a", FieldType::Boolean), false, "FALSE"},
+        {F("a", FieldType::Float), 2.5, "2.5"},
+        {F("a", FieldType::Float), -0.1, "-0.1"},
+        {F("a", FieldType::Float), 1e20, "1E20"},
+        {F("a", FieldType::Float), 1.5e-7, "1.5E-7"},
+        {F("a", FieldType::Single), double(0.1f), "0.1"},
+        {F("a", FieldType::Currency), Currency::FromRaw(123456789), "12345.6789"},
+        {F("a", FieldType::Currency), Currency::FromRaw(-1), "-0.0001"},
+        {F("a", FieldType::Currency), Currency(3), "3"},
+        {F("a", FieldType::Currency), Currency::FromRaw(-125000), "-12.5"},
+        {Decimal("a", FieldType::FMTBcd, 18, 2), Currency::FromRaw(10500), "1.05"},
+        {Decimal("a", FieldType::FMTBcd, 18, 8), 0.00000001, "1E-8"},
+        {F("a", FieldType::Date), EncodeDate(2026, 12, 13), "20261213"},
+        {F("a", FieldType::Date), EncodeDate(1899, 12, 29), "18991229"},
+        {F("a", FieldType::Date), EncodeDate(1500, 3, 1), "15000301"},
+        {F("a", FieldType::Date), EncodeDateTime(2026, 1, 2, 13, 0, 0), "20260102"},
+        {F("a", FieldType::Time), EncodeTime(7, 5, 3, 9), "07:05:03009"},
+        {F("a", FieldType::Time), EncodeDateTime(2026, 1, 2, 13, 14, 15, 160), "13:14:15160"},
+        {F("a", FieldType::DateTime), EncodeDateTime(2026, 12, 13, 18, 34, 55, 123),
+         "20261213T18:34:55123"},
+        {F("a", FieldType::DateTime), EncodeDateTime(1899, 12, 29, 6, 0, 0), "18991229T06:00:00000"},
+        {F("a", FieldType::DateTime), TDateTime(-1.25), "18991229T06:00:00000"},
+        {F("a", FieldType::TimeStamp), TDateTime(0.5), "18991230T12:00:00000"},
+        // 23:59:59.9996 rounds to the next midnight, not to a 24th hour.
+        {F("a", FieldType::DateTime), TDateTime(1.0 - 0.0004 / 86400.0), "18991231T00:00:00000"},
+        {F("a", FieldType::String, 10), "a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
+        {F("a", FieldType::String, 10), "l1\r\nl2\tx", "l1&#13;&#10;l2&#9;x"},
+        {F("a", FieldType::String, 10), "São João", "São João"},
+        {F("a", FieldType::String, 10), "", ""},
+        {F("a", FieldType::Memo), "<b>", "&lt;b&gt;"},
+        {F("a", FieldType::Blob), Bytes{std::string("\0\xFF\x10", 3)}, "AP8Q"},
+        {F("a", FieldType::Blob), Bytes{"ab"}, "YWI="},
+        {F("a", FieldType::Blob), Bytes{}, ""},
+    };
+    for (const auto& c : cases) {
+        DataPacket p({c.field});
+        p.AppendRow({c.value});
+        std::string xml = p.ToXml();
+        EXPECT_EQ(c.text, RowAttr(xml, "a")) << xml;
+    }
+}
+
+TEST(DataPacketXml, NullIsAnAbsentAttributeAndEmptyTextIsNot) {
+    DataPacket p({F("Texto", FieldType::String, 5), F("Numero", FieldType::Integer)});
+    p.AppendRow({Variant::Null(), Variant::Null()});
+    p.AppendRow({"", int64_t(0)});
+    p.AppendRow(RowState::Unmodified);  // a row filled with nulls
+    std::string xml = p.ToXml();
+    EXPECT_NE(std::string::npos, xml.find("<ROWDATA><ROW/><ROW Texto=\"\" Numero=\"0\"/><ROW/></ROWDATA>"));
+    auto back = DataPacket::FromXml(xml);
+    EXPECT_TRUE(back->Value(0, 0).IsNull());
+    EXPECT_TRUE(back->Value(0, 1).IsNull());
+    EXPECT_TRUE(SameValue(Variant(""), back->Value(1, 0)));
+    EXPECT_TRUE(SameValue(Variant(int64_t(0)), back->Value(1, 1)));
+    EXPECT_TRUE(back->Value(2, 0).IsNull());
+}
+
+TEST(DataPacketXml, DeltaRowsKeepStatesOriginalsAndNulledFields) {
+    DataPacket p({F("Id", FieldType::Integer), F("Nome", FieldType::String, 20),
+                  F("Obs", FieldType::String, 20)});
+    p.AppendRow({int64_t(1), "Ana", "velha"}, RowState::Original);
+    auto mod = p.AppendRow(RowState::Modified);
+    mod[1] = "Ana Maria";       // changed
+    mod[2] = Variant::Null();   // set to null; Id stays "not changed"
+    p.AppendRow({int64_t(7), "Novo", Variant::Null()}, RowState::Inserted);
+    p.AppendRow({int64_t(3), "Apagado", "x"}, RowState::Deleted);
+    p.AppendRow({int64_t(4), "Intocado", "y"});
+
+    std::string xml = p.ToXml();
+    EXPECT_NE(std::string::npos, xml.find("<PARAMS CHANGE_LOG=\"2 1 8 3 0 4 4 0 2\"/>")) << xml;
+    EXPECT_NE(std::string::npos,
+              xml.find("<ROW RowState=\"1\" Id=\"1\" Nome=\"Ana\" Obs=\"velha\"/>"
+                       "<ROW RowState=\"8\" Nome=\"Ana Maria\" RowNulls=\"3\"/>"
+                       "<ROW RowState=\"4\" Id=\"7\" Nome=\"Novo\"/>"))
+        << xml;
+
+    auto back = RoundTrip(p);
+    ExpectSamePacket(p, *back);
+    EXPECT_TRUE(back->IsDelta());
+    EXPECT_EQ(0, back->OriginalRowOf(1));
+    EXPECT_EQ(-1, back->OriginalRowOf(2));
+    EXPECT_TRUE(back->Value(1, 0).IsUnassigned());  // not changed
+    EXPECT_TRUE(back->Value(1, 2).IsNull());        // changed to null
+    EXPECT_FALSE(p.Row(4).empty());
+    EXPECT_FALSE(AllTypesPacket().IsDelta());
+}
+
+TEST(DataPacketXml, FieldNamesThatAreNotXmlNamesStillTravel) {
+    DataPacket p({F("Valor Total", FieldType::Integer), F("1a", FieldType::Integer),
+                  F("RowState", FieldType::Integer), F("Preço/Unid.", FieldType::Integer),
+                  F("a:b", FieldType::Integer), F("Preço×Qtd", FieldType::Integer)});
+    p.AppendRow({int64_t(1), int64_t(2), int64_t(3), int64_t(4), int64_t(5), int64_t(6)});
+    EXPECT_NE(std::string::npos, p.ToXml().find(" Preço_x00D7_Qtd=\"6\""));
+    std::string xml = p.ToXml();
+    EXPECT_NE(std::string::npos, xml.find("<FIELD attrname=\"Valor Total\""));
+    EXPECT_EQ("1", RowAttr(xml, "Valor_x0020_Total"));
+    EXPECT_EQ("3", RowAttr(xml, "_x0052_owState"));
+    auto back = RoundTrip(p);
+    ExpectSamePacket(p, *back);
+    EXPECT_EQ(RowState::Unmodified, back->State(0));
+}
+
+TEST(DataPacketXml, TextXmlCannotCarryIsReplacedNotLeftToBreakThePacket) {
+    DataPacket p({F("a", FieldType::String, 20)});
+    p.AppendRow({std::string("x\x01y")});
+    p.AppendRow({std::string("bad \xC3 utf8 \xFF")});
+    p.AppendRow({std::string("ok \xE2\x82\xAC")});
+    auto back = RoundTrip(p);
+    EXPECT_EQ("x\xEF\xBF\xBDy", back->Value(0, 0).AsString());
+    EXPECT_EQ("bad \xEF\xBF\xBD utf8 \xEF\xBF\xBD", back->Value(1, 0).AsString());
+    EXPECT_EQ("ok €", back->Value(2, 0).AsString());
+}
+
+TEST(DataPacketXml, ReadsPacketsOfOtherWriters) {
+    // Spacing, an encoding declaration, PARAMS of the dataset, a lower-case type name,
+    // values without milliseconds, a decimal comma, lower-case Booleans, unknown attributes.
+    const char* xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<DATAPACKET Version="2.0">
+  <METADATA>
+    <FIELDS>
+      <FIELD attrname="ID" fieldtype="i4" required="true"/>
+      <FIELD attrname="NOME" fieldtype="string" WIDTH="60"/>
+      <FIELD attrname="QUANDO" fieldtype="datetime"/>
+      <FIELD attrname="HORA" fieldtype="time"/>
+      <FIELD attrname="VALOR" fieldtype="r8"/>
+      <FIELD attrname="OK" fieldtype="boolean"/>
+      <FIELD attrname="DOC" fieldtype="bin.hex" SUBTYPE="Graphics" WIDTH="8"/>
+      <FIELD attrname="COD" fieldtype="string" SUBTYPE="Guid" WIDTH="38"/>
+    </FIELDS>
+    <PARAMS DEFAULT_ORDER="1" PRIMARY_KEY="1" LCID="1046"/>
+  </METADATA>
+  <ROWDATA>
+    <ROW ID="1" NOME="Jo&#227;o &amp; Cia" QUANDO="20261213T08:30:00" HORA="08:30:00" VALOR="12,5" OK="true" DOC="YQ==" EXTRA="?"/>
+    <ROW RowState="4" ID="2" QUANDO="20261213"/>
+  </ROWDATA>
+</DATAPACKET>)";
+    auto p = DataPacket::FromXml(xml);
+    ASSERT_EQ(8u, p->FieldCount());
+    EXPECT_TRUE(p->Field(0).Required);
+    EXPECT_EQ(FieldType::DateTime, p->Field(2).Type);
+    EXPECT_EQ(FieldType::Blob, p->Field(6).Type);
+    EXPECT_EQ(FieldType::String, p->Field(7).Type);
+    EXPECT_EQ(38, p->Field(7).Size);
+    ASSERT_EQ(2u, p->RowCount());
+    EXPECT_EQ("João & Cia", p->Value(0, "nome").AsString());
+    EXPECT_TRUE(SameValue(Variant(EncodeDateTime(2026, 12, 13, 8, 30, 0)), p->Value(0, 2)));
+    EXPECT_TRUE(SameValue(Variant(EncodeTime(8, 30, 0)), p->Value(0, 3)));
+    EXPECT_TRUE(SameValue(Variant(12.5), p->Value(0, 4)));
+    EXPECT_TRUE(SameValue(Variant(true), p->Value(0, 5)));
+    EXPECT_TRUE(SameValue(Variant(Bytes{"a"}), p->Value(0, 6)));
+    EXPECT_EQ(RowState::Inserted, p->State(1));
+    EXPECT_TRUE(SameValue(Variant(EncodeDate(2026, 12, 13)), p->Value(1, 2)));
+    EXPECT_TRUE(p->Value(1, 1).IsNull());
+    ASSERT_EQ(3u, p->Params.size());
+    EXPECT_EQ("LCID", p->Params[2].first);
+    EXPECT_EQ("1046", p->Params[2].second);
+    // The dataset's own parameters go back out as they came.
+    EXPECT_NE(std::string::npos,
+              p->ToXml().find("<PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1046\" CHANGE_LOG=\"2 0 4\"/>"));
+}
+
+TEST(DataPacketXml, AnEmptyResultKeepsItsFieldList) {
+    DataPacket p({F("Id", FieldType::Integer), F("Nome", FieldType::String, 10)});
+    std::string xml = p.ToXml();
+    EXPECT_NE(std::string::npos, xml.find("<ROWDATA></ROWDATA>"));
+    auto back = DataPacket::FromXml(xml);
+    EXPECT_EQ(2u, back->FieldCount());
+    EXPECT_EQ(0u, back->RowCount());
+    // Without ROWDATA at all, too.
+    auto bare = DataPacket::FromXml(
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/>"
+        "</FIELDS></METADATA></DATAPACKET>");
+    EXPECT_EQ(1u, bare->FieldCount());
+    EXPECT_EQ(0u, bare->RowCount());
+}
+
+TEST(DataPacketXml, InvalidPacketsRaiseTheInvalidDataPacketError) {
+    const std::string head =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    auto packet = [&](const std::string& fields, const std::string& rows) {
+        return head + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows +
+               "</ROWDATA></DATAPACKET>";
+    };
+    const std::string i4 = "<FIELD attrname=\"a\" fieldtype=\"i4\"/>";
+    struct Case { const char* what; std::string xml; };
+    const Case cases[] = {
+        {"empty text", ""},
+        {"not XML", "isto não é um pacote"},
+        {"truncated", packet(i4, "<ROW a=\"1\"/>").substr(0, 120)},
+        {"another root", "<?xml version=\"1.0\"?><DATASET/>"},
+        {"no METADATA", "<DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>"},
+        {"no FIELDS", "<DATAPACKET Version=\"2.0\"><METADATA/></DATAPACKET>"},
+        {"no field", packet("", "")},
+        {"field without name", packet("<FIELD fieldtype=\"i4\"/>", "")},
+        {"unknown type", packet("<FIELD attrname=\"a\" fieldtype=\"i16\"/>", "")},
+        {"nested dataset", packet("<FIELD attrname=\"a\" fieldtype=\"nested\"/>", "")},
+        {"repeated field", packet(i4 + i4, "")},
+        {"bad width", packet("<FIELD attrname=\"a\" fieldtype=\"string\" WIDTH=\"x\"/>", "")},
+        {"integer text", packet(i4, "<ROW a=\"12a\"/>")},
+        {"integer out of range", packet(i4, "<ROW a=\"2147483648\"/>")},
+        {"byte out of range", packet("<FIELD attrname=\"a\" fieldtype=\"ui1\"/>", "<ROW a=\"-1\"/>")},
+        {"float text", packet("<FIELD attrname=\"a\" fieldtype=\"r8\"/>", "<ROW a=\"1.2.3\"/>")},
+        {"money text", packet("<FIELD attrname=\"a\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>", "<ROW a=\"R$ 1\"/>")},
+        {"boolean text", packet("<FIELD attrname=\"a\" fieldtype=\"boolean\"/>", "<ROW a=\"sim\"/>")},
+        {"30 February", packet("<FIELD attrname=\"a\" fieldtype=\"date\"/>", "<ROW a=\"20240230\"/>")},
+        {"short date", packet("<FIELD attrname=\"a\" fieldtype=\"date\"/>", "<ROW a=\"2024021\"/>")},
+        {"hour 24", packet("<FIELD attrname=\"a\" fieldtype=\"time\"/>", "<ROW a=\"24:00:00000\"/>")},
+        {"datetime separator", packet("<FIELD attrname=\"a\" fieldtype=\"dateTime\"/>", "<ROW a=\"20240101X10:00:00000\"/>")},
+        {"base64", packet("<FIELD attrname=\"a\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>", "<ROW a=\"@@@@\"/>")},
+        {"row state text", packet(i4, "<ROW RowState=\"x\" a=\"1\"/>")},
+        {"modified without original", packet(i4, "<ROW RowState=\"8\" a=\"1\"/>")},
+        {"null list out of range", packet(i4, "<ROW RowState=\"1\" a=\"1\"/><ROW RowState=\"8\" RowNulls=\"2\"/>")},
+        {"other element in ROWDATA", packet(i4, "<LINHA a=\"1\"/>")},
+        {"entity declaration",
+         "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY x \"xxxxxxxx\">]>"
+         "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\" WIDTH=\"9\"/>"
+         "</FIELDS></METADATA><ROWDATA><ROW a=\"&x;\"/></ROWDATA></DATAPACKET>"},
+        {"external entity", packet("<FIELD attrname=\"a\" fieldtype=\"string\"/>", "<ROW a=\"&ext;\"/>")},
+    };
+    for (const auto& c : cases) {
+        try {
+            DataPacket::FromXml(c.xml);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ("Invalid data packet", e.Message()) << c.what;
+        }
+    }
+}
+
+TEST(DataPacketXml, FromVariantTakesPacketsAndTheirTextOnly) {
+    auto p = std::make_shared<DataPacket>(std::vector<PacketField>{F("a", FieldType::Integer)});
+    p->AppendRow({int64_t(5)});
+    std::shared_ptr<const DataPacket> cp = p;
+    EXPECT_EQ(cp, DataPacket::FromVariant(Variant(cp)));
+    EXPECT_EQ(5, DataPacket::FromVariant(Variant(p->ToXml()))->Value(0, 0).AsInteger());
+
+    const Variant bad[] = {Variant(), Variant::Null(), Variant(int64_t(1)), Variant(true),
+                           Variant("texto"), Variant(VariantArray{Variant(1)}),
+                           Variant(std::shared_ptr<const DataPacket>())};
+    for (const auto& v : bad) {
+        try {
+            DataPacket::FromVariant(v);
+            ADD_FAILURE() << "accepted variant of type " << int(v.Type());
+        } catch (const Exception& e) {
+            EXPECT_EQ("Invalid data packet", e.Message());
+        }
+    }
+}
+
+TEST(DataPacketXml, WritingRefusesWhatThePacketCannotSay) {
+    DataPacket nested({F("Itens", FieldType::DataSet)});
+    EXPECT_THROW(nested.ToXml(), Exception);
+    DataPacket badInt({F("a", FieldType::Integer)});
+    badInt.AppendRow({"doze"});
+    EXPECT_THROW(badInt.ToXml(), Exception);
+
+    DataPacket p({F("a", FieldType::Integer)});
+    EXPECT_THROW(p.AddField(F("A", FieldType::String)), Exception);  // names ignore case
+    EXPECT_THROW(p.AppendRow({int64_t(1), int64_t(2)}), Exception);
+    p.AppendRow({int64_t(1)});
+    EXPECT_THROW(p.AddField(F("b", FieldType::String)), Exception);
+    EXPECT_EQ(0, p.FieldIndex("A"));
+    EXPECT_EQ(-1, p.FieldIndex("b"));
+    EXPECT_THROW(p.FieldIndexOf("b"), Exception);
+}
+
+// The calendar arithmetic of the value forms against the core's own date encoding, over
+// a span that crosses day zero, leap days and century years.
+TEST(PacketText, DatesAgreeWithTheCoreCalendar) {
+    namespace pt = packet_text;
+    for (int year : {1, 1600, 1700, 1899, 1900, 2000, 2024, 2100, 9999}) {
+        for (int month : {1, 2, 3, 12}) {
+            int lastDay = DaysInMonth(year, month);
+            for (int day : {1, 28, lastDay}) {
+                TDateTime dt = EncodeDateTime(year, month, day, 17, 45, 30, 250);
+                int64_t d, ms;
+                ASSERT_TRUE(pt::SplitDateTime(dt, d, ms));
+                std::string text;
+                pt::AppendDate(text, d);
+                char expected[16];
+                std::snprintf(expected, sizeof expected, "%04d%02d%02d", year, month, day);
+                EXPECT_EQ(expected, text);
+                EXPECT_EQ(((17 * 60 + 45) * 60 + 30) * 1000 + 250, ms) << text;
+                double back;
+                ASSERT_TRUE(pt::ParseDateTime(text + "T17:45:30250", back));
+                EXPECT_EQ(dt.Value, back) << text;
+            }
+        }
+    }
+}
+
+TEST(PacketText, CurrencyTextIsReadExactly) {
+    namespace pt = packet_text;
+    struct Case { const char* text; int64_t raw; };
+    const Case ok[] = {{"0", 0}, {"-0.0001", -1}, {"12.5", 125000}, {"12,5", 125000},
+                       {"0.30000000000000004", 3000}, {"1.23455", 12346}, {"-1.23455", -12346},
+                       {"922337203685477.5807", INT64_MAX}, {"1E2", 1000000}, {"+7", 70000},
+                       {".5", 5000}};
+    for (const auto& c : ok) {
+        Currency v;
+        ASSERT_TRUE(pt::ParseCurrency(c.text, v)) << c.text;
+        EXPECT_EQ(c.raw, v.Raw()) << c.text;
+    }
+    for (const char* bad : {"", "-", ".", "1.2.3", "12a", "922337203685477.5808", "1 000"}) {
+        Currency v;
+        EXPECT_FALSE(pt::ParseCurrency(bad, v)) << bad;
+    }
+}
