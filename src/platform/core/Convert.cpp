@@ -1158,7 +1158,7 @@ std::string Format(std::string_view format, std::initializer_list<Variant> args,
         const bool isInt = t == VarType::Integer;
         const bool isFloat = t == VarType::Double || t == VarType::Currency || t == VarType::Date;
         auto decimalOf = [&]() {
-            return t == VarType::Currency ? DecimalFromCurrency(*a.Get<Currency>()) : DecimalFromDouble(a.AsFloat(), 18);
+            return t == VarType::Currency ? DecimalFromCurrency(*a.Get<Currency>()) : DecimalFromDouble(a.AsFloat());
         };
         std::string piece;
         switch (type) {

@@ -115,7 +115,7 @@ Currency Currency::FromPlainString(const std::string& text) {
         if (c >= '0' && c <= '9') {
             if (!sawSep) {
                 intPart = intPart * 10 + (c - '0');
-                if (intPart > i128(std::numeric_limits<int64_t>::max())) Overflow();
+                if (intPart > i128(std::numeric_limits<int64_t>::max())) return fail();
                 ++intDigits;
             } else if (fracDigits < 4) {
                 frac = frac * 10 + (c - '0');
@@ -134,7 +134,10 @@ Currency Currency::FromPlainString(const std::string& text) {
     int shown = fracDigits < 4 ? fracDigits : 4;
     for (int k = shown; k < 4; ++k) frac *= 10;
     i128 raw = intPart * Scale + frac + (roundUp ? 1 : 0);
-    return FromRaw(Checked(neg ? -raw : raw));
+    if (neg) raw = -raw;
+    if (raw > i128(std::numeric_limits<int64_t>::max()) || raw < i128(std::numeric_limits<int64_t>::min()))
+        return fail();
+    return FromRaw(int64_t(raw));
 }
 
 Currency Currency::operator*(Currency o) const {
