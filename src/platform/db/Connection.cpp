@@ -12,6 +12,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <poll.h>
+
 #include <mutex>
 
 #include "platform/core/LogSink.h"
@@ -36,6 +38,15 @@ bool IsLostCode(unsigned code) {
 // The statement never reached a live session: safe to send again after reconnecting.
 bool StatementNotRun(unsigned code) {
     return code == CR_SERVER_GONE_ERROR || code == ER_CONNECTION_KILLED;
+}
+
+// Between statements the server sends nothing; input waiting on an idle connection is
+// the server's goodbye (a killed session, a restart, a time-out) or the closed socket.
+bool IdleSessionGone(MYSQL* m) {
+    pollfd p{};
+    p.fd = int(mysql_get_socket(m));
+    p.events = POLLIN;
+    return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
 }  // namespace
@@ -153,6 +164,20 @@ bool Connection::Ping() {
     }
 }
 
+void Connection::ReviveIfGone(const char* initiator) {
+    if (!IdleSessionGone(mysql_)) return;
+    if (depth_ > 0) {
+        // The open transaction went with the session: the caller must roll back.
+        lostInTransaction_ = true;
+        CloseLocked();
+        EMySQLNativeException e("Lost connection to server during query", CR_SERVER_LOST);
+        Report(initiator, e);
+        throw e;
+    }
+    CloseLocked();
+    OpenLocked();
+}
+
 uint64_t Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
 StatementResult Connection::Run(std::string_view sql, const char* initiator) {
@@ -163,6 +188,7 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator) {
         throw e;
     }
     if (!mysql_) OpenLocked();
+    ReviveIfGone(initiator);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         const unsigned code = mysql_errno(mysql_);
         if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
@@ -228,6 +254,7 @@ void Connection::StartTransaction() {
         throw EMySQLNativeException("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
     if (depth_ == 0) {
         if (!mysql_) OpenLocked();
+        ReviveIfGone("Connection");
         if (mysql_real_query(mysql_, "START TRANSACTION", 17) != 0) {
             // A session lost while idle: nothing was pending, so a fresh one will do.
             if (IsLostCode(mysql_errno(mysql_))) {

@@ -102,7 +102,8 @@ private:
     void CloseLocked();
     [[noreturn]] void RaiseError(const char* initiator);
     void Report(const char* initiator, const Exception& e);
-    void Exec(std::string_view sql);  // statement without result, no reconnect
+    void Exec(std::string_view sql);
+    void ReviveIfGone(const char* initiator);  // reopens a session the server closed while idle  // statement without result, no reconnect
 
     struct Pending { int depth; std::function<void()> fn; };
 

@@ -1,0 +1,199 @@
+// Connection behaviour on the private database: stored-procedure answers, nested
+// transactions as savepoints, AfterCommit, recovery from a killed session, and errors
+// that carry the server's own text.
+#include <gtest/gtest.h>
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/TestDb.h"
+
+using namespace platform;
+using velumar::test::DbTest;
+
+namespace {
+
+int CountRows(Connection& c, const std::string& table) {
+    Query q(&c);
+    q.Open("SELECT COUNT(*) FROM " + table);
+    return q.Fields(0).AsInteger();
+}
+
+// Ends the session from another connection and waits until the server has let it go.
+void Kill(uint64_t threadId) {
+    auto other = velumar::test::OpenTestDb();
+    other->ExecSQL("KILL CONNECTION " + std::to_string(threadId));
+    for (int i = 0; i < 1000; ++i) {
+        Query q(other.get());
+        q.Open("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(threadId));
+        if (q.Fields(0).AsInteger() == 0) return;
+    }
+    FAIL() << "the killed session did not end";
+}
+
+}  // namespace
+
+TEST_F(DbTest, CallReturningRowsLeavesTheConnectionReady) {
+    std::string proc = velumar::test::UniqueName("Proc");
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pN INT)\nBEGIN\n"
+                "  SELECT pN AS N, 'x:y' AS Txt UNION ALL SELECT pN + 1, 'z';\n"
+                "  SELECT 'segundo' AS Outro;\nEND");
+    struct DropProc {
+        std::string name;
+        ~DropProc() {
+            try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
+        }
+    } drop{proc};
+    Query q(db.get());
+    q.SetSQL("CALL " + proc + "(:N)");
+    q.ParamByName("N").SetAsInteger(41);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 41);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("Txt").AsString(), "z");
+    // The same connection answers the next statement (every result set was drained).
+    Query q2(db.get());
+    q2.Open("SELECT 7 AS Sete");
+    EXPECT_EQ(q2.Fields(0).AsInteger(), 7);
+    // The first query keeps its rows after the connection moved on.
+    q.First();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 41);
+}
+
+TEST_F(DbTest, InnerCommitThenOuterRollbackLeavesNothing) {
+    std::string t = CreateTable("Tx1", "(Id INT PRIMARY KEY) ENGINE=InnoDB");
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1)");
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO " + t + " VALUES (2)");
+    db->Commit();
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(CountRows(*db, t), 0);
+}
+
+TEST_F(DbTest, InnerRollbackKeepsTheOuterWork) {
+    std::string t = CreateTable("Tx2", "(Id INT PRIMARY KEY) ENGINE=InnoDB");
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1)");
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO " + t + " VALUES (2)");
+    db->Rollback();
+    db->StartTransaction();  // a second savepoint at the same depth works as well
+    db->ExecSQL("INSERT INTO " + t + " VALUES (3)");
+    db->Commit();
+    db->Commit();
+    auto other = velumar::test::OpenTestDb();
+    Query q(other.get());
+    q.Open("SELECT GROUP_CONCAT(Id ORDER BY Id) FROM " + t);
+    EXPECT_EQ(q.Fields(0).AsString(), "1,3");
+}
+
+TEST_F(DbTest, AfterCommitRunsOnceAfterTheOutermostCommitOnly) {
+    std::vector<std::string> ran;
+    db->StartTransaction();
+    db->AfterCommit([&] { ran.push_back("outer"); });
+    db->StartTransaction();
+    db->AfterCommit([&] { ran.push_back("inner-kept"); });
+    db->Commit();
+    db->StartTransaction();
+    db->AfterCommit([&] { ran.push_back("inner-dropped"); });
+    db->Rollback();
+    EXPECT_TRUE(ran.empty());
+    db->Commit();
+    EXPECT_EQ(ran, (std::vector<std::string>{"outer", "inner-kept"}));
+    db->StartTransaction();  // nothing from the first transaction runs again
+    db->Commit();
+    EXPECT_EQ(ran.size(), 2u);
+
+    ran.clear();
+    db->StartTransaction();
+    db->AfterCommit([&] { ran.push_back("rolled-back"); });
+    db->Rollback();
+    db->StartTransaction();
+    db->Commit();
+    EXPECT_TRUE(ran.empty());
+
+    db->AfterCommit([&] { ran.push_back("no-transaction"); });
+    EXPECT_EQ(ran, std::vector<std::string>{"no-transaction"});
+}
+
+TEST_F(DbTest, KilledConnectionReconnectsOutsideATransaction) {
+    uint64_t before = db->ThreadId();
+    Kill(before);
+    Query q(db.get());
+    q.Open("SELECT CONNECTION_ID()");
+    EXPECT_NE(uint64_t(q.Fields(0).AsLargeInt()), before);
+    EXPECT_EQ(uint64_t(q.Fields(0).AsLargeInt()), db->ThreadId());
+}
+
+TEST_F(DbTest, KilledConnectionFailsInsideATransaction) {
+    std::string t = CreateTable("Tx3", "(Id INT PRIMARY KEY) ENGINE=InnoDB");
+    db->StartTransaction();
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1)");
+    Kill(db->ThreadId());
+    try {
+        db->ExecSQL("INSERT INTO " + t + " VALUES (2)");
+        FAIL() << "a statement after the session was killed must fail inside a transaction";
+    } catch (const EMySQLNativeException& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.ErrorCode() << " " << e.Message();
+    }
+    // Still refused while the transaction is open; nothing of it was kept.
+    EXPECT_THROW(db->ExecSQL("SELECT 1"), EMySQLNativeException);
+    EXPECT_THROW(db->Commit(), EMySQLNativeException);
+    db->Rollback();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(CountRows(*db, t), 0);
+}
+
+TEST_F(DbTest, ServerErrorsKeepTheServerTextAndClass) {
+    std::string seen;
+    db->SetErrorHook([&](const std::string& initiator, const Exception& e) {
+        seen = initiator + " - " + e.Message();
+    });
+    Query q(db.get());
+    try {
+        q.Open("SELECT * FROM TabelaQueNaoExiste");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.ClassName(), "EMySQLNativeException");
+        EXPECT_EQ(e.Message(), "Table 'vrk.tabelaquenaoexiste' doesn't exist");
+    }
+    EXPECT_EQ(seen, "Query - Table 'vrk.tabelaquenaoexiste' doesn't exist");
+    // Opening a statement without rows is a dataset error, and ExecSQL counts found rows.
+    EXPECT_THROW(q.Open("DO 1"), EDatabaseError);
+}
+
+TEST_F(DbTest, ExecSQLCountsMatchedRowsAndLastInsertId) {
+    std::string t = CreateTable("Found", "(Id INT AUTO_INCREMENT PRIMARY KEY, V INT)");
+    EXPECT_EQ(db->ExecSQL("INSERT INTO " + t + " (V) VALUES (1), (1)"), 2u);
+    EXPECT_EQ(db->LastInsertId(), 1u);  // the first id of a multi-row insert
+    Query q(db.get());
+    // Unchanged rows count as found.
+    EXPECT_EQ(q.ExecSQL("UPDATE " + t + " SET V = 1"), 2u);
+    EXPECT_EQ(q.ExecSQL("UPDATE " + t + " SET V = 2 WHERE Id = 99"), 0u);
+}
+
+TEST_F(DbTest, SessionSettingsAllowTheSystemsSql) {
+    Query q(db.get());
+    // Double-quoted strings, zero dates and a loose GROUP BY; a backslash is plain.
+    q.Open("SELECT \"texto\" AS T, DATE('0000-00-00') IS NULL AS Z, 'a\\b' AS B, @@SESSION.sql_mode AS M");
+    EXPECT_EQ(q.FieldByName("T").AsString(), "texto");
+    EXPECT_EQ(q.FieldByName("B").AsString(), "a\\b");
+    std::string mode = q.FieldByName("M").AsString();
+    EXPECT_NE(mode.find("STRICT_TRANS_TABLES"), std::string::npos);
+    EXPECT_NE(mode.find("NO_BACKSLASH_ESCAPES"), std::string::npos);
+    EXPECT_EQ(mode.find("ONLY_FULL_GROUP_BY"), std::string::npos);
+    EXPECT_EQ(mode.find("ANSI_QUOTES"), std::string::npos);
+    std::string t = CreateTable("Strict", "(C VARCHAR(3))");
+    EXPECT_THROW(db->ExecSQL("INSERT INTO " + t + " VALUES ('abcd')"), EMySQLNativeException);
+}
+
+TEST_F(DbTest, ReadAccountMayCreateTemporaryTablesOnly) {
+    auto reader = velumar::test::OpenTestDb(true);
+    reader->ExecSQL("CREATE TEMPORARY TABLE tmp_leitura (A INT)");
+    reader->ExecSQL("INSERT INTO tmp_leitura VALUES (1)");
+    EXPECT_THROW(reader->ExecSQL("CREATE TABLE " + velumar::test::UniqueName("No") + " (A INT)"),
+                 EMySQLNativeException);
+}

@@ -1,0 +1,120 @@
+// Named parameters: where a ":Name" is a parameter and where it is not, and how bound
+// values reach the server (typed, escaped, NULL) on the private database.
+#include <gtest/gtest.h>
+
+#include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "support/TestDb.h"
+
+using namespace platform;
+using velumar::test::DbTest;
+
+namespace {
+
+std::vector<std::string> ParamNames(const std::string& sql) {
+    Query q;
+    q.SetSQL(sql);
+    std::vector<std::string> names;
+    for (int i = 0; i < q.ParamCount(); ++i) names.push_back(q.Params(i).Name());
+    return names;
+}
+
+}  // namespace
+
+TEST(QueryParams, FoundOnlyOutsideLiteralsAndComments) {
+    struct Case { const char* sql; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"SELECT * FROM T WHERE A = :A AND B = :b", {"A", "b"}},
+        {"SELECT * FROM T WHERE A = :Id OR B = :ID OR C = :id", {"Id"}},
+        {"CALL Proc_X(:Viagem_Id, :Seccionamento_Id)", {"Viagem_Id", "Seccionamento_Id"}},
+        {"SELECT '10:30', \"a:b\", `c:d` FROM T WHERE X = :X", {"X"}},
+        {"SELECT 'it''s :not' , :Yes", {"Yes"}},
+        {"SELECT 1 -- :NotHere\n, :Here", {"Here"}},
+        {"SELECT 1 # :NotHere\n, :Here", {"Here"}},
+        {"SELECT /* :NotHere */ :Here", {"Here"}},
+        {"SELECT @v := 1, :P", {"P"}},
+        {"SELECT CAST(x AS CHAR)::text, :P", {"P"}},
+        {"SELECT 5-:P, (:Q)", {"P", "Q"}},
+        {"SELECT ':', ':A'", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParamNames(c.sql), c.names) << c.sql;
+}
+
+TEST(QueryParams, ValuesSurviveANewTextWhenTheNameRemains) {
+    Query q;
+    q.SetSQL("SELECT :A, :B");
+    q.ParamByName("a").SetAsInteger(7);
+    q.SetSQL("SELECT :B, :A, :C");
+    EXPECT_EQ(q.ParamByName("A").Value().AsInteger(), 7);
+    EXPECT_FALSE(q.ParamByName("C").Bound());
+    EXPECT_THROW(q.ParamByName("Z"), Exception);
+}
+
+TEST_F(DbTest, RepeatedParameterIsBoundEverywhere) {
+    Query q(db.get());
+    q.SetSQL("SELECT :V + 1 AS A, :v * 2 AS B, CONCAT(':V', :V) AS C");
+    q.ParamByName("V").SetAsInteger(20);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("A").AsInteger(), 21);
+    EXPECT_EQ(q.FieldByName("B").AsInteger(), 40);
+    EXPECT_EQ(q.FieldByName("C").AsString(), ":V20");
+}
+
+TEST_F(DbTest, UnboundParameterIsRefusedBeforeTheServerSeesIt) {
+    Query q(db.get());
+    q.SetSQL("SELECT :Never");
+    EXPECT_THROW(q.Open(), Exception);
+}
+
+TEST_F(DbTest, TypedValuesArriveAsTheirSqlKinds) {
+    Query q(db.get());
+    q.SetSQL("SELECT :D AS D, :T AS T, :DT AS DT, :N IS NULL AS N, :C AS C, :F AS F, :B AS B, "
+             "CAST(:D AS DATE) = '2024-02-29' AS DOk, CAST(:T AS TIME) = '13:45:07' AS TOk");
+    TDateTime when = EncodeDateTime(2024, 2, 29, 13, 45, 7);
+    q.ParamByName("D").SetAsDate(when);
+    q.ParamByName("T").SetAsTime(when);
+    q.ParamByName("DT").SetAsDateTime(when);
+    q.ParamByName("N").Clear(FieldType::Integer);
+    q.ParamByName("C").SetAsCurrency(Currency::FromRaw(-123456));  // -12,3456
+    q.ParamByName("F").SetAsFloat(0.1);
+    q.ParamByName("B").SetAsBoolean(true);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("D").AsString(), "2024-02-29");
+    EXPECT_EQ(q.FieldByName("T").AsString(), "13:45:07");
+    EXPECT_EQ(q.FieldByName("DT").AsString(), "2024-02-29 13:45:07");
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName("C").AsCurrency(), Currency::FromRaw(-123456));
+    EXPECT_DOUBLE_EQ(q.FieldByName("F").AsFloat(), 0.1);
+    EXPECT_EQ(q.FieldByName("B").AsInteger(), 1);
+    EXPECT_TRUE(q.FieldByName("DOk").AsBoolean());
+    EXPECT_TRUE(q.FieldByName("TOk").AsBoolean());
+}
+
+TEST_F(DbTest, HostileTextsRoundTripUnchanged) {
+    std::string table = CreateTable("Esc", "(Id INT PRIMARY KEY, Txt VARCHAR(100), Bin BLOB)");
+    const std::string texts[] = {
+        "O'Brien", "a''b", "back\\slash\\", "\\'; DROP TABLE x; --", std::string("nul\0inside", 10),
+        "\"dupla\"", "acentuação çÇ ã", "emoji 😀", "%_like_%", ":Param",
+    };
+    int id = 0;
+    for (const std::string& t : texts) {
+        Query ins(db.get());
+        ins.SetSQL("INSERT INTO " + table + " (Id, Txt, Bin) VALUES (:Id, :Txt, :Bin)");
+        ins.ParamByName("Id").SetAsInteger(++id);
+        ins.ParamByName("Txt").SetAsString(t);
+        ins.ParamByName("Bin").SetAsBlob(t + std::string("\xff\x00\x27", 3));
+        EXPECT_EQ(ins.ExecSQL(), 1u);
+        Query sel(db.get());
+        sel.SetSQL("SELECT Txt, Bin, Txt = :Txt AS Same FROM " + table + " WHERE Id = :Id");
+        sel.ParamByName("Id").SetAsInteger(id);
+        sel.ParamByName("Txt").SetAsString(t);
+        sel.Open();
+        ASSERT_EQ(sel.RecordCount(), 1) << t;
+        EXPECT_EQ(sel.FieldByName("Txt").AsString(), t);
+        EXPECT_EQ(sel.FieldByName("Bin").AsBytes(), t + std::string("\xff\x00\x27", 3));
+        EXPECT_TRUE(sel.FieldByName("Same").AsBoolean()) << t;
+    }
+    Query count(db.get());
+    count.Open("SELECT COUNT(*) FROM " + table);
+    EXPECT_EQ(count.Fields(0).AsInteger(), id);
+}
