@@ -1,0 +1,46 @@
+// Dispatcher: one call of a session, from names and JSON arguments to an outcome or an
+// error (see Dispatcher.h).
+#include "platform/rpc/Dispatcher.h"
+
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
+
+namespace platform::rpc {
+
+DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::string_view className,
+                                  std::string_view methodName, const json::array& args) const {
+    DispatchResult r;
+    CallScope scope(&session, &ctx);
+    session.Touch();
+    try {
+        if (session.IsClosing()) throw Exception(kMsgSessionClosed);
+        const ServerClass* cls = registry_.Find(className);
+        if (!cls) throw Exception("Classe de servidor não encontrada: " + std::string(className), "EServerClassNotFound");
+        const MethodInfo* method = cls->FindMethod(methodName);
+        if (!method)
+            throw Exception("Método não encontrado: " + cls->className + "." + std::string(methodName),
+                            "EMethodNotFound");
+        if (registry_.LoginRequired() && session.Transport() == TransportKind::Tcp &&
+            !session.GetPrincipal() && !registry_.AllowedBeforeLogin(cls->className, method->name))
+            throw Exception(kMsgNotAuthenticated);
+        ServerModule& module = session.ModuleFor(cls->className, cls->factory);
+        r.outcome = method->invoke(module, args);
+        r.ok = true;
+    } catch (const Exception& e) {
+        r.error = {e.ClassName(), e.Message()};
+    } catch (const std::exception& e) {
+        r.error = {boost::core::demangle(typeid(e).name()), e.what()};
+    } catch (...) {
+        r.error = {"Exception", "Erro desconhecido no servidor."};
+    }
+    if (!r.ok && errorHook_) {
+        try {
+            errorHook_(r.error.className, r.error.message);
+        } catch (...) {
+        }
+    }
+    return r;
+}
+
+}  // namespace platform::rpc

@@ -1,0 +1,52 @@
+// Dispatcher: runs one call of a session. It finds the class and the method in the
+// registry, refuses a TCP session without login outside the allowed methods, gets or
+// creates the session's module instance, reads the arguments, calls the method with the
+// session and request context current on the thread, and turns any exception into an
+// error with the exception's class name and message. Transports call it from the
+// session's queue, so calls of one session never overlap.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/rpc/Registry.h"
+#include "platform/rpc/Session.h"
+
+namespace platform::rpc {
+
+struct CallError {
+    std::string className;
+    std::string message;
+};
+
+struct DispatchResult {
+    bool ok = false;
+    CallOutcome outcome;
+    CallError error;
+};
+
+// Fixed texts of the errors the platform itself raises.
+inline constexpr const char* kMsgNotAuthenticated = "Sessão não autenticada.";
+inline constexpr const char* kMsgSessionClosed = "Sessão encerrada.";
+
+class Dispatcher {
+public:
+    explicit Dispatcher(const Registry& registry) : registry_(registry) {}
+
+    // Reports errors that reached the server (class name, message), as the host logs them.
+    void SetErrorHook(std::function<void(const std::string&, const std::string&)> hook) {
+        errorHook_ = std::move(hook);
+    }
+
+    DispatchResult Invoke(Session& session, RequestContext& ctx, std::string_view className,
+                          std::string_view methodName, const json::array& args) const;
+
+    const Registry& GetRegistry() const { return registry_; }
+
+private:
+    const Registry& registry_;
+    std::function<void(const std::string&, const std::string&)> errorHook_;
+};
+
+}  // namespace platform::rpc

@@ -1,0 +1,292 @@
+// HttpTransport: the REST wire form. GET or POST /datasnap/rest/<Class>/<Method>/<arg>...,
+// arguments from the path (percent-decoded) followed by the items of a JSON array body.
+// Every request is authenticated (Basic) through the authentication hook with protocol
+// "datasnap"; the session travels in "Pragma: dssession=<name>" and idles out. A result
+// goes out as {"result": [return value, out and var values...]}, after the formatting
+// hook had its say; an error as {"error": message, "class": class name} with a 4xx/5xx
+// status. The I/O side only reads and writes; the rest runs on the worker pool.
+#include <boost/beast/core.hpp>
+#include <boost/beast/core/detail/base64.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/core/LogSink.h"
+#include "platform/core/Text.h"
+#include "platform/rpc/ServerImpl.h"
+
+namespace platform::rpc {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+constexpr std::string_view kRestPrefix = "/datasnap/rest/";
+constexpr auto kReadTimeout = std::chrono::seconds(120);
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+bool PercentDecode(std::string_view in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '%') {
+            if (i + 2 >= in.size()) return false;
+            auto hex = [](char h) -> int {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return -1;
+            };
+            int hi = hex(in[i + 1]), lo = hex(in[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+// "Basic base64(user:password)"; false when absent or not that form.
+bool ParseBasic(std::string_view header, std::string& user, std::string& password) {
+    constexpr std::string_view scheme = "basic ";
+    if (header.size() <= scheme.size() || !SameText(header.substr(0, scheme.size()), scheme)) return false;
+    std::string_view b64 = header.substr(scheme.size());
+    while (!b64.empty() && b64.front() == ' ') b64.remove_prefix(1);
+    namespace base64 = beast::detail::base64;
+    std::string decoded(base64::decoded_size(b64.size()), '\0');
+    auto [written, read] = base64::decode(decoded.data(), b64.data(), b64.size());
+    if (read != b64.size()) return false;
+    decoded.resize(written);
+    auto colon = decoded.find(':');
+    if (colon == std::string::npos) return false;
+    user = decoded.substr(0, colon);
+    password = decoded.substr(colon + 1);
+    return true;
+}
+
+// The session named by "Pragma: dssession=<name>[,dssessionexpires=..]".
+std::string PragmaSession(std::string_view pragma) {
+    constexpr std::string_view key = "dssession=";
+    auto pos = pragma.find(key);
+    if (pos == std::string_view::npos) return {};
+    auto rest = pragma.substr(pos + key.size());
+    auto end = rest.find_first_of(", ;");
+    return std::string(rest.substr(0, end));
+}
+
+int StatusFor(const std::string& cls) {
+    if (cls == "EServerClassNotFound" || cls == "EMethodNotFound") return 404;
+    if (cls == "EParameterError" || cls == "EMarshalError" || cls == "EProtocolError") return 400;
+    return 500;
+}
+
+class HttpConnection : public Connection, public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
+    ~HttpConnection() override { impl_.Untrack(id_); }
+
+    void Start() {
+        id_ = impl_.Track(shared_from_this());
+        boost::system::error_code ec;
+        auto ep = stream_.socket().remote_endpoint(ec);
+        if (!ec) remote_ = ep.address().to_string();
+        stream_.socket().set_option(tcp::no_delay(true), ec);
+        Read();
+    }
+
+    void Shutdown() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            boost::system::error_code ec;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+            self->stream_.socket().close(ec);
+        });
+    }
+
+private:
+    void Read() {
+        parser_.emplace();
+        parser_->body_limit(impl_.options.maxBodyBytes);
+        parser_->header_limit(uint32_t(impl_.options.maxHeaderBytes));
+        stream_.expires_after(kReadTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec == http::error::body_limit || ec == http::error::header_limit) {
+            Response res{http::status::payload_too_large, 11};
+            json::object body;
+            body["error"] = ec == http::error::body_limit
+                                ? "Corpo da requisição excede o limite de " + std::to_string(impl_.options.maxBodyBytes) + " bytes."
+                                : std::string("Cabeçalho da requisição excede o limite.");
+            body["class"] = "EProtocolError";
+            res.set(http::field::content_type, "application/json");
+            res.body() = json::serialize(body);
+            res.keep_alive(false);
+            return Write(std::move(res));
+        }
+        if (ec) return Close();
+        stream_.expires_never();
+        Request req = parser_->release();
+        impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Handle(std::move(req)); });
+    }
+
+    static Response ErrorResponse(const Request& req, int status, const std::string& cls, const std::string& message) {
+        Response res{http::int_to_status(unsigned(status)), req.version()};
+        json::object body;
+        body["error"] = message;
+        body["class"] = cls;
+        res.set(http::field::content_type, "application/json");
+        if (status == 401) res.set(http::field::www_authenticate, "Basic realm=\"Velumar\"");
+        res.body() = json::serialize(body);
+        res.keep_alive(req.keep_alive());
+        return res;
+    }
+
+    // Worker thread.
+    void Handle(Request req) {
+        RequestContext ctx;
+        ctx.transport = TransportKind::Http;
+        ctx.remoteAddress = remote_;
+
+        if (req.method() != http::verb::get && req.method() != http::verb::post)
+            return Reply(ErrorResponse(req, 405, "EProtocolError", "Método HTTP não suportado: use GET ou POST."));
+
+        std::string user, password;
+        auto authHeader = req[http::field::authorization];
+        ParseBasic(std::string_view(authHeader.data(), authHeader.size()), user, password);
+        ctx.user = user;
+        std::string refusal;
+        if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal))
+            return Reply(ErrorResponse(req, 401, "EAuthenticationError", refusal));
+
+        std::string_view target(req.target().data(), req.target().size());
+        target = target.substr(0, target.find('?'));
+        if (target.substr(0, kRestPrefix.size()) != kRestPrefix)
+            return Reply(ErrorResponse(req, 404, "EProtocolError", "Caminho não encontrado: use /datasnap/rest/<Classe>/<Método>."));
+        target.remove_prefix(kRestPrefix.size());
+        std::vector<std::string> segments;
+        while (!target.empty()) {
+            auto slash = target.find('/');
+            std::string seg;
+            if (!PercentDecode(target.substr(0, slash), seg))
+                return Reply(ErrorResponse(req, 400, "EProtocolError", "Caminho com codificação % inválida."));
+            segments.push_back(std::move(seg));
+            if (slash == std::string_view::npos) break;
+            target.remove_prefix(slash + 1);
+        }
+        // A trailing slash adds no argument.
+        if (!segments.empty() && segments.back().empty() && segments.size() > 2) segments.pop_back();
+        if (segments.size() < 2 || segments[0].empty() || segments[1].empty())
+            return Reply(ErrorResponse(req, 404, "EProtocolError", "Caminho incompleto: use /datasnap/rest/<Classe>/<Método>."));
+
+        json::array args;
+        for (size_t i = 2; i < segments.size(); ++i) args.emplace_back(json::string(segments[i]));
+        if (!req.body().empty()) {
+            boost::system::error_code ec;
+            json::parse_options po;
+            po.max_depth = 64;
+            json::value body = json::parse(req.body(), ec, {}, po);
+            if (ec) return Reply(ErrorResponse(req, 400, "EProtocolError", "JSON malformado: " + ec.message()));
+            if (body.is_array())
+                for (auto& v : body.get_array()) args.push_back(std::move(v));
+            else
+                args.push_back(std::move(body));
+        }
+
+        auto pragma = req[http::field::pragma];
+        SessionPtr session = impl_.sessions.Find(PragmaSession(std::string_view(pragma.data(), pragma.size())));
+        if (session && (session->IsClosing() || session->Transport() != TransportKind::Http)) session.reset();
+        if (!session) {
+            session = impl_.sessions.Create(TransportKind::Http, &ctx);
+            if (impl_.hooks.connect) {
+                CallScope scope(session.get(), &ctx);
+                try {
+                    impl_.hooks.connect(*session, ctx);
+                } catch (const Exception& e) {
+                    impl_.sessions.Close(session);
+                    return Reply(ErrorResponse(req, 403, e.ClassName(), e.Message()));
+                } catch (const std::exception& e) {
+                    impl_.sessions.Close(session);
+                    return Reply(ErrorResponse(req, 403, "Exception", e.what()));
+                }
+            }
+            if (session->IsClosing())
+                return Reply(ErrorResponse(req, 403, "Exception", "Conexão recusada pelo servidor."));
+        }
+
+        impl_.sessions.Run(session, [self = shared_from_this(), session, ctx, req = std::move(req),
+                                     cls = segments[0], method = segments[1], args = std::move(args)]() mutable {
+            DispatchResult r = self->impl_.dispatcher.Invoke(*session, ctx, cls, method, args);
+            Response res;
+            if (r.ok) {
+                HttpResult hr;
+                if (r.outcome.result) hr.result.push_back(std::move(*r.outcome.result));
+                for (auto& v : r.outcome.outs) hr.result.push_back(std::move(v));
+                if (self->impl_.hooks.formatResult) {
+                    try {
+                        self->impl_.hooks.formatResult(ctx, hr);
+                    } catch (const std::exception& e) {
+                        LogLine(std::string("Formatação do resultado HTTP: ") + e.what());
+                    }
+                }
+                json::value body;
+                if (hr.body) {
+                    body = std::move(*hr.body);
+                } else {
+                    json::object o;
+                    o["result"] = std::move(hr.result);
+                    body = std::move(o);
+                }
+                res = Response{http::status::ok, req.version()};
+                res.set(http::field::content_type, hr.contentType);
+                res.body() = json::serialize(body);
+                res.keep_alive(req.keep_alive());
+            } else {
+                res = ErrorResponse(req, StatusFor(r.error.className), r.error.className, r.error.message);
+            }
+            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(self->impl_.options.httpSessionIdle);
+            res.set(http::field::pragma, "dssession=" + session->Name() + ",dssessionexpires=" + std::to_string(idle.count()));
+            self->Reply(std::move(res));
+        });
+    }
+
+    void Reply(Response res) {
+        asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res)]() mutable {
+            self->Write(std::move(res));
+        });
+    }
+
+    void Write(Response res) {
+        res.prepare_payload();
+        auto sp = std::make_shared<Response>(std::move(res));
+        http::async_write(stream_, *sp, [self = shared_from_this(), sp](beast::error_code ec, size_t) {
+            if (ec || !sp->keep_alive()) return self->Close();
+            self->Read();
+        });
+    }
+
+    void Close() {
+        boost::system::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.socket().close(ec);
+    }
+
+    Server::Impl& impl_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    uint64_t id_ = 0;
+    std::string remote_;
+};
+
+}  // namespace
+
+void StartHttpConnection(Server::Impl& impl, tcp::socket socket) {
+    std::make_shared<HttpConnection>(impl, std::move(socket))->Start();
+}
+
+}  // namespace platform::rpc

@@ -1,0 +1,71 @@
+// Registry: the server classes clients may call. Each registration has its registration
+// name (DSCPrincipal), the class name clients call (TSMPrincipal), the factory of the module
+// class and its published method table. The registry also holds the one list of methods
+// a TCP session may call before its login fills the principal; everything else is refused
+// with "Sessão não autenticada." while that check is on.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rpc/Module.h"
+
+namespace platform::rpc {
+
+struct ServerClass {
+    std::string registrationName;
+    std::string className;
+    std::function<std::unique_ptr<ServerModule>()> factory;
+    std::vector<MethodInfo> methods;
+
+    // Exact name first, then ignoring letter case.
+    const MethodInfo* FindMethod(std::string_view name) const;
+};
+
+class Registry {
+public:
+    // Registers module class M (which has `static void Publish(MethodTable<M>&)`).
+    template <class M>
+    ServerClass& Register(std::string registrationName, std::string className) {
+        static_assert(std::is_base_of_v<ServerModule, M>, "a classe não é um ServerModule");
+        MethodTable<M> table;
+        M::Publish(table);
+        PublishProviderMethods(table);
+        return Add(ServerClass{std::move(registrationName), std::move(className),
+                               [] { return MakeModule<M>(); }, table.Take()});
+    }
+
+    // Exact name first, then ignoring letter case.
+    const ServerClass* Find(std::string_view className) const;
+    std::vector<std::string> ClassNames() const;
+
+    // Allows a method (or "*" for every method of the class) before login.
+    void AllowBeforeLogin(std::string className, std::string methodName = "*");
+    bool AllowedBeforeLogin(std::string_view className, std::string_view methodName) const;
+    // On by default: TCP sessions without a principal may call only the allowed methods.
+    void SetLoginRequired(bool required) { loginRequired_ = required; }
+    bool LoginRequired() const { return loginRequired_; }
+
+private:
+    template <class M>
+    static void PublishProviderMethods(MethodTable<M>& t) {
+        t.Publish("AS_GetRecords", &ServerModule::AS_GetRecords,
+                  {"ProviderName", "Count", Out("RecsOut"), "Options", "CommandText", "Params",
+                   "OwnerData"});
+        t.Publish("AS_ApplyUpdates", &ServerModule::AS_ApplyUpdates,
+                  {"ProviderName", "Delta", "MaxErrors", Out("ErrorCount"), "OwnerData"});
+        t.Publish("AS_GetProviderNames", &ServerModule::AS_GetProviderNames, {});
+    }
+    ServerClass& Add(ServerClass c);
+
+    std::vector<std::unique_ptr<ServerClass>> classes_;
+    std::set<std::pair<std::string, std::string>> beforeLogin_;  // upper-cased names
+    bool loginRequired_ = true;
+};
+
+}  // namespace platform::rpc

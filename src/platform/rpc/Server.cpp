@@ -1,0 +1,162 @@
+// Server: start and stop of the I/O threads, acceptors and idle-session sweep; the
+// transports themselves are in TcpTransport.cpp and HttpTransport.cpp.
+#include "platform/rpc/Server.h"
+
+#include <future>
+
+#include "platform/core/LogSink.h"
+#include "platform/rpc/ServerImpl.h"
+
+namespace platform::rpc {
+
+Server::Impl::Impl(Registry& r, ServerOptions o, ServerHooks h)
+    : registry(r),
+      options(std::move(o)),
+      hooks(std::move(h)),
+      pool(options.poolSize, options.maxThreads),
+      sessions(pool),
+      dispatcher(registry) {
+    sessions.SetEvents(hooks.sessionEvents);
+    dispatcher.SetErrorHook(hooks.error);
+}
+
+uint64_t Server::Impl::Track(const std::shared_ptr<Connection>& c) {
+    std::lock_guard lock(connMutex);
+    uint64_t id = ++nextConnId;
+    connections.emplace(id, c);
+    return id;
+}
+
+void Server::Impl::Untrack(uint64_t id) {
+    std::lock_guard lock(connMutex);
+    connections.erase(id);
+}
+
+bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal) {
+    if (!hooks.authenticate) return true;
+    try {
+        if (hooks.authenticate(req, ctx)) return true;
+        refusal = "Usuário ou senha inválidos.";
+    } catch (const Exception& e) {
+        refusal = e.Message();
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    return false;
+}
+
+void Server::Impl::AcceptTcp() {
+    tcpAcceptor->async_accept(asio::make_strand(*ioc), [this](boost::system::error_code ec, tcp::socket s) {
+        if (ec == asio::error::operation_aborted || !running) return;
+        if (!ec) StartTcpConnection(*this, std::move(s));
+        AcceptTcp();
+    });
+}
+
+void Server::Impl::AcceptHttp() {
+    httpAcceptor->async_accept(asio::make_strand(*ioc), [this](boost::system::error_code ec, tcp::socket s) {
+        if (ec == asio::error::operation_aborted || !running) return;
+        if (!ec) StartHttpConnection(*this, std::move(s));
+        AcceptHttp();
+    });
+}
+
+void Server::Impl::ScheduleSweep() {
+    sweepTimer->expires_after(options.idleSweepEvery);
+    sweepTimer->async_wait([this](boost::system::error_code ec) {
+        if (ec || !running) return;
+        sessions.CloseIdle(options.httpSessionIdle);
+        ScheduleSweep();
+    });
+}
+
+namespace {
+std::unique_ptr<tcp::acceptor> Bind(asio::io_context& ioc, const std::string& address, uint16_t port) {
+    auto acceptor = std::make_unique<tcp::acceptor>(ioc);
+    boost::system::error_code ec;
+    tcp::endpoint ep(asio::ip::make_address(address, ec), port);
+    if (ec) throw Exception("Endereço inválido para o servidor: " + address);
+    acceptor->open(ep.protocol());
+    acceptor->set_option(asio::socket_base::reuse_address(true));
+    acceptor->bind(ep, ec);
+    if (ec) throw Exception("Não foi possível abrir a porta " + std::to_string(port) + ": " + ec.message());
+    acceptor->listen(asio::socket_base::max_listen_connections);
+    return acceptor;
+}
+}  // namespace
+
+Server::Server(Registry& registry, ServerOptions options, ServerHooks hooks)
+    : impl_(std::make_unique<Impl>(registry, std::move(options), std::move(hooks))) {}
+
+Server::~Server() {
+    Stop();
+    impl_->pool.Stop();
+}
+
+void Server::Start() {
+    Impl& m = *impl_;
+    if (m.running) return;
+    m.ioc = std::make_unique<asio::io_context>(int(std::max<size_t>(1, m.options.ioThreads)));
+    if (m.options.tcpPort) {
+        m.tcpAcceptor = Bind(*m.ioc, m.options.bindAddress, *m.options.tcpPort);
+        m.tcpPort = m.tcpAcceptor->local_endpoint().port();
+    }
+    if (m.options.httpPort) {
+        m.httpAcceptor = Bind(*m.ioc, m.options.bindAddress, *m.options.httpPort);
+        m.httpPort = m.httpAcceptor->local_endpoint().port();
+    }
+    m.sweepTimer = std::make_unique<asio::steady_timer>(*m.ioc);
+    m.running = true;
+    if (m.tcpAcceptor) m.AcceptTcp();
+    if (m.httpAcceptor) m.AcceptHttp();
+    m.ScheduleSweep();
+    m.work.emplace(m.ioc->get_executor());
+    for (size_t i = 0; i < std::max<size_t>(1, m.options.ioThreads); ++i)
+        m.ioThreads.emplace_back([&m] { m.ioc->run(); });
+}
+
+void Server::Stop() {
+    Impl& m = *impl_;
+    if (!m.running.exchange(false)) return;
+    // Acceptors, timer and connections are closed on the I/O side, where they live.
+    std::promise<void> closed;
+    asio::post(*m.ioc, [&m, &closed] {
+        boost::system::error_code ec;
+        if (m.tcpAcceptor) m.tcpAcceptor->close(ec);
+        if (m.httpAcceptor) m.httpAcceptor->close(ec);
+        m.sweepTimer->cancel();
+        std::vector<std::shared_ptr<Connection>> live;
+        {
+            std::lock_guard lock(m.connMutex);
+            for (auto& [id, weak] : m.connections)
+                if (auto c = weak.lock()) live.push_back(c);
+        }
+        for (auto& c : live) c->Shutdown();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    m.sessions.CloseAll();
+    m.pool.Drain();
+    m.work.reset();
+    m.ioc->stop();
+    for (auto& t : m.ioThreads) t.join();
+    m.ioThreads.clear();
+    m.tcpAcceptor.reset();
+    m.httpAcceptor.reset();
+    m.sweepTimer.reset();
+    {
+        std::lock_guard lock(m.connMutex);
+        m.connections.clear();
+    }
+    m.ioc.reset();
+}
+
+bool Server::Running() const { return impl_->running; }
+uint16_t Server::TcpPort() const { return impl_->tcpPort; }
+uint16_t Server::HttpPort() const { return impl_->httpPort; }
+SessionManager& Server::Sessions() { return impl_->sessions; }
+const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }
+WorkerPool& Server::Pool() { return impl_->pool; }
+void Server::SweepIdleSessions() { impl_->sessions.CloseIdle(impl_->options.httpSessionIdle); }
+
+}  // namespace platform::rpc

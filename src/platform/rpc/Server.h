@@ -1,0 +1,99 @@
+// Server: the application server's network side. It owns the I/O threads, the worker
+// pool, the session manager and the two transports: TCP (length-prefixed JSON frames, one
+// session per connection) and HTTP REST (/datasnap/rest/<Class>/<Method>/<arg>...). The
+// host plugs its handlers in through ServerHooks: authentication (every TCP connect and
+// every HTTP request), the connect hook, the session listener, the error report and the
+// formatting of HTTP results. docs/protocol.md describes both wire forms.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/rpc/Dispatcher.h"
+#include "platform/rpc/Registry.h"
+#include "platform/rpc/Session.h"
+#include "platform/rpc/WorkerPool.h"
+
+namespace platform::rpc {
+
+struct AuthRequest {
+    std::string protocol;  // "tcp/ip" for TCP connects, "datasnap" for HTTP requests
+    std::string user;
+    std::string password;
+};
+
+// What the HTTP transport sends for a successful call. The formatting hook may replace
+// `body` (by default {"result": result}) and the content type.
+struct HttpResult {
+    json::array result;               // [return value, out and var values...]
+    std::optional<json::value> body;  // what goes out instead of {"result": result}
+    std::string contentType = "application/json";
+};
+
+struct ServerHooks {
+    // True when the caller may proceed; may set facts on the context (e.g. webCaller).
+    // Runs on a worker thread. Without a hook every caller is accepted.
+    std::function<bool(const AuthRequest&, RequestContext&)> authenticate;
+    // After a session is created and its properties set (TCP: from the connect frame).
+    // May close the session (Session::Close) to refuse the client; what it raises reaches
+    // the client as the connect's error and the session is closed.
+    std::function<void(Session&, RequestContext&)> connect;
+    SessionEvents sessionEvents;
+    // An error reached the server (class name, message).
+    std::function<void(const std::string&, const std::string&)> error;
+    std::function<void(const RequestContext&, HttpResult&)> formatResult;
+};
+
+struct ServerOptions {
+    std::string bindAddress = "0.0.0.0";
+    std::optional<uint16_t> tcpPort = 0;   // 0 = any free port; nullopt = no TCP transport
+    std::optional<uint16_t> httpPort = 0;  // 0 = any free port; nullopt = no HTTP transport
+    size_t ioThreads = 2;
+    size_t maxThreads = 100;
+    size_t poolSize = 50;
+    size_t maxFrameBytes = 32u << 20;     // TCP frame limit
+    size_t maxBodyBytes = 32u << 20;      // HTTP body limit
+    size_t maxHeaderBytes = 16u << 10;    // HTTP header limit
+    std::chrono::seconds httpSessionIdle{1200};
+    std::chrono::seconds idleSweepEvery{30};
+    bool tcpKeepAlive = true;
+    std::chrono::seconds tcpKeepAliveTime{10};
+    std::chrono::seconds tcpKeepAliveInterval{1};
+};
+
+class Server {
+public:
+    Server(Registry& registry, ServerOptions options = {}, ServerHooks hooks = {});
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and starts serving; raises platform::Exception when a port cannot be bound.
+    void Start();
+    // Stops accepting, drops every connection, closes every session (destroying their
+    // modules) and waits for running calls to finish.
+    void Stop();
+    bool Running() const;
+
+    // The bound ports (useful when the options asked for any free port).
+    uint16_t TcpPort() const;
+    uint16_t HttpPort() const;
+
+    SessionManager& Sessions();
+    const Dispatcher& GetDispatcher() const;
+    WorkerPool& Pool();
+
+    // Closes HTTP sessions idle longer than the configured time now (also runs on a timer).
+    void SweepIdleSessions();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::rpc

@@ -1,0 +1,70 @@
+// ServerImpl: the inside of Server, shared by Server.cpp and the two transports
+// (TcpTransport.cpp, HttpTransport.cpp). Not for use outside this folder.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+
+#include "platform/rpc/Server.h"
+
+namespace platform::rpc {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// A live connection of either transport, so that Stop can drop them all.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void Shutdown() = 0;  // closes the socket; called on the I/O side
+};
+
+class Listener;
+
+struct Server::Impl {
+    Impl(Registry& r, ServerOptions o, ServerHooks h);
+
+    Registry& registry;
+    ServerOptions options;
+    ServerHooks hooks;
+    WorkerPool pool;
+    SessionManager sessions;
+    Dispatcher dispatcher;
+
+    std::unique_ptr<asio::io_context> ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::thread> ioThreads;
+    std::unique_ptr<tcp::acceptor> tcpAcceptor;
+    std::unique_ptr<tcp::acceptor> httpAcceptor;
+    std::unique_ptr<asio::steady_timer> sweepTimer;
+    std::atomic<bool> running{false};
+    uint16_t tcpPort = 0;
+    uint16_t httpPort = 0;
+
+    std::mutex connMutex;
+    uint64_t nextConnId = 0;
+    std::map<uint64_t, std::weak_ptr<Connection>> connections;
+
+    uint64_t Track(const std::shared_ptr<Connection>& c);
+    void Untrack(uint64_t id);
+
+    // Runs the authentication hook; false (or an exception) refuses. Worker thread only.
+    bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal);
+
+    void AcceptTcp();
+    void AcceptHttp();
+    void ScheduleSweep();
+};
+
+// Transports' entry points (TcpTransport.cpp, HttpTransport.cpp).
+void StartTcpConnection(Server::Impl& impl, tcp::socket socket);
+void StartHttpConnection(Server::Impl& impl, tcp::socket socket);
+
+}  // namespace platform::rpc

@@ -1,0 +1,262 @@
+// Session: sessions, their call queues and the session manager (see Session.h).
+#include "platform/rpc/Session.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/core/LogSink.h"
+#include "platform/rpc/Module.h"
+#include "platform/rpc/WorkerPool.h"
+
+namespace platform::rpc {
+
+namespace {
+thread_local Session* currentSession = nullptr;
+thread_local RequestContext* currentRequest = nullptr;
+
+int64_t NowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+}  // namespace
+
+RequestContext* RequestContext::Current() { return currentRequest; }
+Session* Session::Current() { return currentSession; }
+
+CallScope::CallScope(Session* session, RequestContext* ctx)
+    : prevSession_(currentSession), prevCtx_(currentRequest) {
+    currentSession = session;
+    currentRequest = ctx;
+}
+
+CallScope::~CallScope() {
+    currentSession = prevSession_;
+    currentRequest = prevCtx_;
+}
+
+Session::Session(std::string name, TransportKind transport, SessionManager* manager)
+    : name_(std::move(name)), transport_(transport), manager_(manager), lastUse_(NowTicks()) {}
+
+Session::~Session() = default;
+
+std::string Session::Property(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [k, v] : props_)
+        if (k == name) return v;
+    return {};
+}
+
+std::map<std::string, std::string> Session::Properties() const {
+    std::lock_guard lock(mutex_);
+    return props_;
+}
+
+void Session::SetProperties(std::map<std::string, std::string> props) {
+    std::lock_guard lock(mutex_);
+    props_ = std::move(props);
+}
+
+std::optional<Principal> Session::GetPrincipal() const {
+    std::lock_guard lock(mutex_);
+    return principal_;
+}
+
+void Session::SetPrincipal(Principal p) {
+    std::lock_guard lock(mutex_);
+    principal_ = std::move(p);
+}
+
+void Session::ClearPrincipal() {
+    std::lock_guard lock(mutex_);
+    principal_.reset();
+}
+
+void Session::Close() {
+    if (manager_) manager_->Close(shared_from_this());
+    else closing_ = true;
+}
+
+std::chrono::steady_clock::time_point Session::LastUse() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
+}
+
+void Session::Touch() { lastUse_ = NowTicks(); }
+
+ServerModule& Session::ModuleFor(const std::string& className,
+                                 const std::function<std::unique_ptr<ServerModule>()>& create) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, module] : modules_)
+            if (name == className) return *module;
+    }
+    // Created outside the lock: the creation handler may create further modules.
+    std::unique_ptr<ServerModule> module = create();
+    module->session_ = this;
+    module->OnCreate();  // a failure leaves no instance behind; the next call tries again
+    std::lock_guard lock(mutex_);
+    modules_.emplace_back(className, std::move(module));
+    return *modules_.back().second;
+}
+
+size_t Session::ModuleCount() const {
+    std::lock_guard lock(mutex_);
+    return modules_.size();
+}
+
+void Session::DestroyModules() {
+    std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules;
+    {
+        std::lock_guard lock(mutex_);
+        modules.swap(modules_);
+    }
+    while (!modules.empty()) {
+        ServerModule::Destroy(modules.back().second.release());
+        modules.pop_back();
+    }
+}
+
+void Session::Post(WorkerPool& pool, std::function<void()> task) {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(task));
+    if (running_) return;
+    running_ = true;
+    auto self = shared_from_this();
+    pool.Post([self, &pool] { self->RunNext(pool); });
+}
+
+void Session::RunNext(WorkerPool& pool) {
+    std::function<void()> task;
+    {
+        std::lock_guard lock(queueMutex_);
+        task = std::move(queue_[queueHead_++]);
+        if (queueHead_ == queue_.size()) {
+            queue_.clear();
+            queueHead_ = 0;
+        }
+    }
+    {
+        CallScope scope(this, RequestContext::Current());
+        try {
+            task();
+        } catch (const std::exception& e) {
+            LogLine("Sessão " + name_ + ": " + e.what());
+        }
+    }
+    std::lock_guard lock(queueMutex_);
+    if (queue_.empty()) {
+        running_ = false;
+        return;
+    }
+    // One task per turn, so that a busy session does not hold a worker from the others.
+    auto self = shared_from_this();
+    pool.Post([self, &pool] { self->RunNext(pool); });
+}
+
+SessionManager::SessionManager(WorkerPool& pool) : pool_(pool) {}
+
+SessionManager::~SessionManager() = default;
+
+void SessionManager::SetEvents(SessionEvents events) { events_ = std::move(events); }
+
+std::string SessionManager::NewName() {
+    // Unguessable, since an HTTP caller names its session in a header.
+    static std::mutex rngMutex;
+    static std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(std::random_device{}()) << 32)};
+    uint64_t a, b;
+    {
+        std::lock_guard lock(rngMutex);
+        a = rng();
+        b = rng();
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%llu.%016llx%08llx", (unsigned long long)++counter_,
+                  (unsigned long long)a, (unsigned long long)(b & 0xffffffffu));
+    return buf;
+}
+
+SessionPtr SessionManager::Create(TransportKind transport, const RequestContext* ctx) {
+    SessionPtr s;
+    {
+        std::lock_guard lock(mutex_);
+        std::string name;
+        do name = NewName();
+        while (sessions_.count(name));
+        s = std::make_shared<Session>(name, transport, this);
+        sessions_.emplace(name, s);
+    }
+    if (events_.created) {
+        RequestContext local = ctx ? *ctx : RequestContext{};
+        CallScope scope(s.get(), &local);
+        try {
+            events_.created(*s);
+        } catch (const std::exception& e) {
+            LogLine(std::string("Evento de criação de sessão: ") + e.what());
+        }
+    }
+    return s;
+}
+
+SessionPtr SessionManager::Find(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(name);
+    return it == sessions_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> SessionManager::Names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, s] : sessions_) out.push_back(name);
+    return out;
+}
+
+size_t SessionManager::Count() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+void SessionManager::Run(const SessionPtr& session, std::function<void()> task) {
+    session->Touch();
+    session->Post(pool_, std::move(task));
+}
+
+void SessionManager::Close(const SessionPtr& session) {
+    if (!session || session->closing_.exchange(true)) return;
+    session->Post(pool_, [this, session] {
+        RequestContext ctx;
+        ctx.transport = session->Transport();
+        CallScope scope(session.get(), &ctx);
+        session->DestroyModules();
+        if (events_.closed) {
+            try {
+                events_.closed(*session);
+            } catch (const std::exception& e) {
+                LogLine(std::string("Evento de encerramento de sessão: ") + e.what());
+            }
+        }
+        std::lock_guard lock(mutex_);
+        sessions_.erase(session->Name());
+    });
+}
+
+void SessionManager::CloseByName(std::string_view name) {
+    if (auto s = Find(name)) Close(s);
+}
+
+void SessionManager::CloseIdle(std::chrono::steady_clock::duration idle) {
+    auto limit = std::chrono::steady_clock::now() - idle;
+    std::vector<SessionPtr> expired;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, s] : sessions_)
+            if (s->Transport() == TransportKind::Http && s->LastUse() <= limit) expired.push_back(s);
+    }
+    for (auto& s : expired) Close(s);
+}
+
+void SessionManager::CloseAll() {
+    std::vector<SessionPtr> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, s] : sessions_) all.push_back(s);
+    }
+    for (auto& s : all) Close(s);
+}
+
+}  // namespace platform::rpc

@@ -1,0 +1,178 @@
+// Session: one client session of the application server and the facts of the request
+// being served. A TCP connection is one session; an HTTP caller keeps one through the
+// "Pragma: dssession=" header until it idles out. A session holds its connect properties,
+// the principal a login fills, and the server-module instances created by its calls (one
+// per class, destroyed when the session closes). The dispatcher sets the calling thread's
+// current session and request context for the duration of a call, so module code (and
+// modules it creates) find them with Session::Current() and RequestContext::Current().
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::rpc {
+
+class ServerModule;
+class SessionManager;
+class WorkerPool;
+
+enum class TransportKind { Tcp, Http, InProcess };
+
+// Per-request facts. Filled by the transport and by the authentication hook; never kept
+// in process-wide flags, so two callers arriving together cannot see each other's facts.
+struct RequestContext {
+    TransportKind transport = TransportKind::InProcess;
+    std::string remoteAddress;
+    std::string user;          // the user the caller gave (Basic user or "DSAuthenticationUser")
+    bool webCaller = false;    // set by the authentication hook when it accepted a web caller
+    std::map<std::string, std::string> facts;  // anything else a hook wants to pass on
+
+    // The request the calling thread serves; nullptr outside a call.
+    static RequestContext* Current();
+};
+
+// Who is logged in on a TCP session (filled by the login method).
+struct Principal {
+    int32_t Usuario_Id = 0;
+    std::string Usuario_Login;
+    int32_t Seccionamento_Id = 0;
+    std::string Seccionamento_Codigo;
+    int32_t Terminal_Id = 0;
+};
+
+// Connect property names a point-of-sale client sends.
+inline constexpr std::string_view kPropEstacao = "DSEstacao";
+inline constexpr std::string_view kPropAuthenticationUser = "DSAuthenticationUser";
+inline constexpr std::string_view kPropAuthenticationPassword = "DSAuthenticationPassword";
+inline constexpr std::string_view kPropVersao = "DSVersao";
+inline constexpr std::string_view kPropIp = "DSIp";
+inline constexpr std::string_view kPropVersaoSO = "DSVersaoSO";
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(std::string name, TransportKind transport, SessionManager* manager);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& Name() const { return name_; }
+    TransportKind Transport() const { return transport_; }
+
+    // Connect properties; an absent one reads as "".
+    std::string Property(std::string_view name) const;
+    std::map<std::string, std::string> Properties() const;
+    void SetProperties(std::map<std::string, std::string> props);
+
+    std::optional<Principal> GetPrincipal() const;
+    void SetPrincipal(Principal p);
+    void ClearPrincipal();
+
+    // Asks for the session to end ("close this session", e.g. from the connect hook): the
+    // transport drops the connection and the session's modules are destroyed.
+    void Close();
+    bool IsClosing() const { return closing_.load(); }
+
+    std::chrono::steady_clock::time_point LastUse() const;
+    void Touch();
+
+    // The session of the call the calling thread runs; nullptr outside a call.
+    static Session* Current();
+
+    // The module instance of class `className`, created by `create` at the first call.
+    ServerModule& ModuleFor(const std::string& className,
+                           const std::function<std::unique_ptr<ServerModule>()>& create);
+    size_t ModuleCount() const;
+
+private:
+    friend class SessionManager;
+    friend class CallScope;
+
+    // Runs tasks one at a time, in order, on the worker pool.
+    void Post(WorkerPool& pool, std::function<void()> task);
+    void RunNext(WorkerPool& pool);
+    void DestroyModules();
+
+    std::string name_;
+    TransportKind transport_;
+    SessionManager* manager_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> props_;
+    std::optional<Principal> principal_;
+    std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules_;
+    std::atomic<bool> closing_{false};
+    std::atomic<int64_t> lastUse_;
+
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> queue_;
+    size_t queueHead_ = 0;
+    bool running_ = false;
+};
+
+using SessionPtr = std::shared_ptr<Session>;
+
+// Sets the calling thread's current session and request context for its lifetime.
+class CallScope {
+public:
+    CallScope(Session* session, RequestContext* ctx);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    Session* prevSession_;
+    RequestContext* prevCtx_;
+};
+
+// Events of the session manager's listener.
+struct SessionEvents {
+    std::function<void(Session&)> created;
+    std::function<void(Session&)> closed;
+};
+
+// Keeps the live sessions by name, gives them unique names and runs their calls, one at a
+// time per session, on the worker pool.
+class SessionManager {
+public:
+    explicit SessionManager(WorkerPool& pool);
+    ~SessionManager();
+
+    void SetEvents(SessionEvents events);
+
+    // A new session with a unique name; its created event runs on the caller's thread.
+    SessionPtr Create(TransportKind transport, const RequestContext* ctx = nullptr);
+    SessionPtr Find(std::string_view name) const;
+    std::vector<std::string> Names() const;
+    size_t Count() const;
+
+    // Queues `task` behind the session's earlier calls; it runs with the session current.
+    void Run(const SessionPtr& session, std::function<void()> task);
+
+    // Ends a session: queued after its running call, its modules are destroyed (creation
+    // order reversed), the closed event fires and its name is released. Safe to call twice.
+    void Close(const SessionPtr& session);
+    void CloseByName(std::string_view name);
+    // Closes every session idle longer than `idle` (HTTP sessions only).
+    void CloseIdle(std::chrono::steady_clock::duration idle);
+    void CloseAll();
+
+    WorkerPool& Pool() { return pool_; }
+
+private:
+    std::string NewName();
+
+    WorkerPool& pool_;
+    mutable std::mutex mutex_;
+    std::map<std::string, SessionPtr, std::less<>> sessions_;
+    SessionEvents events_;
+    std::atomic<uint64_t> counter_{0};
+};
+
+}  // namespace platform::rpc

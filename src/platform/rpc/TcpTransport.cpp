@@ -1,0 +1,285 @@
+// TcpTransport: the TCP wire form. Every frame, both ways, is a 4-byte big-endian length
+// followed by that many bytes of UTF-8 JSON. One connection is one session: the client
+// first sends {"connect": {properties}}, then calls {"call": {"class", "method",
+// "params"}, "id"}; each call is answered by {"id", "result", "out"} or {"id", "error":
+// {"class", "message"}}. The I/O side only reads, parses and writes; authentication, the
+// connect hook and calls run on the worker pool. Closing the connection ends the session.
+#include <array>
+#include <deque>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "platform/core/LogSink.h"
+#include "platform/rpc/ServerImpl.h"
+
+namespace platform::rpc {
+
+namespace {
+
+constexpr const char* kMsgNotConnected = "Conexão não estabelecida: envie connect antes das chamadas.";
+constexpr const char* kMsgRefused = "Conexão recusada pelo servidor.";
+
+json::object ErrorObject(const std::string& cls, const std::string& message) {
+    json::object e;
+    e["class"] = cls;
+    e["message"] = message;
+    return e;
+}
+
+class TcpConnection : public Connection, public std::enable_shared_from_this<TcpConnection> {
+public:
+    TcpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), socket_(std::move(socket)) {}
+
+    ~TcpConnection() override { impl_.Untrack(id_); }
+
+    void Start() {
+        id_ = impl_.Track(shared_from_this());
+        boost::system::error_code ec;
+        auto ep = socket_.remote_endpoint(ec);
+        if (!ec) remote_ = ep.address().to_string();
+        socket_.set_option(tcp::no_delay(true), ec);
+        if (impl_.options.tcpKeepAlive) {
+            socket_.set_option(asio::socket_base::keep_alive(true), ec);
+            int idle = int(impl_.options.tcpKeepAliveTime.count());
+            int intvl = int(impl_.options.tcpKeepAliveInterval.count());
+            ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+            ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+        }
+        ReadHeader();
+    }
+
+    void Shutdown() override {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
+    }
+
+private:
+    void ReadHeader() {
+        asio::async_read(socket_, asio::buffer(header_),
+                         [self = shared_from_this()](boost::system::error_code ec, size_t) {
+                             if (ec) return self->OnClosed();
+                             self->OnHeader();
+                         });
+    }
+
+    void OnHeader() {
+        uint32_t len = (uint32_t(header_[0]) << 24) | (uint32_t(header_[1]) << 16) |
+                       (uint32_t(header_[2]) << 8) | uint32_t(header_[3]);
+        if (len > impl_.options.maxFrameBytes) {
+            // The stream cannot be trusted past a frame we refuse to read: answer and close.
+            json::object reply;
+            reply["error"] = ErrorObject("EProtocolError",
+                                         "Quadro de " + std::to_string(len) + " bytes excede o limite de " +
+                                             std::to_string(impl_.options.maxFrameBytes) + " bytes.");
+            Send(std::move(reply), true);
+            return;
+        }
+        body_.resize(len);
+        asio::async_read(socket_, asio::buffer(body_),
+                         [self = shared_from_this()](boost::system::error_code ec, size_t) {
+                             if (ec) return self->OnClosed();
+                             self->OnFrame();
+                         });
+    }
+
+    void OnFrame() {
+        boost::system::error_code ec;
+        json::parse_options po;
+        po.max_depth = 64;
+        json::value frame = json::parse(body_, ec, {}, po);
+        body_.clear();
+        body_.shrink_to_fit();
+        if (ec || !frame.is_object()) {
+            json::object reply;
+            reply["error"] = ErrorObject("EProtocolError",
+                                         ec ? "JSON malformado: " + ec.message() : "O quadro deve ser um objeto JSON.");
+            Send(std::move(reply));
+            return ReadHeader();
+        }
+        json::object& f = frame.get_object();
+        std::optional<json::value> id;
+        if (auto* v = f.if_contains("id")) id = *v;
+
+        if (auto* props = f.if_contains("connect")) return OnConnect(*props, id);  // reads on after it
+        if (auto* call = f.if_contains("call")) OnCall(*call, id);
+        else if (f.contains("ping")) {
+            json::object reply;
+            reply["pong"] = json::object();
+            if (id) reply["id"] = *id;
+            Send(std::move(reply));
+        } else {
+            ReplyError(id, "EProtocolError", "Quadro desconhecido: esperado connect, call ou ping.");
+        }
+        ReadHeader();
+    }
+
+    void OnConnect(const json::value& propsValue, std::optional<json::value> id) {
+        if (session_ || connecting_) {
+            ReplyError(id, "EProtocolError", "Sessão já conectada nesta conexão.");
+            return ReadHeader();
+        }
+        if (!propsValue.is_object()) {
+            ReplyError(id, "EProtocolError", "connect deve trazer um objeto de propriedades.");
+            return ReadHeader();
+        }
+        std::map<std::string, std::string> props;
+        for (const auto& [k, v] : propsValue.get_object())
+            props[std::string(k)] = v.is_string() ? std::string(v.get_string()) : json::serialize(v);
+        connecting_ = true;
+        // Calls are read only after the connect is answered: they need its session.
+        impl_.pool.Post([self = shared_from_this(), props = std::move(props), id] { self->Connect(props, id); });
+    }
+
+    // Worker thread.
+    void Connect(std::map<std::string, std::string> props, std::optional<json::value> id) {
+        RequestContext ctx;
+        ctx.transport = TransportKind::Tcp;
+        ctx.remoteAddress = remote_;
+        auto prop = [&](std::string_view name) {
+            auto it = props.find(std::string(name));
+            return it == props.end() ? std::string() : it->second;
+        };
+        ctx.user = prop(kPropAuthenticationUser);
+        std::string refusal;
+        AuthRequest auth{"tcp/ip", ctx.user, prop(kPropAuthenticationPassword)};
+        if (!impl_.Authenticate(auth, ctx, refusal))
+            return ReplyError(id, "EAuthenticationError", refusal, true);
+        props.erase(std::string(kPropAuthenticationPassword));  // never kept with the session
+        SessionPtr session = impl_.sessions.Create(TransportKind::Tcp, &ctx);
+        session->SetProperties(std::move(props));
+        ctx_ = ctx;
+        if (impl_.hooks.connect) {
+            CallScope scope(session.get(), &ctx);
+            try {
+                impl_.hooks.connect(*session, ctx);
+            } catch (const Exception& e) {
+                impl_.sessions.Close(session);
+                return ReplyError(id, e.ClassName(), e.Message(), true);
+            } catch (const std::exception& e) {
+                impl_.sessions.Close(session);
+                return ReplyError(id, "Exception", e.what(), true);
+            }
+        }
+        if (session->IsClosing()) return ReplyError(id, "Exception", kMsgRefused, true);
+        json::object reply;
+        json::object connected;
+        connected["session"] = session->Name();
+        reply["connected"] = std::move(connected);
+        if (id) reply["id"] = *id;
+        asio::post(socket_.get_executor(), [self = shared_from_this(), session, reply = std::move(reply)]() mutable {
+            self->session_ = session;
+            self->connecting_ = false;
+            if (self->closed_) {
+                self->impl_.sessions.Close(session);  // the client left while connecting
+                return;
+            }
+            self->Send(std::move(reply));
+            self->ReadHeader();
+        });
+    }
+
+    void OnCall(const json::value& callValue, std::optional<json::value> id) {
+        if (!session_) return ReplyError(id, "EProtocolError", kMsgNotConnected);
+        const json::object* call = callValue.if_object();
+        const json::value* cls = call ? call->if_contains("class") : nullptr;
+        const json::value* method = call ? call->if_contains("method") : nullptr;
+        const json::value* params = call ? call->if_contains("params") : nullptr;
+        if (!cls || !cls->is_string() || !method || !method->is_string())
+            return ReplyError(id, "EProtocolError", "call deve trazer class e method como textos.");
+        if (params && !params->is_array() && !params->is_null())
+            return ReplyError(id, "EProtocolError", "params deve ser uma lista JSON.");
+        json::array args = params && params->is_array() ? params->get_array() : json::array();
+        impl_.sessions.Run(session_, [self = shared_from_this(), session = session_, id,
+                                      c = std::string(cls->get_string()), m = std::string(method->get_string()),
+                                      args = std::move(args)] {
+            RequestContext ctx = self->ctx_;
+            DispatchResult r = self->impl_.dispatcher.Invoke(*session, ctx, c, m, args);
+            json::object reply;
+            if (id) reply["id"] = *id;
+            if (r.ok) {
+                reply["result"] = r.outcome.result ? std::move(*r.outcome.result) : json::value(nullptr);
+                reply["out"] = std::move(r.outcome.outs);
+            } else {
+                reply["error"] = ErrorObject(r.error.className, r.error.message);
+            }
+            self->Send(std::move(reply));
+        });
+    }
+
+    void ReplyError(const std::optional<json::value>& id, const std::string& cls, const std::string& message,
+                    bool closeAfter = false) {
+        json::object reply;
+        if (id) reply["id"] = *id;
+        reply["error"] = ErrorObject(cls, message);
+        Send(std::move(reply), closeAfter);
+    }
+
+    // Any thread: the frame is queued on the connection's strand.
+    void Send(json::object reply, bool closeAfter = false) {
+        std::string body = json::serialize(reply);
+        std::string frame(4, '\0');
+        uint32_t n = uint32_t(body.size());
+        frame[0] = char(n >> 24), frame[1] = char(n >> 16), frame[2] = char(n >> 8), frame[3] = char(n);
+        frame += body;
+        asio::post(socket_.get_executor(), [self = shared_from_this(), frame = std::move(frame), closeAfter]() mutable {
+            if (closeAfter) self->closeAfterWrite_ = true;
+            self->queue_.push_back(std::move(frame));
+            if (!self->writing_) self->WriteNext();
+        });
+    }
+
+    void WriteNext() {
+        if (queue_.empty()) {
+            writing_ = false;
+            if (closeAfterWrite_) OnClosed();
+            return;
+        }
+        writing_ = true;
+        asio::async_write(socket_, asio::buffer(queue_.front()),
+                          [self = shared_from_this()](boost::system::error_code ec, size_t) {
+                              self->queue_.pop_front();
+                              if (ec) {
+                                  self->queue_.clear();
+                                  self->writing_ = false;
+                                  return self->OnClosed();
+                              }
+                              self->WriteNext();
+                          });
+    }
+
+    void CloseSocket() {
+        boost::system::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+    }
+
+    void OnClosed() {
+        if (closed_) return;
+        closed_ = true;
+        CloseSocket();
+        if (session_) impl_.sessions.Close(session_);
+    }
+
+    Server::Impl& impl_;
+    tcp::socket socket_;
+    uint64_t id_ = 0;
+    std::string remote_;
+    std::array<unsigned char, 4> header_{};
+    std::string body_;
+    std::deque<std::string> queue_;
+    bool writing_ = false;
+    bool closeAfterWrite_ = false;
+    bool connecting_ = false;
+    bool closed_ = false;
+    SessionPtr session_;
+    RequestContext ctx_;  // written once by Connect before session_ is set on the strand
+};
+
+}  // namespace
+
+void StartTcpConnection(Server::Impl& impl, tcp::socket socket) {
+    std::make_shared<TcpConnection>(impl, std::move(socket))->Start();
+}
+
+}  // namespace platform::rpc

@@ -1,0 +1,54 @@
+// WorkerPool: the bounded pool of threads that runs client calls, so that the transports'
+// I/O threads never wait for a method. It keeps up to `poolSize` threads waiting for work
+// and grows to `maxThreads` while every thread is busy; threads above the pool size leave
+// after a while without work. Tasks beyond what the threads can take wait in order.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::rpc {
+
+class WorkerPool {
+public:
+    WorkerPool(size_t poolSize = 50, size_t maxThreads = 100,
+               std::chrono::milliseconds idleExit = std::chrono::seconds(30));
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Queues a task. After Stop() tasks are dropped.
+    void Post(std::function<void()> task);
+    // Waits until the queue is empty and no task runs.
+    void Drain();
+    // Runs what is queued, then ends every thread.
+    void Stop();
+
+    size_t ThreadCount() const;
+    size_t MaxThreads() const { return maxThreads_; }
+
+private:
+    void Loop();
+
+    const size_t poolSize_;
+    const size_t maxThreads_;
+    const std::chrono::milliseconds idleExit_;
+    mutable std::mutex mutex_;
+    std::condition_variable workCv_;
+    std::condition_variable idleCv_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    std::vector<std::thread::id> exited_;
+    size_t live_ = 0;
+    size_t idle_ = 0;
+    size_t busy_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace platform::rpc
