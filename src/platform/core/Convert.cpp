@@ -887,8 +887,25 @@ bool TryStrToFloat(std::string_view text, double& out, const FormatSettings& fs)
     auto [ptr, ec] = std::from_chars(b, e, v);
     if (ptr != e) return false;
     if (ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is not a valid number.
-        if (std::fabs(v) > 1) return false;
+        // Underflow reads as zero; overflow is not a valid number. The power of ten of the
+        // first significant digit tells which one it was.
+        int exp = 0, intDigits = 0, index = 0, first = -1;
+        bool afterPoint = false;
+        for (size_t k = 0; k < canonical.size(); ++k) {
+            const char ch = canonical[k];
+            if (ch == 'e') {
+                std::from_chars(canonical.data() + k + 1 + (canonical[k + 1] == '+' ? 1 : 0), e, exp);
+                break;
+            }
+            if (ch == '.') {
+                afterPoint = true;
+            } else if (ch >= '0' && ch <= '9') {
+                if (!afterPoint) ++intDigits;
+                if (first < 0 && ch != '0') first = index;
+                ++index;
+            }
+        }
+        if (first >= 0 && intDigits - 1 - first + exp > 0) return false;
         v = 0;
     } else if (ec != std::errc()) {
         return false;

@@ -57,11 +57,11 @@ TEST(StrToFloat, DecimalCommaOnly) {
         const char* text;
         double value;
     } cases[] = {
-        {"12,5", 12.5}, {" -0,25 ", -0.25}, {"1E3", 1000}, {"1,5e-3", 0.0015}, {",5", 0.5},
+        {"12,5", 12.5}, {" -0,25 ", -0.25}, {"1E3", 1000}, {"1,5e-3", 0.0015}, {",5", 0.5}, {"0,001e-400", 0},
         {"5,", 5},      {"+3", 3},          {"0", 0},      {"1e-400", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToFloat(c.text), c.value) << c.text;
-    for (const char* text : {"12.5", "1.000,50", "", "abc", "1e", "1,2,3", "e5", "1e999", ",", "-", "1 5"}) {
+    for (const char* text : {"12.5", "1.000,50", "", "abc", "1e", "1,2,3", "e5", "1e999", "0,1e400", "-1e309", ",", "-", "1 5"}) {
         ExpectConvertError([&] { StrToFloat(text); },
                            std::string("'") + text + "' não é um valor de ponto flutuante válido");
         EXPECT_EQ(StrToFloatDef(text, -1), -1) << text;
