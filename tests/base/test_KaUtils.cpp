@@ -10,6 +10,8 @@
 
 #include "base/KaUtils.h"
 #include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "support/TestDb.h"
 
 using platform::EncodeDate;
 using platform::EncodeDateTime;
@@ -283,6 +285,22 @@ TEST(KaUtils, SqlLiterals) {
         {"QuotedStr UTF-8", [] { return QuotedStr("São João"); }, "'São João'"},
     });
     EXPECT_THROW(QuotedStr(std::string("a\0b", 3)), platform::Exception);
+}
+
+// On the real server, with the session settings every connection makes, a quoted text
+// reads back as itself: quote doubling is the whole escape, backslashes included.
+using velumar::test::DbTest;
+
+TEST_F(DbTest, QuotedStrIsACompleteEscapeOnTheServer) {
+    const std::string texts[] = {
+        "O'Brien", "'", "''", "\\", "a\\'b", "\\'; DROP TABLE x; -- ", "fim\\",
+        "\"aspas\"", "linha\r\nnova\ttab", "São João – ç €", "\\0\\n\\Z%_",
+    };
+    for (const auto& text : texts) {
+        platform::Query q(db.get());
+        q.Open("SELECT " + QuotedStr(text) + " AS V");
+        EXPECT_EQ(q.FieldByName("V").AsString(), text) << text;
+    }
 }
 
 TEST(KaUtils, InstanceFolderAndAccount) {
