@@ -1,0 +1,463 @@
+// Tokenizer, recursive-descent parser and rebuilder of client filter fragments. The
+// rebuilt text contains only tokens produced here: names checked against the rules,
+// keywords and operators from fixed lists, numbers made of digits, and parameters in
+// place of every text literal.
+#include "platform/db/SqlFilter.h"
+
+#include <cctype>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+namespace platform {
+
+namespace {
+
+enum class Tok { End, Name, Number, String, Op, LParen, RParen, Comma, Dot };
+
+struct Token {
+    Tok kind;
+    std::string text;
+    size_t pos;
+};
+
+[[noreturn]] void Refuse(const std::string& why) { throw Exception("Filtro recusado: " + why); }
+
+std::vector<Token> Tokenize(std::string_view s) {
+    std::vector<Token> out;
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c <= ' ') { ++i; continue; }
+        const size_t start = i;
+        if (std::isalpha(c) || c == '_' || c >= 0x80) {
+            while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' ||
+                             static_cast<unsigned char>(s[i]) >= 0x80))
+                ++i;
+            std::string word(s.substr(start, i - start));
+            // X'..', B'..', N'..' and _charset'..' literals change how text is read.
+            if (i < n && (s[i] == '\'' || s[i] == '"'))
+                Refuse("literal com prefixo não é aceito (" + word + ")");
+            out.push_back({Tok::Name, std::move(word), start});
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            if (i < n && s[i] == '.') {
+                ++i;
+                while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            }
+            if (i < n && (std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_'))
+                Refuse("número inválido perto de '" + std::string(s.substr(start, i - start + 1)) + "'");
+            out.push_back({Tok::Number, std::string(s.substr(start, i - start)), start});
+        } else if (c == '\'' || c == '"') {
+            std::string value;
+            ++i;
+            for (;;) {
+                if (i >= n) Refuse("texto sem aspas de fechamento");
+                if (s[i] == char(c)) {
+                    if (i + 1 < n && s[i + 1] == char(c)) { value += char(c); i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                value += s[i++];
+            }
+            out.push_back({Tok::String, std::move(value), start});
+        } else if (c == '`') {
+            size_t end = s.find('`', i + 1);
+            if (end == std::string_view::npos) Refuse("nome sem crase de fechamento");
+            std::string name(s.substr(i + 1, end - i - 1));
+            if (name.empty()) Refuse("nome vazio");
+            out.push_back({Tok::Name, std::move(name), start});
+            i = end + 1;
+        } else if (c == '(') { out.push_back({Tok::LParen, "(", start}); ++i; }
+        else if (c == ')') { out.push_back({Tok::RParen, ")", start}); ++i; }
+        else if (c == ',') { out.push_back({Tok::Comma, ",", start}); ++i; }
+        else if (c == '.') { out.push_back({Tok::Dot, ".", start}); ++i; }
+        else {
+            static const char* ops[] = {"<=>", "<>", "!=", "<=", ">=", "=", "<", ">", "+", "-", "*", "/"};
+            bool found = false;
+            for (const char* op : ops) {
+                size_t len = std::char_traits<char>::length(op);
+                if (s.compare(i, len, op) == 0) {
+                    // "--" and "/*" start comments, which a filter never needs.
+                    if ((op[0] == '-' && i + 1 < n && s[i + 1] == '-') || (op[0] == '/' && i + 1 < n && s[i + 1] == '*'))
+                        Refuse("comentários não são aceitos");
+                    out.push_back({Tok::Op, op, start});
+                    i += len;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) Refuse("caractere não aceito '" + std::string(1, char(c)) + "'");
+        }
+    }
+    out.push_back({Tok::End, "", n});
+    return out;
+}
+
+// Functions a filter may call: they read values, nothing else.
+bool AllowedFunction(const std::string& name) {
+    static const char* names[] = {"DATE", "TIME", "YEAR", "MONTH", "DAY", "HOUR", "MINUTE",
+                                  "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "COALESCE", "IFNULL",
+                                  "CONCAT", "SUBSTRING", "LEFT", "RIGHT", "LENGTH", "CHAR_LENGTH",
+                                  "ABS", "ROUND", "FLOOR", "CEIL", "CURDATE", "CURTIME", "NOW",
+                                  "DATE_FORMAT", "DATEDIFF", "REPLACE"};
+    for (const char* f : names)
+        if (SameText(name, f)) return true;
+    return false;
+}
+
+bool IsReserved(const std::string& w) {
+    static const char* words[] = {"AND", "OR", "NOT", "LIKE", "IN", "BETWEEN", "IS", "NULL",
+                                  "TRUE", "FALSE", "SELECT", "FROM", "WHERE", "JOIN", "ON",
+                                  "INNER", "LEFT", "DATE", "TIME", "TIMESTAMP", "ESCAPE", "AS"};
+    for (const char* k : words)
+        if (SameText(w, k)) return true;
+    return false;
+}
+
+class Parser {
+public:
+    Parser(std::vector<Token> tokens, const SqlFilterRules& rules, SqlFilterResult& out)
+        : t_(std::move(tokens)), rules_(rules), out_(out) {}
+
+    void Run() {
+        Condition(scopeColumns_ = nullptr);
+        if (Peek().kind != Tok::End) Refuse("texto inesperado perto de '" + Peek().text + "'");
+    }
+
+private:
+    const Token& Peek(size_t ahead = 0) const {
+        size_t k = std::min(i_ + ahead, t_.size() - 1);
+        return t_[k];
+    }
+    const Token& Take() { return t_[std::min(i_++, t_.size() - 1)]; }
+    bool IsWord(const Token& t, const char* w) const { return t.kind == Tok::Name && SameText(t.text, w); }
+    bool TakeWord(const char* w) {
+        if (!IsWord(Peek(), w)) return false;
+        ++i_;
+        return true;
+    }
+    void Expect(Tok kind, const char* what) {
+        if (Peek().kind != kind) Refuse(std::string("esperado ") + what + " perto de '" + Peek().text + "'");
+        ++i_;
+    }
+    void Emit(const std::string& s) {
+        if (!out_.Sql.empty() && !glue_ && out_.Sql.back() != '(' && s != ")" && s != "," && s != ".")
+            out_.Sql += ' ';
+        glue_ = false;
+        out_.Sql += s;
+    }
+    void EmitParam(const std::string& value) {
+        std::string name = rules_.ParamPrefix + std::to_string(out_.Params.size() + 1);
+        out_.Params.emplace_back(name, Variant(value));
+        Emit(":" + name);
+    }
+
+    // condition := andCond (OR andCond)*
+    void Condition(const std::vector<std::string>* scope) {
+        if (++depth_ > 64) Refuse("expressão aninhada demais");
+        AndCond(scope);
+        while (TakeWord("OR")) { Emit("OR"); AndCond(scope); }
+        --depth_;
+    }
+    void AndCond(const std::vector<std::string>* scope) {
+        NotCond(scope);
+        while (TakeWord("AND")) { Emit("AND"); NotCond(scope); }
+    }
+    void NotCond(const std::vector<std::string>* scope) {
+        if (TakeWord("NOT")) { Emit("NOT"); NotCond(scope); return; }
+        Predicate(scope);
+    }
+    // A parenthesis opens either a nested condition or a value expression; try the
+    // condition and let the comparison rules decide what follows.
+    void Predicate(const std::vector<std::string>* scope) {
+        Value(scope);
+        bool negated = false;
+        if (TakeWord("IS")) {
+            Emit("IS");
+            if (TakeWord("NOT")) Emit("NOT");
+            if (TakeWord("NULL")) { Emit("NULL"); return; }
+            if (TakeWord("TRUE")) { Emit("TRUE"); return; }
+            if (TakeWord("FALSE")) { Emit("FALSE"); return; }
+            Refuse("esperado NULL depois de IS");
+        }
+        if (TakeWord("NOT")) { Emit("NOT"); negated = true; }
+        if (TakeWord("LIKE")) { Emit("LIKE"); Value(scope); return; }
+        if (TakeWord("BETWEEN")) {
+            Emit("BETWEEN");
+            Value(scope);
+            if (!TakeWord("AND")) Refuse("esperado AND em BETWEEN");
+            Emit("AND");
+            Value(scope);
+            return;
+        }
+        if (TakeWord("IN")) {
+            Emit("IN");
+            Expect(Tok::LParen, "'('");
+            Emit("(");
+            if (IsWord(Peek(), "SELECT")) {
+                SubSelect();
+            } else {
+                Value(scope);
+                while (Peek().kind == Tok::Comma) { Take(); Emit(","); Value(scope); }
+            }
+            Expect(Tok::RParen, "')'");
+            Emit(")");
+            return;
+        }
+        if (negated) Refuse("esperado LIKE, IN ou BETWEEN depois de NOT");
+        if (Peek().kind == Tok::Op && IsComparison(Peek().text)) {
+            Emit(Take().text);
+            Value(scope);
+            return;
+        }
+        // A bare value is a condition only when it was a parenthesised condition.
+        if (!lastWasCondition_) Refuse("esperada uma comparação perto de '" + Peek().text + "'");
+    }
+    static bool IsComparison(const std::string& op) {
+        return op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" ||
+               op == ">=" || op == "<=>";
+    }
+
+    // value := term (('+'|'-') term)*
+    void Value(const std::vector<std::string>* scope) {
+        lastWasCondition_ = false;
+        Term(scope);
+        while (Peek().kind == Tok::Op && (Peek().text == "+" || Peek().text == "-")) {
+            Emit(Take().text);
+            Term(scope);
+            lastWasCondition_ = false;
+        }
+    }
+    void Term(const std::vector<std::string>* scope) {
+        Factor(scope);
+        while (Peek().kind == Tok::Op && (Peek().text == "*" || Peek().text == "/")) {
+            Emit(Take().text);
+            Factor(scope);
+            lastWasCondition_ = false;
+        }
+    }
+    void Factor(const std::vector<std::string>* scope) {
+        const Token& t = Peek();
+        switch (t.kind) {
+        case Tok::Number:
+            Emit(Take().text);
+            return;
+        case Tok::String:
+            EmitParam(Take().text);
+            return;
+        case Tok::Op:
+            if (t.text == "-" || t.text == "+") {
+                Emit(Take().text);
+                glue_ = true;  // a sign sticks to its operand
+                Factor(scope);
+                return;
+            }
+            Refuse("operador fora de lugar '" + t.text + "'");
+        case Tok::LParen: {
+            Take();
+            Emit("(");
+            if (++depth_ > 64) Refuse("expressão aninhada demais");
+            Condition(scope);
+            --depth_;
+            Expect(Tok::RParen, "')'");
+            Emit(")");
+            lastWasCondition_ = true;
+            return;
+        }
+        case Tok::Name:
+            NameFactor(scope);
+            return;
+        default:
+            Refuse("esperado um valor perto de '" + t.text + "'");
+        }
+    }
+    void NameFactor(const std::vector<std::string>* scope) {
+        const std::string word = Take().text;
+        if (SameText(word, "NULL") || SameText(word, "TRUE") || SameText(word, "FALSE")) {
+            Emit(UpperCase(word));
+            return;
+        }
+        // DATE '2024-01-31', TIME '10:00', TIMESTAMP '2024-01-31 10:00'
+        if ((SameText(word, "DATE") || SameText(word, "TIME") || SameText(word, "TIMESTAMP")) &&
+            Peek().kind == Tok::String) {
+            Emit(UpperCase(word));
+            EmitParam(Take().text);
+            return;
+        }
+        if (Peek().kind == Tok::LParen) {
+            if (!AllowedFunction(word)) Refuse("função não permitida: " + word);
+            Take();
+            Emit(UpperCase(word) + "(");
+            if (Peek().kind != Tok::RParen) {
+                Value(scope);
+                while (Peek().kind == Tok::Comma) { Take(); Emit(","); Value(scope); }
+            }
+            Expect(Tok::RParen, "')'");
+            out_.Sql += ')';
+            lastWasCondition_ = false;
+            return;
+        }
+        if (SameText(word, "CURRENT_DATE") || SameText(word, "CURRENT_TIME") ||
+            SameText(word, "CURRENT_TIMESTAMP")) {
+            Emit(UpperCase(word));
+            return;
+        }
+        if (IsReserved(word)) Refuse("palavra fora de lugar: " + word);
+        std::string table, column = word;
+        if (Peek().kind == Tok::Dot) {
+            Take();
+            if (Peek().kind != Tok::Name) Refuse("esperado nome de coluna depois de '" + word + ".'");
+            table = word;
+            column = Take().text;
+        }
+        Emit(CheckColumn(table, column, scope));
+    }
+
+    // Answers the column as the rules spell it, quoted as a name.
+    std::string CheckColumn(const std::string& table, const std::string& column,
+                            const std::vector<std::string>* scope) {
+        const std::vector<std::string>& allowed = scope ? *scope : rules_.Columns;
+        for (const std::string& a : allowed) {
+            size_t dot = a.rfind('.');
+            std::string at = dot == std::string::npos ? "" : a.substr(0, dot);
+            std::string ac = dot == std::string::npos ? a : a.substr(dot + 1);
+            if (!SameText(ac, column)) continue;
+            if (!table.empty() && !SameText(at, table)) continue;
+            return table.empty() ? Quote(ac) : Quote(at) + "." + Quote(ac);
+        }
+        Refuse("coluna não permitida: " + (table.empty() ? column : table + "." + column));
+    }
+    static std::string Quote(const std::string& name) {
+        for (char c : name)
+            if (c == '`') Refuse("nome inválido: " + name);
+        return "`" + name + "`";
+    }
+
+    // SELECT col FROM T [ [INNER|LEFT] JOIN T2 ON cond ]* [WHERE cond]
+    void SubSelect() {
+        if (++subDepth_ > 3) Refuse("sub-seleções aninhadas demais");
+        Take();  // SELECT
+        Emit("SELECT");
+        // The selected column is checked once the tables are known.
+        size_t selectAt = i_;
+        while (Peek().kind != Tok::End && !IsWord(Peek(), "FROM")) Take();
+        if (!TakeWord("FROM")) Refuse("esperado FROM na sub-seleção");
+        std::vector<std::string> scope;
+        std::vector<std::string> fromSql;
+        auto addTable = [&](const std::string& name) {
+            for (const auto& [table, columns] : rules_.SubqueryTables) {
+                if (!SameText(table, name)) continue;
+                for (const std::string& c : columns) scope.push_back(table + "." + c);
+                return Quote(table);
+            }
+            Refuse("tabela não permitida na sub-seleção: " + name);
+        };
+        if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela");
+        fromSql.push_back(addTable(Take().text));
+        size_t afterFrom = i_;
+        // Collect the joined tables first so the ON conditions can name them.
+        while (IsWord(Peek(), "JOIN") || IsWord(Peek(), "INNER") || IsWord(Peek(), "LEFT")) {
+            TakeWord("INNER");
+            TakeWord("LEFT");
+            if (!TakeWord("JOIN")) Refuse("esperado JOIN");
+            if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela");
+            addTable(Take().text);
+            if (!TakeWord("ON")) Refuse("esperado ON");
+            SkipCondition();
+        }
+        // Now emit for real.
+        size_t end = i_;
+        i_ = selectAt;
+        Value(&scope);
+        if (!IsWord(Peek(), "FROM")) Refuse("a sub-seleção devolve um valor só");
+        Take();
+        Emit("FROM");
+        Emit(fromSql[0]);
+        ++i_;
+        (void)afterFrom;
+        while (i_ < end) {
+            std::string kind = "JOIN";
+            if (TakeWord("INNER")) kind = "INNER JOIN";
+            else if (TakeWord("LEFT")) kind = "LEFT JOIN";
+            TakeWord("JOIN");
+            Emit(kind);
+            Emit(Quote(CanonicalTable(Take().text)));
+            TakeWord("ON");
+            Emit("ON");
+            Condition(&scope);
+        }
+        if (TakeWord("WHERE")) {
+            Emit("WHERE");
+            Condition(&scope);
+        }
+        --subDepth_;
+    }
+    std::string CanonicalTable(const std::string& name) {
+        for (const auto& [table, columns] : rules_.SubqueryTables)
+            if (SameText(table, name)) return table;
+        Refuse("tabela não permitida na sub-seleção: " + name);
+    }
+    // Moves past a condition (used to find where a JOIN's ON ends).
+    void SkipCondition() {
+        int level = 0;
+        while (Peek().kind != Tok::End) {
+            const Token& t = Peek();
+            if (t.kind == Tok::LParen) ++level;
+            else if (t.kind == Tok::RParen) {
+                if (level == 0) return;
+                --level;
+            } else if (level == 0 && (IsWord(t, "JOIN") || IsWord(t, "INNER") || IsWord(t, "LEFT") ||
+                                      IsWord(t, "WHERE"))) {
+                return;
+            }
+            ++i_;
+        }
+    }
+
+    std::vector<Token> t_;
+    const SqlFilterRules& rules_;
+    SqlFilterResult& out_;
+    const std::vector<std::string>* scopeColumns_ = nullptr;
+    size_t i_ = 0;
+    int depth_ = 0;
+    int subDepth_ = 0;
+    bool lastWasCondition_ = false;
+    bool glue_ = false;
+};
+
+}  // namespace
+
+SqlFilterResult SqlFilter::Validate(std::string_view fragment, const SqlFilterRules& rules) {
+    SqlFilterResult result;
+    if (Trim(fragment).empty()) return result;
+    if (fragment.size() > 8000) Refuse("texto longo demais");
+    Parser(Tokenize(fragment), rules, result).Run();
+    // Callers append the filter after " AND ": the parentheses keep an OR inside it from
+    // widening the method's own conditions.
+    result.Sql = "(" + result.Sql + ")";
+    return result;
+}
+
+SqlFilterResult SqlFilter::Validate(std::string_view fragment, const std::vector<std::string>& columns) {
+    SqlFilterRules rules;
+    rules.Columns = columns;
+    return Validate(fragment, rules);
+}
+
+void SqlFilterResult::Bind(Query& q) const {
+    for (const auto& [name, value] : Params) q.ParamByName(name).SetAsString(value.AsString());
+}
+
+std::string SqlFilterResult::Inline(Connection& conn) const {
+    if (Params.empty()) return Sql;
+    Query q(&conn);
+    q.SetSQL(Sql);
+    Bind(q);
+    return q.ExpandedSQL();
+}
+
+}  // namespace platform

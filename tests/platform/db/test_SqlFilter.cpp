@@ -1,0 +1,139 @@
+// Client-written filter fragments: the shapes the system sends are rebuilt with bound
+// values; injection attempts are refused before anything reaches the server.
+#include <gtest/gtest.h>
+
+#include "platform/db/Query.h"
+#include "platform/db/SqlFilter.h"
+#include "support/TestDb.h"
+
+using namespace platform;
+using velumar::test::DbTest;
+
+namespace {
+
+SqlFilterRules Rules() {
+    SqlFilterRules r;
+    r.Columns = {"Venda.Seccionamento_Id", "Nome", "Codigo", "Valor", "Data", "Historico.Valor",
+                 "Situacao"};
+    r.SubqueryTables = {
+        {"UsuarioSeccionamento", {"Seccionamento_Id", "Usuario_Id"}},
+        {"UsuarioGrupoSeccionamento", {"GrupoSeccionamento_Id", "Usuario_Id"}},
+        {"GrupoSeccionamentoItem", {"GrupoSeccionamento_Id", "Seccionamento_Id"}},
+    };
+    return r;
+}
+
+}  // namespace
+
+TEST(SqlFilter, AcceptsTheSystemsShapesAndBindsTexts) {
+    struct Case { const char* in; const char* sql; std::vector<std::string> values; };
+    const Case cases[] = {
+        {"Codigo = 'AB''C'", "(`Codigo` = :FiltroP1)", {"AB'C"}},
+        {"Nome LIKE \"JO%\" AND NOT Valor > 10.5", "(`Nome` LIKE :FiltroP1 AND NOT `Valor` > 10.5)", {"JO%"}},
+        {"(Valor BETWEEN 1 AND 2) OR Situacao IS NOT NULL",
+         "((`Valor` BETWEEN 1 AND 2) OR `Situacao` IS NOT NULL)", {}},
+        {"Codigo IN ('1', '2') and Valor <> -3", "(`Codigo` IN (:FiltroP1, :FiltroP2) AND `Valor` <> -3)", {"1", "2"}},
+        {"Data >= DATE '2024-01-31' AND DATE(Data) <= '2024-02-01'",
+         "(`Data` >= DATE :FiltroP1 AND DATE(`Data`) <= :FiltroP2)", {"2024-01-31", "2024-02-01"}},
+        {"historico.valor = \"Venda\"", "(`Historico`.`Valor` = :FiltroP1)", {"Venda"}},
+        {"Codigo NOT IN ('x') AND Valor * 2 + 1 < 9", "(`Codigo` NOT IN (:FiltroP1) AND `Valor` * 2 + 1 < 9)", {"x"}},
+        {"  ", "", {}},
+        // The agency permission filter with its sub-selects.
+        {"(Venda.Seccionamento_Id = 5 OR Venda.Seccionamento_Id IN (SELECT Seccionamento_Id FROM "
+         "UsuarioSeccionamento WHERE Usuario_Id = 7) OR Venda.Seccionamento_Id IN (SELECT "
+         "GrupoSeccionamentoItem.Seccionamento_Id FROM UsuarioGrupoSeccionamento JOIN GrupoSeccionamentoItem "
+         "ON GrupoSeccionamentoItem.GrupoSeccionamento_Id = UsuarioGrupoSeccionamento.GrupoSeccionamento_Id "
+         "WHERE UsuarioGrupoSeccionamento.Usuario_Id = 7))",
+         "((`Venda`.`Seccionamento_Id` = 5 OR `Venda`.`Seccionamento_Id` IN (SELECT `Seccionamento_Id` FROM "
+         "`UsuarioSeccionamento` WHERE `Usuario_Id` = 7) OR `Venda`.`Seccionamento_Id` IN (SELECT "
+         "`GrupoSeccionamentoItem`.`Seccionamento_Id` FROM `UsuarioGrupoSeccionamento` JOIN "
+         "`GrupoSeccionamentoItem` ON `GrupoSeccionamentoItem`.`GrupoSeccionamento_Id` = "
+         "`UsuarioGrupoSeccionamento`.`GrupoSeccionamento_Id` WHERE `UsuarioGrupoSeccionamento`.`Usuario_Id` = 7)))",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        SqlFilterResult r = SqlFilter::Validate(c.in, Rules());
+        EXPECT_EQ(r.Sql, c.sql);
+        std::vector<std::string> values;
+        for (const auto& p : r.Params) values.push_back(p.second.AsString());
+        EXPECT_EQ(values, c.values);
+    }
+}
+
+TEST(SqlFilter, RefusesInjectionAttempts) {
+    const char* attempts[] = {
+        "Codigo = '1'; DROP TABLE Usuarios",
+        "Codigo = '1' -- ",
+        "Codigo = '1' # comentario",
+        "Codigo = '1' /* x */",
+        "Codigo = '1' UNION SELECT Senha FROM Usuarios",
+        "Codigo = '1' OR 1",
+        "Senha = 'x'",                             // column outside the method's list
+        "Usuarios.Codigo = 'x'",                   // qualified by another table
+        "Codigo = (SELECT Senha FROM Usuarios LIMIT 1)",
+        "Codigo IN (SELECT Senha FROM Usuarios)",  // sub-select of a table not allowed
+        "Codigo IN (SELECT Seccionamento_Id FROM UsuarioSeccionamento UNION SELECT 1)",
+        "Codigo = SLEEP(5)",
+        "Codigo = BENCHMARK(1000000, MD5('a'))",
+        "Codigo = LOAD_FILE('/etc/passwd')",
+        "Codigo = @@version",
+        "Codigo = :Param",
+        "Codigo = ?",
+        "Codigo = X'41'",
+        "Codigo = _latin1'a'",
+        "Codigo = 0x41",
+        "Codigo = 'unterminated",
+        "Codigo = 'a' || 'b'",
+        "Codigo = 'a' \\",
+        "`Codigo` = 'a' AND `x` = 1",
+        "Codigo = 'a' AND Valor",                  // a bare value is no condition
+        "Codigo = 'a' INTO OUTFILE '/tmp/x'",
+        "Codigo = 'a') OR (1 = 1",
+        "Nome LIKE 'a' ESCAPE '!'",
+        "Valor = 1e400",
+    };
+    for (const char* a : attempts) {
+        SCOPED_TRACE(a);
+        try {
+            SqlFilter::Validate(a, Rules());
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().rfind("Filtro recusado: ", 0), 0u) << e.Message();
+        }
+    }
+}
+
+TEST(SqlFilter, AnOrStaysInsideTheFilter) {
+    // Appended after " AND ", an unbracketed OR would widen the method's own condition.
+    EXPECT_EQ(SqlFilter::Validate("Valor = 1 OR 1 = 1", Rules()).Sql, "(`Valor` = 1 OR 1 = 1)");
+}
+
+TEST(SqlFilter, DeepNestingIsRefusedNotOverflowed) {
+    std::string deep(500, '(');
+    deep += "Valor = 1";
+    deep += std::string(500, ')');
+    EXPECT_THROW(SqlFilter::Validate(deep, Rules()), Exception);
+}
+
+TEST_F(DbTest, RebuiltFilterRunsWithItsValuesBound) {
+    std::string t = CreateTable("Filtro", "(Codigo VARCHAR(10), Nome VARCHAR(40), Valor DECIMAL(10,2))");
+    db->ExecSQL("INSERT INTO " + t + " VALUES ('1', 'O''Brien', 5), ('2', 'Ana', 15), ('3', 'x'' OR ''1''=''1', 1)");
+    SqlFilterResult r = SqlFilter::Validate("Nome = 'O''Brien' OR (Valor > 10 AND Nome LIKE 'A%')",
+                                            {"Codigo", "Nome", "Valor"});
+    Query q(db.get());
+    q.SetSQL("SELECT Codigo FROM " + t + " WHERE " + r.Sql + " ORDER BY Codigo");
+    r.Bind(q);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+    q.Next();
+    EXPECT_EQ(q.Fields(0).AsString(), "2");
+
+    // The inline form quotes for the connection: a value that looks like SQL stays a value.
+    SqlFilterResult r2 = SqlFilter::Validate("Nome = \"x' OR '1'='1\"", {"Nome"});
+    Query q2(db.get());
+    q2.Open("SELECT Codigo FROM " + t + " WHERE " + r2.Inline(*db));
+    ASSERT_EQ(q2.RecordCount(), 1);
+    EXPECT_EQ(q2.Fields(0).AsString(), "3");
+}
