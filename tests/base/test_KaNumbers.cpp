@@ -176,7 +176,7 @@ namespace {
 // A minimal Windows PE image: headers, one ".rsrc" section, a resource tree of type ->
 // name -> language, and a version block whose fixed info holds the file version (and a
 // different product version, which must not be taken).
-struct PeSpec {
+struct PeLayout {
     bool pe64 = false;
     bool withResources = true;
     bool withVersion = true;
@@ -194,22 +194,22 @@ void Put32(std::string& b, size_t at, uint32_t v) {
     Put16(b, at + 2, v >> 16);
 }
 
-std::string BuildPe(const PeSpec& spec) {
+std::string BuildPe(const PeLayout& layout) {
     const size_t pe = 0x40, optional = pe + 24, rsrcFile = 0x400;
     const uint32_t rsrcRva = 0x1000;
-    const uint32_t optionalSize = spec.pe64 ? 240 : 224;
+    const uint32_t optionalSize = layout.pe64 ? 240 : 224;
     std::string b(rsrcFile + 0x200, '\0');
     b[0] = 'M';
     b[1] = 'Z';
     Put32(b, 0x3C, pe);
     b.replace(pe, 4, std::string("PE\0\0", 4));
-    Put16(b, pe + 4, spec.pe64 ? 0x8664 : 0x14C);
+    Put16(b, pe + 4, layout.pe64 ? 0x8664 : 0x14C);
     Put16(b, pe + 6, 1);  // one section
     Put16(b, pe + 20, optionalSize);
-    Put16(b, optional, spec.pe64 ? 0x20B : 0x10B);
-    size_t directories = optional + (spec.pe64 ? 112 : 96);
+    Put16(b, optional, layout.pe64 ? 0x20B : 0x10B);
+    size_t directories = optional + (layout.pe64 ? 112 : 96);
     Put32(b, directories - 4, 16);  // number of data directories
-    if (spec.withResources) {
+    if (layout.withResources) {
         Put32(b, directories + 16, rsrcRva);
         Put32(b, directories + 20, 0x200);
     }
@@ -224,7 +224,7 @@ std::string BuildPe(const PeSpec& spec) {
     // type leads to the same name and language levels.
     const size_t r = rsrcFile, level2 = 0x28, level3 = 0x40, dataEntry = 0x58, block = 0x68;
     Put16(b, r + 12, 1);
-    Put16(b, r + 14, spec.withVersion ? 2 : 1);
+    Put16(b, r + 14, layout.withVersion ? 2 : 1);
     Put32(b, r + 16, 0x80000000 | 0x90);  Put32(b, r + 20, 0x80000000 | level2);
     Put32(b, r + 24, 3);                  Put32(b, r + 28, 0x80000000 | level2);
     Put32(b, r + 32, 16);                 Put32(b, r + 36, 0x80000000 | level2);
@@ -243,11 +243,11 @@ std::string BuildPe(const PeSpec& spec) {
     for (size_t k = 0; k < std::strlen(key); ++k) Put16(b, v + 6 + 2 * k, uint8_t(key[k]));
     Put32(b, v + 40, 0xFEEF04BD);
     Put32(b, v + 44, 0x00010000);
-    Put32(b, v + 48, spec.version.High);
-    Put32(b, v + 52, spec.version.Low);
+    Put32(b, v + 48, layout.version.High);
+    Put32(b, v + 52, layout.version.Low);
     Put32(b, v + 56, FileVersion::Of(9, 9, 9, 9).High);  // product version
     Put32(b, v + 60, FileVersion::Of(9, 9, 9, 9).Low);
-    if (spec.truncateTo) b.resize(spec.truncateTo);
+    if (layout.truncateTo) b.resize(layout.truncateTo);
     return b;
 }
 
@@ -266,7 +266,7 @@ TEST(KaNumbers, ReadFileVersionFromPeImages) {
         std::string bytes;
         FileVersion expected;
     };
-    PeSpec pe32, pe64, noVersion, noResources, truncated, otherVersion;
+    PeLayout pe32, pe64, noVersion, noResources, truncated, otherVersion;
     pe64.pe64 = true;
     noVersion.withVersion = false;
     noResources.withResources = false;
