@@ -2,8 +2,9 @@
 // form in which clients send their changes back (delta packets). A packet is a field list
 // (name, dataset field type, size, flags) and rows of Variant, each row with its state.
 // It travels as the client dataset's XML data-packet text (DATAPACKET Version="2.0"), which
-// ToXml writes and FromXml reads; rows are built from a query or an in-memory table through
-// PacketBuilder.h, where the caller's field-list rule decides each column's packet field.
+// ToXml writes and FromXml reads; rows are built from a query or an in-memory table with
+// FromDataSet, where the caller's field-list rule (PacketBuilder.h) decides each column's
+// packet field, and go back into an in-memory table with LoadIntoMemTable.
 //
 // Values by field type: text fields hold std::string (UTF-8); integer fields int64; Boolean
 // bool; Float and Single double; Currency Currency; BCD and FMTBcd Currency when they have at
@@ -59,6 +60,10 @@ enum class RowState : uint8_t {
     Modified = 8,
 };
 
+class DataSet;
+class MemTable;
+struct FieldListRule;
+
 class DataPacket {
 public:
     DataPacket() = default;
@@ -111,6 +116,18 @@ public:
     // The packet a Variant carries: a packet value as it is, a text as its XML form;
     // unassigned, null and anything else raise kInvalidDataPacket.
     static std::shared_ptr<const DataPacket> FromVariant(const Variant& v);
+
+    // ---- datasets (PacketBuilder.h has the rule) ----
+    // Every row of the dataset, first to last, with the fields the rule gives; the cursor
+    // is left where it was. A value that does not fit its packet field raises.
+    static std::shared_ptr<DataPacket> FromDataSet(DataSet& source, const FieldListRule& rule);
+    // The table's fields as they are and its rows in the table's current order (index and
+    // filter as set).
+    static std::shared_ptr<DataPacket> FromMemTable(MemTable& table);
+    // Replaces the table's definitions and rows with the packet's. A delta loads as the data
+    // after its changes: an original with its modification as one row, inserted rows,
+    // deleted rows left out.
+    void LoadIntoMemTable(MemTable& table) const;
 
     // Largest XML text FromXml accepts.
     static constexpr size_t kMaxXmlBytes = size_t(256) << 20;
