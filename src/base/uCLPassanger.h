@@ -13,6 +13,8 @@
 
 #include <boost/json/object.hpp>
 
+#include "platform/rpc/Transfer.h"
+
 class TAddress {
 public:
     std::string Cep;
@@ -85,3 +87,16 @@ public:
     std::string city;
     std::string state;
 };
+
+inline const platform::rpc::TransferInfo<TEnderecoPadraoHeroSeguros>& VelumarTransferInfo(
+    const TEnderecoPadraoHeroSeguros*) {
+    using platform::rpc::MakeTransferField;
+    using T = TEnderecoPadraoHeroSeguros;
+    static const platform::rpc::TransferInfo<T> info(
+        "uCLPassanger.TEnderecoPadraoHeroSeguros",
+        {MakeTransferField<T>("Fcep", &T::cep), MakeTransferField<T>("Faddress", &T::address),
+         MakeTransferField<T>("Fnumber", &T::number), MakeTransferField<T>("Fcomplement", &T::complement),
+         MakeTransferField<T>("Fneighborhood", &T::neighborhood), MakeTransferField<T>("Fcity", &T::city),
+         MakeTransferField<T>("Fstate", &T::state)});
+    return info;
+}

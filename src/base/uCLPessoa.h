@@ -7,8 +7,9 @@
 #include <string>
 
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Transfer.h"
 
-enum TTipoPessoa { tpFisica, tpJuridica };
+VELUMAR_ENUM(TTipoPessoa, tpFisica, tpJuridica)
 
 class TPessoaFisica {
 public:
@@ -54,3 +55,9 @@ public:
     TPessoaFisica Fisica;
     TPessoaJuridica Juridica;
 };
+
+VELUMAR_TRANSFER(TPessoaFisica, "uCLPessoa", Id, Nome, NomeUsual, CPF, RG, Orgao_RG)
+VELUMAR_TRANSFER(TPessoaJuridica, "uCLPessoa", Id, RazaoSocial, NomeFantasia, CNPJ, InscEst, DataRegistro)
+VELUMAR_TRANSFER(TPessoaFuncionario, "uCLPessoa", Id, Nome, NomeUsual, Codigo, CodigoSAT, TipoRMD)
+VELUMAR_TRANSFER(TPessoa, "uCLPessoa", Id, Nome, NomeUsual, Telefone1, Telefone2, Telefone3, Email, Tipo,
+                 Fisica, Juridica)

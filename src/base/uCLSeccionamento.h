@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rpc/Transfer.h"
+
 class TSeccionamento {
 public:
     int32_t Id = 0;
@@ -19,3 +21,21 @@ public:
     std::string Codigo;
     std::string Descricao;
 };
+
+inline const platform::rpc::TransferInfo<TSeccionamento>& VelumarTransferInfo(const TSeccionamento*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TSeccionamento> info(
+        "uCLSeccionamento.TSeccionamento", {MakeTransferField<TSeccionamento>("_Id", &TSeccionamento::Id),
+                                    MakeTransferField<TSeccionamento>("_Codigo", &TSeccionamento::Codigo),
+                                    MakeTransferField<TSeccionamento>("_Descricao", &TSeccionamento::Descricao)});
+    return info;
+}
+
+inline const platform::rpc::TransferInfo<TLinha>& VelumarTransferInfo(const TLinha*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TLinha> info(
+        "uCLSeccionamento.TLinha", {MakeTransferField<TLinha>("_Id", &TLinha::Id),
+                                    MakeTransferField<TLinha>("_Codigo", &TLinha::Codigo),
+                                    MakeTransferField<TLinha>("_Descricao", &TLinha::Descricao)});
+    return info;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rpc/Transfer.h"
+
 class TClassPais {
 public:
     int32_t Id = 0;
@@ -43,3 +45,26 @@ public:
     int32_t GrandeUsuarioCEP_Id = 0;
     int32_t CaixaPostalComunitariaCEP_Id = 0;
 };
+
+inline const platform::rpc::TransferInfo<TClassPais>& VelumarTransferInfo(const TClassPais*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TClassPais> info(
+        "uClassLocalidade.TClassPais", {MakeTransferField<TClassPais>("FId", &TClassPais::Id),
+                                        MakeTransferField<TClassPais>("FSigla", &TClassPais::Sigla),
+                                        MakeTransferField<TClassPais>("FNome", &TClassPais::Nome)});
+    return info;
+}
+
+inline const platform::rpc::TransferInfo<TClassRegiao>& VelumarTransferInfo(const TClassRegiao*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TClassRegiao> info(
+        "uClassLocalidade.TClassRegiao", {MakeTransferField<TClassRegiao>("FId", &TClassRegiao::Id),
+                                          MakeTransferField<TClassRegiao>("FNome", &TClassRegiao::Nome)});
+    return info;
+}
+
+VELUMAR_TRANSFER(TClassLocalidade, "uClassLocalidade", Id, Nome, UnidadeOperacionalCEP_Id,
+                 LocalidadeLogradouro_Id, Logradouro_Id, Logradouro_Nome, Logradouro_Complemento,
+                 LocalidadeBairro_Id, BairroInicial_Id, BairroInicial_Nome, BairroFinal_Id,
+                 BairroFinal_Nome, CaixaPostal, CEP, CEP_Id, UF_Sigla, Pais_Nome, LocalidadeCEP_Id,
+                 GrandeUsuarioCEP_Id, CaixaPostalComunitariaCEP_Id)

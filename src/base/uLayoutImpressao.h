@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/KaBaseObject.h"
+#include "platform/rpc/Transfer.h"
 
 class TImpressao : public TKaBaseObject {
 public:
@@ -25,6 +26,22 @@ public:
     int32_t FonteTamanho = 0;
 };
 
+inline const platform::rpc::TransferInfo<TImpressao>& VelumarTransferInfo(const TImpressao*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TImpressao> info(
+        "uLayoutImpressao.TImpressao",
+        {MakeTransferField<TImpressao>("FCampo", &TImpressao::Campo),
+         MakeTransferField<TImpressao>("FPrefixo", &TImpressao::Prefixo),
+         MakeTransferField<TImpressao>("FSuperior", &TImpressao::Superior),
+         MakeTransferField<TImpressao>("FSufixo", &TImpressao::Sufixo),
+         MakeTransferField<TImpressao>("FEsquerda", &TImpressao::Esquerda),
+         MakeTransferField<TImpressao>("FFonteSublinhado", &TImpressao::FonteSublinhado),
+         MakeTransferField<TImpressao>("FFonteNegrito", &TImpressao::FonteNegrito),
+         MakeTransferField<TImpressao>("FFonteItalico", &TImpressao::FonteItalico),
+         MakeTransferField<TImpressao>("FFonteTamanho", &TImpressao::FonteTamanho)});
+    return info;
+}
+
 class TLayout : public TKaBaseObject {
 public:
     int32_t Altura = 0;
@@ -32,7 +49,16 @@ public:
     std::string LPP;
     std::string Impressora;
     // Owns its items, in the order they were added.
-    std::vector<std::shared_ptr<TImpressao>> Dados;
-
-    TImpressao& AddItem() { return *Dados.emplace_back(std::make_shared<TImpressao>()); }
+    platform::rpc::ObjectList<TImpressao> Dados;
 };
+
+inline const platform::rpc::TransferInfo<TLayout>& VelumarTransferInfo(const TLayout*) {
+    using platform::rpc::MakeTransferField;
+    static const platform::rpc::TransferInfo<TLayout> info(
+        "uLayoutImpressao.TLayout", {MakeTransferField<TLayout>("FAltura", &TLayout::Altura),
+                                     MakeTransferField<TLayout>("FLargura", &TLayout::Largura),
+                                     MakeTransferField<TLayout>("FLPP", &TLayout::LPP),
+                                     MakeTransferField<TLayout>("FImpressora", &TLayout::Impressora),
+                                     MakeTransferField<TLayout>("FDados", &TLayout::Dados)});
+    return info;
+}
