@@ -91,8 +91,8 @@ TEST(KaConfig, DecimalsCutTheDefaultButNotTheValueRead) {
         double expected;
     } cases[] = {
         {"Ausente", 1.239, 2, 1.23},
-        {"Ausente", 1.23, 2, 1.23},     // 1.23 * 100 is 122.999... in binary: still 1.23
-        {"Ausente", 0.29, 2, 0.29},
+        {"Ausente", 1.23, 2, 1.23},
+        {"Ausente", 0.29, 2, 0.29},     // 0.29 * 100 is 28.999... in binary: still 0.29
         {"Ausente", -1.239, 2, -1.23},  // toward zero
         {"Ausente", 7.9, 0, 7},
         {"Longo", 1.0, 2, 2.5678},      // the value read is not cut
