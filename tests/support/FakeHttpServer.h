@@ -5,6 +5,15 @@
 // hang until the server is destroyed (to exercise the caller's time-out) or drop the
 // connection without a reply. Each connection is served on its own thread; the
 // destructor releases hanging answers, closes every connection and joins all threads.
+//
+//   velumar::test::FakeHttpServer server;
+//   server.On("POST", "/bpe.v2/emitir", FakeResponse::Json(R"({"status":"ok"})"));
+//   server.On("GET", "/lento", FakeResponse::Hanging());
+//   server.OnAnyOther([](const FakeRequest& r) { return FakeResponse::Text(r.Path, 404); });
+//   ... call the code under test with server.BaseUrl() as the service's address ...
+//   EXPECT_EQ(server.LastRequest().Header("Authorization"), "BRVN chave");
+//
+// Link the target velumar_fake_http (defined in tests/platform/net/CMakeLists.txt).
 #pragma once
 
 #include <condition_variable>

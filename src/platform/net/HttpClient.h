@@ -84,9 +84,11 @@ private:
 // http or https). Safe to call from any number of threads at once.
 HttpResponse Send(const HttpRequest& request);
 
-// A client with defaults applied to each request it sends: headers added unless the
-// request has its own of the same name, time-outs, redirects, trust. Cheap to copy;
-// holds no connection, so one instance may serve many threads.
+// A client with the settings of one outside service, applied to each request it sends:
+// its headers are added unless the request has its own of the same name; its time-outs
+// and redirect rule replace the request's; its user agent and trust file fill in when
+// the request has none. Cheap to copy; holds no connection, so one instance may serve
+// many threads.
 class HttpClient {
 public:
     HttpHeaders DefaultHeaders;
