@@ -211,6 +211,19 @@ int64_t SecondsBetween(TDateTime a, TDateTime b) {
     return std::llabs(ToLinearMs(a) - ToLinearMs(b)) / 1000;
 }
 
+int64_t DateTimeToMilliseconds(TDateTime dt) {
+    CheckValue(dt.Value);
+    return ToLinearMs(dt);
+}
+
+TDateTime MillisecondsToDateTime(int64_t ms) { return FromLinearMs(ms); }
+
+bool SameDateTime(TDateTime a, TDateTime b) {
+    if (a.IsUnset() || b.IsUnset()) return a.IsUnset() && b.IsUnset();
+    if (!std::isfinite(a.Value) || !std::isfinite(b.Value)) return a.Value == b.Value;
+    return ToLinearMs(a) == ToLinearMs(b);
+}
+
 TDateTime Now() {
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

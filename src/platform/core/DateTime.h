@@ -54,6 +54,14 @@ int DaysBetween(TDateTime a, TDateTime b);        // whole days, never negative
 int64_t MinutesBetween(TDateTime a, TDateTime b); // whole minutes, never negative
 int64_t SecondsBetween(TDateTime a, TDateTime b);
 
+// Milliseconds since 1899-12-30 00:00 on a straight time line (negative before it),
+// rounded to the nearest millisecond, and back. Two values that name the same millisecond
+// give the same count, whatever arithmetic produced them.
+int64_t DateTimeToMilliseconds(TDateTime dt);
+TDateTime MillisecondsToDateTime(int64_t ms);
+// True when both name the same millisecond (or both are unset).
+bool SameDateTime(TDateTime a, TDateTime b);
+
 // The application server's own clock, local time.
 TDateTime Now();
 TDateTime Today();

@@ -248,7 +248,7 @@ bool Variant::operator==(const Variant& o) const {
         case VarType::Unassigned:
         case VarType::Null: return true;
         case VarType::Boolean: return *Get<bool>() == *o.Get<bool>();
-        case VarType::Date: return Get<TDateTime>()->Value == o.Get<TDateTime>()->Value;
+        case VarType::Date: return SameDateTime(*Get<TDateTime>(), *o.Get<TDateTime>());
         case VarType::String: return *Get<std::string>() == *o.Get<std::string>();
         case VarType::Bytes: return *Get<Bytes>() == *o.Get<Bytes>();
         case VarType::Array: return AsArray() == o.AsArray();

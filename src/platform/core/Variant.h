@@ -86,7 +86,8 @@ public:
     // Direct access when the type is known.
     template <typename T> const T* Get() const { return std::get_if<T>(&v_); }
 
-    // Equality of type and value (Integer 1 equals Double 1.0 and Currency 1 too).
+    // Equality of type and value (Integer 1 equals Double 1.0 and Currency 1 too; two dates
+    // are equal when they name the same millisecond).
     bool operator==(const Variant& o) const;
 
 private:

@@ -139,6 +139,30 @@ TEST(DateTime, UnixTime) {
     EXPECT_EQ(DateTimeToUnix(EncodeDateTime(1800, 1, 1, 18, 0, 0)), -5364597600LL);
 }
 
+TEST(DateTime, MillisecondTimeLine) {
+    const struct {
+        TDateTime dt;
+        int64_t ms;
+    } cases[] = {
+        {TDateTime(0), 0},
+        {EncodeDateTime(1899, 12, 30, 0, 0, 0, 1), 1},
+        {EncodeDateTime(1899, 12, 29, 6, 0, 0), -64800000},
+        {EncodeDateTime(1899, 12, 29, 23, 59, 59, 999), -1},
+        {EncodeDate(2026, 12, 5), 46361LL * 86400000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeToMilliseconds(c.dt), c.ms) << c.dt.Value;
+        EXPECT_EQ(MillisecondsToDateTime(c.ms).Value, c.dt.Value) << c.ms;
+    }
+    // The same instant reached by other arithmetic is the same date-time.
+    const TDateTime built(EncodeDate(1850, 1, 2).Value - EncodeTime(3, 4, 5, 6).Value);
+    EXPECT_TRUE(SameDateTime(built, EncodeDateTime(1850, 1, 2, 3, 4, 5, 6)));
+    EXPECT_TRUE(SameDateTime(TDateTime(0.1 + 0.2), TDateTime(0.3)));
+    EXPECT_FALSE(SameDateTime(EncodeTime(0, 0, 0, 1), EncodeTime(0, 0, 0, 2)));
+    EXPECT_TRUE(SameDateTime(TDateTime::Unset(), TDateTime::Unset()));
+    EXPECT_FALSE(SameDateTime(TDateTime::Unset(), TDateTime(0)));
+}
+
 TEST(DateTime, UnsetAndClock) {
     EXPECT_TRUE(TDateTime::Unset().IsUnset());
     EXPECT_FALSE(TDateTime(0).IsUnset());

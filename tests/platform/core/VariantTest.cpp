@@ -165,6 +165,9 @@ TEST(Variant, Equality) {
     EXPECT_NE(VarArrayOf({1, 2}), VarArrayOf({1, 3}));
     EXPECT_NE(VarArrayOf({1, 2}), VarArrayOf({1}));
     EXPECT_EQ(Variant(TDateTime(2)), Variant(TDateTime(2)));
+    EXPECT_EQ(Variant(TDateTime(0.1 + 0.2)), Variant(TDateTime(0.3)));
+    EXPECT_NE(Variant(EncodeTime(0, 0, 0, 1)), Variant(EncodeTime(0, 0, 0, 2)));
+    EXPECT_NE(Variant(TDateTime(2)), Variant(2.0));
     EXPECT_EQ(Variant(std::numeric_limits<int64_t>::max()), Variant(std::numeric_limits<int64_t>::max()));
     auto j = [](const char* t) {
         return Variant(std::make_shared<const boost::json::value>(boost::json::parse(t)));
