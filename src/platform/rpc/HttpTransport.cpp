@@ -58,7 +58,7 @@ bool ParseBasic(std::string_view header, std::string& user, std::string& passwor
     namespace base64 = beast::detail::base64;
     std::string decoded(base64::decoded_size(b64.size()), '\0');
     auto [written, read] = base64::decode(decoded.data(), b64.data(), b64.size());
-    if (read != b64.size()) return false;
+    if (b64.find_first_not_of('=', read) != std::string_view::npos) return false;
     decoded.resize(written);
     auto colon = decoded.find(':');
     if (colon == std::string::npos) return false;

@@ -28,7 +28,7 @@ std::string Base64Decode(const std::string& text) {
     namespace b64 = boost::beast::detail::base64;
     std::string out(b64::decoded_size(text.size()), '\0');
     auto [written, read] = b64::decode(out.data(), text.data(), text.size());
-    if (read != text.size()) throw MarshalError("texto base64 inválido");
+    if (text.find_first_not_of('=', read) != std::string::npos) throw MarshalError("texto base64 inválido");
     out.resize(written);
     return out;
 }
@@ -72,6 +72,14 @@ bool ParseIsoDateTime(const std::string& s, TDateTime& out) {
 }
 
 }  // namespace
+
+std::string DateTimeToIso(TDateTime dt) {
+    DateParts p = DecodeDateTime(dt);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second, p.Millisecond);
+    return buf;
+}
 
 std::string JsonPreview(const json::value& v) {
     std::string s = json::serialize(v);
@@ -232,8 +240,10 @@ json::value VariantToJson(const Variant& v) {
         return o;
     }
     case VarType::Date: {
+        // As text, exact to the millisecond (a double's last digit does not survive every
+        // JSON reader).
         json::object o;
-        o["date"] = v.Get<TDateTime>()->Value;
+        o["date"] = DateTimeToIso(*v.Get<TDateTime>());
         return o;
     }
     case VarType::String: return json::value(json::string_view(*v.Get<std::string>()));

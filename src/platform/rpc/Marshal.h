@@ -50,6 +50,8 @@ std::shared_ptr<const DataPacket> PacketFromJson(const json::value& v);
 // TDateTime from a JSON number (days) or text ("2026-12-13T10:30:00.000", "2026-12-13",
 // "13/12/2026 10:30:00"); to JSON as a number.
 TDateTime DateTimeFromJson(const json::value& v);
+// "2026-12-13T10:30:00.000": the text form of a date inside a Variant.
+std::string DateTimeToIso(TDateTime dt);
 
 int64_t IntegerFromJson(const json::value& v, int64_t min, int64_t max, const char* what);
 double DoubleFromJson(const json::value& v);

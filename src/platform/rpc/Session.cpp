@@ -34,7 +34,12 @@ CallScope::~CallScope() {
 Session::Session(std::string name, TransportKind transport, SessionManager* manager)
     : name_(std::move(name)), transport_(transport), manager_(manager), lastUse_(NowTicks()) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    // A session dropped without Close (one made outside a manager) still runs the
+    // destruction handlers of its modules.
+    CallScope scope(this, nullptr);
+    DestroyModules();
+}
 
 std::string Session::Property(std::string_view name) const {
     std::lock_guard lock(mutex_);

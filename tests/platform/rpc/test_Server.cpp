@@ -1,0 +1,532 @@
+// End to end: the test module served over TCP (through tests/support/RpcClient) and over
+// HTTP REST (a small Beast client below), on free ports of 127.0.0.1, with hooks standing
+// in for the host's authentication, connect check, session listener and result format.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/core/detail/base64.hpp>
+#include <boost/beast/http.hpp>
+
+#include "TestModule.h"
+#include "platform/core/Text.h"
+#include "platform/rpc/Server.h"
+#include "support/RpcClient.h"
+
+using namespace platform;
+using namespace platform::rpc;
+using namespace rpctest;
+using velumar::test::RpcClient;
+using velumar::test::RpcError;
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+json::value P(std::string_view text) { return json::parse(text); }
+
+struct HttpReply {
+    int status = 0;
+    json::value body;
+    std::string pragma;
+    std::string contentType;
+    std::string raw;
+};
+
+std::string Basic(const std::string& user, const std::string& password) {
+    std::string plain = user + ":" + password;
+    std::string out(beast::detail::base64::encoded_size(plain.size()), '\0');
+    out.resize(beast::detail::base64::encode(out.data(), plain.data(), plain.size()));
+    return "Basic " + out;
+}
+
+HttpReply HttpCall(uint16_t port, http::verb verb, const std::string& target, const std::string& body = "",
+                   const std::string& auth = Basic("web", "segredo"), const std::string& pragma = "") {
+    boost::asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> req{verb, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (!auth.empty()) req.set(http::field::authorization, auth);
+    if (!pragma.empty()) req.set(http::field::pragma, pragma);
+    if (!body.empty()) {
+        req.set(http::field::content_type, "application/json");
+        req.body() = body;
+    }
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    HttpReply r;
+    r.status = int(res.result_int());
+    r.raw = res.body();
+    boost::system::error_code ec;
+    r.body = json::parse(res.body(), ec);
+    r.pragma = std::string(res[http::field::pragma]);
+    r.contentType = std::string(res[http::field::content_type]);
+    return r;
+}
+
+std::string SessionOf(const std::string& pragma) {
+    auto start = pragma.find("dssession=");
+    if (start == std::string::npos) return {};
+    start += 10;
+    return pragma.substr(start, pragma.find(',', start) - start);
+}
+
+// The hooks stand in for the host: web callers must give web/segredo; a terminal named
+// "recusado" is refused at authentication; a TCP client without station, IP or OS version
+// has its session closed by the connect hook, as the host does.
+ServerHooks TestHooks() {
+    ServerHooks h;
+    h.authenticate = [](const AuthRequest& a, RequestContext& ctx) {
+        ctx.facts["usuario"] = a.user;
+        if (a.protocol != "datasnap") return a.user != "recusado";
+        bool ok = (a.user == "web" || a.user == "webnu") && a.password == "segredo";
+        ctx.webCaller = ok;
+        return ok;
+    };
+    h.connect = [](Session& s, RequestContext& ctx) {
+        if (ctx.transport != TransportKind::Tcp) return;
+        if (Trim(s.Property(kPropEstacao)).empty() || Trim(s.Property(kPropIp)).empty() ||
+            Trim(s.Property(kPropVersaoSO)).empty()) {
+            s.Close();
+            throw Exception("Conexão não autorizada.");
+        }
+    };
+    h.sessionEvents.created = [](Session& s) {
+        Observer::Get().Notify([&](Observer& o) { o.openedSessions.push_back(s.Name()); });
+    };
+    h.sessionEvents.closed = [](Session& s) {
+        Observer::Get().Notify([&](Observer& o) { o.closedSessions.push_back(s.Name()); });
+    };
+    // As the host does for web callers, but only for the user "webnu": the bare first element.
+    h.formatResult = [](const RequestContext& ctx, HttpResult& r) {
+        auto it = ctx.facts.find("usuario");
+        if (it == ctx.facts.end() || it->second != "webnu") return;
+        r.contentType = "application/json";
+        if (!r.result.empty()) r.body = r.result[0];
+    };
+    return h;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    Registry registry;
+    std::unique_ptr<Server> server;
+
+    void SetUp() override {
+        Observer::Get().Reset();
+        registry.Register<TSMTeste>("DSCTeste", "TSMTeste");
+        registry.Register<TSMOutro>("DSCOutro", "TSMOutro");
+        registry.SetLoginRequired(false);
+    }
+    void Start(ServerOptions o = {}) {
+        o.bindAddress = "127.0.0.1";
+        o.poolSize = 4;
+        o.maxThreads = 8;
+        server = std::make_unique<Server>(registry, o, TestHooks());
+        server->Start();
+    }
+    void TearDown() override {
+        if (server) server->Stop();
+    }
+    std::unique_ptr<RpcClient> Client() {
+        auto c = std::make_unique<RpcClient>();
+        c->Open("127.0.0.1", server->TcpPort());
+        c->Connect(RpcClient::TerminalProperties());
+        return c;
+    }
+    HttpReply Get(const std::string& target, const std::string& pragma = "") {
+        return HttpCall(server->HttpPort(), http::verb::get, target, "", Basic("web", "segredo"), pragma);
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerTest, TcpCallsWithInOutAndVarParameters) {
+    Start();
+    auto c = Client();
+    EXPECT_EQ(c->Call("TSMTeste", "Soma", {2, 3}).Result, 5);
+    EXPECT_EQ(c->Call("TSMTeste", "Eco", {"ação ✓"}).Result, "ação ✓");
+
+    // Dividir(a, b, out pQuociente, var pMensagem): bool
+    auto r = c->Call("TSMTeste", "Dividir", {7, 2, "conta"});
+    EXPECT_EQ(r.Result, true);
+    EXPECT_EQ(json::serialize(r.Out), R"([3,"conta: ok"])");
+    // With a slot for the out parameter, whose value is ignored.
+    r = c->Call("TSMTeste", "Dividir", {7, 0, 99, "conta"});
+    EXPECT_EQ(r.Result, false);
+    EXPECT_EQ(json::serialize(r.Out), R"([0,"conta: divisão por zero"])");
+
+    r = c->Call("TSMTeste", "Acumular", {5, 10});
+    EXPECT_TRUE(r.Result.is_null());
+    EXPECT_EQ(json::serialize(r.Out), "[15]");
+
+    EXPECT_EQ(c->Call("TSMTeste", "Dobro", {1.25}).Result, 2.5);
+    EXPECT_EQ(c->Call("TSMTeste", "Metade", {3}).Result, 1.5);
+    EXPECT_EQ(c->Call("TSMTeste", "Negar", {false}).Result, true);
+    EXPECT_EQ(c->Call("TSMTeste", "Proximo", {"ttTerceiro"}).Result, "ttPrimeiro");
+    TDateTime day = EncodeDate(2026, 12, 31);
+    EXPECT_EQ(c->Call("TSMTeste", "DiaSeguinte", {day.Value}).Result.as_double(), EncodeDate(2027, 1, 1).Value);
+    EXPECT_EQ(c->Call("TSMTeste", "Json", {P(R"({"a":[1]})")}).Result, P(R"({"recebido":{"a":[1]}})"));
+    EXPECT_EQ(c->Call("TSMTeste", "Tipos", {P(R"({"currency":"1.5"})")}).Result, P(R"({"currency":"1.5"})"));
+    EXPECT_EQ(c->Call("TSMTeste", "Web").Result, false);
+}
+
+TEST_F(ServerTest, PacketsAndTransferObjectsTravelBothWays) {
+    Start();
+    auto c = Client();
+    json::value packet = c->Call("TSMTeste", "Pacote", {3}).Result;
+    auto p = PacketFromJson(packet);
+    ASSERT_EQ(p->RowCount(), 3u);
+    EXPECT_EQ(p->Value(2, "Nome").AsString(), "linha 3");
+    EXPECT_EQ(p->Value(1, "Valor").AsCurrency().Raw(), 5000);
+    EXPECT_EQ(c->Call("TSMTeste", "ContarLinhas", {packet}).Result, 3);
+
+    TObjetoTeste o;
+    o.FId = 1;
+    o.Nome = "Zé";
+    o.Valor = Currency::FromRaw(25000);
+    o.Sessao.Usuario_Id = 2;
+    o.Dados = Variant(std::shared_ptr<const DataPacket>(FakeSource::Rows(4)));
+    o.Itens.Add().Nome = "primeiro";
+    json::value sent = TransferToJson(o);
+    json::value got = c->Call("TSMTeste", "Transformar", {sent}).Result;
+    EXPECT_EQ(got.at("type"), "uTeste.TObjetoTeste");
+    TObjetoTeste back;
+    TransferFromJson(got, back);
+    EXPECT_EQ(back.FId, 2);
+    EXPECT_EQ(back.Nome, "Zé!");
+    EXPECT_EQ(back.Valor.Raw(), 35000);
+    EXPECT_EQ(back.Tipo, ttTerceiro);
+    EXPECT_EQ(back.Sessao.Usuario_Id, 20);
+    EXPECT_EQ(back.Dados.AsLargeInt(), 4);  // the module read the packet inside the object
+    ASSERT_EQ(back.Itens.size(), 2u);
+    EXPECT_EQ(back.Itens[1]->Nome, "novo");
+
+    EXPECT_TRUE(c->Call("TSMTeste", "Nulo").Result.is_null());
+    json::value derived = c->Call("TSMTeste", "Derivar", {P(R"({"Nome":"n","Extra":"e"})")}).Result;
+    EXPECT_EQ(derived.at("fields").at("Extra"), "en");
+    EXPECT_TRUE(c->Call("TSMTeste", "Derivar", {nullptr}).Result.is_null());
+}
+
+TEST_F(ServerTest, ExceptionsReachTheCallerWithClassAndMessage) {
+    Start();
+    auto c = Client();
+    try {
+        c->Call("TSMTeste", "Falhar", {"Saldo insuficiente."});
+        FAIL() << "sem erro";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.ClassName, "EFalhaTeste");
+        EXPECT_EQ(e.Message, "Saldo insuficiente.");
+    }
+    try {
+        c->Call("TSMTeste", "FalharStd");
+        FAIL() << "sem erro";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.Message, "quebrou");
+    }
+    EXPECT_EQ(c->Call("TSMTeste", "Soma", {1, 1}).Result, 2);  // the session goes on
+}
+
+TEST_F(ServerTest, SessionLifeCycleOverTcp) {
+    Start();
+    auto a = Client();
+    auto b = Client();
+    ASSERT_NE(a->SessionName(), b->SessionName());
+    json::value first = a->Call("TSMTeste", "Instancia").Result;
+    EXPECT_EQ(a->Call("TSMTeste", "Instancia").Result, first);  // one instance per session and class
+    EXPECT_NE(b->Call("TSMTeste", "Instancia").Result, first);
+    EXPECT_EQ(a->Call("TSMTeste", "SessaoAtual").Result, json::value(a->SessionName()));
+    EXPECT_EQ(a->Call("TSMTeste", "Outro").Result, json::value(a->SessionName()));  // a module it creates sees it too
+    EXPECT_EQ(a->Call("TSMOutro", "SessaoDoModulo").Result, json::value(a->SessionName()));
+    EXPECT_EQ(a->Call("TSMTeste", "Propriedade", {"DSEstacao"}).Result, "ESTACAO-TESTE");
+    EXPECT_EQ(server->Sessions().Count(), 2u);
+    {
+        std::lock_guard lock(Observer::Get().mutex);
+        EXPECT_EQ(Observer::Get().created, 2);
+        EXPECT_EQ(Observer::Get().destroyed, 0);
+        EXPECT_EQ(Observer::Get().openedSessions.size(), 2u);
+    }
+
+    std::string name = a->SessionName();
+    a->Close();
+    ASSERT_TRUE(Observer::Get().WaitFor([&](Observer& o) { return o.closedSessions.size() == 1; }));
+    {
+        std::lock_guard lock(Observer::Get().mutex);
+        EXPECT_EQ(Observer::Get().destroyed, 1);
+        EXPECT_EQ(Observer::Get().destroyedSessions, std::vector<std::string>{name});
+        EXPECT_EQ(Observer::Get().closedSessions, std::vector<std::string>{name});
+    }
+    EXPECT_FALSE(server->Sessions().Find(name));
+    EXPECT_EQ(b->Call("TSMTeste", "Soma", {1, 2}).Result, 3);
+}
+
+TEST_F(ServerTest, ConnectIsAuthenticatedAndCheckedByTheHooks) {
+    Start();
+    auto props = RpcClient::TerminalProperties();
+    props["DSAuthenticationPassword"] = "senha-do-terminal";
+    auto ok = std::make_unique<RpcClient>();
+    ok->Open("127.0.0.1", server->TcpPort());
+    ok->Connect(props);
+    EXPECT_EQ(ok->Call("TSMTeste", "Propriedade", {"DSAuthenticationPassword"}).Result, "");  // not kept
+
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* errorClass;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"DSVersaoSO", " ", "Exception", "Conexão não autorizada."},
+        {"DSEstacao", "", "Exception", "Conexão não autorizada."},
+        {"DSAuthenticationUser", "recusado", "EAuthenticationError", "Usuário ou senha inválidos."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.key);
+        auto p = RpcClient::TerminalProperties();
+        p[r.key] = r.value;
+        RpcClient c;
+        c.Open("127.0.0.1", server->TcpPort());
+        try {
+            c.Connect(p);
+            ADD_FAILURE() << "conectou";
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.ClassName, r.errorClass);
+            EXPECT_EQ(e.Message, r.message);
+        }
+        EXPECT_TRUE(c.ServerClosed());
+    }
+    // The two sessions the connect hook refused were closed; only `ok` remains.
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& o) { return o.closedSessions.size() == 2; }));
+    EXPECT_EQ(server->Sessions().Count(), 1u);
+}
+
+TEST_F(ServerTest, MalformedTcpInputGetsAnErrorAndTheConnectionGoesOn) {
+    Start();
+    RpcClient c;
+    c.Open("127.0.0.1", server->TcpPort());
+    struct Case {
+        std::string frame;  // JSON text sent as one frame
+        const char* fragment;
+    };
+    const Case beforeConnect[] = {
+        {R"({"call":{"class":"TSMTeste","method":"Soma","params":[1,2]},"id":1})", "envie connect"},
+    };
+    const Case cases[] = {
+        {"{\"call\":", "JSON malformado"},
+        {"[1,2]", "deve ser um objeto"},
+        {"\"texto\"", "deve ser um objeto"},
+        {R"({"chamar":{}})", "Quadro desconhecido"},
+        {R"({"call":{"class":"TSMTeste"}})", "class e method"},
+        {R"({"call":{"class":"TSMTeste","method":"Soma","params":{"a":1}}})", "params deve ser uma lista"},
+        {R"({"call":{"class":"TSMX","method":"Soma","params":[]}})", "Classe de servidor não encontrada"},
+        {R"({"call":{"class":"TSMTeste","method":"X","params":[]}})", "Método não encontrado"},
+        {R"({"call":{"class":"TSMTeste","method":"Soma","params":[1]}})", "esperados 2, recebidos 1"},
+        {R"({"call":{"class":"TSMTeste","method":"Soma","params":[1,"x"]}})", "Parâmetro b de Soma"},
+        {R"({"connect":{"DSEstacao":"outra"}})", "já conectada"},
+        {std::string("{\"call\":{\"class\":\"TSMTeste\",\"method\":\"Eco\",\"params\":[\"\xff\xfe\"]}}"), "JSON malformado"},
+    };
+    auto expectError = [&](const Case& k) {
+        SCOPED_TRACE(k.frame);
+        std::string bytes(4, '\0');
+        uint32_t n = uint32_t(k.frame.size());
+        bytes[0] = char(n >> 24), bytes[1] = char(n >> 16), bytes[2] = char(n >> 8), bytes[3] = char(n);
+        c.SendRaw(bytes + k.frame);
+        json::value reply = c.ReadFrame();
+        ASSERT_TRUE(reply.as_object().contains("error")) << json::serialize(reply);
+        std::string message(reply.at("error").at("message").as_string());
+        EXPECT_NE(message.find(k.fragment), std::string::npos) << message;
+    };
+    for (const auto& k : beforeConnect) expectError(k);
+    c.Connect(RpcClient::TerminalProperties());
+    for (const auto& k : cases) expectError(k);
+    EXPECT_EQ(c.Call("TSMTeste", "Soma", {20, 22}).Result, 42);
+
+    // A ping is answered with the same id.
+    c.SendFrame(P(R"({"ping":{},"id":"p1"})"));
+    EXPECT_EQ(c.ReadFrame(), P(R"({"pong":{},"id":"p1"})"));
+}
+
+TEST_F(ServerTest, OversizedFrameIsRefusedAndTheServerServesOthers) {
+    ServerOptions o;
+    o.maxFrameBytes = 1024;
+    Start(o);
+    auto c = Client();
+    c->SendRaw(std::string("\x00\x10\x00\x00", 4));  // announces 1 MiB
+    json::value reply = c->ReadFrame();
+    EXPECT_EQ(reply.at("error").at("class"), "EProtocolError");
+    EXPECT_NE(std::string(reply.at("error").at("message").as_string()).find("excede o limite de 1024 bytes"),
+              std::string::npos);
+    EXPECT_TRUE(c->ServerClosed());
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& o) { return o.closedSessions.size() == 1; }));
+    auto other = Client();
+    EXPECT_EQ(other->Call("TSMTeste", "Eco", {std::string(900, 'x')}).Result.as_string().size(), 900u);
+}
+
+TEST_F(ServerTest, CallsOfOneSessionRunOneAtATime) {
+    Start();
+    auto c = Client();
+    // Five calls sent at once on one connection: the session runs them in order, alone.
+    for (int i = 0; i < 5; ++i) {
+        json::object call{{"class", "TSMTeste"}, {"method", "Entrar"}, {"params", json::array{15}}};
+        c->SendFrame(json::object{{"call", call}, {"id", i}});
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->ReadFrame().at("id"), i);
+    std::lock_guard lock(Observer::Get().mutex);
+    EXPECT_EQ(Observer::Get().maxActive, 1);
+}
+
+TEST_F(ServerTest, LoginRequiredOverTcpButNotOverRest) {
+    registry.SetLoginRequired(true);
+    registry.AllowBeforeLogin("TSMTeste", "Login");
+    Start();
+    auto c = Client();
+    try {
+        c->Call("TSMTeste", "Soma", {1, 2});
+        FAIL() << "sem erro";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.Message, "Sessão não autenticada.");
+    }
+    c->Call("TSMTeste", "Login", {3});
+    EXPECT_EQ(c->Call("TSMTeste", "Soma", {1, 2}).Result, 3);
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Soma/1/2").body, P(R"({"result":[3]})"));
+}
+
+TEST_F(ServerTest, RestCallsWithPathArgumentsAndJsonBody) {
+    Start();
+    HttpReply r = Get("/datasnap/rest/TSMTeste/Soma/2/3");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, P(R"({"result":[5]})"));
+    EXPECT_EQ(r.contentType, "application/json");
+
+    r = HttpCall(server->HttpPort(), http::verb::post, "/datasnap/rest/TSMTeste/Soma", "[2,3]");
+    EXPECT_EQ(r.body, P(R"({"result":[5]})"));
+    r = HttpCall(server->HttpPort(), http::verb::post, "/datasnap/rest/TSMTeste/Soma/2", "[3]");
+    EXPECT_EQ(r.body, P(R"({"result":[5]})"));
+
+    // Result first, then the out and var values.
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Dividir/7/2/conta").body, P(R"({"result":[true,3,"conta: ok"]})"));
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Acumular/5/10").body, P(R"({"result":[15]})"));
+    // Percent-encoded text, and a transfer object given as JSON text in the path.
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Eco/a%C3%A7%C3%A3o%2Fx%20y").body, P(R"({"result":["ação/x y"]})"));
+    r = Get("/datasnap/rest/TSMTeste/Transformar/%7B%22FId%22%3A4%7D");
+    EXPECT_EQ(r.body.at("result").at(0).at("fields").at("FId"), 5);
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Web").body, P(R"({"result":[true]})"));
+
+    TObjetoTeste o;
+    o.Nome = "post";
+    r = HttpCall(server->HttpPort(), http::verb::post, "/datasnap/rest/TSMTeste/Transformar",
+                 json::serialize(json::array{TransferToJson(o)}));
+    EXPECT_EQ(r.body.at("result").at(0).at("fields").at("Nome"), "post!");
+
+    auto packet = PacketFromJson(Get("/datasnap/rest/TSMTeste/Pacote/2").body.at("result").at(0));
+    EXPECT_EQ(packet->RowCount(), 2u);
+}
+
+TEST_F(ServerTest, RestResultFormattingHookAndPerRequestFacts) {
+    Start();
+    // The hook unwraps only for its user: facts of one request never leak into another.
+    HttpReply bare = HttpCall(server->HttpPort(), http::verb::get, "/datasnap/rest/TSMTeste/Eco/abc", "",
+                              Basic("webnu", "segredo"));
+    EXPECT_EQ(bare.raw, "\"abc\"");
+    HttpReply wrapped = Get("/datasnap/rest/TSMTeste/Eco/abc");
+    EXPECT_EQ(wrapped.raw, R"({"result":["abc"]})");
+}
+
+TEST_F(ServerTest, RestAuthenticationAndErrors) {
+    ServerOptions o;
+    o.maxBodyBytes = 2048;
+    Start(o);
+    const uint16_t port = server->HttpPort();
+    struct Case {
+        http::verb verb;
+        std::string target;
+        std::string body;
+        std::string auth;
+        int status;
+        const char* fragment;
+    };
+    const std::string good = Basic("web", "segredo");
+    const Case cases[] = {
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", "", 401, "Usuário ou senha inválidos."},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", Basic("web", "errada"), 401, "inválidos"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", "Basic ***", 401, "inválidos"},
+        {http::verb::get, "/outra/coisa", "", good, 404, "/datasnap/rest/"},
+        {http::verb::get, "/datasnap/rest/TSMTeste", "", good, 404, "Caminho incompleto"},
+        {http::verb::get, "/datasnap/rest/TSMNada/Soma", "", good, 404, "Classe de servidor não encontrada"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Nada", "", good, 404, "Método não encontrado"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1", "", good, 400, "esperados 2, recebidos 1"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/dois", "", good, 400, "Parâmetro b de Soma"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Eco/%zz", "", good, 400, "codificação %"},
+        {http::verb::post, "/datasnap/rest/TSMTeste/Soma", "[1,", good, 400, "JSON malformado"},
+        {http::verb::post, "/datasnap/rest/TSMTeste/Eco", "[\"" + std::string(4096, 'x') + "\"]", good, 413,
+         "excede o limite de 2048 bytes"},
+        {http::verb::put, "/datasnap/rest/TSMTeste/Soma/1/2", "", good, 405, "GET ou POST"},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Falhar/Sem%20saldo.", "", good, 500, "Sem saldo."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HttpReply r = HttpCall(port, c.verb, c.target, c.body, c.auth);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_TRUE(r.body.is_object()) << r.raw;
+        std::string message(r.body.at("error").as_string());
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+    }
+    EXPECT_EQ(HttpCall(port, http::verb::get, "/datasnap/rest/TSMTeste/Falhar/x").body.at("class"), "EFalhaTeste");
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Soma/1/2").body, P(R"({"result":[3]})"));
+}
+
+TEST_F(ServerTest, RestSessionIsKeptByPragmaAndExpiresWhenIdle) {
+    ServerOptions o;
+    o.httpSessionIdle = std::chrono::seconds(3600);
+    Start(o);
+    HttpReply first = Get("/datasnap/rest/TSMTeste/Instancia");
+    std::string session = SessionOf(first.pragma);
+    ASSERT_FALSE(session.empty()) << first.pragma;
+    EXPECT_NE(first.pragma.find("dssessionexpires=3600000"), std::string::npos);
+    HttpReply again = Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + session);
+    EXPECT_EQ(SessionOf(again.pragma), session);
+    EXPECT_EQ(again.body, first.body);  // same module instance
+    HttpReply fresh = Get("/datasnap/rest/TSMTeste/Instancia");
+    EXPECT_NE(SessionOf(fresh.pragma), session);
+    EXPECT_NE(fresh.body, first.body);
+    // A TCP session's name cannot be borrowed over HTTP.
+    auto tcp = Client();
+    HttpReply borrowed = Get("/datasnap/rest/TSMTeste/SessaoAtual", "dssession=" + tcp->SessionName());
+    EXPECT_NE(borrowed.body.at("result").at(0), json::value(tcp->SessionName()));
+
+    // Nothing idles out while younger than the limit; everything HTTP does at limit 0.
+    server->SweepIdleSessions();
+    EXPECT_TRUE(server->Sessions().Find(session));
+    server->Stop();
+    server.reset();
+    Observer::Get().Reset();
+    o.httpSessionIdle = std::chrono::seconds(0);
+    Start(o);
+    first = Get("/datasnap/rest/TSMTeste/Instancia");
+    session = SessionOf(first.pragma);
+    auto keep = Client();  // TCP sessions never idle out
+    server->SweepIdleSessions();
+    ASSERT_TRUE(Observer::Get().WaitFor([&](Observer& ob) {
+        return std::find(ob.closedSessions.begin(), ob.closedSessions.end(), session) != ob.closedSessions.end();
+    }));
+    EXPECT_EQ(Observer::Get().destroyed, 1);
+    HttpReply after = Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + session);
+    EXPECT_NE(SessionOf(after.pragma), session);
+    EXPECT_EQ(keep->Call("TSMTeste", "Soma", {1, 1}).Result, 2);
+}
+
+TEST_F(ServerTest, StopClosesEverySessionAndDestroysTheirModules) {
+    Start();
+    auto a = Client();
+    a->Call("TSMTeste", "Soma", {1, 1});
+    Get("/datasnap/rest/TSMTeste/Soma/1/1");
+    server->Stop();
+    std::lock_guard lock(Observer::Get().mutex);
+    EXPECT_EQ(Observer::Get().destroyed, 2);
+    EXPECT_EQ(Observer::Get().closedSessions.size(), 2u);
+}
