@@ -268,7 +268,6 @@ std::string RenderSection(const MaskSection& m, const Decimal& value, const Form
             const size_t idx = size_t(intPh + k);
             fracDigits += idx < d.digits.size() ? d.digits[idx] : '0';
         }
-        // A "#" integer place keeps at least its one digit in exponent form.
     } else {
         intDigits = value.IntDigits();
         if (int(intDigits.size()) < m.minInt) intDigits.insert(0, size_t(m.minInt - int(intDigits.size())), '0');
@@ -329,10 +328,6 @@ std::string RenderSection(const MaskSection& m, const Decimal& value, const Form
         } else {
             out += c;
         }
-    }
-    if (emitted < n && !m.scientific) {
-        // A mask without integer placeholders still shows a value's integer part.
-        if (m.intPlaceholders > 0) emitInt(n - emitted);
     }
     return out;
 }
@@ -1097,9 +1092,8 @@ TDateTime SqlTextToDateTime(std::string_view text) {
         msPart = 0;
         carry = 1;  // microseconds rounded up into the next second
     }
-    TDateTime r;
     if (!IsValidDate(y, mo, d)) return fail();
-    r = EncodeDateTime(y, mo, d, h, mi, s, msPart);
+    const TDateTime r = EncodeDateTime(y, mo, d, h, mi, s, msPart);
     return carry ? IncSecond(r, 1) : r;
 }
 

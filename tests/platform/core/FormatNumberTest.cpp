@@ -71,6 +71,8 @@ TEST(FormatFloat, MasksOfTheSystem) {
         {"'R$ '#,##0.00", 5, "R$ 5,00"},
         {"\"#\"0", 3, "#3"},
         {"#.##", 12.5, "12,5"},
+        {".00", 12.5, "12,50"},  // no integer places: the integer part still shows
+        {"00-00", 5, "00-05"},
         {"0.00", 1e15, "1000000000000000,00"},
     };
     for (const auto& c : cases)
