@@ -138,14 +138,22 @@ double JoinDateTime(int64_t day, int64_t msOfDay) {
 }
 
 void AppendDate(std::string& out, int64_t day) {
-    int64_t y;
-    unsigned m, d;
-    CivilFromDays(day, y, m, d);
-    if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
-    Append2(out, unsigned(y / 100));
-    Append2(out, unsigned(y % 100));
-    Append2(out, m);
-    Append2(out, d);
+    // Rows of one result tend to share their dates: keep the last one written.
+    thread_local int64_t lastDay = INT64_MIN;
+    thread_local char lastText[8];
+    if (day != lastDay) {
+        int64_t y;
+        unsigned m, d;
+        CivilFromDays(day, y, m, d);
+        if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
+        const unsigned parts[4] = {unsigned(y / 100), unsigned(y % 100), m, d};
+        for (int i = 0; i < 4; ++i) {
+            lastText[2 * i] = char('0' + parts[i] / 10);
+            lastText[2 * i + 1] = char('0' + parts[i] % 10);
+        }
+        lastDay = day;
+    }
+    out.append(lastText, 8);
 }
 
 void AppendTime(std::string& out, int64_t msOfDay) {
