@@ -111,6 +111,37 @@ std::ptrdiff_t DataPacket::OriginalRowOf(size_t row) const {
     return std::ptrdiff_t(row - 1);
 }
 
+std::vector<DeltaChange> DataPacket::Changes() const {
+    std::vector<DeltaChange> out;
+    for (size_t r = 0; r < states_.size(); ++r) {
+        RowState st = states_[r];
+        if (st == RowState::Inserted || st == RowState::Deleted || st == RowState::Modified)
+            out.push_back({st, r, OriginalRowOf(r)});
+    }
+    return out;
+}
+
+const Variant& DataPacket::NewValue(const DeltaChange& c, size_t field) const {
+    const Variant& v = Value(c.Row, field);
+    if (c.Kind == RowState::Modified && v.IsUnassigned() && c.Original >= 0)
+        return Value(size_t(c.Original), field);
+    return v;
+}
+
+const Variant& DataPacket::OldValue(const DeltaChange& c, size_t field) const {
+    static const Variant kNull = Variant::Null();
+    if (c.Kind == RowState::Inserted) return kNull;
+    if (c.Kind == RowState::Modified) return c.Original >= 0 ? Value(size_t(c.Original), field) : kNull;
+    return Value(c.Row, field);
+}
+
+bool DataPacket::Changed(const DeltaChange& c, size_t field) const {
+    const Variant& v = Value(c.Row, field);
+    if (c.Kind == RowState::Modified) return !v.IsUnassigned();
+    if (c.Kind == RowState::Inserted) return !v.IsEmpty();
+    return false;
+}
+
 bool DataPacket::operator==(const DataPacket& o) const {
     return fields_ == o.fields_ && states_ == o.states_ && values_ == o.values_ &&
            Params == o.Params;

@@ -64,6 +64,13 @@ class DataSet;
 class MemTable;
 struct FieldListRule;
 
+// One change of a delta packet, as apply-updates walks them.
+struct DeltaChange {
+    RowState Kind;            // Inserted, Deleted or Modified
+    size_t Row;               // the row with the new values (the row itself when Deleted)
+    std::ptrdiff_t Original;  // the original row of a modification, else -1
+};
+
 class DataPacket {
 public:
     DataPacket() = default;
@@ -103,6 +110,17 @@ public:
     bool IsDelta() const;
     // The Original row a Modified row stands after; -1 for rows of other states.
     std::ptrdiff_t OriginalRowOf(size_t row) const;
+
+    // The changes of a delta in row order (originals are reached through their change).
+    std::vector<DeltaChange> Changes() const;
+    // What a change leaves in a field: a modification's new value where it set one, else
+    // the original's; an inserted row's value; the deleted row's value.
+    const Variant& NewValue(const DeltaChange& change, size_t field) const;
+    // What the field held before: the original's value (the deleted row's for Deleted);
+    // null for an inserted row. Key fields of the WHERE clause come from here.
+    const Variant& OldValue(const DeltaChange& change, size_t field) const;
+    // Whether the change writes this field: set in a modification, not null in an insert.
+    bool Changed(const DeltaChange& change, size_t field) const;
 
     // PARAMS attributes other than the change log (LCID, DEFAULT_ORDER, ...), kept in order.
     std::vector<std::pair<std::string, std::string>> Params;

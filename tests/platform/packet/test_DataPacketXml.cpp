@@ -262,6 +262,29 @@ TEST(DataPacketXml, DeltaRowsKeepStatesOriginalsAndNulledFields) {
     EXPECT_TRUE(back->Value(1, 2).IsNull());        // changed to null
     EXPECT_FALSE(p.Row(4).empty());
     EXPECT_FALSE(AllTypesPacket().IsDelta());
+
+    // Walking the changes as apply-updates does: what each writes and which key it finds.
+    auto changes = back->Changes();
+    ASSERT_EQ(3u, changes.size());
+    const DeltaChange& m = changes[0];
+    EXPECT_EQ(RowState::Modified, m.Kind);
+    EXPECT_EQ(0, m.Original);
+    EXPECT_FALSE(back->Changed(m, 0));
+    EXPECT_TRUE(back->Changed(m, 1));
+    EXPECT_TRUE(back->Changed(m, 2));
+    EXPECT_EQ(1, back->NewValue(m, 0).AsInteger());  // the key, from the original
+    EXPECT_EQ("Ana Maria", back->NewValue(m, 1).AsString());
+    EXPECT_TRUE(back->NewValue(m, 2).IsNull());
+    EXPECT_EQ("velha", back->OldValue(m, 2).AsString());
+    const DeltaChange& ins = changes[1];
+    EXPECT_EQ(RowState::Inserted, ins.Kind);
+    EXPECT_TRUE(back->Changed(ins, 1));
+    EXPECT_FALSE(back->Changed(ins, 2));
+    EXPECT_TRUE(back->OldValue(ins, 0).IsNull());
+    const DeltaChange& del = changes[2];
+    EXPECT_EQ(RowState::Deleted, del.Kind);
+    EXPECT_EQ(3, back->OldValue(del, 0).AsInteger());
+    EXPECT_FALSE(back->Changed(del, 1));
 }
 
 TEST(DataPacketXml, FieldNamesThatAreNotXmlNamesStillTravel) {
