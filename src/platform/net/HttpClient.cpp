@@ -51,8 +51,19 @@ struct HeaderSink {
     std::string statusText;
 };
 
+struct BodySink {
+    std::string* body;
+    size_t limit;
+    bool overflow = false;
+};
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* sink = static_cast<BodySink*>(user);
+    if (sink->body->size() + size * count > sink->limit) {
+        sink->overflow = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    sink->body->append(data, size * count);
     return size * count;
 }
 
@@ -212,7 +223,8 @@ HttpResponse Send(const HttpRequest& request) {
     if (!request.CaFile.empty()) SetOpt(h, CURLOPT_CAINFO, request.CaFile.c_str());
     if (!request.UserAgent.empty()) SetOpt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
     SetOpt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    SetOpt(h, CURLOPT_WRITEDATA, &response.Body);
+    BodySink bodySink{&response.Body, request.MaxResponseBytes};
+    SetOpt(h, CURLOPT_WRITEDATA, &bodySink);
     SetOpt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
     SetOpt(h, CURLOPT_HEADERDATA, &headerSink);
 
@@ -259,6 +271,11 @@ HttpResponse Send(const HttpRequest& request) {
     SetOpt(h, CURLOPT_HTTPHEADER, list.get());
 
     CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK && bodySink.overflow)
+        throw HttpError(HttpErrorKind::Protocol,
+                        ErrorText(HttpErrorKind::Protocol, UrlOrigin(request.Url),
+                                  "resposta maior que o limite de " +
+                                      std::to_string(request.MaxResponseBytes) + " bytes"));
     if (rc != CURLE_OK) {
         HttpErrorKind kind = KindOf(rc);
         std::string detail = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc);

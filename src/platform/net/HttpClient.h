@@ -48,9 +48,12 @@ struct HttpRequest {
     int MaxRedirects = 10;
     // Sent only when not empty (the system's calls go without a user agent).
     std::string UserAgent;
-    // Extra trusted certificates (PEM file) besides the system's; for a private
+    // Trusted certificates (PEM file) in place of the system's store; for a private
     // authority. Verification is never switched off.
     std::string CaFile;
+    // A longer answer body is refused (HttpError of kind Protocol) instead of filling
+    // the server's memory.
+    size_t MaxResponseBytes = 64u << 20;
 };
 
 struct HttpResponse {

@@ -167,6 +167,23 @@ TEST(HttpClient, FailuresWithoutAnAnswerRaiseByKind) {
     EXPECT_EQ(KindOfFailure(dropped), HttpErrorKind::Protocol);
 }
 
+TEST(HttpClient, AnswerLongerThanTheLimitIsRefused) {
+    FakeHttpServer server;
+    server.On("GET", "/grande", FakeResponse::Text(std::string(5000, 'x')));
+    HttpRequest request;
+    request.Url = server.Url("/grande");
+    request.MaxResponseBytes = 5000;
+    EXPECT_EQ(Send(request).Body.size(), 5000u);
+    request.MaxResponseBytes = 4999;
+    try {
+        Send(request);
+        FAIL() << "no error";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.Kind(), HttpErrorKind::Protocol);
+        EXPECT_THAT(e.Message(), HasSubstr("limite de 4999 bytes"));
+    }
+}
+
 TEST(HttpClient, ErrorMessageNamesTheHostButNotPathQueryOrCredentials) {
     RefusingPort refusing;
     HttpRequest request;
