@@ -228,6 +228,10 @@ void SessionManager::Close(const SessionPtr& session) {
         ctx.transport = session->Transport();
         CallScope scope(session.get(), &ctx);
         session->DestroyModules();
+        {
+            std::lock_guard lock(mutex_);
+            sessions_.erase(session->Name());
+        }
         if (events_.closed) {
             try {
                 events_.closed(*session);
@@ -235,8 +239,6 @@ void SessionManager::Close(const SessionPtr& session) {
                 LogLine(std::string("Evento de encerramento de sessão: ") + e.what());
             }
         }
-        std::lock_guard lock(mutex_);
-        sessions_.erase(session->Name());
     });
 }
 

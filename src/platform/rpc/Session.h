@@ -156,7 +156,7 @@ public:
     void Run(const SessionPtr& session, std::function<void()> task);
 
     // Ends a session: queued after its running call, its modules are destroyed (creation
-    // order reversed), the closed event fires and its name is released. Safe to call twice.
+    // order reversed), its name is released and the closed event fires. Safe to call twice.
     void Close(const SessionPtr& session);
     void CloseByName(std::string_view name);
     // Closes every session idle longer than `idle` (HTTP sessions only).
