@@ -43,6 +43,17 @@ void DataPacket::AddField(PacketField field) {
     if (FieldIndex(field.Name) >= 0)
         throw Exception("Campo '" + field.Name + "' repetido no pacote de dados");
     if (field.Type == FieldType::AutoInc) field.AutoInc = true;
+    // Numbers, flags and dates have no size of their own; a size given to one (a rule's
+    // "size 10 when 0" reaching a SmallInt) would make the field invalid for a client
+    // dataset, so it is dropped here.
+    switch (field.Type) {
+        case FieldType::String: case FieldType::WideString: case FieldType::Bytes:
+        case FieldType::VarBytes: case FieldType::Blob: case FieldType::Memo:
+        case FieldType::WideMemo: case FieldType::BCD: case FieldType::FMTBcd:
+            break;
+        default:
+            field.Size = 0;
+    }
     fields_.push_back(std::move(field));
 }
 

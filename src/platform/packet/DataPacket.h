@@ -37,8 +37,9 @@ inline constexpr const char* kInvalidDataPacket = "Invalid data packet";
 struct PacketField {
     std::string Name;
     FieldType Type = FieldType::String;
-    // Characters of a text field, bytes of a Bytes field; for BCD and FMTBcd the decimals
-    // (as the dataset model counts them); 0 where the type has no size.
+    // Characters of a text field, bytes of a Bytes or blob field; for BCD and FMTBcd the
+    // decimals (as the dataset model counts them); 0 for every other type (AddField clears
+    // a size given to a number, flag or date).
     int Size = 0;
     bool Required = false;
     bool ReadOnly = false;

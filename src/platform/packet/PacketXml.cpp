@@ -49,6 +49,18 @@ Kind KindOf(const PacketField& f) {
     }
 }
 
+// Types whose size the FIELD element states as WIDTH (decimals state theirs apart).
+bool HasWidth(FieldType t) {
+    switch (t) {
+        case FieldType::String: case FieldType::WideString: case FieldType::Bytes:
+        case FieldType::VarBytes: case FieldType::Blob: case FieldType::Memo:
+        case FieldType::WideMemo:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int DecimalsOf(const PacketField& f) { return f.Scale > 0 ? f.Scale : f.Size; }
 
 // Range of each integer type, for reading.
@@ -244,10 +256,11 @@ PacketField ReadField(const xmlNode* n) {
     else if (Same(type, "dateTime")) f.Type = FieldType::DateTime;
     else if (Same(type, "SQLdateTime")) f.Type = FieldType::TimeStamp;
     else if (Same(type, "bin.hex")) {
-        if (sub.empty()) { f.Type = FieldType::Bytes; f.Size = width; }
+        if (sub.empty()) f.Type = FieldType::Bytes;
         else if (Same(sub, "Text")) f.Type = FieldType::Memo;
         else if (Same(sub, "WideText")) f.Type = FieldType::WideMemo;
         else f.Type = FieldType::Blob;  // Binary, Graphics, Formatted, ...
+        f.Size = width;
     }
     else ThrowInvalidDataPacket();  // nested datasets, unknown names
     f.AutoInc = autoinc && (f.Type == FieldType::AutoInc || f.Type == FieldType::LargeInt);
@@ -381,14 +394,10 @@ std::string DataPacket::ToXml() const {
             out += "\" WIDTH=\"";
             pt::AppendInt(out, f.Precision);
             out.push_back('"');
-        } else if (f.Size > 0 && (f.Type == FieldType::String || f.Type == FieldType::Bytes ||
-                                  f.Type == FieldType::VarBytes)) {
+        } else if (f.Size > 0 && HasWidth(f.Type)) {
+            // A wide string's width counts bytes of two per character.
             out += " WIDTH=\"";
-            pt::AppendInt(out, f.Size);
-            out.push_back('"');
-        } else if (f.Size > 0 && f.Type == FieldType::WideString) {
-            out += " WIDTH=\"";
-            pt::AppendInt(out, int64_t(f.Size) * 2);
+            pt::AppendInt(out, int64_t(f.Size) * (f.Type == FieldType::WideString ? 2 : 1));
             out.push_back('"');
         }
         out += "/>";

@@ -341,6 +341,7 @@ TEST(DataPacketXml, ReadsPacketsOfOtherWriters) {
     EXPECT_TRUE(p->Field(0).Required);
     EXPECT_EQ(FieldType::DateTime, p->Field(2).Type);
     EXPECT_EQ(FieldType::Blob, p->Field(6).Type);
+    EXPECT_EQ(8, p->Field(6).Size);
     EXPECT_EQ(FieldType::String, p->Field(7).Type);
     EXPECT_EQ(38, p->Field(7).Size);
     ASSERT_EQ(2u, p->RowCount());

@@ -183,9 +183,11 @@ TEST(PacketMemTable, FieldListRulePartsDecideTypeAndSize) {
     t.AddFieldDef("Apelido", FieldType::String, 0);
     t.AddFieldDef("Criado", FieldType::DateTime);
     t.AddFieldDef("Grande", FieldType::LongWord);
+    t.AddFieldDef("Curto", FieldType::SmallInt);
+    t.AddFieldDef("Texto", FieldType::Memo);
     t.CreateDataSet();
     t.AppendRecord({Variant::Null(), Currency::FromRaw(1234500), 7, 1.25, "Ana", "A",
-                    EncodeDateTime(2026, 1, 2, 3, 4, 5), int64_t(70000)});
+                    EncodeDateTime(2026, 1, 2, 3, 4, 5), int64_t(70000), 5, "memo"});
 
     FieldListRule rule;
     rule.SizeZeroTypes = {FieldType::Integer, FieldType::DateTime};
@@ -206,6 +208,8 @@ TEST(PacketMemTable, FieldListRulePartsDecideTypeAndSize) {
         {"Apelido", FieldType::String, 10, "A"},
         {"Criado", FieldType::DateTime, 0, EncodeDateTime(2026, 1, 2, 3, 4, 5)},
         {"Grande", FieldType::Integer, 0, int64_t(70000)},
+        {"Curto", FieldType::SmallInt, 0, int64_t(5)},  // a number has no size to give
+        {"Texto", FieldType::Memo, 10, "memo"},
     };
     ASSERT_EQ(std::size(cases), p->FieldCount());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -217,6 +221,7 @@ TEST(PacketMemTable, FieldListRulePartsDecideTypeAndSize) {
         EXPECT_TRUE(SameValue(c.value, p->Value(0, i))) << c.name;
     }
     EXPECT_NE(std::string::npos, p->ToXml().find("<FIELD attrname=\"Id\" fieldtype=\"i4\"/>"));
+    EXPECT_TRUE(*p == *DataPacket::FromXml(p->ToXml()));  // sizes included
 
     // The hook has the last word: it may rename, retype or drop a column.
     rule.Adjust = [](const Field& column, PacketField& f) {
