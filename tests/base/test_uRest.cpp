@@ -129,11 +129,8 @@ TEST(uRest, RedirectsAreFollowed) {
 }
 
 TEST(uRest, NoAnswerRaisesRequestError) {
-    std::string url;
-    {
-        FakeHttpServer gone;  // its port is closed once it is destroyed
-        url = gone.Url("/x");
-    }
+    velumar::test::RefusingPort refusing;
+    const std::string url = refusing.Url("/x");
     FakeHttpServer server;
     server.On("GET", "/caiu", FakeResponse::Dropped());
     const std::string urls[] = {url, server.Url("/caiu"), "ftp://127.0.0.1/x"};

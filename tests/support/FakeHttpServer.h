@@ -140,4 +140,23 @@ private:
     std::thread acceptor_;
 };
 
+// A port on 127.0.0.1 where every connection is refused: a socket bound to it that never
+// listens keeps it reserved for as long as this object lives (so no other test's server
+// can take it meanwhile).
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // "http://127.0.0.1:<port>" + path
+    std::string Url(std::string_view path = "/") const;
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 }  // namespace velumar::test

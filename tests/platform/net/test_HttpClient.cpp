@@ -3,11 +3,6 @@
 // and each way a request can fail without an answer.
 #include "platform/net/HttpClient.h"
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -19,32 +14,11 @@ using namespace platform::net;
 using velumar::test::FakeHttpServer;
 using velumar::test::FakeRequest;
 using velumar::test::FakeResponse;
+using velumar::test::RefusingPort;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-// A port on which nothing listens: a bound socket that never calls listen().
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
 
 HttpErrorKind KindOfFailure(const HttpRequest& request) {
     try {
@@ -154,7 +128,7 @@ TEST(HttpClient, FailuresWithoutAnAnswerRaiseByKind) {
     RefusingPort refusing;
 
     HttpRequest refused;
-    refused.Url = refusing.Url();
+    refused.Url = refusing.Url("/x");
     EXPECT_EQ(KindOfFailure(refused), HttpErrorKind::Connect);
 
     HttpRequest slow;
@@ -187,7 +161,7 @@ TEST(HttpClient, AnswerLongerThanTheLimitIsRefused) {
 TEST(HttpClient, ErrorMessageNamesTheHostButNotPathQueryOrCredentials) {
     RefusingPort refusing;
     HttpRequest request;
-    request.Url = refusing.Url() + "?token=abc123";
+    request.Url = refusing.Url("/x") + "?token=abc123";
     request.Url.insert(7, "usuario:senha123@");
     try {
         Send(request);
