@@ -1,0 +1,282 @@
+// uSMContainer: `TVelumarServidor`, the one service object of the process, reached
+// everywhere through `VelumarServidor`. It owns the application server (a TCP side that a
+// pause stops and an HTTP side that keeps answering), the per-session write and read
+// database connections and the process-wide local connection, the in-memory list of
+// point-of-sale connections, the session traces of `ControleSessaoDatasnap` and the stop
+// watch. Every server module asks it for its session's connection, for queries bound to
+// it, for data packets and for the logs (one-line forwards to uLog). The code is split by
+// topic: uSMContainer.cpp (life cycle, formats, identity), uSMContainerConexoes.cpp
+// (connections and query factories), uSMContainerPacotes.cpp (data packets, SQL helpers
+// and the sale-side look-ups), uSMContainerSessoes.cpp (transports, authentication and
+// session bookkeeping), uSMContainerLogs.cpp (log forwards).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/rpc/Registry.h"
+#include "platform/rpc/Server.h"
+
+class TStopThread;
+
+// One accepted point-of-sale connection, as the connect handler lists it.
+class TConexaoDataSnap {
+public:
+    TConexaoDataSnap() = default;
+    TConexaoDataSnap(int32_t terminalId, std::string sessao, std::string ip, std::string estacao,
+                     std::string versao, std::string seccionamentoCodigo, std::string versaoSO)
+        : FEstacao(std::move(estacao)), FSessao(std::move(sessao)), FTerminalId(terminalId),
+          FIP(std::move(ip)), FVersao(std::move(versao)),
+          FSeccionamentoCodigo(std::move(seccionamentoCodigo)), FVersaoSO(std::move(versaoSO)) {}
+
+    const std::string& Estacao() const { return FEstacao; }
+    const std::string& Sessao() const { return FSessao; }
+    int32_t TerminalId() const { return FTerminalId; }
+    const std::string& IP() const { return FIP; }
+    const std::string& Versao() const { return FVersao; }
+    const std::string& SeccionamentoCodigo() const { return FSeccionamentoCodigo; }
+    const std::string& VersaoSO() const { return FVersaoSO; }
+
+private:
+    std::string FEstacao;
+    std::string FSessao;
+    int32_t FTerminalId = 0;
+    std::string FIP;
+    std::string FVersao;
+    std::string FSeccionamentoCodigo;
+    std::string FVersaoSO;
+};
+
+// Loyalty rule of a sale (ConsRegraFidalidade).
+struct TFidelidade {
+    int32_t Id = 0;
+    std::string Descricao;
+    std::string Tipo;
+    platform::Currency Valor;
+    bool VendaEmAberto = false;
+    bool VendaAntecipada = false;
+};
+
+// Operations recorded by LogHistorico.
+enum class TOperacaoLog { olInsert = 0, olUpdate = 1, olDelete = 2 };
+
+// Texts the service object itself answers with.
+inline constexpr const char* kEstacaoMonitor = "Monitor-DataSnap";
+inline constexpr const char* kMsgConexaoNaoAutorizada = "Conexão não autorizada.";
+inline constexpr const char* kMsgPortaNaoConfigurada =
+    "Porta não configurada corretamente!\r\n\r\n[ConfigPadrao]\r\n   DatasnapPortaTCP=1414";
+
+class TVelumarServidor {
+public:
+    // What the creation takes from outside. Every field has a working default.
+    struct Opcoes {
+        // True while the program only installs or removes the service: no service name
+        // is set from the port, nothing is listened on.
+        bool Instalando = false;
+        // Called by the stop watch when ReinicioForcado turns on (the service
+        // application's stop request); without one the watch stops the server itself.
+        std::function<void()> PararServico;
+        // Test aids: 0 keeps the ports of the INI (TCP N, HTTP N + 100).
+        bool PortasLivres = false;  // bind any free ports instead
+        // Bind address of both transports.
+        std::string EnderecoEscuta = "0.0.0.0";
+    };
+
+    TVelumarServidor();
+    explicit TVelumarServidor(Opcoes opcoes);
+    ~TVelumarServidor();  // ServiceDestroy
+    TVelumarServidor(const TVelumarServidor&) = delete;
+    TVelumarServidor& operator=(const TVelumarServidor&) = delete;
+
+    // ---- Life cycle ----
+    // Creation steps; raises kMsgPortaNaoConfigurada for a port of 0 (the service then
+    // refuses to start) and the database error when the trace clean-up fails.
+    void ServiceCreate();
+    // Start: logs the settings, starts both transports and the stop watch. Never raises.
+    void ServiceStart();
+    // Stop: always ends stopped. Never raises.
+    void DoStop();
+    void ServiceStop();
+    void DoPause();     // the TCP side stops; HTTP and the stop watch keep running
+    void DoContinue();  // never raises
+    void ServiceDestroy();
+    bool Iniciado() const;  // the TCP side answers
+    bool Pausado() const { return FPausado; }
+    bool Parado() const { return FParado; }
+
+    // ---- Identity and formats ----
+    std::string Name() const { return FNomeServico; }
+    std::string NomeServico() const;   // "VelumarServidor_" + port
+    std::string DisplayName() const;   // "Servidor DataSnap Velumar - Porta " + port
+    static std::string Descricao();    // the service's description text
+    void DefinirNomeServico();
+    void DefinirDisplayName();
+    // The formats are one immutable value (FormatSettings::Default); this only marks
+    // the points where the process-wide formats were set.
+    void AjustarFormatSettings();
+    void LogFormatSettings(const std::string& fileName);
+    int PortaTCP() const { return FPortaTCP; }    // from the INI at creation
+    int PortaHTTP() const { return FPortaHTTP; }  // PortaTCP + 100
+    uint16_t PortaTCPEscuta() const;   // the bound ports (differ only with PortasLivres)
+    uint16_t PortaHTTPEscuta() const;
+    int ServidorDS() const;            // DataSnapPortaTCP read anew from the INI
+    std::string IdentidadeServidor() const;  // "<local IP>:<port>"
+    platform::TDateTime DataHoraInicio() const { return FDataHoraIncio; }
+    static bool PortIsOpen(int APort, const std::string& AAddress);
+
+    // ---- Server classes (uRegistroClasses fills the registry at construction) ----
+    platform::rpc::Registry& Registro() { return FRegistro; }
+    platform::rpc::Server* DSServer() { return FDSServer.get(); }
+    platform::rpc::Server* DSHTTPService() { return FDSHTTPService.get(); }
+
+    // ---- Session connections and query factories ----
+    // The calling session's connections (owned here; never close or free them). Raise
+    // the driver's error when they cannot be opened, and a clear error outside a session.
+    platform::Connection* ConexaoMysqlGravacao();
+    platform::Connection* ConexaoMysqlLeitura();
+    platform::Connection* ConexaoMysqlLeituraLocal();
+    // The process-wide local connection; nullptr when it cannot be opened (logged).
+    platform::Connection* ConexaoMysqlGravacaoLocal();
+    std::unique_ptr<platform::Query> CriarADQueryGravacao();
+    std::unique_ptr<platform::Query> CriarADQueryLeitura();
+    std::unique_ptr<platform::Query> CriarADQueryLeituraLocal();
+    bool IsConexaoValida(platform::Connection* AConn);
+    void ConexaoMysqlGravacaoClose();
+    void ConexaoMysqlLeituraClose();
+    void FecharConexoesBanco();
+    void SetarConexaoLocal();
+    size_t QtdConexoesGravacao() const;  // the monitor's counts
+    size_t QtdConexoesLeitura() const;
+    // The settings of the write and read servers from the INI.
+    static platform::ConnectionParams ParametrosGravacao();
+    static platform::ConnectionParams ParametrosLeitura();
+
+    // ---- Data packets and SQL helpers ----
+    platform::Variant ResultOleVariant(const std::string& SQL);
+    platform::Variant ResultOleVariantMaster(const std::string& SQL);
+    platform::Variant ResultOleVariantConexao(const std::string& SQL, platform::Connection* pConexao);
+    bool ResultOleVariantBool(const std::string& SQL, platform::Variant& pOleVariant);
+    platform::Variant ResultOleVariantQuery(platform::Query& pADQuery);
+    std::string Query_AsString(const std::string& ASQL);
+    int32_t GetLastInsertId(platform::Connection* Conexao);
+    platform::TDateTime GetDataHoraServidor();
+    bool ExecuteSQL(const std::string& pSQL, platform::Connection* Conexao);
+    std::unique_ptr<platform::Query> GetDataSet(const std::string& pSQL, platform::Connection* Conexao);
+
+    // ---- Look-ups of the sale side ----
+    std::string Seccionamento_Codigo_Pdv(int32_t pTerminal_Id);
+    int32_t Seccionamento_Id(const std::string& pCodigo);
+    std::string TipoBilhete_Descricao(const std::string& pTipoBilh);
+    platform::TDateTime DataHoraSeccionamento(int32_t Agencia);
+    void ConsRegraFidalidade(platform::TDateTime pVendaData, platform::TDateTime pViagemData,
+                             int32_t pLinha_Id, int32_t pHorario_Id, int32_t pViagem_Id,
+                             int32_t pAgencia_Id, const std::string& pOrigemCodigo,
+                             const std::string& pDestinoCodigo, const std::string& pEmbarqueCodigo,
+                             const std::string& pDesembarqueCodigo, TFidelidade& Fidelidade);
+    bool VerificarEmissaoTaxaVirtual(const std::string& pEmpresa, const std::string& pAgenciaEmbarque,
+                                     const std::string& pAgenciaEmitente);
+    std::string RetornaOrgaoReguladorPassagem(int32_t pPassagem_Id);
+
+    // ---- Transports, authentication and session bookkeeping ----
+    bool CMAuthManagerUserAuthenticate(const platform::rpc::AuthRequest& req,
+                                       platform::rpc::RequestContext& ctx);
+    void DSServerConnect(platform::rpc::Session& session, platform::rpc::RequestContext& ctx);
+    void DSServerDisconnect(const std::string& sessao);
+    void DSServerError(const std::string& className, const std::string& message);
+    void DSHTTPServiceFormatResult(const platform::rpc::RequestContext& ctx,
+                                   platform::rpc::HttpResult& result);
+    void AdicionarConexaoUsuario(std::unique_ptr<TConexaoDataSnap> conexao);
+    void RemoverConexaoUsuario(const std::string& sessao, bool fecharRastro);
+    void AddOrRemoveSession(const std::string& sessao, bool IsAdd);
+    void RegistrarConexaoTCP(const std::string& sessao, const std::string& ip);
+    bool RegistrarSessaoDatasnap(const platform::Variant& pSessao, int32_t pTerminal_Id);
+    void RegistrarTerminoSessaoDatasnap(const std::string& pSessaoDS);
+    void RemoverConexaoInativaDatasnap();
+    // Copies, for the monitor and the tests.
+    std::vector<TConexaoDataSnap> ListaUsuarios() const;
+    std::vector<std::string> SessoesAtivas() const;
+    std::vector<std::string> ConexoesNumeradas() const;  // numbers of the TCP sessions
+
+    // ---- Logs (one-line forwards to uLog) ----
+    void LogServidor(const std::string& Texto);
+    void InserirLog(const std::string& Texto);
+    void LogBPeText(const std::string& sMsg, const std::string& sArquivo = {});
+    void LogPrecificacao(const std::string& sMsg);
+    void LogGeradorDeLinkPagamento(const std::string& Texto);
+    void LogTXT(const std::string& sTexto, const std::string& sArquivo);
+    void LogTarifaHorario(const std::string& sMsg);
+    void LogBanco(const std::string& Sistema, const std::string& Operacao, const std::string& Texto,
+                  const std::string& Mensagem, int32_t Atualizado, int32_t Usuario_Id);
+    void LogHistoricoNew(const std::string& Operacao, const std::string& Entidade,
+                         const std::string& Atributo, const std::string& Valor, int32_t Tipo,
+                         int32_t Chave, int32_t Usuario);
+    void LogHistorico(int32_t pUsuario, const std::string& pEntidade, const std::string& pAtributo,
+                      int32_t pChave, TOperacaoLog pOperacao, const std::string& pValor);
+
+    // The calling thread's session name ("" outside a call).
+    static std::string SessaoAtual();
+
+private:
+    struct ConexaoSessao {
+        std::unique_ptr<platform::Connection> conexao;
+        std::chrono::steady_clock::time_point testadaEm;
+    };
+    using Dicionario = std::map<std::string, ConexaoSessao>;
+
+    platform::Connection* ConexaoSessao(Dicionario& dic, bool gravacao, const std::string& prefixo);
+    void FecharConexaoSessao(Dicionario& dic);
+    std::unique_ptr<platform::Query> CriarQuery(platform::Connection* (TVelumarServidor::*obter)(),
+                                                const char* prefixoErro);
+    platform::Variant Pacote(platform::Query& q, int rotina, const char* prefixoErro);
+    void CriarServidores();
+
+    Opcoes FOpcoes;
+    std::string FNomeServico;
+    std::string FDisplayName;
+    int FPortaTCP = 0;
+    int FPortaHTTP = 0;
+    platform::TDateTime FDataHoraIncio;
+    std::atomic<bool> FShuttingDown{false};
+    std::atomic<bool> FPausado{false};
+    std::atomic<bool> FParado{false};
+    bool FCriado = false;
+    bool FDestruido = false;
+
+    platform::rpc::Registry FRegistro;
+    std::unique_ptr<platform::rpc::Server> FDSServer;       // TCP
+    std::unique_ptr<platform::rpc::Server> FDSHTTPService;  // HTTP
+    std::unique_ptr<TStopThread> StopThread;
+
+    // Lock order: FCritSecSessions, then FListaUsuarioLock, then FSessionIdListLock;
+    // FConnectionsListLock is taken alone.
+    mutable std::recursive_mutex FCritSecSessions;
+    Dicionario ConexoesGravacao;
+    Dicionario ConexoesLeitura;
+
+    mutable std::mutex FListaUsuarioLock;
+    std::vector<std::unique_ptr<TConexaoDataSnap>> FListaUsuario;
+    mutable std::mutex FSessionIdListLock;
+    std::vector<std::string> SessionIdList;
+    mutable std::mutex FConnectionsListLock;
+    std::map<std::string, std::string> ConnectionsList;  // session name -> number
+    std::atomic<int32_t> FQtdAcesso{0};
+
+    std::mutex FConexaoLocalLock;
+    std::unique_ptr<platform::Connection> Conexao;  // the local connection
+    std::string FIdentidade;
+};
+
+// The service object of the process (set while one exists).
+extern TVelumarServidor* VelumarServidor;
