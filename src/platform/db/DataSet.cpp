@@ -131,7 +131,7 @@ bool DataSet::Locate(std::string_view fieldNames, const Variant& values, LocateO
         throw EDatabaseError("Locate: " + std::to_string(fields.size()) + " campos e " +
                              std::to_string(wanted.size()) + " valores");
     for (size_t i = 0; i < fields.size(); ++i)
-        if (!wanted[i].IsEmpty() && !(options.PartialKey && wanted[i].Type() == VarType::String))
+        if (!wanted[i].IsEmpty() && !fields[i]->IsTextKind())  // a text is sought whole, never cut
             wanted[i] = fields[i]->Coerce(wanted[i]);
     BeforeScroll();
     const int n = RecordCount();

@@ -573,7 +573,11 @@ bool MemTable::Locate(std::string_view fieldNames, const Variant& values, Locate
     BeforeScroll();
     Row probe;
     probe.values.assign(size_t(FieldCount()), Variant::Null());
-    for (size_t i = 0; i < fields.size(); ++i) probe.values[size_t(fields[i]->Index())] = fields[i]->Coerce(wanted[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Variant& w = wanted[i];
+        probe.values[size_t(fields[i]->Index())] =
+            fields[i]->IsTextKind() ? Variant(w.AsString()) : fields[i]->Coerce(w);
+    }
     auto cmp = [&](const Row* r) {
         for (size_t i = 0; i < fields.size(); ++i) {
             const KeyPart& k = keys_[i];

@@ -89,8 +89,8 @@ public:
 
     struct FilterExpr;  // parsed filter (MemTable.cpp)
 
-    // Called at Post before the required check's companion step; TKaClientDataSet hooks
-    // its own check here. The default runs OnBeforePost when set.
+    // Runs at Post before the required check; the default calls OnBeforePost when set.
+    // TKaClientDataSet puts its own required check in front of it.
     std::function<void(MemTable&)> OnBeforePost;
 
 protected:

@@ -126,6 +126,7 @@ TEST(MemTable, LocateOnSeveralFieldsWithAndWithoutIndex) {
     Add(t, "B", "Bruno", 2);
     Add(t, "B", "Beatriz", 5);
     Add(t, "C", "carla", 3);
+    Add(t, "XYZ", "xavier", 9);
     struct Case { const char* fields; Variant values; LocateOptions opt; const char* found; };
     const Case cases[] = {
         {"Codigo;Valor", VariantArray{Variant("B"), Variant(2)}, {}, "Bruno"},
@@ -133,6 +134,7 @@ TEST(MemTable, LocateOnSeveralFieldsWithAndWithoutIndex) {
         {"Nome", Variant("Be"), {false, true}, "Beatriz"},
         {"Valor", Variant("3"), {}, "carla"},  // text sought in an integer field
         {"Nome", Variant("CARLA"), {}, nullptr},
+        {"Codigo", Variant("XYZW"), {}, nullptr},  // longer than the field: never cut to match "XYZ"
     };
     for (const char* index : {"", "Codigo;Valor", "Nome"}) {
         t.SetIndexFieldNames(index);
