@@ -1,0 +1,76 @@
+// uLogArquivo: per-path locks and the single-write append shared by the log writers.
+#include "host/uLogArquivo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/core/Exception.h"
+
+namespace logarquivo {
+namespace {
+
+[[noreturn]] void Falha(const std::string& what, const std::string& path, int err) {
+    throw platform::Exception(what + " " + path + ": " + std::strerror(err), "EInOutError");
+}
+
+}  // namespace
+
+std::mutex& LockOf(const std::string& path) {
+    // Locks are never freed: there are a few log files a day, and a freed lock could be
+    // still held by a writer of the same path.
+    static std::mutex registryLock;
+    static std::map<std::string, std::unique_ptr<std::mutex>> registry;
+    std::lock_guard<std::mutex> guard(registryLock);
+    auto& slot = registry[path];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+void CriarPastas(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec && !std::filesystem::is_directory(folder))
+        throw platform::Exception("Não foi possível criar a pasta de log " + folder + ": " +
+                                      ec.message(),
+                                  "EInOutError");
+}
+
+bool Gravar(const std::string& path, const std::string& text, Modo modo) {
+    std::lock_guard<std::mutex> guard(LockOf(path));
+    int flags = O_WRONLY | O_CLOEXEC;
+    switch (modo) {
+        case Modo::Acrescentar: flags |= O_APPEND | O_CREAT; break;
+        case Modo::AcrescentarExistente: flags |= O_APPEND; break;
+        case Modo::Recriar: flags |= O_CREAT | O_TRUNC; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        if (modo == Modo::AcrescentarExistente && errno == ENOENT) return false;
+        Falha("Não foi possível abrir o arquivo de log", path, errno);
+    }
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            Falha("Não foi possível gravar o arquivo de log", path, err);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        Falha("Não foi possível fechar o arquivo de log", path, errno);
+    return true;
+}
+
+}  // namespace logarquivo

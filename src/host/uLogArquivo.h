@@ -1,0 +1,29 @@
+// uLogArquivo: the one way every log writer of the host puts text into a file. A line
+// is appended with a single write on a descriptor opened for appending, while the
+// process-wide lock of that file is held, so writers of any thread never interleave or
+// lose each other's lines, and a file removed or rotated between lines is simply
+// created again. Errors are raised as Exception with a Portuguese text naming the file.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace logarquivo {
+
+// The lock of one file path (the same object for the same path, for the process's life).
+std::mutex& LockOf(const std::string& path);
+
+// Creates the folder and every missing parent; raises when it cannot.
+void CriarPastas(const std::string& folder);
+
+enum class Modo {
+    Acrescentar,       // append, create when missing
+    AcrescentarExistente,  // append only when the file exists (answers false otherwise)
+    Recriar,           // start the file anew (emptying an existing one)
+};
+
+// Writes text (the caller's line breaks included) under LockOf(path). False only for
+// AcrescentarExistente on a missing file. The caller holds no lock of the file.
+bool Gravar(const std::string& path, const std::string& text, Modo modo = Modo::Acrescentar);
+
+}  // namespace logarquivo
