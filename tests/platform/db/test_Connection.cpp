@@ -3,6 +3,9 @@
 // that carry the server's own text.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
@@ -196,4 +199,27 @@ TEST_F(DbTest, ReadAccountMayCreateTemporaryTablesOnly) {
     reader->ExecSQL("INSERT INTO tmp_leitura VALUES (1)");
     EXPECT_THROW(reader->ExecSQL("CREATE TABLE " + velumar::test::UniqueName("No") + " (A INT)"),
                  EMySQLNativeException);
+}
+
+TEST_F(DbTest, OneConnectionSharedByThreadsKeepsEachAnswerWithItsQuery) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                const std::string tag = "t" + std::to_string(t) + "-" + std::to_string(i);
+                try {
+                    Query q(db.get());
+                    q.SetSQL("SELECT :Tag AS Tag, CONNECTION_ID() AS C");
+                    q.ParamByName("Tag").SetAsString(tag);
+                    q.Open();
+                    if (q.FieldByName("Tag").AsString() != tag) ++wrong;
+                } catch (...) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
