@@ -40,7 +40,7 @@ void TKaClientDataSet::AppendDataSet(DataSet& Source) {
     for (Source.First(); !Source.Eof(); Source.Next()) {
         Append();
         for (size_t i = 0; i < from.size(); ++i)
-            if (from[i]) SetFieldValue(int(i), Fields(int(i)).Coerce(from[i]->Value()));
+            if (from[i]) Fields(int(i)).SetValue(from[i]->Value());
         Post();
     }
 }
