@@ -100,7 +100,7 @@ public:
     const Variant& Value(size_t row, std::string_view field) const;
 
     // Appends a row whose values are all null (all unassigned for a Modified row) and
-    // returns it for filling.
+    // returns it for filling (the span is valid until the next row is appended).
     std::span<Variant> AppendRow(RowState state = RowState::Unmodified);
     // Appends a row with these values; their count must equal the field count.
     void AppendRow(std::vector<Variant> values, RowState state = RowState::Unmodified);

@@ -430,6 +430,37 @@ TEST(DataPacketXml, InvalidPacketsRaiseTheInvalidDataPacketError) {
     }
 }
 
+// Whatever a client sends, reading it ends in a packet or in the invalid-packet error:
+// every cut of a valid packet, and each byte of it replaced by characters that matter.
+TEST(DataPacketXml, DamagedPacketsNeverGetPastTheReader) {
+    const std::string xml = [] {
+        DataPacket d({F("Id", FieldType::Integer), F("Nome", FieldType::String, 5),
+                      F("Quando", FieldType::DateTime), F("Arq", FieldType::Blob)});
+        d.AppendRow({int64_t(1), "a&b", EncodeDateTime(2026, 1, 1, 1, 1, 1), Bytes{"xyz"}},
+                    RowState::Original);
+        auto m = d.AppendRow(RowState::Modified);
+        m[1] = Variant::Null();
+        return d.ToXml();
+    }();
+    size_t accepted = 0;
+    auto attempt = [&](const std::string& text) {
+        try {
+            DataPacket::FromXml(text);
+            ++accepted;
+        } catch (const Exception& e) {
+            ASSERT_EQ("Invalid data packet", e.Message()) << text;
+        }
+    };
+    for (size_t n = 0; n < xml.size(); ++n) attempt(xml.substr(0, n));
+    for (size_t i = 0; i < xml.size(); ++i)
+        for (char c : {'"', '<', '&', '9', 'T', '\0', '\xFF'}) {
+            std::string damaged = xml;
+            damaged[i] = c;
+            attempt(damaged);
+        }
+    EXPECT_GT(accepted, 0u);  // some replacements leave a valid packet (a digit for a digit)
+}
+
 TEST(DataPacketXml, FromVariantTakesPacketsAndTheirTextOnly) {
     auto p = std::make_shared<DataPacket>(std::vector<PacketField>{F("a", FieldType::Integer)});
     p->AppendRow({int64_t(5)});
