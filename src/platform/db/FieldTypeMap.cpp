@@ -35,7 +35,7 @@ constexpr MapRow kMap[] = {
     {MYSQL_TYPE_LONG, Sign::Signed, Text::Any, FieldType::Integer, SizeRule::None},
     {MYSQL_TYPE_LONG, Sign::Unsigned, Text::Any, FieldType::LongWord, SizeRule::None},
     {MYSQL_TYPE_LONGLONG, Sign::Any, Text::Any, FieldType::LargeInt, SizeRule::None},
-    {MYSQL_TYPE_YEAR, Sign::Any, Text::Any, FieldType::SmallInt, SizeRule::None},
+    {MYSQL_TYPE_YEAR, Sign::Any, Text::Any, FieldType::Word, SizeRule::None},
     {MYSQL_TYPE_BIT, Sign::Any, Text::Any, FieldType::LargeInt, SizeRule::None},
     {MYSQL_TYPE_NEWDECIMAL, Sign::Any, Text::Any, FieldType::FMTBcd, SizeRule::Decimal},
     {MYSQL_TYPE_DECIMAL, Sign::Any, Text::Any, FieldType::FMTBcd, SizeRule::Decimal},
