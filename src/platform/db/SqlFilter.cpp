@@ -124,7 +124,7 @@ public:
         : t_(std::move(tokens)), rules_(rules), out_(out) {}
 
     void Run() {
-        Condition(scopeColumns_ = nullptr);
+        Condition(nullptr);
         if (Peek().kind != Tok::End) Refuse("texto inesperado perto de '" + Peek().text + "'");
     }
 
@@ -358,7 +358,6 @@ private:
         };
         if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela");
         fromSql.push_back(addTable(Take().text));
-        size_t afterFrom = i_;
         // Collect the joined tables first so the ON conditions can name them.
         while (IsWord(Peek(), "JOIN") || IsWord(Peek(), "INNER") || IsWord(Peek(), "LEFT")) {
             TakeWord("INNER");
@@ -377,8 +376,7 @@ private:
         Take();
         Emit("FROM");
         Emit(fromSql[0]);
-        ++i_;
-        (void)afterFrom;
+        ++i_;  // the table name, written above
         while (i_ < end) {
             std::string kind = "JOIN";
             if (TakeWord("INNER")) kind = "INNER JOIN";
@@ -421,7 +419,6 @@ private:
     std::vector<Token> t_;
     const SqlFilterRules& rules_;
     SqlFilterResult& out_;
-    const std::vector<std::string>* scopeColumns_ = nullptr;
     size_t i_ = 0;
     int depth_ = 0;
     int subDepth_ = 0;
