@@ -161,6 +161,8 @@ PacketField ApplyFieldListRule(const Field& c, const FieldListRule& rule) {
 }
 
 std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const FieldListRule& rule) {
+    // A query that did not open has no fields to describe: the same error as reading it.
+    if (!source.Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
     auto packet = std::make_shared<DataPacket>();
     struct Column { int index; bool convert; FieldType from; };
     // The server's text of a decimal is exact; the typed value may be a double.

@@ -240,9 +240,15 @@ TEST(PacketMemTable, FieldListRulePartsDecideTypeAndSize) {
     EXPECT_THROW(DataPacket::FromDataSet(t, rule), Exception);
 }
 
-TEST(PacketMemTable, ARuleThatLeavesNoColumnIsAnError) {
+TEST(PacketMemTable, NoPacketFromAClosedTableOrWithoutColumns) {
     MemTable t;
     t.AddFieldDef("Id", FieldType::Integer);
+    try {
+        DataPacket::FromMemTable(t);
+        ADD_FAILURE() << "a closed table gave a packet";
+    } catch (const Exception& e) {
+        EXPECT_EQ("Cannot perform this operation on a closed dataset", e.Message());
+    }
     t.CreateDataSet();
     FieldListRule rule;
     rule.Adjust = [](const Field&, PacketField&) { return false; };
