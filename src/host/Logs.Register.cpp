@@ -30,14 +30,13 @@ bool TLog::WriteLog(const std::string& ALogFile, const std::string& AMessage, bo
                            ? platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow()) + " - " + AMessage
                            : AMessage;
     line += '\n';
-    logarquivo::Modo modo = AClearBeforeWrite ? logarquivo::Modo::Recriar
-                            : ACanCreate     ? logarquivo::Modo::Acrescentar
-                                             : logarquivo::Modo::AcrescentarExistente;
-    // A file removed after the check above counts as missing, never as created.
-    if (!ACanCreate && AClearBeforeWrite) {
-        std::lock_guard<std::mutex> guard(logarquivo::LockOf(ALogFile));
-        if (!fs::exists(ALogFile, ec)) return false;
-    }
+    // Without ACanCreate the file is opened without creation, so one removed after the
+    // check above still counts as missing.
+    logarquivo::Modo modo = AClearBeforeWrite
+                                ? (ACanCreate ? logarquivo::Modo::Recriar
+                                              : logarquivo::Modo::RecriarExistente)
+                                : (ACanCreate ? logarquivo::Modo::Acrescentar
+                                              : logarquivo::Modo::AcrescentarExistente);
     return logarquivo::Gravar(ALogFile, line, modo);
 }
 

@@ -49,10 +49,12 @@ bool Gravar(const std::string& path, const std::string& text, Modo modo) {
         case Modo::Acrescentar: flags |= O_APPEND | O_CREAT; break;
         case Modo::AcrescentarExistente: flags |= O_APPEND; break;
         case Modo::Recriar: flags |= O_CREAT | O_TRUNC; break;
+        case Modo::RecriarExistente: flags |= O_TRUNC; break;
     }
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
-        if (modo == Modo::AcrescentarExistente && errno == ENOENT) return false;
+        if ((modo == Modo::AcrescentarExistente || modo == Modo::RecriarExistente) && errno == ENOENT)
+            return false;
         Falha("Não foi possível abrir o arquivo de log", path, errno);
     }
     const char* p = text.data();

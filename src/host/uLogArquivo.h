@@ -20,10 +20,11 @@ enum class Modo {
     Acrescentar,       // append, create when missing
     AcrescentarExistente,  // append only when the file exists (answers false otherwise)
     Recriar,           // start the file anew (emptying an existing one)
+    RecriarExistente,  // empty and write an existing file only (answers false otherwise)
 };
 
-// Writes text (the caller's line breaks included) under LockOf(path). False only for
-// AcrescentarExistente on a missing file. The caller holds no lock of the file.
+// Writes text (the caller's line breaks included) under LockOf(path). False only when
+// a mode that needs an existing file finds none. The caller holds no lock of the file.
 bool Gravar(const std::string& path, const std::string& text, Modo modo = Modo::Acrescentar);
 
 }  // namespace logarquivo

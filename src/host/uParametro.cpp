@@ -35,10 +35,9 @@ platform::Connection* Obter(const TParametro::ConnectionProvider& provider) {
     if (!provider) throw platform::Exception("Conexão local não configurada.");
     platform::Connection* conn = provider();
     if (!conn) throw platform::Exception("Conexão local indisponível.");
-    if (!conn->Connected()) {
-        conn->Close();
-        conn->Open();
-    }
+    // Open does nothing on an open connection and takes the connection's own lock, so a
+    // connection shared by many threads is never closed under another reader.
+    conn->Open();
     return conn;
 }
 
