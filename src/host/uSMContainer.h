@@ -19,8 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -68,9 +70,6 @@ struct TFidelidade {
     bool VendaEmAberto = false;
     bool VendaAntecipada = false;
 };
-
-// Operations recorded by LogHistorico.
-enum class TOperacaoLog { olInsert = 0, olUpdate = 1, olDelete = 2 };
 
 // Texts the service object itself answers with.
 inline constexpr const char* kEstacaoMonitor = "Monitor-DataSnap";
@@ -225,15 +224,17 @@ public:
     void LogHistorico(int32_t pUsuario, const std::string& pEntidade, const std::string& pAtributo,
                       int32_t pChave, TOperacaoLog pOperacao, const std::string& pValor);
 
+    TServiceLogs& Logs() { return *FLogs; }
+
     // The calling thread's session name ("" outside a call).
     static std::string SessaoAtual();
 
 private:
-    struct ConexaoSessao {
+    struct EntradaConexao {
         std::unique_ptr<platform::Connection> conexao;
         std::chrono::steady_clock::time_point testadaEm;
     };
-    using Dicionario = std::map<std::string, ConexaoSessao>;
+    using Dicionario = std::map<std::string, EntradaConexao>;
 
     platform::Connection* ConexaoSessao(Dicionario& dic, bool gravacao, const std::string& prefixo);
     void FecharConexaoSessao(Dicionario& dic);
@@ -243,6 +244,8 @@ private:
     void CriarServidores();
 
     Opcoes FOpcoes;
+    std::unique_ptr<TServiceLogs> FLogs;
+    std::thread FParadaPropria;  // the watch's stop when no service application asks
     std::string FNomeServico;
     std::string FDisplayName;
     int FPortaTCP = 0;

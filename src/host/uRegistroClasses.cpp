@@ -1,0 +1,19 @@
+// uRegistroClasses: the registrations of the modules built so far. To add a module:
+// include its header, add `registro.Register<TSMXxx>("DSCXxx", "TSMXxx");` below (the
+// names of kClassesServidor), and list with AllowBeforeLogin what a terminal must reach
+// before its login (version checks, terminal registration, server assignment, login).
+#include "host/uRegistroClasses.h"
+
+void RegistrarClasses(platform::rpc::Registry& registro) {
+    // Modules not built yet: every class of kClassesServidor. Each lands with its line:
+    //   registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
+    // The monitoring tool never logs in: all of its methods are open before login.
+    registro.AllowBeforeLogin("TSMMonitor");
+    registro.SetLoginRequired(true);
+}
+
+std::string_view RegistroDaClasse(std::string_view classe) {
+    for (const auto& c : kClassesServidor)
+        if (c.Classe == classe) return c.Registro;
+    return {};
+}

@@ -1,0 +1,240 @@
+// uSMContainerSessoes: who may call and what is kept of each caller. Web (HTTP) callers
+// are checked on every request against the web user and password parameters; whether a
+// request came from a web caller travels in its request context, never in a shared flag.
+// Point-of-sale connections are listed with their station, terminal, address and
+// versions; the monitoring tool and web callers are not. When a session ends its
+// database connections are closed and its ControleSessaoDatasnap trace is marked ended.
+#include "host/uSMContainer.h"
+
+#include <algorithm>
+
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/db/MemTable.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const char* ws = " \t\r\n";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// Equal texts, compared in time that does not depend on where they differ.
+bool IguaisSeguro(const std::string& a, const std::string& b) {
+    unsigned char d = a.size() == b.size() ? 0 : 1;
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? a[i] : 0;
+        unsigned char y = i < b.size() ? b[i] : 0;
+        d |= x ^ y;
+    }
+    return d == 0;
+}
+
+std::string Mensagem(const std::exception& e) {
+    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
+    return e.what();
+}
+
+}  // namespace
+
+bool TVelumarServidor::CMAuthManagerUserAuthenticate(const platform::rpc::AuthRequest& req,
+                                                     platform::rpc::RequestContext& ctx) {
+    ctx.webCaller = false;
+    // Terminals and the monitor are checked at login, not here.
+    if (req.protocol != "datasnap") return true;
+    const std::string usuario = ParametroGlobal().AsString("DataSnapWebUser");
+    const std::string senha = ParametroGlobal().AsString("DataSnapWebPassword");
+    if (Trim(usuario).empty() || Trim(senha).empty()) return false;
+    const bool valido = IguaisSeguro(req.user, usuario) & IguaisSeguro(req.password, senha);
+    if (valido) ctx.webCaller = true;
+    return valido;
+}
+
+void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform::rpc::RequestContext& ctx) {
+    try {
+        AjustarFormatSettings();
+        const std::string estacao = session.Property(platform::rpc::kPropEstacao);
+        if (estacao == kEstacaoMonitor) return;
+        if (ctx.webCaller || session.Transport() != platform::rpc::TransportKind::Tcp) return;
+        std::string usuario = session.Property(platform::rpc::kPropAuthenticationUser);
+        const std::string sessao = session.Name();
+        const std::string versao = session.Property(platform::rpc::kPropVersao);
+        const std::string ip = session.Property(platform::rpc::kPropIp);
+        const std::string versaoSO = session.Property(platform::rpc::kPropVersaoSO);
+        if (Trim(estacao).empty() || Trim(ip).empty() || Trim(versaoSO).empty()) {
+            session.Close();
+            throw platform::Exception(kMsgConexaoNaoAutorizada);
+        }
+        if (Trim(usuario).empty()) usuario = "000000";
+        int32_t terminal = 0;
+        try {
+            size_t pos = 0;
+            long long v = std::stoll(Trim(usuario), &pos);
+            if (pos == Trim(usuario).size() && v >= INT32_MIN && v <= INT32_MAX) terminal = int32_t(v);
+        } catch (...) {
+        }
+        const std::string agencia = terminal <= 0 ? std::string("0") : Seccionamento_Codigo_Pdv(terminal);
+        AdicionarConexaoUsuario(
+            std::make_unique<TConexaoDataSnap>(terminal, sessao, ip, estacao, versao, agencia, versaoSO));
+    } catch (const std::exception& e) {
+        LogServidor("DSServerConnect: " + Mensagem(e));
+        // A refused client is told why; a listing error leaves the connection open.
+        if (session.IsClosing()) throw;
+    }
+}
+
+void TVelumarServidor::DSServerDisconnect(const std::string& sessao) { RemoverConexaoUsuario(sessao, true); }
+
+void TVelumarServidor::DSServerError(const std::string& className, const std::string& message) {
+    std::string c = platform::UpperCase(className);
+    if (c == "EXCEPTION" || c == "EIDSOCKETERROR") return;
+    LogServidor("DSServerError: " + className + " - " + message);
+}
+
+void TVelumarServidor::DSHTTPServiceFormatResult(const platform::rpc::RequestContext&,
+                                                 platform::rpc::HttpResult& result) {
+    result.contentType = "application/json";
+    if (!result.result.empty()) result.body = result.result.front();
+}
+
+void TVelumarServidor::AdicionarConexaoUsuario(std::unique_ptr<TConexaoDataSnap> conexao) {
+    std::lock_guard lock(FListaUsuarioLock);
+    FListaUsuario.push_back(std::move(conexao));
+}
+
+void TVelumarServidor::RemoverConexaoUsuario(const std::string& sessao, bool fecharRastro) {
+    if (sessao.empty()) return;
+    if (fecharRastro) RegistrarTerminoSessaoDatasnap(sessao);
+    std::lock_guard lock(FListaUsuarioLock);
+    for (auto it = FListaUsuario.rbegin(); it != FListaUsuario.rend(); ++it) {
+        if ((*it)->Sessao() == sessao) {
+            FListaUsuario.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void TVelumarServidor::RegistrarConexaoTCP(const std::string& sessao, const std::string& ip) {
+    std::lock_guard lock(FConnectionsListLock);
+    ConnectionsList[sessao] = Trim(ip).empty() ? std::string("0") : std::to_string(++FQtdAcesso);
+}
+
+void TVelumarServidor::AddOrRemoveSession(const std::string& sessao, bool IsAdd) {
+    std::lock_guard critSec(FCritSecSessions);
+    try {
+        if (!IsAdd) {
+            std::lock_guard lock(FListaUsuarioLock);
+            for (auto it = FListaUsuario.rbegin(); it != FListaUsuario.rend(); ++it) {
+                if ((*it)->Sessao() == sessao) {
+                    FListaUsuario.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        {
+            std::lock_guard lock(FSessionIdListLock);
+            auto it = std::find(SessionIdList.begin(), SessionIdList.end(), sessao);
+            if (IsAdd) {
+                if (it == SessionIdList.end()) SessionIdList.push_back(sessao);
+            } else if (it != SessionIdList.end()) {
+                SessionIdList.erase(it);
+            }
+        }
+        if (!IsAdd) {
+            {
+                std::lock_guard lock(FConnectionsListLock);
+                ConnectionsList.erase(sessao);
+            }
+            for (auto* dic : {&ConexoesGravacao, &ConexoesLeitura}) {
+                auto it = dic->find(sessao);
+                if (it == dic->end()) continue;
+                try {
+                    it->second.conexao->Close();
+                } catch (...) {
+                }
+                dic->erase(it);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogServidor(std::string("AddOrRemoveSession IsAdd = ") + (IsAdd ? "-1" : "0") + ": " + Mensagem(e));
+    }
+}
+
+bool TVelumarServidor::RegistrarSessaoDatasnap(const platform::Variant& pSessao, int32_t pTerminal_Id) {
+    try {
+        const std::string sessao = SessaoAtual();
+        auto pacote = platform::DataPacket::FromVariant(pSessao);
+        if (!pacote) throw platform::Exception("Pacote da sessão vazio.");
+        platform::MemTable cds;
+        pacote->LoadIntoMemTable(cds);
+        cds.First();
+        auto q = CriarADQueryGravacao();
+        q->SetSQL("SELECT Id FROM ControleSessaoDatasnap WHERE Sessao = :Sessao");
+        q->ParamByName("Sessao").SetAsString(sessao);
+        q->Open();
+        if (q->RecordCount() == 0) {
+            q->SetSQL(
+                "INSERT INTO ControleSessaoDatasnap (Seccionamento_Id, SeccionamentoPdv_Id,  Usuario_Id, "
+                "Sessao, Servidor, Situacao) VALUES (:Seccionamento_Id, :SeccionamentoPdv_Id,  :Usuario_Id, "
+                ":Sessao, :Servidor, :Situacao) ");
+            q->ParamByName("Seccionamento_Id").SetAsInteger(cds.FieldByName("Seccionamento_Id").AsInteger());
+            q->ParamByName("SeccionamentoPdv_Id").SetAsInteger(pTerminal_Id);
+            q->ParamByName("Usuario_Id").SetAsInteger(cds.FieldByName("Usuario_Id").AsInteger());
+            q->ParamByName("Sessao").SetAsString(sessao);
+            q->ParamByName("Servidor").SetAsString(IdentidadeServidor());
+            q->ParamByName("Situacao").SetAsString("Ativa");
+            q->ExecSQL();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogServidor("Erro ao registrar sessão do datasnap: " + Mensagem(e));
+        return false;
+    }
+}
+
+void TVelumarServidor::RegistrarTerminoSessaoDatasnap(const std::string& pSessaoDS) {
+    try {
+        auto q = CriarADQueryLeituraLocal();
+        q->SetSQL(
+            "UPDATE ControleSessaoDatasnap SET   Situacao = \"Inativa\",   DataHoraTerminoSessao = "
+            "CURRENT_TIMESTAMP WHERE Sessao = :Sessao ");
+        q->ParamByName("Sessao").SetAsString(pSessaoDS);
+        q->ExecSQL();
+    } catch (const std::exception& e) {
+        LogServidor("Erro ao remover seção do datasnap: " + Mensagem(e));
+    }
+}
+
+void TVelumarServidor::RemoverConexaoInativaDatasnap() {
+    auto q = CriarADQueryLeituraLocal();
+    q->SetSQL(
+        "UPDATE ControleSessaoDatasnap SET   Situacao = \"Inativa\",   DataHoraTerminoSessao = "
+        "CURRENT_TIMESTAMP WHERE Servidor = :Servidor   AND Situacao = \"Ativa\" ");
+    q->ParamByName("Servidor").SetAsString(IdentidadeServidor());
+    q->ExecSQL();
+}
+
+std::vector<TConexaoDataSnap> TVelumarServidor::ListaUsuarios() const {
+    std::lock_guard lock(FListaUsuarioLock);
+    std::vector<TConexaoDataSnap> v;
+    for (const auto& c : FListaUsuario) v.push_back(*c);
+    return v;
+}
+
+std::vector<std::string> TVelumarServidor::SessoesAtivas() const {
+    std::lock_guard lock(FSessionIdListLock);
+    return SessionIdList;
+}
+
+std::vector<std::string> TVelumarServidor::ConexoesNumeradas() const {
+    std::lock_guard lock(FConnectionsListLock);
+    std::vector<std::string> v;
+    for (const auto& [s, n] : ConnectionsList) v.push_back(n);
+    return v;
+}

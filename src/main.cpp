@@ -1,0 +1,81 @@
+// SvcVelumarServidor: program entry. Reads the command line (--home DIR names the
+// instance folder; --install / --uninstall write or remove the systemd unit), creates
+// the one service object and runs it in the foreground until SIGTERM or SIGINT, or until
+// the stop watch asks for a stop; SIGUSR1 pauses and SIGUSR2 continues the TCP side.
+#include <filesystem>
+#include <iostream>
+
+#include "base/KaUtils.h"
+#include "host/uConfigLocal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/service/ServiceApp.h"
+
+namespace svc = platform::service;
+
+int main(int argc, char** argv) {
+    svc::ServiceApplication::BlockControlSignals();
+    svc::CommandLine cl;
+    try {
+        cl = svc::ParseCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << e.what();
+        return 2;
+    }
+    if (cl.Acao == svc::CommandLine::Action::Help) {
+        std::cout << svc::UsageText(argv[0]);
+        return 0;
+    }
+    std::string home = cl.Home;
+    if (home.empty()) home = std::filesystem::path(svc::ExecutablePath()).parent_path().string();
+    home = std::filesystem::absolute(home).lexically_normal().string();
+    SetExeFolder(home);
+
+    const bool instalando = cl.Acao != svc::CommandLine::Action::Run;
+    try {
+        if (instalando) {
+            TVelumarServidor::Opcoes op;
+            op.Instalando = true;
+            TVelumarServidor servidor(op);
+            servidor.ServiceCreate();
+            const std::string nome = servidor.NomeServico();
+            if (cl.Acao == svc::CommandLine::Action::Install) {
+                svc::ServiceIdentity id;
+                id.Name = nome;
+                id.DisplayName = servidor.DisplayName();
+                id.Description = TVelumarServidor::Descricao();
+                id.CommandLine = svc::ExecutablePath() + " --home " + home + " /name " + nome;
+                std::cout << "Serviço instalado: " << svc::InstallUnit(id, cl.UnitDir) << "\n";
+            } else {
+                bool removido = svc::UninstallUnit(nome, cl.UnitDir);
+                std::cout << (removido ? "Serviço removido: " : "Serviço não estava instalado: ") << nome
+                          << "\n";
+            }
+            return 0;
+        }
+
+        std::unique_ptr<svc::ServiceApplication> app;
+        TVelumarServidor::Opcoes op;
+        op.PararServico = [&app] { app->RequestStop(); };
+        TVelumarServidor servidor(op);
+        servidor.ServiceCreate();
+        svc::ServiceHandlers h;
+        h.Start = [&] {
+            servidor.ServiceStart();
+            std::cout << servidor.NomeServico() << ": TCP " << servidor.PortaTCPEscuta() << ", HTTP "
+                      << servidor.PortaHTTPEscuta() << " (pasta " << home << ")" << std::endl;
+        };
+        h.Stop = [&] { servidor.DoStop(); };
+        h.Pause = [&] { servidor.DoPause(); };
+        h.Continue = [&] { servidor.DoContinue(); };
+        app = std::make_unique<svc::ServiceApplication>(h);
+        return app->Run();
+    } catch (const platform::Exception& e) {
+        std::cerr << e.Message() << ".\n";
+        if (VelumarServidor) VelumarServidor->LogServidor(e.Message());
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << ".\n";
+        return 1;
+    }
+}
