@@ -13,6 +13,40 @@
 
 namespace svc = platform::service;
 
+namespace {
+
+std::string Env(const char* name, const std::string& def) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : def;
+}
+
+// Writes the database coordinates and the port into the instance's INI. Passwords come
+// from the environment, never from the command line, and are stored scrambled.
+int Configurar() {
+    try {
+        TConfigLocal& c = ConfigLocal();
+        c.SetDatasnapPortaTCP(std::stoi(Env("VELUMAR_PORTA", "1414")));
+        c.SetSServidorGravacao(Env("VELUMAR_DB_HOST", "127.0.0.1"));
+        c.SetPortaGravacao(std::stoi(Env("VELUMAR_DB_PORT", "3307")));
+        c.SetSBancoGravacao(Env("VELUMAR_DB_DATABASE", "VRK"));
+        c.SetSUsuarioGravacao(Env("VELUMAR_DB_USER", "velumar"));
+        c.SetSSenhaGravacao(Env("VELUMAR_DB_PASSWORD", ""));
+        c.SetSServidorLeitura(Env("VELUMAR_DB_READ_HOST", Env("VELUMAR_DB_HOST", "127.0.0.1")));
+        c.SetPortaLeitura(std::stoi(Env("VELUMAR_DB_READ_PORT", Env("VELUMAR_DB_PORT", "3307"))));
+        c.SetSBancoLeitura(Env("VELUMAR_DB_DATABASE", "VRK"));
+        c.SetSUsuarioLeitura(Env("VELUMAR_DB_READ_USER", "velumar_leitura"));
+        c.SetSSenhaLeitura(Env("VELUMAR_DB_READ_PASSWORD", ""));
+        c.SetReinicioForcado(false);
+        std::cout << "INI gravado: " << ConfigLocalFileName() << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "Não foi possível gravar o INI: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     svc::ServiceApplication::BlockControlSignals();
     svc::CommandLine cl;
@@ -31,6 +65,7 @@ int main(int argc, char** argv) {
     home = std::filesystem::absolute(home).lexically_normal().string();
     SetExeFolder(home);
 
+    if (cl.Acao == svc::CommandLine::Action::Configure) return Configurar();
     const bool instalando = cl.Acao != svc::CommandLine::Action::Run;
     try {
         if (instalando) {

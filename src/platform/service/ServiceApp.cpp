@@ -22,7 +22,9 @@ std::string UsageText(const std::string& program) {
            "  --home PASTA      pasta da instância (INI, Log, LogServidor, Report)\n"
            "  --install         grava a unidade systemd do serviço\n"
            "  --uninstall       remove a unidade systemd do serviço\n"
-           "  --unit-dir PASTA  pasta das unidades (padrão /etc/systemd/system)\n";
+           "  --unit-dir PASTA  pasta das unidades (padrão /etc/systemd/system)\n"
+           "  --configurar      grava no INI da instância o banco de VELUMAR_DB_* e a porta de\n"
+           "                    VELUMAR_PORTA (senhas embaralhadas) e termina\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -39,6 +41,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         else if (a == "--install" || a == "/install") cl.Acao = CommandLine::Action::Install;
         else if (a == "--uninstall" || a == "/uninstall") cl.Acao = CommandLine::Action::Uninstall;
         else if (a == "--unit-dir") cl.UnitDir = value(i, a);
+        else if (a == "--configurar") cl.Acao = CommandLine::Action::Configure;
         else if (a == "/name" || a == "--name") cl.Name = value(i, a);
         else if (a == "/silent" || a == "--silent") {}
         else if (a == "--help" || a == "-h") cl.Acao = CommandLine::Action::Help;

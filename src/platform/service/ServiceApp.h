@@ -24,7 +24,7 @@ struct ServiceIdentity {
 };
 
 struct CommandLine {
-    enum class Action { Run, Install, Uninstall, Help };
+    enum class Action { Run, Install, Uninstall, Configure, Help };
     Action Acao = Action::Run;
     std::string Home;      // --home DIR ("" = the executable's folder)
     std::string UnitDir;   // --unit-dir DIR (default: VELUMAR_SYSTEMD_DIR or /etc/systemd/system)
