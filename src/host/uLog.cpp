@@ -1,6 +1,7 @@
 // uLog: the service object's log writers (TServiceLogs) and the log clock.
 #include "host/uLog.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -89,8 +90,16 @@ void GravarServico(const std::string& folder, const std::string& texto) noexcept
         line += '\n';
         logarquivo::CriarPastas(PastaDoArquivo(path));
         logarquivo::Gravar(path, line);
+    } catch (const std::exception& e) {
+        // The caller never learns of it; the line goes to the standard error stream,
+        // which the service manager keeps in its journal, instead of being lost.
+        try {
+            std::string msg = "Log do serviço indisponível (" + std::string(e.what()) + "): " + texto + "\n";
+            std::fwrite(msg.data(), 1, msg.size(), stderr);
+            std::fflush(stderr);
+        } catch (...) {
+        }
     } catch (...) {
-        // The service log has nowhere to report its own failure; the line is lost.
     }
 }
 

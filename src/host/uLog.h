@@ -45,7 +45,8 @@ public:
     // Where ModoDebug is read; by default ConfigLocal().GetModoDebug() at every call.
     void SetModoDebugSource(std::function<bool()> source);
 
-    // One line of the service log; a blank text gives an empty line. Never raises.
+    // One line of the service log; a blank text gives an empty line. Never raises: a
+    // line the file cannot take goes to the standard error stream.
     void LogServidor(const std::string& Texto) noexcept;
     // One line of the debug log when ModoDebug is on. Never raises: a failed write is
     // reported once in the service log (again only after a write has succeeded).

@@ -80,12 +80,12 @@ protected:
 };
 
 TEST_F(LogTest, ServiceLogLinesAndBlankLine) {
-    logs_->LogServidor("Iniciando servidor DataSnap...");
+    logs_->LogServidor("Porta de escuta: 1414");
     logs_->LogServidor("   ");
     logs_->LogServidor("  com margens  ");
     fs::path file = dir_ / "Log" / "Dezembro-2026" / "VelumarServidor 13-12-2026.log";
     EXPECT_EQ(Read(file),
-              "[13/12/2026 09:05:07] Iniciando servidor DataSnap...\n"
+              "[13/12/2026 09:05:07] Porta de escuta: 1414\n"
               "\n"
               "[13/12/2026 09:05:07]   com margens  \n");
     EXPECT_EQ(logs_->ServiceLogFile(EncodeDateTime(2026, 12, 13, 0, 0, 0)), file.string());
@@ -111,10 +111,15 @@ TEST_F(LogTest, ServiceLogMonthFolderAndDayFile) {
     EXPECT_EQ(Files(dir_), expected);
 }
 
-TEST_F(LogTest, ServiceLogNeverRaises) {
-    // "Log" taken by a plain file: the folder cannot be made and the line is lost quietly.
+TEST_F(LogTest, ServiceLogFailureNeverReachesTheCaller) {
+    // "Log" taken by a plain file: the folder cannot be made; the caller goes on and the
+    // line reaches the standard error stream instead.
     std::ofstream(dir_ / "Log") << "x";
-    EXPECT_NO_THROW(logs_->LogServidor("perdida"));
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(logs_->LogServidor("desviada"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Log do serviço indisponível"), std::string::npos) << err;
+    EXPECT_NE(err.find("): desviada\n"), std::string::npos) << err;
     EXPECT_EQ(Read(dir_ / "Log"), "x");
 }
 
