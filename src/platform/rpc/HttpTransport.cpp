@@ -99,6 +99,7 @@ public:
 
     void Shutdown() override {
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            std::lock_guard lock(self->socketMutex_);
             boost::system::error_code ec;
             self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
             self->stream_.socket().close(ec);
@@ -251,20 +252,37 @@ private:
             auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(self->impl_.options.httpSessionIdle);
             res.set(http::field::pragma, "dssession=" + session->Name() + ",dssessionexpires=" + std::to_string(idle.count()));
             self->Reply(std::move(res));
-        });
+        }, true);
     }
 
-    void Reply(Response res) {
-        asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res)]() mutable {
-            self->Write(std::move(res));
-        });
-    }
+    // A response being written, with its serializer (which keeps the write's progress).
+    struct Outgoing {
+        explicit Outgoing(Response r) : res(std::move(r)), sr(res) {}
+        Response res;
+        http::serializer<false, http::string_body> sr;
+    };
+
+    // While a request is served nothing else touches the stream (the next read starts
+    // after the response is out), so the serving worker writes it itself: at once when the
+    // socket takes it all (the usual case), else the rest goes on asynchronously. The
+    // worker then starts the next read too, sparing a hand-off to the I/O side. Only Stop's
+    // shutdown may meet it, hence the lock.
+    void Reply(Response res) { Write(std::move(res)); }
 
     void Write(Response res) {
         res.prepare_payload();
-        auto sp = std::make_shared<Response>(std::move(res));
-        http::async_write(stream_, *sp, [self = shared_from_this(), sp](beast::error_code ec, size_t) {
-            if (ec || !sp->keep_alive()) return self->Close();
+        auto out = std::make_shared<Outgoing>(std::move(res));
+        std::lock_guard lock(socketMutex_);
+        beast::error_code ec;
+        stream_.socket().non_blocking(true, ec);
+        if (!ec) http::write(stream_.socket(), out->sr, ec);
+        if (!ec) {
+            if (!out->res.keep_alive()) return Close();
+            return Read();
+        }
+        if (ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+        http::async_write(stream_, out->sr, [self = shared_from_this(), out](beast::error_code ec, size_t) {
+            if (ec || !out->res.keep_alive()) return self->Close();
             self->Read();
         });
     }
@@ -279,6 +297,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::mutex socketMutex_;
     uint64_t id_ = 0;
     std::string remote_;
 };

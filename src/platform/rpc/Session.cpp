@@ -117,11 +117,14 @@ void Session::DestroyModules() {
     }
 }
 
-void Session::Post(WorkerPool& pool, std::function<void()> task) {
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back(std::move(task));
-    if (running_) return;
-    running_ = true;
+void Session::Post(WorkerPool& pool, std::function<void()> task, bool runHere) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(task));
+        if (running_) return;
+        running_ = true;
+    }
+    if (runHere) return RunNext(pool);
     auto self = shared_from_this();
     pool.Post([self, &pool] { self->RunNext(pool); });
 }
@@ -216,9 +219,9 @@ size_t SessionManager::Count() const {
     return sessions_.size();
 }
 
-void SessionManager::Run(const SessionPtr& session, std::function<void()> task) {
+void SessionManager::Run(const SessionPtr& session, std::function<void()> task, bool runHere) {
     session->Touch();
-    session->Post(pool_, std::move(task));
+    session->Post(pool_, std::move(task), runHere);
 }
 
 void SessionManager::Close(const SessionPtr& session) {

@@ -95,8 +95,9 @@ private:
     friend class SessionManager;
     friend class CallScope;
 
-    // Runs tasks one at a time, in order, on the worker pool.
-    void Post(WorkerPool& pool, std::function<void()> task);
+    // Runs tasks one at a time, in order, on the worker pool. With runHere, a caller that is
+    // itself a worker runs the task at once when the session is idle (one hand-off less).
+    void Post(WorkerPool& pool, std::function<void()> task, bool runHere = false);
     void RunNext(WorkerPool& pool);
     void DestroyModules();
 
@@ -153,7 +154,8 @@ public:
     size_t Count() const;
 
     // Queues `task` behind the session's earlier calls; it runs with the session current.
-    void Run(const SessionPtr& session, std::function<void()> task);
+    // runHere: the caller is a worker thread that may run the task itself when it can.
+    void Run(const SessionPtr& session, std::function<void()> task, bool runHere = false);
 
     // Ends a session: queued after its running call, its modules are destroyed (creation
     // order reversed), its name is released and the closed event fires. Safe to call twice.

@@ -15,27 +15,34 @@ WorkerPool::WorkerPool(size_t poolSize, size_t maxThreads, std::chrono::millisec
 WorkerPool::~WorkerPool() { Stop(); }
 
 void WorkerPool::Post(std::function<void()> task) {
-    std::unique_lock lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back(std::move(task));
-    if (idle_ > 0) {
-        workCv_.notify_one();
-        return;
-    }
-    if (live_ < maxThreads_) {
-        // Finished threads that left on their own are joined here, never by themselves.
-        for (auto it = threads_.begin(); it != threads_.end();) {
-            if (std::find(exited_.begin(), exited_.end(), it->get_id()) != exited_.end()) {
-                exited_.erase(std::find(exited_.begin(), exited_.end(), it->get_id()));
-                it->join();
-                it = threads_.erase(it);
-            } else {
-                ++it;
+    bool wake = false;
+    {
+        std::unique_lock lock(mutex_);
+        if (stopping_) return;
+        queue_.push_back(std::move(task));
+        pending_.fetch_add(1, std::memory_order_release);
+        // A spinning worker takes the task without being woken.
+        if (spinning_ > 0) return;
+        if (idle_ > 0) {
+            wake = true;
+        } else if (live_ < maxThreads_) {
+            // Finished threads that left on their own are joined here, never by themselves.
+            for (auto it = threads_.begin(); it != threads_.end();) {
+                auto gone = std::find(exited_.begin(), exited_.end(), it->get_id());
+                if (gone != exited_.end()) {
+                    exited_.erase(gone);
+                    it->join();
+                    it = threads_.erase(it);
+                } else {
+                    ++it;
+                }
             }
+            ++live_;
+            threads_.emplace_back([this] { Loop(); });
         }
-        ++live_;
-        threads_.emplace_back([this] { Loop(); });
     }
+    // Woken outside the lock, so that the woken thread does not block on it at once.
+    if (wake) workCv_.notify_one();
 }
 
 void WorkerPool::Loop() {
@@ -43,6 +50,20 @@ void WorkerPool::Loop() {
     for (;;) {
         if (queue_.empty()) {
             if (stopping_) break;
+            // Before sleeping, one worker at a time watches the queue for a short while: a
+            // task posted meanwhile starts without the cost of waking a sleeping thread.
+            if (spinning_ < kMaxSpinners) {
+                ++spinning_;
+                lock.unlock();
+                auto until = std::chrono::steady_clock::now() + kSpin;
+                for (int i = 1; pending_.load(std::memory_order_acquire) == 0; ++i) {
+                    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+                    std::this_thread::yield();
+                }
+                lock.lock();
+                --spinning_;
+                continue;
+            }
             ++idle_;
             bool woke = workCv_.wait_for(lock, idleExit_, [&] { return stopping_ || !queue_.empty(); });
             --idle_;
@@ -51,6 +72,7 @@ void WorkerPool::Loop() {
         }
         auto task = std::move(queue_.front());
         queue_.pop_front();
+        pending_.fetch_sub(1, std::memory_order_relaxed);
         ++busy_;
         lock.unlock();
         try {
@@ -60,6 +82,7 @@ void WorkerPool::Loop() {
         } catch (...) {
             LogLine("WorkerPool: exceção desconhecida");
         }
+        task = nullptr;
         lock.lock();
         --busy_;
         if (queue_.empty() && busy_ == 0) idleCv_.notify_all();

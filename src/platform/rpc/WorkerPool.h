@@ -4,6 +4,7 @@
 // after a while without work. Tasks beyond what the threads can take wait in order.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,6 +37,9 @@ public:
 private:
     void Loop();
 
+    static constexpr size_t kMaxSpinners = 1;
+    static constexpr std::chrono::microseconds kSpin{50};
+
     const size_t poolSize_;
     const size_t maxThreads_;
     const std::chrono::milliseconds idleExit_;
@@ -48,6 +52,8 @@ private:
     size_t live_ = 0;
     size_t idle_ = 0;
     size_t busy_ = 0;
+    size_t spinning_ = 0;
+    std::atomic<size_t> pending_{0};  // tasks queued, read by the spinning worker
     bool stopping_ = false;
 };
 

@@ -1,0 +1,220 @@
+// Application-server load run, by hand (not by ctest):
+//   (a) REST requests per second of a trivial method over keep-alive connections, measured
+//       with wrk against the server and, in the same run, against a bare Beast server that
+//       answers a fixed body on another port; prints the ratio (target at least 0.6);
+//   (b) TCP calls per second with 32 concurrent clients.
+// Usage: bench_rpc [seconds=5] [wrk connections=64] [wrk threads=4] [I/O threads=4]
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/rpc/Server.h"
+#include "support/RpcClient.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace platform::rpc;
+
+namespace {
+
+class TSMBench : public ServerModule {
+public:
+    std::string Eco(const std::string& s) { return s; }
+    int32_t Soma(int32_t a, int32_t b) { return a + b; }
+    static void Publish(MethodTable<TSMBench>& t) {
+        t.Publish("Eco", &TSMBench::Eco, {"s"}).Publish("Soma", &TSMBench::Soma, {"a", "b"});
+    }
+};
+
+// The bare reference: an asynchronous Beast server answering one fixed body.
+class BareServer {
+public:
+    BareServer(size_t threads) : ioc_(int(threads)), acceptor_(ioc_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        Accept();
+        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    }
+    ~BareServer() {
+        ioc_.stop();
+        for (auto& t : threads_) t.join();
+    }
+    uint16_t Port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    struct Conn : std::enable_shared_from_this<Conn> {
+        explicit Conn(tcp::socket s) : stream(std::move(s)) {}
+        beast::tcp_stream stream;
+        beast::flat_buffer buffer;
+        http::request<http::string_body> req;
+        http::response<http::string_body> res;
+        void Read() {
+            req = {};
+            http::async_read(stream, buffer, req, [self = shared_from_this()](beast::error_code ec, size_t) {
+                if (ec) return;
+                self->res = http::response<http::string_body>(http::status::ok, self->req.version());
+                self->res.set(http::field::content_type, "application/json");
+                self->res.body() = "\"ok\"";
+                self->res.keep_alive(self->req.keep_alive());
+                self->res.prepare_payload();
+                http::async_write(self->stream, self->res, [self](beast::error_code ec, size_t) {
+                    if (!ec && self->res.keep_alive()) self->Read();
+                });
+            });
+        }
+    };
+    void Accept() {
+        acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket s) {
+            if (!ec) std::make_shared<Conn>(std::move(s))->Read();
+            if (acceptor_.is_open()) Accept();
+        });
+    }
+    asio::io_context ioc_;
+    tcp::acceptor acceptor_;
+    std::vector<std::thread> threads_;
+};
+
+// Opens a REST session with one request and returns its name (from the Pragma header).
+std::string OpenRestSession(uint16_t port, const std::string& path) {
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{http::verb::get, path, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, "Basic YmVuY2g6YmVuY2g=");
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    std::string pragma(res[http::field::pragma]);
+    auto start = pragma.find("dssession=") + 10;
+    return pragma.substr(start, pragma.find(',', start) - start);
+}
+
+// A wrk script that sends each request with one of `sessions`, each wrk thread using its
+// own share of them, as web callers that keep their session do.
+std::string WriteSessionScript(const std::vector<std::string>& sessions, int threads) {
+    std::string path = "/tmp/velumar_bench_rpc_" + std::to_string(::getpid()) + ".lua";
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "local sessions = {");
+    for (const auto& s : sessions) std::fprintf(f, "\"%s\",", s.c_str());
+    std::fprintf(f, "}\nlocal per = math.floor(#sessions / %d)\nlocal counter = 0\n", threads);
+    std::fprintf(f, "function setup(thread) thread:set(\"base\", counter * per); counter = counter + 1 end\n");
+    std::fprintf(f, "local i = 0\nfunction request()\n  i = i + 1\n  local h = {}\n"
+                    "  for k, v in pairs(wrk.headers) do h[k] = v end\n"
+                    "  h[\"Pragma\"] = \"dssession=\" .. sessions[base + (i %% per) + 1]\n"
+                    "  return wrk.format(nil, nil, h)\nend\n");
+    std::fclose(f);
+    return path;
+}
+
+std::optional<double> RunWrk(uint16_t port, const std::string& path, int seconds, int connections, int threads,
+                             const std::string& script = "") {
+    std::string cmd = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
+                      std::to_string(seconds) + "s -H 'Authorization: Basic YmVuY2g6YmVuY2g=' " +
+                      (script.empty() ? "" : "-s " + script + " ") + "http://127.0.0.1:" +
+                      std::to_string(port) + path + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return std::nullopt;
+    char line[512];
+    std::optional<double> rps;
+    while (fgets(line, sizeof line, f)) {
+        std::fputs(line, stdout);
+        double v = 0;
+        if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) rps = v;
+    }
+    pclose(f);
+    return rps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
+    int connections = argc > 2 ? std::atoi(argv[2]) : 64;
+    int wrkThreads = argc > 3 ? std::atoi(argv[3]) : 4;
+    const size_t ioThreads = argc > 4 ? size_t(std::atoi(argv[4])) : 4;
+
+    Registry registry;
+    registry.Register<TSMBench>("DSCBench", "TSMBench");
+    registry.SetLoginRequired(false);
+    ServerHooks hooks;
+    // As the host: Basic credentials compared on every request; web results unwrapped.
+    hooks.authenticate = [](const AuthRequest& a, RequestContext& ctx) {
+        if (a.protocol != "datasnap") return true;
+        ctx.webCaller = a.user == "bench" && a.password == "bench";
+        return ctx.webCaller;
+    };
+    hooks.formatResult = [](const RequestContext&, HttpResult& r) {
+        if (!r.result.empty()) r.body = r.result[0];
+    };
+    ServerOptions options;
+    options.bindAddress = "127.0.0.1";
+    options.ioThreads = ioThreads;
+    Server server(registry, options, hooks);
+    server.Start();
+    BareServer bare(ioThreads);
+
+    const std::string path = "/datasnap/rest/TSMBench/Eco/ok";
+    std::vector<std::string> sessions;
+    for (int i = 0; i < connections; ++i) sessions.push_back(OpenRestSession(server.HttpPort(), path));
+    std::string script = WriteSessionScript(sessions, wrkThreads);
+
+    std::printf("== (a) REST, %d s, %d connections ==\n-- server, callers keep their sessions --\n", seconds,
+                connections);
+    auto kept = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads, script);
+    std::printf("-- bare Beast --\n");
+    auto ref = RunWrk(bare.Port(), path, seconds, connections, wrkThreads);
+    std::printf("-- server, a new session per request --\n");
+    auto fresh = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads);
+    std::remove(script.c_str());
+    if (kept && fresh && ref && *ref > 0) {
+        std::printf("REST: bare %.0f req/s; server %.0f req/s with kept sessions, ratio %.2f (target >= 0.60); "
+                    "%.0f req/s with a new session per request, ratio %.2f\n",
+                    *ref, *kept, *kept / *ref, *fresh, *fresh / *ref);
+    } else {
+        std::printf("REST: wrk did not report Requests/sec (is wrk installed?)\n");
+    }
+
+    std::printf("== (b) TCP, 32 clients, %d s ==\n", seconds);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> calls{0}, errors{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.emplace_back([&] {
+            try {
+                velumar::test::RpcClient c;
+                c.Open("127.0.0.1", server.TcpPort());
+                c.Connect(velumar::test::RpcClient::TerminalProperties());
+                int64_t n = 0;
+                while (!stop) {
+                    c.Call("TSMBench", "Soma", {1, 2});
+                    ++n;
+                }
+                calls += n;
+            } catch (const std::exception& e) {
+                ++errors;
+                std::fprintf(stderr, "client: %s\n", e.what());
+            }
+        });
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto& t : clients) t.join();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("TCP: %.0f calls/s (%lld calls, %lld client errors)\n", double(calls) / elapsed,
+                (long long)calls.load(), (long long)errors.load());
+    server.Stop();
+    return 0;
+}
