@@ -78,6 +78,11 @@ void Session::Close() {
     else closing_ = true;
 }
 
+void Session::SetCloseHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    closeHandler_ = std::move(handler);
+}
+
 std::chrono::steady_clock::time_point Session::LastUse() const {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
 }
@@ -226,6 +231,12 @@ void SessionManager::Run(const SessionPtr& session, std::function<void()> task, 
 
 void SessionManager::Close(const SessionPtr& session) {
     if (!session || session->closing_.exchange(true)) return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(session->mutex_);
+        handler.swap(session->closeHandler_);
+    }
+    if (handler) handler();
     session->Post(pool_, [this, session] {
         RequestContext ctx;
         ctx.transport = session->Transport();

@@ -79,6 +79,9 @@ public:
     // transport drops the connection and the session's modules are destroyed.
     void Close();
     bool IsClosing() const { return closing_.load(); }
+    // What the transport does when the session is closed from elsewhere (drops the TCP
+    // connection). Runs once, on the thread that closes the session.
+    void SetCloseHandler(std::function<void()> handler);
 
     std::chrono::steady_clock::time_point LastUse() const;
     void Touch();
@@ -107,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> props_;
     std::optional<Principal> principal_;
+    std::function<void()> closeHandler_;
     std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules_;
     std::atomic<bool> closing_{false};
     std::atomic<int64_t> lastUse_;

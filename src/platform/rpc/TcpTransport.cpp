@@ -174,6 +174,10 @@ private:
                 self->impl_.sessions.Close(session);  // the client left while connecting
                 return;
             }
+            std::weak_ptr<TcpConnection> weak = self;
+            session->SetCloseHandler([weak] {
+                if (auto c = weak.lock()) c->Shutdown();
+            });
             self->Send(std::move(reply));
             self->ReadHeader();
         });
@@ -203,7 +207,8 @@ private:
             } else {
                 reply["error"] = ErrorObject(r.error.className, r.error.message);
             }
-            self->Send(std::move(reply));
+            // A session the server closed (e.g. by the monitor) takes its connection along.
+            self->Send(std::move(reply), session->IsClosing());
         });
     }
 

@@ -526,7 +526,26 @@ TEST_F(ServerTest, StopClosesEverySessionAndDestroysTheirModules) {
     a->Call("TSMTeste", "Soma", {1, 1});
     Get("/datasnap/rest/TSMTeste/Soma/1/1");
     server->Stop();
-    std::lock_guard lock(Observer::Get().mutex);
-    EXPECT_EQ(Observer::Get().destroyed, 2);
-    EXPECT_EQ(Observer::Get().closedSessions.size(), 2u);
+    {
+        std::lock_guard lock(Observer::Get().mutex);
+        EXPECT_EQ(Observer::Get().destroyed, 2);
+        EXPECT_EQ(Observer::Get().closedSessions.size(), 2u);
+    }
+    EXPECT_TRUE(a->ServerClosed());
+    // Started again (the host pauses and continues so), it serves new clients.
+    server->Start();
+    EXPECT_EQ(Client()->Call("TSMTeste", "Soma", {2, 2}).Result, 4);
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Soma/2/2").body, P(R"({"result":[4]})"));
+}
+
+TEST_F(ServerTest, ASessionClosedByTheServerTakesItsConnectionAlong) {
+    Start();
+    auto c = Client();
+    auto other = Client();
+    c->Call("TSMTeste", "Soma", {1, 1});
+    server->Sessions().CloseByName(c->SessionName());
+    EXPECT_TRUE(c->ServerClosed());
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& o) { return o.closedSessions.size() == 1; }));
+    EXPECT_EQ(Observer::Get().destroyed, 1);
+    EXPECT_EQ(other->Call("TSMTeste", "Soma", {1, 1}).Result, 2);
 }
