@@ -72,6 +72,7 @@ TVelumarServidor::~TVelumarServidor() {
     FDSHTTPService.reset();
     StopThread.reset();
     SetParametroConexaoLocal({});
+    if (FCriado) platform::Connection::SetDefaultErrorHook({});
     if (VelumarServidor == this) VelumarServidor = nullptr;
 }
 
@@ -253,7 +254,13 @@ void TVelumarServidor::ServiceCreate() {
     if (FOpcoes.Instalando) return;
 
     CriarServidores();
-    RemoverConexaoInativaDatasnap();
+    try {
+        RemoverConexaoInativaDatasnap();
+    } catch (const std::exception& e) {
+        // The database may come up after the service: it starts all the same, and the
+        // traces left active stay so until the next start.
+        LogServidor(std::string("ServiceCreate: ") + e.what());
+    }
 }
 
 // ---- Start, stop, pause, continue ----
@@ -274,6 +281,7 @@ void TVelumarServidor::ServiceStart() {
         LogServidor("Iniciando servidor DataSnap...");
         FShuttingDown = false;
         FParado = false;
+        FLogs->PlugPlatformLogSink();
         AjustarFormatSettings();
         if (!FDSServer) CriarServidores();
         FDSServer->Start();

@@ -126,3 +126,31 @@ TEST_F(HostTest, CinquentaSessoesSimultaneasUmaConexaoDeGravacaoCada) {
     EXPECT_EQ(todos.size(), size_t(kSessoes));
     EXPECT_TRUE(Aguardar([&] { return srv->QtdConexoesGravacao() == 0 && srv->ListaUsuarios().empty(); }));
 }
+
+TEST_F(HostTest, BancoInalcancavelRegistraUmaLinhaENaoGuardaConexao) {
+    srv.reset();
+    const std::string senha = ConfigLocal().GetSSenhaGravacao();
+    ConfigLocal().SetSSenhaGravacao("senha-errada");
+    Criar();  // the service still starts: the database may come up later
+    EXPECT_TRUE(srv->Iniciado());
+    auto conta = [&](const std::string& texto) {
+        const std::string log = LogServico();
+        size_t n = 0;
+        for (size_t p = log.find(texto); p != std::string::npos; p = log.find(texto, p + 1)) ++n;
+        return n;
+    };
+    const size_t locaisAntes = conta("] ConexãoMySQLGravacaoLocal: ");
+    EXPECT_EQ(srv->ConexaoMysqlGravacaoLocal(), nullptr);
+    EXPECT_EQ(conta("] ConexãoMySQLGravacaoLocal: "), locaisAntes + 1);
+    {
+        SessaoLocal s(Nome("inalcancavel"));
+        EXPECT_ANY_THROW(srv->CriarADQueryGravacao());
+        EXPECT_EQ(conta("] CriarADQueryGravacao - Erro: "), 1u);
+        EXPECT_EQ(srv->QtdConexoesGravacao(), 0u);
+        ConfigLocal().SetSSenhaGravacao(senha);
+        // The failed connection was not kept: the next look-up opens a good one.
+        EXPECT_NE(srv->CriarADQueryGravacao(), nullptr);
+        EXPECT_EQ(srv->QtdConexoesGravacao(), 1u);
+    }
+    EXPECT_NE(srv->ConexaoMysqlGravacaoLocal(), nullptr);
+}
