@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/KaBaseObject.h"
+#include "base/uTipo_Base.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
@@ -273,34 +274,7 @@ public:
     int32_t Parcelas = 0;
 };
 
-inline const platform::rpc::TransferInfo<TAnaliseAntiFraude>& VelumarTransferInfo(const TAnaliseAntiFraude*) {
-    using platform::rpc::MakeTransferField;
-    static const platform::rpc::TransferInfo<TAnaliseAntiFraude> info(
-        "uTipo.TAnaliseAntiFraude",
-        {MakeTransferField<TAnaliseAntiFraude>("FLogradouro", &TAnaliseAntiFraude::Logradouro),
-         MakeTransferField<TAnaliseAntiFraude>("FNumeroCartao", &TAnaliseAntiFraude::NumeroCartao),
-         MakeTransferField<TAnaliseAntiFraude>("FBairro", &TAnaliseAntiFraude::Bairro),
-         MakeTransferField<TAnaliseAntiFraude>("FDataNascimento", &TAnaliseAntiFraude::DataNascimento),
-         MakeTransferField<TAnaliseAntiFraude>("FVenda_Id", &TAnaliseAntiFraude::Venda_Id),
-         MakeTransferField<TAnaliseAntiFraude>("FALP_Id", &TAnaliseAntiFraude::ALP_Id),
-         MakeTransferField<TAnaliseAntiFraude>("FDataVencimento", &TAnaliseAntiFraude::DataVencimento),
-         MakeTransferField<TAnaliseAntiFraude>("FAutorizadora_Codigo", &TAnaliseAntiFraude::Autorizadora_Codigo),
-         MakeTransferField<TAnaliseAntiFraude>("FCEP", &TAnaliseAntiFraude::CEP),
-         MakeTransferField<TAnaliseAntiFraude>("FDocumento", &TAnaliseAntiFraude::Documento),
-         MakeTransferField<TAnaliseAntiFraude>("FNumero", &TAnaliseAntiFraude::Numero),
-         MakeTransferField<TAnaliseAntiFraude>("FUF_Sigla", &TAnaliseAntiFraude::UF_Sigla),
-         MakeTransferField<TAnaliseAntiFraude>("FNome", &TAnaliseAntiFraude::Nome),
-         MakeTransferField<TAnaliseAntiFraude>("FCidade", &TAnaliseAntiFraude::Cidade),
-         MakeTransferField<TAnaliseAntiFraude>("FTransacao_Id", &TAnaliseAntiFraude::Transacao_Id),
-         MakeTransferField<TAnaliseAntiFraude>("FPais", &TAnaliseAntiFraude::Pais),
-         MakeTransferField<TAnaliseAntiFraude>("FTelefone", &TAnaliseAntiFraude::Telefone),
-         MakeTransferField<TAnaliseAntiFraude>("FCVV", &TAnaliseAntiFraude::CVV),
-         MakeTransferField<TAnaliseAntiFraude>("FTimeZone", &TAnaliseAntiFraude::TimeZone),
-         MakeTransferField<TAnaliseAntiFraude>("FValor", &TAnaliseAntiFraude::Valor),
-         MakeTransferField<TAnaliseAntiFraude>("FCliente_Id", &TAnaliseAntiFraude::Cliente_Id),
-         MakeTransferField<TAnaliseAntiFraude>("FCPF", &TAnaliseAntiFraude::CPF),
-         MakeTransferField<TAnaliseAntiFraude>("FCelular", &TAnaliseAntiFraude::Celular),
-         MakeTransferField<TAnaliseAntiFraude>("FeMail", &TAnaliseAntiFraude::eMail),
-         MakeTransferField<TAnaliseAntiFraude>("FParcelas", &TAnaliseAntiFraude::Parcelas)});
-    return info;
-}
+VELUMAR_TRANSFER_F(TAnaliseAntiFraude, "uTipo", Logradouro, NumeroCartao, Bairro, DataNascimento,
+                   Venda_Id, ALP_Id, DataVencimento, Autorizadora_Codigo, CEP, Documento, Numero,
+                   UF_Sigla, Nome, Cidade, Transacao_Id, Pais, Telefone, CVV, TimeZone, Valor,
+                   Cliente_Id, CPF, Celular, eMail, Parcelas)

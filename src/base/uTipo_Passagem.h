@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/uTipo_Base.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
@@ -402,21 +403,9 @@ public:
     std::string BilheteEmpresa;
 };
 
-inline const platform::rpc::TransferInfo<TDadosChaveAcesso>& VelumarTransferInfo(const TDadosChaveAcesso*) {
-    using platform::rpc::MakeTransferField;
-    static const platform::rpc::TransferInfo<TDadosChaveAcesso> info(
-        "uTipo.TDadosChaveAcesso",
-        {MakeTransferField<TDadosChaveAcesso>("FPoltrona", &TDadosChaveAcesso::Poltrona),
-         MakeTransferField<TDadosChaveAcesso>("FChaveAcesso", &TDadosChaveAcesso::ChaveAcesso),
-         MakeTransferField<TDadosChaveAcesso>("FEmpresaNomeUsual", &TDadosChaveAcesso::EmpresaNomeUsual),
-         MakeTransferField<TDadosChaveAcesso>("FBilheteSerie", &TDadosChaveAcesso::BilheteSerie),
-         MakeTransferField<TDadosChaveAcesso>("FBilheteModelo", &TDadosChaveAcesso::BilheteModelo),
-         MakeTransferField<TDadosChaveAcesso>("FDestino_Codigo", &TDadosChaveAcesso::Destino_Codigo),
-         MakeTransferField<TDadosChaveAcesso>("FBilheteNumero", &TDadosChaveAcesso::BilheteNumero),
-         MakeTransferField<TDadosChaveAcesso>("FOrigem_Codigo", &TDadosChaveAcesso::Origem_Codigo),
-         MakeTransferField<TDadosChaveAcesso>("FBilheteEmpresa", &TDadosChaveAcesso::BilheteEmpresa)});
-    return info;
-}
+VELUMAR_TRANSFER_F(TDadosChaveAcesso, "uTipo", Poltrona, ChaveAcesso, EmpresaNomeUsual,
+                   BilheteSerie, BilheteModelo, Destino_Codigo, BilheteNumero, Origem_Codigo,
+                   BilheteEmpresa)
 
 // The issuing company as the second copy prints it.
 class TPessoaEmpresa {
@@ -452,20 +441,8 @@ public:
     TMSGPA50 DadosPassagemSubstituida;
 };
 
-inline const platform::rpc::TransferInfo<TSegundaViaBilhete>& VelumarTransferInfo(const TSegundaViaBilhete*) {
-    using platform::rpc::MakeTransferField;
-    static const platform::rpc::TransferInfo<TSegundaViaBilhete> info(
-        "uTipo.TSegundaViaBilhete",
-        {MakeTransferField<TSegundaViaBilhete>("FPessoaEmpresa", &TSegundaViaBilhete::PessoaEmpresa),
-         MakeTransferField<TSegundaViaBilhete>("FDadosPassagem", &TSegundaViaBilhete::DadosPassagem),
-         MakeTransferField<TSegundaViaBilhete>("FPrefixo", &TSegundaViaBilhete::Prefixo),
-         MakeTransferField<TSegundaViaBilhete>("FFormasDePagamento", &TSegundaViaBilhete::FormasDePagamento),
-         MakeTransferField<TSegundaViaBilhete>("FALP_Id", &TSegundaViaBilhete::ALP_Id),
-         MakeTransferField<TSegundaViaBilhete>("FVenda_Id", &TSegundaViaBilhete::Venda_Id),
-         MakeTransferField<TSegundaViaBilhete>("FTotal", &TSegundaViaBilhete::Total),
-         MakeTransferField<TSegundaViaBilhete>("FDadosPassagemSubstituida", &TSegundaViaBilhete::DadosPassagemSubstituida)});
-    return info;
-}
+VELUMAR_TRANSFER_F(TSegundaViaBilhete, "uTipo", PessoaEmpresa, DadosPassagem, Prefixo,
+                   FormasDePagamento, ALP_Id, Venda_Id, Total, DadosPassagemSubstituida)
 
 // Cancellation of a whole point-of-sale sale.
 class TVendaCancelamento {
@@ -478,18 +455,8 @@ public:
     int32_t Usuario_Id = 0;
 };
 
-inline const platform::rpc::TransferInfo<TVendaCancelamento>& VelumarTransferInfo(const TVendaCancelamento*) {
-    using platform::rpc::MakeTransferField;
-    static const platform::rpc::TransferInfo<TVendaCancelamento> info(
-        "uTipo.TVendaCancelamento",
-        {MakeTransferField<TVendaCancelamento>("FDataOperacao", &TVendaCancelamento::DataOperacao),
-         MakeTransferField<TVendaCancelamento>("FObs", &TVendaCancelamento::Obs),
-         MakeTransferField<TVendaCancelamento>("FVenda_Id", &TVendaCancelamento::Venda_Id),
-         MakeTransferField<TVendaCancelamento>("FHoraOperacao", &TVendaCancelamento::HoraOperacao),
-         MakeTransferField<TVendaCancelamento>("FId", &TVendaCancelamento::Id),
-         MakeTransferField<TVendaCancelamento>("FUsuario_Id", &TVendaCancelamento::Usuario_Id)});
-    return info;
-}
+VELUMAR_TRANSFER_F(TVendaCancelamento, "uTipo", DataOperacao, Obs, Venda_Id, HoraOperacao, Id,
+                   Usuario_Id)
 
 // Bank account or PIX key a refund is paid to.
 class TContaReembolso {
@@ -506,22 +473,8 @@ public:
     int32_t VendaPagamentoReembolso_Id = 0;
 };
 
-inline const platform::rpc::TransferInfo<TContaReembolso>& VelumarTransferInfo(const TContaReembolso*) {
-    using platform::rpc::MakeTransferField;
-    static const platform::rpc::TransferInfo<TContaReembolso> info(
-        "uTipo.TContaReembolso",
-        {MakeTransferField<TContaReembolso>("FBanco", &TContaReembolso::Banco),
-         MakeTransferField<TContaReembolso>("FTipoReembolso", &TContaReembolso::TipoReembolso),
-         MakeTransferField<TContaReembolso>("FChavePix", &TContaReembolso::ChavePix),
-         MakeTransferField<TContaReembolso>("FTipoConta", &TContaReembolso::TipoConta),
-         MakeTransferField<TContaReembolso>("FConta", &TContaReembolso::Conta),
-         MakeTransferField<TContaReembolso>("FTipoChave", &TContaReembolso::TipoChave),
-         MakeTransferField<TContaReembolso>("FAgencia", &TContaReembolso::Agencia),
-         MakeTransferField<TContaReembolso>("FPessoa_Id", &TContaReembolso::Pessoa_Id),
-         MakeTransferField<TContaReembolso>("FId", &TContaReembolso::Id),
-         MakeTransferField<TContaReembolso>("FVendaPagamentoReembolso_Id", &TContaReembolso::VendaPagamentoReembolso_Id)});
-    return info;
-}
+VELUMAR_TRANSFER_F(TContaReembolso, "uTipo", Banco, TipoReembolso, ChavePix, TipoConta, Conta,
+                   TipoChave, Agencia, Pessoa_Id, Id, VendaPagamentoReembolso_Id)
 
 // Refund of tickets: query filters and confirmation data.
 class TDevolucaoPassagemV2 {
