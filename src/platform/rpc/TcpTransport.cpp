@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kMsgNotConnected = "Conexão não estabelecida: envie connect antes das chamadas.";
 constexpr const char* kMsgRefused = "Conexão recusada pelo servidor.";
+constexpr const char* kMsgAlreadyConnected = "Sessão já conectada nesta conexão.";
+constexpr const char* kMsgUnknownFrame = "Quadro desconhecido: esperado connect, call ou ping.";
+// Frames up to this size are parsed on the I/O thread; larger ones by a worker.
+constexpr size_t kInlineParseBytes = 64 * 1024;
 
 json::object ErrorObject(const std::string& cls, const std::string& message) {
     json::object e;
@@ -84,17 +88,21 @@ private:
     }
 
     void OnFrame() {
-        boost::system::error_code ec;
-        json::parse_options po;
-        po.max_depth = 64;
-        json::value frame = json::parse(body_, ec, {}, po);
-        body_.clear();
-        body_.shrink_to_fit();
-        if (ec || !frame.is_object()) {
-            json::object reply;
-            reply["error"] = ErrorObject("EProtocolError",
-                                         ec ? "JSON malformado: " + ec.message() : "O quadro deve ser um objeto JSON.");
-            Send(std::move(reply));
+        if (session_ && body_.size() > kInlineParseBytes) {
+            // A large frame is parsed by the session's worker, not here: the I/O thread
+            // goes on at once, and the session's queue keeps the frames in order.
+            impl_.sessions.Run(session_, [self = shared_from_this(), session = session_, body = std::move(body_)] {
+                self->OnLargeFrame(session, body);
+            });
+            body_ = std::string();
+            return ReadHeader();
+        }
+        json::value frame;
+        std::string error;
+        bool parsed = Parse(body_, frame, error);
+        body_ = std::string();
+        if (!parsed) {
+            ReplyError(std::nullopt, "EProtocolError", error);
             return ReadHeader();
         }
         json::object& f = frame.get_object();
@@ -103,20 +111,50 @@ private:
 
         if (auto* props = f.if_contains("connect")) return OnConnect(*props, id);  // reads on after it
         if (auto* call = f.if_contains("call")) OnCall(*call, id);
-        else if (f.contains("ping")) {
-            json::object reply;
-            reply["pong"] = json::object();
-            if (id) reply["id"] = *id;
-            Send(std::move(reply));
-        } else {
-            ReplyError(id, "EProtocolError", "Quadro desconhecido: esperado connect, call ou ping.");
-        }
+        else if (f.contains("ping")) Pong(id);
+        else ReplyError(id, "EProtocolError", kMsgUnknownFrame);
         ReadHeader();
+    }
+
+    static bool Parse(const std::string& body, json::value& frame, std::string& error) {
+        boost::system::error_code ec;
+        json::parse_options po;
+        po.max_depth = 64;
+        frame = json::parse(body, ec, {}, po);
+        if (ec) error = "JSON malformado: " + ec.message();
+        else if (!frame.is_object()) error = "O quadro deve ser um objeto JSON.";
+        return error.empty();
+    }
+
+    // Worker thread, inside the session's queue.
+    void OnLargeFrame(const SessionPtr& session, const std::string& body) {
+        json::value frame;
+        std::string error;
+        if (!Parse(body, frame, error)) return ReplyError(std::nullopt, "EProtocolError", error);
+        json::object& f = frame.get_object();
+        std::optional<json::value> id;
+        if (auto* v = f.if_contains("id")) id = *v;
+        if (auto* callValue = f.if_contains("call")) {
+            std::string c, m;
+            json::array args;
+            if (!ReadCall(*callValue, c, m, args, error)) return ReplyError(id, "EProtocolError", error);
+            return Execute(session, id, c, m, args);
+        }
+        if (f.contains("ping")) return Pong(id);
+        if (f.contains("connect")) return ReplyError(id, "EProtocolError", kMsgAlreadyConnected);
+        ReplyError(id, "EProtocolError", kMsgUnknownFrame);
+    }
+
+    void Pong(const std::optional<json::value>& id) {
+        json::object reply;
+        reply["pong"] = json::object();
+        if (id) reply["id"] = *id;
+        Send(std::move(reply));
     }
 
     void OnConnect(const json::value& propsValue, std::optional<json::value> id) {
         if (session_ || connecting_) {
-            ReplyError(id, "EProtocolError", "Sessão já conectada nesta conexão.");
+            ReplyError(id, "EProtocolError", kMsgAlreadyConnected);
             return ReadHeader();
         }
         if (!propsValue.is_object()) {
@@ -183,33 +221,52 @@ private:
         });
     }
 
-    void OnCall(const json::value& callValue, std::optional<json::value> id) {
-        if (!session_) return ReplyError(id, "EProtocolError", kMsgNotConnected);
+    static bool ReadCall(const json::value& callValue, std::string& c, std::string& m, json::array& args,
+                         std::string& error) {
         const json::object* call = callValue.if_object();
         const json::value* cls = call ? call->if_contains("class") : nullptr;
         const json::value* method = call ? call->if_contains("method") : nullptr;
         const json::value* params = call ? call->if_contains("params") : nullptr;
-        if (!cls || !cls->is_string() || !method || !method->is_string())
-            return ReplyError(id, "EProtocolError", "call deve trazer class e method como textos.");
-        if (params && !params->is_array() && !params->is_null())
-            return ReplyError(id, "EProtocolError", "params deve ser uma lista JSON.");
-        json::array args = params && params->is_array() ? params->get_array() : json::array();
-        impl_.sessions.Run(session_, [self = shared_from_this(), session = session_, id,
-                                      c = std::string(cls->get_string()), m = std::string(method->get_string()),
-                                      args = std::move(args)] {
-            RequestContext ctx = self->ctx_;
-            DispatchResult r = self->impl_.dispatcher.Invoke(*session, ctx, c, m, args);
-            json::object reply;
-            if (id) reply["id"] = *id;
-            if (r.ok) {
-                reply["result"] = r.outcome.result ? std::move(*r.outcome.result) : json::value(nullptr);
-                reply["out"] = std::move(r.outcome.outs);
-            } else {
-                reply["error"] = ErrorObject(r.error.className, r.error.message);
-            }
-            // A session the server closed (e.g. by the monitor) takes its connection along.
-            self->Send(std::move(reply), session->IsClosing());
+        if (!cls || !cls->is_string() || !method || !method->is_string()) {
+            error = "call deve trazer class e method como textos.";
+            return false;
+        }
+        if (params && !params->is_array() && !params->is_null()) {
+            error = "params deve ser uma lista JSON.";
+            return false;
+        }
+        c = std::string(cls->get_string());
+        m = std::string(method->get_string());
+        args = params && params->is_array() ? params->get_array() : json::array();
+        return true;
+    }
+
+    void OnCall(const json::value& callValue, std::optional<json::value> id) {
+        if (!session_) return ReplyError(id, "EProtocolError", kMsgNotConnected);
+        std::string c, m, error;
+        json::array args;
+        if (!ReadCall(callValue, c, m, args, error)) return ReplyError(id, "EProtocolError", error);
+        impl_.sessions.Run(session_, [self = shared_from_this(), session = session_, id, c = std::move(c),
+                                      m = std::move(m), args = std::move(args)] {
+            self->Execute(session, id, c, m, args);
         });
+    }
+
+    // Worker thread, inside the session's queue.
+    void Execute(const SessionPtr& session, const std::optional<json::value>& id, const std::string& c,
+                 const std::string& m, const json::array& args) {
+        RequestContext ctx = ctx_;
+        DispatchResult r = impl_.dispatcher.Invoke(*session, ctx, c, m, args);
+        json::object reply;
+        if (id) reply["id"] = *id;
+        if (r.ok) {
+            reply["result"] = r.outcome.result ? std::move(*r.outcome.result) : json::value(nullptr);
+            reply["out"] = std::move(r.outcome.outs);
+        } else {
+            reply["error"] = ErrorObject(r.error.className, r.error.message);
+        }
+        // A session the server closed (e.g. by the monitor) takes its connection along.
+        Send(std::move(reply), session->IsClosing());
     }
 
     void ReplyError(const std::optional<json::value>& id, const std::string& cls, const std::string& message,

@@ -56,13 +56,19 @@ TEST(Marshal, ScalarsAcceptTheirJsonFormsAndUrlTextAndRefuseTheRest) {
         auto j = P(c.json);
         auto i = Read<int32_t>(j);
         ASSERT_EQ(i.has_value(), c.asInt32.has_value());
-        if (i) EXPECT_EQ(*i, *c.asInt32);
+        if (i) {
+            EXPECT_EQ(*i, *c.asInt32);
+        }
         auto d = Read<double>(j);
         ASSERT_EQ(d.has_value(), c.asDouble.has_value());
-        if (d) EXPECT_DOUBLE_EQ(*d, *c.asDouble);
+        if (d) {
+            EXPECT_DOUBLE_EQ(*d, *c.asDouble);
+        }
         auto b = Read<bool>(j);
         ASSERT_EQ(b.has_value(), c.asBool.has_value());
-        if (b) EXPECT_EQ(*b, *c.asBool);
+        if (b) {
+            EXPECT_EQ(*b, *c.asBool);
+        }
     }
     EXPECT_EQ(Read<int64_t>(P("9007199254740993")), 9007199254740993LL);  // beyond a double's precision
     EXPECT_EQ(Read<std::string>(P("12")), "12");

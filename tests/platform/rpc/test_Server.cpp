@@ -346,6 +346,18 @@ TEST_F(ServerTest, MalformedTcpInputGetsAnErrorAndTheConnectionGoesOn) {
     for (const auto& k : cases) expectError(k);
     EXPECT_EQ(c.Call("TSMTeste", "Soma", {20, 22}).Result, 42);
 
+    // Frames large enough to be parsed by a worker get the same answers, in order.
+    std::string big(100 * 1024, 'y');
+    json::object bigCall{{"class", "TSMTeste"}, {"method", "Eco"}, {"params", json::array{big}}};
+    c.SendFrame(json::object{{"call", bigCall}, {"id", 1}});
+    c.SendFrame(P(R"({"call":{"class":"TSMTeste","method":"Soma","params":[1,1]},"id":2})"));
+    json::value first = c.ReadFrame();
+    EXPECT_EQ(first.at("id"), 1);
+    EXPECT_EQ(first.at("result").as_string().size(), big.size());
+    EXPECT_EQ(c.ReadFrame().at("id"), 2);
+    expectError({"{\"call\":" + std::string(100 * 1024, ' '), "JSON malformado"});
+    expectError({"{\"connect\":{},\"x\":\"" + big + "\"}", "já conectada"});
+
     // A ping is answered with the same id.
     c.SendFrame(P(R"({"ping":{},"id":"p1"})"));
     EXPECT_EQ(c.ReadFrame(), P(R"({"pong":{},"id":"p1"})"));
