@@ -11,7 +11,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
 
-
 // Opening (and closing) of an agency cash period.
 class TMovimentoFinanceiroAbertura {
 public:

@@ -43,7 +43,6 @@ struct Marshal<TStringBuilder> {
 };
 }  // namespace platform::rpc
 
-
 // One e-mail to queue: sender, recipient, subject and the body, built in Mensagem.
 class TEnviarEmail {
 public:

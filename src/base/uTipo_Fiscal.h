@@ -1,7 +1,7 @@
 // uTipo (fiscal point of sale): the fiscal printer of a terminal, the fiscal counters and
 // totals of a fiscal-printer document (TKaDadosECF) and one general-report item
-// (TECFItem_RG). The fields travel under their F names ("FCOO", "FGRG", ...) and code
-// reaches them without the F, except where a comment gives the code name.
+// (TECFItem_RG). The fields of the last two travel under their F names ("FCOO", "FGRG",
+// ...) and code reaches them without the F, except where a comment gives the code name.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
-
 
 // The fiscal printer of a terminal and the ticket form it prints on.
 class TECF {

@@ -20,7 +20,6 @@ VELUMAR_ENUM(TTipoPagamentoOperacao, tpOpCredito, tpOpDebito)
 VELUMAR_ENUM(TTipoAcertoTEF, acDinheiro, acCartao, acCheque, acTodos, acPOS, acPIX)
 VELUMAR_ENUM(TTipoModulo, mdEncomenda, mdVenda, mdAlp, mdMenu, mdTelevenda, mdRequisitada, mdCancelamento)
 
-
 // The card or electronic part of a payment: operation, acquirer, receipts and card.
 class TVendaPagamentoItem {
 public:

@@ -17,7 +17,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
 
-
 // One row of the legacy ticket table DaROD.MSGPA50, with the fields of its complement
 // row after ExcBag. Dates (Saida, Viagem, Venda, DataDigit, DataConfir) hold the day only,
 // times (HorInic, HorPart, Hora, HoraConfir, DataHoraEmissaoLimite) the time of day only.

@@ -14,7 +14,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
 
-
 // A person's address.
 class TPessoaEndereco {
 public:
@@ -88,6 +87,7 @@ struct TCadastroClientePontuacao {
     int32_t DataNascimento = 0;
 };
 
+// The score's fields in declaration order, for its record form below.
 inline const platform::rpc::TransferInfo<TCadastroClientePontuacao>& CadastroClientePontuacaoCampos() {
     using platform::rpc::MakeTransferField;
     using R = TCadastroClientePontuacao;

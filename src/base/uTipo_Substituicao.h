@@ -16,7 +16,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
 
-
 // A ticket being substituted, as the BP-e issue reads it. The replaced ticket and the
 // cashback rule exist from construction; the complement row is there only when the caller
 // sets it (null on the wire otherwise).
