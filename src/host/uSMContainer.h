@@ -11,6 +11,7 @@
 // session bookkeeping), uSMContainerLogs.cpp (log forwards).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -276,8 +277,11 @@ private:
     std::map<std::string, std::string> ConnectionsList;  // session name -> number
     std::atomic<int32_t> FQtdAcesso{0};
 
+    // The local connection: a few connections with the same settings, one chosen by the
+    // calling thread, so that parameter reads of many requests do not queue on one.
+    static constexpr size_t kConexoesLocais = 8;
     std::mutex FConexaoLocalLock;
-    std::unique_ptr<platform::Connection> Conexao;  // the local connection
+    std::array<std::unique_ptr<platform::Connection>, kConexoesLocais> Conexao;
     std::string FIdentidade;
 };
 

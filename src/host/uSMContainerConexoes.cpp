@@ -106,15 +106,17 @@ void TVelumarServidor::SetarConexaoLocal() {
 }
 
 platform::Connection* TVelumarServidor::ConexaoMysqlGravacaoLocal() {
-    // Guarded: two threads arriving first together make one connection, not two. The
-    // connection itself runs one statement at a time, so threads may share it.
+    // Each thread keeps to one of a few connections; a connection runs one statement at
+    // a time, so threads that share one are safe. The lock makes two threads arriving
+    // first together open one connection, not two.
+    const size_t slot = std::hash<std::thread::id>{}(std::this_thread::get_id()) % kConexoesLocais;
     std::lock_guard lock(FConexaoLocalLock);
     try {
-        if (Conexao) return Conexao.get();
+        if (Conexao[slot]) return Conexao[slot].get();
         auto c = std::make_unique<platform::Connection>(ParametrosGravacao(), "VRK_Gravacao_Local");
         c->Open();
-        Conexao = std::move(c);
-        return Conexao.get();
+        Conexao[slot] = std::move(c);
+        return Conexao[slot].get();
     } catch (const std::exception& e) {
         LogServidor(std::string("ConexãoMySQLGravacaoLocal: ") + e.what());
         return nullptr;
