@@ -6,9 +6,7 @@
 
 namespace uCLPassagem {
 
-std::string TPassagem::TipoSI() const {
-    return platform::Trim(FTipoSI).empty() ? "00" : FTipoSI;
-}
+std::string TPassagem::TipoSI() const { return platform::Trim(FTipoSI).empty() ? "00" : FTipoSI; }
 
 std::string TPassagem::Viagem_Sentido() const {
     return platform::SameText(FViagem_Sentido, "Ida") ? "1" : "2";

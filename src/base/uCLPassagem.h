@@ -67,11 +67,11 @@ VELUMAR_TRANSFER(TConfirmacaoParam, "uCLPassagem", Passagem, Agencia_Codigo, Age
                  TipoRMD_Codigo, NumeroRMD, TipoLinha, MarcarTarifaMaior, TipoBilheteJovem,
                  TipoBilheteMilitar, TipoBilheteIdosoParcial, TipoBilheteIdoso, TipoBilheteCortesia,
                  TipoBilheteGratuito, TipoBilheteMelhorIdade, TipoBilheteEstudanteParcial,
-                 TipoBilheteAcaoPromocional, TipoVoucherConfigurado, AcaoPromocional_VendaBilhete_Id,
-                 PodeSobreporReserva, DataViagem, DataVenda, Funcionario_Id, Venda_Id, Usuario_Id,
-                 Motivo_Codigo, Impresso, ImpressoClone, VinculoECF_Aberto, TipoConfirmacao,
-                 TipoAtendimento, Sessao, PassagemVinculada_Gravar, PodeMarcarHorarioBloqueado,
-                 TrocaTitularidade_Usuario)
+                 TipoBilheteAcaoPromocional, TipoVoucherConfigurado,
+                 AcaoPromocional_VendaBilhete_Id, PodeSobreporReserva, DataViagem, DataVenda,
+                 Funcionario_Id, Venda_Id, Usuario_Id, Motivo_Codigo, Impresso, ImpressoClone,
+                 VinculoECF_Aberto, TipoConfirmacao, TipoAtendimento, Sessao,
+                 PassagemVinculada_Gravar, PodeMarcarHorarioBloqueado, TrocaTitularidade_Usuario)
 
 // A stop or agency.
 class TSeccionamentoClass {
@@ -180,15 +180,16 @@ public:
     std::string Viagem_Sentido() const;
 };
 
-VELUMAR_TRANSFER(TPassagem, "uCLPassagem", FOperacao, FPassagem_Id, FCodigo, FModelo, FSerie, FNumero,
-                 FTipo, FSituacao, FPoltrona, FTarifa, FSeguro, FPedagio, FTaxaEmbarque, FBalsa,
-                 FExcessoBagagem, FDesconto, FAcrescimo, FOrigem, FDestino, FEmbarque, FDesembarque,
-                 FVenda_Data, FVenda_Hora, FVenda_Linha, FVenda_DataCaixa, FVenda_DataDigitacao,
-                 FViagem_DataSaida, FViagem_HoraSaida, FViagem_DataPartida, FViagem_HoraPartida,
-                 FViagem_Sentido, FViagem_Linha, FViagem_LinhaTipo, FViagem_Empresa,
-                 FViagem_Categoria, FViagem_Motivo, FRequisicao, FRMD, FPassageiro, FAgencia_Emitiu,
-                 FAgencia_Marcou, FOperador_Emitiu, FOperador_Confirmou, FOperador_Digitou,
-                 FOperador_Reservou, FALP_Numero, FClassificacao, FTipoSI, PodeSobreporReserva)
+VELUMAR_TRANSFER(TPassagem, "uCLPassagem", FOperacao, FPassagem_Id, FCodigo, FModelo, FSerie,
+                 FNumero, FTipo, FSituacao, FPoltrona, FTarifa, FSeguro, FPedagio, FTaxaEmbarque,
+                 FBalsa, FExcessoBagagem, FDesconto, FAcrescimo, FOrigem, FDestino, FEmbarque,
+                 FDesembarque, FVenda_Data, FVenda_Hora, FVenda_Linha, FVenda_DataCaixa,
+                 FVenda_DataDigitacao, FViagem_DataSaida, FViagem_HoraSaida, FViagem_DataPartida,
+                 FViagem_HoraPartida, FViagem_Sentido, FViagem_Linha, FViagem_LinhaTipo,
+                 FViagem_Empresa, FViagem_Categoria, FViagem_Motivo, FRequisicao, FRMD, FPassageiro,
+                 FAgencia_Emitiu, FAgencia_Marcou, FOperador_Emitiu, FOperador_Confirmou,
+                 FOperador_Digitou, FOperador_Reservou, FALP_Numero, FClassificacao, FTipoSI,
+                 PodeSobreporReserva)
 
 // The seat to check, in and out: the same inputs as the seat check itself.
 class TPoltrona {
@@ -206,7 +207,7 @@ public:
     int32_t FPassagem_Id = 0;
 };
 
-VELUMAR_TRANSFER(TPoltrona, "uCLPassagem", FAgencia, FAgente, FLinha, FDataSaida, FHoraSaida, FSentido,
-                 FEmbarque, FDesembarque, FPoltrona, FPodeSobreporReserva, FPassagem_Id)
+VELUMAR_TRANSFER(TPoltrona, "uCLPassagem", FAgencia, FAgente, FLinha, FDataSaida, FHoraSaida,
+                 FSentido, FEmbarque, FDesembarque, FPoltrona, FPodeSobreporReserva, FPassagem_Id)
 
 }  // namespace uCLPassagem

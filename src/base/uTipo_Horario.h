@@ -400,8 +400,9 @@ public:
 };
 
 VELUMAR_TRANSFER_DERIVED(THorarioConfirmarFastPrecificacaoV3, THorarioConfirmarFastPrecificacaoV2,
-                         "uTipo", ClasseTarifaria_Id, ClasseTarifaria_Descricao, ClasseTarifaria_Tipo,
-                         ClasseTarifaria_Percentual, ClasseTarifaria_ValorAcrescimo)
+                         "uTipo", ClasseTarifaria_Id, ClasseTarifaria_Descricao,
+                         ClasseTarifaria_Tipo, ClasseTarifaria_Percentual,
+                         ClasseTarifaria_ValorAcrescimo)
 
 class THorarioConfirmarFastPrecificacao : public THorarioConfirmarFastPrecificacaoV3 {
 public:
@@ -416,7 +417,7 @@ VELUMAR_TRANSFER_DERIVED(THorarioConfirmarFastPrecificacao, THorarioConfirmarFas
 // data packets.
 class THorarioMarcarPoltrona_V2 : public TKaBaseObject {
 public:
-    platform::Variant cdsHorario;  // data packet
+    platform::Variant cdsHorario;         // data packet
     platform::Variant cdsHorarioConexao;  // data packet
     TDadosConsultaHorario_V2 DadosHorario;
     bool TipoHorarioConexao = false;
@@ -469,7 +470,7 @@ VELUMAR_TRANSFER(THorarioMarcarPoltrona_V2, "uTipo", cdsHorario, cdsHorarioConex
 
 class THorarioMarcarPoltronaFast : public TKaBaseObject {
 public:
-    platform::Variant cdsHorario;  // data packet
+    platform::Variant cdsHorario;         // data packet
     platform::Variant cdsHorarioConexao;  // data packet
     TDadosConsultaHorario_V2 DadosHorario;
     bool TipoHorarioConexao = false;
@@ -552,4 +553,3 @@ public:
 
 VELUMAR_TRANSFER_F(TClasseTarifaria, "uTipo", Descricao, PercentualPremium, Id, PercentualLight,
                    PercentualStandard)
-

@@ -23,9 +23,9 @@ VELUMAR_ENUM(TTipoGratuidade, tgJovem, tgIdoso, tgPasseLivre, tgPasseAuditor, tg
 // ctSubistituicao keeps the spelling clients send.
 VELUMAR_ENUM(TTipoAtendimento, ctNormal, ctRequisitada, ctIdosoGratuito, ctIdosoParcial,
              ctClienteDesconto, ctPasseLivre, ctPasseAuditor, ctPasseDeficiente, ctPasseCrianca,
-             ctIdoso, ctAlp, ctTelevenda, ctWeb, ctSubistituicao, ctExcesso, ctContingencia, ctJovem,
-             ctMilitar, ctCortesia, ctEstudanteParcial, ctViagemDeTurismo, ctAcaoPromocional,
-             ctRemessa, ctPasseDeficienteParcial)
+             ctIdoso, ctAlp, ctTelevenda, ctWeb, ctSubistituicao, ctExcesso, ctContingencia,
+             ctJovem, ctMilitar, ctCortesia, ctEstudanteParcial, ctViagemDeTurismo,
+             ctAcaoPromocional, ctRemessa, ctPasseDeficienteParcial)
 
 // Who calls: user, agency, profile, employee and terminal, and whether the user may
 // override restrictions.
@@ -57,9 +57,8 @@ public:
 VELUMAR_TRANSFER(TSessao, "uTipo", Usuario_Id, Usuario_Login, Usuario_Nome, Usuario_Email,
                  Seccionamento_Id, Seccionamento_Codigo, Seccionamento_Nome, Seccionamento_UF,
                  Seccionamento_eRodoviaria, Perfil_Id, Perfil_Nome, Funcionario_Id,
-                 Funcionario_Codigo, Funcionario_CodigoSAT, Funcionario_Nome,
-                 Funcionario_NomeUsual, Funcionario_TipoRMD, Terminal_Id, Terminal_Nome,
-                 Terminal_MAC, PodeSobrepor)
+                 Funcionario_Codigo, Funcionario_CodigoSAT, Funcionario_Nome, Funcionario_NomeUsual,
+                 Funcionario_TipoRMD, Terminal_Id, Terminal_Nome, Terminal_MAC, PodeSobrepor)
 
 // One point-of-sale TCP connection as the service keeps it in its connection list, filled
 // from the connect properties. It never travels, so it has no wire form.
@@ -219,12 +218,12 @@ public:
     bool ExtraviadoSet = false;
 };
 
-VELUMAR_TRANSFER(TImpresso, "uTipo", Id, Empresa_Codigo, Modelo_Codigo, Serie_Codigo, Bilhete_Numero,
-                 ProdutoIndividual_Id, Produto_Codigo, Produto_NumeroInicial, Produto_NumeroFinal,
-                 ControlaEstoque, ExisteEstoque, Seccionamento_Codigo, Funcionario_CodigoSAT, Tipo,
-                 SubTipo, Informatizado, InformatizadoSet, Cancelado, CanceladoSet, Utilizado,
-                 UtilizadoSet, Destruido, DestruidoSet, EmTransito, EmTransitoSet, Extraviado,
-                 ExtraviadoSet)
+VELUMAR_TRANSFER(TImpresso, "uTipo", Id, Empresa_Codigo, Modelo_Codigo, Serie_Codigo,
+                 Bilhete_Numero, ProdutoIndividual_Id, Produto_Codigo, Produto_NumeroInicial,
+                 Produto_NumeroFinal, ControlaEstoque, ExisteEstoque, Seccionamento_Codigo,
+                 Funcionario_CodigoSAT, Tipo, SubTipo, Informatizado, InformatizadoSet, Cancelado,
+                 CanceladoSet, Utilizado, UtilizadoSet, Destruido, DestruidoSet, EmTransito,
+                 EmTransitoSet, Extraviado, ExtraviadoSet)
 
 // The form a seat input or sale uses, without the "...Set" companions.
 class TImpressoPersistent {

@@ -121,8 +121,9 @@ public:
 VELUMAR_TRANSFER(TDesctoProgressivo_v2, "uTipo", Tarifa, TarifaReal, TarifaPromocional, DescRecurso,
                  DescEfetivo, DesctoEfetivoValor, DesctoEfetivo)
 
-// One fare computation of the fare pipeline, both request and answer. TTarifaV2 is what
-// clients send; TTarifaV1 is the same with three more fields at the end.
+// One fare computation of the fare pipeline, both request and answer. TTarifaV1 is the
+// pipeline's own; TTarifaV2 (the older client method's) lacks its last three fields, so
+// TTarifaV1 derives from it and the shared fields are declared once.
 class TTarifaV2 {
 public:
     std::string Embarque_Codigo;
@@ -162,7 +163,7 @@ public:
     platform::Currency TarifaPrecificada;
     std::string TipoAproveitamento;
     platform::TDateTime DataSaida;
-    platform::TDateTime HoraSaida;  // time
+    platform::TDateTime HoraSaida;   // time
     platform::TDateTime HoraViagem;  // time
     std::string Horario_Sentido;
     int32_t Poltrona = 0;
@@ -233,30 +234,27 @@ public:
     void Limpar();
 };
 
-VELUMAR_TRANSFER_F(TTarifaV2, "uTipo", Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
-                   Destino_Codigo, Origem_Codigo, DataOperacao, BuscarLinhaEstadual,
-                   BuscarTarifaAdicional, Categoria_Codigo, AdicionalLista, DescontoRecurso,
-                   TarifaAntesRecurso, TaxaEmbarque, LinhaTarifa, Seguro, Pedagio, KmTotal,
-                   TarifaCalc, Tarifa, Balsa, Adicional, TipoRecurso, TarifaReferencial, MsgErro,
-                   ErroCodigo, KmRecurso, DataVenda, DataViagem, Agencia_Codigo, Agencia_Id,
-                   Linha_Id, Horario_Id, TipoTarifa, Viagem_Id, TarifaPrecificada,
-                   TipoAproveitamento, DataSaida, HoraSaida, HoraViagem, Horario_Sentido, Poltrona,
-                   Sessao, Efetivo, eDescontoProgressivo, DescontoProgressivo, DescontoPoltrona,
-                   TarifaPromocionalMsgVigencia, TarifaPromocional, TarifaMax, PoltronaPercentagem,
-                   TarifaPagar, TarifaMaiorPreco, TarifaMenorPreco, ePrecificacao, eVendaCasada,
-                   eExclusivoConexao, DescontoPercentagem, DescontoBeneficio, DescontoValor,
-                   eTarifaPromocional, eAcaoPromocional, eIdosoParcial, ePasseDeficienteParcial,
-                   eMelhorIdade, eJovemParcial, eEstudanteParcial, ePasseDeficiente,
-                   eCalcularBeneficios, AcaoPromocional_Id, TarifaCalculada, eIdosoConexaoEstadual,
-                   eMostrarMsgErro, eConexao, Conexao_Desembarque, Conexao_Destino, Conexao_Origem,
-                   Conexao_Embarque, DescontoAutorizado, ListaTarifaPoltrona, ListaTarifaCategoria,
-                   MenorPoltrona, TarifaItinerario, MemoriaDeCalculo, eMemoriaDeCalculo,
-                   TarifaPraticada, Precificacao_Id, ListaAcrescimoDescontoPoltronaPrecificacao,
-                   ListaPrecoEspacoNenhum, ListaPrecoEspacoPanoramico, ListaPrecoEspacoConfort,
-                   ListaPrecoEspacoEconomico, ListaPrecoEspacoMulher, ListaPrecoApOtimo,
-                   ListaPrecoApBom, ListaPrecoApMedio, ListaPrecoApMinimo, ListaPrecoApNenhum,
-                   ListaTarifaPrecificada, ListaPoltronasAndar2, ListaPoltronasAndar1, iAndar,
-                   ListaIdPrecificacao)
+VELUMAR_TRANSFER_F(
+    TTarifaV2, "uTipo", Embarque_Codigo, Desembarque_Codigo, Linha_Codigo, Destino_Codigo,
+    Origem_Codigo, DataOperacao, BuscarLinhaEstadual, BuscarTarifaAdicional, Categoria_Codigo,
+    AdicionalLista, DescontoRecurso, TarifaAntesRecurso, TaxaEmbarque, LinhaTarifa, Seguro, Pedagio,
+    KmTotal, TarifaCalc, Tarifa, Balsa, Adicional, TipoRecurso, TarifaReferencial, MsgErro,
+    ErroCodigo, KmRecurso, DataVenda, DataViagem, Agencia_Codigo, Agencia_Id, Linha_Id, Horario_Id,
+    TipoTarifa, Viagem_Id, TarifaPrecificada, TipoAproveitamento, DataSaida, HoraSaida, HoraViagem,
+    Horario_Sentido, Poltrona, Sessao, Efetivo, eDescontoProgressivo, DescontoProgressivo,
+    DescontoPoltrona, TarifaPromocionalMsgVigencia, TarifaPromocional, TarifaMax,
+    PoltronaPercentagem, TarifaPagar, TarifaMaiorPreco, TarifaMenorPreco, ePrecificacao,
+    eVendaCasada, eExclusivoConexao, DescontoPercentagem, DescontoBeneficio, DescontoValor,
+    eTarifaPromocional, eAcaoPromocional, eIdosoParcial, ePasseDeficienteParcial, eMelhorIdade,
+    eJovemParcial, eEstudanteParcial, ePasseDeficiente, eCalcularBeneficios, AcaoPromocional_Id,
+    TarifaCalculada, eIdosoConexaoEstadual, eMostrarMsgErro, eConexao, Conexao_Desembarque,
+    Conexao_Destino, Conexao_Origem, Conexao_Embarque, DescontoAutorizado, ListaTarifaPoltrona,
+    ListaTarifaCategoria, MenorPoltrona, TarifaItinerario, MemoriaDeCalculo, eMemoriaDeCalculo,
+    TarifaPraticada, Precificacao_Id, ListaAcrescimoDescontoPoltronaPrecificacao,
+    ListaPrecoEspacoNenhum, ListaPrecoEspacoPanoramico, ListaPrecoEspacoConfort,
+    ListaPrecoEspacoEconomico, ListaPrecoEspacoMulher, ListaPrecoApOtimo, ListaPrecoApBom,
+    ListaPrecoApMedio, ListaPrecoApMinimo, ListaPrecoApNenhum, ListaTarifaPrecificada,
+    ListaPoltronasAndar2, ListaPoltronasAndar1, iAndar, ListaIdPrecificacao)
 
 class TTarifaV1 : public TTarifaV2 {
 public:
@@ -679,32 +677,34 @@ public:
     bool FrequenciaOk = false;
 };
 
+// Written out because one wire name is not the member name with an "F" before it.
 inline const platform::rpc::TransferInfo<TVendaBilhete>& VelumarTransferInfo(const TVendaBilhete*) {
     using platform::rpc::MakeTransferField;
+    using V = TVendaBilhete;
     static const platform::rpc::TransferInfo<TVendaBilhete> info(
         "uTipo.TVendaBilhete",
-        {
-            MakeTransferField<TVendaBilhete>("FBilheteMensagem", &TVendaBilhete::BilheteMensagem),
-            MakeTransferField<TVendaBilhete>("FValidarIdadeMaxima", &TVendaBilhete::ValidarIdadeMaxima),
-            MakeTransferField<TVendaBilhete>("FImprimirBilhete", &TVendaBilhete::ImprimirBilhete),
-            MakeTransferField<TVendaBilhete>("FTipoBilhete_Id", &TVendaBilhete::TipoBilhete_Id),
-            MakeTransferField<TVendaBilhete>("FDescontoValor", &TVendaBilhete::DescontoValor),
-            MakeTransferField<TVendaBilhete>("FPermitirDescontoFaixaEtaria", &TVendaBilhete::PermitirDescontoFaixaEtaria),
-            MakeTransferField<TVendaBilhete>("FDescricao", &TVendaBilhete::Descricao),
-            MakeTransferField<TVendaBilhete>("FCodigo", &TVendaBilhete::Codigo),
-            MakeTransferField<TVendaBilhete>("FValidarIdadeMinima", &TVendaBilhete::ValidarIdadeMinima),
-            MakeTransferField<TVendaBilhete>("FIncluirTaxaEmbarque", &TVendaBilhete::IncluirTaxaEmbarque),
-            MakeTransferField<TVendaBilhete>("FVendaBilhete_Id", &TVendaBilhete::VendaBilhete_Id),
-            MakeTransferField<TVendaBilhete>("FPermitirAplicarDesconto", &TVendaBilhete::PermitirAplicarDesconto),
-            MakeTransferField<TVendaBilhete>("FHabilitarNoMenuAcaoPromocional", &TVendaBilhete::HabilitarNoMenuAcaoPromocional),
-            MakeTransferField<TVendaBilhete>("FIncluirSeguro", &TVendaBilhete::IncluirSeguro),
-            MakeTransferField<TVendaBilhete>("FIncluirPedagio", &TVendaBilhete::IncluirPedagio),
-            MakeTransferField<TVendaBilhete>("FImprimirBilheteMensagem", &TVendaBilhete::ImprimirBilheteMensagem),
-            MakeTransferField<TVendaBilhete>("FIncluirOutros", &TVendaBilhete::IncluirOutros),
-            MakeTransferField<TVendaBilhete>("FDescontoTipo", &TVendaBilhete::DescontoTipo),
-            MakeTransferField<TVendaBilhete>("FeFeriado", &TVendaBilhete::eFeridado),
-            MakeTransferField<TVendaBilhete>("FUF_Id_Poder", &TVendaBilhete::UF_Id_Poder),
-            MakeTransferField<TVendaBilhete>("FFrequenciaOk", &TVendaBilhete::FrequenciaOk)});
+        {MakeTransferField<V>("FBilheteMensagem", &V::BilheteMensagem),
+         MakeTransferField<V>("FValidarIdadeMaxima", &V::ValidarIdadeMaxima),
+         MakeTransferField<V>("FImprimirBilhete", &V::ImprimirBilhete),
+         MakeTransferField<V>("FTipoBilhete_Id", &V::TipoBilhete_Id),
+         MakeTransferField<V>("FDescontoValor", &V::DescontoValor),
+         MakeTransferField<V>("FPermitirDescontoFaixaEtaria", &V::PermitirDescontoFaixaEtaria),
+         MakeTransferField<V>("FDescricao", &V::Descricao),
+         MakeTransferField<V>("FCodigo", &V::Codigo),
+         MakeTransferField<V>("FValidarIdadeMinima", &V::ValidarIdadeMinima),
+         MakeTransferField<V>("FIncluirTaxaEmbarque", &V::IncluirTaxaEmbarque),
+         MakeTransferField<V>("FVendaBilhete_Id", &V::VendaBilhete_Id),
+         MakeTransferField<V>("FPermitirAplicarDesconto", &V::PermitirAplicarDesconto),
+         MakeTransferField<V>("FHabilitarNoMenuAcaoPromocional",
+                              &V::HabilitarNoMenuAcaoPromocional),
+         MakeTransferField<V>("FIncluirSeguro", &V::IncluirSeguro),
+         MakeTransferField<V>("FIncluirPedagio", &V::IncluirPedagio),
+         MakeTransferField<V>("FImprimirBilheteMensagem", &V::ImprimirBilheteMensagem),
+         MakeTransferField<V>("FIncluirOutros", &V::IncluirOutros),
+         MakeTransferField<V>("FDescontoTipo", &V::DescontoTipo),
+         MakeTransferField<V>("FeFeriado", &V::eFeridado),
+         MakeTransferField<V>("FUF_Id_Poder", &V::UF_Id_Poder),
+         MakeTransferField<V>("FFrequenciaOk", &V::FrequenciaOk)});
     return info;
 }
 
@@ -758,4 +758,3 @@ struct TFidelidade {
     bool VendaEmAberto = false;
     bool VendaAntecipada = false;
 };
-

@@ -87,16 +87,18 @@ private:
 };
 
 std::shared_ptr<const DataPacket> Packet(int rows) {
-    auto p = std::make_shared<DataPacket>(std::vector<PacketField>{
-        PacketField{"Poltrona", FieldType::Integer}, PacketField{"Situacao", FieldType::String, 20}});
-    for (int i = 1; i <= rows; ++i) p->AppendRow({Variant(i), Variant("Livre " + std::to_string(i))});
+    auto p = std::make_shared<DataPacket>(
+        std::vector<PacketField>{PacketField{"Poltrona", FieldType::Integer},
+                                 PacketField{"Situacao", FieldType::String, 20}});
+    for (int i = 1; i <= rows; ++i)
+        p->AppendRow({Variant(i), Variant("Livre " + std::to_string(i))});
     return p;
 }
 
 struct Sample {
-    std::string type;   // the qualified type name on the wire
-    size_t fields;      // how many fields travel: one left out of the declaration shows here
-    std::function<json::value()> marshal;              // the filled sample on the wire
+    std::string type;  // the qualified type name on the wire
+    size_t fields;     // how many fields travel: one left out of the declaration shows here
+    std::function<json::value()> marshal;                     // the filled sample on the wire
     std::function<json::value(const json::value&)> readBack;  // read into a new object, marshalled
 };
 
@@ -151,13 +153,18 @@ std::vector<Sample> Samples() {
         Make<TDadosConsultaHorario>("uTipo.TDadosConsultaHorario", 14),
         Make<TDadosConsultaHorario_V2>("uTipo.TDadosConsultaHorario_V2", 17),
         Make<TDadosConsultaHorarioFast>("uTipo.TDadosConsultaHorarioFast", 18),
-        Make<TDadosConsultaHorarioFastPrecificacao>("uTipo.TDadosConsultaHorarioFastPrecificacao", 20),
+        Make<TDadosConsultaHorarioFastPrecificacao>("uTipo.TDadosConsultaHorarioFastPrecificacao",
+                                                    20),
         Make<THorarioConfirmar>("uTipo.THorarioConfirmar", 49, confirmar),
-        Make<THorarioConfirmarClasseTarifaria>("uTipo.THorarioConfirmarClasseTarifaria", 54, confirmar),
+        Make<THorarioConfirmarClasseTarifaria>("uTipo.THorarioConfirmarClasseTarifaria", 54,
+                                               confirmar),
         Make<THorarioConfirmarFast>("uTipo.THorarioConfirmarFast", 55, confirmar),
-        Make<THorarioConfirmarFastPrecificacao>("uTipo.THorarioConfirmarFastPrecificacao", 62, confirmar),
-        Make<THorarioConfirmarFastPrecificacaoV2>("uTipo.THorarioConfirmarFastPrecificacaoV2", 55, confirmar),
-        Make<THorarioConfirmarFastPrecificacaoV3>("uTipo.THorarioConfirmarFastPrecificacaoV3", 60, confirmar),
+        Make<THorarioConfirmarFastPrecificacao>("uTipo.THorarioConfirmarFastPrecificacao", 62,
+                                                confirmar),
+        Make<THorarioConfirmarFastPrecificacaoV2>("uTipo.THorarioConfirmarFastPrecificacaoV2", 55,
+                                                  confirmar),
+        Make<THorarioConfirmarFastPrecificacaoV3>("uTipo.THorarioConfirmarFastPrecificacaoV3", 60,
+                                                  confirmar),
         Make<THorarioMarcarPoltrona_V2>("uTipo.THorarioMarcarPoltrona_V2", 37, marcar),
         Make<THorarioMarcarPoltronaFast>("uTipo.THorarioMarcarPoltronaFast", 36, marcar),
         Make<TConsHorarioParam>("uTipo.TConsHorarioParam", 11),
@@ -175,9 +182,8 @@ std::vector<Sample> Samples() {
         Make<TDescontoBusca>("uTipo.TDescontoBusca", 25),
         Make<TTarifaDesconto>("uTipo.TTarifaDesconto", 50,
                               [](TTarifaDesconto& t) { FillAdicionais(t.AdicionalLista); }),
-        Make<TTarifaDesconto_v2>(
-            "uTipo.TTarifaDesconto_v2", 59,
-            [](TTarifaDesconto_v2& t) { FillAdicionais(t.AdicionalLista); }),
+        Make<TTarifaDesconto_v2>("uTipo.TTarifaDesconto_v2", 59,
+                                 [](TTarifaDesconto_v2& t) { FillAdicionais(t.AdicionalLista); }),
         Make<TKaDescontoRegra>("KaDesconto.TKaDescontoRegra", 9),
         Make<TKaDescontoBilhete>("KaDesconto.TKaDescontoBilhete", 4),
         Make<TConsPrecificacaoV2>("uTipo.TConsPrecificacaoV2", 36,
@@ -273,16 +279,18 @@ TEST(TransferTypes1, WireNamesAndTypesClientsRelyOn) {
     EXPECT_EQ(Type(f), "uTipo.THorarioConfirmarFast");
     EXPECT_EQ(f.at("fields").at("TipoConfirmacao"), json::value("tpVenda"));
     EXPECT_EQ(Type(f.at("fields").at("DadosHorario")), "uTipo.TDadosConsultaHorarioFast");
-    EXPECT_EQ(f.at("fields").at("DadosPasseLivre").at("fields").at("Tipo"), json::value("tgPasseDeficiente"));
+    EXPECT_EQ(f.at("fields").at("DadosPasseLivre").at("fields").at("Tipo"),
+              json::value("tgPasseDeficiente"));
     EXPECT_EQ(Type(f.at("fields").at("FImpresso")), "uTipo.TImpressoPersistent");
     EXPECT_EQ(f.at("fields").at("FImpresso").at("fields").at("Bilhete_Numero"), json::value(41));
 
     // Variants that extend a predecessor keep its fields first and add theirs at the end.
     std::vector<std::string> prec = Keys(TransferToJson(THorarioConfirmarFastPrecificacao()));
-    EXPECT_THAT(std::vector<std::string>(prec.end() - 8, prec.end()),
-                ElementsAre("VendaCasada", "ClasseTarifaria_Id", "ClasseTarifaria_Descricao",
-                            "ClasseTarifaria_Tipo", "ClasseTarifaria_Percentual",
-                            "ClasseTarifaria_ValorAcrescimo", "eOperacaoSimultanea", "TipoBilhete"));
+    EXPECT_THAT(
+        std::vector<std::string>(prec.end() - 8, prec.end()),
+        ElementsAre("VendaCasada", "ClasseTarifaria_Id", "ClasseTarifaria_Descricao",
+                    "ClasseTarifaria_Tipo", "ClasseTarifaria_Percentual",
+                    "ClasseTarifaria_ValorAcrescimo", "eOperacaoSimultanea", "TipoBilhete"));
     EXPECT_EQ(Keys(TransferToJson(THorarioConfirmarFastPrecificacaoV2())).back(), "VendaCasada");
     EXPECT_EQ(Keys(TransferToJson(THorarioConfirmarFastPrecificacaoV3())).back(),
               "ClasseTarifaria_ValorAcrescimo");
@@ -331,7 +339,8 @@ TEST(TransferTypes1, AbsentMembersKeepWhatTheConstructorMade) {
     TransferFromJson(json::parse(R"({"Agencia_Codigo": "GYN", "Venda_Id": 77})"), param);
     EXPECT_EQ(param.Agencia_Codigo, "GYN");
     EXPECT_EQ(param.Venda_Id, 77);
-    EXPECT_EQ(json::serialize(TransferToJson(param.Impresso)), json::serialize(TransferToJson(TImpressoPersistent())));
+    EXPECT_EQ(json::serialize(TransferToJson(param.Impresso)),
+              json::serialize(TransferToJson(TImpressoPersistent())));
     EXPECT_EQ(param.Sessao.Usuario_Id, 0);
     EXPECT_EQ(param.TipoConfirmacao, uCLPassagem::ctConfirmacao);
 
@@ -350,7 +359,8 @@ TEST(TransferTypes1, AbsentMembersKeepWhatTheConstructorMade) {
 
     // An enumeration name the build does not know is refused, not turned into a value.
     TPasseLivre passe;
-    EXPECT_THROW(TransferFromJson(json::parse(R"({"Tipo": "tgDesconhecido"})"), passe), MarshalError);
+    EXPECT_THROW(TransferFromJson(json::parse(R"({"Tipo": "tgDesconhecido"})"), passe),
+                 MarshalError);
 }
 
 TEST(TransferTypes1, TicketReadsTipoSIAndDirectionCodeFromTheStoredTexts) {
@@ -358,8 +368,8 @@ TEST(TransferTypes1, TicketReadsTipoSIAndDirectionCodeFromTheStoredTexts) {
         std::string stored;
         std::string tipoSI;
     };
-    for (const Case& c : {Case{"", "00"}, Case{"  ", "00"}, Case{"\t", "00"}, Case{" 5", " 5"},
-                          Case{"07", "07"}}) {
+    for (const Case& c :
+         {Case{"", "00"}, Case{"  ", "00"}, Case{"\t", "00"}, Case{" 5", " 5"}, Case{"07", "07"}}) {
         uCLPassagem::TPassagem p;
         p.FTipoSI = c.stored;
         EXPECT_EQ(p.TipoSI(), c.tipoSI) << "'" << c.stored << "'";
@@ -369,9 +379,9 @@ TEST(TransferTypes1, TicketReadsTipoSIAndDirectionCodeFromTheStoredTexts) {
         std::string stored;
         std::string code;
     };
-    for (const Sentido& c : {Sentido{"Ida", "1"}, Sentido{"IDA", "1"}, Sentido{"ida", "1"},
-                             Sentido{"Volta", "2"}, Sentido{"", "2"}, Sentido{" Ida", "2"},
-                             Sentido{"1", "2"}}) {
+    for (const Sentido& c :
+         {Sentido{"Ida", "1"}, Sentido{"IDA", "1"}, Sentido{"ida", "1"}, Sentido{"Volta", "2"},
+          Sentido{"", "2"}, Sentido{" Ida", "2"}, Sentido{"1", "2"}}) {
         uCLPassagem::TPassagem p;
         p.FViagem_Sentido = c.stored;
         EXPECT_EQ(p.Viagem_Sentido(), c.code) << "'" << c.stored << "'";
