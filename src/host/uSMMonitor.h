@@ -1,0 +1,61 @@
+// uSMMonitor: `TSMMonitor` (registration DSCMonitor), the server module the monitoring
+// tool calls to see that the server answers, how its databases are configured, which
+// point-of-sale clients are connected with which versions, how many session database
+// connections are open and how long the server has been up. It only reads: the service
+// object's state and the instance's INI file, plus the newest published client version
+// from the database. The monitoring tool connects as station "Monitor-DataSnap", is never
+// listed among the clients and never logs in, so every method is open before login.
+//
+// The code is in two files: uSMMonitor.cpp (the method table and what is read from the
+// INI file and the database) and uSMMonitorServidor.cpp (what is read from the service
+// object).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+class TConexaoBanco;
+class TDadosVersaoDatasnap;
+
+class TSMMonitor : public platform::rpc::ServerModule {
+public:
+    // Always true: answering proves the server is alive.
+    bool Ativo();
+    // Server, port, database and user of the write (read) database from the INI file;
+    // never the password.
+    TConexaoBanco RetornaBancoGravacao();
+    TConexaoBanco RetornaBancoLeitura();
+    // The newest published point-of-sale version and the server's own version.
+    TDadosVersaoDatasnap RetornaDadosVersao();
+    // Open session connections to the write (read) database, at this moment.
+    int32_t RetornaQtConexaoGravacao();
+    int32_t RetornaQtConexaoLeitura();
+    // "2 dia(s), 3 hora(s) e 7 minuto(s)" since the service object was created.
+    std::string RetornaTempoAtivo();
+    // Packet of the listed point-of-sale connections: Estacao, Versao,
+    // SeccionamentoCodigo, SeccionamentoNome, IP, Sessao, VersaoSO, Terminal_Id.
+    platform::Variant RetornaUsuariosConectados();
+    // Packet of Qtd and Versao: how many listed connections run each client version, in
+    // order of first appearance.
+    platform::Variant RetornaVersoesConectadas();
+    // Runs "DO 0;" on the calling session's write and read connections; false on any
+    // failure, never raises.
+    bool TesteBancoDados();
+
+    static void Publish(platform::rpc::MethodTable<TSMMonitor>& t);
+
+private:
+    std::string VersaoClientePublicada();
+};
+
+// The uptime text of a span of days: whole days, then the hours (0-23) and minutes (0-59)
+// of the rest, without leading zeros.
+std::string FormatarTempoAtivo(double dias);
+
+// The server's version as four dotted numbers: the version resource of the running
+// executable when it has one, otherwise the version this build was made with.
+std::string VersaoServidorExecutavel();
