@@ -283,12 +283,14 @@ void TVelumarServidor::ServiceStart() {
         FParado = false;
         FLogs->PlugPlatformLogSink();
         AjustarFormatSettings();
+        // Cleared before the transports listen, so that a restart asked for as soon as
+        // the port answers is not lost.
+        c.SetReinicioForcado(false);
         if (!FDSServer) CriarServidores();
         FDSServer->Start();
         FDSHTTPService->Start();
         LogServidor(FDSServer->Running() ? "Servidor DataSnap iniciado com sucesso."
                                          : "Não foi possível iniciar servidor DataSnap.");
-        c.SetReinicioForcado(false);
         std::function<void()> parar = FOpcoes.PararServico;
         if (!parar) {
             // Without a service application the watch's stop runs on a thread of its
