@@ -264,7 +264,7 @@ private:
     std::unique_ptr<TStopThread> StopThread;
 
     // Lock order: FCritSecSessions, then FListaUsuarioLock, then FSessionIdListLock;
-    // FConnectionsListLock is taken alone.
+    // FConnectionsListLock last (nothing is taken while it is held).
     mutable std::recursive_mutex FCritSecSessions;
     Dicionario ConexoesGravacao;
     Dicionario ConexoesLeitura;
