@@ -174,6 +174,9 @@ public:
     platform::TDateTime GetDataHoraServidor();
     bool ExecuteSQL(const std::string& pSQL, platform::Connection* Conexao);
     std::unique_ptr<platform::Query> GetDataSet(const std::string& pSQL, platform::Connection* Conexao);
+    // The base library's dataset dialog, titled "Dlg" (on a server it writes the rows
+    // to the service log).
+    void ExecutarDlgDataSet(platform::DataSet& cds);
 
     // ---- Look-ups of the sale side ----
     std::string Seccionamento_Codigo_Pdv(int32_t pTerminal_Id);

@@ -6,6 +6,7 @@
 // field types, so the rules are stated once here, in one table per routine.
 #include "host/uSMContainer.h"
 
+#include "base/KaDataSetDlg.h"
 #include "host/uParametro.h"
 #include "platform/core/Exception.h"
 #include "platform/packet/DataPacket.h"
@@ -171,6 +172,10 @@ std::unique_ptr<platform::Query> TVelumarServidor::GetDataSet(const std::string&
     } catch (const std::exception& e) {
         throw platform::Exception(Mensagem(e));
     }
+}
+
+void TVelumarServidor::ExecutarDlgDataSet(platform::DataSet& cds) {
+    TKaDataSetDlg::ClassExecute(&cds, 500, 300, "Dlg");
 }
 
 // ---- Look-ups of the sale side ----

@@ -180,3 +180,51 @@ TEST_F(PacoteTest, ConsultasDoLadoDaVenda) {
     EXPECT_TRUE(f.VendaEmAberto);
     EXPECT_FALSE(f.VendaAntecipada);
 }
+
+TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
+    const std::string sufixo = std::to_string(::getpid() % 100000);
+    const std::string empresa = "E" + sufixo, embarque = "EB" + sufixo, emitente = "EM" + sufixo;
+    db->ExecSQL("INSERT INTO PessoaEmpresa (Codigo) VALUES ('" + empresa + "')");
+    db->ExecSQL("INSERT INTO Seccionamento (Codigo) VALUES ('" + embarque + "'), ('" + emitente + "')");
+    // Only the boarding agency has an active link; the issuing one has an inactive link.
+    db->ExecSQL("INSERT INTO SeccionamentoCatracaEletronica (Empresa_Id, Seccionamento_Id, Ativo) "
+                "SELECT e.Id, s.Id, s.Codigo = '" + embarque + "' FROM PessoaEmpresa e JOIN Seccionamento s "
+                "ON s.Codigo IN ('" + embarque + "', '" + emitente + "') WHERE e.Codigo = '" + empresa + "'");
+    auto limpar = [&] {
+        db->ExecSQL("DELETE c FROM SeccionamentoCatracaEletronica c JOIN PessoaEmpresa e ON e.Id = c.Empresa_Id "
+                    "WHERE e.Codigo = '" + empresa + "'");
+        db->ExecSQL("DELETE FROM PessoaEmpresa WHERE Codigo = '" + empresa + "'");
+        db->ExecSQL("DELETE FROM Seccionamento WHERE Codigo IN ('" + embarque + "', '" + emitente + "')");
+        db->ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitarCatracaEletronicaEmitente'");
+    };
+    db->ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitarCatracaEletronicaEmitente'");
+    EXPECT_ANY_THROW(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente)) << "parâmetro ausente";
+    struct Caso {
+        const char* parametro;
+        bool esperado;
+    };
+    for (const Caso& c : {Caso{"N", true}, Caso{"S", false}}) {
+        SCOPED_TRACE(c.parametro);
+        db->ExecSQL(std::string("INSERT INTO Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', '") +
+                    c.parametro + "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+        EXPECT_EQ(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente), c.esperado);
+        EXPECT_FALSE(srv->VerificarEmissaoTaxaVirtual("outra", embarque, emitente));
+    }
+    limpar();
+}
+
+TEST_F(HostTest, ErrosDoServidorRegistradosSalvoExceptionESocket) {
+    struct Caso {
+        const char* classe;
+        bool registrado;
+    };
+    const Caso casos[] = {{"Exception", false}, {"exception", false}, {"EIdSocketError", false},
+                          {"EMySQLNativeException", true}, {"EParameterError", true}};
+    for (const Caso& c : casos) {
+        const std::string msg = std::string("falha de teste ") + c.classe;
+        srv->DSServerError(c.classe, msg);
+        EXPECT_EQ(LogServico().find("] DSServerError: " + std::string(c.classe) + " - " + msg) != std::string::npos,
+                  c.registrado)
+            << c.classe;
+    }
+}
