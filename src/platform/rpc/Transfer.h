@@ -12,6 +12,8 @@
 // (the platform's generic object list form) and enumerations declared with VELUMAR_ENUM or
 // VELUMAR_ENUM_NAMES (carried by their value names). A class that adds fields to another
 // uses VELUMAR_TRANSFER_DERIVED(Class, Base, "unit", fields...): the base's fields come first.
+// A method that takes a JSON value and reads a class from it itself calls TransferFromJson;
+// TransferToJson writes one.
 #pragma once
 
 #include <atomic>
@@ -278,8 +280,7 @@ std::vector<TransferField<T>> JoinTransferFields(std::vector<TransferField<T>> a
         return info;                                                                          \
     }
 
-// A class with no fields of its own beyond those of Base adds none: pass no field names to
-// VELUMAR_TRANSFER_DERIVED0.
+// A class that adds no fields to those of Base.
 #define VELUMAR_TRANSFER_DERIVED(Class, Base, Unit, ...)                                      \
     inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
         static const ::platform::rpc::TransferInfo<Class> info(                               \
@@ -296,6 +297,14 @@ std::vector<TransferField<T>> JoinTransferFields(std::vector<TransferField<T>> a
         static const ::platform::rpc::TransferInfo<Class> info(                               \
             std::string(Unit) + "." #Class,                                                   \
             ::platform::rpc::InheritTransferFields<Class, Base>());                           \
+        return info;                                                                          \
+    }
+
+// A transfer class without fields of its own.
+#define VELUMAR_TRANSFER0(Class, Unit)                                                        \
+    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
+        static const ::platform::rpc::TransferInfo<Class> info(                               \
+            std::string(Unit) + "." #Class, std::vector<::platform::rpc::TransferField<Class>>{}); \
         return info;                                                                          \
     }
 

@@ -55,6 +55,23 @@ struct TObjetoTeste {
 VELUMAR_TRANSFER(TObjetoTeste, "uTeste", FId, Grande, Nome, eAtivo, Fator, Valor, Data, Tipo, Dados, Sessao,
                  Opcional, Itens, Numeros)
 
+struct TVazio {};
+VELUMAR_TRANSFER0(TVazio, "uTeste")
+
+struct TItemPrivado {
+public:
+    int32_t Id() const { return FId; }
+    void SetId(int32_t v) { FId = v; }
+
+private:
+    int32_t FId = 0;
+    VELUMAR_TRANSFER_ACCESS(TItemPrivado)
+};
+VELUMAR_TRANSFER(TItemPrivado, "uTeste", FId)
+
+struct TItemIgual : TItemTeste {};
+VELUMAR_TRANSFER_DERIVED0(TItemIgual, TItemTeste, "uTeste")
+
 struct TObjetoDerivado : TObjetoTeste {
     std::string Extra = "x";
 };

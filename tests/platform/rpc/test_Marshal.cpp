@@ -268,6 +268,21 @@ TEST(Transfer, DerivedClassListsBaseFieldsFirst) {
     EXPECT_EQ(EnumName(ttTerceiro), "ttTerceiro");
 }
 
+TEST(Transfer, ClassesWithoutFieldsPrivateFieldsOrOnlyInheritedFields) {
+    EXPECT_EQ(json::serialize(TransferToJson(TVazio{})), R"({"type":"uTeste.TVazio","id":1,"fields":{}})");
+    TItemPrivado p;
+    p.SetId(8);
+    json::value j = TransferToJson(p);
+    EXPECT_EQ(j.at("fields").at("FId"), 8);  // the declared name, leading F included
+    TItemPrivado back;
+    TransferFromJson(j, back);
+    EXPECT_EQ(back.Id(), 8);
+    TItemIgual igual;
+    igual.Nome = "n";
+    EXPECT_EQ(json::serialize(TransferToJson(igual)),
+              R"({"type":"uTeste.TItemIgual","id":1,"fields":{"Codigo":0,"Nome":"n"}})");
+}
+
 TEST(MethodTable, RefusesDeclarationsThatDoNotMatchTheSignature) {
     MethodTable<TSMTeste> t;
     EXPECT_THROW(t.Publish("Soma", &TSMTeste::Soma, {"a"}), std::logic_error);                  // too few names
