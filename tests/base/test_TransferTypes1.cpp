@@ -39,6 +39,7 @@ using platform::rpc::TransferFromJson;
 using platform::rpc::TransferToJson;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -216,6 +217,39 @@ std::vector<std::string> Keys(const json::value& obj) {
 
 std::string Type(const json::value& obj) { return std::string(obj.at("type").as_string()); }
 
+// The paths ("fields.Bilhete.fields.FSerie") where two marshalled objects differ, so a
+// failing sample names the field instead of printing two whole objects.
+void Differences(const json::value& a, const json::value& b, const std::string& path,
+                 std::vector<std::string>& out) {
+    if (a.is_object() && b.is_object()) {
+        for (const auto& [k, v] : a.get_object()) {
+            std::string sub = path.empty() ? std::string(k) : path + "." + std::string(k);
+            const json::value* other = b.get_object().if_contains(k);
+            if (!other)
+                out.push_back(sub + " (ausente)");
+            else
+                Differences(v, *other, sub, out);
+        }
+        for (const auto& [k, v] : b.get_object())
+            if (!a.get_object().contains(k))
+                out.push_back(path + "." + std::string(k) + " (a mais)");
+        return;
+    }
+    if (a.is_array() && b.is_array() && a.get_array().size() == b.get_array().size()) {
+        for (size_t i = 0; i < a.get_array().size(); ++i)
+            Differences(a.get_array()[i], b.get_array()[i], path + "[" + std::to_string(i) + "]",
+                        out);
+        return;
+    }
+    if (a != b) out.push_back(path + ": " + json::serialize(a) + " != " + json::serialize(b));
+}
+
+std::vector<std::string> Differences(const json::value& a, const json::value& b) {
+    std::vector<std::string> out;
+    Differences(a, b, "", out);
+    return out;
+}
+
 TEST(TransferTypes1, EveryFieldOfEverySampleSurvivesTheRoundTrip) {
     for (const auto& s : Samples()) {
         SCOPED_TRACE(s.type);
@@ -227,7 +261,7 @@ TEST(TransferTypes1, EveryFieldOfEverySampleSurvivesTheRoundTrip) {
         ASSERT_GT(perturb.Changed(), 0);
         json::value back;
         ASSERT_NO_THROW(back = s.readBack(sent)) << json::serialize(sent);
-        EXPECT_EQ(json::serialize(back), json::serialize(sent));
+        EXPECT_THAT(Differences(back, sent), IsEmpty());
     }
 }
 
@@ -339,8 +373,8 @@ TEST(TransferTypes1, AbsentMembersKeepWhatTheConstructorMade) {
     TransferFromJson(json::parse(R"({"Agencia_Codigo": "GYN", "Venda_Id": 77})"), param);
     EXPECT_EQ(param.Agencia_Codigo, "GYN");
     EXPECT_EQ(param.Venda_Id, 77);
-    EXPECT_EQ(json::serialize(TransferToJson(param.Impresso)),
-              json::serialize(TransferToJson(TImpressoPersistent())));
+    EXPECT_THAT(Differences(TransferToJson(param.Impresso), TransferToJson(TImpressoPersistent())),
+                IsEmpty());
     EXPECT_EQ(param.Sessao.Usuario_Id, 0);
     EXPECT_EQ(param.TipoConfirmacao, uCLPassagem::ctConfirmacao);
 
@@ -412,7 +446,7 @@ TEST(TransferTypes1, DiscountRuleLimparMeansFullFareWithoutDiscount) {
     r.Limpar();
     TKaDescontoRegra expected;
     expected.TipoTarifa = "Cheia";
-    EXPECT_EQ(json::serialize(TransferToJson(r)), json::serialize(TransferToJson(expected)));
+    EXPECT_THAT(Differences(TransferToJson(r), TransferToJson(expected)), IsEmpty());
 }
 
 // Limpar empties what the holder nests and leaves its own values alone; the session a
@@ -438,7 +472,7 @@ void ExpectLimparEmptiesNested(const std::string& name) {
     t.Limpar();
     T expected;
     expected.Tarifa = Currency(80);
-    EXPECT_EQ(json::serialize(TransferToJson(t)), json::serialize(TransferToJson(expected)));
+    EXPECT_THAT(Differences(TransferToJson(t), TransferToJson(expected)), IsEmpty());
     EXPECT_EQ(callerSession.Usuario_Id, 12);
 }
 
