@@ -125,7 +125,7 @@ private:
                                 : std::string("Cabeçalho da requisição excede o limite.");
             body["class"] = "EProtocolError";
             res.set(http::field::content_type, "application/json");
-            res.body() = json::serialize(body);
+            res.body() = ToJsonText(body);
             res.keep_alive(false);
             return Write(std::move(res));
         }
@@ -142,7 +142,7 @@ private:
         body["class"] = cls;
         res.set(http::field::content_type, "application/json");
         if (status == 401) res.set(http::field::www_authenticate, "Basic realm=\"Velumar\"");
-        res.body() = json::serialize(body);
+        res.body() = ToJsonText(body);
         res.keep_alive(req.keep_alive());
         return res;
     }
@@ -244,7 +244,7 @@ private:
                 }
                 res = Response{http::status::ok, req.version()};
                 res.set(http::field::content_type, hr.contentType);
-                res.body() = json::serialize(body);
+                res.body() = ToJsonText(body);
                 res.keep_alive(req.keep_alive());
             } else {
                 res = ErrorResponse(req, StatusFor(r.error.className), r.error.className, r.error.message);

@@ -1,6 +1,7 @@
 // Marshal: the JSON forms of scalars, Variants and packets (see Marshal.h).
 #include "platform/rpc/Marshal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,7 @@ std::string DateTimeToIso(TDateTime dt) {
 }
 
 std::string JsonPreview(const json::value& v) {
-    std::string s = json::serialize(v);
+    std::string s = ToJsonText(v);
     if (s.size() > 60) s = s.substr(0, 57) + "...";
     return s;
 }
@@ -196,7 +197,7 @@ void Marshal<std::string>::From(const json::value& j, std::string& v) {
         v.clear();
     } else if (j.is_int64() || j.is_uint64() || j.is_bool()) {
         // A caller that sends 12 for a text parameter means "12".
-        v = json::serialize(j);
+        v = ToJsonText(j);
     } else {
         throw MarshalError("esperado um texto, recebido " + JsonPreview(j));
     }
@@ -304,6 +305,93 @@ Variant VariantFromJson(const json::value& j) {
     }
     }
     return Variant();
+}
+
+namespace {
+
+void WriteJsonString(std::string& out, json::string_view s) {
+    out += '"';
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void WriteJson(std::string& out, const json::value& v) {
+    char buf[64];
+    switch (v.kind()) {
+    case json::kind::null: out += "null"; return;
+    case json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
+    case json::kind::int64: out.append(buf, std::to_chars(buf, buf + sizeof buf, v.get_int64()).ptr); return;
+    case json::kind::uint64: out.append(buf, std::to_chars(buf, buf + sizeof buf, v.get_uint64()).ptr); return;
+    case json::kind::double_: {
+        double d = v.get_double();
+        if (!std::isfinite(d)) {
+            out += "null";  // JSON has no infinities
+            return;
+        }
+        // Shortest text that reads back exactly; plain decimals across the ordinary range.
+        double a = std::fabs(d);
+        char* end = (a == 0 || (a >= 1e-7 && a < 1e16))
+                        ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed).ptr
+                        : std::to_chars(buf, buf + sizeof buf, d).ptr;
+        std::string_view text(buf, size_t(end - buf));
+        out += text;
+        // A whole double stays a double for the reader ("5.0", not "5").
+        if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+        return;
+    }
+    case json::kind::string: WriteJsonString(out, v.get_string()); return;
+    case json::kind::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& item : v.get_array()) {
+            if (!first) out += ',';
+            first = false;
+            WriteJson(out, item);
+        }
+        out += ']';
+        return;
+    }
+    case json::kind::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : v.get_object()) {
+            if (!first) out += ',';
+            first = false;
+            WriteJsonString(out, key);
+            out += ':';
+            WriteJson(out, item);
+        }
+        out += '}';
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+std::string ToJsonText(const json::value& v) {
+    std::string out;
+    WriteJson(out, v);
+    return out;
 }
 
 json::value ParseTextArgument(const json::value& v) {

@@ -196,6 +196,10 @@ struct Marshal<std::vector<T>> {
     }
 };
 
+// The JSON text the transports send: as json::serialize, but numbers in their plain form
+// (12.34, 1.5, 5.0 for a whole double) rather than the library's exponent form (1.234E1).
+std::string ToJsonText(const json::value& v);
+
 // Reads a JSON text given as a REST URL argument for a structured parameter; any other
 // value is returned unchanged.
 json::value ParseTextArgument(const json::value& v);

@@ -163,7 +163,7 @@ private:
         }
         std::map<std::string, std::string> props;
         for (const auto& [k, v] : propsValue.get_object())
-            props[std::string(k)] = v.is_string() ? std::string(v.get_string()) : json::serialize(v);
+            props[std::string(k)] = v.is_string() ? std::string(v.get_string()) : ToJsonText(v);
         connecting_ = true;
         // Calls are read only after the connect is answered: they need its session.
         impl_.pool.Post([self = shared_from_this(), props = std::move(props), id] { self->Connect(props, id); });
@@ -279,7 +279,7 @@ private:
 
     // Any thread: the frame is queued on the connection's strand.
     void Send(json::object reply, bool closeAfter = false) {
-        std::string body = json::serialize(reply);
+        std::string body = ToJsonText(reply);
         std::string frame(4, '\0');
         uint32_t n = uint32_t(body.size());
         frame[0] = char(n >> 24), frame[1] = char(n >> 16), frame[2] = char(n >> 8), frame[3] = char(n);

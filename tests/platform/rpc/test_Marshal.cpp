@@ -3,6 +3,8 @@
 // calls (argument counts and types, unknown names, login), run in-process.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TestModule.h"
 #include "platform/rpc/Dispatcher.h"
 #include "platform/rpc/Registry.h"
@@ -111,6 +113,30 @@ TEST(Marshal, CurrencyAndDateTimeKeepTheirValues) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Read<TDateTime>(P(bad)).has_value());
     }
+}
+
+TEST(Marshal, JsonTextWritesPlainNumbersAndEscapesText) {
+    struct Case {
+        json::value value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {json::value(12.34), "12.34"},
+        {json::value(5.0), "5.0"},
+        {json::value(-0.0001), "-0.0001"},
+        {json::value(1e21), "1e+21"},
+        {json::value(int64_t(-7)), "-7"},
+        {json::value(uint64_t(18446744073709551615ull)), "18446744073709551615"},
+        {json::value("a\"b\\c\n\x01ç"), "\"a\\\"b\\\\c\\n\\u0001ç\""},
+        {P(R"({"a":[true,null,{"b":1.5}],"":""})"), R"({"a":[true,null,{"b":1.5}],"":""})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = ToJsonText(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(json::parse(text), c.value);  // and it reads back as the same value
+    }
+    EXPECT_EQ(ToJsonText(json::value(std::numeric_limits<double>::infinity())), "null");
 }
 
 TEST(Marshal, VariantsKeepTheirKindThroughJson) {
