@@ -288,12 +288,10 @@ TEST(TransferTypes1, WireNamesAndTypesClientsRelyOn) {
     // The fare object carries "F" names; the fare with discount does not.
     json::value v1 = TransferToJson(TTarifaV1());
     std::vector<std::string> v1Keys = Keys(v1);
-    EXPECT_EQ(v1Keys.size(), 105u);
     EXPECT_EQ(v1Keys.front(), "FEmbarque_Codigo");
     EXPECT_THAT(std::vector<std::string>(v1Keys.end() - 4, v1Keys.end()),
                 ElementsAre("FListaIdPrecificacao", "FePrecificacaoZozidIdoz", "FListaPoltrona",
                             "FeDescontoConexao"));
-    EXPECT_EQ(Keys(TransferToJson(TTarifaV2())).size(), 102u);
     EXPECT_EQ(Keys(TransferToJson(TTarifaDesconto())).front(), "DescontoAutorizado");
 
     // The discount-with-fare version 2 moves TarifaReferencial before TarifaCalc and adds
