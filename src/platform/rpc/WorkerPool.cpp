@@ -21,8 +21,9 @@ void WorkerPool::Post(std::function<void()> task) {
         if (stopping_) return;
         queue_.push_back(std::move(task));
         pending_.fetch_add(1, std::memory_order_release);
-        // A spinning worker takes the task without being woken.
-        if (spinning_ > 0) return;
+        // A spinning worker takes a task without being woken; tasks beyond what the
+        // spinning workers can take wake (or start) another thread each.
+        if (queue_.size() <= spinning_) return;
         if (idle_ > 0) {
             wake = true;
         } else if (live_ < maxThreads_) {

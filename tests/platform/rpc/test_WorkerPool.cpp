@@ -53,3 +53,25 @@ TEST(WorkerPool, ATaskThatThrowsDoesNotTakeTheWorkerDown) {
     pool.Drain();
     EXPECT_EQ(done, 1);
 }
+
+TEST(WorkerPool, TasksPostedTogetherRunTogetherWhenThreadsAreFree) {
+    // Four tasks that can only finish once all four run at once: a pool that left one of
+    // them waiting behind another while threads sat idle would never get past the barrier.
+    WorkerPool pool(4, 4);
+    for (int round = 0; round < 20; ++round) {
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> passed{0};
+        for (int i = 0; i < 4; ++i) {
+            pool.Post([&] {
+                std::unique_lock lock(m);
+                ++arrived;
+                cv.notify_all();
+                if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return arrived == 4; })) ++passed;
+            });
+        }
+        pool.Drain();
+        ASSERT_EQ(passed, 4) << "round " << round;
+    }
+}
