@@ -4,11 +4,13 @@
 // before its login (version checks, terminal registration, server assignment, login).
 #include "host/uRegistroClasses.h"
 
+#include "host/uSMMonitor.h"
+
 void RegistrarClasses(platform::rpc::Registry& registro) {
-    // Modules not built yet: every class of kClassesServidor. Each lands with its line:
-    //   registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
+    registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
     // The monitoring tool never logs in: all of its methods are open before login.
     registro.AllowBeforeLogin("TSMMonitor");
+    // Not built yet: every other class of kClassesServidor; each lands with its line.
     registro.SetLoginRequired(true);
 }
 
