@@ -1,0 +1,39 @@
+// uPrincipal: the one place where a call is checked against the session's principal, the
+// user, agency and terminal that a successful terminal login binds to a TCP session.
+// Every module that takes the acting user or agency from its parameters (a TSessao, a
+// Usuario_Id, a Seccionamento_Id) calls the matching check first: on a TCP session the
+// value must be the principal's, so one operator cannot act in another's name. HTTP
+// callers (the web platform, authenticated per request) and calls made inside the server
+// without a session are not bound: the checks let them through. The before-login rule
+// itself (what a TCP session may call before it has a principal) lives in the registry;
+// these checks also refuse a TCP session that reached a bound method without one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/rpc/Session.h"
+
+class TSessao;
+
+// Text of the refusal when a TCP session has no principal yet.
+inline constexpr const char* kMsgSessaoNaoAutenticada = "Sessão não autenticada.";
+
+// The principal of the calling session; empty outside a call, on HTTP and before login.
+std::optional<platform::rpc::Principal> PrincipalAtual();
+
+// True when the calling session is a TCP session, whose calls are bound to its principal.
+bool SessaoVinculadaAoPrincipal();
+
+// Raise (platform::Exception) when a TCP session's principal is absent or differs.
+void VerificarPrincipalUsuario(int32_t Usuario_Id);
+void VerificarPrincipalLogin(const std::string& Usuario_Login);  // ignoring letter case
+void VerificarPrincipalSeccionamento(int32_t Seccionamento_Id);
+void VerificarPrincipalTerminal(int32_t Terminal_Id);
+// User and agency of the object (its terminal too, when it names one).
+void VerificarPrincipalSessao(const TSessao& Sessao);
+
+// Binds the principal to the calling session (the login) and drops it.
+void DefinirPrincipalAtual(const platform::rpc::Principal& p);
+void LimparPrincipalAtual();
