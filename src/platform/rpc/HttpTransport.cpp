@@ -201,26 +201,29 @@ private:
         auto pragma = req[http::field::pragma];
         SessionPtr session = impl_.sessions.Find(PragmaSession(std::string_view(pragma.data(), pragma.size())));
         if (session && (session->IsClosing() || session->Transport() != TransportKind::Http)) session.reset();
-        if (!session) {
-            session = impl_.sessions.Create(TransportKind::Http, &ctx);
-            if (impl_.hooks.connect) {
+        bool fresh = !session;
+        if (fresh) session = impl_.sessions.Create(TransportKind::Http, &ctx);
+
+        // The whole request runs as one task of the session (the connect hook of a new
+        // session first); being a worker, this thread runs it at once when the session is free.
+        impl_.sessions.Run(session, [self = shared_from_this(), session, ctx, req = std::move(req), fresh,
+                                     cls = segments[0], method = segments[1], args = std::move(args)]() mutable {
+            if (fresh && self->impl_.hooks.connect) {
                 CallScope scope(session.get(), &ctx);
+                std::optional<CallError> refused;
                 try {
-                    impl_.hooks.connect(*session, ctx);
+                    self->impl_.hooks.connect(*session, ctx);
                 } catch (const Exception& e) {
-                    impl_.sessions.Close(session);
-                    return Reply(ErrorResponse(req, 403, e.ClassName(), e.Message()));
+                    refused = CallError{e.ClassName(), e.Message()};
                 } catch (const std::exception& e) {
-                    impl_.sessions.Close(session);
-                    return Reply(ErrorResponse(req, 403, "Exception", e.what()));
+                    refused = CallError{"Exception", e.what()};
+                }
+                if (!refused && session->IsClosing()) refused = CallError{"Exception", "Conexão recusada pelo servidor."};
+                if (refused) {
+                    self->impl_.sessions.Close(session);
+                    return self->Reply(ErrorResponse(req, 403, refused->className, refused->message));
                 }
             }
-            if (session->IsClosing())
-                return Reply(ErrorResponse(req, 403, "Exception", "Conexão recusada pelo servidor."));
-        }
-
-        impl_.sessions.Run(session, [self = shared_from_this(), session, ctx, req = std::move(req),
-                                     cls = segments[0], method = segments[1], args = std::move(args)]() mutable {
             DispatchResult r = self->impl_.dispatcher.Invoke(*session, ctx, cls, method, args);
             Response res;
             if (r.ok) {

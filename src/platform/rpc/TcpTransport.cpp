@@ -187,7 +187,16 @@ private:
         SessionPtr session = impl_.sessions.Create(TransportKind::Tcp, &ctx);
         session->SetProperties(std::move(props));
         ctx_ = ctx;
-        if (impl_.hooks.connect) {
+        // The connect hook runs as the session's first task, so that nothing else of the
+        // session (its close, say) overlaps it; being a worker, this thread runs it at once.
+        impl_.sessions.Run(session, [self = shared_from_this(), session, id] { self->Connected(session, id); },
+                           true);
+    }
+
+    // Worker thread, inside the session's queue.
+    void Connected(const SessionPtr& session, const std::optional<json::value>& id) {
+        RequestContext ctx = ctx_;
+        if (impl_.hooks.connect && !session->IsClosing()) {
             CallScope scope(session.get(), &ctx);
             try {
                 impl_.hooks.connect(*session, ctx);

@@ -84,12 +84,15 @@ ServerHooks TestHooks() {
     h.authenticate = [](const AuthRequest& a, RequestContext& ctx) {
         ctx.facts["usuario"] = a.user;
         if (a.protocol != "datasnap") return a.user != "recusado";
-        bool ok = (a.user == "web" || a.user == "webnu") && a.password == "segredo";
+        bool ok = (a.user == "web" || a.user == "webnu" || a.user == "webfechado") && a.password == "segredo";
         ctx.webCaller = ok;
         return ok;
     };
     h.connect = [](Session& s, RequestContext& ctx) {
-        if (ctx.transport != TransportKind::Tcp) return;
+        if (ctx.transport != TransportKind::Tcp) {
+            if (ctx.user == "webfechado") throw Exception("Acesso web bloqueado.");
+            return;
+        }
         if (Trim(s.Property(kPropEstacao)).empty() || Trim(s.Property(kPropIp)).empty() ||
             Trim(s.Property(kPropVersaoSO)).empty()) {
             s.Close();
@@ -479,6 +482,8 @@ TEST_F(ServerTest, RestAuthenticationAndErrors) {
          "excede o limite de 2048 bytes"},
         {http::verb::put, "/datasnap/rest/TSMTeste/Soma/1/2", "", good, 405, "GET ou POST"},
         {http::verb::get, "/datasnap/rest/TSMTeste/Falhar/Sem%20saldo.", "", good, 500, "Sem saldo."},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", Basic("webfechado", "segredo"), 403,
+         "Acesso web bloqueado."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
