@@ -2,6 +2,7 @@
 // session connection counts, the uptime, the listed point-of-sale connections and their
 // versions, the database test of the calling session, and the newest published client
 // version read on the local connection (see uSMMonitor.h).
+#include <map>
 #include <string>
 
 #include "base/KaDialogs.h"
@@ -62,20 +63,28 @@ platform::Variant TSMMonitor::RetornaUsuariosConectados() {
 
         // A copy taken under the list's monitor: the agency look-ups below then run
         // without holding it, so a slow database never stalls connects and disconnects.
+        // Each agency is looked up once per call: the terminals of one agency share it.
         const std::vector<TConexaoDataSnap> lista = Servidor().ListaUsuarios();
         std::unique_ptr<platform::Query> q;
+        std::map<std::string, std::string> nomes;
         for (const TConexaoDataSnap& c : lista) {
             std::string nome;
             if (!c.SeccionamentoCodigo().empty()) {
-                if (!q) {
-                    q = Servidor().CriarADQueryLeituraLocal();
-                    q->SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
+                auto it = nomes.find(c.SeccionamentoCodigo());
+                if (it == nomes.end()) {
+                    if (!q) {
+                        q = Servidor().CriarADQueryLeituraLocal();
+                        q->SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
+                    }
+                    q->Close();
+                    q->ParamByName("Codigo").SetAsString(c.SeccionamentoCodigo());
+                    q->Open();
+                    std::string n;
+                    if (!q->IsEmpty())
+                        n = platform::CharSubstr(platform::Trim(q->FieldByName("Nome").AsString()), 0, 50);
+                    it = nomes.emplace(c.SeccionamentoCodigo(), std::move(n)).first;
                 }
-                q->Close();
-                q->ParamByName("Codigo").SetAsString(c.SeccionamentoCodigo());
-                q->Open();
-                if (!q->IsEmpty())
-                    nome = platform::CharSubstr(platform::Trim(q->FieldByName("Nome").AsString()), 0, 50);
+                nome = it->second;
             }
             cds.Append();
             cds.FieldByName("Estacao").SetAsString(c.Estacao());

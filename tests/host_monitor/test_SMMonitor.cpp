@@ -171,6 +171,8 @@ TEST_F(SMMonitorTest, ListsPointOfSaleConnectionsWithTheirAgencyName) {
     Clientes.push_back(Conectar(PropriedadesPdv(std::to_string(terminal), "2.0.1", "CAIXA-01")));
     // No terminal: listed with agency "0", which no agency has.
     Clientes.push_back(Conectar(PropriedadesPdv("", "2.0.2", "CAIXA-02")));
+    // A second terminal session of the first agency, after the unknown one.
+    Clientes.push_back(Conectar(PropriedadesPdv(std::to_string(terminal), "2.0.1", "CAIXA-03")));
 
     auto p = PacoteDe(Chamar("RetornaUsuariosConectados"));
     const std::vector<std::pair<std::string, int>> campos{
@@ -183,7 +185,7 @@ TEST_F(SMMonitorTest, ListsPointOfSaleConnectionsWithTheirAgencyName) {
     }
     EXPECT_EQ(p->Field(7).Type, platform::FieldType::Integer);
 
-    ASSERT_EQ(p->RowCount(), 2u);
+    ASSERT_EQ(p->RowCount(), 3u);
     EXPECT_EQ(Texto(p->Value(0, "Estacao")), "CAIXA-01");
     EXPECT_EQ(Texto(p->Value(0, "Versao")), "2.0.1");
     EXPECT_EQ(Texto(p->Value(0, "SeccionamentoCodigo")), codigo);
@@ -197,6 +199,10 @@ TEST_F(SMMonitorTest, ListsPointOfSaleConnectionsWithTheirAgencyName) {
     EXPECT_EQ(Texto(p->Value(1, "SeccionamentoCodigo")), "0");
     EXPECT_TRUE(Texto(p->Value(1, "SeccionamentoNome")) == "" || p->Value(1, "SeccionamentoNome").IsNull());
     EXPECT_EQ(p->Value(1, "Terminal_Id").AsInteger(), 0);
+
+    EXPECT_EQ(Texto(p->Value(2, "Estacao")), "CAIXA-03");
+    EXPECT_EQ(Texto(p->Value(2, "SeccionamentoNome")), "Agência do Monitor");
+    EXPECT_EQ(Texto(p->Value(2, "Sessao")), Clientes[2]->SessionName());
 }
 
 TEST_F(SMMonitorTest, DatabaseTestOpensTheSessionsConnectionsAndFailsQuietly) {
