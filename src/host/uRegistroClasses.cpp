@@ -5,11 +5,23 @@
 #include "host/uRegistroClasses.h"
 
 #include "host/uSMMonitor.h"
+#include "host/uSMPrincipal.h"
 
 void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
     // The monitoring tool never logs in: all of its methods are open before login.
     registro.AllowBeforeLogin("TSMMonitor");
+    registro.Register<TSMPrincipal>("DSCPrincipal", "TSMPrincipal");
+    // What a point-of-sale client needs to reach its login: server assignment, liveness,
+    // version checks and the update download, terminal registration and the login itself.
+    for (const char* m :
+         {"VerificarConexaoDataSnap", "Ativo", "ServidorDS", "VerificarVersao", "VersaoDisponivel",
+          "VersaoDisponivelHostAtualizacao", "VersaoDisponivelPdv", "VersaoDisponivelPdv_v2",
+          "NovoModeloUpdate", "EnviarArquivo", "EnviarAtualizacao", "EnviarNovaVersao",
+          "RegistrarTerminal", "RegistrarTerminal_v2", "RegistrarTerminal_v3",
+          "RegistrarTerminal_v4", "VerificaLogin", "VerificaLoginNew", "VerificaLoginNew2",
+          "VerificaLoginNew3", "VerificaLoginTerminalSeccionamento"})
+        registro.AllowBeforeLogin("TSMPrincipal", m);
     // Not built yet: every other class of kClassesServidor; each lands with its line.
     registro.SetLoginRequired(true);
 }
