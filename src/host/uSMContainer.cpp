@@ -65,7 +65,7 @@ TVelumarServidor::TVelumarServidor(Opcoes opcoes) : FOpcoes(std::move(opcoes)) {
 
 TVelumarServidor::~TVelumarServidor() {
     if (FParadaPropria.joinable()) FParadaPropria.join();
-    if (!FParado && FCriado) ServiceStop();
+    if (!FParado && FIniciadoUmaVez) ServiceStop();
     ServiceDestroy();
     // The transports call back into this object: they go before anything they reach.
     FDSServer.reset();
@@ -281,6 +281,7 @@ void TVelumarServidor::ServiceStart() {
         LogServidor("Iniciando servidor DataSnap...");
         FShuttingDown = false;
         FParado = false;
+        FIniciadoUmaVez = true;
         FLogs->PlugPlatformLogSink();
         AjustarFormatSettings();
         // Cleared before the transports listen, so that a restart asked for as soon as

@@ -259,6 +259,7 @@ private:
     std::atomic<bool> FPausado{false};
     std::atomic<bool> FParado{false};
     bool FCriado = false;
+    std::atomic<bool> FIniciadoUmaVez{false};
     bool FDestruido = false;
 
     platform::rpc::Registry FRegistro;

@@ -141,3 +141,21 @@ TEST_F(HostTest, RelatorioDeFormatosMostraOsFormatosDoSistema) {
         EXPECT_NE(t.find(linha), std::string::npos) << linha << "\n" << t;
     EXPECT_EQ(t.rfind("--- FormatSettings Log (", 0), 0u);
 }
+
+TEST(ServicoIdentidade, InstalarNaoRegistraPartidaNemParada) {
+    Instancia();
+    ConfigLocal().SetDatasnapPortaTCP(PortaDoProcesso());
+    std::string log;
+    size_t antes = 0;
+    {
+        TVelumarServidor::Opcoes op;
+        op.Instalando = true;
+        TVelumarServidor s(op);
+        log = s.Logs().ServiceLogFile(platform::Now());
+        antes = LerArquivo(log).size();
+        s.ServiceCreate();
+        EXPECT_EQ(s.DSServer(), nullptr);
+    }
+    const std::string texto = LerArquivo(log).substr(antes);
+    EXPECT_EQ(texto.find("Servidor DataSnap"), std::string::npos) << texto;
+}
