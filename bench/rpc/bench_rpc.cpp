@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     std::printf("-- server, a new session per request --\n");
     auto fresh = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads);
     std::remove(script.c_str());
+    std::printf("HTTP sessions open after the run: %zu (each request without a session opens one)\n",
+                server.Sessions().Count());
     if (kept && fresh && ref && *ref > 0) {
         std::printf("REST: bare %.0f req/s; server %.0f req/s with kept sessions, ratio %.2f (target >= 0.60); "
                     "%.0f req/s with a new session per request, ratio %.2f\n",
