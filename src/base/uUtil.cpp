@@ -8,6 +8,7 @@
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/ini/IniFile.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
+
+// The server's error number of a duplicate key (ER_DUP_ENTRY).
+constexpr unsigned kChaveDuplicada = 1062;
 
 // The instance's INI file (the same file the service object reads its port from).
 constexpr const char* kArquivoIni = "SvcVelumarServidor.ini";
@@ -107,32 +111,46 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
         const std::string texto =
             TextoHistoricoOperacao(Historico, ServidorDSConfigurado(), DataHoraAtual(Conexao));
 
-        // A locking read sees the lines other sessions committed while we waited for the
-        // ticket lock, even when the caller's transaction already holds an older snapshot.
-        q.SetSQL(
-            "SELECT MAX(cOrdem) AS Ordem FROM DaRod.MSATA63 WHERE cCodigo = :Codigo AND cMod = :Modelo AND "
-            "  cSerie = :Serie AND cBilhet = :Bilhete FOR UPDATE");
-        q.ParamByName("Codigo").SetAsString(codigo);
-        q.ParamByName("Modelo").SetAsString(modelo);
-        q.ParamByName("Serie").SetAsString(serie);
-        q.ParamByName("Bilhete").SetAsString(bilhete);
-        q.Open();
-        const int ultima = platform::StrToIntDef(TrimStr(q.FieldByName("Ordem").AsString()), 0);
-        const int ordem = ultima + 1;
-        if (ordem > kMaxOrdemHistorico)
-            RaiseError("Histórico da passagem " + std::to_string(Historico.Passagem_Id) + " já tem " +
-                       std::to_string(kMaxOrdemHistorico) + " registros: não há número de ordem para mais um.");
+        // The ticket lock above keeps every other writer of this ticket out until we
+        // commit, so a plain read of the last number suffices. It is not a locking read:
+        // that would lock the index gap where the neighbouring tickets' first lines go,
+        // and two sales writing neighbouring tickets would deadlock. A plain read can
+        // miss only a line another session committed after the caller's transaction
+        // took its snapshot; the unique order key then refuses the insert, and the
+        // number is read again with a locking read, which sees the latest lines.
+        auto gravar = [&](bool leituraBloqueante) {
+            q.SetSQL(std::string("SELECT MAX(cOrdem) AS Ordem FROM DaRod.MSATA63 WHERE cCodigo = :Codigo AND "
+                                 "cMod = :Modelo AND   cSerie = :Serie AND cBilhet = :Bilhete") +
+                     (leituraBloqueante ? " FOR UPDATE" : ""));
+            q.ParamByName("Codigo").SetAsString(codigo);
+            q.ParamByName("Modelo").SetAsString(modelo);
+            q.ParamByName("Serie").SetAsString(serie);
+            q.ParamByName("Bilhete").SetAsString(bilhete);
+            q.Open();
+            const int ultima = platform::StrToIntDef(TrimStr(q.FieldByName("Ordem").AsString()), 0);
+            const int ordem = ultima + 1;
+            if (ordem > kMaxOrdemHistorico)
+                RaiseError("Histórico da passagem " + std::to_string(Historico.Passagem_Id) + " já tem " +
+                           std::to_string(kMaxOrdemHistorico) +
+                           " registros: não há número de ordem para mais um.");
 
-        q.SetSQL(
-            "INSERT INTO DaRod.MSATA63(cCodigo, cMod, cSerie, cBilhet, cOrdem, mOp) "
-            "VALUES(:Codigo, :Modelo, :Serie, :Bilhete, :Ordem, :Op)");
-        q.ParamByName("Codigo").SetAsString(codigo);
-        q.ParamByName("Modelo").SetAsString(modelo);
-        q.ParamByName("Serie").SetAsString(serie);
-        q.ParamByName("Bilhete").SetAsString(bilhete);
-        q.ParamByName("Ordem").SetAsString(PadZerosInt(ordem, 2));
-        q.ParamByName("Op").SetAsMemo(texto);
-        q.ExecSQL();
+            q.SetSQL(
+                "INSERT INTO DaRod.MSATA63(cCodigo, cMod, cSerie, cBilhet, cOrdem, mOp) "
+                "VALUES(:Codigo, :Modelo, :Serie, :Bilhete, :Ordem, :Op)");
+            q.ParamByName("Codigo").SetAsString(codigo);
+            q.ParamByName("Modelo").SetAsString(modelo);
+            q.ParamByName("Serie").SetAsString(serie);
+            q.ParamByName("Bilhete").SetAsString(bilhete);
+            q.ParamByName("Ordem").SetAsString(PadZerosInt(ordem, 2));
+            q.ParamByName("Op").SetAsMemo(texto);
+            q.ExecSQL();
+        };
+        try {
+            gravar(false);
+        } catch (const platform::EMySQLNativeException& e) {
+            if (e.ErrorCode() != kChaveDuplicada) throw;
+            gravar(true);
+        }
     } catch (...) {
         DesfazerNivel(Conexao);
         throw;

@@ -230,4 +230,33 @@ TEST_F(HistoricoPassagemTest, ACallerHoldingAnOlderSnapshotStillTakesTheNextNumb
     EXPECT_EQ(Bloco(Passagem, "02").rfind("Operação.....: Meu\r\n", 0), 0u);
 }
 
+TEST_F(HistoricoPassagemTest, WritersOnNeighbouringTicketsDoNotBlockEachOther) {
+    // New tickets next to each other in the history's key order, none with a line yet:
+    // each writer in a transaction of its own that also writes a second line, the way a
+    // sale records several operations before it commits.
+    constexpr int kEscritores = 8;
+    std::vector<int> passagens;
+    for (int i = 0; i < kEscritores; ++i) passagens.push_back(NovaPassagem());
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        std::vector<std::string> erros(kEscritores);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kEscritores; ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    auto c = OpenTestDb();
+                    c->StartTransaction();
+                    GravarHistoricoOperacao(*c, Entrada(passagens[i], "Venda"));
+                    GravarHistoricoOperacao(*c, Entrada(passagens[i], "Embarque"));
+                    c->Commit();
+                } catch (const std::exception& e) {
+                    erros[i] = e.what();
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (const auto& m : erros) EXPECT_EQ(m, "") << "rodada " << rodada;
+    }
+    for (int p : passagens) EXPECT_EQ(Ordens(p), (std::vector<std::string>{"01", "02", "03", "04", "05", "06"}));
+}
+
 }  // namespace
