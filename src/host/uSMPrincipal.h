@@ -67,8 +67,18 @@ public:
                               const std::string& pNumeroHD, int32_t pPdv);
     bool RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::string& pTerminal,
                               const std::string& pNumeroHD, const std::string& pVersao, int32_t pPdv);
-    // Not published: used by the login.
+    // Not published: used by the login. True when the agency is not under restriction or
+    // the terminal's latest status row is "Ativo"; raises when that row's seal is wrong.
     bool ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::string& pSeccionamento_Codigo);
+    // The seal of a status row: SHA-256 (lower-case hexadecimal) of the joined text, "|"
+    // and the seal constant.
+    static std::string CalcularChaveSistema(const std::string& pTexto);
+    // The joined text of a status row: id|situation|user|yyyy-mm-dd hh:mm:ss:zzz.
+    static std::string TextoChaveSistema(int32_t pSeccionamentoPdv_Id, const std::string& pSituacao,
+                                         int32_t pUsuario_Id, TDateTime pDataHoraRegistro);
+    // The seal constant shared with the tools that write the status rows: INI key
+    // [ConfigPadrao] ChaveSistemaTerminal, with the installation's historical default.
+    static std::string ConstanteChaveSistema();
     // ---- end Terminais ----
 
     // ---- Servicos ----
@@ -117,11 +127,21 @@ public:
     std::string GerarNumRmd(TDateTime dVenda, const std::string& cTipoBilh, const std::string& cTipLin,
                             const std::string& cClass, const std::string& cTipoSI,
                             const std::string& cCodOAg, const std::string& cCodAgExt);
+    // Client table, field and filter: names the catalogue knows, a filter the filter
+    // validator rebuilds with bound values, never a column that holds a secret.
     bool DBMisc_Exists(const std::string& TableName, const std::string& Filter);
     std::string DBMisc_String(const std::string& Campo, const std::string& Tabela,
                               const std::string& Filtro);
     int32_t DBMisc_Integer(const std::string& Campo, const std::string& Tabela,
                            const std::string& Filtro);
+
+    // The electronic-boarding module's QRCode (pEmpresa, pAgencia, pOrgaoRegulador,
+    // pDistancia, pPassagem_Id, out RespostaEmbarque): true when it filled the answer.
+    // That module sets it when it is linked in; until then DadosEmissaoTaxaVirtual refuses.
+    using TQRCodeEmbarque =
+        std::function<bool(const std::string&, const std::string&, const std::string&, double,
+                           int32_t, TRespostaEmbarqueVirtual&)>;
+    static void DefinirQRCodeEmbarque(TQRCodeEmbarque fn);
     // ---- end Servicos ----
 
     // ---- Atualizacao ----

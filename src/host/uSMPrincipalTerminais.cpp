@@ -1,5 +1,280 @@
-// uSMPrincipalTerminais: registration of point-of-sale terminals and their authorisation
-// for agencies under restriction (see uSMPrincipal.h).
-#include "host/uSMPrincipal.h"
+// uSMPrincipalTerminais: registration of point-of-sale terminals (rows of
+// SeccionamentoPdv: a computer, by name and disk serial, registered for an agency) in four
+// generations, and the authorisation the login checks for terminals of restricted
+// agencies: the latest row of the terminal's status history must say "Ativo" and carry a
+// valid seal. The back-office tools write and seal those rows; the server only recomputes
+// the seal, with a constant it shares with them. The constant is a setting of the
+// instance's INI file and is never written to a log.
+#include <array>
+#include <cstdio>
+#include <string>
 
-void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>&) {}
+#include <openssl/evp.h>
+
+#include "host/uConfigLocal.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+// The constant the installation used before it became a setting (33 letters and digits).
+const char* const kConstanteChaveSistemaPadrao = "Vlm7TerminalSituacao2024Chave9Qx3";
+const char* const kSecaoIni = "ConfigPadrao";
+const char* const kChaveIni = "ChaveSistemaTerminal";
+const char* const kErroAutorizacao = "Erro ao validar autorização do terminal: ";
+
+TVelumarServidor& Servidor() {
+    if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
+    return *VelumarServidor;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), md.data(), &len, EVP_sha256(), nullptr) != 1)
+        throw platform::Exception("Falha ao calcular o resumo SHA-256.");
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(len * 2);
+    for (unsigned int i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 0x0F];
+    }
+    return out;
+}
+
+// The row of this agency and computer name (and disk serial when given); 0 when none.
+int32_t BuscarTerminal(platform::Query& q, int32_t seccionamentoId, const std::string& terminal,
+                       const std::string* numeroHD) {
+    std::string sql = "SELECT Id FROM SeccionamentoPdv WHERE Seccionamento_Id = :Seccionamento_Id AND Terminal = :Terminal";
+    if (numeroHD) sql += " AND NumeroHD = :NumeroHD";
+    q.SetSQL(sql + " ORDER BY Id");
+    q.ParamByName("Seccionamento_Id").SetAsInteger(seccionamentoId);
+    q.ParamByName("Terminal").SetAsString(terminal);
+    if (numeroHD) q.ParamByName("NumeroHD").SetAsString(*numeroHD);
+    q.Open();
+    const int32_t id = q.RecordCount() > 0 ? q.FieldByName("Id").AsInteger() : 0;
+    q.Close();
+    return id;
+}
+
+// Third and fourth generations: by disk serial first, then by name alone (a replaced disk).
+int32_t BuscarTerminalHD(platform::Query& q, int32_t seccionamentoId, const std::string& terminal,
+                         const std::string& numeroHD) {
+    int32_t id = BuscarTerminal(q, seccionamentoId, terminal, &numeroHD);
+    if (id == 0) id = BuscarTerminal(q, seccionamentoId, terminal, nullptr);
+    return id;
+}
+
+}  // namespace
+
+void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
+    t.Publish("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"});
+    t.Publish("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
+              {"pSeccionamento_Id", "pTerminal", "pPdv"});
+    t.Publish("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"});
+    t.Publish("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"});
+}
+
+bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {
+    auto q = Servidor().CriarADQueryGravacao();
+    if (BuscarTerminal(*q, pSeccionamento_Id, pTerminal, nullptr) != 0) return true;
+    try {
+        q->SetSQL("INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal) VALUES (:Seccionamento_Id, :Terminal)");
+        q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
+        q->ParamByName("Terminal").SetAsString(pTerminal);
+        q->ExecSQL();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TSMPrincipal::RegistrarTerminal_v2(int32_t pSeccionamento_Id, const std::string& pTerminal, int32_t pPdv) {
+    auto q = Servidor().CriarADQueryGravacao();
+    const int32_t id = BuscarTerminal(*q, pSeccionamento_Id, pTerminal, nullptr);
+    try {
+        if (id != 0) {
+            q->SetSQL("UPDATE SeccionamentoPdv SET Pdv = :Pdv WHERE Id = :Id");
+            q->ParamByName("Pdv").SetAsInteger(pPdv);
+            q->ParamByName("Id").SetAsInteger(id);
+        } else {
+            q->SetSQL(
+                "INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal, Pdv) "
+                "VALUES (:Seccionamento_Id, :Terminal, :Pdv)");
+            q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
+            q->ParamByName("Terminal").SetAsString(pTerminal);
+            q->ParamByName("Pdv").SetAsInteger(pPdv);
+        }
+        q->ExecSQL();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::string& pTerminal,
+                                        const std::string& pNumeroHD, int32_t pPdv) {
+    auto q = Servidor().CriarADQueryGravacao();
+    const int32_t id = BuscarTerminalHD(*q, pSeccionamento_Id, pTerminal, pNumeroHD);
+    try {
+        if (id != 0) {
+            q->SetSQL(
+                "UPDATE SeccionamentoPdv SET NumeroHD = :NumeroHD, Pdv = :Pdv, "
+                "DataHoraAtualizacao = CURRENT_TIMESTAMP WHERE Id = :Id");
+            q->ParamByName("Id").SetAsInteger(id);
+        } else {
+            q->SetSQL(
+                "INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal, NumeroHD, Pdv) "
+                "VALUES (:Seccionamento_Id, :Terminal, :NumeroHD, :Pdv)");
+            q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
+            q->ParamByName("Terminal").SetAsString(pTerminal);
+        }
+        q->ParamByName("NumeroHD").SetAsString(pNumeroHD);
+        q->ParamByName("Pdv").SetAsInteger(pPdv);
+        q->ExecSQL();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::string& pTerminal,
+                                        const std::string& pNumeroHD, const std::string& pVersao, int32_t pPdv) {
+    // 1.
+    if (pSeccionamento_Id == 0)
+        throw platform::Exception("Registro de terminal: Seccionamento não informado " +
+                                  std::to_string(pSeccionamento_Id));
+    if (pTerminal.empty()) throw platform::Exception("Registro de terminal: Terminal não informado " + pTerminal);
+    if (pNumeroHD.empty())
+        throw platform::Exception("Registro de terminal: Número série HD não informado " + pNumeroHD);
+
+    // 2.
+    platform::Connection* conexao = Servidor().ConexaoMysqlGravacao();
+    platform::Query q(conexao);
+    int32_t id = BuscarTerminalHD(q, pSeccionamento_Id, pTerminal, pNumeroHD);
+    if (id != 0) {
+        try {
+            q.SetSQL(
+                "UPDATE SeccionamentoPdv SET NumeroHD = :NumeroHD, Versao = :Versao, Pdv = :Pdv, "
+                "DataHoraAtualizacao = CURRENT_TIMESTAMP WHERE Id = :Id");
+            q.ParamByName("NumeroHD").SetAsString(pNumeroHD);
+            q.ParamByName("Versao").SetAsString(pVersao);
+            q.ParamByName("Pdv").SetAsInteger(pPdv);
+            q.ParamByName("Id").SetAsInteger(id);
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            throw platform::Exception(std::string("Problemas ao atualizar Seccionamento PDV: ") + e.what());
+        }
+    } else {
+        try {
+            q.SetSQL(
+                "INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal, NumeroHD, Pdv, Versao) "
+                "VALUES (:Seccionamento_Id, :Terminal, :NumeroHD, :Pdv, :Versao)");
+            q.ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
+            q.ParamByName("Terminal").SetAsString(pTerminal);
+            q.ParamByName("NumeroHD").SetAsString(pNumeroHD);
+            q.ParamByName("Pdv").SetAsInteger(pPdv);
+            q.ParamByName("Versao").SetAsString(pVersao);
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            throw platform::Exception(std::string("Erro ao gravar seccionamento PDV: ") + e.what());
+        }
+        id = Servidor().GetLastInsertId(conexao);
+    }
+
+    // 3.
+    if (id == 0)
+        throw platform::Exception("Terminal ID não cadastrado ou indisponível: " + pTerminal + " - " + pNumeroHD);
+
+    // 4.
+    if (ParametroGlobal().AsBoolean("HabilitaLogAtualizacaoTerminal")) {
+        q.SetSQL(
+            "SELECT Id FROM VersaoTerminalHistorico WHERE Sistema_Id = 2 AND SeccionamentoPdv_Id = :Id "
+            "AND Versao = :Versao");
+        q.ParamByName("Id").SetAsInteger(id);
+        q.ParamByName("Versao").SetAsString(pVersao);
+        q.Open();
+        const bool existe = q.RecordCount() > 0;
+        q.Close();
+        if (!existe) {
+            try {
+                q.SetSQL(
+                    "INSERT INTO VersaoTerminalHistorico (SeccionamentoPdv_Id, Sistema_Id, Versao) "
+                    "VALUES (:Id, 2, :Versao)");
+                q.ParamByName("Id").SetAsInteger(id);
+                q.ParamByName("Versao").SetAsString(pVersao);
+                q.ExecSQL();
+            } catch (const std::exception& e) {
+                throw platform::Exception(std::string("Problemas ao inserir Versao terminal histórico: ") + e.what());
+            }
+        }
+    }
+    return true;
+}
+
+std::string TSMPrincipal::ConstanteChaveSistema() {
+    return ConfigLocal().Ini().ReadString(kSecaoIni, kChaveIni, kConstanteChaveSistemaPadrao);
+}
+
+std::string TSMPrincipal::CalcularChaveSistema(const std::string& pTexto) {
+    return Sha256Hex(pTexto + "|" + ConstanteChaveSistema());
+}
+
+std::string TSMPrincipal::TextoChaveSistema(int32_t pSeccionamentoPdv_Id, const std::string& pSituacao,
+                                            int32_t pUsuario_Id, TDateTime pDataHoraRegistro) {
+    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
+    platform::DecodeDate(pDataHoraRegistro, ano, mes, dia);
+    platform::DecodeTime(pDataHoraRegistro, hora, minuto, segundo, ms);
+    char data[32];
+    std::snprintf(data, sizeof data, "%04d-%02d-%02d %02d:%02d:%02d:%03d", ano, mes, dia, hora, minuto, segundo, ms);
+    return std::to_string(pSeccionamentoPdv_Id) + "|" + pSituacao + "|" + std::to_string(pUsuario_Id) + "|" + data;
+}
+
+bool TSMPrincipal::ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::string& pSeccionamento_Codigo) {
+    // 1. A missing parameter reaches the caller as it is.
+    if (!ParametroGlobal().AsBoolean("HabilitaSeccionamentoRestrito", pSeccionamento_Codigo)) return true;
+    try {
+        // 2. Only agencies listed for the parameter are restricted.
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL(
+            "SELECT ParametroSeccionamento.Id FROM ParametroSeccionamento "
+            "JOIN Parametro ON Parametro.Id = ParametroSeccionamento.Parametro_Id "
+            "JOIN Seccionamento ON Seccionamento.Id = ParametroSeccionamento.Seccionamento_Id "
+            "WHERE Parametro.Nome = :Parametro_Nome AND Seccionamento.Codigo = :Seccionamento_Codigo");
+        q->ParamByName("Parametro_Nome").SetAsString("HabilitaSeccionamentoRestrito");
+        q->ParamByName("Seccionamento_Codigo").SetAsString(pSeccionamento_Codigo);
+        q->Open();
+        if (q->RecordCount() == 0) return true;
+        q->Close();
+
+        // 3. The latest status row.
+        q->SetSQL(
+            "SELECT SeccionamentoPdv_Id, Usuario_Id, Situacao, ChaveSistema, DataHoraRegistro "
+            "FROM SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id = :pTerminal_Id "
+            "ORDER BY DataHoraRegistro DESC LIMIT 1");
+        q->ParamByName("pTerminal_Id").SetAsInteger(pTerminal_Id);
+        q->Open();
+        if (q->RecordCount() == 0) return false;
+
+        // 4. The seal, compared exactly.
+        const std::string situacao = q->FieldByName("Situacao").AsString();
+        const std::string texto =
+            TextoChaveSistema(q->FieldByName("SeccionamentoPdv_Id").AsInteger(), situacao,
+                              q->FieldByName("Usuario_Id").AsInteger(), q->FieldByName("DataHoraRegistro").AsDateTime());
+        if (CalcularChaveSistema(texto) != q->FieldByName("ChaveSistema").AsString())
+            throw platform::Exception(std::string(kErroAutorizacao) + "Chave inválida!");
+
+        // 5.
+        return situacao == "Ativo";
+    } catch (const std::exception& e) {
+        const std::string msg = e.what();
+        Servidor().LogServidor(kErroAutorizacao + msg);
+        throw platform::Exception(msg);
+    }
+}
