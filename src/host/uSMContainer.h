@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/uTipo_Sessao.h"  // TConexaoDataSnap
+#include "base/uTipo_Tarifa.h"  // TFidelidade
 #include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -33,44 +35,6 @@
 #include "platform/rpc/Server.h"
 
 class TStopThread;
-
-// One accepted point-of-sale connection, as the connect handler lists it.
-class TConexaoDataSnap {
-public:
-    TConexaoDataSnap() = default;
-    TConexaoDataSnap(int32_t terminalId, std::string sessao, std::string ip, std::string estacao,
-                     std::string versao, std::string seccionamentoCodigo, std::string versaoSO)
-        : FEstacao(std::move(estacao)), FSessao(std::move(sessao)), FTerminalId(terminalId),
-          FIP(std::move(ip)), FVersao(std::move(versao)),
-          FSeccionamentoCodigo(std::move(seccionamentoCodigo)), FVersaoSO(std::move(versaoSO)) {}
-
-    const std::string& Estacao() const { return FEstacao; }
-    const std::string& Sessao() const { return FSessao; }
-    int32_t TerminalId() const { return FTerminalId; }
-    const std::string& IP() const { return FIP; }
-    const std::string& Versao() const { return FVersao; }
-    const std::string& SeccionamentoCodigo() const { return FSeccionamentoCodigo; }
-    const std::string& VersaoSO() const { return FVersaoSO; }
-
-private:
-    std::string FEstacao;
-    std::string FSessao;
-    int32_t FTerminalId = 0;
-    std::string FIP;
-    std::string FVersao;
-    std::string FSeccionamentoCodigo;
-    std::string FVersaoSO;
-};
-
-// Loyalty rule of a sale (ConsRegraFidalidade).
-struct TFidelidade {
-    int32_t Id = 0;
-    std::string Descricao;
-    std::string Tipo;
-    platform::Currency Valor;
-    bool VendaEmAberto = false;
-    bool VendaAntecipada = false;
-};
 
 // Texts the service object itself answers with.
 inline constexpr const char* kEstacaoMonitor = "Monitor-DataSnap";

@@ -80,8 +80,15 @@ void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform
         } catch (...) {
         }
         const std::string agencia = terminal <= 0 ? std::string("0") : Seccionamento_Codigo_Pdv(terminal);
-        AdicionarConexaoUsuario(
-            std::make_unique<TConexaoDataSnap>(terminal, sessao, ip, estacao, versao, agencia, versaoSO));
+        auto conexao = std::make_unique<TConexaoDataSnap>();
+        conexao->TerminalId = terminal;
+        conexao->Sessao = sessao;
+        conexao->IP = ip;
+        conexao->Estacao = estacao;
+        conexao->Versao = versao;
+        conexao->SeccionamentoCodigo = agencia;
+        conexao->VersaoSO = versaoSO;
+        AdicionarConexaoUsuario(std::move(conexao));
     } catch (const std::exception& e) {
         LogServidor("DSServerConnect: " + Mensagem(e));
         // A refused client is told why; a listing error leaves the connection open.
@@ -113,7 +120,7 @@ void TVelumarServidor::RemoverConexaoUsuario(const std::string& sessao, bool fec
     if (fecharRastro) RegistrarTerminoSessaoDatasnap(sessao);
     std::lock_guard lock(FListaUsuarioLock);
     for (auto it = FListaUsuario.rbegin(); it != FListaUsuario.rend(); ++it) {
-        if ((*it)->Sessao() == sessao) {
+        if ((*it)->Sessao == sessao) {
             FListaUsuario.erase(std::next(it).base());
             return;
         }
@@ -131,7 +138,7 @@ void TVelumarServidor::AddOrRemoveSession(const std::string& sessao, bool IsAdd)
         if (!IsAdd) {
             std::lock_guard lock(FListaUsuarioLock);
             for (auto it = FListaUsuario.rbegin(); it != FListaUsuario.rend(); ++it) {
-                if ((*it)->Sessao() == sessao) {
+                if ((*it)->Sessao == sessao) {
                     FListaUsuario.erase(std::next(it).base());
                     break;
                 }

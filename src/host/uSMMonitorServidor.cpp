@@ -69,32 +69,32 @@ platform::Variant TSMMonitor::RetornaUsuariosConectados() {
         std::map<std::string, std::string> nomes;
         for (const TConexaoDataSnap& c : lista) {
             std::string nome;
-            if (!c.SeccionamentoCodigo().empty()) {
-                auto it = nomes.find(c.SeccionamentoCodigo());
+            if (!c.SeccionamentoCodigo.empty()) {
+                auto it = nomes.find(c.SeccionamentoCodigo);
                 if (it == nomes.end()) {
                     if (!q) {
                         q = Servidor().CriarADQueryLeituraLocal();
                         q->SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
                     }
                     q->Close();
-                    q->ParamByName("Codigo").SetAsString(c.SeccionamentoCodigo());
+                    q->ParamByName("Codigo").SetAsString(c.SeccionamentoCodigo);
                     q->Open();
                     std::string n;
                     if (!q->IsEmpty())
                         n = platform::CharSubstr(platform::Trim(q->FieldByName("Nome").AsString()), 0, 50);
-                    it = nomes.emplace(c.SeccionamentoCodigo(), std::move(n)).first;
+                    it = nomes.emplace(c.SeccionamentoCodigo, std::move(n)).first;
                 }
                 nome = it->second;
             }
             cds.Append();
-            cds.FieldByName("Estacao").SetAsString(c.Estacao());
-            cds.FieldByName("Sessao").SetAsString(c.Sessao());
-            cds.FieldByName("Terminal_Id").SetAsInteger(c.TerminalId());
-            cds.FieldByName("IP").SetAsString(c.IP());
-            cds.FieldByName("Versao").SetAsString(c.Versao());
-            cds.FieldByName("SeccionamentoCodigo").SetAsString(c.SeccionamentoCodigo());
-            cds.FieldByName("VersaoSO").SetAsString(c.VersaoSO());
-            if (!c.SeccionamentoCodigo().empty()) cds.FieldByName("SeccionamentoNome").SetAsString(nome);
+            cds.FieldByName("Estacao").SetAsString(c.Estacao);
+            cds.FieldByName("Sessao").SetAsString(c.Sessao);
+            cds.FieldByName("Terminal_Id").SetAsInteger(c.TerminalId);
+            cds.FieldByName("IP").SetAsString(c.IP);
+            cds.FieldByName("Versao").SetAsString(c.Versao);
+            cds.FieldByName("SeccionamentoCodigo").SetAsString(c.SeccionamentoCodigo);
+            cds.FieldByName("VersaoSO").SetAsString(c.VersaoSO);
+            if (!c.SeccionamentoCodigo.empty()) cds.FieldByName("SeccionamentoNome").SetAsString(nome);
             cds.Post();
         }
         return Pacote(cds);
@@ -110,10 +110,10 @@ platform::Variant TSMMonitor::RetornaVersoesConectadas() {
         cds.AddFieldDef("Versao", platform::FieldType::String, 20);
         cds.CreateDataSet();
         for (const TConexaoDataSnap& c : Servidor().ListaUsuarios()) {
-            if (c.Estacao() == kEstacaoMonitor) continue;
+            if (c.Estacao == kEstacaoMonitor) continue;
             // The field keeps 20 characters: a longer version is sought as it is stored,
             // so its connections still add up in one row.
-            const std::string versao = platform::CharSubstr(c.Versao(), 0, 20);
+            const std::string versao = platform::CharSubstr(c.Versao, 0, 20);
             if (cds.Locate("Versao", platform::Variant(versao))) {
                 cds.Edit();
                 cds.FieldByName("Qtd").SetAsInteger(cds.FieldByName("Qtd").AsInteger() + 1);

@@ -11,7 +11,7 @@ namespace {
 
 const TConexaoDataSnap* Listada(const std::vector<TConexaoDataSnap>& lista, const std::string& sessao) {
     for (const auto& c : lista)
-        if (c.Sessao() == sessao) return &c;
+        if (c.Sessao == sessao) return &c;
     return nullptr;
 }
 
@@ -53,10 +53,10 @@ TEST_F(HostTest, ListaDeConexoesPorPropriedadesDeConexao) {
         const TConexaoDataSnap* l = Listada(srv->ListaUsuarios(), cli->SessionName());
         ASSERT_EQ(l != nullptr, c.listada);
         if (l) {
-            EXPECT_EQ(l->TerminalId(), c.terminal);
-            EXPECT_EQ(l->SeccionamentoCodigo(), c.agencia);
-            EXPECT_EQ(l->IP(), c.props.at("DSIp"));
-            EXPECT_EQ(l->VersaoSO(), c.props.at("DSVersaoSO"));
+            EXPECT_EQ(l->TerminalId, c.terminal);
+            EXPECT_EQ(l->SeccionamentoCodigo, c.agencia);
+            EXPECT_EQ(l->IP, c.props.at("DSIp"));
+            EXPECT_EQ(l->VersaoSO, c.props.at("DSVersaoSO"));
         }
         abertos.push_back(std::move(cli));
     }
