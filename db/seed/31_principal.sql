@@ -94,3 +94,6 @@ INSERT IGNORE INTO VRK.BPeEmpresa
   (Id, Empresa_Codigo, CNPJ, IE, IM, RazaoSocial, NomeFantasia, Logradouro, Numero, Bairro, CEP, Localidade_Id, TAR, CRT, CNAE)
   VALUES (3101, '00001', '12345678000195', '110042490114', NULL, 'Viação Demonstração Ltda', 'Demonstração',
           'Praça da Sé', '100', 'Sé', '01001-000', 2201, 'TAR-0001', 3, 4922101);
+
+-- The satisfaction survey's form, whose address each survey record keeps.
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('PesquisaSatisfacao', 'https://pesquisa.exemplo.com.br/pdv');
