@@ -5,21 +5,14 @@
 // object's state and the instance's INI file, plus the newest published client version
 // from the database. The monitoring tool connects as station "Monitor-DataSnap", is never
 // listed among the clients and never logs in, so every method is open before login.
-//
-// The code is in two files: uSMMonitor.cpp (the method table and what is read from the
-// INI file and the database) and uSMMonitorServidor.cpp (what is read from the service
-// object).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/core/DateTime.h"
+#include "base/uTipo_Sessao.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
-
-class TConexaoBanco;
-class TDadosVersaoDatasnap;
 
 class TSMMonitor : public platform::rpc::ServerModule {
 public:
