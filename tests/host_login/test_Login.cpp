@@ -1,6 +1,7 @@
 // The operator's login end to end over TCP: the session packet and the traces a good
 // login leaves, the refusals and their texts (password, expiry, leave, contract, status),
 // and what the session may call before and after its login.
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,10 +69,14 @@ TEST_F(LoginTest, PasswordIsCheckedByEveryLoginGeneration) {
     const Usuario u = NovoUsuario(a);
     RpcClient& c = NovoCliente();
     const std::string desconhecido = Unico("ninguem");
-    // The scrambled alphabet is case-sensitive: a password differing only in letter case
-    // scrambles to a text differing only in case and must not match.
-    std::string outraCaixa = u.Senha;
-    outraCaixa[0] = char(std::tolower(outraCaixa[0]));
+    // The scrambled alphabet is case-sensitive while the column's collation is not: a
+    // stored text that differs from the scrambled password only in letter case must not
+    // let the password in.
+    const Usuario caixa = NovoUsuario(a);
+    std::string trocada = CodificarSenha(caixa.Senha);
+    for (char& ch : trocada) ch = std::isupper((unsigned char)ch) ? char(std::tolower(ch)) : char(std::toupper(ch));
+    ASSERT_NE(trocada, CodificarSenha(caixa.Senha));
+    db->ExecSQL("UPDATE VRK.Usuarios SET Senha = " + Q(trocada) + " WHERE IdUser = " + std::to_string(caixa.Id));
 
     struct Caso {
         std::string metodo, login, senha;
@@ -80,7 +85,8 @@ TEST_F(LoginTest, PasswordIsCheckedByEveryLoginGeneration) {
     };
     const std::vector<Caso> casos{
         {"VerificaLoginTerminalSeccionamento", u.Login, "errada", false, "Usuário ou senha estão incorretos"},
-        {"VerificaLoginTerminalSeccionamento", u.Login, outraCaixa, false, "Usuário ou senha estão incorretos"},
+        {"VerificaLoginTerminalSeccionamento", caixa.Login, caixa.Senha, false, "Usuário ou senha estão incorretos"},
+        {"VerificaLogin", caixa.Login, caixa.Senha, false, ""},
         {"VerificaLoginTerminalSeccionamento", desconhecido, "x", false,
          "Usuário não cadastrado ou indisponível: " + desconhecido},
         {"VerificaLoginNew3", u.Login, "errada", false, "Usuário ou senha estão incorretos"},
