@@ -2,8 +2,6 @@
 // uSMAtualizacao.h).
 #include "host/uSMAtualizacao.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,12 +46,11 @@ platform::Variant PacoteArquivoAtualizacao(const std::string& nome) {
     std::error_code ec;
     std::ifstream f;
     if (std::filesystem::is_regular_file(caminho, ec)) f.open(caminho, std::ios::binary);
-    if (!f) {
-        const int erro = errno;
-        throw platform::Exception("Não foi possível abrir o arquivo \"Update/" + nome + "\". " +
-                                      (erro ? std::strerror(erro) : "Arquivo inexistente."),
+    // The folder's own name only: the caller never learns where the instance lives.
+    if (!f.is_open())
+        throw platform::Exception("Não foi possível abrir o arquivo \"Update/" + nome +
+                                      "\": arquivo inexistente ou sem permissão de leitura.",
                                   "EFOpenError");
-    }
     platform::Bytes conteudo{std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>())};
     platform::VariantArray parametro{platform::Variant(std::string("UPDATE")),
                                      platform::Variant(std::move(conteudo)),

@@ -1,5 +1,452 @@
-// uSMPrincipalAtualizacao: server assignment, version checks and updates of the principal
-// module (see uSMPrincipal.h).
+// uSMPrincipalAtualizacao: the principal module's answers about the client's own
+// installation: which application server it should use, whether this server and its
+// databases are alive, whether a newer client exists and where it is, the update files,
+// the workstation agent's command queue and the company logo and custom icon (see
+// uSMPrincipal.h).
+//
+// What an installation changes is read from the INI file's section "ConfigPadrao" with
+// the values the clients were built around as defaults: the ordered server list
+// ("ServidoresDataSnap", comma-separated) and the assignments per server
+// ("LimiteConexoesServidor"), the eight-digit number shared with the workstation agent
+// ("SeloKaWinCmd") and the web platform's address used when its gateway row names none
+// ("EnderecoGatewayPadrao").
+#include "base/KaDialogs.h"
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "base/MD5.h"
+#include "host/uConfigLocal.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMAtualizacao.h"
+#include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
+#include "platform/net/HttpClient.h"
 
-void TSMPrincipal::PublishAtualizacao(platform::rpc::MethodTable<TSMPrincipal>&) {}
+namespace {
+
+namespace json = boost::json;
+using platform::rpc::Out;
+
+constexpr const char* kSecao = "ConfigPadrao";
+constexpr const char* kServidoresPadrao =
+    "10.10.0.11,10.10.0.12,10.10.0.13,10.10.0.14,10.10.0.15,10.10.0.16,10.10.0.17";
+constexpr int kLimitePadrao = 95;
+constexpr const char* kSeloPadrao = "47120583";
+constexpr const char* kGatewayPadrao = "https://api.velumar.com.br";
+// The web platform's gateway row: the active row of this category (the one that holds the
+// installation's hash).
+constexpr const char* kCategoriaGateway = "license";
+
+constexpr const char* kMsgDesatualizado = "Sistema desatualizado!";
+
+TVelumarServidor& Servidor() {
+    if (!VelumarServidor) throw platform::Exception("Servidor DataSnap não iniciado.");
+    return *VelumarServidor;
+}
+
+std::string Mensagem(const std::exception& e) {
+    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
+    return e.what();
+}
+
+std::string Classe(const std::exception& e) {
+    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->ClassName();
+    return "Exception";
+}
+
+std::vector<std::string> ServidoresConfigurados() {
+    const std::string lista = ConfigLocal().Ini().ReadString(kSecao, "ServidoresDataSnap", kServidoresPadrao);
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i <= lista.size()) {
+        size_t fim = lista.find(',', i);
+        if (fim == std::string::npos) fim = lista.size();
+        std::string s = platform::Trim(std::string_view(lista).substr(i, fim - i));
+        if (!s.empty()) r.push_back(std::move(s));
+        i = fim + 1;
+    }
+    return r;
+}
+
+// A deadlock or lock wait ended by the server: the assignment runs again.
+bool ConflitoDeBloqueio(const std::exception& e) {
+    auto* m = dynamic_cast<const platform::EMySQLNativeException*>(&e);
+    return m && (m->ErrorCode() == 1213 || m->ErrorCode() == 1205);
+}
+
+// "Sistema desatualizado!" when the reference has a build, the majors agree and the
+// client's build is below it (or at most it, for the refused version).
+bool BuildDesatualizado(FileVersion referencia, FileVersion cliente, bool igualConta) {
+    if (referencia.Build() == 0 || cliente.Major() != referencia.Major()) return false;
+    return igualConta ? cliente.Build() <= referencia.Build() : cliente.Build() < referencia.Build();
+}
+
+std::string ComBarra(std::string endereco) {
+    if (!endereco.empty() && endereco.back() != '/') endereco += '/';
+    return endereco;
+}
+
+std::string Hexadecimal(std::string_view bytes) {
+    static const char* digitos = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        r += digitos[c >> 4];
+        r += digitos[c & 0x0F];
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string MensagemAtualizacaoManual(const std::string& enderecoAtualizacao) {
+    const std::string paragrafos[] = {
+        "O sistema não pôde ser atualizado automaticamente.",
+        "Uma nova versão do Velumar PDV está disponível!",
+        "Siga os passos abaixo para realizar a atualização: ",
+        "1º Abra o seu navegador de internet e realize o download do instalador atráves do link abaixo: \r\n  " +
+            ComBarra(enderecoAtualizacao) + "InstaladorVelumar.exe",
+        "2º Após o download dê um duplo clique sobre o arquivo \"InstaladorVelumar.exe\" para que a instalação "
+        "seja iniciada.",
+        "3º Clique em \"Avançar\" até que a opção \"Instalar\" fique disponível.",
+        "4º Clique em \"Instalar\" e aguarde o processo de instalação.",
+        "5º Após o término clique em concluir.",
+        "Pronto, após os passos acima seu sistema estará pronto para uso.",
+    };
+    std::string r;
+    for (const std::string& p : paragrafos) {
+        if (!r.empty()) r += "\r\n\r\n";
+        r += p;
+    }
+    return r;
+}
+
+void TSMPrincipal::PublishAtualizacao(platform::rpc::MethodTable<TSMPrincipal>& t) {
+    t.Publish("VerificarConexaoDataSnap", &TSMPrincipal::VerificarConexaoDataSnap,
+              {"pTerminal", "sIPCliente", Out("sIPServidor")});
+    t.Publish("Ativo", &TSMPrincipal::Ativo);
+    t.Publish("DataSNAPStatus", &TSMPrincipal::DataSNAPStatus);
+    t.Publish("StatusServidor", &TSMPrincipal::StatusServidor,
+              {Out("QtdMaster"), Out("QtdSlave"), Out("QtdDravo"), Out("IPMaster"), Out("IPSlave"),
+               Out("IPDravo"), Out("PortaMaster"), Out("PortaSlave"), Out("PortaDravo")});
+    t.Publish("ServidorDS", &TSMPrincipal::ServidorDS);
+    t.Publish("VerificarVersao", &TSMPrincipal::VerificarVersao, {"Arquivo"});
+    t.Publish("VersaoDisponivel", &TSMPrincipal::VersaoDisponivel, {"Arquivo"});
+    t.Publish("VersaoDisponivelHostAtualizacao", &TSMPrincipal::VersaoDisponivelHostAtualizacao,
+              {"Arquivo", Out("sHost")});
+    t.Publish("VersaoDisponivelPdv", &TSMPrincipal::VersaoDisponivelPdv,
+              {"pVersao", "pTerminalNome", "pNumeroHD", Out("sHost"), Out("sArquivoZip")});
+    t.Publish("VersaoDisponivelPdv_v2", &TSMPrincipal::VersaoDisponivelPdv_v2,
+              {"pVersao", "pTerminalNome", "pNumeroHD", "pCritica", Out("sHost"), Out("sArquivoZip")});
+    t.Publish("NovoModeloUpdate", &TSMPrincipal::NovoModeloUpdate);
+    t.Publish("EnviarArquivo", &TSMPrincipal::EnviarArquivo);
+    t.Publish("EnviarAtualizacao", &TSMPrincipal::EnviarAtualizacao);
+    t.Publish("EnviarNovaVersao", &TSMPrincipal::EnviarNovaVersao, {"Arq"});
+    t.Publish("KaWinCmd", &TSMPrincipal::KaWinCmd, {"Comando"});
+    t.Publish("RetornarLogoEmpresa", &TSMPrincipal::RetornarLogoEmpresa);
+    t.Publish("RetornarIconeVelumar", &TSMPrincipal::RetornarIconeVelumar);
+}
+
+// ---- Server assignment and health ----
+
+int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::string& sIPCliente,
+                                               std::string& sIPServidor) {
+    sIPServidor.clear();
+    // Nothing found (every server full, or a failure) answers 0, which no assignment has.
+    int32_t resultado = 0;
+    const std::vector<std::string> servidores = ServidoresConfigurados();
+    const int limite = ConfigLocal().Ini().ReadInteger(kSecao, "LimiteConexoesServidor", kLimitePadrao);
+    // Counting and inserting under the locks of the counted rows: two terminals asking at
+    // once are served one after the other, so no server passes its limit. A deadlock
+    // between them is settled by running the loser again.
+    for (int tentativa = 1; tentativa <= 5; ++tentativa) {
+        platform::Connection* db = nullptr;
+        try {
+            db = Servidor().ConexaoMysqlGravacao();
+            db->StartTransaction();
+            platform::Query q(db);
+            q.SetSQL("SELECT Id, IPServidor FROM ServidorConexao WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(pTerminal);
+            q.Open();
+            if (!q.IsEmpty() && pTerminal != 0) {
+                sIPServidor = q.FieldByName("IPServidor").AsString();
+                resultado = q.FieldByName("Id").AsInteger();
+            } else {
+                for (const std::string& ip : servidores) {
+                    platform::Query c(db);
+                    c.SetSQL("SELECT Id FROM ServidorConexao WHERE IpServidor = :IpServidor FOR UPDATE");
+                    c.ParamByName("IpServidor").SetAsString(ip);
+                    c.Open();
+                    if (c.RecordCount() > limite) continue;
+                    platform::Query ins(db);
+                    ins.SetSQL("INSERT INTO ServidorConexao (IPServidor, IPCliente) VALUES (:IPServidor, :IPCliente)");
+                    ins.ParamByName("IPServidor").SetAsString(ip);
+                    ins.ParamByName("IPCliente").SetAsString(sIPCliente);
+                    ins.ExecSQL();
+                    sIPServidor = ip;
+                    resultado = int32_t(db->LastInsertId());
+                    break;
+                }
+            }
+            db->Commit();
+            return resultado;
+        } catch (const std::exception& e) {
+            try {
+                if (db && db->InTransaction()) db->Rollback();
+            } catch (...) {
+            }
+            if (ConflitoDeBloqueio(e) && tentativa < 5) {
+                sIPServidor.clear();
+                resultado = 0;
+                continue;
+            }
+            return resultado;
+        }
+    }
+    return resultado;
+}
+
+bool TSMPrincipal::Ativo() { return true; }
+
+boost::json::object TSMPrincipal::DataSNAPStatus() {
+    // Obtaining the connection opens it here, so a server that cannot be reached is
+    // reported in its entry like a failing query.
+    auto testar = [](platform::Connection* (TVelumarServidor::*obter)(), const char* nome) {
+        json::object o;
+        try {
+            platform::Connection* db = (Servidor().*obter)();
+            platform::Query q(db);
+            q.Open("SELECT IdUser, Login FROM Usuarios ORDER BY IdUser DESC LIMIT 1");
+            o["status"] = true;
+            o["message"] = std::string(nome) + " database is operational.";
+        } catch (const std::exception& e) {
+            o["status"] = false;
+            o["message"] = std::string(nome) + " database is unreachable: " + Mensagem(e);
+        }
+        return o;
+    };
+    json::object leitura = testar(&TVelumarServidor::ConexaoMysqlLeitura, "Read");
+    json::object gravacao = testar(&TVelumarServidor::ConexaoMysqlGravacao, "Write");
+    const bool ok = leitura.at("status").as_bool() && gravacao.at("status").as_bool();
+    json::object detalhes;
+    detalhes["read_db"] = std::move(leitura);
+    detalhes["write_db"] = std::move(gravacao);
+    json::object r;
+    r["status"] = ok;
+    r["details"] = std::move(detalhes);
+    return r;
+}
+
+void TSMPrincipal::StatusServidor(int32_t& QtdMaster, int32_t& QtdSlave, int32_t& QtdDravo,
+                                  std::string& IPMaster, std::string& IPSlave, std::string& IPDravo,
+                                  int32_t& PortaMaster, int32_t& PortaSlave, int32_t& PortaDravo) {
+    TConfigLocal& c = ConfigLocal();
+    QtdMaster = int32_t(Servidor().QtdConexoesGravacao());
+    QtdSlave = int32_t(Servidor().QtdConexoesLeitura());
+    QtdDravo = 0;
+    IPMaster = c.GetSServidorGravacao();
+    IPSlave = c.GetSServidorLeitura();
+    IPDravo.clear();
+    PortaMaster = c.GetPortaGravacao();
+    PortaSlave = c.GetPortaLeitura();
+    PortaDravo = 0;
+}
+
+int32_t TSMPrincipal::ServidorDS() { return Servidor().ServidorDS(); }
+
+// ---- Versions ----
+
+bool TSMPrincipal::VerificarVersao(const std::string& Arquivo) {
+    FArquivo = Arquivo;
+    FPasta = PastaAtualizacao();
+    return VersaoMaisNovaNaPasta(Arquivo);
+}
+
+std::string TSMPrincipal::VersaoDisponivel(const std::string& Arquivo) {
+    TConfigLocal& c = ConfigLocal();
+    if (c.GetExibeExcecaoUpdate()) RaiseError(MensagemAtualizacaoManual(c.GetSClientHostUpdate()));
+    if (BuildDesatualizado(StrToVersion(c.GetSVersaoNegada()), StrToVersion(Arquivo), true))
+        return kMsgDesatualizado;
+    return kMsgNenhumaAtualizacao;
+}
+
+std::string TSMPrincipal::VersaoDisponivelHostAtualizacao(const std::string& Arquivo, std::string& sHost) {
+    TConfigLocal& c = ConfigLocal();
+    sHost = c.GetSClientHostUpdate();
+    if (BuildDesatualizado(StrToVersion(c.GetSVersaoPDV()), StrToVersion(Arquivo), false)) return kMsgDesatualizado;
+    return kMsgNenhumaAtualizacao;
+}
+
+namespace {
+
+// The published version for a terminal, as both VersaoDisponivelPdv variants find it.
+bool VersaoPdv(const std::string& pVersao, const std::string& pTerminalNome, const std::string& pNumeroHD,
+               bool porDigitos, bool somenteCritica, std::string& sHost, std::string& sArquivoZip) {
+    sHost = ConfigLocal().GetSClientHostUpdate();
+    sArquivoZip.clear();
+    const char* func = "Func: VersaoDisponivelPdv - ";
+
+    int32_t agencia = 0;
+    try {
+        std::unique_ptr<platform::Query> q = Servidor().CriarADQueryLeitura();
+        q->SetSQL(
+            "SELECT Seccionamento_Id FROM SeccionamentoPdv WHERE Terminal = :Terminal AND NumeroHD = :NumeroHD "
+            "ORDER BY DataHoraAtualizacao DESC LIMIT 1");
+        q->ParamByName("Terminal").SetAsString(pTerminalNome);
+        q->ParamByName("NumeroHD").SetAsString(pNumeroHD);
+        q->Open();
+        if (!q->IsEmpty()) agencia = q->FieldByName("Seccionamento_Id").AsInteger();
+    } catch (const std::exception& e) {
+        Servidor().LogServidor(std::string(func) + "Erro ao retornar id do seccionamento: " + Mensagem(e));
+    }
+
+    const std::string critica = somenteCritica ? "AND Versao.Critica=1 " : "";
+    const std::string ordem = porDigitos ? "ORDER BY Func_Digits(Versao.Descricao) DESC LIMIT 1"
+                                         : "ORDER BY Versao.Id DESC LIMIT 1";
+    auto buscar = [&](const std::string& sql, const char* erro, std::string& numero, std::string& zip) {
+        numero.clear();
+        zip.clear();
+        try {
+            std::unique_ptr<platform::Query> q = Servidor().CriarADQueryLeitura();
+            q->SetSQL(sql);
+            if (q->FindParam("Seccionamento_Id")) q->ParamByName("Seccionamento_Id").SetAsInteger(agencia);
+            q->Open();
+            if (!q->IsEmpty()) {
+                numero = q->FieldByName("NumeroVersao").AsString();
+                zip = q->FieldByName("ArquivoZip").AsString();
+            }
+        } catch (const std::exception& e) {
+            Servidor().LogServidor(std::string(func) + erro + Mensagem(e));
+        }
+    };
+
+    std::string numero, zip;
+    if (agencia != 0)
+        buscar("SELECT Versao.Descricao As NumeroVersao, Versao.ArquivoZip FROM Versao "
+               "JOIN VersaoSeccionamento ON VersaoSeccionamento.Versao_Id = Versao.Id "
+               "WHERE Versao.Publicada=1 AND Versao.Ativo=1 AND Versao.Sistema_Id=2 "
+               "AND Versao.TipoAtualizacao = 'Seccionamento' "
+               "AND VersaoSeccionamento.Seccionamento_Id = :Seccionamento_Id " +
+                   critica + ordem,
+               "Erro ao retornar versão do seccionamento: ", numero, zip);
+    if (numero.empty() || zip.empty())
+        buscar("SELECT Versao.Descricao As NumeroVersao, Versao.ArquivoZip FROM Versao "
+               "WHERE Versao.Publicada=1 AND Versao.Ativo=1 AND Versao.Sistema_Id=2 "
+               "AND Versao.TipoAtualizacao = 'Todos' " +
+                   critica + ordem,
+               "Erro ao retornar versão do tipo Todos: ", numero, zip);
+
+    if (!BuildDesatualizado(StrToVersion(numero), StrToVersion(pVersao), false)) return false;
+    sArquivoZip = zip;
+    return true;
+}
+
+}  // namespace
+
+bool TSMPrincipal::VersaoDisponivelPdv(const std::string& pVersao, const std::string& pTerminalNome,
+                                       const std::string& pNumeroHD, std::string& sHost,
+                                       std::string& sArquivoZip) {
+    return VersaoPdv(pVersao, pTerminalNome, pNumeroHD, false, false, sHost, sArquivoZip);
+}
+
+bool TSMPrincipal::VersaoDisponivelPdv_v2(const std::string& pVersao, const std::string& pTerminalNome,
+                                          const std::string& pNumeroHD, bool pCritica, std::string& sHost,
+                                          std::string& sArquivoZip) {
+    return VersaoPdv(pVersao, pTerminalNome, pNumeroHD, true, pCritica, sHost, sArquivoZip);
+}
+
+bool TSMPrincipal::NovoModeloUpdate() { return ParametroGlobal().AsString("NovoModeloDownloadUpdate") == "S"; }
+
+// ---- Update files ----
+
+platform::Variant TSMPrincipal::EnviarArquivo() { return PacoteArquivoAtualizacao("Arquivo.Ini"); }
+
+platform::Variant TSMPrincipal::EnviarAtualizacao() {
+    return PacoteArquivoAtualizacao(TrocarExtensao(NomeArquivoCliente(FArquivo), ".zip"));
+}
+
+platform::Variant TSMPrincipal::EnviarNovaVersao(const std::string& Arq) { return PacoteArquivoAtualizacao(Arq); }
+
+// ---- Workstation agent, logo and icon ----
+
+std::string SeloKaWinCmd(const std::string& Comando) {
+    const std::string numero = ConfigLocal().Ini().ReadString(kSecao, "SeloKaWinCmd", kSeloPadrao);
+    return MD5DigestToHex(MD5OfText(Comando + numero));
+}
+
+void TSMPrincipal::KaWinCmd(const std::string& Comando) {
+    // Commands run on the company's workstations: only a logged-in operator queues them,
+    // and each one is written to the service log with who queued it.
+    const auto principal = PrincipalAtual();
+    if (SessaoVinculadaAoPrincipal() && !principal) RaiseError(kMsgSessaoNaoAutenticada);
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("INSERT INTO KaWinCmd(Comando, Controle, Sistema) VALUES(:Comando, :Controle, 1)");
+    q.ParamByName("Comando").SetAsString(Hexadecimal(platform::Utf8ToCp1252(Comando)));
+    q.ParamByName("Controle").SetAsString(SeloKaWinCmd(Comando));
+    q.ExecSQL();
+    const std::string quem = principal ? "usuário " + std::to_string(principal->Usuario_Id) + " (" +
+                                             principal->Usuario_Login + ")"
+                                       : "chamador web";
+    Servidor().LogServidor("KaWinCmd: comando enfileirado por " + quem + ": " + Comando);
+}
+
+std::string TSMPrincipal::RetornarLogoEmpresa() {
+    try {
+        std::string host, token;
+        {
+            platform::Query q(Servidor().ConexaoMysqlGravacao());
+            q.SetSQL(
+                "SELECT Id, category, description, active, host, token FROM KaPassagem.Gateway "
+                "WHERE active = 1 AND category = :category ORDER BY Id");
+            q.ParamByName("category").SetAsString(kCategoriaGateway);
+            q.Open();
+            // Two active rows: the later one wins.
+            for (q.First(); !q.Eof(); q.Next()) {
+                host = platform::Trim(q.FieldByName("host").AsString());
+                token = q.FieldByName("token").AsString();
+            }
+        }
+        if (token.empty()) return {};
+        if (host.empty()) host = ConfigLocal().Ini().ReadString(kSecao, "EnderecoGatewayPadrao", kGatewayPadrao);
+        if (host.find("://") == std::string::npos) host = "https://" + host;
+        while (!host.empty() && host.back() == '/') host.pop_back();
+
+        platform::net::HttpClient http;
+        http.ConnectTimeoutMs = 60000;
+        http.TimeoutMs = 120000;  // connecting and reading, 60 s each
+        http.FollowRedirects = true;
+        platform::net::HttpRequest req;
+        req.Method = platform::net::HttpMethod::Get;
+        req.Url = host + "/v1/parameter?name=logo";
+        req.Headers = {{"Content-Type", "application/json; charset=utf-8"},
+                       {"Accept", "application/json"},
+                       {"hash", token}};
+        const platform::net::HttpResponse resp = http.Send(req);
+        if (!resp.Ok())
+            throw platform::Exception("HTTP/1.1 " + std::to_string(resp.StatusCode) + " " + resp.StatusText,
+                                      "EHttpProtocolError");
+        const json::value corpo = platform::net::ParseJsonBody(resp);
+        const json::value* valor = nullptr;
+        if (corpo.is_array() && !corpo.as_array().empty() && corpo.as_array()[0].is_object())
+            valor = corpo.as_array()[0].as_object().if_contains("value");
+        else if (corpo.is_object())
+            valor = corpo.as_object().if_contains("value");
+        if (!valor) return {};
+        if (valor->is_string()) return platform::Trim(std::string(valor->as_string()));
+        if (valor->is_null()) return {};
+        return platform::Trim(json::serialize(*valor));
+    } catch (const std::exception& e) {
+        Servidor().LogServidor("RetornarLogoEmpresa: " + Classe(e) + " - " + Mensagem(e));
+        return {};
+    }
+}
+
+platform::Variant TSMPrincipal::RetornarIconeVelumar() {
+    try {
+        return Servidor().ResultOleVariant("SELECT Arquivo As Icone FROM Parametro WHERE Nome = \"IconeVelumar\"");
+    } catch (const std::exception& e) {
+        RaiseError("Erro ao consultar ícone personalizado: " + Mensagem(e));
+    }
+}
