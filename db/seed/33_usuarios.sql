@@ -1,0 +1,18 @@
+-- Demo data of the user module: the "Administrador" profile of the login's demo data holds
+-- the administration of users (so its operator "admin" may reset other users' passwords)
+-- and two point-of-sale objects; the demo agency belongs to a pole of a regional office,
+-- and the demo operator's employee has a function. Idempotent: reloading changes nothing.
+
+INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio)
+  SELECT 3001, 'ZUVIVO', o.ObjName, 0
+    FROM (SELECT 'actAdministrarUsuarios' AS ObjName UNION ALL SELECT 'actVenderPassagem'
+          UNION ALL SELECT 'mnuConsultas') AS o
+   WHERE NOT EXISTS (SELECT 1 FROM VRK.Permissoes p
+                      WHERE p.IdUser = 3001 AND p.Modulo = 'ZUVIVO' AND p.ObjName = o.ObjName);
+
+INSERT IGNORE INTO VRK.Funcao (Id, Descricao) VALUES (3301, 'Agente de vendas');
+UPDATE VRK.PessoaFuncionario SET Funcao_Id = 3301 WHERE Id = 3001 AND Funcao_Id IS NULL;
+
+INSERT IGNORE INTO VRK.CEEM (Id, Descricao) VALUES (3301, 'Regional Capital');
+INSERT IGNORE INTO VRK.Polo (Id, Descricao, CEEM_Id) VALUES (3301, 'Polo Centro', 3301);
+INSERT IGNORE INTO VRK.PoloSeccionamento (Id, Polo_Id, Seccionamento_Id) VALUES (3301, 3301, 1);

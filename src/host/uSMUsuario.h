@@ -1,0 +1,130 @@
+// uSMUsuario: `TSMUsuario` (registration DSCUsuario), the server module with which the
+// back-office and point-of-sale clients keep users, profiles and permissions: what each
+// user may do in each client program (menus and actions, rows of `Permissoes`), profile
+// changes, clones of one user's permissions onto another, the permission history
+// (`Historico.Historico`), the users' passwords with their change history
+// (`AlteracaoSenha`), and the BP-e series of a terminal address per company of a state.
+// It also exposes three dataset providers: dspPerfil (users or profiles of one type),
+// dspUsuario (the users, never their passwords) and dspPermissoes (the statement that
+// CarregarPermissoes prepares).
+//
+// Who acts: on a TCP session the acting user of permission writes, clones, profile
+// changes and history rows is the session's principal, whatever user id the call
+// carries; web callers (HTTP, authenticated per request) act as the id they send. A
+// password is changed only by its own user, or by a user holding the administrator
+// permission (kObjAdministrarUsuarios in "ZUVIVO"), and the stored password is read back
+// only by its own user. Client-written conditions (CarregarPermissoes, the date filter of
+// CarregarHistoricoPermissao) go through the SQL filter validator.
+//
+// The code is split by topic: uSMUsuario.cpp (method table, life cycle, who acts,
+// permission reads and writes, history), uSMUsuarioSenhas.cpp (profiles, clones,
+// passwords, BP-e series) and uSMUsuarioProvedores.cpp (the providers' data access).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Variant.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlFilter.h"
+#include "platform/rpc/Module.h"
+
+// The point-of-sale client's module name in `Permissoes`.
+inline constexpr const char* kModuloPdv = "ZUVIVO";
+// The permission object that lets a user change other users' passwords.
+inline constexpr const char* kObjAdministrarUsuarios = "actAdministrarUsuarios";
+
+inline constexpr const char* kMsgPerfilIndeterminado =
+    "Não foi possível determinar o perfil do usuário!\rTente novamente por favor.";
+inline constexpr const char* kMsgNaoFoiPossivelAtualizar = "Não foi possivel atualizar os dados";
+inline constexpr const char* kMsgSenhaDeOutroUsuario =
+    "Acesso negado: a senha só pode ser consultada pelo próprio usuário.";
+inline constexpr const char* kMsgOwnerDataPermissoes =
+    "Informe o filtro e o usuário das permissões (OwnerData com dois elementos).";
+
+// What a provider of this module reads and where its changes go.
+struct TDefinicaoProvedor {
+    // Builds the query (statement and parameters) for a get-records request; the request's
+    // parameter values come as given by the client.
+    std::function<std::unique_ptr<platform::Query>(const platform::Variant& params)> Consulta;
+    std::string Tabela;                       // table of the changes; "" = read only
+    std::vector<std::string> CamposWhere;     // fields that locate a changed row
+    std::vector<std::string> CamposGravaveis; // fields written by inserts and updates
+    bool VariosRegistros = false;             // may one change touch several rows?
+};
+
+// The data access of a provider over the session's write connection: rows as the
+// service object's query packet; deltas applied in one transaction, each change under
+// its own savepoint, failures sent back as the reconcile packet (the delta's fields plus
+// ERROR_RECORDNO and ERROR_MESSAGE).
+std::unique_ptr<platform::rpc::ProviderSource> CriarFonteProvedor(TDefinicaoProvedor definicao);
+
+class TSMUsuario : public platform::rpc::ServerModule {
+public:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+    // ---- Permission reads ----
+    platform::Variant AplicarPerfil(int32_t IdUser, int32_t Perfil, std::string Modulo);
+    bool VerificarPermissaoUsuarioPerfil(int32_t IdUser, int32_t IdPerfil, std::string ObjName);
+    void CarregarPermissoes(std::string Filtro, int32_t IdUser);
+    bool ExistePermissao(std::string ObjName, int32_t IdUser);
+    platform::Variant PermissoesExtrasHabilitadas(int32_t IdUser, std::string ObjName);
+    platform::Variant PermissoesExtrasDesabilitadas(int32_t IdUser, std::string ObjName);
+    platform::Variant CarregarListagemPermissoes(int32_t Usuario_Id, int32_t Perfil_Id,
+                                                 bool SomentePerfis, std::string CEEM_Descricao,
+                                                 std::string MenuAcoes);
+
+    // ---- Permission writes (statement by statement, no transaction) ----
+    void InserePermissaoPerfil(int32_t IdUser, std::string ObjName);
+    void DeletarPermissoes(int32_t IdUser, std::string Modulo, std::string ObjName, int32_t Usuario_Id);
+    void InserePermissaoUsuario(int32_t IdUser, int32_t IdPerfil, std::string ObjName, int32_t Usuario_Id);
+    bool DesativarPermissao(int32_t IdUser, std::string ObjName, int32_t Usuario_Id);
+    void GravarHistoricoPermissao(int32_t pUsuario, std::string pEntidade, std::string pAtributo,
+                                  int32_t pChave, std::string pOperacao, int32_t pTipo,
+                                  std::string pValor);
+    platform::Variant CarregarHistoricoPermissao(int32_t User, std::string FiltroPermissao,
+                                                 std::string FiltroData);
+
+    // ---- Users and profiles ----
+    bool InserirPerfil(std::string Perfil, std::string Tipo);
+    void AtualizarPerfil(std::string pLogin, int32_t pPerfil_Id, int32_t Usuario_Id);
+    void AtualizarSeccionamento(std::string Login, std::string Seccionamento_Codigo);
+    std::string PerfilSetText(int32_t pId);
+    std::string PerfilUsuarioSetText(int32_t pId);
+    bool ClonarPerfilUsuario(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
+                             int32_t pPerfilDestino);
+    bool ClonarPerfilUsuario_v2(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
+                                int32_t pPerfilDestino, int32_t pUsuario_Id);
+
+    // ---- Passwords ----
+    bool AtualizarSenhaUsuario(std::string Senha, std::string Login, int32_t IdUser);
+    std::string SenhaUsuario(int32_t IdUser);
+    std::string SenhaAnterior(int32_t IdUser);
+    void LogAlteracaoSenha(int32_t Usuario_Id, int32_t Usuario_Id_Alterador);
+
+    // ---- BP-e series of a terminal ----
+    bool BPe_VerificarSerie(std::string pUF, std::string pMAC, platform::Variant& Dados);
+
+    static void Publish(platform::rpc::MethodTable<TSMUsuario>& t);
+
+    // The acting user of a write: a TCP session's principal (raises when it has none),
+    // else the id the caller sent.
+    static int32_t UsuarioAtuante(int32_t informado);
+    // Whether the user holds the object in "ZUVIVO" by the permission rule (its own rows
+    // and its profile's).
+    static bool UsuarioPossuiPermissao(int32_t IdUser, const std::string& ObjName);
+
+private:
+    bool Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
+                int32_t pPerfilDestino, bool comHistorico, int32_t usuario);
+    void ExigirProprioUsuario(int32_t IdUser) const;
+
+    // The statement QPermissoes holds for dspPermissoes (CarregarPermissoes).
+    std::string FSQLPermissoes;
+    int32_t FIdUserPermissoes = 0;
+    platform::SqlFilterResult FFiltroPermissoes;
+};

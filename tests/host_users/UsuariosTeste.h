@@ -1,0 +1,220 @@
+// UsuariosTeste: what the user module's tests share. One instance folder per test process
+// (INI with the private database's coordinates), a service object on free ports of
+// 127.0.0.1 with the registered classes, and a fixture that creates its own profiles and
+// users (removed at the end with their permission, history and password rows), opens a
+// TCP client and logs it in as one of them.
+//
+// Logging in: a small module of the tests (TSMTesteLogin, open before login) checks a
+// login and clear password against `Usuarios` exactly as the operator login compares
+// them (the scrambled text) and binds the session's principal; it also reports the
+// session's write connection id, to see that a call did not close it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include "base/KaScrambler.h"
+#include "base/KaUtils.h"
+#include "host/uConfigLocal.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "host/uSMUsuario.h"
+#include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Module.h"
+#include "support/RpcClient.h"
+#include "support/TestDb.h"
+
+namespace userstest {
+
+namespace json = boost::json;
+using velumar::test::RpcClient;
+using velumar::test::RpcError;
+
+class TSMTesteLogin : public platform::rpc::ServerModule {
+public:
+    // True and the principal bound when login and password match a user row.
+    bool Entrar(std::string login, std::string senha) {
+        auto q = VelumarServidor->CriarADQueryGravacao();
+        q->SetSQL("SELECT IdUser, Seccionamento_Id FROM Usuarios WHERE Login = :Login AND Senha = BINARY :Senha");
+        q->ParamByName("Login").SetAsString(login);
+        q->ParamByName("Senha").SetAsString(CodificarSenha(senha));
+        q->Open();
+        if (q->RecordCount() == 0) return false;
+        platform::rpc::Principal p;
+        p.Usuario_Id = q->FieldByName("IdUser").AsInteger();
+        p.Usuario_Login = login;
+        p.Seccionamento_Id = q->FieldByName("Seccionamento_Id").AsInteger();
+        DefinirPrincipalAtual(p);
+        return true;
+    }
+    int64_t IdGravacao() { return int64_t(VelumarServidor->ConexaoMysqlGravacao()->ThreadId()); }
+    static void Publish(platform::rpc::MethodTable<TSMTesteLogin>& t) {
+        t.Publish("Entrar", &TSMTesteLogin::Entrar, {"login", "senha"});
+        t.Publish("IdGravacao", &TSMTesteLogin::IdGravacao);
+    }
+};
+
+inline const std::string& PastaInstancia() {
+    static const std::string pasta = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("velumar_usuarios_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        static struct Remover {
+            std::filesystem::path d;
+            ~Remover() {
+                std::error_code ec;
+                std::filesystem::remove_all(d, ec);
+            }
+        } remover{dir};
+        std::string p = dir.string() + "/";
+        SetExeFolder(p);
+        TConfigLocal& c = ConfigLocal();
+        const platform::ConnectionParams g = velumar::test::TestDbParams(false);
+        const platform::ConnectionParams l = velumar::test::TestDbParams(true);
+        c.SetDatasnapPortaTCP(1414);
+        c.SetSServidorGravacao(g.Server);
+        c.SetPortaGravacao(int(g.Port));
+        c.SetSBancoGravacao(g.Database);
+        c.SetSUsuarioGravacao(g.UserName);
+        c.SetSSenhaGravacao(g.Password);
+        c.SetSServidorLeitura(l.Server);
+        c.SetPortaLeitura(int(l.Port));
+        c.SetSBancoLeitura(l.Database);
+        c.SetSUsuarioLeitura(l.UserName);
+        c.SetSSenhaLeitura(l.Password);
+        return p;
+    }();
+    return pasta;
+}
+
+// The one service object of the test process, started at first use.
+inline TVelumarServidor& Servidor() {
+    static std::unique_ptr<TVelumarServidor> s = [] {
+        PastaInstancia();
+        TVelumarServidor::Opcoes o;
+        o.PortasLivres = true;
+        o.EnderecoEscuta = "127.0.0.1";
+        auto srv = std::make_unique<TVelumarServidor>(o);
+        srv->Registro().Register<TSMTesteLogin>("DSCTesteLogin", "TSMTesteLogin");
+        srv->Registro().AllowBeforeLogin("TSMTesteLogin");
+        srv->ServiceCreate();
+        srv->ServiceStart();
+        return srv;
+    }();
+    return *s;
+}
+
+// Values of a packet column, in row order.
+inline std::vector<std::string> Coluna(const json::value& pacote, const std::string& campo) {
+    auto p = platform::DataPacket::FromXml(std::string(pacote.at("packet").as_string()));
+    std::vector<std::string> r;
+    const size_t i = p->FieldIndexOf(campo);
+    for (size_t l = 0; l < p->RowCount(); ++l) r.push_back(p->Value(l, i).AsString());
+    return r;
+}
+
+inline std::shared_ptr<platform::DataPacket> Pacote(const json::value& v) {
+    return platform::DataPacket::FromXml(std::string(v.at("packet").as_string()));
+}
+
+class UsuariosTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = velumar::test::OpenTestDb();
+        Servidor();
+        sufixo = std::to_string(::getpid()) + "_" + std::to_string(contador++);
+    }
+
+    void TearDown() override {
+        for (int32_t id : criados) {
+            const std::string s = std::to_string(id);
+            db->ExecSQL("DELETE FROM Permissoes WHERE IdUser = " + s);
+            db->ExecSQL("DELETE FROM AlteracaoSenha WHERE Usuario_Id = " + s);
+            db->ExecSQL("DELETE FROM Historico.Historico WHERE Chave = " + s + " OR Usuario = " + s);
+            db->ExecSQL("DELETE FROM LogSistema WHERE Usuario_Id = " + s);
+            db->ExecSQL("DELETE FROM Usuarios WHERE IdUser = " + s);
+        }
+    }
+
+    int32_t Inserir(const std::string& sql) {
+        db->ExecSQL(sql);
+        const int32_t id = int32_t(db->LastInsertId());
+        criados.push_back(id);
+        return id;
+    }
+
+    int32_t CriarPerfil(const std::string& nome) {
+        return Inserir("INSERT INTO Usuarios (Nome, Tipo, Ativo) VALUES (" + db->QuoteString(nome + sufixo) +
+                       ", 'P', 1)");
+    }
+
+    // A user of agency 1 (the demo agency, active) with a password that never expires.
+    int32_t CriarUsuario(const std::string& login, int32_t perfil, const std::string& senha = "senha1") {
+        return Inserir(
+            "INSERT INTO Usuarios (Nome, Login, Senha, Tipo, Ativo, NaoExpirarSenha, Seccionamento_Id, Perfil) VALUES (" +
+            db->QuoteString("Usuário " + login) + ", " + db->QuoteString(LoginDe(login)) + ", " +
+            db->QuoteString(CodificarSenha(senha)) + ", 'U', 1, 1, 1, " + std::to_string(perfil) + ")");
+    }
+
+    std::string LoginDe(const std::string& login) const { return login + "_" + sufixo; }
+
+    void Permissao(int32_t id, const std::string& obj, const std::string& bloqueio = "NULL",
+                   const std::string& modulo = "ZUVIVO") {
+        db->ExecSQL("INSERT INTO Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES (" + std::to_string(id) + ", " +
+                    db->QuoteString(modulo) + ", " + db->QuoteString(obj) + ", " + bloqueio + ")");
+    }
+
+    // "Modulo/Bloqueio" of each of the user's rows of the object, sorted.
+    std::multiset<std::string> Linhas(int32_t id, const std::string& obj) {
+        platform::Query q(db.get());
+        q.Open("SELECT Modulo, Bloqueio FROM Permissoes WHERE IdUser = " + std::to_string(id) +
+               " AND ObjName = " + db->QuoteString(obj));
+        std::multiset<std::string> r;
+        for (q.First(); !q.Eof(); q.Next())
+            r.insert(q.FieldByName("Modulo").AsString() + "/" +
+                     (q.FieldByName("Bloqueio").IsNull() ? "NULL" : q.FieldByName("Bloqueio").AsString()));
+        return r;
+    }
+
+    int Contar(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        return q.Fields(0).AsInteger();
+    }
+
+    std::string Valor(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        return q.RecordCount() == 0 || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    }
+
+    // A TCP client logged in as the user.
+    std::unique_ptr<RpcClient> Cliente(const std::string& login, const std::string& senha = "senha1") {
+        auto c = std::make_unique<RpcClient>();
+        c->Open("127.0.0.1", Servidor().PortaTCPEscuta());
+        c->Connect(RpcClient::TerminalProperties("1"));
+        auto r = c->Call("TSMTesteLogin", "Entrar", {LoginDe(login), senha});
+        EXPECT_TRUE(r.Result.as_bool()) << "login de " << login;
+        return c;
+    }
+
+    static json::value Chamar(RpcClient& c, const std::string& metodo, json::array params) {
+        return c.Call("TSMUsuario", metodo, std::move(params)).Result;
+    }
+
+    std::unique_ptr<platform::Connection> db;
+    std::vector<int32_t> criados;
+    std::string sufixo;
+    static inline int contador = 0;
+};
+
+}  // namespace userstest

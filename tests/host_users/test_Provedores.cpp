@@ -1,0 +1,199 @@
+// The user module's dataset providers over TCP (get records; a delta with an insert, an
+// update and a delete; a failing change sent back and, under a zero error limit, every
+// change undone; the permission statement through OwnerData and its filter check; no
+// password column in the user rows), and the BP-e series of a terminal address.
+#include "UsuariosTeste.h"
+
+namespace userstest {
+namespace {
+
+using platform::DataPacket;
+using platform::RowState;
+using platform::Variant;
+
+class Provedores : public UsuariosTeste {
+protected:
+    void SetUp() override {
+        UsuariosTeste::SetUp();
+        perfil = CriarPerfil("Prov ");
+        operador = CriarUsuario("prov", perfil);
+        cliente = Cliente("prov");
+    }
+
+    // AS_GetRecords: the packet, with RecsOut checked against its rows.
+    std::shared_ptr<DataPacket> Ler(const std::string& provedor, json::value params, json::value ownerData = nullptr) {
+        auto r = cliente->Call("TSMUsuario", "AS_GetRecords", {provedor, -1, 0, "", params, ownerData});
+        auto p = Pacote(r.Result);
+        EXPECT_EQ(r.Out[0].as_int64(), int64_t(p->RowCount()));
+        return p;
+    }
+
+    // AS_ApplyUpdates: the error count and the packet of failed rows (null when none).
+    std::pair<int64_t, std::shared_ptr<DataPacket>> Aplicar(const std::string& provedor, const DataPacket& delta,
+                                                           int maxErros) {
+        json::object pacote;
+        pacote["packet"] = delta.ToXml();
+        auto r = cliente->Call("TSMUsuario", "AS_ApplyUpdates", {provedor, pacote, maxErros, nullptr});
+        std::shared_ptr<DataPacket> erros;
+        if (r.Result.is_object() && r.Result.as_object().contains("packet")) erros = Pacote(r.Result);
+        return {r.Out[0].as_int64(), erros};
+    }
+
+    // A delta of dspPerfil's fields.
+    static DataPacket Delta(const DataPacket& modelo) { return DataPacket(modelo.Fields()); }
+
+    int32_t Id(const std::string& nome) {
+        const std::string v = Valor("SELECT IdUser FROM Usuarios WHERE Nome = " + db->QuoteString(nome));
+        return v.empty() ? 0 : std::stoi(v);
+    }
+
+    int32_t perfil = 0, operador = 0;
+    std::unique_ptr<RpcClient> cliente;
+};
+
+TEST_F(Provedores, PerfisIdaEVoltaComInclusaoAlteracaoEExclusao) {
+    const int32_t alterar = CriarPerfil("Alterar ");
+    const int32_t apagar = CriarPerfil("Apagar ");
+    auto lidos = Ler("dspPerfil", json::array{"P"});
+    const size_t iNome = lidos->FieldIndexOf("Nome");
+    const auto nomes = [&] {
+        std::set<std::string> s;
+        for (size_t l = 0; l < lidos->RowCount(); ++l) s.insert(lidos->Value(l, iNome).AsString());
+        return s;
+    }();
+    EXPECT_TRUE(nomes.count("Alterar " + sufixo));
+    EXPECT_FALSE(nomes.count("Usuário prov"));  // a user, not a profile
+
+    DataPacket delta = Delta(*lidos);
+    delta.AppendRow({Variant(), Variant("Incluido " + sufixo), Variant("P")}, RowState::Inserted);
+    delta.AppendRow({Variant(int64_t(alterar)), Variant("Alterar " + sufixo), Variant("P")}, RowState::Original);
+    delta.AppendRow({Variant(), Variant("Alterado " + sufixo), Variant()}, RowState::Modified);
+    delta.AppendRow({Variant(int64_t(apagar)), Variant("Apagar " + sufixo), Variant("P")}, RowState::Deleted);
+    auto [erros, pacote] = Aplicar("dspPerfil", delta, -1);
+    EXPECT_EQ(erros, 0);
+    EXPECT_FALSE(pacote);
+
+    const int32_t incluido = Id("Incluido " + sufixo);
+    if (incluido) criados.push_back(incluido);
+    EXPECT_NE(incluido, 0);
+    EXPECT_EQ(Valor("SELECT Tipo FROM Usuarios WHERE IdUser = " + std::to_string(incluido)), "P");
+    EXPECT_EQ(Valor("SELECT Nome FROM Usuarios WHERE IdUser = " + std::to_string(alterar)), "Alterado " + sufixo);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM Usuarios WHERE IdUser = " + std::to_string(apagar)), 0);
+}
+
+TEST_F(Provedores, MudancaQueFalhaVoltaNoPacoteELimiteZeroDesfazTudo) {
+    auto modelo = Ler("dspPerfil", json::array{"P"});
+    const int32_t inexistente = 2000000000;
+    DataPacket delta = Delta(*modelo);
+    delta.AppendRow({Variant(), Variant("Lote " + sufixo), Variant("P")}, RowState::Inserted);
+    delta.AppendRow({Variant(int64_t(inexistente)), Variant("Ninguém"), Variant("P")}, RowState::Deleted);
+
+    // Limit 0: one failure undoes the insert too.
+    auto [erros0, pacote0] = Aplicar("dspPerfil", delta, 0);
+    EXPECT_EQ(erros0, 1);
+    EXPECT_EQ(Id("Lote " + sufixo), 0);
+    ASSERT_TRUE(pacote0);
+    EXPECT_EQ(pacote0->RowCount(), 1u);
+    EXPECT_EQ(pacote0->Value(0, "ERROR_MESSAGE").AsString(), "Record not found or changed by another user");
+
+    // No limit: the good change stays.
+    auto [erros1, pacote1] = Aplicar("dspPerfil", delta, -1);
+    EXPECT_EQ(erros1, 1);
+    const int32_t lote = Id("Lote " + sufixo);
+    if (lote) criados.push_back(lote);
+    EXPECT_NE(lote, 0);
+}
+
+TEST_F(Provedores, PermissoesPeloOwnerDataComFiltroValidado) {
+    Permissao(perfil, "mnuA", "0");
+    Permissao(operador, "mnuA", "1");
+    Permissao(operador, "actB", "0");
+    const std::string filtro = "WHERE Permissao.IdUser IN (" + std::to_string(perfil) + ", " +
+                               std::to_string(operador) + ") AND Permissao.Modulo = 'ZUVIVO') AS Consulta";
+    auto p = Ler("dspPermissoes", nullptr, json::array{filtro, operador});
+    std::multiset<std::string> linhas;
+    for (size_t l = 0; l < p->RowCount(); ++l)
+        linhas.insert(p->Value(l, "IdUser").AsString() + "/" + p->Value(l, "ObjName").AsString() + "/" +
+                      p->Value(l, "UsuarioBloqueado").AsString());
+    const std::string pf = std::to_string(perfil), op = std::to_string(operador);
+    EXPECT_EQ(linhas, (std::multiset<std::string>{pf + "/mnuA/1", op + "/mnuA/1", op + "/actB/0"}));
+
+    // A delta deletes the user's row of actB.
+    DataPacket delta(p->Fields());
+    delta.AppendRow({Variant(int64_t(operador)), Variant("actB"), Variant("ZUVIVO"), Variant(int64_t(0))},
+                    RowState::Deleted);
+    EXPECT_EQ(Aplicar("dspPermissoes", delta, 0).first, 0);
+    EXPECT_TRUE(Linhas(operador, "actB").empty());
+
+    // Conditions outside the permission columns never reach the database.
+    for (const std::string& ruim :
+         {std::string("WHERE Permissao.IdUser = 1 UNION SELECT IdUser, Senha, Login, 0 FROM Usuarios) AS Consulta"),
+          std::string("WHERE (SELECT Senha FROM Usuarios LIMIT 1) = 'x') AS Consulta")}) {
+        EXPECT_THROW(Ler("dspPermissoes", nullptr, json::array{ruim, operador}), RpcError) << ruim;
+    }
+    EXPECT_THROW(Ler("dspPermissoes", nullptr, nullptr), RpcError);
+}
+
+TEST_F(Provedores, UsuariosSemColunaDeSenha) {
+    auto p = Ler("dspUsuario", nullptr);
+    EXPECT_EQ(p->FieldIndex("Senha"), -1);
+    EXPECT_EQ(p->FieldIndex("SenhaSHA512"), -1);
+    bool achou = false;
+    for (size_t l = 0; l < p->RowCount(); ++l) achou = achou || p->Value(l, "Login").AsString() == LoginDe("prov");
+    EXPECT_TRUE(achou);
+}
+
+class SerieBPe : public Provedores {
+protected:
+    void TearDown() override {
+        db->ExecSQL("DELETE FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac));
+        for (const std::string& t : {"CnpjCentralizador", "PessoaJuridica", "PessoaEmpresa", "Uf", "Pessoa"})
+            db->ExecSQL("DELETE FROM " + t + " WHERE Id IN (" + ids + ")");
+        Provedores::TearDown();
+    }
+    std::string mac = "AA:BB:" + std::to_string(::getpid());
+    std::string ids;
+};
+
+TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
+    // Two companies of one state; ids out of every demo range.
+    const int base = 900000 + int(::getpid() % 90000);
+    const std::string b = std::to_string(base), b1 = std::to_string(base + 1);
+    ids = b + ", " + b1;
+    const std::string uf = "Z" + std::string(1, char('A' + ::getpid() % 26));
+    db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
+    db->ExecSQL("INSERT INTO Pessoa (Id, Nome) VALUES (" + b + ", 'Empresa A'), (" + b1 + ", 'Empresa B')");
+    db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + b + ", 'E" + b.substr(2) + "', 'A'), (" + b1 +
+                ", 'F" + b.substr(2) + "', 'B')");
+    db->ExecSQL("INSERT INTO PessoaJuridica (Id, Pessoa_Id, CNPJ) VALUES (" + b + ", " + b +
+                ", '11.222.333/0001-81'), (" + b1 + ", " + b1 + ", '44.555.666/0001-99')");
+    db->ExecSQL("INSERT INTO CnpjCentralizador (Id, PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" + b + ", " +
+                b + ", " + b + ", " + b + "), (" + b1 + ", " + b1 + ", " + b1 + ", " + b + ")");
+
+    auto r = cliente->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    EXPECT_TRUE(r.Result.as_bool());
+    auto p = Pacote(r.Out[0]);
+    ASSERT_EQ(p->RowCount(), 2u);
+    EXPECT_EQ(p->Value(0, "CNPJ").AsString(), "11222333000181");
+    EXPECT_EQ(p->Value(1, "CNPJ").AsString(), "44555666000199");
+    EXPECT_EQ(p->Value(0, "Serie").AsString().size(), 3u);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac) +
+                     " AND TipoAmbiente = '2'"),
+              2);
+
+    // The second call finds the same series and inserts nothing.
+    auto r2 = cliente->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    EXPECT_EQ(Pacote(r2.Out[0])->Value(0, "Serie").AsString(), p->Value(0, "Serie").AsString());
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac)), 2);
+
+    // A state without companies: the silent abort.
+    try {
+        cliente->Call("TSMUsuario", "BPe_VerificarSerie", {"QQ", mac});
+        ADD_FAILURE() << "estado sem empresas aceito";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.ClassName, "EAbort");
+    }
+}
+
+}  // namespace
+}  // namespace userstest
