@@ -6,6 +6,7 @@
 
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
+#include "host/uSMUsuario.h"
 
 void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
@@ -22,6 +23,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
           "RegistrarTerminal_v4", "VerificaLogin", "VerificaLoginNew", "VerificaLoginNew2",
           "VerificaLoginNew3", "VerificaLoginTerminalSeccionamento"})
         registro.AllowBeforeLogin("TSMPrincipal", m);
+    registro.Register<TSMUsuario>("DSCUsuario", "TSMUsuario");
     // Not built yet: every other class of kClassesServidor; each lands with its line.
     registro.SetLoginRequired(true);
 }
