@@ -4,6 +4,7 @@
 // before its login (version checks, terminal registration, server assignment, login).
 #include "host/uRegistroClasses.h"
 
+#include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
@@ -24,6 +25,9 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
           "VerificaLoginNew3", "VerificaLoginTerminalSeccionamento"})
         registro.AllowBeforeLogin("TSMPrincipal", m);
     registro.Register<TSMUsuario>("DSCUsuario", "TSMUsuario");
+    registro.Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
+    // The legacy clients' update module only checks versions and hands out update files.
+    registro.AllowBeforeLogin("TSMAtualizacao");
     // Not built yet: every other class of kClassesServidor; each lands with its line.
     registro.SetLoginRequired(true);
 }
