@@ -160,8 +160,10 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
     const int limite = ConfigLocal().Ini().ReadInteger(kSecao, "LimiteConexoesServidor", kLimitePadrao);
     // Counting and inserting under the locks of the counted rows: two terminals asking at
     // once are served one after the other, so no server passes its limit. A deadlock
-    // between them is settled by running the loser again.
-    for (int tentativa = 1; tentativa <= 5; ++tentativa) {
+    // between them is settled by running the loser again; each round commits one of them,
+    // so n terminals need at most n rounds.
+    constexpr int kTentativas = 50;
+    for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
         platform::Connection* db = nullptr;
         try {
             db = Servidor().ConexaoMysqlGravacao();
@@ -197,7 +199,7 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
                 if (db && db->InTransaction()) db->Rollback();
             } catch (...) {
             }
-            if (ConflitoDeBloqueio(e) && tentativa < 5) {
+            if (ConflitoDeBloqueio(e) && tentativa < kTentativas) {
                 sIPServidor.clear();
                 resultado = 0;
                 continue;

@@ -24,7 +24,9 @@ constexpr const char* kModuloPdv = "ZUVIVO";
 constexpr const char* kMsgSecaoRegistrada = "Seção registrada com sucesso.";
 constexpr const char* kErroRegistrarSecao = "Erro ao registrar seção: ";
 constexpr const char* kErroRemoverSecao = "Erro ao remover seção de usuário: ";
-constexpr int kTentativas = 5;
+// Each round of a race ends with one claim committed, so the claims of n computers need
+// at most n rounds.
+constexpr int kTentativas = 50;
 
 TVelumarServidor& Servidor() {
     if (!VelumarServidor) throw platform::Exception("Servidor DataSnap não iniciado.");
@@ -65,6 +67,15 @@ bool EmTransacao(Fn claim, std::string& erro) {
             return false;
         }
     }
+}
+
+// Claims of one user wait for each other on the user's row (when it exists; otherwise the
+// section rows' locks and the unique key settle the race).
+void TravarUsuario(platform::Connection& db, int32_t usuario) {
+    platform::Query q(&db);
+    q.SetSQL("SELECT IdUser FROM Usuarios WHERE IdUser = :IdUser FOR UPDATE");
+    q.ParamByName("IdUser").SetAsInteger(usuario);
+    q.Open();
 }
 
 // Replaces the user's sections by one for this computer; answers the new row's id.
@@ -202,6 +213,7 @@ bool TSMPrincipal::RegistrarSecaoUsuario(int32_t pUsuario_Id, const std::string&
         [&](platform::Connection& db) {
             outro.clear();
             registrada = false;
+            TravarUsuario(db, pUsuario_Id);
             // Locks the user's rows (and the gap where a new one would go) until commit.
             platform::Query q(&db);
             q.SetSQL(
@@ -246,7 +258,10 @@ int32_t TSMPrincipal::RegistrarSecaoUsuario_v2(int32_t pUsuario_Id, const std::s
     const std::string numeroHD = platform::Trim(pNumeroHD);
     int32_t id = 0;
     std::string erro;
-    if (!EmTransacao([&](platform::Connection& db) { id = GravarSecao(db, pUsuario_Id, terminal, numeroHD); },
+    if (!EmTransacao([&](platform::Connection& db) {
+                         TravarUsuario(db, pUsuario_Id);
+                         id = GravarSecao(db, pUsuario_Id, terminal, numeroHD);
+                     },
                      erro)) {
         pMsg = kErroRegistrarSecao + erro;
         return 0;

@@ -313,6 +313,15 @@ TEST_F(AtualizacaoTest, PointOfSaleVersionOfTheTerminalsAgencyOrTheGeneralOne) {
 
 TEST_F(AtualizacaoTest, NewUpdateModelAndCustomIcon) {
     const std::string parametro = "NovoModeloDownloadUpdate";
+    {
+        // Put back as it was: other programs' tests share the parameter.
+        platform::Query antes(db.get());
+        antes.Open("SELECT Valor FROM VRK.Parametro WHERE Nome = '" + parametro + "'");
+        Limpeza.push_back(antes.IsEmpty() ? "DELETE FROM VRK.Parametro WHERE Nome = '" + parametro + "'"
+                                          : "UPDATE VRK.Parametro SET Valor = " +
+                                                db->QuoteString(antes.Fields(0).AsString()) + " WHERE Nome = '" +
+                                                parametro + "'");
+    }
     db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + parametro +
                 "', 's') ON DUPLICATE KEY UPDATE Valor = 's'");
     EXPECT_EQ(Pdv->Principal("NovoModeloUpdate").Result, json::value(false)) << "só \"S\" maiúsculo liga";
