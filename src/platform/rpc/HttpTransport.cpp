@@ -202,7 +202,10 @@ private:
         SessionPtr session = impl_.sessions.Find(PragmaSession(std::string_view(pragma.data(), pragma.size())));
         if (session && (session->IsClosing() || session->Transport() != TransportKind::Http)) session.reset();
         bool fresh = !session;
-        if (fresh) session = impl_.sessions.Create(TransportKind::Http, &ctx);
+        if (fresh)
+            session = impl_.sessions.Create(TransportKind::Http, &ctx);
+        else
+            session->MarkResumed();
 
         // The whole request runs as one task of the session (the connect hook of a new
         // session first); being a worker, this thread runs it at once when the session is free.

@@ -65,7 +65,7 @@ void Server::Impl::ScheduleSweep() {
     sweepTimer->expires_after(options.idleSweepEvery);
     sweepTimer->async_wait([this](boost::system::error_code ec) {
         if (ec || !running) return;
-        sessions.CloseIdle(options.httpSessionIdle);
+        sessions.CloseIdle(options.httpSessionIdle, options.httpFreshSessionIdle);
         ScheduleSweep();
     });
 }
@@ -157,6 +157,8 @@ uint16_t Server::HttpPort() const { return impl_->httpPort; }
 SessionManager& Server::Sessions() { return impl_->sessions; }
 const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }
 WorkerPool& Server::Pool() { return impl_->pool; }
-void Server::SweepIdleSessions() { impl_->sessions.CloseIdle(impl_->options.httpSessionIdle); }
+void Server::SweepIdleSessions() {
+    impl_->sessions.CloseIdle(impl_->options.httpSessionIdle, impl_->options.httpFreshSessionIdle);
+}
 
 }  // namespace platform::rpc

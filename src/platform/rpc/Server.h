@@ -59,7 +59,12 @@ struct ServerOptions {
     size_t maxBodyBytes = 32u << 20;      // HTTP body limit
     size_t maxHeaderBytes = 16u << 10;    // HTTP header limit
     std::chrono::seconds httpSessionIdle{1200};
-    std::chrono::seconds idleSweepEvery{30};
+    // An HTTP session that no later request named again (callers that never send the
+    // Pragma back, as most web callers do) idles out this soon instead, so one-off
+    // sessions, with the database connections they opened, do not pile up for the
+    // whole idle time.
+    std::chrono::seconds httpFreshSessionIdle{30};
+    std::chrono::seconds idleSweepEvery{10};
     bool tcpKeepAlive = true;
     std::chrono::seconds tcpKeepAliveTime{10};
     std::chrono::seconds tcpKeepAliveInterval{1};

@@ -260,13 +260,16 @@ void SessionManager::CloseByName(std::string_view name) {
     if (auto s = Find(name)) Close(s);
 }
 
-void SessionManager::CloseIdle(std::chrono::steady_clock::duration idle) {
-    auto limit = std::chrono::steady_clock::now() - idle;
+void SessionManager::CloseIdle(std::chrono::steady_clock::duration idle,
+                               std::chrono::steady_clock::duration freshIdle) {
+    auto now = std::chrono::steady_clock::now();
     std::vector<SessionPtr> expired;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [name, s] : sessions_)
-            if (s->Transport() == TransportKind::Http && s->LastUse() <= limit) expired.push_back(s);
+            if (s->Transport() == TransportKind::Http &&
+                s->LastUse() <= now - (s->Resumed() ? idle : freshIdle))
+                expired.push_back(s);
     }
     for (auto& s : expired) Close(s);
 }

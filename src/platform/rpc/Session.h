@@ -85,6 +85,9 @@ public:
 
     std::chrono::steady_clock::time_point LastUse() const;
     void Touch();
+    // Set when a request names this session again (the caller keeps its session).
+    void MarkResumed() { resumed_.store(true); }
+    bool Resumed() const { return resumed_.load(); }
 
     // The session of the call the calling thread runs; nullptr outside a call.
     static Session* Current();
@@ -113,6 +116,7 @@ private:
     std::function<void()> closeHandler_;
     std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules_;
     std::atomic<bool> closing_{false};
+    std::atomic<bool> resumed_{false};
     std::atomic<int64_t> lastUse_;
 
     std::mutex queueMutex_;
@@ -166,7 +170,10 @@ public:
     void Close(const SessionPtr& session);
     void CloseByName(std::string_view name);
     // Closes every session idle longer than `idle` (HTTP sessions only).
-    void CloseIdle(std::chrono::steady_clock::duration idle);
+    // Closes the HTTP sessions idle for longer than `idle`, or than `freshIdle` for those
+    // that no request after the first one named.
+    void CloseIdle(std::chrono::steady_clock::duration idle,
+                   std::chrono::steady_clock::duration freshIdle);
     void CloseAll();
 
     WorkerPool& Pool() { return pool_; }

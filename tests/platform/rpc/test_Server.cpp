@@ -523,6 +523,7 @@ TEST_F(ServerTest, RestSessionIsKeptByPragmaAndExpiresWhenIdle) {
     server.reset();
     Observer::Get().Reset();
     o.httpSessionIdle = std::chrono::seconds(0);
+    o.httpFreshSessionIdle = std::chrono::seconds(0);
     Start(o);
     first = Get("/datasnap/rest/TSMTeste/Instancia");
     session = SessionOf(first.pragma);
@@ -535,6 +536,22 @@ TEST_F(ServerTest, RestSessionIsKeptByPragmaAndExpiresWhenIdle) {
     HttpReply after = Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + session);
     EXPECT_NE(SessionOf(after.pragma), session);
     EXPECT_EQ(keep->Call("TSMTeste", "Soma", {1, 1}).Result, 2);
+}
+
+TEST_F(ServerTest, RestSessionUsedOnceIdlesOutSoonerThanAKeptOne) {
+    ServerOptions o;
+    o.httpSessionIdle = std::chrono::seconds(3600);
+    o.httpFreshSessionIdle = std::chrono::seconds(0);
+    Start(o);
+    std::string once = SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma);
+    std::string kept = SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma);
+    EXPECT_EQ(SessionOf(Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + kept).pragma), kept);
+    server->SweepIdleSessions();
+    ASSERT_TRUE(Observer::Get().WaitFor([&](Observer& ob) {
+        return std::find(ob.closedSessions.begin(), ob.closedSessions.end(), once) != ob.closedSessions.end();
+    }));
+    EXPECT_FALSE(server->Sessions().Find(once));
+    EXPECT_TRUE(server->Sessions().Find(kept));
 }
 
 TEST_F(ServerTest, StopClosesEverySessionAndDestroysTheirModules) {
