@@ -2,12 +2,8 @@
 // (INI with the private database's coordinates), a service object on free ports of
 // 127.0.0.1 with the registered classes, and a fixture that creates its own profiles and
 // users (removed at the end with their permission, history and password rows), opens a
-// TCP client and logs it in as one of them.
-//
-// Logging in: a small module of the tests (TSMTesteLogin, open before login) checks a
-// login and clear password against `Usuarios` exactly as the operator login compares
-// them (the scrambled text) and binds the session's principal; it also reports the
-// session's write connection id, to see that a call did not close it.
+// TCP client and logs it in as one of them through the operator login of the principal
+// module, which binds the session's principal.
 #pragma once
 
 #include <cstdint>
@@ -40,27 +36,12 @@ namespace json = boost::json;
 using velumar::test::RpcClient;
 using velumar::test::RpcError;
 
-class TSMTesteLogin : public platform::rpc::ServerModule {
+// Reports the session's write connection, to see that a call did not close it.
+class TSMTesteConexao : public platform::rpc::ServerModule {
 public:
-    // True and the principal bound when login and password match a user row.
-    bool Entrar(std::string login, std::string senha) {
-        auto q = VelumarServidor->CriarADQueryGravacao();
-        q->SetSQL("SELECT IdUser, Seccionamento_Id FROM Usuarios WHERE Login = :Login AND Senha = BINARY :Senha");
-        q->ParamByName("Login").SetAsString(login);
-        q->ParamByName("Senha").SetAsString(CodificarSenha(senha));
-        q->Open();
-        if (q->RecordCount() == 0) return false;
-        platform::rpc::Principal p;
-        p.Usuario_Id = q->FieldByName("IdUser").AsInteger();
-        p.Usuario_Login = login;
-        p.Seccionamento_Id = q->FieldByName("Seccionamento_Id").AsInteger();
-        DefinirPrincipalAtual(p);
-        return true;
-    }
     int64_t IdGravacao() { return int64_t(VelumarServidor->ConexaoMysqlGravacao()->ThreadId()); }
-    static void Publish(platform::rpc::MethodTable<TSMTesteLogin>& t) {
-        t.Publish("Entrar", &TSMTesteLogin::Entrar, {"login", "senha"});
-        t.Publish("IdGravacao", &TSMTesteLogin::IdGravacao);
+    static void Publish(platform::rpc::MethodTable<TSMTesteConexao>& t) {
+        t.Publish("IdGravacao", &TSMTesteConexao::IdGravacao);
     }
 };
 
@@ -104,8 +85,7 @@ inline TVelumarServidor& Servidor() {
         o.PortasLivres = true;
         o.EnderecoEscuta = "127.0.0.1";
         auto srv = std::make_unique<TVelumarServidor>(o);
-        srv->Registro().Register<TSMTesteLogin>("DSCTesteLogin", "TSMTesteLogin");
-        srv->Registro().AllowBeforeLogin("TSMTesteLogin");
+        srv->Registro().Register<TSMTesteConexao>("DSCTesteConexao", "TSMTesteConexao");
         srv->ServiceCreate();
         srv->ServiceStart();
         return srv;
@@ -157,12 +137,14 @@ protected:
                        ", 'P', 1)");
     }
 
-    // A user of agency 1 (the demo agency, active) with a password that never expires.
-    int32_t CriarUsuario(const std::string& login, int32_t perfil, const std::string& senha = "senha1") {
+    // A user of agency 1 (the demo agency, active); by default its password never expires.
+    int32_t CriarUsuario(const std::string& login, int32_t perfil, const std::string& senha = "senha1",
+                         bool naoExpirar = true) {
         return Inserir(
             "INSERT INTO Usuarios (Nome, Login, Senha, Tipo, Ativo, NaoExpirarSenha, Seccionamento_Id, Perfil) VALUES (" +
             db->QuoteString("Usuário " + login) + ", " + db->QuoteString(LoginDe(login)) + ", " +
-            db->QuoteString(CodificarSenha(senha)) + ", 'U', 1, 1, 1, " + std::to_string(perfil) + ")");
+            db->QuoteString(CodificarSenha(senha)) + ", 'U', 1, " + (naoExpirar ? "1" : "0") + ", 1, " +
+            std::to_string(perfil) + ")");
     }
 
     std::string LoginDe(const std::string& login) const { return login + "_" + sufixo; }
@@ -197,13 +179,24 @@ protected:
         return q.RecordCount() == 0 || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
     }
 
-    // A TCP client logged in as the user.
-    std::unique_ptr<RpcClient> Cliente(const std::string& login, const std::string& senha = "senha1") {
+    // The operator login on a client: its answer and message.
+    std::pair<bool, std::string> Logar(RpcClient& c, const std::string& login, const std::string& senha) {
+        auto r = c.Call("TSMPrincipal", "VerificaLoginNew2", {LoginDe(login), senha, nullptr});
+        return {r.Result.as_bool(), std::string(r.Out.at(0).as_string())};
+    }
+
+    static std::unique_ptr<RpcClient> ClienteNovo() {
         auto c = std::make_unique<RpcClient>();
         c->Open("127.0.0.1", Servidor().PortaTCPEscuta());
         c->Connect(RpcClient::TerminalProperties("1"));
-        auto r = c->Call("TSMTesteLogin", "Entrar", {LoginDe(login), senha});
-        EXPECT_TRUE(r.Result.as_bool()) << "login de " << login;
+        return c;
+    }
+
+    // A TCP client logged in as the user.
+    std::unique_ptr<RpcClient> Cliente(const std::string& login, const std::string& senha = "senha1") {
+        auto c = ClienteNovo();
+        auto [ok, msg] = Logar(*c, login, senha);
+        EXPECT_TRUE(ok) << "login de " << login << ": " << msg;
         return c;
     }
 

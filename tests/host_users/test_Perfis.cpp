@@ -50,11 +50,11 @@ TEST_F(Perfis, ClonesCopiamPermissoesEPerfilSemFecharAConexao) {
         Permissao(destino, "actVelha", "0");
         const int32_t perfilDestino = c.mesmoPerfil ? perfilA : perfilB;
 
-        const auto conexao = cliente->Call("TSMTesteLogin", "IdGravacao").Result.as_int64();
+        const auto conexao = cliente->Call("TSMTesteConexao", "IdGravacao").Result.as_int64();
         json::array params{origem, perfilA, destino, perfilDestino};
         if (std::string(c.metodo) == "ClonarPerfilUsuario_v2") params.push_back(999999);
         EXPECT_TRUE(Chamar(*cliente, c.metodo, params).as_bool());
-        EXPECT_EQ(cliente->Call("TSMTesteLogin", "IdGravacao").Result.as_int64(), conexao);
+        EXPECT_EQ(cliente->Call("TSMTesteConexao", "IdGravacao").Result.as_int64(), conexao);
 
         EXPECT_EQ(Todas(destino), (std::multiset<std::string>{"ZUVIVO/actA/0", "ZUVIVO/actB/1", "RETAGUARDA/actC/1"}));
         EXPECT_EQ(Valor("SELECT Perfil FROM Usuarios WHERE IdUser = " + std::to_string(destino)),

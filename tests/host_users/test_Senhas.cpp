@@ -12,22 +12,24 @@ protected:
     void SetUp() override {
         UsuariosTeste::SetUp();
         perfil = CriarPerfil("Perfil ");
-        usuario = CriarUsuario("senha", perfil, "antiga");
-        outro = CriarUsuario("outro", perfil, "dele");
+        // Passwords that expire: the login's expiry rule reads the change rows.
+        usuario = CriarUsuario("senha", perfil, "antiga", false);
+        outro = CriarUsuario("outro", perfil, "dele", false);
+        // Each set its password itself yesterday, so both may log in and any change made
+        // now is the newest; the tests look at the change rows written after these.
+        for (int32_t id : {usuario, outro})
+            db->ExecSQL("INSERT INTO AlteracaoSenha (Usuario_Id, Usuario_Id_Alterador, DataAlteracao, HoraAlteracao) "
+                        "VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ", CURRENT_DATE - INTERVAL 1 DAY, CURRENT_TIME)");
+        ultimaAnterior = Contar("SELECT MAX(Id) FROM AlteracaoSenha");
     }
 
-    bool Entrar(const std::string& login, const std::string& senha) {
-        RpcClient c;
-        c.Open("127.0.0.1", Servidor().PortaTCPEscuta());
-        c.Connect(RpcClient::TerminalProperties("1"));
-        return c.Call("TSMTesteLogin", "Entrar", {LoginDe(login), senha}).Result.as_bool();
-    }
+    bool Entrar(const std::string& login, const std::string& senha) { return Logar(*ClienteNovo(), login, senha).first; }
 
     // "Usuario_Id/Usuario_Id_Alterador/Senha" of the user's change rows, oldest first.
     std::vector<std::string> Alteracoes(int32_t id) {
         platform::Query q(db.get());
         q.Open("SELECT Usuario_Id, Usuario_Id_Alterador, Senha FROM AlteracaoSenha WHERE Usuario_Id = " +
-               std::to_string(id) + " ORDER BY Id");
+               std::to_string(id) + " AND Id > " + std::to_string(ultimaAnterior) + " ORDER BY Id");
         std::vector<std::string> r;
         for (q.First(); !q.Eof(); q.Next())
             r.push_back(q.Fields(0).AsString() + "/" + q.Fields(1).AsString() + "/" + q.Fields(2).AsString());
@@ -35,6 +37,7 @@ protected:
     }
 
     int32_t perfil = 0, usuario = 0, outro = 0;
+    int ultimaAnterior = 0;
 };
 
 TEST_F(Senhas, PropriaTrocaGravaFormasEHistoricoELoginUsaANova) {
@@ -46,14 +49,15 @@ TEST_F(Senhas, PropriaTrocaGravaFormasEHistoricoELoginUsaANova) {
     EXPECT_EQ(Valor("SELECT SenhaSHA512 FROM Usuarios WHERE IdUser = " + id),
               Valor("SELECT SHA2('Nova-Senha ç1', 512)"));
     EXPECT_EQ(Alteracoes(usuario), (std::vector<std::string>{id + "/" + id + "/" + CodificarSenha("Nova-Senha ç1")}));
-    EXPECT_EQ(Contar("SELECT COUNT(*) FROM AlteracaoSenha WHERE Usuario_Id = " + id +
-                     " AND DataAlteracao IS NOT NULL AND HoraAlteracao IS NOT NULL"),
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM AlteracaoSenha WHERE Usuario_Id = " + id + " AND Id > " +
+                     std::to_string(ultimaAnterior) + " AND DataAlteracao IS NOT NULL AND HoraAlteracao IS NOT NULL"),
               1);
 
     EXPECT_TRUE(Entrar("senha", "Nova-Senha ç1"));
     EXPECT_FALSE(Entrar("senha", "antiga"));
 
-    // The stored form and the previous one, for the client's no-reuse check.
+    // The stored form and the previous one (the setup row carries none), for the
+    // client's no-reuse check.
     EXPECT_EQ(Chamar(*c, "SenhaUsuario", {usuario}).as_string(), CodificarSenha("Nova-Senha ç1"));
     EXPECT_EQ(Chamar(*c, "SenhaAnterior", {usuario}).as_string(), "");
     EXPECT_TRUE(Chamar(*c, "AtualizarSenhaUsuario", {"terceira", LoginDe("senha"), usuario}).as_bool());
@@ -79,7 +83,9 @@ TEST_F(Senhas, SenhaDeOutroUsuarioSoComPermissaoDeAdministrador) {
     // the administrator, so the user's next login asks for a new password.
     Permissao(perfil, kObjAdministrarUsuarios, "0");
     EXPECT_TRUE(Chamar(*c, "AtualizarSenhaUsuario", {"redefinida", LoginDe("outro"), outro}).as_bool());
-    EXPECT_TRUE(Entrar("outro", "redefinida"));
+    auto [ok, msg] = Logar(*ClienteNovo(), "outro", "redefinida");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(msg.find("Sua senha vence"), std::string::npos) << msg;
     EXPECT_EQ(Alteracoes(outro), (std::vector<std::string>{std::to_string(outro) + "/" + std::to_string(usuario) +
                                                            "/" + CodificarSenha("redefinida")}));
 
