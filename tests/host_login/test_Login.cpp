@@ -3,6 +3,7 @@
 // and what the session may call before and after its login.
 #include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,52 @@ TEST_F(LoginTest, BusinessCallsWaitForTheLoginAndAnswerOnlyForTheSessionsUser) {
     ASSERT_EQ(r.Result, json::value(true)) << r.Out.at(0);
     EXPECT_EQ(erro("ConfiguraSessao", {outro.Login.c_str()}), "");
     EXPECT_EQ(erro("ConfiguraSessao", {u.Login.c_str()}), "Operação recusada: a sessão pertence a outro usuário.");
+}
+
+}  // namespace
+}  // namespace logintest
+
+namespace logintest {
+namespace {
+
+TEST_F(LoginTest, ParameterProviderKeepsSecretsOutOfReadsAndChanges) {
+    const Agencia a = NovaAgencia();
+    const Usuario u = NovoUsuario(a);
+    RpcClient& c = NovoCliente();
+    ASSERT_TRUE(Logar(c, u.Login, u.Senha, Unico("PC"), "HD").Ok);
+    db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('DataSnapWebPassword', 'troque-esta-senha')");
+    const std::string nome = Unico("ParamTeste");
+    const int32_t id = Inserir("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (" + Q(nome) + ", 'antes')");
+    const int32_t segredo = Inteiro("SELECT Id FROM VRK.Parametro WHERE Nome = 'DataSnapWebPassword'");
+
+    auto r = c.Call("TSMPrincipal", "AS_GetRecords", {"DSPParametro", -1, 0, "", nullptr, nullptr});
+    auto lidos = PacoteDe(r.Result);
+    std::set<std::string> nomes;
+    for (size_t l = 0; l < lidos->RowCount(); ++l) nomes.insert(lidos->Value(l, "Nome").AsString());
+    EXPECT_TRUE(nomes.count(nome));
+    EXPECT_FALSE(nomes.count("DataSnapWebPassword"));
+
+    auto aplicar = [&](int32_t linha, const std::string& valor) {
+        platform::DataPacket delta(lidos->Fields());
+        std::vector<platform::Variant> original(lidos->FieldCount()), novo(lidos->FieldCount());
+        original[lidos->FieldIndexOf("Id")] = platform::Variant(int64_t(linha));
+        novo[lidos->FieldIndexOf("Valor")] = platform::Variant(valor);
+        delta.AppendRow(original, platform::RowState::Original);
+        delta.AppendRow(novo, platform::RowState::Modified);
+        json::object pacote;
+        pacote["packet"] = delta.ToXml();
+        return c.Call("TSMPrincipal", "AS_ApplyUpdates", {"DSPParametro", pacote, -1, nullptr});
+    };
+    EXPECT_EQ(aplicar(id, "depois").Out.at(0), json::value(0));
+    EXPECT_EQ(Texto("SELECT Valor FROM VRK.Parametro WHERE Id = " + std::to_string(id)), "depois");
+    try {
+        aplicar(segredo, "roubada");
+        ADD_FAILURE() << "a senha do web foi alterada pelo provedor";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.Message, "Parâmetro protegido: não pode ser alterado por este meio.");
+    }
+    EXPECT_NE(Texto("SELECT Valor FROM VRK.Parametro WHERE Id = " + std::to_string(segredo)), "roubada");
+    db->ExecSQL("DELETE FROM VRK.Parametro WHERE Id = " + std::to_string(id));
 }
 
 }  // namespace
