@@ -92,6 +92,40 @@ TEST_F(Perfis, CloneV2GravaHistoricoELogDoPrincipal) {
     EXPECT_TRUE(Coluna(Chamar(*cliente, "CarregarHistoricoPermissao", {destino, "", ""}), "Menu").empty());
 }
 
+// A clone that fails half-way undoes its own work only: the destination keeps its rows,
+// the answer is false, and the session's write connection is the same one afterwards.
+TEST_F(Perfis, CloneQueFalhaDesfazSoOSeuTrabalho) {
+    const std::string gatilho = "TG_Teste_CloneFalha_" + sufixo;
+    db->ExecSQL("CREATE TRIGGER " + gatilho + " BEFORE INSERT ON Permissoes FOR EACH ROW "
+                "IF NEW.IdUser = " + std::to_string(destino) + " AND NEW.ObjName = 'actFalha' THEN "
+                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'falha de teste'; END IF");
+    struct Remover {
+        platform::Connection& db;
+        std::string nome;
+        ~Remover() {
+            try {
+                db.ExecSQL("DROP TRIGGER IF EXISTS " + nome);
+            } catch (...) {
+            }
+        }
+    } remover{*db, gatilho};
+    Permissao(origem, "actBoa", "0");
+    Permissao(origem, "actFalha", "0");
+    Permissao(destino, "actVelha", "0");
+
+    for (const char* metodo : {"ClonarPerfilUsuario", "ClonarPerfilUsuario_v2"}) {
+        SCOPED_TRACE(metodo);
+        const auto conexao = cliente->Call("TSMTesteConexao", "IdGravacao").Result.as_int64();
+        json::array params{origem, perfilA, destino, perfilB};
+        if (std::string(metodo) == "ClonarPerfilUsuario_v2") params.push_back(operador);
+        EXPECT_FALSE(Chamar(*cliente, metodo, params).as_bool());
+        EXPECT_EQ(cliente->Call("TSMTesteConexao", "IdGravacao").Result.as_int64(), conexao);
+        EXPECT_EQ(Todas(destino), (std::multiset<std::string>{"ZUVIVO/actVelha/0"}));
+        EXPECT_EQ(Valor("SELECT Perfil FROM Usuarios WHERE IdUser = " + std::to_string(destino)), std::to_string(perfilB));
+    }
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM Historico.Historico WHERE Chave = " + std::to_string(destino)), 0);
+}
+
 TEST_F(Perfis, CloneSobreSiMesmoNaoApagaNada) {
     Permissao(origem, "actA", "0");
     EXPECT_TRUE(Chamar(*cliente, "ClonarPerfilUsuario", {origem, perfilA, origem, perfilA}).as_bool());
