@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "VersoesTeste.h"
+#include "host_monitor/MonitorTeste.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 
@@ -234,6 +235,14 @@ TEST_F(AtualizacaoTest, IniVersionChecksLookAtMajorAndBuildOnly) {
         EXPECT_EQ(r.Out.at(0), "http://atualiza.exemplo/pdv");
         EXPECT_EQ(Pdv->Principal("VersaoDisponivel", {json::string(c.cliente)}).Result, c.negada);
     }
+    // The web platform gets the answer over REST (the host's formatting keeps the result).
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    auto rest = velumar::test::HttpGet(Servidor->PortaHTTPEscuta(),
+                                       "/datasnap/rest/TSMPrincipal/VersaoDisponivelHostAtualizacao/2.0.0.349",
+                                       velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(rest.Status, 200) << rest.Corpo;
+    EXPECT_NE(rest.Corpo.find("Sistema desatualizado!"), std::string::npos) << rest.Corpo;
+
     // A build of 0 in the INI (or no key) never marks a client outdated.
     velumar::test::GravarIni("VersaoPDV", "");
     EXPECT_EQ(Pdv->Principal("VersaoDisponivelHostAtualizacao", {"2.0.0.1"}).Result, n);
