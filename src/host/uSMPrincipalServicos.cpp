@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -223,6 +224,19 @@ const std::string& FonteCEP(int i) {
 // The whole number a caller's text names, for the look-ups keyed by an id typed as text;
 // false for anything else (which then reads as "not found").
 bool IdDoTexto(const std::string& texto, int32_t& id) { return platform::TryStrToInt(platform::Trim(texto), id); }
+
+// On a TCP session the employee of an extension must be the logged-in user's own: the
+// extension carries the telephony account's password.
+void VerificarFuncionarioDoPrincipal(int32_t Funcionario_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) RaiseError(kMsgSessaoNaoAutenticada);
+    auto q = Leitura("SELECT Pessoa_Id_Funcionario FROM Usuarios WHERE IdUser = :IdUser");
+    q->ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
+    q->Open();
+    if (q->IsEmpty() || q->Fields(0).IsNull() || q->Fields(0).AsInteger() != Funcionario_Id)
+        RaiseError("Operação recusada: o funcionário não é o usuário da sessão.");
+}
 
 // ---- The scalar SQL helper for clients ----
 
@@ -507,6 +521,7 @@ bool TSMPrincipal::GravaPesquisaSatisfacao(int32_t usuario) {
 }
 
 std::string TSMPrincipal::GravarRamalFuncionario(int32_t Funcionario_Id, const std::string& Ramal) {
+    VerificarFuncionarioDoPrincipal(Funcionario_Id);
     auto q = Gravacao("UPDATE VoipRamal SET Ramal = :Ramal WHERE Pessoa_Id = :Pessoa_Id");
     q->ParamByName("Ramal").SetAsString(Ramal);
     q->ParamByName("Pessoa_Id").SetAsInteger(Funcionario_Id);
@@ -520,6 +535,7 @@ std::string TSMPrincipal::GravarRamalFuncionario(int32_t Funcionario_Id, const s
 
 std::string TSMPrincipal::ConsultarRamalFuncionario(int32_t Funcionario_Id, std::string& Usuario,
                                                     std::string& Senha, std::string& URL) {
+    VerificarFuncionarioDoPrincipal(Funcionario_Id);
     Usuario.clear();
     Senha.clear();
     URL.clear();

@@ -79,11 +79,17 @@ protected:
             ASSERT_EQ(r.Result, json::value(true)) << r.Out;
             return;
         }
-        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
+        Vincular(Pdv, kUsuarioAdmin, "admin");
+    }
+
+    // Binds a principal of the central agency's terminal to a client's session directly,
+    // for users the tests create without a password.
+    void Vincular(velumar::test::RpcClient& cliente, int32_t usuario, const std::string& login) {
+        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
         ASSERT_TRUE(s);
         platform::rpc::Principal p;
-        p.Usuario_Id = kUsuarioAdmin;
-        p.Usuario_Login = "admin";
+        p.Usuario_Id = usuario;
+        p.Usuario_Login = login;
         p.Seccionamento_Id = kSeccionamentoCentral;
         p.Seccionamento_Codigo = "0001";
         p.Terminal_Id = kTerminalCaixa;

@@ -284,7 +284,7 @@ TEST_F(SMPrincipalServicosTest, PermissionHoldersAreActiveUsersAndProfilesWithou
     EXPECT_EQ(PacoteDe(Chamar("ConsultarPermissoes", {obj + "' OR '1'='1"}))->RowCount(), 0u);
 }
 
-TEST_F(SMPrincipalServicosTest, WritersKeepTheFirstScreenSizeAndTheSurveyAndExtension) {
+TEST_F(SMPrincipalServicosTest, WritersKeepTheFirstScreenSizeAndRecordTheSurvey) {
     const std::string terminal = "TESTE-PRINCIPAL-" + std::to_string(::getpid());
     Limpeza.push_back("DELETE FROM VRK.TamanhoTela WHERE Terminal_Nome = '" + terminal + "'");
     Chamar("GravarTamanhoTela", {kSeccionamentoCentral, 1366, 768, terminal});
@@ -309,21 +309,54 @@ TEST_F(SMPrincipalServicosTest, WritersKeepTheFirstScreenSizeAndTheSurveyAndExte
            " AND Usuario_Id = " + std::to_string(kUsuarioAdmin));
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Fields(0).AsString(), url.Fields(0).AsString());
+}
 
-    // An extension is written once per person, then changed in place; reading it back gives
-    // the telephony account too.
-    const int32_t pessoa = 931000 + int32_t(::getpid() % 1000);
+// An extension carries a telephony password: a terminal reads and writes only its own
+// operator's; the web caller is not bound.
+TEST_F(SMPrincipalServicosTest, ExtensionsAreTheSessionUsersOwn) {
+    const int32_t pessoa = 932000 + int32_t(::getpid() % 1000);
+    const int32_t usuario = 931005;
+    db->ExecSQL("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id, Pessoa_Id_Funcionario) "
+                "VALUES (931005, 'tp.ramal', 'Ramal Teste', 'U', 1, 1, " + std::to_string(pessoa) + ")");
+    Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser = 931005");
     Limpeza.push_back("DELETE FROM VRK.VoipRamal WHERE Pessoa_Id = " + std::to_string(pessoa));
-    EXPECT_EQ(Pdv.Call("TSMPrincipal", "ConsultarRamalFuncionario", {pessoa}).Out, (json::array{"", "", ""}));
-    EXPECT_EQ(Chamar("GravarRamalFuncionario", {pessoa, "2001"}), "");
-    EXPECT_EQ(Chamar("GravarRamalFuncionario", {pessoa, "2002"}), "");
-    EXPECT_EQ(Chamar("GravarRamalFuncionario", {pessoa, "2002"}), "");
+    velumar::test::RpcClient cliente;
+    cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+    cliente.Connect(velumar::test::RpcClient::TerminalProperties(std::to_string(kTerminalCaixa)));
+    Vincular(cliente, usuario, "tp.ramal");
+    auto chamar = [&](const char* metodo, json::array args) { return cliente.Call("TSMPrincipal", metodo, std::move(args)); };
+
+    auto r = chamar("ConsultarRamalFuncionario", {pessoa});
+    EXPECT_EQ(r.Result, "");
+    EXPECT_EQ(r.Out, (json::array{"", "", ""}));
+    // Written once, then changed in place (the same value again finds the row too).
+    for (const char* ramal : {"2001", "2002", "2002"}) EXPECT_EQ(chamar("GravarRamalFuncionario", {pessoa, ramal}).Result, "");
+    platform::Query q(db.get());
     q.Open("SELECT Ramal FROM VRK.VoipRamal WHERE Pessoa_Id = " + std::to_string(pessoa));
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Fields(0).AsString(), "2002");
-    auto r = Pdv.Call("TSMPrincipal", "ConsultarRamalFuncionario", {3102});
-    EXPECT_EQ(r.Result, "4101");
-    EXPECT_EQ(r.Out, (json::array{"ramal4101", "troque-esta-senha", "sip.exemplo.invalid"}));
+    EXPECT_EQ(chamar("ConsultarRamalFuncionario", {pessoa}).Result, "2002");
+
+    // Another employee's extension: refused to both terminals, whatever the operator.
+    const std::string recusa = "Operação recusada: o funcionário não é o usuário da sessão.";
+    for (const char* metodo : {"ConsultarRamalFuncionario", "GravarRamalFuncionario"}) {
+        SCOPED_TRACE(metodo);
+        json::array args = std::string(metodo) == "GravarRamalFuncionario" ? json::array{3102, "9999"} : json::array{3102};
+        try {
+            chamar(metodo, args);
+            ADD_FAILURE() << "aceito";
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.Message, recusa);
+        }
+        EXPECT_EQ(Erro(metodo, args), recusa);
+    }
+    q.Open("SELECT Ramal FROM VRK.VoipRamal WHERE Pessoa_Id = 3102");
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsString(), "4101");
+
+    auto web = Rest("ConsultarRamalFuncionario/3102");
+    ASSERT_EQ(web.Status, 200) << web.Corpo;
+    EXPECT_NE(web.Corpo.find("4101"), std::string::npos) << web.Corpo;
 }
 
 TEST_F(SMPrincipalServicosTest, ValidityPeriodInsertsWithoutEndAndUpdatesByItsId) {
@@ -378,14 +411,14 @@ TEST_F(SMPrincipalServicosTest, PositionAndClocksOfAgencies) {
         EXPECT_EQ(r.Out, (json::array{0.0, 0.0})) << codigo;
     }
 
-    // The database's clock: the agency's local time is the stand-in's identity of it.
+    // Both clocks are the database's (the stand-in gives every agency the server's time
+    // zone): they read as the test's own connection does, give or take a minute.
     platform::Query q(db.get());
     q.Open("SELECT CURRENT_TIMESTAMP");
-    const double antes = q.Fields(0).AsDateTime();
-    const double servidor = Chamar("DataServidor").to_number<double>();
-    const double agencia = Chamar("Seccionamento_DataHora", {"0001"}).to_number<double>();
-    EXPECT_GE(servidor, antes);
-    EXPECT_GE(agencia, servidor);
+    const double banco = q.Fields(0).AsDateTime();
+    const double umMinuto = 1.0 / 1440;
+    EXPECT_NEAR(Chamar("DataServidor").to_number<double>(), banco, umMinuto);
+    EXPECT_NEAR(Chamar("Seccionamento_DataHora", {"0001"}).to_number<double>(), banco, umMinuto);
 }
 
 TEST_F(SMPrincipalServicosTest, AgencyAndUserParametersMustBeTheSessionsOwn) {
