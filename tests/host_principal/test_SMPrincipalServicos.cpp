@@ -10,6 +10,7 @@
 
 #include "PrincipalTeste.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -225,7 +226,9 @@ TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
     EXPECT_EQ(Colunas(*agencias),
               (std::vector<std::string>{"Pessoa_Id", "Codigo", "Nome", "UF_Sigla", "UF_Id", "CodigoIBGE"}));
     for (size_t r = 1; r < agencias->RowCount(); ++r)
-        EXPECT_LE(agencias->Value(r - 1, "Codigo").AsString(), agencias->Value(r, "Codigo").AsString());
+        EXPECT_LE(platform::CompareText(agencias->Value(r - 1, "Codigo").AsString(),
+                                        agencias->Value(r, "Codigo").AsString()),
+                  0);
     auto emitente = PacoteDe(outs[1]);
     EXPECT_EQ(Colunas(*emitente),
               (std::vector<std::string>{"Emitente_CNPJ", "Emitente_IE", "Emitente_IM", "Emitente_RazaoSocial",
@@ -261,6 +264,9 @@ TEST_F(SMPrincipalServicosTest, PermissionHoldersAreActiveUsersAndProfilesWithou
     // A profile and two users of the central agency; the inactive one and the blocked grant
     // never show. The object name is quoted, never spliced.
     const std::string obj = "actTestePrincipal" + std::to_string(::getpid());
+    // Rows a broken earlier run may have left go first.
+    db->ExecSQL("DELETE FROM VRK.Usuarios WHERE IdUser BETWEEN 931001 AND 931004");
+    db->ExecSQL("DELETE FROM VRK.Permissoes WHERE IdUser BETWEEN 931001 AND 931004");
     db->ExecSQL("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id) VALUES "
                 "(931001, NULL, 'Perfil Teste Principal', 'P', 1, NULL), "
                 "(931002, 'tp.ana', 'Ana Teste', 'U', 1, 1), "
@@ -316,6 +322,7 @@ TEST_F(SMPrincipalServicosTest, WritersKeepTheFirstScreenSizeAndRecordTheSurvey)
 TEST_F(SMPrincipalServicosTest, ExtensionsAreTheSessionUsersOwn) {
     const int32_t pessoa = 932000 + int32_t(::getpid() % 1000);
     const int32_t usuario = 931005;
+    db->ExecSQL("DELETE FROM VRK.Usuarios WHERE IdUser = 931005");
     db->ExecSQL("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id, Pessoa_Id_Funcionario) "
                 "VALUES (931005, 'tp.ramal', 'Ramal Teste', 'U', 1, 1, " + std::to_string(pessoa) + ")");
     Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser = 931005");
