@@ -7,6 +7,7 @@
 #include "base/KaScrambler.h"
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
+#include "host/uSMPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -86,14 +87,11 @@ void TSMUsuario::AtualizarPerfil(std::string pLogin, int32_t pPerfil_Id, int32_t
 }
 
 void TSMUsuario::AtualizarSeccionamento(std::string Login, std::string Seccionamento_Codigo) {
-    // The agency's id as the principal module's Secc_Id finds it, with its message.
-    auto secc = VelumarServidor->CriarADQueryLeitura();
-    secc->SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
-    secc->ParamByName("Codigo").SetAsString(Seccionamento_Codigo);
-    secc->Open();
-    if (secc->RecordCount() == 0)
-        throw platform::Exception("Seccionamento não cadastrado ou indisponivel: " + Seccionamento_Codigo);
-    const int32_t id = secc->FieldByName("Id").AsInteger();
+    // The agency's id from a private principal module (an unknown code raises its message).
+    const int32_t id = [&] {
+        auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+        return principal->Secc_Id(Seccionamento_Codigo);
+    }();
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL("UPDATE Usuarios SET   Seccionamento_Id = :Seccionamento_Id WHERE Login = :Login");
     q->ParamByName("Seccionamento_Id").SetAsInteger(id);
