@@ -172,14 +172,16 @@ const std::string& FonteCEP(int i) {
             kJoinUFPais +
             " LEFT JOIN LocalidadeBairro ON LocalidadeBairro.Id = UnidadeOperacionalCEP.LocalidadeBairro_Id"
             " LEFT JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
-            " LEFT JOIN LocalidadeLogradouro ON LocalidadeLogradouro.Id = UnidadeOperacionalCEP.LocalidadeLogradouro_Id"
+            " LEFT JOIN LocalidadeLogradouro ON LocalidadeLogradouro.Id = "
+            "UnidadeOperacionalCEP.LocalidadeLogradouro_Id"
             " LEFT JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id"
             " WHERE UnidadeOperacionalCEP.CEP = :CEP ORDER BY UnidadeOperacionalCEP.Id LIMIT 1",
         std::string("SELECT CaixaPostalComunitaria.Id AS CaixaPostalComunitariaCEP_Id,"
                     " Localidade.Id, Localidade.Nome, UF.Sigla AS UF_Sigla, Pais.Nome AS Pais_Nome"
                     " FROM CaixaPostalComunitaria"
                     " JOIN Localidade ON Localidade.Id = CaixaPostalComunitaria.Localidade_Id") +
-            kJoinUFPais + " WHERE CaixaPostalComunitaria.CEP = :CEP ORDER BY CaixaPostalComunitaria.Id LIMIT 1",
+            kJoinUFPais +
+            " WHERE CaixaPostalComunitaria.CEP = :CEP ORDER BY CaixaPostalComunitaria.Id LIMIT 1",
         std::string("SELECT GrandeUsuarioCep.Id AS GrandeUsuarioCEP_Id,"
                     " GrandeUsuarioCep.LocalidadeBairro_Id, Bairro.Nome AS BairroInicial_Nome,"
                     " Localidade.Id, Localidade.Nome,"
@@ -191,24 +193,29 @@ const std::string& FonteCEP(int i) {
             kJoinUFPais +
             " LEFT JOIN LocalidadeBairro ON LocalidadeBairro.Id = GrandeUsuarioCep.LocalidadeBairro_Id"
             " LEFT JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
-            " LEFT JOIN LocalidadeLogradouro ON LocalidadeLogradouro.Id = GrandeUsuarioCep.LocalidadeLogradouro_Id"
+            " LEFT JOIN LocalidadeLogradouro ON LocalidadeLogradouro.Id = "
+            "GrandeUsuarioCep.LocalidadeLogradouro_Id"
             " LEFT JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id"
             " WHERE GrandeUsuarioCep.CEP = :CEP ORDER BY GrandeUsuarioCep.Id LIMIT 1",
         // A street that spans several districts names none of them.
-        std::string("SELECT IF(LocalidadeLogradouro.LocalidadeBairro_Id_Final IS NULL"
-                    " OR LocalidadeLogradouro.LocalidadeBairro_Id_Final = LocalidadeLogradouro.LocalidadeBairro_Id_Inicial,"
-                    " LocalidadeLogradouro.LocalidadeBairro_Id_Inicial, NULL) AS LocalidadeBairro_Id,"
-                    " IF(LocalidadeLogradouro.LocalidadeBairro_Id_Final IS NULL"
-                    " OR LocalidadeLogradouro.LocalidadeBairro_Id_Final = LocalidadeLogradouro.LocalidadeBairro_Id_Inicial,"
-                    " Bairro.Nome, NULL) AS BairroInicial_Nome,"
-                    " Localidade.Id, LocalidadeLogradouro.Id AS LocalidadeLogradouro_Id,"
-                    " Logradouro.Nome AS Logradouro_Nome, LocalidadeLogradouro.Complemento AS Logradouro_Complemento,"
-                    " UF.Sigla AS UF_Sigla, Pais.Nome AS Pais_Nome, Localidade.Nome"
-                    " FROM LocalidadeLogradouro"
-                    " JOIN Localidade ON Localidade.Id = LocalidadeLogradouro.Localidade_Id"
-                    " JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id") +
+        std::string(
+            "SELECT IF(LocalidadeLogradouro.LocalidadeBairro_Id_Final IS NULL"
+            " OR LocalidadeLogradouro.LocalidadeBairro_Id_Final = "
+            "LocalidadeLogradouro.LocalidadeBairro_Id_Inicial,"
+            " LocalidadeLogradouro.LocalidadeBairro_Id_Inicial, NULL) AS LocalidadeBairro_Id,"
+            " IF(LocalidadeLogradouro.LocalidadeBairro_Id_Final IS NULL"
+            " OR LocalidadeLogradouro.LocalidadeBairro_Id_Final = "
+            "LocalidadeLogradouro.LocalidadeBairro_Id_Inicial,"
+            " Bairro.Nome, NULL) AS BairroInicial_Nome,"
+            " Localidade.Id, LocalidadeLogradouro.Id AS LocalidadeLogradouro_Id,"
+            " Logradouro.Nome AS Logradouro_Nome, LocalidadeLogradouro.Complemento AS Logradouro_Complemento,"
+            " UF.Sigla AS UF_Sigla, Pais.Nome AS Pais_Nome, Localidade.Nome"
+            " FROM LocalidadeLogradouro"
+            " JOIN Localidade ON Localidade.Id = LocalidadeLogradouro.Localidade_Id"
+            " JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id") +
             kJoinUFPais +
-            " LEFT JOIN LocalidadeBairro ON LocalidadeBairro.Id = LocalidadeLogradouro.LocalidadeBairro_Id_Inicial"
+            " LEFT JOIN LocalidadeBairro ON LocalidadeBairro.Id = "
+            "LocalidadeLogradouro.LocalidadeBairro_Id_Inicial"
             " LEFT JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
             " WHERE LocalidadeLogradouro.CEP = :CEP AND Localidade.TipoCEP <> 0"
             " ORDER BY LocalidadeLogradouro.Id LIMIT 1",
@@ -223,7 +230,9 @@ const std::string& FonteCEP(int i) {
 
 // The whole number a caller's text names, for the look-ups keyed by an id typed as text;
 // false for anything else (which then reads as "not found").
-bool IdDoTexto(const std::string& texto, int32_t& id) { return platform::TryStrToInt(platform::Trim(texto), id); }
+bool IdDoTexto(const std::string& texto, int32_t& id) {
+    return platform::TryStrToInt(platform::Trim(texto), id);
+}
 
 // On a TCP session the employee of an extension must be the logged-in user's own: the
 // extension carries the telephony account's password.
@@ -251,7 +260,8 @@ bool NomeSecreto(const std::string& texto) {
 
 void RecusarSegredo(const std::string& campo, const std::string& filtro) {
     if (NomeSecreto(campo)) throw platform::Exception("Campo não permitido: " + campo);
-    if (NomeSecreto(filtro)) throw platform::Exception("Filtro recusado: o filtro cita um campo não permitido.");
+    if (NomeSecreto(filtro))
+        throw platform::Exception("Filtro recusado: o filtro cita um campo não permitido.");
 }
 
 }  // namespace
@@ -263,7 +273,9 @@ void TSMPrincipal::DefinirQRCodeEmbarque(TQRCodeEmbarque fn) {
 
 // ---- Look-ups of one query each ----
 
-TDateTime TSMPrincipal::DataServidor() { return Servidor().GetDataHoraServidor(); }
+TDateTime TSMPrincipal::DataServidor() {
+    return Servidor().GetDataHoraServidor();
+}
 
 TDateTime TSMPrincipal::Seccionamento_DataHora(const std::string& Codigo) {
     auto q = Leitura(
@@ -286,7 +298,8 @@ std::string TSMPrincipal::Linha_Descricao(const std::string& Codigo) {
     return PrimeiroTexto(*q);
 }
 
-std::string TSMPrincipal::Prefixo_Linha(const std::string& Linha_Codigo, const std::string& Categoria_Codigo) {
+std::string TSMPrincipal::Prefixo_Linha(const std::string& Linha_Codigo,
+                                        const std::string& Categoria_Codigo) {
     auto q = Leitura(
         "SELECT IFNULL(PrefixoLinha.PrefixoANTT, PrefixoLinha.Prefixo) AS Prefixo FROM PrefixoLinha"
         " JOIN Linha ON Linha.Id = PrefixoLinha.Linha_Id"
@@ -321,8 +334,9 @@ namespace {
 // A column of the company with that code: read (or write) connection; no row raises.
 std::string DadoEmpresa(const std::string& coluna, const std::string& join, const std::string& Codigo,
                         bool gravacao) {
-    std::string sql = "SELECT " + coluna + " FROM PessoaEmpresa JOIN Pessoa ON Pessoa.Id = PessoaEmpresa.Pessoa_Id" +
-                      join + " WHERE PessoaEmpresa.Codigo = :Codigo LIMIT 1";
+    std::string sql = "SELECT " + coluna +
+                      " FROM PessoaEmpresa JOIN Pessoa ON Pessoa.Id = PessoaEmpresa.Pessoa_Id" + join +
+                      " WHERE PessoaEmpresa.Codigo = :Codigo LIMIT 1";
     auto q = gravacao ? Gravacao(std::move(sql)) : Leitura(std::move(sql));
     q->ParamByName("Codigo").SetAsString(Codigo);
     q->Open();
@@ -403,7 +417,8 @@ bool TSMPrincipal::ExisteEmpresaAgenciadoraNFSe(const std::string& pEmpresa_Codi
 
 Variant TSMPrincipal::SeccionamentoSimples() {
     return Servidor().ResultOleVariant(
-        "SELECT Id, Codigo, Nome, Func_RemoveAccents(Nome) AS NomeSemAcento, eRodoviaria, eEmbarqueDesembarque "
+        "SELECT Id, Codigo, Nome, Func_RemoveAccents(Nome) AS NomeSemAcento, eRodoviaria, "
+        "eEmbarqueDesembarque "
         "FROM Seccionamento");
 }
 
@@ -463,7 +478,7 @@ std::string TSMPrincipal::CalcTipLin(const std::string& Origem, const std::strin
 // ---- Writers and the rest ----
 
 void TSMPrincipal::RetornaGeoLocalizacaoSeccionamento(const std::string& pSeccionamento_Codigo, double& pX,
-                                                     double& pY) {
+                                                      double& pY) {
     pX = 0;
     pY = 0;
     try {
@@ -484,11 +499,12 @@ void TSMPrincipal::RetornaGeoLocalizacaoSeccionamento(const std::string& pSeccio
     }
 }
 
-void TSMPrincipal::GravarTamanhoTela(int32_t Seccionamento_Id, int32_t Tamanho_Largura, int32_t Tamanho_Altura,
-                                     const std::string& Terminal_Nome) {
+void TSMPrincipal::GravarTamanhoTela(int32_t Seccionamento_Id, int32_t Tamanho_Largura,
+                                     int32_t Tamanho_Altura, const std::string& Terminal_Nome) {
     VerificarPrincipalSeccionamento(Seccionamento_Id);
     auto q = Gravacao(
-        "SELECT Id FROM TamanhoTela WHERE Terminal_Nome = :Terminal_Nome AND Seccionamento_Id = :Seccionamento_Id"
+        "SELECT Id FROM TamanhoTela WHERE Terminal_Nome = :Terminal_Nome AND Seccionamento_Id = "
+        ":Seccionamento_Id"
         " LIMIT 1");
     q->ParamByName("Terminal_Nome").SetAsString(Terminal_Nome);
     q->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
@@ -554,8 +570,10 @@ int32_t TSMPrincipal::VigenciaDataDlg(const TVigencia& pVigencia) {
         q.ParamByName("DataInicial").SetAsDate(pVigencia.DataInicial);
         q.ParamByName("ObsInicial").SetAsString(pVigencia.ObsInicial);
         // An end on the zero date means "no end".
-        if (std::trunc(double(pVigencia.DataFinal)) == 0) q.ParamByName("DataFinal").Clear(platform::FieldType::Date);
-        else q.ParamByName("DataFinal").SetAsDate(pVigencia.DataFinal);
+        if (std::trunc(double(pVigencia.DataFinal)) == 0)
+            q.ParamByName("DataFinal").Clear(platform::FieldType::Date);
+        else
+            q.ParamByName("DataFinal").SetAsDate(pVigencia.DataFinal);
         q.ParamByName("ObsFinal").SetAsString(pVigencia.ObsFinal);
     };
     if (pVigencia.Id == 0) {
@@ -575,9 +593,12 @@ int32_t TSMPrincipal::VigenciaDataDlg(const TVigencia& pVigencia) {
     return pVigencia.Id;
 }
 
-void TSMPrincipal::Msg(const std::string& Msg) { RaiseError(Msg); }
+void TSMPrincipal::Msg(const std::string& Msg) {
+    RaiseError(Msg);
+}
 
-bool TSMPrincipal::VerificarEmissaoTaxaVirtual(const std::string& pEmpresa, const std::string& pAgenciaEmbarque,
+bool TSMPrincipal::VerificarEmissaoTaxaVirtual(const std::string& pEmpresa,
+                                               const std::string& pAgenciaEmbarque,
                                                const std::string& pAgenciaEmitente) {
     return Servidor().VerificarEmissaoTaxaVirtual(pEmpresa, pAgenciaEmbarque, pAgenciaEmitente);
 }
@@ -632,7 +653,8 @@ void TSMPrincipal::CarregarDadosBPeContingencia(Variant& Seccionamento, Variant&
         " CONCAT(PessoaEmpresa.Codigo, \" - \", Empresa.NomeUsual) AS Linha_Empresa" +
         linhas + normais + " ORDER BY Linha.Id");
     LinhaCategoria = s.ResultOleVariant(
-        "SELECT Linha.Codigo AS Linha_Codigo, CONCAT(PessoaEmpresa.Codigo, \" \", Empresa.NomeUsual) AS Linha_Empresa,"
+        "SELECT Linha.Codigo AS Linha_Codigo, CONCAT(PessoaEmpresa.Codigo, \" \", Empresa.NomeUsual) AS "
+        "Linha_Empresa,"
         " TipoVeiculo.CategoriaSAT AS Linha_CategoriaSAT,"
         " CONCAT(Origem.Nome, \" x \", Destino.Nome) AS Linha_Descricao,"
         " TipoVeiculo.Descricao_Empresa AS Categoria_Descricao,"
@@ -649,12 +671,12 @@ void TSMPrincipal::CarregarDadosBPeContingencia(Variant& Seccionamento, Variant&
 
 TClassLocalidade TSMPrincipal::SetLocalidade(const std::string& Text) {
     const int32_t id = platform::StrToInt(Text);
-    auto q = Leitura(std::string(
-                         "SELECT Localidade.Nome, LocalidadeCEP.CEP, UF.Sigla AS UF_Sigla, Pais.Nome AS Pais_Nome,"
-                         " LocalidadeCEP.Id AS CEP_Id FROM Localidade") +
-                     kJoinUFPais +
-                     " LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Localidade_Id = Localidade.Id"
-                     " WHERE Localidade.Id = :Id ORDER BY LocalidadeCEP.Id LIMIT 1");
+    auto q = Leitura(
+        std::string("SELECT Localidade.Nome, LocalidadeCEP.CEP, UF.Sigla AS UF_Sigla, Pais.Nome AS Pais_Nome,"
+                    " LocalidadeCEP.Id AS CEP_Id FROM Localidade") +
+        kJoinUFPais +
+        " LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Localidade_Id = Localidade.Id"
+        " WHERE Localidade.Id = :Id ORDER BY LocalidadeCEP.Id LIMIT 1");
     q->ParamByName("Id").SetAsInteger(id);
     q->Open();
     if (q->IsEmpty()) RaiseErrorFmt("Localidade não cadastrada ou indisponivel: %d", {Variant(int64_t(id))});
@@ -716,9 +738,10 @@ TClassRegiao TSMPrincipal::SetRegiao(const std::string& Text) {
     RaiseErrorFmt("Região não localizada ou indisponível: %s", {Variant(Text)});
 }
 
-std::string TSMPrincipal::GerarNumRmd(TDateTime dVenda, const std::string& cTipoBilh, const std::string& cTipLin,
-                                      const std::string& cClass, const std::string& cTipoSI,
-                                      const std::string& cCodOAg, const std::string& cCodAgExt) {
+std::string TSMPrincipal::GerarNumRmd(TDateTime dVenda, const std::string& cTipoBilh,
+                                      const std::string& cTipLin, const std::string& cClass,
+                                      const std::string& cTipoSI, const std::string& cCodOAg,
+                                      const std::string& cCodAgExt) {
     const std::string tipoSI = platform::Trim(cTipoSI).empty() ? std::string("00") : cTipoSI;
     std::string data = "00000";
     if (double(dVenda) != 0) {
@@ -730,9 +753,12 @@ std::string TSMPrincipal::GerarNumRmd(TDateTime dVenda, const std::string& cTipo
     const std::string c = std::to_string(platform::StrToIntDef(cClass, 0) % 10);
     const std::string s = std::to_string(platform::StrToIntDef(tipoSI, 0) % 10);
     std::string prefixo;
-    if (cTipoBilh == "02") prefixo = cTipLin + c + s;
-    else if (cClass == "03") prefixo = cTipoBilh + cTipLin + s;
-    else prefixo = (cTipoBilh == "03" ? std::string("01") : cTipoBilh) + cTipLin + c + s;
+    if (cTipoBilh == "02")
+        prefixo = cTipLin + c + s;
+    else if (cClass == "03")
+        prefixo = cTipoBilh + cTipLin + s;
+    else
+        prefixo = (cTipoBilh == "03" ? std::string("01") : cTipoBilh) + cTipLin + c + s;
     // Summed wide: four numbers of up to ten digits never overflow here.
     const int64_t soma = int64_t(platform::StrToIntDef(prefixo, 0)) + platform::StrToIntDef(data, 0) +
                          platform::StrToIntDef(cCodOAg, 0) + platform::StrToIntDef(cCodAgExt, 0);

@@ -38,8 +38,8 @@ TEST(GerarNumRmd, SumsPrefixDateAndAgenciesIntoSixDigits) {
     };
     TSMPrincipal m;
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.tipoBilh) + "/" + c.tipLin + "/" + c.classe + "/" + c.tipoSI + "/" + c.codOAg +
-                     "/" + c.codAgExt);
+        SCOPED_TRACE(std::string(c.tipoBilh) + "/" + c.tipLin + "/" + c.classe + "/" + c.tipoSI + "/" +
+                     c.codOAg + "/" + c.codAgExt);
         EXPECT_EQ(m.GerarNumRmd(c.venda, c.tipoBilh, c.tipLin, c.classe, c.tipoSI, c.codOAg, c.codAgExt),
                   c.esperado);
     }

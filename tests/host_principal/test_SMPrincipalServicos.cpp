@@ -104,15 +104,24 @@ TEST_F(SMPrincipalServicosTest, LookUpsRefuseWithTheirTexts) {
         {"SetPais", {"999999"}, "País não localizado ou indisponível: 999999"},
         {"SetPais", {"3101 OR 1=1"}, "País não localizado ou indisponível: 3101 OR 1=1"},
         {"SetRegiao", {"0"}, "Região não localizada ou indisponível: 0"},
-        {"SetRegiao", {"3101; DELETE FROM Regiao"}, "Região não localizada ou indisponível: 3101; DELETE FROM Regiao"},
-        {"Msg", {"Venda não permitida.\r\nProcure o supervisor."}, "Venda não permitida.\r\nProcure o supervisor."},
-        {"DBMisc_Integer", {"Nome", "Seccionamento", "Codigo = '0045'"}, "'Agência Campinas' não é um valor inteiro válido"},
+        {"SetRegiao",
+         {"3101; DELETE FROM Regiao"},
+         "Região não localizada ou indisponível: 3101; DELETE FROM Regiao"},
+        {"Msg",
+         {"Venda não permitida.\r\nProcure o supervisor."},
+         "Venda não permitida.\r\nProcure o supervisor."},
+        {"DBMisc_Integer",
+         {"Nome", "Seccionamento", "Codigo = '0045'"},
+         "'Agência Campinas' não é um valor inteiro válido"},
         {"DBMisc_Integer", {"Nome", "Seccionamento", "Codigo = 'ZZZZ'"}, "'' não é um valor inteiro válido"},
         {"DBMisc_String", {"Nome", "TabelaQueNaoExiste", ""}, "Tabela não encontrada: TabelaQueNaoExiste"},
-        {"DBMisc_String", {"Nome", "Seccionamento s, Usuarios", ""}, "Nome de tabela inválido: Seccionamento s, Usuarios"},
+        {"DBMisc_String",
+         {"Nome", "Seccionamento s, Usuarios", ""},
+         "Nome de tabela inválido: Seccionamento s, Usuarios"},
         {"DBMisc_String", {"Nome, Senha", "Usuarios", ""}, "Campo não permitido: Nome, Senha"},
         {"DBMisc_String", {"Senha", "Usuarios", "Login = 'admin'"}, "Campo não permitido: Senha"},
-        {"DBMisc_Exists", {"Usuarios", "Login = 'admin' AND Senha LIKE 'M%'"},
+        {"DBMisc_Exists",
+         {"Usuarios", "Login = 'admin' AND Senha LIKE 'M%'"},
          "Filtro recusado: o filtro cita um campo não permitido."},
     };
     for (const Caso& c : casos) {
@@ -120,8 +129,9 @@ TEST_F(SMPrincipalServicosTest, LookUpsRefuseWithTheirTexts) {
         EXPECT_EQ(Erro(c.metodo, c.args), c.mensagem);
     }
     // Refused filters say why, in Portuguese, and never run.
-    for (const char* filtro : {"Codigo = '0001' OR SLEEP(1)", "Codigo = '0001'; DROP TABLE Seccionamento",
-                               "Codigo IN (SELECT Senha FROM Usuarios)", "1 = 1 UNION SELECT Login FROM Usuarios"}) {
+    for (const char* filtro :
+         {"Codigo = '0001' OR SLEEP(1)", "Codigo = '0001'; DROP TABLE Seccionamento",
+          "Codigo IN (SELECT Senha FROM Usuarios)", "1 = 1 UNION SELECT Login FROM Usuarios"}) {
         SCOPED_TRACE(filtro);
         const std::string erro = Erro("DBMisc_String", {"Nome", "Seccionamento", filtro});
         EXPECT_EQ(erro.rfind("Filtro recusado", 0), 0u) << erro;
@@ -133,8 +143,10 @@ TEST_F(SMPrincipalServicosTest, PlaceSettersFillThePlaceObjects) {
     const json::object pais = Chamar("SetPais", {" 3101 "}).as_object();
     EXPECT_EQ(pais.at("type"), "uClassLocalidade.TClassPais");
     EXPECT_EQ(pais.at("fields"), (json::object{{"FId", 3101}, {"FSigla", "BRA"}, {"FNome", "Brasil"}}));
-    EXPECT_EQ(Chamar("SetPais", {"  "}).at("fields"), (json::object{{"FId", 0}, {"FSigla", ""}, {"FNome", ""}}));
-    EXPECT_EQ(Chamar("SetRegiao", {"3102"}).at("fields"), (json::object{{"FId", 3102}, {"FNome", "Região Oriental"}}));
+    EXPECT_EQ(Chamar("SetPais", {"  "}).at("fields"),
+              (json::object{{"FId", 0}, {"FSigla", ""}, {"FNome", ""}}));
+    EXPECT_EQ(Chamar("SetRegiao", {"3102"}).at("fields"),
+              (json::object{{"FId", 3102}, {"FNome", "Região Oriental"}}));
     EXPECT_EQ(Chamar("SetRegiao", {""}).at("fields"), (json::object{{"FId", 0}, {"FNome", ""}}));
 
     const json::object loc = Chamar("SetLocalidade", {"2201"}).as_object();
@@ -156,32 +168,70 @@ TEST_F(SMPrincipalServicosTest, PostalCodeTakesTheFirstSourceThatKnowsIt) {
     };
     const std::vector<Caso> casos = {
         {"01001-970",  // operational unit
-         {{"UnidadeOperacionalCEP_Id", 3101}, {"LocalidadeBairro_Id", 3101}, {"BairroInicial_Nome", "Sé"},
-          {"Id", 2201}, {"Nome", "São Paulo"}, {"LocalidadeLogradouro_Id", 3101}, {"Logradouro_Nome", "Praça da Sé"},
-          {"UF_Sigla", "SP"}, {"Pais_Nome", "Brasil"}, {"Logradouro_Complemento", "loja 1"}, {"CaixaPostal", "S"}}},
+         {{"UnidadeOperacionalCEP_Id", 3101},
+          {"LocalidadeBairro_Id", 3101},
+          {"BairroInicial_Nome", "Sé"},
+          {"Id", 2201},
+          {"Nome", "São Paulo"},
+          {"LocalidadeLogradouro_Id", 3101},
+          {"Logradouro_Nome", "Praça da Sé"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"Logradouro_Complemento", "loja 1"},
+          {"CaixaPostal", "S"}}},
         {"37550-970",  // community post box
-         {{"CaixaPostalComunitariaCEP_Id", 3101}, {"Id", 2203}, {"Nome", "Pouso Alegre"}, {"UF_Sigla", "MG"},
+         {{"CaixaPostalComunitariaCEP_Id", 3101},
+          {"Id", 2203},
+          {"Nome", "Pouso Alegre"},
+          {"UF_Sigla", "MG"},
           {"Pais_Nome", "Brasil"}}},
         {"01002-900",  // large user
-         {{"GrandeUsuarioCEP_Id", 3101}, {"LocalidadeBairro_Id", 3102}, {"BairroInicial_Nome", "República"},
-          {"Id", 2201}, {"Nome", "São Paulo"}, {"LocalidadeLogradouro_Id", 3102}, {"Logradouro_Nome", "Viaduto do Chá"},
-          {"UF_Sigla", "SP"}, {"Pais_Nome", "Brasil"}, {"Logradouro_Complemento", "edifício Matarazzo"}}},
+         {{"GrandeUsuarioCEP_Id", 3101},
+          {"LocalidadeBairro_Id", 3102},
+          {"BairroInicial_Nome", "República"},
+          {"Id", 2201},
+          {"Nome", "São Paulo"},
+          {"LocalidadeLogradouro_Id", 3102},
+          {"Logradouro_Nome", "Viaduto do Chá"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"Logradouro_Complemento", "edifício Matarazzo"}}},
         // Known as a street and as a code of the town itself: the street wins.
         {"01001-000",
-         {{"LocalidadeBairro_Id", 3101}, {"BairroInicial_Nome", "Sé"}, {"Id", 2201}, {"LocalidadeLogradouro_Id", 3101},
-          {"Logradouro_Nome", "Praça da Sé"}, {"Logradouro_Complemento", "lado ímpar"}, {"UF_Sigla", "SP"},
-          {"Pais_Nome", "Brasil"}, {"Nome", "São Paulo"}}},
+         {{"LocalidadeBairro_Id", 3101},
+          {"BairroInicial_Nome", "Sé"},
+          {"Id", 2201},
+          {"LocalidadeLogradouro_Id", 3101},
+          {"Logradouro_Nome", "Praça da Sé"},
+          {"Logradouro_Complemento", "lado ímpar"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"Nome", "São Paulo"}}},
         // A street whose final district is its initial one names it.
         {"01002-000",
-         {{"LocalidadeBairro_Id", 3102}, {"BairroInicial_Nome", "República"}, {"Id", 2201},
-          {"LocalidadeLogradouro_Id", 3102}, {"Logradouro_Nome", "Viaduto do Chá"}, {"UF_Sigla", "SP"},
-          {"Pais_Nome", "Brasil"}, {"Nome", "São Paulo"}}},
+         {{"LocalidadeBairro_Id", 3102},
+          {"BairroInicial_Nome", "República"},
+          {"Id", 2201},
+          {"LocalidadeLogradouro_Id", 3102},
+          {"Logradouro_Nome", "Viaduto do Chá"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"Nome", "São Paulo"}}},
         // A street across two districts names none.
         {"01305-000",
-         {{"Id", 2201}, {"LocalidadeLogradouro_Id", 3103}, {"Logradouro_Nome", "Rua Augusta"},
-          {"Logradouro_Complemento", "até 899"}, {"UF_Sigla", "SP"}, {"Pais_Nome", "Brasil"}, {"Nome", "São Paulo"}}},
+         {{"Id", 2201},
+          {"LocalidadeLogradouro_Id", 3103},
+          {"Logradouro_Nome", "Rua Augusta"},
+          {"Logradouro_Complemento", "até 899"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"Nome", "São Paulo"}}},
         {"13000-000",  // a town with one code
-         {{"Id", 2202}, {"Nome", "Campinas"}, {"UF_Sigla", "SP"}, {"Pais_Nome", "Brasil"}, {"CEP", "13000-000"},
+         {{"Id", 2202},
+          {"Nome", "Campinas"},
+          {"UF_Sigla", "SP"},
+          {"Pais_Nome", "Brasil"},
+          {"CEP", "13000-000"},
           {"CEP_Id", 3103}}},
     };
     for (const Caso& c : casos) {
@@ -190,8 +240,10 @@ TEST_F(SMPrincipalServicosTest, PostalCodeTakesTheFirstSourceThatKnowsIt) {
         ASSERT_EQ(obj.at("type"), "uClassLocalidade.TClassLocalidade");
         for (const auto& [campo, valor] : obj.at("fields").as_object()) {
             SCOPED_TRACE(std::string(campo));
-            if (const json::value* e = c.esperado.if_contains(campo)) EXPECT_EQ(valor, *e);
-            else EXPECT_TRUE(valor == json::value("") || valor == json::value(0)) << valor;
+            if (const json::value* e = c.esperado.if_contains(campo))
+                EXPECT_EQ(valor, *e);
+            else
+                EXPECT_TRUE(valor == json::value("") || valor == json::value(0)) << valor;
         }
     }
     // A street of a town whose streets share its code is no source of its own.
@@ -201,8 +253,8 @@ TEST_F(SMPrincipalServicosTest, PostalCodeTakesTheFirstSourceThatKnowsIt) {
 
 TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
     auto secc = PacoteDe(Chamar("SeccionamentoSimples"));
-    EXPECT_EQ(Colunas(*secc), (std::vector<std::string>{"Id", "Codigo", "Nome", "NomeSemAcento", "eRodoviaria",
-                                                         "eEmbarqueDesembarque"}));
+    EXPECT_EQ(Colunas(*secc), (std::vector<std::string>{"Id", "Codigo", "Nome", "NomeSemAcento",
+                                                        "eRodoviaria", "eEmbarqueDesembarque"}));
     bool achou = false;
     for (size_t r = 0; r < secc->RowCount(); ++r) {
         if (secc->Value(r, "Codigo").AsString() != "0900") continue;
@@ -214,7 +266,8 @@ TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
 
     // Two tickets of one trip give one row.
     auto voucher = PacoteDe(Chamar("ConfigEmitirVoucherImprimir", {kSeccionamentoCentral}));
-    EXPECT_EQ(Colunas(*voucher), (std::vector<std::string>{"Linha", "Sentido", "Saida", "HoraInic", "HoraPar", "Viagem"}));
+    EXPECT_EQ(Colunas(*voucher),
+              (std::vector<std::string>{"Linha", "Sentido", "Saida", "HoraInic", "HoraPar", "Viagem"}));
     ASSERT_EQ(voucher->RowCount(), 1u);
     EXPECT_EQ(voucher->Value(0, "Linha").AsString(), "1000");
     EXPECT_EQ(voucher->Value(0, "Viagem").AsString(), "4521");
@@ -237,19 +290,21 @@ TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
                                         "Emitente_UFSigla", "EmitenteUF_Id", "Empresa_Codigo", "Empresa_TAR",
                                         "Emitente_CRT", "Emitente_CNAE", "Empresa_AliqICMS"}));
     auto linha = PacoteDe(outs[2]);
-    EXPECT_EQ(Colunas(*linha), (std::vector<std::string>{"Linha_Codigo", "Linha_Descricao", "Linha_Empresa"}));
+    EXPECT_EQ(Colunas(*linha),
+              (std::vector<std::string>{"Linha_Codigo", "Linha_Descricao", "Linha_Empresa"}));
     auto categorias = PacoteDe(outs[3]);
     EXPECT_EQ(Colunas(*categorias),
-              (std::vector<std::string>{"Linha_Codigo", "Linha_Empresa", "Linha_CategoriaSAT", "Linha_Descricao",
-                                        "Categoria_Descricao", "Linha_Prefixo", "Linha_TipoServicoCodigoBPe",
-                                        "Linha_TipoServicoDescricaoBPe"}));
+              (std::vector<std::string>{"Linha_Codigo", "Linha_Empresa", "Linha_CategoriaSAT",
+                                        "Linha_Descricao", "Categoria_Descricao", "Linha_Prefixo",
+                                        "Linha_TipoServicoCodigoBPe", "Linha_TipoServicoDescricaoBPe"}));
     // Line 1000 once in the line list, once per category in the other, each with its prefix.
     std::vector<std::string> linha1000;
     for (size_t r = 0; r < linha->RowCount(); ++r)
         if (linha->Value(r, "Linha_Codigo").AsString() == "1000")
             linha1000.push_back(linha->Value(r, "Linha_Empresa").AsString() + "|" +
                                 linha->Value(r, "Linha_Descricao").AsString());
-    EXPECT_EQ(linha1000, (std::vector<std::string>{"00001 - Demonstração|Agência Central x Agência Pouso Alegre"}));
+    EXPECT_EQ(linha1000,
+              (std::vector<std::string>{"00001 - Demonstração|Agência Central x Agência Pouso Alegre"}));
     std::vector<std::string> cat1000;
     for (size_t r = 0; r < categorias->RowCount(); ++r)
         if (categorias->Value(r, "Linha_Codigo").AsString() == "1000")
@@ -257,7 +312,8 @@ TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
                               categorias->Value(r, "Linha_Prefixo").AsString() + "|" +
                               categorias->Value(r, "Linha_Empresa").AsString() + "|" +
                               categorias->Value(r, "Linha_TipoServicoCodigoBPe").AsString());
-    EXPECT_EQ(cat1000, (std::vector<std::string>{"01|1000-01|00001 Demonstração|1", "05|12-0345-05|00001 Demonstração|6"}));
+    EXPECT_EQ(cat1000, (std::vector<std::string>{"01|1000-01|00001 Demonstração|1",
+                                                 "05|12-0345-05|00001 Demonstração|6"}));
 }
 
 TEST_F(SMPrincipalServicosTest, PermissionHoldersAreActiveUsersAndProfilesWithoutBlock) {
@@ -267,16 +323,23 @@ TEST_F(SMPrincipalServicosTest, PermissionHoldersAreActiveUsersAndProfilesWithou
     // Rows a broken earlier run may have left go first.
     db->ExecSQL("DELETE FROM VRK.Usuarios WHERE IdUser BETWEEN 931001 AND 931004");
     db->ExecSQL("DELETE FROM VRK.Permissoes WHERE IdUser BETWEEN 931001 AND 931004");
-    db->ExecSQL("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id) VALUES "
-                "(931001, NULL, 'Perfil Teste Principal', 'P', 1, NULL), "
-                "(931002, 'tp.ana', 'Ana Teste', 'U', 1, 1), "
-                "(931003, 'tp.bia', 'Bia Teste', 'U', 0, 1), "
-                "(931004, 'tp.caio', 'Caio Teste', 'U', 1, 1)");
+    db->ExecSQL(
+        "INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id) VALUES "
+        "(931001, NULL, 'Perfil Teste Principal', 'P', 1, NULL), "
+        "(931002, 'tp.ana', 'Ana Teste', 'U', 1, 1), "
+        "(931003, 'tp.bia', 'Bia Teste', 'U', 0, 1), "
+        "(931004, 'tp.caio', 'Caio Teste', 'U', 1, 1)");
     Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser BETWEEN 931001 AND 931004");
-    db->ExecSQL("INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES "
-                "(931001, 'ZUVIVO', '" + obj + "', 0), (931002, 'ZUVIVO', '" + obj + "', 0), "
-                "(931002, 'ZUVIVO', '" + obj + "', 0), (931003, 'ZUVIVO', '" + obj + "', 0), "
-                "(931004, 'ZUVIVO', '" + obj + "', 1), (931004, 'OUTRO', '" + obj + "', 0)");
+    db->ExecSQL(
+        "INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES "
+        "(931001, 'ZUVIVO', '" +
+        obj + "', 0), (931002, 'ZUVIVO', '" + obj +
+        "', 0), "
+        "(931002, 'ZUVIVO', '" +
+        obj + "', 0), (931003, 'ZUVIVO', '" + obj +
+        "', 0), "
+        "(931004, 'ZUVIVO', '" +
+        obj + "', 1), (931004, 'OUTRO', '" + obj + "', 0)");
     Limpeza.push_back("DELETE FROM VRK.Permissoes WHERE IdUser BETWEEN 931001 AND 931004");
 
     auto p = PacoteDe(Chamar("ConsultarPermissoes", {obj}));
@@ -296,14 +359,16 @@ TEST_F(SMPrincipalServicosTest, WritersKeepTheFirstScreenSizeAndRecordTheSurvey)
     Chamar("GravarTamanhoTela", {kSeccionamentoCentral, 1366, 768, terminal});
     Chamar("GravarTamanhoTela", {kSeccionamentoCentral, 1920, 1080, terminal});
     platform::Query q(db.get());
-    q.Open("SELECT Tamanho_Largura, Tamanho_Altura FROM VRK.TamanhoTela WHERE Terminal_Nome = '" + terminal + "'");
+    q.Open("SELECT Tamanho_Largura, Tamanho_Altura FROM VRK.TamanhoTela WHERE Terminal_Nome = '" + terminal +
+           "'");
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Fields(0).AsInteger(), 1366);
     EXPECT_EQ(q.Fields(1).AsInteger(), 768);
 
     // The survey row takes the form's address from the parameter.
-    db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('PesquisaSatisfacao', "
-                "'https://pesquisa.exemplo.com.br/pdv')");
+    db->ExecSQL(
+        "INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('PesquisaSatisfacao', "
+        "'https://pesquisa.exemplo.com.br/pdv')");
     platform::Query url(db.get());
     url.Open("SELECT Valor FROM VRK.Parametro WHERE Nome = 'PesquisaSatisfacao'");
     q.Open("SELECT IFNULL(MAX(Id), 0) FROM VRK.PesquisaSatisfacao");
@@ -323,21 +388,27 @@ TEST_F(SMPrincipalServicosTest, ExtensionsAreTheSessionUsersOwn) {
     const int32_t pessoa = 932000 + int32_t(::getpid() % 1000);
     const int32_t usuario = 931005;
     db->ExecSQL("DELETE FROM VRK.Usuarios WHERE IdUser = 931005");
-    db->ExecSQL("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id, Pessoa_Id_Funcionario) "
-                "VALUES (931005, 'tp.ramal', 'Ramal Teste', 'U', 1, 1, " + std::to_string(pessoa) + ")");
+    db->ExecSQL(
+        "INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, Seccionamento_Id, "
+        "Pessoa_Id_Funcionario) "
+        "VALUES (931005, 'tp.ramal', 'Ramal Teste', 'U', 1, 1, " +
+        std::to_string(pessoa) + ")");
     Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser = 931005");
     Limpeza.push_back("DELETE FROM VRK.VoipRamal WHERE Pessoa_Id = " + std::to_string(pessoa));
     velumar::test::RpcClient cliente;
     cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
     cliente.Connect(velumar::test::RpcClient::TerminalProperties(std::to_string(kTerminalCaixa)));
     Vincular(cliente, usuario, "tp.ramal");
-    auto chamar = [&](const char* metodo, json::array args) { return cliente.Call("TSMPrincipal", metodo, std::move(args)); };
+    auto chamar = [&](const char* metodo, json::array args) {
+        return cliente.Call("TSMPrincipal", metodo, std::move(args));
+    };
 
     auto r = chamar("ConsultarRamalFuncionario", {pessoa});
     EXPECT_EQ(r.Result, "");
     EXPECT_EQ(r.Out, (json::array{"", "", ""}));
     // Written once, then changed in place (the same value again finds the row too).
-    for (const char* ramal : {"2001", "2002", "2002"}) EXPECT_EQ(chamar("GravarRamalFuncionario", {pessoa, ramal}).Result, "");
+    for (const char* ramal : {"2001", "2002", "2002"})
+        EXPECT_EQ(chamar("GravarRamalFuncionario", {pessoa, ramal}).Result, "");
     platform::Query q(db.get());
     q.Open("SELECT Ramal FROM VRK.VoipRamal WHERE Pessoa_Id = " + std::to_string(pessoa));
     ASSERT_EQ(q.RecordCount(), 1);
@@ -348,7 +419,8 @@ TEST_F(SMPrincipalServicosTest, ExtensionsAreTheSessionUsersOwn) {
     const std::string recusa = "Operação recusada: o funcionário não é o usuário da sessão.";
     for (const char* metodo : {"ConsultarRamalFuncionario", "GravarRamalFuncionario"}) {
         SCOPED_TRACE(metodo);
-        json::array args = std::string(metodo) == "GravarRamalFuncionario" ? json::array{3102, "9999"} : json::array{3102};
+        json::array args =
+            std::string(metodo) == "GravarRamalFuncionario" ? json::array{3102, "9999"} : json::array{3102};
         try {
             chamar(metodo, args);
             ADD_FAILURE() << "aceito";
@@ -367,8 +439,8 @@ TEST_F(SMPrincipalServicosTest, ExtensionsAreTheSessionUsersOwn) {
 }
 
 TEST_F(SMPrincipalServicosTest, ValidityPeriodInsertsWithoutEndAndUpdatesByItsId) {
-    auto vigencia = [](int32_t id, platform::TDateTime inicial, const char* obsIni, platform::TDateTime final_,
-                       const char* obsFim) {
+    auto vigencia = [](int32_t id, platform::TDateTime inicial, const char* obsIni,
+                       platform::TDateTime final_, const char* obsFim) {
         return json::object{{"type", "uTipo.TVigencia"},
                             {"id", 1},
                             {"fields",
@@ -381,14 +453,17 @@ TEST_F(SMPrincipalServicosTest, ValidityPeriodInsertsWithoutEndAndUpdatesByItsId
                               {"ObsFinal", obsFim}}}};
     };
     const platform::TDateTime inicio = platform::EncodeDateTime(2026, 2, 1, 15, 30, 0);
-    const json::value novo = Chamar("VigenciaDataDlg", {vigencia(0, inicio, "início", platform::TDateTime(0), "")});
+    const json::value novo =
+        Chamar("VigenciaDataDlg", {vigencia(0, inicio, "início", platform::TDateTime(0), "")});
     ASSERT_TRUE(novo.is_int64());
     const int64_t id = novo.as_int64();
     ASSERT_GT(id, 0);
     Limpeza.push_back("DELETE FROM VRK.Vigencia WHERE Id = " + std::to_string(id));
     platform::Query q(db.get());
-    const std::string sel = "SELECT DataInicial, HoraInicial IS NOT NULL, ObsInicial, DataFinal, ObsFinal "
-                            "FROM VRK.Vigencia WHERE Id = " + std::to_string(id);
+    const std::string sel =
+        "SELECT DataInicial, HoraInicial IS NOT NULL, ObsInicial, DataFinal, ObsFinal "
+        "FROM VRK.Vigencia WHERE Id = " +
+        std::to_string(id);
     q.Open(sel);
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Fields(0).AsDateTime(), platform::EncodeDate(2026, 2, 1)) << "só a data";
@@ -396,9 +471,9 @@ TEST_F(SMPrincipalServicosTest, ValidityPeriodInsertsWithoutEndAndUpdatesByItsId
     EXPECT_EQ(q.Fields(2).AsString(), "início");
     EXPECT_TRUE(q.Fields(3).IsNull());
 
-    const json::value alterado = Chamar(
-        "VigenciaDataDlg", {vigencia(int32_t(id), platform::EncodeDate(2026, 3, 1), "novo início",
-                                     platform::EncodeDate(2026, 12, 31), "fim do ano")});
+    const json::value alterado =
+        Chamar("VigenciaDataDlg", {vigencia(int32_t(id), platform::EncodeDate(2026, 3, 1), "novo início",
+                                            platform::EncodeDate(2026, 12, 31), "fim do ano")});
     EXPECT_EQ(alterado, json::value(id));
     q.Open(sel);
     EXPECT_EQ(q.Fields(0).AsDateTime(), platform::EncodeDate(2026, 3, 1));
@@ -433,8 +508,10 @@ TEST_F(SMPrincipalServicosTest, AgencyAndUserParametersMustBeTheSessionsOwn) {
     Limpeza.push_back("DELETE FROM VRK.TamanhoTela WHERE Terminal_Nome = '" + terminal + "'");
     EXPECT_EQ(Erro("GravarTamanhoTela", {2202, 800, 600, terminal}),
               "Operação recusada: a sessão pertence a outro seccionamento.");
-    EXPECT_EQ(Erro("ConfigEmitirVoucherImprimir", {2202}), "Operação recusada: a sessão pertence a outro seccionamento.");
-    EXPECT_EQ(Erro("GravaPesquisaSatisfacao", {kUsuarioAdmin + 1}), "Operação recusada: a sessão pertence a outro usuário.");
+    EXPECT_EQ(Erro("ConfigEmitirVoucherImprimir", {2202}),
+              "Operação recusada: a sessão pertence a outro seccionamento.");
+    EXPECT_EQ(Erro("GravaPesquisaSatisfacao", {kUsuarioAdmin + 1}),
+              "Operação recusada: a sessão pertence a outro usuário.");
     platform::Query q(db.get());
     q.Open("SELECT COUNT(*) FROM VRK.TamanhoTela WHERE Terminal_Nome = '" + terminal + "'");
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);
@@ -463,7 +540,8 @@ TEST_F(SMPrincipalServicosTest, VirtualBoardingDataComesFromTheBoardingModule) {
         ~Desfazer() { TSMPrincipal::DefinirQRCodeEmbarque({}); }
     } desfazer;
 
-    const json::object r = Chamar("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 123.9, 77}).as_object();
+    const json::object r =
+        Chamar("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 123.9, 77}).as_object();
     EXPECT_EQ(r.at("type"), "uTipo.TRespostaEmbarqueVirtual");
     EXPECT_EQ(r.at("fields").at("Ok"), true);
     EXPECT_EQ(r.at("fields").at("Bilhete"), "QR-77");
@@ -475,7 +553,8 @@ TEST_F(SMPrincipalServicosTest, VirtualBoardingDataComesFromTheBoardingModule) {
     EXPECT_EQ(visto->passagem, 77);
 
     // No data: an empty answer, not an error.
-    const json::object vazio = Chamar("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 10.0, 0}).as_object();
+    const json::object vazio =
+        Chamar("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 10.0, 0}).as_object();
     EXPECT_EQ(vazio.at("fields").at("Ok"), false);
     EXPECT_EQ(vazio.at("fields").at("Bilhete"), "");
 }
@@ -510,7 +589,7 @@ TEST_F(SMPrincipalServicosTest, WebCallerGetsTheSameAnswersOverRest) {
 TEST_F(PrincipalTest, ServicesNeedALoggedInSession) {
     for (const char* metodo : {"Linha_Descricao", "DBMisc_String", "ConsultarRamalFuncionario"}) {
         SCOPED_TRACE(metodo);
-        json::array args = std::string(metodo) == "DBMisc_String"     ? json::array{"Nome", "Seccionamento", ""}
+        json::array args = std::string(metodo) == "DBMisc_String" ? json::array{"Nome", "Seccionamento", ""}
                            : std::string(metodo) == "Linha_Descricao" ? json::array{"1000"}
                                                                       : json::array{3102};
         EXPECT_EQ(Erro(metodo, args), "Sessão não autenticada.");
