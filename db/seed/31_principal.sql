@@ -16,11 +16,15 @@ UPDATE VRK.Uf SET PaisRegiao_Id = 3101 WHERE Id IN (2201, 2202) AND PaisRegiao_I
 UPDATE VRK.Uf SET ICMSSaida = 12.00 WHERE Id IN (2201, 2202) AND ICMSSaida IS NULL;
 INSERT IGNORE INTO VRK.Uf (Id, Sigla, Nome, PaisRegiao_Id) VALUES (3101, 'PY', 'Central (Paraguai)', 3102);
 
-UPDATE VRK.Localidade SET CodigoIBGE = 3550308, TipoCEP = 1,
-  GeoLocalizacao = ST_GeomFromText('POINT(-46.6333 -23.5505)') WHERE Id = 2201 AND CodigoIBGE IS NULL;
-UPDATE VRK.Localidade SET CodigoIBGE = 3509502,
-  GeoLocalizacao = ST_GeomFromText('POINT(-47.0608 -22.9056)') WHERE Id = 2202 AND CodigoIBGE IS NULL;
+-- One statement per column: another file may have set some of them already.
+UPDATE VRK.Localidade SET CodigoIBGE = 3550308 WHERE Id = 2201 AND CodigoIBGE IS NULL;
+UPDATE VRK.Localidade SET CodigoIBGE = 3509502 WHERE Id = 2202 AND CodigoIBGE IS NULL;
 UPDATE VRK.Localidade SET CodigoIBGE = 3152501 WHERE Id = 2203 AND CodigoIBGE IS NULL;
+UPDATE VRK.Localidade SET TipoCEP = 1 WHERE Id = 2201;
+UPDATE VRK.Localidade SET GeoLocalizacao = ST_GeomFromText('POINT(-46.6333 -23.5505)')
+  WHERE Id = 2201 AND GeoLocalizacao IS NULL;
+UPDATE VRK.Localidade SET GeoLocalizacao = ST_GeomFromText('POINT(-47.0608 -22.9056)')
+  WHERE Id = 2202 AND GeoLocalizacao IS NULL;
 INSERT IGNORE INTO VRK.Localidade (Id, Nome, Uf_Id) VALUES (3101, 'Assunção', 3101);
 
 INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, Localidade_Id, Tipo) VALUES
