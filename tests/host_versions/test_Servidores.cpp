@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "VersoesTeste.h"
+#include "base/KaScrambler.h"
 #include "base/MD5.h"
 #include "host_monitor/MonitorTeste.h"
 #include "platform/core/Text.h"
@@ -233,7 +234,15 @@ TEST_F(ServidoresTest, QueuedCommandIsStoredAsHexWithItsSealAndLoggedOnlyForALog
         EXPECT_EQ(e.Message, "Sessão não autenticada.");
     }
 
-    Pdv->Logar(77, "supervisor");
+    // An operator logs in through the operator login of this session.
+    const std::string login = "cmd-" + Sufixo;
+    db->ExecSQL("INSERT INTO VRK.Usuarios (Nome, Login, Senha, Tipo, Ativo, NaoExpirarSenha, Seccionamento_Id) "
+                "VALUES ('Operador dos comandos', '" + login + "', " + db->QuoteString(CodificarSenha("senha1")) +
+                ", 'U', 1, 1, 1)");
+    const std::string operador = std::to_string(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser = " + operador);
+    RpcReply login2 = Pdv->Principal("VerificaLoginNew2", {json::string(login), "senha1", nullptr});
+    ASSERT_EQ(login2.Result, json::value(true)) << login2.Out.at(0);
     const std::string unico = "echo " + Sufixo + " ação";
     std::u32string unico32 = U"echo ";
     for (char c : Sufixo) unico32 += char32_t(c);
@@ -263,8 +272,9 @@ TEST_F(ServidoresTest, QueuedCommandIsStoredAsHexWithItsSealAndLoggedOnlyForALog
         EXPECT_EQ(q.FieldByName("Controle").AsString(), SeloEsperado(c.texto32 + U"47120583"));
         EXPECT_EQ(q.FieldByName("Sistema").AsInteger(), 1);
     }
-    EXPECT_NE(LogDoServico().find("KaWinCmd: comando enfileirado por usuário 77 (supervisor): " + unico),
-              std::string::npos);
+    const std::string log = LogDoServico();
+    EXPECT_NE(log.find("KaWinCmd: comando enfileirado por usuário " + operador + " ("), std::string::npos) << log;
+    EXPECT_NE(log.find("): " + unico), std::string::npos);
 
     // The number shared with the agent is a setting.
     velumar::test::GravarIni("SeloKaWinCmd", "12345678");
