@@ -4,9 +4,9 @@
 // telephone extensions, terminal screen sizes and satisfaction surveys, the validity-period
 // writer, the virtual boarding fee, the offline data for BP-e contingency and three thin
 // forwards of the scalar SQL helper. Each look-up is one query on the session's read or
-// write connection; whatever the caller sends reaches the database as a bound value (or,
-// for the client's table, field and filter of DBMisc_*, as catalogue names and a filter
-// rebuilt by the filter validator), never as SQL text.
+// write connection; whatever the caller sends reaches the database as a bound value or an
+// escaped literal (or, for the client's table, field and filter of DBMisc_*, as catalogue
+// names and a filter rebuilt by the filter validator), never as SQL text.
 #include <cmath>
 #include <cstdint>
 #include <mutex>
