@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <random>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -72,11 +73,12 @@ inline const std::string& PastaInstancia() {
 }
 
 // A short text no other test process uses (codes are at most 10 characters).
+// Test cases run as parallel processes on one database: a start drawn at random per
+// process keeps two processes started in the same millisecond from making the same login.
 inline std::string Unico(const std::string& prefixo) {
-    static std::atomic<int> n{0};
-    const auto agora = std::chrono::system_clock::now().time_since_epoch();
-    const long long v = (std::chrono::duration_cast<std::chrono::milliseconds>(agora).count() * 100 + n++) % 100000000LL;
-    return prefixo + std::to_string(v);
+    static const long long inicio = static_cast<long long>(std::random_device{}() % 100000000u);
+    static std::atomic<long long> n{0};
+    return prefixo + std::to_string((inicio + n++) % 100000000LL);
 }
 
 inline std::string Sha256Hex(const std::string& s) {
