@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <boost/asio.hpp>
@@ -64,7 +66,29 @@ struct CredenciaisWeb {
     std::string Senha;
 };
 
+// Other test programs running at the same time change the web parameters for a moment
+// (the authentication tests of the host), holding this lock of the database server while
+// they do; whoever reads the parameters or calls over REST with them holds it too.
+class TravaParametrosWeb {
+public:
+    TravaParametrosWeb() : db_(OpenTestDb()) {
+        platform::Query q(db_.get());
+        q.Open("SELECT GET_LOCK('velumar_host_parametros_web', 300)");
+        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava dos parâmetros web não obtida");
+    }
+    ~TravaParametrosWeb() {
+        try {
+            db_->ExecSQL("SELECT RELEASE_LOCK('velumar_host_parametros_web')");
+        } catch (...) {
+        }
+    }
+
+private:
+    std::unique_ptr<platform::Connection> db_;
+};
+
 inline CredenciaisWeb GarantirCredenciaisWeb(platform::Connection& db) {
+    TravaParametrosWeb trava;
     db.ExecSQL(
         "INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('DataSnapWebUser', 'velumarweb'), "
         "('DataSnapWebPassword', 'troque-esta-senha')");
@@ -108,6 +132,8 @@ inline std::string BasicAuth(const std::string& usuario, const std::string& senh
 
 // One GET on a fresh connection.
 inline RespostaHttp HttpGet(uint16_t porta, const std::string& alvo, const std::string& autorizacao) {
+    std::optional<TravaParametrosWeb> trava;
+    if (!autorizacao.empty()) trava.emplace();
     namespace beast = boost::beast;
     namespace http = beast::http;
     boost::asio::io_context ioc;
