@@ -1,8 +1,8 @@
 // PrincipalTeste: what the principal module's tests share. A service object on free ports
-// of 127.0.0.1 with the registered classes (the instance folder and web credentials are
-// the monitor tests' helpers), a point-of-sale client logged in as the seed operator
-// "admin" at terminal CAIXA-01 of agency 0001, calls that answer the result or the
-// server's error text, and the data packets of an answer.
+// of 127.0.0.1 with the registered classes (the instance folder is the monitor tests',
+// the web credentials and HTTP calls the shared harness's), a point-of-sale client
+// logged in as the seed operator "admin" at terminal CAIXA-01 of agency 0001, calls that
+// answer the result or the server's error text, and the data packets of an answer.
 #pragma once
 
 #include <map>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "host_monitor/MonitorTeste.h"
+#include "support/HostTestServer.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/packet/DataPacket.h"

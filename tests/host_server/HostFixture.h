@@ -32,6 +32,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Module.h"
+#include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
 
@@ -78,20 +79,9 @@ inline const std::string& Instancia() {
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p);
         SetExeFolder(p);
-        platform::ConnectionParams w = velumar::test::TestDbParams();
-        platform::ConnectionParams r = velumar::test::TestDbParams(true);
         TConfigLocal& c = ConfigLocal();
         c.SetDatasnapPortaTCP(PortaDoProcesso());
-        c.SetSServidorGravacao(w.Server);
-        c.SetPortaGravacao(int(w.Port));
-        c.SetSBancoGravacao(w.Database);
-        c.SetSUsuarioGravacao(w.UserName);
-        c.SetSSenhaGravacao(w.Password);
-        c.SetSServidorLeitura(r.Server);
-        c.SetPortaLeitura(int(r.Port));
-        c.SetSBancoLeitura(r.Database);
-        c.SetSUsuarioLeitura(r.UserName);
-        c.SetSSenhaLeitura(r.Password);
+        velumar::test::GravarBancoNoIni(c);
         c.SetReinicioForcado(false);
         return p;
     }();
@@ -123,27 +113,14 @@ struct RespostaHttp {
 };
 
 inline std::string Basic(const std::string& user, const std::string& password) {
-    namespace beast = boost::beast;
-    std::string plain = user + ":" + password;
-    std::string out(beast::detail::base64::encoded_size(plain.size()), '\0');
-    out.resize(beast::detail::base64::encode(out.data(), plain.data(), plain.size()));
-    return "Basic " + out;
+    return velumar::test::BasicAuth(user, password);
 }
 
+// Without the web-parameter lock: the tests that call with credentials hold it already
+// (ParametrosWeb), and a second holder in the same process would wait on itself.
 inline RespostaHttp HttpGet(uint16_t porta, const std::string& alvo, const std::string& auth) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
-    boost::asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), porta));
-    http::request<http::string_body> req{http::verb::get, alvo, 11};
-    req.set(http::field::host, "127.0.0.1");
-    if (!auth.empty()) req.set(http::field::authorization, auth);
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    return RespostaHttp{int(res.result_int()), res.body(), std::string(res[http::field::content_type])};
+    velumar::test::RespostaHttp r = velumar::test::HttpGetSemTrava(porta, alvo, auth);
+    return RespostaHttp{r.Status, std::move(r.Corpo), std::move(r.ContentType)};
 }
 
 // Holds a lock of the database server while a test depends on the web parameters, and

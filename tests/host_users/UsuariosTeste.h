@@ -27,6 +27,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Module.h"
+#include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
 
@@ -46,34 +47,7 @@ public:
 };
 
 inline const std::string& PastaInstancia() {
-    static const std::string pasta = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("velumar_usuarios_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        static struct Remover {
-            std::filesystem::path d;
-            ~Remover() {
-                std::error_code ec;
-                std::filesystem::remove_all(d, ec);
-            }
-        } remover{dir};
-        std::string p = dir.string() + "/";
-        SetExeFolder(p);
-        TConfigLocal& c = ConfigLocal();
-        const platform::ConnectionParams g = velumar::test::TestDbParams(false);
-        const platform::ConnectionParams l = velumar::test::TestDbParams(true);
-        c.SetDatasnapPortaTCP(1414);
-        c.SetSServidorGravacao(g.Server);
-        c.SetPortaGravacao(int(g.Port));
-        c.SetSBancoGravacao(g.Database);
-        c.SetSUsuarioGravacao(g.UserName);
-        c.SetSSenhaGravacao(g.Password);
-        c.SetSServidorLeitura(l.Server);
-        c.SetPortaLeitura(int(l.Port));
-        c.SetSBancoLeitura(l.Database);
-        c.SetSUsuarioLeitura(l.UserName);
-        c.SetSSenhaLeitura(l.Password);
-        return p;
-    }();
+    static const std::string pasta = velumar::test::CriarPastaInstancia("usuarios");
     return pasta;
 }
 

@@ -1,35 +1,21 @@
 // The user module over REST: the web platform (authenticated per request by the web user
 // and password) reaches the published methods, and, not being bound to a session's
 // principal, acts as the user id it sends.
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/core/detail/base64.hpp>
-#include <boost/beast/http.hpp>
+#include <cctype>
 
 #include "UsuariosTeste.h"
+#include "support/HostTestServer.h"
 
 namespace userstest {
 namespace {
-
-namespace beast = boost::beast;
-namespace http = beast::http;
 
 // The web user and password as the database holds them, read under the lock the service
 // object's tests take while they change them.
 class ParametrosWeb {
 public:
     ParametrosWeb() : db_(velumar::test::OpenTestDb()) {
-        platform::Query q(db_.get());
-        q.Open("SELECT GET_LOCK('velumar_host_parametros_web', 300)");
-        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava dos parâmetros web não obtida");
         Usuario = Ler("DataSnapWebUser");
         Senha = Ler("DataSnapWebPassword");
-    }
-    ~ParametrosWeb() {
-        try {
-            db_->ExecSQL("SELECT RELEASE_LOCK('velumar_host_parametros_web')");
-        } catch (...) {
-        }
     }
     std::string Usuario, Senha;
 
@@ -41,6 +27,8 @@ private:
         q.Open();
         return q.RecordCount() ? q.Fields(0).AsString() : std::string();
     }
+    // Taken first and let go last: the values stay what was read for the whole test.
+    velumar::test::TravaParametrosWeb trava_;
     std::unique_ptr<platform::Connection> db_;
 };
 
@@ -54,23 +42,11 @@ std::string PorcentoCodificado(const std::string& s) {
     return r;
 }
 
+// The caller holds the web-parameter lock already (ParametrosWeb).
 std::pair<int, std::string> Get(const std::string& alvo, const ParametrosWeb& web) {
-    boost::asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect({boost::asio::ip::make_address("127.0.0.1"), Servidor().PortaHTTPEscuta()});
-    http::request<http::string_body> req{http::verb::get, alvo, 11};
-    req.set(http::field::host, "127.0.0.1");
-    const std::string plain = web.Usuario + ":" + web.Senha;
-    std::string b64(beast::detail::base64::encoded_size(plain.size()), '\0');
-    b64.resize(beast::detail::base64::encode(b64.data(), plain.data(), plain.size()));
-    req.set(http::field::authorization, "Basic " + b64);
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    boost::system::error_code ec;
-    stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
-    return {int(res.result_int()), res.body()};
+    velumar::test::RespostaHttp r = velumar::test::HttpGetSemTrava(
+        Servidor().PortaHTTPEscuta(), alvo, velumar::test::BasicAuth(web.Usuario, web.Senha));
+    return {r.Status, r.Corpo};
 }
 
 class Rest : public UsuariosTeste {};

@@ -23,40 +23,14 @@
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/rpc/Session.h"
+#include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
 
 namespace velumar::test {
 
 inline const std::string& PastaInstanciaVersoes() {
-    static const std::string pasta = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("velumar_versoes_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Update");
-        static struct Remover {
-            std::filesystem::path d;
-            ~Remover() {
-                std::error_code ec;
-                std::filesystem::remove_all(d, ec);
-            }
-        } remover{dir};
-        std::string p = dir.string() + "/";
-        SetExeFolder(p);
-        TConfigLocal& c = ConfigLocal();
-        const platform::ConnectionParams g = TestDbParams(false);
-        const platform::ConnectionParams l = TestDbParams(true);
-        c.SetDatasnapPortaTCP(1414);
-        c.SetSServidorGravacao(g.Server);
-        c.SetPortaGravacao(int(g.Port));
-        c.SetSBancoGravacao(g.Database);
-        c.SetSUsuarioGravacao(g.UserName);
-        c.SetSSenhaGravacao(g.Password);
-        c.SetSServidorLeitura(l.Server);
-        c.SetPortaLeitura(int(l.Port));
-        c.SetSBancoLeitura(l.Database);
-        c.SetSUsuarioLeitura(l.UserName);
-        c.SetSSenhaLeitura(l.Password);
-        return p;
-    }();
+    static const std::string pasta = CriarPastaInstancia("versoes", "Update");
     return pasta;
 }
 

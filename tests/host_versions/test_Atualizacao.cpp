@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "VersoesTeste.h"
-#include "host_monitor/MonitorTeste.h"
+#include "support/HostTestServer.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 

@@ -16,7 +16,7 @@
 #include "VersoesTeste.h"
 #include "base/KaScrambler.h"
 #include "base/MD5.h"
-#include "host_monitor/MonitorTeste.h"
+#include "support/HostTestServer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "support/FakeHttpServer.h"
