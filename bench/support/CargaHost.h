@@ -1,0 +1,148 @@
+// CargaHost: what the host benchmarks share. A service object started in this process
+// on free ports of 127.0.0.1 against the private database (VELUMAR_TEST_DB_*), the web
+// caller's credentials as the database holds them, N clients started together with the
+// calls/s and latency percentiles they saw, and a REST client that keeps its session.
+#pragma once
+
+#include <algorithm>
+#include <barrier>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/core/detail/base64.hpp>
+#include <boost/beast/http.hpp>
+
+#include "base/KaUtils.h"
+#include "host/uConfigLocal.h"
+#include "host/uSMContainer.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+namespace velumar::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline std::string Env(const char* n, const char* def = "") {
+    const char* v = std::getenv(n);
+    return v && *v ? v : def;
+}
+
+// A running service object; `registrar` adds the modules the benchmark calls.
+inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome,
+                                                         const std::function<void(TVelumarServidor&)>& registrar) {
+    std::string pasta =
+        (std::filesystem::temp_directory_path() / (nome + "_" + std::to_string(::getpid()))).string() + "/";
+    std::filesystem::create_directories(pasta);
+    SetExeFolder(pasta);
+    TConfigLocal& c = ConfigLocal();
+    c.SetDatasnapPortaTCP(1414);
+    c.SetSServidorGravacao(Env("VELUMAR_TEST_DB_HOST", "127.0.0.1"));
+    c.SetPortaGravacao(std::stoi(Env("VELUMAR_TEST_DB_PORT", "3307")));
+    c.SetSBancoGravacao(Env("VELUMAR_TEST_DB_DATABASE", "VRK"));
+    c.SetSUsuarioGravacao(Env("VELUMAR_TEST_DB_USER", "velumar"));
+    c.SetSSenhaGravacao(Env("VELUMAR_TEST_DB_PASSWORD", "velumar"));
+    c.SetSServidorLeitura(c.GetSServidorGravacao());
+    c.SetPortaLeitura(c.GetPortaGravacao());
+    c.SetSBancoLeitura(c.GetSBancoGravacao());
+    c.SetSUsuarioLeitura(Env("VELUMAR_TEST_DB_READ_USER", "velumar_leitura"));
+    c.SetSSenhaLeitura(Env("VELUMAR_TEST_DB_READ_PASSWORD", "velumar_leitura"));
+    TVelumarServidor::Opcoes op;
+    op.PortasLivres = true;
+    op.EnderecoEscuta = "127.0.0.1";
+    op.PararServico = [] {};
+    auto s = std::make_unique<TVelumarServidor>(op);
+    registrar(*s);
+    s->ServiceCreate();
+    s->ServiceStart();
+    return s;
+}
+
+// "Basic ..." of the web caller as the database holds it: the demo credentials when
+// missing, never changed when present.
+inline std::string AutorizacaoWeb() {
+    namespace beast = boost::beast;
+    platform::Connection db(TVelumarServidor::ParametrosGravacao(), "Bench");
+    db.Open();
+    db.ExecSQL(
+        "INSERT IGNORE INTO Parametro (Nome, Valor) VALUES ('DataSnapWebUser', 'velumarweb'), "
+        "('DataSnapWebPassword', 'troque-esta-senha')");
+    platform::Query q(&db);
+    q.Open("SELECT Nome, Valor FROM Parametro WHERE Nome IN ('DataSnapWebUser', 'DataSnapWebPassword')");
+    std::string usuario, senha;
+    for (q.First(); !q.Eof(); q.Next())
+        (q.FieldByName("Nome").AsString() == "DataSnapWebUser" ? usuario : senha) = q.FieldByName("Valor").AsString();
+    std::string plain = usuario + ":" + senha;
+    std::string b64(beast::detail::base64::encoded_size(plain.size()), '\0');
+    b64.resize(beast::detail::base64::encode(b64.data(), plain.data(), plain.size()));
+    return "Basic " + b64;
+}
+
+inline void Relatar(benchmark::State& state, std::vector<double>& latencias, double segundos) {
+    std::sort(latencias.begin(), latencias.end());
+    state.SetIterationTime(segundos);
+    state.counters["chamadas_por_s"] = double(latencias.size()) / segundos;
+    state.counters["p99_us"] = latencias.empty() ? 0 : latencias[size_t(double(latencias.size() - 1) * 0.99)];
+    state.counters["p50_us"] = latencias.empty() ? 0 : latencias[latencias.size() / 2];
+}
+
+// `clientes` threads run `cliente(largada, latencias)`; the clock starts when all have
+// connected and passed the starting barrier.
+template <class Cliente>
+void Rodar(benchmark::State& state, int clientes, Cliente&& cliente) {
+    for (auto _ : state) {
+        std::vector<std::vector<double>> porCliente(clientes);
+        std::barrier largada(clientes + 1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clientes; ++i) threads.emplace_back([&, i] { cliente(largada, porCliente[i]); });
+        largada.arrive_and_wait();
+        auto inicio = Clock::now();
+        for (auto& t : threads) t.join();
+        double segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
+        std::vector<double> todas;
+        for (auto& v : porCliente) todas.insert(todas.end(), v.begin(), v.end());
+        Relatar(state, todas, segundos);
+    }
+}
+
+// One REST client on a kept-alive connection, keeping the session the first answer names.
+inline void ClienteRest(uint16_t porta, const std::string& alvo, const std::string& autorizacao, int chamadas,
+                        std::barrier<>& largada, std::vector<double>& lat) {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    boost::asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), porta));
+    std::string pragma;
+    beast::flat_buffer buffer;
+    largada.arrive_and_wait();
+    for (int k = 0; k < chamadas; ++k) {
+        auto t0 = Clock::now();
+        http::request<http::string_body> req{http::verb::get, alvo, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::authorization, autorizacao);
+        if (!pragma.empty()) req.set(http::field::pragma, pragma);
+        http::write(stream, req);
+        http::response<http::string_body> res;
+        http::read(stream, buffer, res);
+        if (res.result_int() != 200) throw std::runtime_error("REST: " + res.body());
+        if (pragma.empty()) {
+            std::string p(res[http::field::pragma]);
+            pragma = p.substr(0, p.find(','));
+        }
+        lat.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+}
+
+}  // namespace velumar::bench
