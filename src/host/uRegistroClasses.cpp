@@ -8,6 +8,7 @@
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "schedules/uSMHorarios.h"
 
 void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
@@ -28,6 +29,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
     // The legacy clients' update module only checks versions and hands out update files.
     registro.AllowBeforeLogin("TSMAtualizacao");
+    registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
     // Not built yet: every other class of kClassesServidor; each lands with its line.
     registro.SetLoginRequired(true);
 }

@@ -1,0 +1,38 @@
+// uSMHorarios: the schedule module's method table, its creation and destruction, and
+// the private agency look-up of the next-vacancy methods (see uSMHorarios.h for the
+// other files of the class).
+#include "schedules/uSMHorarios.h"
+
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+
+TSMHorarios::TSMHorarios() = default;
+TSMHorarios::~TSMHorarios() = default;
+
+void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
+    PublishViagem(t);
+}
+
+void TSMHorarios::OnCreate() {
+    FMapaLugar = std::make_unique<TKaMapaLugarDaRod>();
+    // Exactly "S": "s", "Sim" or "1" leave a switch off.
+    FpHabilitarBuscaTarifaConsultaDeHorario =
+        ParametroGlobal().AsString("HabilitarBuscaTarifaConsultaDeHorario") == "S";
+    FpDesabilitarHorarioDeLinhaSemRecursoCadastrado =
+        ParametroGlobal().AsString("DesabilitarHorarioDeLinhaSemRecursoCadastrado") == "S";
+    FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO =
+        ParametroGlobal().AsString("DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO") == "S";
+}
+
+void TSMHorarios::OnDestroy() { FMapaLugar.reset(); }
+
+int32_t TSMHorarios::BuscarSeccionamentoId(const std::string& Codigo) {
+    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
+    auto q = VelumarServidor->CriarADQueryLeitura();
+    q->SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
+    q->ParamByName("Codigo").SetAsString(Codigo);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
+}
