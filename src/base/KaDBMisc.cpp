@@ -1,9 +1,12 @@
 // TKaDBMisc: every question is one statement on the component's own query; the query
 // is closed after each answer, also when reading fails. Form T with client pieces
-// resolves the table and its columns in information_schema and writes the statement
-// from the catalogue's names, never from the client's text.
+// resolves the table and its columns in information_schema (bound names, the
+// application's schemas only) and writes the statement from the catalogue's names,
+// never from the client's text.
 #include "base/KaDBMisc.h"
 
+#include <cctype>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Convert.h"
@@ -39,46 +42,99 @@ std::string Unquote(std::string_view s) {
     return t;
 }
 
-struct CatalogTable {
-    std::string schema, table;
-    std::vector<std::string> columns;
-};
+std::string Quoted(const std::string& name) { return "`" + name + "`"; }
 
-CatalogTable LookupTable(platform::Connection& conn, std::string_view name) {
-    std::string text(name);
-    std::string schema, table;
+// A client's name longer than any the schema has is refused before it is read.
+constexpr size_t kMaxClientName = 200;
+
+// The start of a client's text for an error message (never the whole of a huge one).
+std::string Excerpt(std::string_view s) {
+    if (s.size() <= 64) return std::string(s);
+    size_t n = 64;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return std::string(s.substr(0, n)) + "...";
+}
+
+// "Tabela" or "Esquema.Tabela", either part possibly in backquotes.
+bool SplitTableName(const std::string& text, std::string& schema, std::string& table) {
     size_t dot = text.find('.');
     if (dot == std::string::npos) {
+        schema.clear();
         table = Unquote(text);
     } else {
         schema = Unquote(text.substr(0, dot));
         table = Unquote(text.substr(dot + 1));
-        if (!PlainName(schema)) throw platform::Exception("Nome de tabela inválido: " + text);
+        if (!PlainName(schema)) return false;
     }
-    if (!PlainName(table)) throw platform::Exception("Nome de tabela inválido: " + text);
+    return PlainName(table);
+}
+
+// A table as the catalogue gives it, its columns split by the secret rule.
+struct CatalogTable {
+    std::string schema, table;
+    std::vector<std::string> columns;  // may be named
+    std::vector<std::string> secret;   // never named
+    // What the statement reads: the table itself, or for Parametro only its rows
+    // without secrets, under the table's own name so qualified columns still resolve.
+    std::string Source() const {
+        std::string s = Quoted(schema) + "." + Quoted(table);
+        if (!platform::SameText(table, "Parametro")) return s;
+        return "(SELECT * FROM " + s + " WHERE " + CondicaoParametroSemSegredo() + ") AS " + Quoted(table);
+    }
+};
+
+enum class Lookup { Found, Unknown, Refused };
+
+// Resolves a table in information_schema with bound names; only the application's
+// schemas answer. An empty schema is the connection's default one.
+Lookup LookupTable(platform::Connection& conn, const std::string& schema, const std::string& table,
+                   CatalogTable& out) {
+    if (!schema.empty() && !EsquemaDaAplicacao(schema)) return Lookup::Refused;
     platform::Query q(&conn);
-    q.SetSQL("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES "
-             "WHERE TABLE_SCHEMA = IFNULL(:S, DATABASE()) AND TABLE_NAME = :T");
+    q.SetSQL("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+             "WHERE TABLE_SCHEMA = IFNULL(:S, DATABASE()) AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION");
     if (schema.empty()) q.ParamByName("S").Clear(FieldType::String);
     else q.ParamByName("S").SetAsString(schema);
     q.ParamByName("T").SetAsString(table);
     q.Open();
-    if (q.IsEmpty()) throw platform::Exception("Tabela não encontrada: " + text);
-    CatalogTable out;
+    if (q.IsEmpty()) return Lookup::Unknown;
     out.schema = q.Fields(0).AsString();
     out.table = q.Fields(1).AsString();
-    q.SetSQL("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = :S "
-             "AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION");
-    q.ParamByName("S").SetAsString(out.schema);
-    q.ParamByName("T").SetAsString(out.table);
-    q.Open();
-    for (; !q.Eof(); q.Next()) out.columns.push_back(q.Fields(0).AsString());
-    return out;
+    // The catalogue's schema is judged too: the default one may be any.
+    if (!EsquemaDaAplicacao(out.schema)) return Lookup::Refused;
+    for (; !q.Eof(); q.Next()) {
+        std::string c = q.Fields(2).AsString();
+        (NomeDeSegredo(c) ? out.secret : out.columns).push_back(std::move(c));
+    }
+    return Lookup::Found;
 }
 
-std::string Quoted(const std::string& name) { return "`" + name + "`"; }
+// Words of the secret rule, in capitals.
+const char* const kSecretWords[] = {"SENHA", "PASSWORD", "TOKEN", "CHAVE", "SECRET", "HASH"};
 
 }  // namespace
+
+bool NomeDeSegredo(std::string_view nome) {
+    const std::string upper = platform::UpperCase(nome);
+    for (const char* w : kSecretWords)
+        if (upper.find(w) != std::string::npos) return true;
+    return false;
+}
+
+std::string CondicaoParametroSemSegredo(std::string_view alias) {
+    const std::string nome = alias.empty() ? "Nome" : Quoted(std::string(alias)) + ".Nome";
+    std::string secret;
+    for (const char* w : kSecretWords)
+        secret += std::string(secret.empty() ? "" : " OR ") + "UPPER(" + nome + ") LIKE '%" + w + "%'";
+    // The password's lifetimes are numbers of days, read by the login screens.
+    return "(" + nome + " IN ('TempoVencSenha', 'TempoVencSenhaTerceiros') OR NOT (" + secret + "))";
+}
+
+bool EsquemaDaAplicacao(std::string_view esquema) {
+    for (const char* s : {"VRK", "DaROD", "KaPassagem", "Historico", "BPe", "Embarque_Eletronico"})
+        if (platform::SameText(esquema, s)) return true;
+    return false;
+}
 
 TKaDBMisc::TKaDBMisc() : query_(std::make_unique<platform::Query>()) {}
 TKaDBMisc::~TKaDBMisc() = default;
@@ -96,38 +152,72 @@ void TKaDBMisc::Prepare(std::string_view aggregate, std::string_view field, std:
                         std::string_view filter) {
     CheckConnection();
     query_->SetConnection(connection_);
-    const bool count = aggregate == "COUNT";
-    if (!CheckClientPieces) {
-        std::string f = count && field.empty() ? "*" : std::string(field);
-    const bool wrap = !aggregate.empty() && aggregate != "EXISTS";
-    std::string sql = "SELECT " + (wrap ? std::string(aggregate) + "(" + f + ")" : f);
-        if (!table.empty()) {
-            sql += " FROM " + std::string(table);
-            if (!filter.empty()) sql += " WHERE " + std::string(filter);
-        }
-        query_->SetSQL(std::move(sql));
+    if (CheckClientPieces) {
+        PrepareClientPieces(aggregate, field, table, filter);
         return;
     }
-    if (platform::Trim(table).empty()) throw platform::Exception("Tabela não informada");
-    CatalogTable t = LookupTable(*connection_, table);
+    const bool count = aggregate == "COUNT";
+    std::string f = count && field.empty() ? "*" : std::string(field);
+    const bool wrap = !aggregate.empty() && aggregate != "EXISTS";
+    std::string sql = "SELECT " + (wrap ? std::string(aggregate) + "(" + f + ")" : f);
+    if (!table.empty()) {
+        sql += " FROM " + std::string(table);
+        if (!filter.empty()) sql += " WHERE " + std::string(filter);
+    }
+    query_->SetSQL(std::move(sql));
+}
+
+void TKaDBMisc::PrepareClientPieces(std::string_view aggregate, std::string_view field,
+                                    std::string_view table, std::string_view filter) {
+    // Lengths first: nothing longer than a name or a filter can be is read further.
+    if (filter.size() > platform::SqlFilter::kMaxLength)
+        throw platform::Exception("Filtro recusado: o filtro passa de " +
+                                  std::to_string(platform::SqlFilter::kMaxLength) + " caracteres.");
+    if (table.size() > kMaxClientName) throw platform::Exception("Nome de tabela inválido: " + Excerpt(table));
+    if (field.size() > kMaxClientName) throw platform::Exception("Campo não permitido: " + Excerpt(field));
+    const std::string tableText = platform::Trim(table);
+    if (tableText.empty()) throw platform::Exception("Tabela não informada");
+    std::string schema, name;
+    if (!SplitTableName(tableText, schema, name)) throw platform::Exception("Nome de tabela inválido: " + tableText);
+    CatalogTable t;
+    switch (LookupTable(*connection_, schema, name, t)) {
+    case Lookup::Found: break;
+    case Lookup::Unknown: throw platform::Exception("Tabela não encontrada: " + tableText);
+    case Lookup::Refused: throw platform::Exception("Tabela não permitida: " + tableText);
+    }
+
+    // The field is one of the catalogue's columns that hold no secret, written as the
+    // catalogue spells it; an unknown name and a secret one get the same answer.
+    const bool count = aggregate == "COUNT";
+    const std::string wanted = Unquote(field);
     std::string column;
-    std::string wanted = Unquote(field);
-    if ((count && (wanted.empty() || wanted == "*")) || (aggregate == "EXISTS" && wanted == "1")) {
-        column = wanted.empty() ? "*" : wanted;
-    } else {
+    if (count && (wanted.empty() || wanted == "*")) column = "*";
+    else if (aggregate == "EXISTS" && wanted == "1") column = "1";
+    else {
         for (const std::string& c : t.columns)
             if (platform::SameText(c, wanted)) column = Quoted(c);
-        if (column.empty()) throw platform::Exception("Campo não encontrado em " + t.table + ": " + std::string(field));
+        if (column.empty()) throw platform::Exception("Campo não permitido: " + Excerpt(field));
     }
     std::string sql = "SELECT ";
     if (aggregate.empty() || aggregate == "EXISTS") sql += column;
     else sql += std::string(aggregate) + "(" + column + ")";
-    sql += " FROM " + Quoted(t.schema) + "." + Quoted(t.table);
+    sql += " FROM " + t.Source();
+
     platform::SqlFilterResult where;
     if (!platform::Trim(filter).empty()) {
-        std::vector<std::string> allowed = t.columns;
-        for (const std::string& c : t.columns) allowed.push_back(t.table + "." + c);
-        where = platform::SqlFilter::Validate(filter, allowed);
+        platform::SqlFilterRules rules;
+        rules.Columns = t.columns;
+        for (const std::string& c : t.columns) rules.Columns.push_back(t.table + "." + c);
+        rules.RefusedColumns = t.secret;
+        // Sub-selects reach other tables of the application's schemas, on the same rules.
+        platform::Connection* conn = connection_;
+        rules.ResolveTable = [conn](const std::string& s, const std::string& n) -> std::optional<platform::SqlFilterTable> {
+            CatalogTable other;
+            if (!PlainName(n) || (!s.empty() && !PlainName(s))) return std::nullopt;
+            if (LookupTable(*conn, s, n, other) != Lookup::Found) return std::nullopt;
+            return platform::SqlFilterTable{other.table, other.Source(), other.columns, other.secret};
+        };
+        where = platform::SqlFilter::Validate(filter, rules);
         sql += " WHERE " + where.Sql;
     }
     query_->SetSQL(std::move(sql));

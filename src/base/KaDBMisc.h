@@ -4,9 +4,12 @@
 // Three forms recur: a complete statement (S), a format text with arguments (F), and
 // field + table + filter (T), built as "SELECT field FROM table WHERE filter". The
 // server's own code passes trusted pieces; a published method that forwards a client's
-// table, field and filter sets CheckClientPieces, and then the table and field must be
-// names the catalogue knows and the filter passes the filter validator with its values
-// bound.
+// table, field and filter sets CheckClientPieces. Then every decision is taken on the
+// names the catalogue gives, never on the client's words: the table must be one of the
+// application's schemas, the field a column of it whose catalogue name is no secret,
+// and the filter passes the filter validator against the catalogue's columns of the
+// tables it reaches, with its values bound. The rows of Parametro that hold secrets are
+// left out by a condition of the server's own that the client's filter cannot widen.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,18 @@ class Connection;
 class Query;
 class Field;
 }
+
+// Whether a name the catalogue gives (a column, or the Nome of a Parametro row) names a
+// secret: it holds SENHA, PASSWORD, TOKEN, CHAVE, SECRET or HASH, with letters folded
+// to capitals as the database's collations fold them.
+bool NomeDeSegredo(std::string_view nome);
+
+// The condition that keeps only the rows of Parametro whose value is no secret, on the
+// Nome column of `alias` (unqualified when empty). Parenthesised: it can be ANDed as is.
+std::string CondicaoParametroSemSegredo(std::string_view alias = {});
+
+// The application's schemas, the only ones a client's table may belong to.
+bool EsquemaDaAplicacao(std::string_view esquema);
 
 class TKaDBMisc {
 public:
@@ -126,6 +141,8 @@ private:
     void CheckConnection() const;
     void Prepare(std::string_view aggregate, std::string_view field, std::string_view table,
                  std::string_view filter);
+    void PrepareClientPieces(std::string_view aggregate, std::string_view field, std::string_view table,
+                             std::string_view filter);
 
     platform::Connection* connection_ = nullptr;
     std::unique_ptr<platform::Query> query_;

@@ -247,23 +247,6 @@ void VerificarFuncionarioDoPrincipal(int32_t Funcionario_Id) {
         RaiseError("Operação recusada: o funcionário não é o usuário da sessão.");
 }
 
-// ---- The scalar SQL helper for clients ----
-
-// Column names that hold secrets (scrambled passwords, digests, keys) are never read or
-// compared for a client, whatever table they are in.
-bool NomeSecreto(const std::string& texto) {
-    const std::string t = platform::LowerCase(texto);
-    for (const char* s : {"senha", "password", "chave", "token", "secret"})
-        if (t.find(s) != std::string::npos) return true;
-    return false;
-}
-
-void RecusarSegredo(const std::string& campo, const std::string& filtro) {
-    if (NomeSecreto(campo)) throw platform::Exception("Campo não permitido: " + campo);
-    if (NomeSecreto(filtro))
-        throw platform::Exception("Filtro recusado: o filtro cita um campo não permitido.");
-}
-
 }  // namespace
 
 void TSMPrincipal::DefinirQRCodeEmbarque(TQRCodeEmbarque fn) {
@@ -767,8 +750,9 @@ std::string TSMPrincipal::GerarNumRmd(TDateTime dVenda, const std::string& cTipo
 
 // ---- The scalar SQL helper ----
 
+// The client's table, field and filter are judged by TKaDBMisc on the catalogue's names
+// (CheckClientPieces), never by words in their text.
 bool TSMPrincipal::DBMisc_Exists(const std::string& TableName, const std::string& Filter) {
-    RecusarSegredo({}, Filter);
     TKaDBMisc m;
     m.SetConnection(Servidor().ConexaoMysqlLeitura());
     m.CheckClientPieces = true;
@@ -777,7 +761,6 @@ bool TSMPrincipal::DBMisc_Exists(const std::string& TableName, const std::string
 
 std::string TSMPrincipal::DBMisc_String(const std::string& Campo, const std::string& Tabela,
                                         const std::string& Filtro) {
-    RecusarSegredo(Campo, Filtro);
     TKaDBMisc m;
     m.SetConnection(Servidor().ConexaoMysqlLeitura());
     m.CheckClientPieces = true;

@@ -1,6 +1,6 @@
 // TKaDBMisc on the private database: the statements of form T, the answers for no row
 // and for NULL, the missing-connection error, and the catalogue and filter checks of
-// pieces that come from a client.
+// pieces that come from a client (secret columns, other schemas, secret parameters).
 #include <gtest/gtest.h>
 
 #include "base/KaDBMisc.h"
@@ -114,6 +114,124 @@ TEST_F(KaDBMiscTest, ClientPiecesAreCheckedAgainstTheCatalogue) {
         EXPECT_THROW(misc.AsString(b.field, b.table, b.filter), Exception);
     }
     EXPECT_EQ(misc.Count("", table, ""), 3);  // nothing was dropped
+}
+
+// A client's pieces are judged on the catalogue's names: a column whose name holds a
+// secret word is refused however the client spells it (the collation folds the long s
+// to s), in the field, the filter or a sub-select, and tables outside the application's
+// schemas are refused whether the client writes them or a sub-select reaches them.
+TEST_F(KaDBMiscTest, ClientPiecesNeverReachSecretColumnsOrOtherSchemas) {
+    const std::string t = CreateTable("Segredo", "(Id INT PRIMARY KEY, Nome VARCHAR(20), SenhaWeb VARCHAR(20),"
+                                                 " ApiToken VARCHAR(20), ChavePix VARCHAR(20), HashArquivo VARCHAR(20),"
+                                                 " ClientSecret VARCHAR(20), password VARCHAR(20))");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 'Ana', 's1', 't1', 'c1', 'h1', 'x1', 'p1')");
+    misc.CheckClientPieces = true;
+    const std::string campo = "Campo não permitido: ";
+    const std::string citado = "Filtro recusado: o filtro cita um campo não permitido.";
+    struct Case { std::string field, table, filter, message; };
+    const Case cases[] = {
+        {"SenhaWeb", t, "", campo + "SenhaWeb"},
+        {"ſenhaWeb", t, "", campo + "ſenhaWeb"},
+        {"`APITOKEN`", t, "Id = 1", campo + "`APITOKEN`"},
+        {"chavepix", t, "", campo + "chavepix"},
+        {"HashArquivo", t, "", campo + "HashArquivo"},
+        {"ClientSecret", t, "", campo + "ClientSecret"},
+        {"PASSWORD", t, "", campo + "PASSWORD"},
+        {"Nome", t, "ſenhaWeb = 's1'", citado},
+        {"Nome", t, "`ApiToken` LIKE 't%'", citado},
+        {"Nome", t, "LEFT(HashArquivo, 1) = 'h'", citado},
+        {"Nome", t, "Id IN (SELECT Id FROM " + t + " WHERE ClientSecret = 'x1')", citado},
+        {"Nome", t, "Id IN (SELECT ID FROM information_schema.PROCESSLIST)",
+         "Filtro recusado: tabela não permitida na sub-seleção: information_schema.PROCESSLIST"},
+        {"Nome", t, "Id IN (SELECT Id FROM TabelaQueNaoExiste)",
+         "Filtro recusado: tabela não permitida na sub-seleção: TabelaQueNaoExiste"},
+        {"INFO", "information_schema.PROCESSLIST", "", "Tabela não permitida: information_schema.PROCESSLIST"},
+        {"TABLE_NAME", "`information_schema`.`TABLES`", "", "Tabela não permitida: `information_schema`.`TABLES`"},
+        {"User", "mysql.user", "", "Tabela não permitida: mysql.user"},
+        {"THREAD_ID", "performance_schema.threads", "", "Tabela não permitida: performance_schema.threads"},
+        {"sys_version", "sys.version", "", "Tabela não permitida: sys.version"},
+        {"Nome", "VRK." + t + ".x", "", "Nome de tabela inválido: VRK." + t + ".x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + " | " + c.table + " | " + c.filter);
+        try {
+            misc.AsString(c.field, c.table, c.filter);
+            ADD_FAILURE() << "answered";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    // The same table answers what holds no secret, sub-selects of the application's
+    // tables included.
+    EXPECT_EQ(misc.AsString("Nome", t, "Id IN (SELECT Id FROM VRK." + t + " WHERE Nome = 'Ana')"), "Ana");
+    EXPECT_EQ(misc.AsInteger("Id", t, "Nome IN (SELECT Nome FROM " + table + " WHERE Id = 1)"), 1);
+}
+
+// Parametro keeps some secrets in Valor. A client's question never sees those rows,
+// whatever its filter says about Nome or Valor, and still sees the others.
+TEST_F(KaDBMiscTest, SecretParametersAreNotThereForAClient) {
+    const std::string tag = velumar::test::UniqueName("Par");
+    struct Remove {
+        Connection& db;
+        std::string tag;
+        ~Remove() {
+            try {
+                db.ExecSQL("DELETE FROM VRK.Parametro WHERE Nome LIKE '" + tag + "%'");
+            } catch (...) {
+            }
+        }
+    } remove{*db, tag};
+    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + tag + "Password', 'segredo-1'), ('" + tag +
+                "Aviso', 'visivel'), ('" + tag + "TokenApi', 'segredo-2'), ('" + tag + "ChaveHash', 'segredo-3')");
+    // The password's lifetime is a number of days that the login screens read.
+    db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('TempoVencSenha', '90')");
+    misc.CheckClientPieces = true;
+    struct Case { std::string field, filter, answer; };
+    const Case cases[] = {
+        {"Valor", "Nome LIKE '" + tag + "%'", "visivel"},
+        {"Valor", "Nome LIKE '" + tag + "Pas_word'", ""},
+        {"Valor", "Nome = CONCAT('" + tag + "', 'Pass', 'word')", ""},
+        {"Valor", "Valor = 'segredo-1' OR Nome = '" + tag + "Aviso'", "visivel"},
+        {"Nome", "Valor LIKE 'segredo-%'", ""},
+        {"Nome", "Id IN (SELECT Id FROM Parametro WHERE Valor = 'segredo-2')", ""},
+        {"Valor", "Parametro.Nome = '" + tag + "Aviso'", "visivel"},
+    };
+    for (const std::string& tabela : {std::string("Parametro"), std::string("vrk.PARAMETRO")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(tabela + " | " + c.field + " | " + c.filter);
+            EXPECT_EQ(misc.AsString(c.field, tabela, c.filter), c.answer);
+        }
+    }
+    EXPECT_EQ(misc.Count("", "Parametro", "Nome LIKE '" + tag + "%'"), 1);
+    EXPECT_FALSE(misc.Exists("Parametro", "Valor = 'segredo-3'"));
+    EXPECT_TRUE(misc.Exists("Parametro", "Nome = 'TempoVencSenha'"));
+    // A sub-select of Parametro from another table reads the same rows.
+    EXPECT_FALSE(misc.Exists(table, "Id IN (SELECT 1 FROM Parametro WHERE Valor = 'segredo-1')"));
+    EXPECT_TRUE(misc.Exists(table, "Id IN (SELECT 1 FROM VRK.Parametro WHERE Valor = 'visivel')"));
+}
+
+// Lengths are judged first: a megabyte of filter or name is refused with a clear text
+// (which does not repeat it whole) and the component answers the next question.
+TEST_F(KaDBMiscTest, HugeClientPiecesAreRefusedByTheirLength) {
+    misc.CheckClientPieces = true;
+    const std::string mega(1 << 20, 'x');
+    struct Case { std::string field, table, filter, message; };
+    const Case cases[] = {
+        {"Nome", table, "Nome = '" + mega + "'", "Filtro recusado: o filtro passa de 8000 caracteres."},
+        {"Nome", table, std::string(1 << 20, '('), "Filtro recusado: o filtro passa de 8000 caracteres."},
+        {mega, table, "", "Campo não permitido: " + mega.substr(0, 64) + "..."},
+        {"Nome", mega, "", "Nome de tabela inválido: " + mega.substr(0, 64) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            misc.AsString(c.field, c.table, c.filter);
+            ADD_FAILURE() << "answered";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(misc.AsString("Nome", table, "Id = 2"), "Bia");
 }
 
 TEST_F(KaDBMiscTest, ClientDataSetTakesAQuerysStructureAndRows) {

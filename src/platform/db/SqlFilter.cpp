@@ -4,7 +4,9 @@
 // place of every text literal.
 #include "platform/db/SqlFilter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -118,17 +120,40 @@ bool IsReserved(const std::string& w) {
     return false;
 }
 
+// The names a part of the fragment may use: "Tabela.Coluna" or "Coluna" entries.
+struct Scope {
+    std::vector<std::string> allowed;
+    std::vector<std::string> refused;
+};
+
+// Deepest nesting of conditions, values and calls; every recursion passes through a
+// counted step, so no fragment inside the length limit reaches the stack's end.
+constexpr int kMaxDepth = 100;
+// Tables all sub-selects of one fragment may read together.
+constexpr int kMaxTables = 8;
+
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const SqlFilterRules& rules, SqlFilterResult& out)
-        : t_(std::move(tokens)), rules_(rules), out_(out) {}
+        : t_(std::move(tokens)), rules_(rules), out_(out) {
+        top_.allowed = rules.Columns;
+        top_.refused = rules.RefusedColumns;
+    }
 
     void Run() {
-        Condition(nullptr);
+        Condition(top_);
         if (Peek().kind != Tok::End) Refuse("texto inesperado perto de '" + Peek().text + "'");
     }
 
 private:
+    struct Deeper {
+        explicit Deeper(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxDepth) Refuse("expressão aninhada demais");
+        }
+        ~Deeper() { --p_.depth_; }
+        Parser& p_;
+    };
+
     const Token& Peek(size_t ahead = 0) const {
         size_t k = std::min(i_ + ahead, t_.size() - 1);
         return t_[k];
@@ -157,23 +182,23 @@ private:
     }
 
     // condition := andCond (OR andCond)*
-    void Condition(const std::vector<std::string>* scope) {
-        if (++depth_ > 64) Refuse("expressão aninhada demais");
+    void Condition(const Scope& scope) {
+        Deeper d(*this);
         AndCond(scope);
         while (TakeWord("OR")) { Emit("OR"); AndCond(scope); }
-        --depth_;
     }
-    void AndCond(const std::vector<std::string>* scope) {
+    void AndCond(const Scope& scope) {
         NotCond(scope);
         while (TakeWord("AND")) { Emit("AND"); NotCond(scope); }
     }
-    void NotCond(const std::vector<std::string>* scope) {
+    void NotCond(const Scope& scope) {
+        Deeper d(*this);
         if (TakeWord("NOT")) { Emit("NOT"); NotCond(scope); return; }
         Predicate(scope);
     }
     // A parenthesis opens either a nested condition or a value expression; try the
     // condition and let the comparison rules decide what follows.
-    void Predicate(const std::vector<std::string>* scope) {
+    void Predicate(const Scope& scope) {
         Value(scope);
         bool negated = false;
         if (TakeWord("IS")) {
@@ -223,7 +248,7 @@ private:
     }
 
     // value := term (('+'|'-') term)*
-    void Value(const std::vector<std::string>* scope) {
+    void Value(const Scope& scope) {
         lastWasCondition_ = false;
         Term(scope);
         while (Peek().kind == Tok::Op && (Peek().text == "+" || Peek().text == "-")) {
@@ -232,7 +257,7 @@ private:
             lastWasCondition_ = false;
         }
     }
-    void Term(const std::vector<std::string>* scope) {
+    void Term(const Scope& scope) {
         Factor(scope);
         while (Peek().kind == Tok::Op && (Peek().text == "*" || Peek().text == "/")) {
             Emit(Take().text);
@@ -240,7 +265,8 @@ private:
             lastWasCondition_ = false;
         }
     }
-    void Factor(const std::vector<std::string>* scope) {
+    void Factor(const Scope& scope) {
+        Deeper d(*this);
         const Token& t = Peek();
         switch (t.kind) {
         case Tok::Number:
@@ -260,9 +286,7 @@ private:
         case Tok::LParen: {
             Take();
             Emit("(");
-            if (++depth_ > 64) Refuse("expressão aninhada demais");
             Condition(scope);
-            --depth_;
             Expect(Tok::RParen, "')'");
             Emit(")");
             lastWasCondition_ = true;
@@ -275,7 +299,7 @@ private:
             Refuse("esperado um valor perto de '" + t.text + "'");
         }
     }
-    void NameFactor(const std::vector<std::string>* scope) {
+    void NameFactor(const Scope& scope) {
         const std::string word = Take().text;
         if (SameText(word, "NULL") || SameText(word, "TRUE") || SameText(word, "FALSE")) {
             Emit(UpperCase(word));
@@ -317,11 +341,15 @@ private:
         Emit(CheckColumn(table, column, scope));
     }
 
-    // Answers the column as the rules spell it, quoted as a name.
-    std::string CheckColumn(const std::string& table, const std::string& column,
-                            const std::vector<std::string>* scope) {
-        const std::vector<std::string>& allowed = scope ? *scope : rules_.Columns;
-        for (const std::string& a : allowed) {
+    // Answers the column as the rules spell it, quoted as a name. A column the rules
+    // refuse is refused whatever table the fragment puts before it.
+    static std::string CheckColumn(const std::string& table, const std::string& column, const Scope& scope) {
+        for (const std::string& r : scope.refused) {
+            size_t dot = r.rfind('.');
+            if (SameText(dot == std::string::npos ? r : r.substr(dot + 1), column))
+                Refuse("o filtro cita um campo não permitido.");
+        }
+        for (const std::string& a : scope.allowed) {
             size_t dot = a.rfind('.');
             std::string at = dot == std::string::npos ? "" : a.substr(0, dot);
             std::string ac = dot == std::string::npos ? a : a.substr(dot + 1);
@@ -337,67 +365,93 @@ private:
         return "`" + name + "`";
     }
 
-    // SELECT col FROM T [ [INNER|LEFT] JOIN T2 ON cond ]* [WHERE cond]
+    // SELECT value FROM T [ [INNER|LEFT] JOIN T2 ON cond ]* [WHERE cond]
+    // The tables are read first, so the selected value and the ON conditions can name
+    // any of them; then the text is walked again and written.
     void SubSelect() {
+        Deeper d(*this);
         if (++subDepth_ > 3) Refuse("sub-seleções aninhadas demais");
         Take();  // SELECT
         Emit("SELECT");
-        // The selected column is checked once the tables are known.
-        size_t selectAt = i_;
-        while (Peek().kind != Tok::End && !IsWord(Peek(), "FROM")) Take();
-        if (!TakeWord("FROM")) Refuse("esperado FROM na sub-seleção");
-        std::vector<std::string> scope;
-        std::vector<std::string> fromSql;
-        auto addTable = [&](const std::string& name) {
-            for (const auto& [table, columns] : rules_.SubqueryTables) {
-                if (!SameText(table, name)) continue;
-                for (const std::string& c : columns) scope.push_back(table + "." + c);
-                return Quote(table);
-            }
-            Refuse("tabela não permitida na sub-seleção: " + name);
+        const size_t selectAt = i_;
+        int level = 0;
+        while (Peek().kind != Tok::End && !(level == 0 && IsWord(Peek(), "FROM"))) {
+            if (Peek().kind == Tok::LParen) ++level;
+            if (Peek().kind == Tok::RParen && --level < 0) break;
+            ++i_;
+        }
+        if (!IsWord(Peek(), "FROM")) Refuse("esperado FROM na sub-seleção");
+        const size_t fromAt = i_++;
+        struct Join {
+            std::string kind, source;
+            size_t on = 0, onEnd = 0;
         };
-        if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela");
-        fromSql.push_back(addTable(Take().text));
-        // Collect the joined tables first so the ON conditions can name them.
+        Scope scope;
+        std::vector<Join> joins;
+        joins.push_back({"", TableRef(scope)});
         while (IsWord(Peek(), "JOIN") || IsWord(Peek(), "INNER") || IsWord(Peek(), "LEFT")) {
-            TakeWord("INNER");
-            TakeWord("LEFT");
+            Join j;
+            j.kind = "JOIN";
+            if (TakeWord("INNER")) j.kind = "INNER JOIN";
+            else if (TakeWord("LEFT")) j.kind = "LEFT JOIN";
             if (!TakeWord("JOIN")) Refuse("esperado JOIN");
-            if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela");
-            addTable(Take().text);
+            j.source = TableRef(scope);
             if (!TakeWord("ON")) Refuse("esperado ON");
+            j.on = i_;
             SkipCondition();
+            j.onEnd = i_;
+            joins.push_back(std::move(j));
         }
-        // Now emit for real.
-        size_t end = i_;
+        const size_t end = i_;
+
         i_ = selectAt;
-        Value(&scope);
-        if (!IsWord(Peek(), "FROM")) Refuse("a sub-seleção devolve um valor só");
-        Take();
+        Value(scope);
+        if (i_ != fromAt) Refuse("a sub-seleção devolve um valor só");
         Emit("FROM");
-        Emit(fromSql[0]);
-        ++i_;  // the table name, written above
-        while (i_ < end) {
-            std::string kind = "JOIN";
-            if (TakeWord("INNER")) kind = "INNER JOIN";
-            else if (TakeWord("LEFT")) kind = "LEFT JOIN";
-            TakeWord("JOIN");
-            Emit(kind);
-            Emit(Quote(CanonicalTable(Take().text)));
-            TakeWord("ON");
+        Emit(joins[0].source);
+        for (size_t k = 1; k < joins.size(); ++k) {
+            Emit(joins[k].kind);
+            Emit(joins[k].source);
             Emit("ON");
-            Condition(&scope);
+            i_ = joins[k].on;
+            Condition(scope);
+            if (i_ != joins[k].onEnd) Refuse("texto inesperado perto de '" + Peek().text + "'");
         }
+        i_ = end;
         if (TakeWord("WHERE")) {
             Emit("WHERE");
-            Condition(&scope);
+            Condition(scope);
         }
         --subDepth_;
     }
-    std::string CanonicalTable(const std::string& name) {
-        for (const auto& [table, columns] : rules_.SubqueryTables)
-            if (SameText(table, name)) return table;
-        Refuse("tabela não permitida na sub-seleção: " + name);
+    // A table of a sub-select, "Tabela" or "Esquema.Tabela": its columns join the scope
+    // and the answer is the text written in its place.
+    std::string TableRef(Scope& scope) {
+        if (Peek().kind != Tok::Name || IsReserved(Peek().text)) Refuse("esperado nome de tabela perto de '" + Peek().text + "'");
+        std::string schema, name = Take().text;
+        if (Peek().kind == Tok::Dot) {
+            Take();
+            if (Peek().kind != Tok::Name) Refuse("esperado nome de tabela depois de '" + name + ".'");
+            schema = std::move(name);
+            name = Take().text;
+        }
+        const std::string shown = schema.empty() ? name : schema + "." + name;
+        if (++tables_ > kMaxTables) Refuse("tabelas demais nas sub-seleções");
+        if (schema.empty()) {
+            for (const auto& [table, columns] : rules_.SubqueryTables) {
+                if (!SameText(table, name)) continue;
+                for (const std::string& c : columns) scope.allowed.push_back(table + "." + c);
+                return Quote(table);
+            }
+        }
+        if (rules_.ResolveTable) {
+            if (std::optional<SqlFilterTable> t = rules_.ResolveTable(schema, name)) {
+                for (const std::string& c : t->Columns) scope.allowed.push_back(t->Name + "." + c);
+                for (const std::string& c : t->RefusedColumns) scope.refused.push_back(t->Name + "." + c);
+                return t->Source;
+            }
+        }
+        Refuse("tabela não permitida na sub-seleção: " + shown);
     }
     // Moves past a condition (used to find where a JOIN's ON ends).
     void SkipCondition() {
@@ -419,9 +473,11 @@ private:
     std::vector<Token> t_;
     const SqlFilterRules& rules_;
     SqlFilterResult& out_;
+    Scope top_;
     size_t i_ = 0;
     int depth_ = 0;
     int subDepth_ = 0;
+    int tables_ = 0;
     bool lastWasCondition_ = false;
     bool glue_ = false;
 };
@@ -430,8 +486,10 @@ private:
 
 SqlFilterResult SqlFilter::Validate(std::string_view fragment, const SqlFilterRules& rules) {
     SqlFilterResult result;
+    // The length is judged before anything reads the text.
+    if (fragment.size() > kMaxLength)
+        Refuse("o filtro passa de " + std::to_string(kMaxLength) + " caracteres.");
     if (Trim(fragment).empty()) return result;
-    if (fragment.size() > 8000) Refuse("texto longo demais");
     Parser(Tokenize(fragment), rules, result).Run();
     // Callers append the filter after " AND ": the parentheses keep an OR inside it from
     // widening the method's own conditions.

@@ -1,7 +1,11 @@
 // Client-written filter fragments: the shapes the system sends are rebuilt with bound
 // values; injection attempts are refused before anything reaches the server.
+#include <algorithm>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlFilter.h"
 #include "support/TestDb.h"
@@ -114,6 +118,95 @@ TEST(SqlFilter, DeepNestingIsRefusedNotOverflowed) {
     deep += "Valor = 1";
     deep += std::string(500, ')');
     EXPECT_THROW(SqlFilter::Validate(deep, Rules()), Exception);
+
+    // Every way of nesting, each within the length limit, answers the same refusal.
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += s;
+        return out;
+    };
+    const std::string shapes[] = {
+        repeat("NOT ", 1900) + "Valor = 1",
+        "Valor = " + repeat("- ", 3900) + "1",
+        "Nome = " + repeat("UPPER(", 1100) + "Nome" + std::string(1100, ')'),
+        "Valor IN (" + repeat("(", 3000) + "1" + std::string(3000, ')') + ")",
+    };
+    for (const std::string& f : shapes) {
+        SCOPED_TRACE(f.substr(0, 40));
+        ASSERT_LE(f.size(), SqlFilter::kMaxLength);
+        try {
+            SqlFilter::Validate(f, Rules());
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Filtro recusado: expressão aninhada demais");
+        }
+    }
+}
+
+TEST(SqlFilter, AHugeFragmentIsRefusedBeforeItIsRead) {
+    // A megabyte of an otherwise valid, deeply nested filter: judged by its length alone.
+    std::string huge(1 << 20, '(');
+    try {
+        SqlFilter::Validate(huge, Rules());
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Filtro recusado: o filtro passa de 8000 caracteres.");
+    }
+}
+
+// Refused columns win over allowed ones and over any spelling the fragment finds for
+// them: the name is matched as the caller gives it, never passed on as written.
+TEST(SqlFilter, RefusedColumnsAndResolvedSubSelects) {
+    SqlFilterRules r;
+    r.Columns = {"Login", "Nome", "Usuarios.Login", "Usuarios.Nome"};
+    r.RefusedColumns = {"Senha", "SenhaSHA512"};
+    std::vector<std::string> asked;
+    r.ResolveTable = [&](const std::string& schema, const std::string& table) -> std::optional<SqlFilterTable> {
+        asked.push_back(schema + "|" + table);
+        if (!SameText(table, "Perfil") || !(schema.empty() || SameText(schema, "VRK"))) return std::nullopt;
+        return SqlFilterTable{"perfil", "(SELECT * FROM `vrk`.`perfil` WHERE Ativo = 1) AS `perfil`",
+                              {"Id", "Nome"}, {"TokenApi"}};
+    };
+    struct Case { const char* in; const char* out; };
+    const Case accepted[] = {
+        {"Login = 'a' AND Nome IN (SELECT Nome FROM VRK.Perfil WHERE perfil.Id > 2)",
+         "(`Login` = :FiltroP1 AND `Nome` IN (SELECT `Nome` FROM (SELECT * FROM `vrk`.`perfil` WHERE Ativo = 1) "
+         "AS `perfil` WHERE `perfil`.`Id` > 2))"},
+        {"LOGIN IN (SELECT Perfil.Nome FROM perfil)",
+         "(`Login` IN (SELECT `perfil`.`Nome` FROM (SELECT * FROM `vrk`.`perfil` WHERE Ativo = 1) AS `perfil`))"},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(SqlFilter::Validate(c.in, r).Sql, c.out);
+    }
+    struct Bad { const char* in; const char* why; };
+    const Bad refused[] = {
+        {"Senha = 'x'", "o filtro cita um campo não permitido."},
+        {"ſenha LIKE 'M%'", "o filtro cita um campo não permitido."},  // long s, folded as S
+        {"`SENHA` <> ''", "o filtro cita um campo não permitido."},
+        {"Usuarios.Senha <> ''", "o filtro cita um campo não permitido."},
+        {"Login = 'a' OR LENGTH(SenhaSHA512) > 0", "o filtro cita um campo não permitido."},
+        {"Nome IN (SELECT Nome FROM Perfil WHERE TokenApi LIKE 'a%')", "o filtro cita um campo não permitido."},
+        {"Nome IN (SELECT Nome FROM Perfil WHERE Login = 'a')", "coluna não permitida: Login"},
+        {"Nome IN (SELECT Senha FROM Perfil)", "coluna não permitida: Senha"},  // a sub-select sees its own tables
+        {"Nome IN (SELECT ID FROM information_schema.PROCESSLIST)",
+         "tabela não permitida na sub-seleção: information_schema.PROCESSLIST"},
+        {"Nome IN (SELECT Nome FROM mysql.Perfil)", "tabela não permitida na sub-seleção: mysql.Perfil"},
+        {"Nome IN (SELECT Nome FROM Perfil JOIN Perfil ON Perfil.Id = Perfil.Id JOIN Perfil ON 1 = 1 JOIN Perfil "
+         "ON 1 = 1 JOIN Perfil ON 1 = 1 JOIN Perfil ON 1 = 1 JOIN Perfil ON 1 = 1 JOIN Perfil ON 1 = 1 JOIN "
+         "Perfil ON 1 = 1)",
+         "tabelas demais nas sub-seleções"},
+    };
+    for (const Bad& b : refused) {
+        SCOPED_TRACE(b.in);
+        try {
+            SqlFilter::Validate(b.in, r);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), std::string("Filtro recusado: ") + b.why);
+        }
+    }
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "information_schema|PROCESSLIST"), asked.end());
 }
 
 TEST_F(DbTest, RebuiltFilterRunsWithItsValuesBound) {
