@@ -6,7 +6,11 @@
 #include "base/KaDBMisc.h"
 
 #include <cctype>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Convert.h"
@@ -76,10 +80,14 @@ struct CatalogTable {
     std::vector<std::string> secret;   // never named
     // What the statement reads: the table itself, or for Parametro only its rows
     // without secrets, under the table's own name so qualified columns still resolve.
+    // The LIMIT keeps the optimiser from merging the derived table into the outer
+    // query or pushing the client's condition into it: it is filled by the server's
+    // condition alone, and the client's condition never runs on a secret row.
     std::string Source() const {
         std::string s = Quoted(schema) + "." + Quoted(table);
         if (!platform::SameText(table, "Parametro")) return s;
-        return "(SELECT * FROM " + s + " WHERE " + CondicaoParametroSemSegredo() + ") AS " + Quoted(table);
+        return "(SELECT * FROM " + s + " WHERE " + CondicaoParametroSemSegredo() +
+               " LIMIT 18446744073709551615) AS " + Quoted(table);
     }
 };
 
@@ -107,6 +115,53 @@ Lookup LookupTable(platform::Connection& conn, const std::string& schema, const 
         (NomeDeSegredo(c) ? out.secret : out.columns).push_back(std::move(c));
     }
     return Lookup::Found;
+}
+
+// Catalogue answers are kept for a minute, per database account: the schema changes
+// only with a new version, and a stale answer fails closed (a column that left the
+// table makes the database refuse the statement; one that arrived is refused until the
+// answer is renewed). Only tables found in the application's schemas are kept.
+class CatalogCache {
+public:
+    bool Get(const std::string& key, CatalogTable& out) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return false;
+        if (std::chrono::steady_clock::now() - it->second.first > kLifetime) {
+            entries_.erase(it);
+            return false;
+        }
+        out = it->second.second;
+        return true;
+    }
+    void Put(const std::string& key, const CatalogTable& t) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (entries_.size() >= kMaxEntries) entries_.clear();
+        entries_[key] = {std::chrono::steady_clock::now(), t};
+    }
+
+private:
+    static constexpr std::chrono::seconds kLifetime{60};
+    static constexpr size_t kMaxEntries = 4096;
+    std::mutex lock_;
+    std::map<std::string, std::pair<std::chrono::steady_clock::time_point, CatalogTable>> entries_;
+};
+
+CatalogCache& Cache() {
+    static CatalogCache cache;
+    return cache;
+}
+
+Lookup LookupTableCached(platform::Connection& conn, const std::string& schema, const std::string& table,
+                         CatalogTable& out) {
+    if (!schema.empty() && !EsquemaDaAplicacao(schema)) return Lookup::Refused;
+    const platform::ConnectionParams& p = conn.Params();
+    const std::string key = p.UserName + "@" + p.Server + ":" + std::to_string(p.Port) + "/" + p.Database + "|" +
+                            schema + "." + table;
+    if (Cache().Get(key, out)) return Lookup::Found;
+    const Lookup found = LookupTable(conn, schema, table, out);
+    if (found == Lookup::Found) Cache().Put(key, out);
+    return found;
 }
 
 // Words of the secret rule, in capitals.
@@ -180,7 +235,7 @@ void TKaDBMisc::PrepareClientPieces(std::string_view aggregate, std::string_view
     std::string schema, name;
     if (!SplitTableName(tableText, schema, name)) throw platform::Exception("Nome de tabela inválido: " + tableText);
     CatalogTable t;
-    switch (LookupTable(*connection_, schema, name, t)) {
+    switch (LookupTableCached(*connection_, schema, name, t)) {
     case Lookup::Found: break;
     case Lookup::Unknown: throw platform::Exception("Tabela não encontrada: " + tableText);
     case Lookup::Refused: throw platform::Exception("Tabela não permitida: " + tableText);
@@ -214,7 +269,7 @@ void TKaDBMisc::PrepareClientPieces(std::string_view aggregate, std::string_view
         rules.ResolveTable = [conn](const std::string& s, const std::string& n) -> std::optional<platform::SqlFilterTable> {
             CatalogTable other;
             if (!PlainName(n) || (!s.empty() && !PlainName(s))) return std::nullopt;
-            if (LookupTable(*conn, s, n, other) != Lookup::Found) return std::nullopt;
+            if (LookupTableCached(*conn, s, n, other) != Lookup::Found) return std::nullopt;
             return platform::SqlFilterTable{other.table, other.Source(), other.columns, other.secret};
         };
         where = platform::SqlFilter::Validate(filter, rules);

@@ -210,6 +210,24 @@ TEST_F(KaDBMiscTest, SecretParametersAreNotThereForAClient) {
     EXPECT_TRUE(misc.Exists(table, "Id IN (SELECT 1 FROM VRK.Parametro WHERE Valor = 'visivel')"));
 }
 
+// The catalogue's answers may be kept a while; a table changed meanwhile fails closed:
+// a column renamed to a secret name is neither read by its old name nor by its new one.
+TEST_F(KaDBMiscTest, AKeptCatalogueAnswerFailsClosed) {
+    const std::string t = CreateTable("Renomeada", "(Id INT PRIMARY KEY, Apelido VARCHAR(20))");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 'segredo-futuro')");
+    misc.CheckClientPieces = true;
+    EXPECT_EQ(misc.AsString("Apelido", t, "Id = 1"), "segredo-futuro");
+    db->ExecSQL("ALTER TABLE " + t + " RENAME COLUMN Apelido TO SenhaApelido");
+    EXPECT_THROW(misc.AsString("Apelido", t, "Id = 1"), EMySQLNativeException);
+    EXPECT_THROW(misc.AsString("Id", t, "Apelido <> ''"), EMySQLNativeException);
+    try {
+        misc.AsString("SenhaApelido", t, "Id = 1");
+        ADD_FAILURE() << "answered";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Campo não permitido: SenhaApelido");
+    }
+}
+
 // Lengths are judged first: a megabyte of filter or name is refused with a clear text
 // (which does not repeat it whole) and the component answers the next question.
 TEST_F(KaDBMiscTest, HugeClientPiecesAreRefusedByTheirLength) {
