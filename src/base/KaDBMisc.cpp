@@ -46,7 +46,15 @@ std::string Unquote(std::string_view s) {
     return t;
 }
 
-std::string Quoted(const std::string& name) { return "`" + name + "`"; }
+// A catalogue name as an identifier; a backquote inside it is doubled.
+std::string Quoted(const std::string& name) {
+    std::string out = "`";
+    for (char c : name) {
+        if (c == '`') out += '`';
+        out += c;
+    }
+    return out + "`";
+}
 
 // A client's name longer than any the schema has is refused before it is read.
 constexpr size_t kMaxClientName = 200;
