@@ -153,3 +153,15 @@ CREATE TABLE IF NOT EXISTS VRK.AlteracaoSenha (
   PRIMARY KEY (Id),
   KEY IX_AlteracaoSenha_Usuario (Usuario_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Failed logins counted per login name (Tipo 'L') and per client address (Tipo 'E'): the
+-- failures of the current window, its start, and the end of a lock-out. Every instance of
+-- the server shares it; the database's clock dates it.
+CREATE TABLE IF NOT EXISTS VRK.LoginTentativa (
+  Tipo CHAR(1) NOT NULL,
+  Chave VARCHAR(64) NOT NULL,
+  Falhas INT NOT NULL DEFAULT 0,
+  InicioJanela DATETIME NOT NULL,
+  BloqueadoAte DATETIME NULL,
+  PRIMARY KEY (Tipo, Chave)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

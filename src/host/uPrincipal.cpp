@@ -1,7 +1,12 @@
 // uPrincipal: the principal checks every module uses (see uPrincipal.h).
 #include "host/uPrincipal.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "base/uTipo_Sessao.h"
+#include "host/uSMUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 
@@ -22,6 +27,20 @@ std::optional<Principal> PrincipalExigido() {
     std::optional<Principal> p = Session::Current()->GetPrincipal();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
     return p;
+}
+
+// The expired-password grants by session. The weak reference tells a live session from a
+// new one that happens to reuse a freed address.
+struct Concessao {
+    std::weak_ptr<Session> Sessao;
+    TrocaSenhaPendente Troca;
+};
+std::mutex gMutexConcessoes;
+std::map<const Session*, Concessao> gConcessoes;  // guarded by gMutexConcessoes
+
+void RemoverConcessao(const Session* s) {
+    std::lock_guard<std::mutex> trava(gMutexConcessoes);
+    gConcessoes.erase(s);
 }
 
 }  // namespace
@@ -70,10 +89,46 @@ void VerificarPrincipalSessao(const TSessao& Sessao) {
         throw platform::Exception(kMsgOutroTerminal);
 }
 
+void ExigirAdministradorDeUsuarios() {
+    std::optional<Principal> p = PrincipalExigido();
+    if (p && !TSMUsuario::UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios))
+        throw platform::Exception(kMsgSomenteAdministrador);
+}
+
 void DefinirPrincipalAtual(const Principal& p) {
     if (Session* s = Session::Current()) s->SetPrincipal(p);
 }
 
 void LimparPrincipalAtual() {
-    if (Session* s = Session::Current()) s->ClearPrincipal();
+    if (Session* s = Session::Current()) {
+        s->ClearPrincipal();
+        RemoverConcessao(s);
+    }
+}
+
+void ConcederTrocaSenhaVencida(int32_t Usuario_Id, const std::string& Usuario_Login) {
+    Session* s = Session::Current();
+    if (s == nullptr || !SessaoVinculadaAoPrincipal()) return;
+    std::lock_guard<std::mutex> trava(gMutexConcessoes);
+    // Grants of sessions gone are dropped here, so the map holds live sessions only.
+    for (auto it = gConcessoes.begin(); it != gConcessoes.end();)
+        it = it->second.Sessao.expired() ? gConcessoes.erase(it) : std::next(it);
+    gConcessoes[s] = Concessao{s->weak_from_this(), TrocaSenhaPendente{Usuario_Id, Usuario_Login}};
+}
+
+std::optional<TrocaSenhaPendente> TrocaSenhaVencidaDaSessao() {
+    Session* s = Session::Current();
+    if (s == nullptr) return std::nullopt;
+    std::lock_guard<std::mutex> trava(gMutexConcessoes);
+    auto it = gConcessoes.find(s);
+    if (it == gConcessoes.end()) return std::nullopt;
+    if (it->second.Sessao.lock().get() != s) {
+        gConcessoes.erase(it);
+        return std::nullopt;
+    }
+    return it->second.Troca;
+}
+
+void EncerrarTrocaSenhaVencida() {
+    if (Session* s = Session::Current()) RemoverConcessao(s);
 }

@@ -34,6 +34,26 @@ void VerificarPrincipalTerminal(int32_t Terminal_Id);
 // User and agency of the object (its terminal too, when it names one).
 void VerificarPrincipalSessao(const TSessao& Sessao);
 
-// Binds the principal to the calling session (the login) and drops it.
+// Administrative writes (users, permissions, profiles, parameters, workstation
+// commands): on a TCP session the principal must hold the user administration permission
+// (kObjAdministrarUsuarios of uSMUsuario.h); raises kMsgSomenteAdministrador otherwise,
+// kMsgSessaoNaoAutenticada without a principal. Web and in-process callers pass.
+void ExigirAdministradorDeUsuarios();
+
+// Binds the principal to the calling session (the login) and drops it. Dropping it also
+// drops the session's expired-password grant (below): every login attempt starts clean.
 void DefinirPrincipalAtual(const platform::rpc::Principal& p);
 void LimparPrincipalAtual();
+
+// The expired-password grant. A login that proved the password but refused it only
+// because the password expired (or an administrator reset it) lets its TCP session change
+// that user's password, and nothing else, before logging in. The grant lives in the
+// process's memory with the session and ends with it, with the next login attempt or
+// with the change it allows.
+struct TrocaSenhaPendente {
+    int32_t Usuario_Id = 0;
+    std::string Usuario_Login;  // as the database holds it
+};
+void ConcederTrocaSenhaVencida(int32_t Usuario_Id, const std::string& Usuario_Login);
+std::optional<TrocaSenhaPendente> TrocaSenhaVencidaDaSessao();
+void EncerrarTrocaSenhaVencida();

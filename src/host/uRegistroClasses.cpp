@@ -26,6 +26,9 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
           "VerificaLoginNew3", "VerificaLoginTerminalSeccionamento"})
         registro.AllowBeforeLogin("TSMPrincipal", m);
     registro.Register<TSMUsuario>("DSCUsuario", "TSMUsuario");
+    // A login refused for an expired password lets its session set a new one (the method
+    // itself refuses any other session or user).
+    registro.AllowBeforeLogin("TSMUsuario", "AtualizarSenhaUsuario");
     registro.Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
     // The legacy clients' update module only checks versions and hands out update files.
     registro.AllowBeforeLogin("TSMAtualizacao");

@@ -379,10 +379,12 @@ std::string SeloKaWinCmd(const std::string& Comando) {
 }
 
 void TSMPrincipal::KaWinCmd(const std::string& Comando) {
-    // Commands run on the company's workstations: only a logged-in operator queues them,
-    // and each one is written to the service log with who queued it.
+    // Commands run on the company's workstations: only an operator holding the user
+    // administration permission queues them, and each one is written to the service log
+    // with who queued it.
     const auto principal = PrincipalAtual();
     if (SessaoVinculadaAoPrincipal() && !principal) RaiseError(kMsgSessaoNaoAutenticada);
+    ExigirAdministradorDeUsuarios();
     platform::Query q(Servidor().ConexaoMysqlGravacao());
     q.SetSQL("INSERT INTO KaWinCmd(Comando, Controle, Sistema) VALUES(:Comando, :Controle, 1)");
     q.ParamByName("Comando").SetAsString(Hexadecimal(platform::Utf8ToCp1252(Comando)));

@@ -9,8 +9,11 @@
 // A login that succeeds binds user, agency and terminal to the session (uPrincipal.h):
 // from then on a TCP session may call the rest of the server, and only in its own name.
 // Every login attempt first drops what an earlier login of the session bound, so a failed
-// attempt never leaves a previous operator's principal behind. The session packets are
-// answered only for the session's own user.
+// attempt never leaves a previous operator's principal behind; then it passes the length
+// limits and lock-outs of uTentativasLogin.h, and each password that does not match is
+// counted there. A login refused only because the password expired (or was reset by an
+// administrator) leaves its session the grant to set a new one (uPrincipal.h). The
+// session packets are answered only for the session's own user.
 #include <cmath>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "host/uTentativasLogin.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -105,8 +109,9 @@ Variant PacoteSessao(TipoPacote tipo, const std::string& chave, const std::strin
 }
 
 // Expiry of the password of a user whose password can expire. `ordem` picks the last
-// change: by id (current login) or by date and time (older logins).
-void VerificarVencimentoSenha(int32_t usuarioId, const char* ordem, std::string& pMsg) {
+// change: by id (current login) or by date and time (older logins). True when it gave
+// the message.
+bool VerificarVencimentoSenha(int32_t usuarioId, const char* ordem, std::string& pMsg) {
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT AlteracaoSenha.DataAlteracao, AlteracaoSenha.Usuario_Id_Alterador, "
                           "Seccionamento.Tipo AS SeccionamentoTipo FROM AlteracaoSenha "
@@ -129,12 +134,13 @@ void VerificarVencimentoSenha(int32_t usuarioId, const char* ordem, std::string&
     }
     const double resto = vencimento.Value - Servidor().GetDataHoraServidor().Value;
     const int64_t dias = int64_t(std::trunc(resto));
-    if (dias > 5) return;
+    if (dias > 5) return false;
     std::string texto;
     if (dias == 0) texto = "hoje";
     else if (dias == 1) texto = "amanhã";
     else texto = "em " + std::to_string(dias) + " dias";
     pMsg = "Sua senha vence " + texto + ".\rDeseja alterá-la agora?";
+    return true;
 }
 
 // The employee behind the login on leave today, or inactive with an active leave row.
@@ -229,21 +235,36 @@ void TSMPrincipal::PublishLogin(platform::rpc::MethodTable<TSMPrincipal>& t) {
     t.Publish("ConfigurarSessaoFuncionario", &TSMPrincipal::ConfigurarSessaoFuncionario, {"CodigoSAT"});
 }
 
-bool TSMPrincipal::VerificaLogin(const std::string& Usuario, const std::string& Senha) {
+namespace {
+
+// The bare check of VerificaLogin and VerificaLoginNew: the refusal text, "" when the
+// login and password match. Like every login it first drops the session's principal.
+std::string ConferirSenha(const std::string& Usuario, const std::string& Senha) {
+    LimparPrincipalAtual();
+    if (std::string recusa = VerificarTentativaLogin(Usuario, Senha); !recusa.empty()) return recusa;
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL("SELECT IdUser FROM Usuarios WHERE Usuarios.Login = :Login AND Usuarios.Senha = BINARY :Senha");
     q->ParamByName("Login").SetAsString(Usuario);
     q->ParamByName("Senha").SetAsString(SenhaArmazenada(Senha));
     q->Open();
-    return q->RecordCount() > 0;
+    if (q->RecordCount() == 0) {
+        RegistrarFalhaLogin(Usuario, "senha incorreta ou usuário desconhecido");
+        return kMsgSenhaIncorreta;
+    }
+    RegistrarSucessoLogin(Usuario);
+    return {};
+}
+
+}  // namespace
+
+bool TSMPrincipal::VerificaLogin(const std::string& Usuario, const std::string& Senha) {
+    return ConferirSenha(Usuario, Senha).empty();
 }
 
 // Once answered true for anything; it now checks the password as VerificaLogin does.
 bool TSMPrincipal::VerificaLoginNew(const std::string& pUsuario, const std::string& pSenha, std::string& pMsg) {
-    pMsg.clear();
-    if (VerificaLogin(pUsuario, pSenha)) return true;
-    pMsg = kMsgSenhaIncorreta;
-    return false;
+    pMsg = ConferirSenha(pUsuario, pSenha);
+    return pMsg.empty();
 }
 
 namespace {
@@ -254,10 +275,14 @@ bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::
                    Variant& Sessao, bool informaSenhaIncorreta) {
     pMsg.clear();
     LimparPrincipalAtual();
+    if (std::string recusa = VerificarTentativaLogin(pUsuario, pSenha); !recusa.empty()) {
+        pMsg = recusa;
+        return false;
+    }
 
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(
-        "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, "
+        "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, Usuarios.Login, "
         "IF(Usuarios.NaoExpirarSenha, 1, 0) AS NaoExpirarSenha, Seccionamento.Id AS Seccionamento_Id, "
         "Seccionamento.Codigo AS Seccionamento_Codigo FROM Usuarios "
         "LEFT JOIN Seccionamento ON Seccionamento.Id = Usuarios.Seccionamento_Id "
@@ -267,11 +292,14 @@ bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::
     q->Open();
     if (q->RecordCount() == 0) {
         // The session packet goes back only to whoever gave the password.
-        pMsg = informaSenhaIncorreta && LoginExiste(pUsuario) ? std::string(kMsgSenhaIncorreta)
-                                                              : kMsgNaoCadastrado + pUsuario;
+        const bool existe = LoginExiste(pUsuario);
+        RegistrarFalhaLogin(pUsuario, existe ? "senha incorreta" : "usuário desconhecido");
+        pMsg = informaSenhaIncorreta && existe ? std::string(kMsgSenhaIncorreta) : kMsgNaoCadastrado + pUsuario;
         return false;
     }
+    RegistrarSucessoLogin(pUsuario);
     const int32_t usuarioId = q->FieldByName("IdUser").AsInteger();
+    const std::string loginArmazenado = q->FieldByName("Login").AsString();
     const bool ativo = q->FieldByName("Ativo").AsInteger() == 1;
     const bool naoExpira = q->FieldByName("NaoExpirarSenha").AsInteger() == 1;
     const int32_t seccionamentoId = q->FieldByName("Seccionamento_Id").AsInteger();
@@ -284,18 +312,23 @@ bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::
         pMsg = MsgInativo(pUsuario);
         return false;
     }
+    std::string msgVencimento;
     if (!naoExpira) {
         auto u = Servidor().CriarADQueryGravacao();
         u->SetSQL("UPDATE Usuarios SET DataUltimoAcesso = CURRENT_DATE WHERE IdUser = :Usuario_Id");
         u->ParamByName("Usuario_Id").SetAsInteger(usuarioId);
         u->ExecSQL();
-        VerificarVencimentoSenha(usuarioId, "AlteracaoSenha.DataAlteracao DESC, AlteracaoSenha.HoraAlteracao DESC",
-                                 pMsg);
+        if (VerificarVencimentoSenha(usuarioId,
+                                     "AlteracaoSenha.DataAlteracao DESC, AlteracaoSenha.HoraAlteracao DESC", pMsg))
+            msgVencimento = pMsg;
     }
     VerificarAfastamento(pUsuario, pMsg);
     VerificarContrato(seccionamentoCodigo, Servidor().GetDataHoraServidor(),
                       ParametroGlobal().AsInteger("PrazoLimiteEmDiasParaAcessoTerceiroVencido"), pMsg);
-    if (!Vazio(pMsg)) return false;
+    if (!Vazio(pMsg)) {
+        if (!msgVencimento.empty() && pMsg == msgVencimento) ConcederTrocaSenhaVencida(usuarioId, loginArmazenado);
+        return false;
+    }
 
     // These logins know no terminal: the session is bound to user and agency alone.
     platform::rpc::Principal p;
@@ -327,13 +360,17 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
     // 1. Settings.
     pMsg.clear();
     LimparPrincipalAtual();
+    if (std::string recusa = VerificarTentativaLogin(pUsuario, pSenha); !recusa.empty()) {
+        pMsg = recusa;
+        return false;
+    }
     const bool loginPorTerminal = ParametroGlobal().AsBoolean("HabilitarLoginPorTerminal");
     const int32_t diaLimite = ParametroGlobal().AsInteger("PrazoLimiteEmDiasParaAcessoTerceiroVencido");
 
     // 2. User and password.
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(
-        "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, "
+        "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, Usuarios.Login, "
         "IF(Usuarios.NaoExpirarSenha, 1, 0) AS NaoExpirarSenha, Seccionamento.Id AS Seccionamento_Id, "
         "Seccionamento.Codigo AS Seccionamento_Codigo FROM Usuarios "
         "LEFT JOIN Seccionamento ON Seccionamento.Id = Usuarios.Seccionamento_Id "
@@ -342,10 +379,14 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
     q->ParamByName("Senha").SetAsString(SenhaArmazenada(pSenha));
     q->Open();
     if (q->RecordCount() == 0) {
-        pMsg = LoginExiste(pUsuario) ? std::string(kMsgSenhaIncorreta) : kMsgNaoCadastrado + pUsuario;
+        const bool existe = LoginExiste(pUsuario);
+        RegistrarFalhaLogin(pUsuario, existe ? "senha incorreta" : "usuário desconhecido");
+        pMsg = existe ? std::string(kMsgSenhaIncorreta) : kMsgNaoCadastrado + pUsuario;
         return false;
     }
+    RegistrarSucessoLogin(pUsuario);
     const int32_t usuarioId = q->FieldByName("IdUser").AsInteger();
+    const std::string loginArmazenado = q->FieldByName("Login").AsString();
     const bool ativo = q->FieldByName("Ativo").AsInteger() == 1;
     const bool naoExpira = q->FieldByName("NaoExpirarSenha").AsInteger() == 1;
     const int32_t seccionamentoId = q->FieldByName("Seccionamento_Id").AsInteger();
@@ -417,12 +458,13 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
     // 5. The session packet with the terminal columns.
     Sessao = PacoteSessao(TipoPacote::Terminal, pUsuario, pTerminal);
 
+    std::string msgVencimento;
     if (!ativo) {
         // 6.
         pMsg = MsgInativo(pUsuario);
     } else {
         // 7 to 9: each only writes the message; a later one replaces an earlier one.
-        if (!naoExpira) VerificarVencimentoSenha(usuarioId, "AlteracaoSenha.Id DESC", pMsg);
+        if (!naoExpira && VerificarVencimentoSenha(usuarioId, "AlteracaoSenha.Id DESC", pMsg)) msgVencimento = pMsg;
         VerificarAfastamento(pUsuario, pMsg);
         VerificarContrato(seccionamentoCodigo, Servidor().GetDataHoraServidor(), diaLimite, pMsg);
         // 10. The session trace, written even when the login fails on a check above.
@@ -433,8 +475,11 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
                    "\r\nNúmero série.: " + pNumeroHD;
     }
 
-    // 12.
-    if (!Vazio(pMsg)) return false;
+    // 12. Refused for the expiry alone: the session may set the new password.
+    if (!Vazio(pMsg)) {
+        if (!msgVencimento.empty() && pMsg == msgVencimento) ConcederTrocaSenhaVencida(usuarioId, loginArmazenado);
+        return false;
+    }
     auto u = Servidor().CriarADQueryGravacao();
     u->SetSQL("UPDATE Usuarios SET DataUltimoAcesso = CURRENT_DATE WHERE Iduser = :Usuario_Id");
     u->ParamByName("Usuario_Id").SetAsInteger(usuarioId);

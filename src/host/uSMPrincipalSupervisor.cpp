@@ -14,6 +14,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "host/uTentativasLogin.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -116,12 +117,20 @@ void TSMPrincipal::PublishSupervisor(platform::rpc::MethodTable<TSMPrincipal>& t
 
 bool TSMPrincipal::VerificaLoginPermissao(const std::string& pUsuario, const std::string& pSenha,
                                           const std::string& pPermissao) {
+    // A supervisor's password typed at a terminal: limited and counted as a login's, and
+    // compared byte for byte (the scrambled alphabet is case-sensitive, the column's
+    // collation is not); an inactive user approves nothing.
+    if (std::string recusa = VerificarTentativaLogin(pUsuario, pSenha); !recusa.empty()) RaiseError(recusa);
     std::unique_ptr<platform::Query> q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT IdUser, Perfil FROM Usuarios WHERE Login = :Login AND Senha = :Senha");
+    q->SetSQL("SELECT IdUser, Perfil FROM Usuarios WHERE Login = :Login AND Senha = BINARY :Senha AND Ativo = 1");
     q->ParamByName("Login").SetAsString(pUsuario);
     q->ParamByName("Senha").SetAsString(CodificarSenha(pSenha));
     q->Open();
-    if (q->IsEmpty()) RaiseError("Usuário não cadastrado ou senha inválida.");
+    if (q->IsEmpty()) {
+        RegistrarFalhaLogin(pUsuario, "aprovação de supervisor recusada");
+        RaiseError("Usuário não cadastrado ou senha inválida.");
+    }
+    RegistrarSucessoLogin(pUsuario);
     const int32_t usuario = q->FieldByName("IdUser").AsInteger();
     const int32_t perfil = q->FieldByName("Perfil").AsInteger();
 

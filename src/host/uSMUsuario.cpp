@@ -2,9 +2,12 @@
 // call, and the permission reads, writes and history (see uSMUsuario.h). Every value a
 // caller sends is bound as a parameter; the only client-written SQL (the permission
 // filter and the history's date filter) is rebuilt by the SQL filter validator first.
+// Those texts are measured before anything reads them and taken apart by plain scanning:
+// a backtracking pattern over a long client text recurses until the stack runs out.
 #include "host/uSMUsuario.h"
 
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -138,6 +141,8 @@ int32_t TSMUsuario::UsuarioAtuante(int32_t informado) {
     return p->Usuario_Id;
 }
 
+void TSMUsuario::ExigirAdministrador() { ExigirAdministradorDeUsuarios(); }
+
 void TSMUsuario::ExigirProprioUsuario(int32_t IdUser) const {
     if (!SessaoVinculadaAoPrincipal()) return;
     auto p = PrincipalAtual();
@@ -265,35 +270,143 @@ bool ExisteLinhaPdv(int32_t IdUser, const std::string& ObjName, platform::Connec
     return q.RecordCount() > 0;
 }
 
-// Cuts a trailing "ORDER BY a [ASC|DESC], b ..." off a client's filter text and checks
-// its names against the allowed ones; returns the rebuilt clause ("" when none).
-std::string SepararOrdenacao(std::string& texto, const std::vector<std::string>& permitidas) {
-    static const std::regex re(R"(^([\s\S]*?)\s*\bORDER\s+BY\s+([A-Za-z_][\w.]*(?:\s+(?:ASC|DESC))?(?:\s*,\s*[A-Za-z_][\w.]*(?:\s+(?:ASC|DESC))?)*)\s*$)",
-                               std::regex::icase);
-    std::smatch m;
-    if (!std::regex_match(texto, m, re)) return {};
-    std::string ordem;
-    for (const std::string& parte : platform::SplitString(m[2].str(), ",")) {
-        std::string p = platform::Trim(parte);
-        std::string nome = p.substr(0, p.find_first_of(" \t\r\n"));
-        std::string direcao = platform::UpperCase(platform::Trim(p.substr(nome.size())));
-        bool ok = false;
-        for (const auto& c : permitidas) ok = ok || platform::SameText(c, nome);
-        if (!ok) throw platform::Exception("Filtro recusado: ordenação por coluna não permitida: " + nome);
-        if (!ordem.empty()) ordem += ", ";
-        ordem += nome + (direcao.empty() ? "" : " " + direcao);
+// Refuses a client-written condition longer than the module accepts, before any scan.
+void LimitarFiltro(const std::string& texto) {
+    if (texto.size() > kTamanhoMaximoFiltro)
+        throw platform::Exception("Filtro recusado: o texto passa de " + std::to_string(kTamanhoMaximoFiltro) +
+                                  " caracteres.");
+}
+
+bool Espaco(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool CaractereDePalavra(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Whether `texto` holds `palavra` at `pos`, ignoring letter case.
+bool PalavraEm(std::string_view texto, size_t pos, std::string_view palavra) {
+    if (pos + palavra.size() > texto.size()) return false;
+    for (size_t i = 0; i < palavra.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(texto[pos + i])) != std::toupper(static_cast<unsigned char>(palavra[i])))
+            return false;
+    return true;
+}
+
+size_t PularEspacos(std::string_view t, size_t i) {
+    while (i < t.size() && Espaco(t[i])) ++i;
+    return i;
+}
+
+// The sort list "a [ASC|DESC], b ..." that must run to the end of `t` from `i`; each item
+// is a name and its direction ("" when none). False when `t` does not end so.
+bool LerListaOrdenacao(std::string_view t, size_t i, std::vector<std::pair<std::string, std::string>>& itens) {
+    itens.clear();
+    for (;;) {
+        i = PularEspacos(t, i);
+        if (i >= t.size() || !(std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == '_')) return false;
+        const size_t inicio = i;
+        while (i < t.size() && (CaractereDePalavra(t[i]) || t[i] == '.')) ++i;
+        std::string nome(t.substr(inicio, i - inicio));
+        const size_t depois = PularEspacos(t, i);
+        std::string direcao;
+        for (const char* d : {"ASC", "DESC"}) {
+            const size_t n = std::string_view(d).size();
+            if (depois > i && PalavraEm(t, depois, d) && (depois + n == t.size() || !CaractereDePalavra(t[depois + n]))) {
+                direcao = d;
+                i = depois + n;
+                break;
+            }
+        }
+        itens.emplace_back(std::move(nome), std::move(direcao));
+        i = PularEspacos(t, i);
+        if (i == t.size()) return true;
+        if (t[i] != ',') return false;
+        ++i;
     }
-    texto = m[1].str();
-    return " ORDER BY " + ordem;
+}
+
+// Cuts a trailing "ORDER BY a [ASC|DESC], b ..." off a client's filter text and checks
+// its names against the allowed ones; returns the rebuilt clause ("" when none). The
+// first "ORDER BY" whose list runs to the end of the text is the one cut.
+std::string SepararOrdenacao(std::string& texto, const std::vector<std::string>& permitidas) {
+    const std::string_view t(texto);
+    std::vector<std::pair<std::string, std::string>> itens;
+    for (size_t pos = 0; pos < t.size(); ++pos) {
+        if (!PalavraEm(t, pos, "ORDER")) continue;
+        if (pos > 0 && CaractereDePalavra(t[pos - 1])) continue;
+        size_t i = pos + 5;
+        const size_t by = PularEspacos(t, i);
+        if (by == i || !PalavraEm(t, by, "BY")) continue;
+        i = by + 2;
+        if (i >= t.size() || !Espaco(t[i])) continue;
+        if (!LerListaOrdenacao(t, i, itens)) continue;
+
+        std::string ordem;
+        for (const auto& [nome, direcao] : itens) {
+            bool ok = false;
+            for (const auto& c : permitidas) ok = ok || platform::SameText(c, nome);
+            if (!ok) throw platform::Exception("Filtro recusado: ordenação por coluna não permitida: " + nome);
+            if (!ordem.empty()) ordem += ", ";
+            ordem += nome + (direcao.empty() ? "" : " " + direcao);
+        }
+        size_t fim = pos;
+        while (fim > 0 && Espaco(t[fim - 1])) --fim;
+        texto = std::string(t.substr(0, fim));
+        return " ORDER BY " + ordem;
+    }
+    return {};
 }
 
 // Drops a leading keyword ("WHERE", "AND") from a client's condition.
-std::string SemPalavraInicial(std::string texto, const char* palavra) {
-    std::regex re(std::string(R"(^\s*)") + palavra + R"(\b\s*)", std::regex::icase);
-    return std::regex_replace(texto, re, "", std::regex_constants::format_first_only);
+std::string SemPalavraInicial(const std::string& texto, std::string_view palavra) {
+    const size_t i = PularEspacos(texto, 0);
+    if (!PalavraEm(texto, i, palavra)) return texto;
+    const size_t fim = i + palavra.size();
+    if (fim < texto.size() && CaractereDePalavra(texto[fim])) return texto;
+    return texto.substr(PularEspacos(texto, fim));
+}
+
+// Drops the closing ") AS Consulta" (with an optional ";") that the client writes after
+// its conditions; a text that does not end so is left as it is.
+std::string SemFechoConsulta(const std::string& texto) {
+    std::string_view t(texto);
+    auto aparar = [&t] {
+        while (!t.empty() && Espaco(t.back())) t.remove_suffix(1);
+    };
+    auto terminaCom = [&t](std::string_view palavra) {
+        return t.size() >= palavra.size() && PalavraEm(t, t.size() - palavra.size(), palavra);
+    };
+    aparar();
+    if (!t.empty() && t.back() == ';') t.remove_suffix(1);
+    aparar();
+    if (!terminaCom("Consulta")) return texto;
+    t.remove_suffix(8);
+    if (t.empty() || !Espaco(t.back())) return texto;
+    aparar();
+    if (!terminaCom("AS")) return texto;
+    t.remove_suffix(2);
+    aparar();
+    if (t.empty() || t.back() != ')') return texto;
+    t.remove_suffix(1);
+    return std::string(t);
 }
 
 }  // namespace
+
+// One row of Historico.Historico in the name of `usuario`.
+void TSMUsuario::GravarHistorico(int32_t usuario, const std::string& entidade, const std::string& atributo, int32_t chave,
+                     const std::string& operacao, int32_t tipo, const std::string& valor) {
+    auto q = VelumarServidor->CriarADQueryGravacao();
+    q->SetSQL(
+        "INSERT INTO Historico.Historico (Usuario, Entidade, Atributo, Chave, Operacao, Tipo, Valor, "
+        "DataOperacao, HoraOperacao) VALUE (:Usuario, :Entidade, :Atributo, :Chave, :Operacao, :Tipo, "
+        ":Valor, CURRENT_DATE, CURRENT_TIME) ");
+    q->ParamByName("Usuario").SetAsInteger(usuario);
+    q->ParamByName("Entidade").SetAsString(entidade);
+    q->ParamByName("Atributo").SetAsString(atributo);
+    q->ParamByName("Chave").SetAsInteger(chave);
+    q->ParamByName("Operacao").SetAsString(operacao);
+    q->ParamByName("Tipo").SetAsInteger(tipo);
+    q->ParamByName("Valor").SetAsString(valor);
+    q->ExecSQL();
+}
 
 // ---- Permission reads ----
 
@@ -339,9 +452,8 @@ bool TSMUsuario::UsuarioPossuiPermissao(int32_t IdUser, const std::string& ObjNa
 void TSMUsuario::CarregarPermissoes(std::string Filtro, int32_t IdUser) {
     // The client writes the rest of the inner select: its conditions and the closing
     // ") AS Consulta". The closing is ours to write; the conditions are validated.
-    static const std::regex fecho(R"(\)\s*AS\s+Consulta\s*;?\s*$)", std::regex::icase);
-    std::string condicao = std::regex_replace(Filtro, fecho, "");
-    condicao = SemPalavraInicial(condicao, "WHERE");
+    LimitarFiltro(Filtro);
+    std::string condicao = SemPalavraInicial(SemFechoConsulta(Filtro), "WHERE");
     platform::SqlFilterRules regras;
     regras.Columns = {"Permissao.IdUser", "Permissao.ObjName", "Permissao.Modulo", "Permissao.Bloqueio"};
     platform::SqlFilterResult filtro = platform::SqlFilter::Validate(condicao, regras);
@@ -456,6 +568,7 @@ Variant TSMUsuario::CarregarListagemPermissoes(int32_t Usuario_Id, int32_t, bool
 // ---- Permission writes ----
 
 void TSMUsuario::InserePermissaoPerfil(int32_t IdUser, std::string ObjName) {
+    ExigirAdministrador();
     auto apagar = VelumarServidor->CriarADQueryGravacao();
     apagar->SetSQL("DELETE FROM Permissoes WHERE IdUser = :pIdUser AND ObjName = :pObjName");
     apagar->ParamByName("pIdUser").SetAsInteger(IdUser);
@@ -471,6 +584,7 @@ void TSMUsuario::InserePermissaoPerfil(int32_t IdUser, std::string ObjName) {
 }
 
 void TSMUsuario::DeletarPermissoes(int32_t IdUser, std::string Modulo, std::string ObjName, int32_t Usuario_Id) {
+    ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
     auto existe = VelumarServidor->CriarADQueryGravacao();
     existe->SetSQL("SELECT IdUser FROM vrk.Permissoes WHERE IdUser = :IdUser AND Modulo = :Modulo AND ObjName = :ObjName");
@@ -485,12 +599,13 @@ void TSMUsuario::DeletarPermissoes(int32_t IdUser, std::string Modulo, std::stri
         apagar->ParamByName("Modulo").SetAsString(Modulo);
         apagar->ParamByName("ObjName").SetAsString(ObjName);
         if (apagar->ExecSQL() == 0) throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
-        GravarHistoricoPermissao(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
+        GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
     }
     LimparUsuariosDoPerfil(IdUser, ObjName);
 }
 
 void TSMUsuario::InserePermissaoUsuario(int32_t IdUser, int32_t IdPerfil, std::string ObjName, int32_t Usuario_Id) {
+    ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
     if (ExisteLinhaPdv(IdPerfil, ObjName, VelumarServidor->ConexaoMysqlGravacao())) {
         ApagarLinhasUsuario(IdUser, ObjName);
@@ -499,10 +614,11 @@ void TSMUsuario::InserePermissaoUsuario(int32_t IdUser, int32_t IdPerfil, std::s
     } else {
         InserirLinha(IdUser, ObjName, 0);
     }
-    GravarHistoricoPermissao(autor, "Permissoes", "ObjName", IdUser, "Inclusão", 11, ObjName);
+    GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Inclusão", 11, ObjName);
 }
 
 bool TSMUsuario::DesativarPermissao(int32_t IdUser, std::string ObjName, int32_t Usuario_Id) {
+    ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
     platform::Connection* gravacao = VelumarServidor->ConexaoMysqlGravacao();
     const int32_t perfil = PerfilDoUsuario(IdUser);
@@ -514,26 +630,15 @@ bool TSMUsuario::DesativarPermissao(int32_t IdUser, std::string ObjName, int32_t
         // Only an extra grant of the user's own gave it.
         ApagarLinhasUsuario(IdUser, ObjName);
     }
-    GravarHistoricoPermissao(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
+    GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
     return true;
 }
 
 void TSMUsuario::GravarHistoricoPermissao(int32_t pUsuario, std::string pEntidade, std::string pAtributo,
                                           int32_t pChave, std::string pOperacao, int32_t pTipo,
                                           std::string pValor) {
-    auto q = VelumarServidor->CriarADQueryGravacao();
-    q->SetSQL(
-        "INSERT INTO Historico.Historico (Usuario, Entidade, Atributo, Chave, Operacao, Tipo, Valor, "
-        "DataOperacao, HoraOperacao) VALUE (:Usuario, :Entidade, :Atributo, :Chave, :Operacao, :Tipo, "
-        ":Valor, CURRENT_DATE, CURRENT_TIME) ");
-    q->ParamByName("Usuario").SetAsInteger(UsuarioAtuante(pUsuario));
-    q->ParamByName("Entidade").SetAsString(pEntidade);
-    q->ParamByName("Atributo").SetAsString(pAtributo);
-    q->ParamByName("Chave").SetAsInteger(pChave);
-    q->ParamByName("Operacao").SetAsString(pOperacao);
-    q->ParamByName("Tipo").SetAsInteger(pTipo);
-    q->ParamByName("Valor").SetAsString(pValor);
-    q->ExecSQL();
+    ExigirAdministrador();
+    GravarHistorico(UsuarioAtuante(pUsuario), pEntidade, pAtributo, pChave, pOperacao, pTipo, pValor);
 }
 
 Variant TSMUsuario::CarregarHistoricoPermissao(int32_t User, std::string FiltroPermissao, std::string FiltroData) {
@@ -543,6 +648,7 @@ Variant TSMUsuario::CarregarHistoricoPermissao(int32_t User, std::string FiltroP
         "Historico.DataOperacao", "Historico.HoraOperacao", "Historico.Valor", "Historico.Chave",
         "Historico.Usuario",      "Historico.Operacao",     "Historico.Id",    "Autor.Nome",
         "Alterado.Nome"};
+    LimitarFiltro(FiltroData);
     std::string condicao = SemPalavraInicial(FiltroData, "AND");
     const std::string ordem = SepararOrdenacao(condicao, colunas);
     platform::SqlFilterRules regras;

@@ -10,11 +10,14 @@
 //
 // Who acts: on a TCP session the acting user of permission writes, clones, profile
 // changes and history rows is the session's principal, whatever user id the call
-// carries; web callers (HTTP, authenticated per request) act as the id they send. A
-// password is changed only by its own user, or by a user holding the administrator
-// permission (kObjAdministrarUsuarios in "ZUVIVO"), and the stored password is read back
-// only by its own user. Client-written conditions (CarregarPermissoes, the date filter of
-// CarregarHistoricoPermissao) go through the SQL filter validator.
+// carries, and every such write (the providers' changes included) needs the principal to
+// hold the administrator permission (kObjAdministrarUsuarios in "ZUVIVO"); reads need no
+// more than the login. Web callers (HTTP, authenticated per request) act as the id they
+// send. A password is changed only by its own user, or by an administrator, or, before
+// login, by the session whose login proved the password and found it expired (see
+// uPrincipal.h); the stored password is read back only by its own user. Client-written
+// conditions (CarregarPermissoes, the date filter of CarregarHistoricoPermissao) are cut
+// to a maximum length and scanned by hand before the SQL filter validator rebuilds them.
 //
 // The code is split by topic: uSMUsuario.cpp (method table, life cycle, who acts,
 // permission reads and writes, history), uSMUsuarioSenhas.cpp (profiles, clones,
@@ -42,6 +45,10 @@ inline constexpr const char* kMsgPerfilIndeterminado =
 inline constexpr const char* kMsgNaoFoiPossivelAtualizar = "Não foi possivel atualizar os dados";
 inline constexpr const char* kMsgSenhaDeOutroUsuario =
     "Acesso negado: a senha só pode ser consultada pelo próprio usuário.";
+inline constexpr const char* kMsgSomenteAdministrador =
+    "Acesso negado: operação permitida somente a administradores de usuários.";
+// The longest client-written condition accepted (longer ones are refused unread).
+inline constexpr size_t kTamanhoMaximoFiltro = 4096;
 inline constexpr const char* kMsgOwnerDataPermissoes =
     "Informe o filtro e o usuário das permissões (OwnerData com dois elementos).";
 
@@ -54,6 +61,8 @@ struct TDefinicaoProvedor {
     std::vector<std::string> CamposWhere;     // fields that locate a changed row
     std::vector<std::string> CamposGravaveis; // fields written by inserts and updates
     bool VariosRegistros = false;             // may one change touch several rows?
+    // Changes come from administrators only (TSMUsuario::ExigirAdministrador).
+    bool GravacaoSoAdministrador = true;
 };
 
 // The data access of a provider over the session's write connection: rows as the
@@ -117,8 +126,16 @@ public:
     // Whether the user holds the object in "ZUVIVO" by the permission rule (its own rows
     // and its profile's).
     static bool UsuarioPossuiPermissao(int32_t IdUser, const std::string& ObjName);
+    // Raises kMsgSomenteAdministrador unless the calling TCP session's principal holds
+    // kObjAdministrarUsuarios (kMsgSessaoNaoAutenticada without a principal); web and
+    // in-process callers pass. Every administrative write calls it before touching data.
+    static void ExigirAdministrador();
 
 private:
+    // One row of Historico.Historico in the name of `usuario`, without the checks of the
+    // published GravarHistoricoPermissao (its callers made them).
+    static void GravarHistorico(int32_t usuario, const std::string& entidade, const std::string& atributo,
+                                int32_t chave, const std::string& operacao, int32_t tipo, const std::string& valor);
     bool Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
                 int32_t pPerfilDestino, bool comHistorico, int32_t usuario);
     void ExigirProprioUsuario(int32_t IdUser) const;

@@ -5,7 +5,9 @@
 // (their original values), and one that finds no row, or several where the provider
 // does not allow it, fails as the client dataset's resolver would. All changes run in
 // one transaction, each under its own savepoint, so a failed change leaves nothing
-// behind; more failures than the client's maximum undo every change.
+// behind; more failures than the client's maximum undo every change. Unless the provider
+// says otherwise, only an administrator's session sends changes (users, profiles,
+// permissions and parameters are what these providers keep).
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ public:
 
     platform::rpc::ApplyUpdatesResult ApplyUpdates(const Variant& delta, int32_t maxErrors) override {
         if (d_.Tabela.empty()) throw platform::Exception("Provedor somente para leitura.");
+        if (d_.GravacaoSoAdministrador) TSMUsuario::ExigirAdministrador();
         auto p = platform::DataPacket::FromVariant(delta);
         platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
 

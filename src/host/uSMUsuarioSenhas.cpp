@@ -11,6 +11,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Text.h"
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
@@ -49,6 +50,7 @@ std::string Mensagem(const std::exception& e) {
 // ---- Users and profiles ----
 
 bool TSMUsuario::InserirPerfil(std::string Perfil, std::string Tipo) {
+    ExigirAdministrador();
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL("INSERT INTO Usuarios (Nome, Tipo) VALUES (:Nome, :Tipo) ");
     q->ParamByName("Nome").SetAsString(Perfil);
@@ -58,6 +60,7 @@ bool TSMUsuario::InserirPerfil(std::string Perfil, std::string Tipo) {
 }
 
 void TSMUsuario::AtualizarPerfil(std::string pLogin, int32_t pPerfil_Id, int32_t Usuario_Id) {
+    ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
     auto ler = VelumarServidor->CriarADQueryGravacao();
     ler->SetSQL(
@@ -87,6 +90,7 @@ void TSMUsuario::AtualizarPerfil(std::string pLogin, int32_t pPerfil_Id, int32_t
 }
 
 void TSMUsuario::AtualizarSeccionamento(std::string Login, std::string Seccionamento_Codigo) {
+    ExigirAdministrador();
     // The agency's id from a private principal module (an unknown code raises its message).
     const int32_t id = [&] {
         auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
@@ -118,6 +122,8 @@ std::string TSMUsuario::PerfilUsuarioSetText(int32_t pId) {
 
 bool TSMUsuario::ClonarPerfilUsuario(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
                                      int32_t pPerfilDestino) {
+    // A refusal is told, not folded into the false of a failed copy.
+    ExigirAdministrador();
     int32_t autor = 0;
     try {
         autor = UsuarioAtuante(0);
@@ -129,6 +135,7 @@ bool TSMUsuario::ClonarPerfilUsuario(int32_t pIdOrigem, int32_t pPerfilOrigem, i
 
 bool TSMUsuario::ClonarPerfilUsuario_v2(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDestino,
                                         int32_t pPerfilDestino, int32_t pUsuario_Id) {
+    ExigirAdministrador();
     int32_t autor = 0;
     try {
         autor = UsuarioAtuante(pUsuario_Id);
@@ -167,7 +174,7 @@ bool TSMUsuario::Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDes
             inserir.ParamByName("Bloqueio").SetAsInteger(bloqueio);
             inserir.ExecSQL();
             if (comHistorico)
-                GravarHistoricoPermissao(usuario, "Permissoes", "ObjName", pIdDestino,
+                GravarHistorico(usuario, "Permissoes", "ObjName", pIdDestino,
                                          bloqueio == 0 ? "Inclusão" : "Exclusão", 0, obj);
         }
         if (pPerfilDestino != pPerfilOrigem) {
@@ -177,7 +184,7 @@ bool TSMUsuario::Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDes
             perfil.ParamByName("IdUser").SetAsInteger(pIdDestino);
             perfil.ExecSQL();
             if (comHistorico)
-                GravarHistoricoPermissao(usuario, "Usuarios", "Perfil", pIdDestino, "Alteração", 0,
+                GravarHistorico(usuario, "Usuarios", "Perfil", pIdDestino, "Alteração", 0,
                                          std::to_string(pPerfilOrigem));
         }
         if (comHistorico) {
@@ -203,10 +210,19 @@ bool TSMUsuario::Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDes
 // ---- Passwords ----
 
 bool TSMUsuario::AtualizarSenhaUsuario(std::string Senha, std::string Login, int32_t IdUser) {
+    // Before login a TCP session reaches this method only to replace the expired password
+    // its login proved: that user's, under that user's login name, once.
+    const bool antesDoLogin = SessaoVinculadaAoPrincipal() && !PrincipalAtual();
+    if (antesDoLogin) {
+        const auto troca = TrocaSenhaVencidaDaSessao();
+        if (!troca || troca->Usuario_Id != IdUser ||
+            !platform::SameText(platform::Trim(troca->Usuario_Login), platform::Trim(Login)))
+            throw platform::Exception(kMsgSessaoNaoAutenticada);
+    }
     try {
         // Another user's password: only with the administrator permission, and the row
         // then names who made the change, so the login asks the user for a new one.
-        const int32_t autor = UsuarioAtuante(IdUser);
+        const int32_t autor = antesDoLogin ? IdUser : UsuarioAtuante(IdUser);
         if (autor != IdUser && !UsuarioPossuiPermissao(autor, kObjAdministrarUsuarios)) return false;
 
         platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
@@ -248,6 +264,7 @@ bool TSMUsuario::AtualizarSenhaUsuario(std::string Senha, std::string Login, int
         historico.ParamByName("Senha").SetAsString(codificada);
         historico.ExecSQL();
         t.Commit();
+        if (antesDoLogin) EncerrarTrocaSenhaVencida();
         return true;
     } catch (const std::exception& e) {
         // Never the statement: it holds the password.
@@ -277,6 +294,9 @@ std::string TSMUsuario::SenhaAnterior(int32_t IdUser) {
 }
 
 void TSMUsuario::LogAlteracaoSenha(int32_t Usuario_Id, int32_t Usuario_Id_Alterador) {
+    // The row records an administrator's reset: written by anyone else, it would force
+    // another user to change the password, or restart one's own expiry without a change.
+    ExigirAdministrador();
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL(
         "INSERT INTO AlteracaoSenha(Usuario_Id, Usuario_Id_Alterador, DataAlteracao, HoraAlteracao) "

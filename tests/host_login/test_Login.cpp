@@ -290,6 +290,9 @@ namespace {
 TEST_F(LoginTest, ParameterProviderKeepsSecretsOutOfReadsAndChanges) {
     const Agencia a = NovaAgencia();
     const Usuario u = NovoUsuario(a);
+    // Parameters are changed by administrators of users only.
+    db->ExecSQL("INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES (" + std::to_string(u.PerfilId) +
+                ", 'ZUVIVO', 'actAdministrarUsuarios', 0)");
     RpcClient& c = NovoCliente();
     ASSERT_TRUE(Logar(c, u.Login, u.Senha, Unico("PC"), "HD").Ok);
     db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('DataSnapWebPassword', 'troque-esta-senha')");

@@ -129,6 +129,9 @@ protected:
                     db->QuoteString(modulo) + ", " + db->QuoteString(obj) + ", " + bloqueio + ")");
     }
 
+    // The user administration permission as an extra grant of the user's own.
+    void Administrador(int32_t id) { Permissao(id, kObjAdministrarUsuarios, "0"); }
+
     // "Modulo/Bloqueio" of each of the user's rows of the object, sorted.
     std::multiset<std::string> Linhas(int32_t id, const std::string& obj) {
         platform::Query q(db.get());

@@ -17,6 +17,7 @@ protected:
         operador = CriarUsuario("oper", perfilA);
         origem = CriarUsuario("origem", perfilA);
         destino = CriarUsuario("destino", perfilB);
+        Administrador(operador);
         cliente = Cliente("oper");
     }
 

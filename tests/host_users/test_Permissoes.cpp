@@ -16,6 +16,7 @@ protected:
         perfil = CriarPerfil("Perfil ");
         operador = CriarUsuario("oper", perfil);
         usuario = CriarUsuario("usu", perfil);
+        Administrador(operador);
         cliente = Cliente("oper");
     }
 

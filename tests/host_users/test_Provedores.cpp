@@ -16,7 +16,11 @@ protected:
     void SetUp() override {
         UsuariosTeste::SetUp();
         perfil = CriarPerfil("Prov ");
-        operador = CriarUsuario("prov", perfil);
+        // The operator administers users through a profile of its own, so the rows of
+        // `perfil` and of the operator that the tests read are only theirs.
+        const int32_t administradores = CriarPerfil("Prov adm ");
+        Permissao(administradores, kObjAdministrarUsuarios, "0");
+        operador = CriarUsuario("prov", administradores);
         cliente = Cliente("prov");
     }
 

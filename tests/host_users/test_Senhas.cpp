@@ -109,6 +109,20 @@ TEST_F(Senhas, UsuarioInexistenteOuLoginDeOutroRespondeFalso) {
 
 TEST_F(Senhas, RegistroSemSenhaNomeiaOPrincipal) {
     auto c = Cliente("senha", "antiga");
+    // Without the administrator permission the row is refused: it would force the other
+    // user to change the password (or restart one's own expiry without a change).
+    for (int32_t alvo : {outro, usuario}) {
+        try {
+            Chamar(*c, "LogAlteracaoSenha", {alvo, 999999});
+            ADD_FAILURE() << "registro de troca aceito sem permissão, usuário " << alvo;
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.Message, kMsgSomenteAdministrador);
+        }
+    }
+    EXPECT_TRUE(Alteracoes(outro).empty());
+    EXPECT_TRUE(Alteracoes(usuario).empty());
+
+    Administrador(usuario);
     Chamar(*c, "LogAlteracaoSenha", {outro, 999999});
     EXPECT_EQ(Alteracoes(outro), (std::vector<std::string>{std::to_string(outro) + "/" + std::to_string(usuario) + "/"}));
 }

@@ -243,6 +243,16 @@ TEST_F(ServidoresTest, QueuedCommandIsStoredAsHexWithItsSealAndLoggedOnlyForALog
     Limpeza.push_back("DELETE FROM VRK.Usuarios WHERE IdUser = " + operador);
     RpcReply login2 = Pdv->Principal("VerificaLoginNew2", {json::string(login), "senha1", nullptr});
     ASSERT_EQ(login2.Result, json::value(true)) << login2.Out.at(0);
+    // A plain operator queues nothing; the user administration permission lets it.
+    try {
+        Pdv->Principal("KaWinCmd", {"dir"});
+        ADD_FAILURE() << "operador sem permissão enfileirou comando";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.Message, "Acesso negado: operação permitida somente a administradores de usuários.");
+    }
+    db->ExecSQL("INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES (" + operador +
+                ", 'ZUVIVO', 'actAdministrarUsuarios', 0)");
+    Limpeza.push_back("DELETE FROM VRK.Permissoes WHERE IdUser = " + operador);
     const std::string unico = "echo " + Sufixo + " ação";
     std::u32string unico32 = U"echo ";
     for (char c : Sufixo) unico32 += char32_t(c);

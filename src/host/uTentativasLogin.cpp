@@ -1,0 +1,200 @@
+// uTentativasLogin: length limits and lock-outs of the password checks (see the header).
+#include "host/uTentativasLogin.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/uConfigLocal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/rpc/Session.h"
+
+namespace {
+
+const char* const kSecao = "ConfigPadrao";
+const char TipoLogin = 'L';
+const char TipoEndereco = 'E';
+
+struct Limites {
+    int32_t PorUsuario;
+    int32_t PorEndereco;
+    int32_t Janela;
+    int32_t Bloqueio;
+};
+
+Limites LerLimites() {
+    const platform::IniFile& ini = ConfigLocal().Ini();
+    auto ler = [&ini](const char* chave, int32_t padrao) {
+        const int32_t v = ini.ReadInteger(kSecao, chave, padrao);
+        return v > 0 ? v : padrao;
+    };
+    return {ler("LoginTentativasPorUsuario", kPadraoTentativasPorUsuario),
+            ler("LoginTentativasPorEndereco", kPadraoTentativasPorEndereco),
+            ler("LoginJanelaTentativasSegundos", kPadraoJanelaTentativasSegundos),
+            ler("LoginTempoBloqueioSegundos", kPadraoTempoBloqueioSegundos)};
+}
+
+// The TCP peer's address when it is counted; "" for web and in-process callers and for
+// the addresses the setting leaves out.
+std::string EnderecoContado() {
+    const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
+    if (ctx == nullptr || ctx->transport != platform::rpc::TransportKind::Tcp || ctx->remoteAddress.empty())
+        return {};
+    const std::string lista = ConfigLocal().Ini().ReadString(kSecao, "LoginEnderecosSemLimite", kPadraoEnderecosSemLimite);
+    for (const std::string& e : platform::SplitString(lista, ";"))
+        if (platform::SameText(platform::Trim(e), ctx->remoteAddress)) return {};
+    return ctx->remoteAddress;
+}
+
+// A caller's text as one log line: control characters written as escapes.
+std::string ParaLog(const std::string& texto) {
+    std::string r;
+    for (unsigned char c : texto) {
+        if (c == '\r') r += "\\r";
+        else if (c == '\n') r += "\\n";
+        else if (c < 0x20 || c == 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+        } else {
+            r += char(c);
+        }
+    }
+    return r;
+}
+
+TVelumarServidor& Servidor() {
+    if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
+    return *VelumarServidor;
+}
+
+// Seconds left of the lock-out of the key; 0 when there is none.
+int64_t SegundosBloqueado(char tipo, const std::string& chave) {
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL(
+        "SELECT TIMESTAMPDIFF(SECOND, NOW(), BloqueadoAte) AS Resta FROM LoginTentativa "
+        "WHERE Tipo = :Tipo AND Chave = :Chave AND BloqueadoAte > NOW()");
+    q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
+    q.ParamByName("Chave").SetAsString(chave);
+    q.Open();
+    if (q.RecordCount() == 0) return 0;
+    const int64_t resta = q.FieldByName("Resta").AsLargeInt();
+    return resta > 0 ? resta : 1;
+}
+
+// Rolls back unless committed.
+class Transacao {
+public:
+    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
+    ~Transacao() {
+        if (!feita_) {
+            try {
+                c_->Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        c_->Commit();
+        feita_ = true;
+    }
+
+private:
+    platform::Connection* c_;
+    bool feita_ = false;
+};
+
+// One more failure of the key; true when it started a lock-out.
+bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limites& l) {
+    platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
+    Transacao t(conn);
+    platform::Query q(conn);
+    q.SetSQL(
+        "INSERT IGNORE INTO LoginTentativa (Tipo, Chave, Falhas, InicioJanela) VALUES (:Tipo, :Chave, 0, NOW())");
+    q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
+    q.ParamByName("Chave").SetAsString(chave);
+    if (q.ExecSQL() == 1) {
+        // A new key: rows of keys quiet for a day go, so the table keeps only live ones.
+        platform::Query limpar(conn);
+        limpar.SetSQL(
+            "DELETE FROM LoginTentativa WHERE InicioJanela < NOW() - INTERVAL 1 DAY "
+            "AND (BloqueadoAte IS NULL OR BloqueadoAte < NOW())");
+        limpar.ExecSQL();
+    }
+    q.SetSQL(
+        "SELECT Falhas, IF(InicioJanela > NOW() - INTERVAL :Janela SECOND, 1, 0) AS NaJanela "
+        "FROM LoginTentativa WHERE Tipo = :Tipo AND Chave = :Chave FOR UPDATE");
+    q.ParamByName("Janela").SetAsInteger(l.Janela);
+    q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
+    q.ParamByName("Chave").SetAsString(chave);
+    q.Open();
+    const bool naJanela = q.FieldByName("NaJanela").AsInteger() == 1;
+    const int32_t falhas = (naJanela ? q.FieldByName("Falhas").AsInteger() : 0) + 1;
+    q.Close();
+    const bool bloqueia = falhas >= limite;
+    if (bloqueia) {
+        q.SetSQL(
+            "UPDATE LoginTentativa SET Falhas = 0, InicioJanela = NOW(), "
+            "BloqueadoAte = NOW() + INTERVAL :Bloqueio SECOND WHERE Tipo = :Tipo AND Chave = :Chave");
+        q.ParamByName("Bloqueio").SetAsInteger(l.Bloqueio);
+    } else {
+        q.SetSQL(
+            "UPDATE LoginTentativa SET Falhas = :Falhas, InicioJanela = IF(:NovaJanela = 1, NOW(), InicioJanela) "
+            "WHERE Tipo = :Tipo AND Chave = :Chave");
+        q.ParamByName("Falhas").SetAsInteger(falhas);
+        q.ParamByName("NovaJanela").SetAsInteger(naJanela ? 0 : 1);
+    }
+    q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
+    q.ParamByName("Chave").SetAsString(chave);
+    q.ExecSQL();
+    t.Commit();
+    return bloqueia;
+}
+
+std::string Minutos(int64_t segundos) {
+    const int64_t m = (segundos + 59) / 60;
+    return std::to_string(m) + (m == 1 ? " minuto" : " minutos");
+}
+
+}  // namespace
+
+std::string VerificarTentativaLogin(const std::string& login, const std::string& senha) {
+    // Bytes first: counting characters of a huge text is work already.
+    if (login.size() > kTamanhoMaximoLogin * 4 || platform::CharLength(login) > kTamanhoMaximoLogin ||
+        senha.size() > kTamanhoMaximoSenha * 4 || platform::CharLength(senha) > kTamanhoMaximoSenha)
+        return kMsgLoginTamanho;
+    if (const int64_t s = SegundosBloqueado(TipoLogin, login); s > 0)
+        return "Acesso bloqueado por excesso de tentativas de login sem sucesso. Aguarde " + Minutos(s) +
+               " e tente novamente.";
+    const std::string endereco = EnderecoContado();
+    if (!endereco.empty())
+        if (const int64_t s = SegundosBloqueado(TipoEndereco, endereco); s > 0)
+            return "Acesso bloqueado para este endereço por excesso de tentativas de login sem sucesso. Aguarde " +
+                   Minutos(s) + " e tente novamente.";
+    return {};
+}
+
+void RegistrarFalhaLogin(const std::string& login, const std::string& motivo) {
+    const Limites l = LerLimites();
+    const std::string endereco = EnderecoContado();
+    const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
+    const std::string origem = ctx != nullptr && !ctx->remoteAddress.empty() ? ctx->remoteAddress : "local";
+    Servidor().LogServidor("Login recusado: usuário \"" + ParaLog(login) + "\", endereço " + origem + ": " + motivo);
+    if (ContarFalha(TipoLogin, login, l.PorUsuario, l))
+        Servidor().LogServidor("Login bloqueado por " + std::to_string(l.Bloqueio) + " s após " +
+                               std::to_string(l.PorUsuario) + " tentativas sem sucesso: usuário \"" + ParaLog(login) +
+                               "\"");
+    if (!endereco.empty() && ContarFalha(TipoEndereco, endereco, l.PorEndereco, l))
+        Servidor().LogServidor("Login bloqueado por " + std::to_string(l.Bloqueio) + " s após " +
+                               std::to_string(l.PorEndereco) + " tentativas sem sucesso: endereço " + endereco);
+}
+
+void RegistrarSucessoLogin(const std::string& login) {
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("DELETE FROM LoginTentativa WHERE Tipo = :Tipo AND Chave = :Chave");
+    q.ParamByName("Tipo").SetAsString(std::string(1, TipoLogin));
+    q.ParamByName("Chave").SetAsString(login);
+    q.ExecSQL();
+}
