@@ -163,5 +163,7 @@ CREATE TABLE IF NOT EXISTS VRK.LoginTentativa (
   Falhas INT NOT NULL DEFAULT 0,
   InicioJanela DATETIME NOT NULL,
   BloqueadoAte DATETIME NULL,
-  PRIMARY KEY (Tipo, Chave)
+  PRIMARY KEY (Tipo, Chave),
+  KEY IX_LoginTentativa_InicioJanela (InicioJanela)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.LoginTentativa ADD INDEX IF NOT EXISTS IX_LoginTentativa_InicioJanela (InicioJanela);

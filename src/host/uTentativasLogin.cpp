@@ -106,23 +106,20 @@ private:
     bool feita_ = false;
 };
 
-// One more failure of the key; true when it started a lock-out.
-bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limites& l) {
+// One more failure of the key, under the row's lock; true when it started a lock-out.
+// `novaJanela` tells whether the failure opened a new window.
+bool ContarFalhaUmaVez(char tipo, const std::string& chave, int32_t limite, const Limites& l, bool& novaJanela) {
     platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
     Transacao t(conn);
     platform::Query q(conn);
+    // The upsert locks the row at once (a plain read lock first would let two sessions
+    // both wait to upgrade it).
     q.SetSQL(
-        "INSERT IGNORE INTO LoginTentativa (Tipo, Chave, Falhas, InicioJanela) VALUES (:Tipo, :Chave, 0, NOW())");
+        "INSERT INTO LoginTentativa (Tipo, Chave, Falhas, InicioJanela) VALUES (:Tipo, :Chave, 0, NOW()) "
+        "ON DUPLICATE KEY UPDATE Falhas = Falhas");
     q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
     q.ParamByName("Chave").SetAsString(chave);
-    if (q.ExecSQL() == 1) {
-        // A new key: rows of keys quiet for a day go, so the table keeps only live ones.
-        platform::Query limpar(conn);
-        limpar.SetSQL(
-            "DELETE FROM LoginTentativa WHERE InicioJanela < NOW() - INTERVAL 1 DAY "
-            "AND (BloqueadoAte IS NULL OR BloqueadoAte < NOW())");
-        limpar.ExecSQL();
-    }
+    q.ExecSQL();
     q.SetSQL(
         "SELECT Falhas, IF(InicioJanela > NOW() - INTERVAL :Janela SECOND, 1, 0) AS NaJanela "
         "FROM LoginTentativa WHERE Tipo = :Tipo AND Chave = :Chave FOR UPDATE");
@@ -130,9 +127,10 @@ bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limi
     q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
     q.ParamByName("Chave").SetAsString(chave);
     q.Open();
-    const bool naJanela = q.FieldByName("NaJanela").AsInteger() == 1;
+    const bool naJanela = q.FieldByName("NaJanela").AsInteger() == 1 && q.FieldByName("Falhas").AsInteger() > 0;
     const int32_t falhas = (naJanela ? q.FieldByName("Falhas").AsInteger() : 0) + 1;
     q.Close();
+    novaJanela = !naJanela;
     const bool bloqueia = falhas >= limite;
     if (bloqueia) {
         q.SetSQL(
@@ -150,6 +148,34 @@ bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limi
     q.ParamByName("Chave").SetAsString(chave);
     q.ExecSQL();
     t.Commit();
+    return bloqueia;
+}
+
+bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limites& l) {
+    bool novaJanela = false;
+    bool bloqueia = false;
+    // Sessions failing on the same keys at once may meet in a deadlock, which the
+    // database resolves by undoing one of them: that one counts again.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            bloqueia = ContarFalhaUmaVez(tipo, chave, limite, l, novaJanela);
+            break;
+        } catch (const std::exception&) {
+            if (tentativa == 3) throw;
+        }
+    }
+    if (novaJanela) {
+        // Keys quiet for a day go, so the table keeps only live ones; a clean-up that
+        // meets a lock is left for the next window.
+        try {
+            platform::Query limpar(Servidor().ConexaoMysqlGravacao());
+            limpar.SetSQL(
+                "DELETE FROM LoginTentativa WHERE InicioJanela < NOW() - INTERVAL 1 DAY "
+                "AND (BloqueadoAte IS NULL OR BloqueadoAte < NOW())");
+            limpar.ExecSQL();
+        } catch (const std::exception&) {
+        }
+    }
     return bloqueia;
 }
 

@@ -25,7 +25,8 @@ class Acesso : public LoginTest {
 protected:
     void TearDown() override {
         for (const std::string& chave : chaves)
-            if (chave.size() <= 64) db->ExecSQL("DELETE FROM VRK.LoginTentativa WHERE Chave = " + db->QuoteString(chave));
+            if (chave.size() <= 64)
+                db->ExecSQL("DELETE FROM VRK.LoginTentativa WHERE Tipo = 'L' AND Chave = " + db->QuoteString(chave));
         LoginTest::TearDown();
     }
 
