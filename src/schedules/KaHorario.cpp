@@ -35,7 +35,9 @@ void Vincular(Query& q, const std::string& prefixo, const std::set<int32_t>& ids
     for (int32_t id : ids) q.ParamByName(prefixo + std::to_string(i++)).SetAsInteger(id);
 }
 
-std::string QuebraSeNaoVazio(const std::string& texto) { return TrimStr(texto).empty() ? std::string() : "\r\n"; }
+std::string QuebraSeNaoVazio(const std::string& texto) {
+    return TrimStr(texto).empty() ? std::string() : "\r\n";
+}
 
 bool Extra(const std::string& tipo) { return IsOneOfIgnoreCase(tipo, {"Extra", "Deslocamento"}); }
 
@@ -50,9 +52,9 @@ std::map<int32_t, Estado> Estados(platform::Connection* c, const std::string& ta
     std::map<int32_t, Estado> r;
     if (ids.empty()) return r;
     Query q(c);
-    q.SetSQL("SELECT S." + dono + " AS Dono, S.Situacao, S.TipoBloqueio FROM " + tabela + " S WHERE S.Id IN (" +
-             "SELECT MAX(M.Id) FROM " + tabela + " M WHERE M." + dono + " IN (" + Marcadores("i", ids.size()) +
-             ") AND M.DataSituacao <= :Data GROUP BY M." + dono + ")");
+    q.SetSQL("SELECT S." + dono + " AS Dono, S.Situacao, S.TipoBloqueio FROM " + tabela +
+             " S WHERE S.Id IN (" + "SELECT MAX(M.Id) FROM " + tabela + " M WHERE M." + dono + " IN (" +
+             Marcadores("i", ids.size()) + ") AND M.DataSituacao <= :Data GROUP BY M." + dono + ")");
     Vincular(q, "i", ids);
     q.ParamByName("Data").SetAsDate(platform::DateOf(data));
     q.Open();
@@ -140,38 +142,47 @@ bool TKaHorarioBusca::Executar() {
     FHorarios.clear();
     try {
         Query p(Connection);
-        p.SetSQL("CALL Proc_ConsHorarios(:DataViagem, :Origem, :Destino, :Embarque, :Desembarque, "
-                 ":IncluirParalisado, :IncluirBloqueado, :IncluirCancelado, :IncluirConcluido, :IncluirSemFreq, "
-                 ":Linha, :HoraSaida, :Sentido)");
+        p.SetSQL(
+            "CALL Proc_ConsHorarios(:DataViagem, :Origem, :Destino, :Embarque, :Desembarque, "
+            ":IncluirParalisado, :IncluirBloqueado, :IncluirCancelado, :IncluirConcluido, :IncluirSemFreq, "
+            ":Linha, :HoraSaida, :Sentido)");
         p.ParamByName("DataViagem").SetAsDate(platform::DateOf(DataViagem));
         p.ParamByName("Origem").SetAsString(Origem);
         p.ParamByName("Destino").SetAsString(Destino);
         p.ParamByName("Embarque").SetAsString(Embarque.empty() ? Origem : Embarque);
         p.ParamByName("Desembarque").SetAsString(Desembarque.empty() ? Destino : Desembarque);
-        const std::pair<const char*, TKaHorarioValidacao> incluir[] = {
-            {"IncluirParalisado", hvParalisacao}, {"IncluirBloqueado", hvBloqueio},
-            {"IncluirCancelado", hvCancelamento}, {"IncluirConcluido", hvConclusao},
-            {"IncluirSemFreq", hvFrequencia}};
+        const std::pair<const char*, TKaHorarioValidacao> incluir[] = {{"IncluirParalisado", hvParalisacao},
+                                                                       {"IncluirBloqueado", hvBloqueio},
+                                                                       {"IncluirCancelado", hvCancelamento},
+                                                                       {"IncluirConcluido", hvConclusao},
+                                                                       {"IncluirSemFreq", hvFrequencia}};
         for (const auto& [nome, v] : incluir) p.ParamByName(nome).SetAsInteger(Validacao.count(v) ? 0 : 1);
-        if (Linha.empty()) p.ParamByName("Linha").Clear(platform::FieldType::String);
-        else p.ParamByName("Linha").SetAsString(Linha);
-        if (HoraSaida.IsUnset()) p.ParamByName("HoraSaida").Clear(platform::FieldType::Time);
-        else p.ParamByName("HoraSaida").SetAsTime(HoraSaida);
-        if (FSentido.empty()) p.ParamByName("Sentido").Clear(platform::FieldType::String);
-        else p.ParamByName("Sentido").SetAsString(FSentido);
+        if (Linha.empty())
+            p.ParamByName("Linha").Clear(platform::FieldType::String);
+        else
+            p.ParamByName("Linha").SetAsString(Linha);
+        if (HoraSaida.IsUnset())
+            p.ParamByName("HoraSaida").Clear(platform::FieldType::Time);
+        else
+            p.ParamByName("HoraSaida").SetAsTime(HoraSaida);
+        if (FSentido.empty())
+            p.ParamByName("Sentido").Clear(platform::FieldType::String);
+        else
+            p.ParamByName("Sentido").SetAsString(FSentido);
         p.ExecSQL();
     } catch (const std::exception& e) {
         throw platform::Exception(e.what());
     }
 
     Query q(Connection);
-    q.SetSQL("SELECT P.*, IFNULL(Viagem.MapaPoltrona_Id, 0) AS MapaPoltrona_Id, "
-             "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista, "
-             "Func_ViagemMapaPoltrona_Categoria_DescricaoReduzida(Viagem.MapaPoltrona_Id) "
-             "AS Categoria_DescricaoReduzida_Lista "
-             "FROM Proc_ConsHorarios P LEFT JOIN Viagem ON Viagem.Id = P.Viagem_Id "
-             "WHERE P.DataSaidaRef IS NOT NULL AND P.Linha_Tipo = :Linha_Tipo "
-             "ORDER BY P.HoraViagem, P.Conexao_Id");
+    q.SetSQL(
+        "SELECT P.*, IFNULL(Viagem.MapaPoltrona_Id, 0) AS MapaPoltrona_Id, "
+        "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista, "
+        "Func_ViagemMapaPoltrona_Categoria_DescricaoReduzida(Viagem.MapaPoltrona_Id) "
+        "AS Categoria_DescricaoReduzida_Lista "
+        "FROM Proc_ConsHorarios P LEFT JOIN Viagem ON Viagem.Id = P.Viagem_Id "
+        "WHERE P.DataSaidaRef IS NOT NULL AND P.Linha_Tipo = :Linha_Tipo "
+        "ORDER BY P.HoraViagem, P.Conexao_Id");
     q.ParamByName("Linha_Tipo").SetAsString(MostrarSomenteHorarioFretamento ? "Fretamento" : "Rodoviário");
     q.Open();
     std::vector<std::unique_ptr<TKaHorario>> linhas;
@@ -237,8 +248,10 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
     // 1. Cashback, per row: the procedure's arguments are the row's.
     if (ConsultarCashBack) {
         Query c(Connection), r(Connection);
-        c.SetSQL("CALL Proc_ConsCashback(:DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, :HoraSaida, "
-                 ":Horario_Sentido, :Origem, :Destino, :Embarque, :Desembarque, :AgenciaEmitente, :TipoVeiculo_Id)");
+        c.SetSQL(
+            "CALL Proc_ConsCashback(:DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, :HoraSaida, "
+            ":Horario_Sentido, :Origem, :Destino, :Embarque, :Desembarque, :AgenciaEmitente, "
+            ":TipoVeiculo_Id)");
         r.SetSQL("SELECT * FROM Proc_ConsCashback");
         for (auto& h : linhas) {
             if (h->Viagem_Id <= 0) continue;
@@ -286,11 +299,13 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
         std::map<int32_t, std::vector<Perna>> pernas;
         if (!conexoes.empty()) {
             Query l(Connection);
-            l.SetSQL("SELECT T.HorarioConexao_Id, IFNULL(T.Viagem_Id, 0) AS Viagem_Id, I.Codigo AS Inicial, "
-                     "F.Codigo AS Final FROM HorarioConexaoTrecho T "
-                     "JOIN Seccionamento I ON I.Id = T.Seccionamento_Id_Inicial "
-                     "JOIN Seccionamento F ON F.Id = T.Seccionamento_Id_Final "
-                     "WHERE T.HorarioConexao_Id IN (" + Marcadores("c", conexoes.size()) + ") ORDER BY T.Id");
+            l.SetSQL(
+                "SELECT T.HorarioConexao_Id, IFNULL(T.Viagem_Id, 0) AS Viagem_Id, I.Codigo AS Inicial, "
+                "F.Codigo AS Final FROM HorarioConexaoTrecho T "
+                "JOIN Seccionamento I ON I.Id = T.Seccionamento_Id_Inicial "
+                "JOIN Seccionamento F ON F.Id = T.Seccionamento_Id_Final "
+                "WHERE T.HorarioConexao_Id IN (" +
+                Marcadores("c", conexoes.size()) + ") ORDER BY T.Id");
             Vincular(l, "c", conexoes);
             l.Open();
             for (l.First(); !l.Eof(); l.Next())
@@ -299,8 +314,9 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
                      l.FieldByName("Final").AsString()});
         }
         Query f(Connection), t(Connection);
-        f.SetSQL("SELECT Func_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem_Codigo,  :Destino_Codigo, "
-                 ":Embarque_Codigo, :Desembarque_Codigo, :Poltrona, :Tipo, :TipoRestricao); ");
+        f.SetSQL(
+            "SELECT Func_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem_Codigo,  :Destino_Codigo, "
+            ":Embarque_Codigo, :Desembarque_Codigo, :Poltrona, :Tipo, :TipoRestricao); ");
         t.SetSQL("CALL Proc_ConsHorarioConexaoTrecho(:Conexao_Id, :Origem, :Destino)");
         auto restricao = [&](int32_t viagem, const std::string& o, const std::string& d, const std::string& e,
                              const std::string& a, const char* tipo) {
@@ -335,7 +351,8 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             t.Open();
             std::vector<Perna> doProc;
             for (t.First(); !t.Eof(); t.Next())
-                doProc.push_back({t.FieldByName("Viagem_Id").AsInteger(), t.FieldByName("Origem_Codigo").AsString(),
+                doProc.push_back({t.FieldByName("Viagem_Id").AsInteger(),
+                                  t.FieldByName("Origem_Codigo").AsString(),
                                   t.FieldByName("Destino_Codigo").AsString()});
             for (const Perna& p : doProc)
                 juntar(restricao(p.Viagem_Id, p.Inicial, p.Final, p.Inicial, p.Final, "Conexão"));
@@ -354,8 +371,10 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             auto& par = andares[a.FieldByName("MapaPoltrona_Id").AsInteger()];
             const std::string n = PadZeros(std::to_string(a.FieldByName("Numero").AsInteger()), 2) + "\r\n";
             const int andar = a.FieldByName("Andar").AsInteger();
-            if (andar == 1) par.first += n;
-            else if (andar == 2) par.second += n;
+            if (andar == 1)
+                par.first += n;
+            else if (andar == 2)
+                par.second += n;
         }
         for (auto& h : linhas) {
             if (h->MapaPoltrona_Id == 0) continue;
@@ -366,7 +385,8 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
 
     // 4. Trip and schedule states at the travel date, and the schedules' stoppages.
     if (!viagens.empty()) {
-        const auto estHorario = Estados(Connection, "HorarioSituacao", "Horario_Id", horariosComViagem, DataViagem);
+        const auto estHorario =
+            Estados(Connection, "HorarioSituacao", "Horario_Id", horariosComViagem, DataViagem);
         const auto estViagem = Estados(Connection, "ViagemSituacao", "Viagem_Id", viagens, DataViagem);
         std::multimap<int32_t, std::pair<TDateTime, TDateTime>> paradas;
         Query p(Connection);
@@ -390,8 +410,8 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             h->Viagem_Situacao = v == estViagem.end() ? std::string() : v->second.Situacao;
             h->Viagem_TipoBloqueio = v == estViagem.end() ? std::string() : v->second.TipoBloqueio;
             auto s = estHorario.find(h->Id);
-            if (s != estHorario.end() && !Extra(h->Tipo) && EqualsIgnoreCase(s->second.Situacao, "Bloqueado") &&
-                s->second.TipoBloqueio != "Internet") {
+            if (s != estHorario.end() && !Extra(h->Tipo) &&
+                EqualsIgnoreCase(s->second.Situacao, "Bloqueado") && s->second.TipoBloqueio != "Internet") {
                 h->Viagem_Situacao = "Bloqueada";
                 h->Viagem_TipoBloqueio = s->second.TipoBloqueio;
             }
@@ -413,9 +433,9 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             tipos[k.FieldByName("Dono").AsInteger()].push_back(
                 {k.FieldByName("Tipo").AsString(), k.FieldByName("Quantidade").AsInteger()});
         Query n(Connection);
-        n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " + tabela +
-                 " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" + Marcadores("n", ids.size()) +
-                 ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
+        n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " +
+                 tabela + " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" +
+                 Marcadores("n", ids.size()) + ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
         Vincular(n, "n", ids);
         n.Open();
         for (n.First(); !n.Eof(); n.Next())
@@ -430,12 +450,18 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             if (p == numeros.end()) continue;
             for (const auto& [tipo, poltrona] : p->second) {
                 std::vector<std::string>* lista = nullptr;
-                if (EqualsIgnoreCase(tipo, "Jovem")) lista = h->PoltronaEspecialJovem.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso")) lista = h->PoltronaEspecialIdoso.get();
-                else if (EqualsIgnoreCase(tipo, "Espaço mulher")) lista = h->PoltronaEspecialEspacoMulher.get();
-                else if (EqualsIgnoreCase(tipo, "Deficiente")) lista = h->PoltronaEspecialDeficiente.get();
-                else if (EqualsIgnoreCase(tipo, "Ação promocional")) lista = h->PoltronaEspecialAcaoPromocional.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso parcial")) lista = h->PoltronaEspecialIdosoParcial.get();
+                if (EqualsIgnoreCase(tipo, "Jovem"))
+                    lista = h->PoltronaEspecialJovem.get();
+                else if (EqualsIgnoreCase(tipo, "Idoso"))
+                    lista = h->PoltronaEspecialIdoso.get();
+                else if (EqualsIgnoreCase(tipo, "Espaço mulher"))
+                    lista = h->PoltronaEspecialEspacoMulher.get();
+                else if (EqualsIgnoreCase(tipo, "Deficiente"))
+                    lista = h->PoltronaEspecialDeficiente.get();
+                else if (EqualsIgnoreCase(tipo, "Ação promocional"))
+                    lista = h->PoltronaEspecialAcaoPromocional.get();
+                else if (EqualsIgnoreCase(tipo, "Idoso parcial"))
+                    lista = h->PoltronaEspecialIdosoParcial.get();
                 if (lista) lista->push_back(PadZeros(poltrona, 2));
             }
         }
@@ -447,19 +473,25 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
     if (!horarios.empty()) {
         std::map<int32_t, std::vector<std::string>> porHorario, porLinha;
         Query h(Connection);
-        h.SetSQL("SELECT HorarioVia.Horario_Id AS Dono, Seccionamento.Nome FROM HorarioVia "
-                 "JOIN Seccionamento ON Seccionamento.Id = HorarioVia.Seccionamento_Id "
-                 "WHERE HorarioVia.Horario_Id IN (" + Marcadores("h", horarios.size()) + ") "
-                 "ORDER BY HorarioVia.Horario_Id, HorarioVia.Id");
+        h.SetSQL(
+            "SELECT HorarioVia.Horario_Id AS Dono, Seccionamento.Nome FROM HorarioVia "
+            "JOIN Seccionamento ON Seccionamento.Id = HorarioVia.Seccionamento_Id "
+            "WHERE HorarioVia.Horario_Id IN (" +
+            Marcadores("h", horarios.size()) +
+            ") "
+            "ORDER BY HorarioVia.Horario_Id, HorarioVia.Id");
         Vincular(h, "h", horarios);
         h.Open();
         for (h.First(); !h.Eof(); h.Next())
             porHorario[h.FieldByName("Dono").AsInteger()].push_back(h.FieldByName("Nome").AsString());
         Query l(Connection);
-        l.SetSQL("SELECT LinhaVia.Linha_Id AS Dono, Seccionamento.Nome FROM LinhaVia "
-                 "JOIN Seccionamento ON Seccionamento.Id = LinhaVia.Seccionamento_Id "
-                 "WHERE LinhaVia.Linha_Id IN (" + Marcadores("l", linhasIds.size()) + ") "
-                 "ORDER BY LinhaVia.Linha_Id, LinhaVia.Id");
+        l.SetSQL(
+            "SELECT LinhaVia.Linha_Id AS Dono, Seccionamento.Nome FROM LinhaVia "
+            "JOIN Seccionamento ON Seccionamento.Id = LinhaVia.Seccionamento_Id "
+            "WHERE LinhaVia.Linha_Id IN (" +
+            Marcadores("l", linhasIds.size()) +
+            ") "
+            "ORDER BY LinhaVia.Linha_Id, LinhaVia.Id");
         Vincular(l, "l", linhasIds);
         l.Open();
         for (l.First(); !l.Eof(); l.Next())
@@ -513,8 +545,9 @@ bool TKaHorarioVerifica::Executar() {
             }
             if (Validacao.count(hvParalisacao)) {
                 Query q(Connection);
-                q.SetSQL("SELECT 1 FROM HorarioParalisacao WHERE Horario_Id = :Horario_Id "
-                         "AND :Data BETWEEN DataInicial AND DataFinal");
+                q.SetSQL(
+                    "SELECT 1 FROM HorarioParalisacao WHERE Horario_Id = :Horario_Id "
+                    "AND :Data BETWEEN DataInicial AND DataFinal");
                 q.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);
                 q.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
                 q.Open();
@@ -523,8 +556,9 @@ bool TKaHorarioVerifica::Executar() {
             VerificarFrequencia();
         }
         if (!Origem.empty() && !Destino.empty()) VerificarItinerario();
-        if (ConsultaTarifa ? VerificaRestricao
-                           : !(Origem.empty() && Embarque().empty() && Destino.empty() && Desembarque().empty()))
+        if (ConsultaTarifa
+                ? VerificaRestricao
+                : !(Origem.empty() && Embarque().empty() && Destino.empty() && Desembarque().empty()))
             VerificarRestricao();
         return true;
     } catch (const EKaHorarioVerifica& e) {
@@ -556,20 +590,22 @@ void TKaHorarioVerifica::Localizar() {
         if (Validacao.count(hvCategoria) && h.TipoVeiculo->CategoriaSAT != Categoria)
             throw EKaHorarioVerifica("A categoria do horário é diferente.");
         Categoria = h.TipoVeiculo->CategoriaSAT;
-        FHorarioSituacao = EstadoDe(Connection, "HorarioSituacao", "Horario_Id", FHorario_Id, DataRef).Situacao;
+        FHorarioSituacao =
+            EstadoDe(Connection, "HorarioSituacao", "Horario_Id", FHorario_Id, DataRef).Situacao;
         const Estado v = EstadoDe(Connection, "ViagemSituacao", "Viagem_Id", FViagem_Id, DataRef);
         FViagemSituacao = v.Situacao;
         Viagem_TipoBloqueio = v.TipoBloqueio;
         return;
     }
     Query q(Connection);
-    q.SetSQL("SELECT Viagem.Id, Viagem.Horario_Id, Viagem.Tipo AS Viagem_Tipo, TipoVeiculo.CategoriaSAT, "
-             "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista "
-             "FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-             "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-             "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
-             "WHERE Viagem.Confirmado = 1 AND Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida "
-             "AND Linha.Codigo = :Linha AND Horario.Sentido = :Sentido ORDER BY Viagem.Id LIMIT 1");
+    q.SetSQL(
+        "SELECT Viagem.Id, Viagem.Horario_Id, Viagem.Tipo AS Viagem_Tipo, TipoVeiculo.CategoriaSAT, "
+        "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista "
+        "FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+        "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+        "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
+        "WHERE Viagem.Confirmado = 1 AND Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida "
+        "AND Linha.Codigo = :Linha AND Horario.Sentido = :Sentido ORDER BY Viagem.Id LIMIT 1");
     q.ParamByName("DataSaida").SetAsDate(platform::DateOf(DataSaida));
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.ParamByName("Linha").SetAsString(Linha);
@@ -582,7 +618,8 @@ void TKaHorarioVerifica::Localizar() {
         const Estado v = EstadoDe(Connection, "ViagemSituacao", "Viagem_Id", FViagem_Id, DataRef);
         FViagemSituacao = v.Situacao;
         Viagem_TipoBloqueio = v.TipoBloqueio;
-        FHorarioSituacao = EstadoDe(Connection, "HorarioSituacao", "Horario_Id", FHorario_Id, DataRef).Situacao;
+        FHorarioSituacao =
+            EstadoDe(Connection, "HorarioSituacao", "Horario_Id", FHorario_Id, DataRef).Situacao;
         if (Validacao.count(hvCategoria)) {
             const std::string categoria = q.FieldByName("CategoriaSAT").AsString();
             const std::string lista = q.FieldByName("CategoriaSAT_Lista").AsString();
@@ -596,10 +633,11 @@ void TKaHorarioVerifica::Localizar() {
         return;
     }
     Query h(Connection);
-    h.SetSQL("SELECT Horario.Id, TipoVeiculo.CategoriaSAT FROM Horario JOIN Linha ON Linha.Id = Horario.Linha_Id "
-             "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Horario.TipoVeiculo_Id "
-             "WHERE Horario.Confirmado = 1 AND Linha.Codigo = :Linha AND Horario.HoraSaida = :HoraSaida "
-             "AND Horario.Sentido = :Sentido ORDER BY Horario.Id LIMIT 1");
+    h.SetSQL(
+        "SELECT Horario.Id, TipoVeiculo.CategoriaSAT FROM Horario JOIN Linha ON Linha.Id = Horario.Linha_Id "
+        "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Horario.TipoVeiculo_Id "
+        "WHERE Horario.Confirmado = 1 AND Linha.Codigo = :Linha AND Horario.HoraSaida = :HoraSaida "
+        "AND Horario.Sentido = :Sentido ORDER BY Horario.Id LIMIT 1");
     h.ParamByName("Linha").SetAsString(Linha);
     h.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     h.ParamByName("Sentido").SetAsString(FSentido);
@@ -620,24 +658,25 @@ void TKaHorarioVerifica::VerificarFrequencia() {
     if (!d.IsEmpty()) return;
 
     Query f(Connection);
-    f.SetSQL("SELECT 1 FROM (SELECT EXISTS (SELECT 1 FROM Feriado WHERE "
-             "((Feriado.Tipo = 'Móvel' AND Feriado.DataMovel = :Data) "
-             "OR (Feriado.Tipo = 'Fixo' AND Feriado.Dia = DAY(:Data) AND Feriado.Mes = MONTH(:Data))) "
-             "AND (Feriado.UF_Id IS NULL OR Feriado.UF_Id = (SELECT PoderConcedente.UF_Id FROM Horario "
-             "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-             "LEFT JOIN PoderConcedente ON PoderConcedente.Id = Linha.PoderConcedente_Id "
-             "WHERE Horario.Id = :Horario_Id))) AS Feriado) F "
-             "JOIN HorarioFrequencia ON HorarioFrequencia.Horario_Id = :Horario_Id "
-             "JOIN Frequencia ON Frequencia.Id = HorarioFrequencia.Frequencia_Id "
-             "JOIN FrequenciaVigencia ON FrequenciaVigencia.Frequencia_Id = Frequencia.Id "
-             "JOIN Vigencia ON Vigencia.Id = FrequenciaVigencia.Vigencia_Id "
-             "WHERE (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
-             "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
-             "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id) "
-             "AND (ELT(DAYOFWEEK(:Data), Frequencia.Domingo, Frequencia.Segunda, Frequencia.Terca, "
-             "Frequencia.Quarta, Frequencia.Quinta, Frequencia.Sexta, Frequencia.Sabado) = 1 "
-             "OR (F.Feriado AND Frequencia.Feriado = 'Incluir')) "
-             "AND NOT (F.Feriado AND Frequencia.Feriado = 'Excluir') LIMIT 1");
+    f.SetSQL(
+        "SELECT 1 FROM (SELECT EXISTS (SELECT 1 FROM Feriado WHERE "
+        "((Feriado.Tipo = 'Móvel' AND Feriado.DataMovel = :Data) "
+        "OR (Feriado.Tipo = 'Fixo' AND Feriado.Dia = DAY(:Data) AND Feriado.Mes = MONTH(:Data))) "
+        "AND (Feriado.UF_Id IS NULL OR Feriado.UF_Id = (SELECT PoderConcedente.UF_Id FROM Horario "
+        "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+        "LEFT JOIN PoderConcedente ON PoderConcedente.Id = Linha.PoderConcedente_Id "
+        "WHERE Horario.Id = :Horario_Id))) AS Feriado) F "
+        "JOIN HorarioFrequencia ON HorarioFrequencia.Horario_Id = :Horario_Id "
+        "JOIN Frequencia ON Frequencia.Id = HorarioFrequencia.Frequencia_Id "
+        "JOIN FrequenciaVigencia ON FrequenciaVigencia.Frequencia_Id = Frequencia.Id "
+        "JOIN Vigencia ON Vigencia.Id = FrequenciaVigencia.Vigencia_Id "
+        "WHERE (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
+        "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
+        "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id) "
+        "AND (ELT(DAYOFWEEK(:Data), Frequencia.Domingo, Frequencia.Segunda, Frequencia.Terca, "
+        "Frequencia.Quarta, Frequencia.Quinta, Frequencia.Sexta, Frequencia.Sabado) = 1 "
+        "OR (F.Feriado AND Frequencia.Feriado = 'Incluir')) "
+        "AND NOT (F.Feriado AND Frequencia.Feriado = 'Excluir') LIMIT 1");
     f.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);
     f.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
     f.Open();
@@ -648,37 +687,41 @@ void TKaHorarioVerifica::VerificarItinerario() {
     auto km = [&](const std::string& codigo) {
         Query q(Connection);
         if (FViagem_Id != 0) {
-            q.SetSQL("SELECT LinhaKmTempo.KmPercurso FROM ViagemItem "
-                     "JOIN Viagem ON Viagem.Id = ViagemItem.Viagem_Id "
-                     "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-                     "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id "
-                     "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-                     "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-                     "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-                     "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-                     "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-                     "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
-                     "WHERE ViagemItem.Viagem_Id = :Id AND ViagemItem.Ativa = 1 AND Seccionamento.Codigo = :Codigo "
-                     "LIMIT 1");
+            q.SetSQL(
+                "SELECT LinhaKmTempo.KmPercurso FROM ViagemItem "
+                "JOIN Viagem ON Viagem.Id = ViagemItem.Viagem_Id "
+                "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+                "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id "
+                "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+                "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
+                "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+                "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+                "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
+                "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+                "WHERE ViagemItem.Viagem_Id = :Id AND ViagemItem.Ativa = 1 AND Seccionamento.Codigo = "
+                ":Codigo "
+                "LIMIT 1");
             q.ParamByName("Id").SetAsInteger(FViagem_Id);
         } else {
-            q.SetSQL("SELECT LinhaKmTempo.KmPercurso FROM HorarioItem "
-                     "JOIN Horario ON Horario.Id = HorarioItem.Horario_Id "
-                     "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
-                     "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-                     "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-                     "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-                     "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-                     "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-                     "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
-                     "WHERE HorarioItem.Horario_Id = :Id AND Seccionamento.Codigo = :Codigo "
-                     "AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
-                     "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
-                     "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id "
-                     "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
-                     "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
-                     "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id)) "
-                     "LIMIT 1");
+            q.SetSQL(
+                "SELECT LinhaKmTempo.KmPercurso FROM HorarioItem "
+                "JOIN Horario ON Horario.Id = HorarioItem.Horario_Id "
+                "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
+                "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+                "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
+                "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+                "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+                "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
+                "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+                "WHERE HorarioItem.Horario_Id = :Id AND Seccionamento.Codigo = :Codigo "
+                "AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
+                "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
+                "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id "
+                "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
+                "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
+                "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = "
+                "Vigencia.Id)) "
+                "LIMIT 1");
             q.ParamByName("Id").SetAsInteger(FHorario_Id);
             q.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
         }
@@ -699,22 +742,27 @@ void TKaHorarioVerifica::VerificarItinerario() {
     const double e = marco(Embarque());
     const double a = marco(Desembarque());
     if (AutorizarRecursoDesembarqueAposDestino) return;
-    if (o >= d) throw EKaHorarioVerifica("O itinerário " + Origem + " x " + Destino + " não está disponível.");
+    if (o >= d)
+        throw EKaHorarioVerifica("O itinerário " + Origem + " x " + Destino + " não está disponível.");
     if (!(e < a && e >= o && a <= d))
-        throw EKaHorarioVerifica("O itinerário " + Embarque() + " x " + Desembarque() + " não está disponível.");
+        throw EKaHorarioVerifica("O itinerário " + Embarque() + " x " + Desembarque() +
+                                 " não está disponível.");
 }
 
 void TKaHorarioVerifica::VerificarRestricao() {
     Query p(Connection);
-    p.SetSQL("CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem, :Destino, :Embarque, :Desembarque, "
-             ":Poltrona, :Tipo, :TipoRestricao)");
+    p.SetSQL(
+        "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem, :Destino, :Embarque, :Desembarque, "
+        ":Poltrona, :Tipo, :TipoRestricao)");
     p.ParamByName("Viagem_Id").SetAsInteger(FViagem_Id);
     p.ParamByName("Origem").SetAsString(Origem);
     p.ParamByName("Destino").SetAsString(Destino);
     p.ParamByName("Embarque").SetAsString(Embarque());
     p.ParamByName("Desembarque").SetAsString(Desembarque());
-    if (Poltrona <= 0) p.ParamByName("Poltrona").Clear(platform::FieldType::Integer);
-    else p.ParamByName("Poltrona").SetAsInteger(Poltrona);
+    if (Poltrona <= 0)
+        p.ParamByName("Poltrona").Clear(platform::FieldType::Integer);
+    else
+        p.ParamByName("Poltrona").SetAsInteger(Poltrona);
     p.ParamByName("Tipo").SetAsString(TipoRestricao);
     p.ParamByName("TipoRestricao").SetAsString(Conexao_Id != 0 ? "Conexão" : "Ambos");
     p.ExecSQL();

@@ -191,7 +191,7 @@ public:
     std::string TipoRestricao = "Agência";
     std::string Viagem_TipoBloqueio;
     TKaHorarioVerificaMetodo Metodo = hvDataSaida;
-    TKaHorarioValidacaoLista Validacao{hvParalisacao, hvBloqueio, hvCancelamento, hvConclusao,
+    TKaHorarioValidacaoLista Validacao{hvParalisacao, hvBloqueio,    hvCancelamento, hvConclusao,
                                        hvFrequencia,  hvDesativacao, hvCategoria};
     bool PodeMarcarHorarioBloqueado = false;
     const std::string& MsgErro() const { return FMsgErro; }
@@ -202,9 +202,9 @@ public:
     bool AutorizarRecursoDesembarqueAposDestino = false;
 
     bool Executar();
-    void VerificarRecurso_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo, std::string& Embarque_Codigo,
-                              std::string& Desembarque_Codigo, const std::string& pLinha,
-                              const std::string& pSentido);
+    void VerificarRecurso_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                              std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                              const std::string& pLinha, const std::string& pSentido);
 
 private:
     void Localizar();

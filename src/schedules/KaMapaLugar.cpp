@@ -19,14 +19,30 @@ using platform::Query;
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kNomesSituacao = {
-    "mlLivre",          "mlCota",           "mlCamaMotorista",         "mlAprovOtimo",
-    "mlAprovBom",       "mlAprovMedio",     "mlAprovMinimo",           "mlVendida",
-    "mlPassIdoso",      "mlPassDeficiente", "mlPassJovem",             "mlPassAcoesPromocionais",
-    "mlALPReserva",     "mlResDisp",        "mlResNaoDisp",            "mlReservaJovem",
-    "mlReservaIdoso",   "mlReservaDeficiente", "mlReservaAcaoPromocional", "mlEspacoMulher",
-    "mlPoltronaEspacoPanoramico", "mlPoltronaEspacoEconomico", "mlPoltronaEspacoConfort", "mlBloqueada",
-};
+constexpr std::array<std::string_view, 24> kNomesSituacao = {"mlLivre",
+                                                             "mlCota",
+                                                             "mlCamaMotorista",
+                                                             "mlAprovOtimo",
+                                                             "mlAprovBom",
+                                                             "mlAprovMedio",
+                                                             "mlAprovMinimo",
+                                                             "mlVendida",
+                                                             "mlPassIdoso",
+                                                             "mlPassDeficiente",
+                                                             "mlPassJovem",
+                                                             "mlPassAcoesPromocionais",
+                                                             "mlALPReserva",
+                                                             "mlResDisp",
+                                                             "mlResNaoDisp",
+                                                             "mlReservaJovem",
+                                                             "mlReservaIdoso",
+                                                             "mlReservaDeficiente",
+                                                             "mlReservaAcaoPromocional",
+                                                             "mlEspacoMulher",
+                                                             "mlPoltronaEspacoPanoramico",
+                                                             "mlPoltronaEspacoEconomico",
+                                                             "mlPoltronaEspacoConfort",
+                                                             "mlBloqueada"};
 
 // The validity of a row is in force on :Data: started, not ended, not called off.
 constexpr const char* kVigenciaEmVigor =
@@ -112,9 +128,18 @@ void TKaMapaLugarMapaPoltronaItem::Assign(const TKaObjectListItem& Source) {
 
 bool TKaMapaLugarMapaPoltronaItem::Disponivel() const {
     switch (Situacao) {
-    case mlLivre: case mlAprovOtimo: case mlAprovBom: case mlAprovMedio: case mlAprovMinimo:
-    case mlResDisp: case mlReservaJovem: case mlReservaIdoso: case mlReservaDeficiente:
-    case mlReservaAcaoPromocional: case mlPoltronaEspacoPanoramico: case mlPoltronaEspacoEconomico:
+    case mlLivre:
+    case mlAprovOtimo:
+    case mlAprovBom:
+    case mlAprovMedio:
+    case mlAprovMinimo:
+    case mlResDisp:
+    case mlReservaJovem:
+    case mlReservaIdoso:
+    case mlReservaDeficiente:
+    case mlReservaAcaoPromocional:
+    case mlPoltronaEspacoPanoramico:
+    case mlPoltronaEspacoEconomico:
     case mlPoltronaEspacoConfort:
         return true;
     default:
@@ -198,8 +223,9 @@ void TKaMapaLugar::SetViagem_Id(int32_t v) {
 
 void TKaMapaLugar::GravarLog(const std::string& texto) {
     // Appended under the file's lock: sessions writing at once never lose a line.
-    logarquivo::Gravar(ExeFolder() + "log_mapalugar.txt",
-                       platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", platform::Now()) + " | " + texto + "\n");
+    logarquivo::Gravar(
+        ExeFolder() + "log_mapalugar.txt",
+        platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", platform::Now()) + " | " + texto + "\n");
 }
 
 void TKaMapaLugar::Executar() {
@@ -229,7 +255,8 @@ void TKaMapaLugar::CarregarTipoVeiculo(int32_t id) {
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     TipoVeiculo.Id = id;
-    TipoVeiculo.DescricaoEmpresa = q.IsEmpty() ? std::string() : q.FieldByName("Descricao_Empresa").AsString();
+    TipoVeiculo.DescricaoEmpresa =
+        q.IsEmpty() ? std::string() : q.FieldByName("Descricao_Empresa").AsString();
     TipoVeiculo.CategoriaSAT = q.IsEmpty() ? std::string() : q.FieldByName("CategoriaSAT").AsString();
 }
 
@@ -256,18 +283,19 @@ void TKaMapaLugar::CarregarHorario() {
     CarregarMapaPoltrona(mapa, mapa, MapaPoltrona);
 
     Query s(Connection);
-    s.SetSQL(std::string(
-                 "SELECT Seccionamento.Codigo, Seccionamento.Nome FROM HorarioItem "
-                 "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
-                 "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-                 "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = :Linha_Id "
-                 "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-                 "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-                 "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id AND LinhaKmTempo.Sentido = :Sentido "
-                 "WHERE HorarioItem.Horario_Id = :Horario_Id AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
-                 "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
-                 "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id AND ") +
-             kVigenciaEmVigor + ") ORDER BY LinhaKmTempo.KmPercurso");
+    s.SetSQL(
+        std::string(
+            "SELECT Seccionamento.Codigo, Seccionamento.Nome FROM HorarioItem "
+            "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
+            "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+            "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = :Linha_Id "
+            "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+            "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+            "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id AND LinhaKmTempo.Sentido = :Sentido "
+            "WHERE HorarioItem.Horario_Id = :Horario_Id AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
+            "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
+            "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id AND ") +
+        kVigenciaEmVigor + ") ORDER BY LinhaKmTempo.KmPercurso");
     s.ParamByName("Linha_Id").SetAsInteger(linhaId);
     s.ParamByName("Sentido").SetAsString(SentidoKm(Sentido));
     s.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);
@@ -283,7 +311,8 @@ void TKaMapaLugar::CarregarHorario() {
 void TKaMapaLugar::CarregarViagem() {
     Query q(Connection);
     q.SetSQL(
-        "SELECT Viagem.Horario_Id, Viagem.DataSaida, Viagem.HoraSaida, IFNULL(Viagem.TipoVeiculo_Id, 0) AS TipoVeiculo_Id, "
+        "SELECT Viagem.Horario_Id, Viagem.DataSaida, Viagem.HoraSaida, IFNULL(Viagem.TipoVeiculo_Id, 0) AS "
+        "TipoVeiculo_Id, "
         "Horario.Sentido, IF(Horario.VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas, "
         "Linha.Codigo AS Linha, PessoaEmpresa.Codigo AS Empresa, "
         "IFNULL(IFNULL(Viagem.MapaPoltrona_Id, Horario.MapaPoltrona_Id), 0) AS MapaPoltrona_Id "
@@ -323,11 +352,13 @@ void TKaMapaLugar::CarregarViagem() {
 void TKaMapaLugar::CarregarMapaPoltrona(int32_t definicao, int32_t fonte, TKaMapaLugarMapaPoltrona& alvo) {
     Passo("KaMapaLugar->Executar->CarregarMapaPoltrona: ", [&] {
         Query q(Connection);
-        q.SetSQL("SELECT Descricao, (SELECT COUNT(*) FROM vrk.mapapoltronatipoveiculo t "
-                 "WHERE t.MapaPoltrona_Id = MapaPoltrona.Id) AS QtdRegistro FROM MapaPoltrona WHERE Id = :Id");
+        q.SetSQL(
+            "SELECT Descricao, (SELECT COUNT(*) FROM vrk.mapapoltronatipoveiculo t "
+            "WHERE t.MapaPoltrona_Id = MapaPoltrona.Id) AS QtdRegistro FROM MapaPoltrona WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(definicao);
         q.Open();
-        if (q.IsEmpty()) throw platform::Exception("Mapa de poltronas não cadastrado: " + std::to_string(definicao));
+        if (q.IsEmpty())
+            throw platform::Exception("Mapa de poltronas não cadastrado: " + std::to_string(definicao));
         alvo.Clear();
         alvo.Id = definicao;
         alvo.Descricao = q.FieldByName("Descricao").AsString();
@@ -335,11 +366,13 @@ void TKaMapaLugar::CarregarMapaPoltrona(int32_t definicao, int32_t fonte, TKaMap
 
         const int32_t origem = fonte != 0 ? fonte : definicao;
         Query i(Connection);
-        i.SetSQL("SELECT Numero, Linha, Coluna, Andar FROM MapaPoltronaItem WHERE MapaPoltrona_Id = :Id "
-                 "ORDER BY Linha, Numero");
+        i.SetSQL(
+            "SELECT Numero, Linha, Coluna, Andar FROM MapaPoltronaItem WHERE MapaPoltrona_Id = :Id "
+            "ORDER BY Linha, Numero");
         i.ParamByName("Id").SetAsInteger(origem);
         i.Open();
-        if (i.IsEmpty()) throw platform::Exception("Mapa de poltronas sem poltronas: " + std::to_string(origem));
+        if (i.IsEmpty())
+            throw platform::Exception("Mapa de poltronas sem poltronas: " + std::to_string(origem));
         for (i.First(); !i.Eof(); i.Next()) {
             TKaMapaLugarMapaPoltronaItem* p = alvo.ItemLista.Add();
             p->Numero = i.FieldByName("Numero").AsInteger();
@@ -349,11 +382,12 @@ void TKaMapaLugar::CarregarMapaPoltrona(int32_t definicao, int32_t fonte, TKaMap
         }
 
         Query t(Connection);
-        t.SetSQL("SELECT TipoVeiculo.Id, TipoVeiculo.Descricao_Empresa, TipoVeiculo.CategoriaSAT, "
-                 "MapaPoltronaTipoVeiculo.PoltronaInicial FROM MapaPoltronaTipoVeiculo "
-                 "JOIN TipoVeiculo ON TipoVeiculo.Id = MapaPoltronaTipoVeiculo.TipoVeiculo_Id "
-                 "WHERE MapaPoltronaTipoVeiculo.MapaPoltrona_Id = :Id "
-                 "ORDER BY MapaPoltronaTipoVeiculo.PoltronaInicial");
+        t.SetSQL(
+            "SELECT TipoVeiculo.Id, TipoVeiculo.Descricao_Empresa, TipoVeiculo.CategoriaSAT, "
+            "MapaPoltronaTipoVeiculo.PoltronaInicial FROM MapaPoltronaTipoVeiculo "
+            "JOIN TipoVeiculo ON TipoVeiculo.Id = MapaPoltronaTipoVeiculo.TipoVeiculo_Id "
+            "WHERE MapaPoltronaTipoVeiculo.MapaPoltrona_Id = :Id "
+            "ORDER BY MapaPoltronaTipoVeiculo.PoltronaInicial");
         t.ParamByName("Id").SetAsInteger(definicao);
         t.Open();
         if (t.IsEmpty())
@@ -484,11 +518,15 @@ void TKaMapaLugar::CarregarCamaMotorista() {
         porId[q.FieldByName("Id").AsInteger()] = c;
     }
     Query t(Connection);
-    t.SetSQL("SELECT T." + cama + "_Id AS Cama_Id, E.Codigo AS Embarque_Codigo, D.Codigo AS Desembarque_Codigo "
-             "FROM " + cama + "Trecho T JOIN " + cama + " C ON C.Id = T." + cama + "_Id "
+    t.SetSQL("SELECT T." + cama +
+             "_Id AS Cama_Id, E.Codigo AS Embarque_Codigo, D.Codigo AS Desembarque_Codigo "
+             "FROM " +
+             cama + "Trecho T JOIN " + cama + " C ON C.Id = T." + cama +
+             "_Id "
              "JOIN Seccionamento E ON E.Id = T.Seccionamento_Id_Embarque "
              "JOIN Seccionamento D ON D.Id = T.Seccionamento_Id_Desembarque "
-             "WHERE C." + dono + " = :Id ORDER BY T.Id");
+             "WHERE C." +
+             dono + " = :Id ORDER BY T.Id");
     t.ParamByName("Id").SetAsInteger(viagem ? FViagem_Id : FHorario_Id);
     t.Open();
     for (t.First(); !t.Eof(); t.Next()) {
@@ -508,14 +546,18 @@ void TKaMapaLugar::CarregarPoltronaEspecial() {
     const int32_t id = viagem ? FViagem_Id : FHorario_Id;
 
     Query k(Connection);
-    k.SetSQL("SELECT E.Tipo, E.Quantidade, "
-             "IF(E.Tipo = 'Ação promocional', "
-             "IFNULL(Func_VendaBilheteFrequencia(VendaBilhete.Id, :Viagem_Data, :Agencia_Codigo), 0), 1) "
-             "AS VendaBilheteVigente, TipoBilhete.Codigo AS TipoBilhete_Codigo, "
-             "TipoBilhete.Descricao AS TipoBilhete_Descricao FROM " + tabela + " E "
-             "LEFT JOIN VendaBilhete ON VendaBilhete.Id = E.VendaBilhete_Id "
-             "LEFT JOIN TipoBilhete ON TipoBilhete.Codigo = VendaBilhete.TipoBilhete_Codigo "
-             "WHERE E." + dono + " = :Id ORDER BY E.Id");
+    k.SetSQL(
+        "SELECT E.Tipo, E.Quantidade, "
+        "IF(E.Tipo = 'Ação promocional', "
+        "IFNULL(Func_VendaBilheteFrequencia(VendaBilhete.Id, :Viagem_Data, :Agencia_Codigo), 0), 1) "
+        "AS VendaBilheteVigente, TipoBilhete.Codigo AS TipoBilhete_Codigo, "
+        "TipoBilhete.Descricao AS TipoBilhete_Descricao FROM " +
+        tabela +
+        " E "
+        "LEFT JOIN VendaBilhete ON VendaBilhete.Id = E.VendaBilhete_Id "
+        "LEFT JOIN TipoBilhete ON TipoBilhete.Codigo = VendaBilhete.TipoBilhete_Codigo "
+        "WHERE E." +
+        dono + " = :Id ORDER BY E.Id");
     k.ParamByName("Viagem_Data").SetAsDate(DataViagem);
     k.ParamByName("Agencia_Codigo").SetAsString(Agencia);
     k.ParamByName("Id").SetAsInteger(id);
@@ -531,13 +573,20 @@ void TKaMapaLugar::CarregarPoltronaEspecial() {
     std::vector<Numerada> numeradas;
     if (algumaQuantidade) {
         Query n(Connection);
-        n.SetSQL("SELECT E.Tipo, N.Poltrona, TipoBilhete.Codigo AS TipoBilhete_Codigo, "
-                 "TipoBilhete.Descricao AS TipoBilhete_Descricao FROM " + tabela + "Numero N "
-                 "JOIN " + tabela + " E ON E.Id = N." + tabela + "_Id "
-                 "LEFT JOIN VendaBilhete ON VendaBilhete.Id = E.VendaBilhete_Id "
-                 "LEFT JOIN TipoBilhete ON TipoBilhete.Codigo = VendaBilhete.TipoBilhete_Codigo "
-                 "WHERE E." + dono + " = :Id AND N.Plataforma IN ('Agência', 'Ambos') "
-                 "ORDER BY E.Tipo, N.Poltrona");
+        n.SetSQL(
+            "SELECT E.Tipo, N.Poltrona, TipoBilhete.Codigo AS TipoBilhete_Codigo, "
+            "TipoBilhete.Descricao AS TipoBilhete_Descricao FROM " +
+            tabela +
+            "Numero N "
+            "JOIN " +
+            tabela + " E ON E.Id = N." + tabela +
+            "_Id "
+            "LEFT JOIN VendaBilhete ON VendaBilhete.Id = E.VendaBilhete_Id "
+            "LEFT JOIN TipoBilhete ON TipoBilhete.Codigo = VendaBilhete.TipoBilhete_Codigo "
+            "WHERE E." +
+            dono +
+            " = :Id AND N.Plataforma IN ('Agência', 'Ambos') "
+            "ORDER BY E.Tipo, N.Poltrona");
         n.ParamByName("Id").SetAsInteger(id);
         n.Open();
         for (n.First(); !n.Eof(); n.Next())
@@ -567,10 +616,11 @@ void TKaMapaLugar::CarregarPoltronaEspecial() {
 bool TKaMapaLugar::VerificarMarcacaoDaAgenciaDigital(const std::string& agencia) {
     try {
         Query q(Connection);
-        q.SetSQL("SELECT 1 FROM Parametro JOIN ParametroSeccionamento "
-                 "ON ParametroSeccionamento.Parametro_Id = Parametro.Id "
-                 "JOIN Seccionamento ON Seccionamento.Id = ParametroSeccionamento.Seccionamento_Id "
-                 "WHERE Parametro.Nome = 'AgenciaDigital' AND Seccionamento.Codigo = :Codigo");
+        q.SetSQL(
+            "SELECT 1 FROM Parametro JOIN ParametroSeccionamento "
+            "ON ParametroSeccionamento.Parametro_Id = Parametro.Id "
+            "JOIN Seccionamento ON Seccionamento.Id = ParametroSeccionamento.Seccionamento_Id "
+            "WHERE Parametro.Nome = 'AgenciaDigital' AND Seccionamento.Codigo = :Codigo");
         q.ParamByName("Codigo").SetAsString(agencia);
         q.Open();
         return !q.IsEmpty();
@@ -611,15 +661,21 @@ void TKaMapaLugar::DeterminarSituacao() {
         if (p->Situacao == mlLivre) p->Situacao = mlAprovMinimo;
         if (!Sobrepoe(m->Embarque, m->Desembarque) || m->Tipo == mlIgnorar) continue;
         const TKaMapaLugarBilhete& b = *m->Bilhete;
-        if (b.Tipo == "10") p->Situacao = mlPassJovem;
-        else if (b.Tipo == "11") p->Situacao = b.TipoExtra == "5" ? mlPassAcoesPromocionais : mlPassIdoso;
-        else if (b.Tipo == "06" || b.Tipo == "22") p->Situacao = mlPassDeficiente;
-        else if (m->Tipo == mlVenda) p->Situacao = mlVendida;
-        else if (b.TipoALP == 1) p->Situacao = mlALPReserva;
+        if (b.Tipo == "10")
+            p->Situacao = mlPassJovem;
+        else if (b.Tipo == "11")
+            p->Situacao = b.TipoExtra == "5" ? mlPassAcoesPromocionais : mlPassIdoso;
+        else if (b.Tipo == "06" || b.Tipo == "22")
+            p->Situacao = mlPassDeficiente;
+        else if (m->Tipo == mlVenda)
+            p->Situacao = mlVendida;
+        else if (b.TipoALP == 1)
+            p->Situacao = mlALPReserva;
         else if (m->Embarque == Embarque && m->Desembarque == Desembarque &&
                  (m->Agencia == Agencia || VerificarMarcacaoDaAgenciaDigital(m->Agencia)))
             p->Situacao = mlResDisp;
-        else p->Situacao = mlResNaoDisp;
+        else
+            p->Situacao = mlResNaoDisp;
     }
 
     auto marcar = [&](int32_t poltrona, const std::string& nome, const std::string& agencia) {

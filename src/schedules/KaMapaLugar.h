@@ -196,9 +196,12 @@ public:
 
 class TKaMapaLugarMapaPoltronaTipoVeiculoLista : public TKaObjectList {
 public:
-    TKaMapaLugarMapaPoltronaTipoVeiculoLista() : TKaObjectList(KaItemClass<TKaMapaLugarMapaPoltronaTipoVeiculo>()) {}
+    TKaMapaLugarMapaPoltronaTipoVeiculoLista()
+        : TKaObjectList(KaItemClass<TKaMapaLugarMapaPoltronaTipoVeiculo>()) {}
     TKaMapaLugarMapaPoltronaTipoVeiculo* Add() { return AddAs<TKaMapaLugarMapaPoltronaTipoVeiculo>(); }
-    TKaMapaLugarMapaPoltronaTipoVeiculo* Items(int i) const { return Item<TKaMapaLugarMapaPoltronaTipoVeiculo>(i); }
+    TKaMapaLugarMapaPoltronaTipoVeiculo* Items(int i) const {
+        return Item<TKaMapaLugarMapaPoltronaTipoVeiculo>(i);
+    }
     // The type of the block with the greatest PoltronaInicial above 0 and not above the
     // seat number; nullptr when no block qualifies.
     TKaMapaLugarTipoVeiculo* BuscarCategoria(int32_t numero) const;

@@ -10,10 +10,12 @@ void TKaMapaLugarDaRod::CarregarMarcacao() {
     platform::Query q(Connection);
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.Poltrona, Passagem.CodAgExt, Passagem.CodEmb, Passagem.Desemb, "
-        "Passagem.NomePass, Passagem.NumDoc, Passagem.OrgExp, Passagem.Codigo, Passagem.Modelo, Passagem.Serie, "
+        "Passagem.NomePass, Passagem.NumDoc, Passagem.OrgExp, Passagem.Codigo, Passagem.Modelo, "
+        "Passagem.Serie, "
         "Passagem.Bilhete, Passagem.Tarifa, Passagem.TipoBilh, Passagem.Tipo, "
         "CAST(Passagem.Viagem AS DATE) AS Viagem, Passagem.HorPart, "
-        "IF(EXISTS (SELECT 1 FROM AlpPassagemReserva WHERE AlpPassagemReserva.MSGPA50_Id = Passagem.Id), 1, 0) "
+        "IF(EXISTS (SELECT 1 FROM AlpPassagemReserva WHERE AlpPassagemReserva.MSGPA50_Id = Passagem.Id), 1, "
+        "0) "
         "AS ALP_Reserva "
         "FROM DaRod.MSGPA50 Passagem "
         "JOIN Linha ON Linha.Codigo = Passagem.CodLin "
@@ -59,8 +61,11 @@ void TKaMapaLugarDaRod::CarregarMarcacao() {
         m->Bilhete->TipoALP = q.FieldByName("ALP_Reserva").AsInteger();
         m->DataViagem = q.FieldByName("Viagem").AsDateTime();
         m->HoraViagem = q.FieldByName("HorPart").AsDateTime();
-        if (q.FieldByName("Id").AsInteger() == Passagem_Id) m->Tipo = mlIgnorar;
-        else if (EqualsIgnoreCase(TrimStr(m->Bilhete->Modelo), "RESERVA")) m->Tipo = mlReserva;
-        else m->Tipo = mlVenda;
+        if (q.FieldByName("Id").AsInteger() == Passagem_Id)
+            m->Tipo = mlIgnorar;
+        else if (EqualsIgnoreCase(TrimStr(m->Bilhete->Modelo), "RESERVA"))
+            m->Tipo = mlReserva;
+        else
+            m->Tipo = mlVenda;
     }
 }

@@ -11,9 +11,7 @@
 TSMHorarios::TSMHorarios() = default;
 TSMHorarios::~TSMHorarios() = default;
 
-void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
-    PublishViagem(t);
-}
+void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) { PublishViagem(t); }
 
 void TSMHorarios::OnCreate() {
     FMapaLugar = std::make_unique<TKaMapaLugarDaRod>();

@@ -32,7 +32,8 @@ int32_t TSMHorarios::Viagem_Id(TDateTime pDataHoraSaida, const std::string& pLin
     q->SetSQL(
         "SELECT Viagem.Id FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
         "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-        "WHERE Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida AND Linha.Codigo = :Linha_Codigo "
+        "WHERE Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida AND Linha.Codigo = "
+        ":Linha_Codigo "
         "ORDER BY Viagem.Id LIMIT 1");
     q->ParamByName("DataSaida").SetAsDate(platform::DateOf(pDataHoraSaida));
     q->ParamByName("HoraSaida").SetAsTime(platform::TimeOf(pDataHoraSaida));
@@ -57,12 +58,15 @@ Variant TSMHorarios::LocalizarViagemPorId(int32_t Viagem_Id) {
         "JOIN Seccionamento Destino ON Destino.Id = Linha.SeccionamentoDestino_Id "
         "JOIN PoderConcedente ON PoderConcedente.Id = Linha.PoderConcedente_Id "
         "JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
-        "WHERE Viagem.Id = " + std::to_string(Viagem_Id));
+        "WHERE Viagem.Id = " +
+        std::to_string(Viagem_Id));
 }
 
 bool TSMHorarios::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
     auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id = :Horario_Id");
+    q->SetSQL(
+        "SELECT IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id = "
+        ":Horario_Id");
     q->ParamByName("Horario_Id").SetAsInteger(Horario_Id);
     q->Open();
     return !q->IsEmpty() && q->Fields(0).AsInteger() == 1;

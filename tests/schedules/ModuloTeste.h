@@ -37,7 +37,8 @@ public:
     TravaParametrosHorarios() : db_(velumar::test::OpenTestDb()) {
         platform::Query q(db_.get());
         q.Open("SELECT GET_LOCK('velumar_horarios_parametros', 300)");
-        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava dos parâmetros de horários não obtida");
+        if (q.Fields(0).AsInteger() != 1)
+            throw std::runtime_error("trava dos parâmetros de horários não obtida");
     }
     ~TravaParametrosHorarios() {
         try {

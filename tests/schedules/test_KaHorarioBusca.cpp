@@ -24,18 +24,23 @@ struct Cenario {
         c1 = Conexao(d, f.horario, f.viagem, h2, v2);
         // Connection 2 rides the 09:00 trip on both legs: kept.
         c2 = Conexao(d, h2, v2, h2, v2);
-        d.Inserir("VRK.ViagemRestricaoVenda", {{"Viagem_Id", V(f.viagem)}, {"Mensagem", V("Venda só no guichê.")}});
+        d.Inserir("VRK.ViagemRestricaoVenda",
+                  {{"Viagem_Id", V(f.viagem)}, {"Mensagem", V("Venda só no guichê.")}});
     }
     int Conexao(TDados& d, int ha, int va, int hb, int vb) {
         const int c = d.Inserir("VRK.HorarioConexao", {{"Descricao", V("Conexão de teste")},
                                                        {"Seccionamento_Id_Origem", V(f.secc[0])},
                                                        {"Seccionamento_Id_Destino", V(f.secc[3])}});
-        d.Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(c)}, {"Horario_Id", V(ha)}, {"Viagem_Id", V(va)},
-                                              {"Seccionamento_Id_Inicial", V(f.secc[0])},
-                                              {"Seccionamento_Id_Final", V(f.secc[1])}});
-        d.Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(c)}, {"Horario_Id", V(hb)}, {"Viagem_Id", V(vb)},
-                                              {"Seccionamento_Id_Inicial", V(f.secc[1])},
-                                              {"Seccionamento_Id_Final", V(f.secc[3])}});
+        d.Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(c)},
+                                               {"Horario_Id", V(ha)},
+                                               {"Viagem_Id", V(va)},
+                                               {"Seccionamento_Id_Inicial", V(f.secc[0])},
+                                               {"Seccionamento_Id_Final", V(f.secc[1])}});
+        d.Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(c)},
+                                               {"Horario_Id", V(hb)},
+                                               {"Viagem_Id", V(vb)},
+                                               {"Seccionamento_Id_Inicial", V(f.secc[1])},
+                                               {"Seccionamento_Id_Final", V(f.secc[3])}});
         return c;
     }
     // A search of the fixture's journey A -> D on its departure date.
@@ -55,23 +60,33 @@ TEST(KaHorarioBuscaTest, RowsAndTheirCompletions) {
     Cenario s(d);
     TViagemTeste& f = s.f;
     // The 08:00 schedule is blocked for agencies; the 09:00 one stops that day.
-    d.Inserir("VRK.HorarioSituacao", {{"Horario_Id", V(f.horario)}, {"DataSituacao", V("2029-01-01")},
-                                      {"Situacao", V("Bloqueado")}, {"TipoBloqueio", V("Agência")}});
-    d.Inserir("VRK.HorarioParalisacao", {{"Horario_Id", V(s.h2)}, {"DataInicial", V("2030-01-10")},
-                                         {"DataFinal", V("2030-01-15")}});
+    d.Inserir("VRK.HorarioSituacao", {{"Horario_Id", V(f.horario)},
+                                      {"DataSituacao", V("2029-01-01")},
+                                      {"Situacao", V("Bloqueado")},
+                                      {"TipoBloqueio", V("Agência")}});
+    d.Inserir("VRK.HorarioParalisacao",
+              {{"Horario_Id", V(s.h2)}, {"DataInicial", V("2030-01-10")}, {"DataFinal", V("2030-01-15")}});
     // Seat 123 on the upper floor; special seats of the 08:00 trip; the line's via and
     // the 09:00 schedule's own.
-    d.Inserir("VRK.MapaPoltronaItem", {{"MapaPoltrona_Id", V(f.mapa)}, {"Numero", V(123)}, {"Linha", V(9)},
-                                       {"Coluna", V(1)}, {"Andar", V(2)}});
-    const int idoso = d.Inserir("VRK.ViagemPoltronaEspecial", {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Idoso")},
-                                                               {"Quantidade", V(2)}});
-    d.Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(idoso)}, {"Poltrona", V("4")}});
-    d.Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(idoso)}, {"Poltrona", V("3")}});
-    d.Inserir("VRK.ViagemPoltronaEspecial", {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Ação promocional")},
-                                            {"Quantidade", V(1)}});
-    for (int i : {1, 2}) d.Inserir("VRK.LinhaVia", {{"Linha_Id", V(f.linha)}, {"Seccionamento_Id", V(f.secc[i])}});
+    d.Inserir("VRK.MapaPoltronaItem", {{"MapaPoltrona_Id", V(f.mapa)},
+                                       {"Numero", V(123)},
+                                       {"Linha", V(9)},
+                                       {"Coluna", V(1)},
+                                       {"Andar", V(2)}});
+    const int idoso = d.Inserir("VRK.ViagemPoltronaEspecial",
+                                {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Idoso")}, {"Quantidade", V(2)}});
+    d.Inserir("VRK.ViagemPoltronaEspecialNumero",
+              {{"ViagemPoltronaEspecial_Id", V(idoso)}, {"Poltrona", V("4")}});
+    d.Inserir("VRK.ViagemPoltronaEspecialNumero",
+              {{"ViagemPoltronaEspecial_Id", V(idoso)}, {"Poltrona", V("3")}});
+    d.Inserir("VRK.ViagemPoltronaEspecial",
+              {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Ação promocional")}, {"Quantidade", V(1)}});
+    for (int i : {1, 2})
+        d.Inserir("VRK.LinhaVia", {{"Linha_Id", V(f.linha)}, {"Seccionamento_Id", V(f.secc[i])}});
     d.Inserir("VRK.HorarioVia", {{"Horario_Id", V(s.h2)}, {"Seccionamento_Id", V(f.secc[2])}});
-    d.Inserir("VRK.Cashback", {{"Linha_Id", V(f.linha)}, {"Descricao", V("Volte com 5")}, {"Valor", V(5)},
+    d.Inserir("VRK.Cashback", {{"Linha_Id", V(f.linha)},
+                               {"Descricao", V("Volte com 5")},
+                               {"Valor", V(5)},
                                {"Emissor", V("agência")}});
 
     TKaHorarioBusca b;
@@ -110,7 +125,8 @@ TEST(KaHorarioBuscaTest, RowsAndTheirCompletions) {
     EXPECT_FALSE(oito.Horario_Paralisado);
     EXPECT_TRUE(nove.Horario_Paralisado);
     EXPECT_EQ(nove.Viagem_Situacao, "");
-    EXPECT_EQ(oito.ListaPoltronasAndar1, "01\r\n02\r\n03\r\n04\r\n05\r\n06\r\n07\r\n08\r\n09\r\n10\r\n11\r\n12\r\n");
+    EXPECT_EQ(oito.ListaPoltronasAndar1,
+              "01\r\n02\r\n03\r\n04\r\n05\r\n06\r\n07\r\n08\r\n09\r\n10\r\n11\r\n12\r\n");
     EXPECT_EQ(oito.ListaPoltronasAndar2, "13\r\n14\r\n15\r\n16\r\n12\r\n");  // 123 cut to two digits
     EXPECT_EQ(*oito.PoltronaEspecialIdoso, (std::vector<std::string>{"03", "04"}));
     EXPECT_EQ(oito.BuscarQuantidade("Idoso"), 2);
@@ -130,8 +146,8 @@ TEST(KaHorarioBuscaTest, WhichDeparturesAreAnswered) {
     TViagemTeste& f = s.f;
     const int semViagem = f.NovoHorario("Ida", "20:00:00");
     const int volta = f.NovoHorario("Volta", "15:00:00");
-    d.Inserir("VRK.ViagemSituacao", {{"Viagem_Id", V(s.v2)}, {"DataSituacao", V("2029-01-01")},
-                                      {"Situacao", V("Cancelada")}});
+    d.Inserir("VRK.ViagemSituacao",
+              {{"Viagem_Id", V(s.v2)}, {"DataSituacao", V("2029-01-01")}, {"Situacao", V("Cancelada")}});
     struct Caso {
         const char* nome;
         std::function<void(TKaHorarioBusca&)> preparar;
@@ -139,16 +155,29 @@ TEST(KaHorarioBuscaTest, WhichDeparturesAreAnswered) {
     };
     const std::vector<Caso> casos = {
         {"default: cancelled left out", nullptr, {{f.horario, 0}, {s.h2, s.c2}, {semViagem, 0}}},
-        {"cancelled included", [](TKaHorarioBusca& b) { b.Validacao = {hvFrequencia}; },
+        {"cancelled included",
+         [](TKaHorarioBusca& b) { b.Validacao = {hvFrequencia}; },
          {{f.horario, 0}, {s.h2, 0}, {s.h2, s.c2}, {semViagem, 0}}},
-        {"a departure time", [](TKaHorarioBusca& b) { b.HoraSaida = platform::EncodeTime(20, 0, 0); },
+        {"a departure time",
+         [](TKaHorarioBusca& b) { b.HoraSaida = platform::EncodeTime(20, 0, 0); },
          {{semViagem, 0}}},
-        {"a stretch", [&](TKaHorarioBusca& b) { b.Embarque = f.codigo[1]; b.Desembarque = f.codigo[2]; },
+        {"a stretch",
+         [&](TKaHorarioBusca& b) {
+             b.Embarque = f.codigo[1];
+             b.Desembarque = f.codigo[2];
+         },
          // the direct rows travel from B, 100 km after the connection's departure
          {{s.h2, s.c2}, {f.horario, 0}, {semViagem, 0}}},
-        {"the way back", [&](TKaHorarioBusca& b) { b.Origem = f.codigo[3]; b.Destino = f.codigo[0]; },
+        {"the way back",
+         [&](TKaHorarioBusca& b) {
+             b.Origem = f.codigo[3];
+             b.Destino = f.codigo[0];
+         },
          {{volta, 0}}},
         {"a line of another code", [&](TKaHorarioBusca& b) { b.Linha = d.Codigo("X"); }, {}},
+        // A code holding a quote stays one value: it matches no line and no stop.
+        {"a quote in the line", [](TKaHorarioBusca& b) { b.Linha = "' OR ''='"; }, {}},
+        {"a quote in the origin", [](TKaHorarioBusca& b) { b.Origem = "' OR ''='"; }, {}},
         {"charter only", [](TKaHorarioBusca& b) { b.MostrarSomenteHorarioFretamento = true; }, {}},
     };
     for (const Caso& c : casos) {

@@ -26,7 +26,9 @@ struct Caso {
 
 void Situacao(TDados& d, const char* tabela, const char* dono, int id, const char* situacao, const char* tipo,
               const char* data = "2029-12-01") {
-    d.Inserir(tabela, {{dono, V(id)}, {"DataSituacao", V(data)}, {"Situacao", V(situacao)},
+    d.Inserir(tabela, {{dono, V(id)},
+                       {"DataSituacao", V(data)},
+                       {"Situacao", V(situacao)},
                        {"TipoBloqueio", tipo ? V(tipo) : Nulo()}});
 }
 
@@ -46,12 +48,18 @@ std::string Codigos(std::string s, const TViagemTeste& f) {
 
 TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
     auto db = velumar::test::OpenTestDb();
-    const auto todosOsDias = {std::pair<const char*, Variant>{"Segunda", V(1)}, {"Terca", V(1)}, {"Quarta", V(1)},
-                              {"Quinta", V(1)}, {"Sexta", V(1)}, {"Sabado", V(1)}, {"Domingo", V(1)},
+    const auto todosOsDias = {std::pair<const char*, Variant>{"Segunda", V(1)},
+                              {"Terca", V(1)},
+                              {"Quarta", V(1)},
+                              {"Quinta", V(1)},
+                              {"Sexta", V(1)},
+                              {"Sabado", V(1)},
+                              {"Domingo", V(1)},
                               {"Feriado", V("Excluir")}};
     const std::vector<Caso> casos = {
-        {"reference date missing", [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.DataRef = platform::TDateTime(); },
-         false, "Data de referência indefinida na verificação do horário.", true},
+        {"reference date missing",
+         [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.DataRef = platform::TDateTime(); }, false,
+         "Data de referência indefinida na verificação do horário.", true},
         {"a plain trip", nullptr, true, ""},
         {"trip blocked for the web only",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
@@ -92,16 +100,18 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
          false, "Horário cancelado."},
         {"schedule stopped on the date",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
-             d.Inserir("VRK.HorarioParalisacao", {{"Horario_Id", V(f.horario)}, {"DataInicial", V("2030-01-15")},
-                                                   {"DataFinal", V("2030-01-15")}});
+             d.Inserir("VRK.HorarioParalisacao", {{"Horario_Id", V(f.horario)},
+                                                  {"DataInicial", V("2030-01-15")},
+                                                  {"DataFinal", V("2030-01-15")}});
          },
          false, "Horário paralisado."},
         {"extra trip skips the schedule's state, stoppage and running days",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              d.Db().ExecSQL("UPDATE Viagem SET Tipo = 'Extra' WHERE Id = " + std::to_string(f.viagem));
              Situacao(d, "VRK.HorarioSituacao", "Horario_Id", f.horario, "Bloqueado", nullptr);
-             d.Inserir("VRK.HorarioParalisacao", {{"Horario_Id", V(f.horario)}, {"DataInicial", V("2030-01-01")},
-                                                   {"DataFinal", V("2030-12-31")}});
+             d.Inserir("VRK.HorarioParalisacao", {{"Horario_Id", V(f.horario)},
+                                                  {"DataInicial", V("2030-01-01")},
+                                                  {"DataFinal", V("2030-12-31")}});
              SoFrequencia(d, f, {{"Segunda", V(1)}});
          },
          true, ""},
@@ -117,8 +127,10 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
          },
          false, "Viagem concluída."},
         {"not a running day",
-         [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) { SoFrequencia(d, f, {{"Segunda", V(1)}}); }, false,
-         "A data informada não está na frequência do horário."},
+         [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
+             SoFrequencia(d, f, {{"Segunda", V(1)}});
+         },
+         false, "A data informada não está na frequência do horário."},
         {"a listed date beats the frequency",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              SoFrequencia(d, f, {{"Segunda", V(1)}});
@@ -128,19 +140,22 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
         {"national holiday excluded",
          [todosOsDias](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              SoFrequencia(d, f, todosOsDias);
-             d.Inserir("VRK.Feriado", {{"Tipo", V("Fixo")}, {"Dia", V(15)}, {"Mes", V(1)}, {"UF_Id", Nulo()}});
+             d.Inserir("VRK.Feriado",
+                       {{"Tipo", V("Fixo")}, {"Dia", V(15)}, {"Mes", V(1)}, {"UF_Id", Nulo()}});
          },
          false, "A data informada não está na frequência do horário."},
         {"a state's holiday does not touch a federal line",
          [todosOsDias](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              SoFrequencia(d, f, todosOsDias);
-             d.Inserir("VRK.Feriado", {{"Tipo", V("Móvel")}, {"DataMovel", V("2030-01-15")}, {"UF_Id", V(1)}});
+             d.Inserir("VRK.Feriado",
+                       {{"Tipo", V("Móvel")}, {"DataMovel", V("2030-01-15")}, {"UF_Id", V(1)}});
          },
          true, ""},
         {"holiday included on a Sunday-only frequency",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              SoFrequencia(d, f, {{"Domingo", V(1)}, {"Feriado", V("Incluir")}});
-             d.Inserir("VRK.Feriado", {{"Tipo", V("Móvel")}, {"DataMovel", V("2030-01-15")}, {"UF_Id", Nulo()}});
+             d.Inserir("VRK.Feriado",
+                       {{"Tipo", V("Móvel")}, {"DataMovel", V("2030-01-15")}, {"UF_Id", Nulo()}});
          },
          true, ""},
         {"boarding after alighting",
@@ -179,10 +194,10 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
              d.Db().ExecSQL("UPDATE ViagemItem SET Ativa = 0 WHERE Id = " + std::to_string(f.itemViagem[2]));
          },
          false, "O seccionamento {C} não está na viagem."},
-        {"category among the layout's", [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.Categoria = "05"; },
-         true, ""},
-        {"category of no block", [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.Categoria = "07"; }, false,
-         "A categoria do horário é diferente."},
+        {"category among the layout's",
+         [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.Categoria = "05"; }, true, ""},
+        {"category of no block", [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.Categoria = "07"; },
+         false, "A categoria do horário é diferente."},
         {"schedule without a trip at that time",
          [](TDados&, TViagemTeste& f, TKaHorarioVerifica& v) {
              f.NovoHorario("Ida", "21:00:00");
@@ -190,11 +205,12 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
          },
          true, ""},
         {"no schedule at that time",
-         [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.HoraSaida = platform::EncodeTime(22, 0, 0); }, false,
-         "Horário não cadastrado."},
+         [](TDados&, TViagemTeste&, TKaHorarioVerifica& v) { v.HoraSaida = platform::EncodeTime(22, 0, 0); },
+         false, "Horário não cadastrado."},
         {"a blocking restriction raises its text",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
-             d.Inserir("VRK.ViagemRestricaoVenda", {{"Viagem_Id", V(f.viagem)}, {"Mensagem", V("Venda suspensa.")},
+             d.Inserir("VRK.ViagemRestricaoVenda", {{"Viagem_Id", V(f.viagem)},
+                                                    {"Mensagem", V("Venda suspensa.")},
                                                     {"BloquearAproveitamento", V(1)}});
          },
          false, "Venda suspensa.", true},
@@ -211,7 +227,8 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
          false, "Aviso.", true},
         {"fare look-ups skip restrictions",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica& v) {
-             d.Inserir("VRK.ViagemRestricaoVenda", {{"Viagem_Id", V(f.viagem)}, {"Mensagem", V("Venda suspensa.")},
+             d.Inserir("VRK.ViagemRestricaoVenda", {{"Viagem_Id", V(f.viagem)},
+                                                    {"Mensagem", V("Venda suspensa.")},
                                                     {"BloquearAproveitamento", V(1)}});
              v.ConsultaTarifa = true;
          },
@@ -284,8 +301,9 @@ TEST(KaHorarioVerificaTest, DirectionAndRouteSegment) {
 
     TDados d(*db);
     TViagemTeste f(d);
-    d.Inserir("VRK.LinhaRecurso", {{"Linha_Id", V(f.linha)}, {"Seccionamento_Id_Origem", V(f.secc[0])},
-                                  {"Seccionamento_Id_Destino", V(f.secc[2])}});
+    d.Inserir("VRK.LinhaRecurso", {{"Linha_Id", V(f.linha)},
+                                   {"Seccionamento_Id_Origem", V(f.secc[0])},
+                                   {"Seccionamento_Id_Destino", V(f.secc[2])}});
     v.Connection = db.get();
     struct Caso {
         int origem, destino;

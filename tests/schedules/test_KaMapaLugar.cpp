@@ -38,16 +38,26 @@ protected:
     };
     int Inserir(TDados& d, const TViagemTeste& f, const Bilhete& b) {
         static int numero = 0;
-        return d.Inserir("DaROD.MSGPA50",
-                         {{"Codigo", V(f.empresa.substr(0, 5))}, {"Modelo", V(b.modelo)}, {"Serie", V("001")},
-                          {"Bilhete", V(d.Codigo(std::to_string(++numero)).substr(0, 10))},
-                          {"Empresa", V(f.empresa)}, {"CodLin", V(f.linhaCodigo)}, {"Sentido", V("1")},
-                          {"Saida", V(kDataSaida)}, {"HorInic", V("08:00:00")}, {"Viagem", V(b.viagem)},
-                          {"HorPart", V("08:00:00")}, {"TipoBilh", V(b.tipoBilh)}, {"Tipo", V(b.tipo)},
-                          {"Tarifa", V(100)}, {"Poltrona", V(PadZerosInt(b.poltrona, 2))},
-                          {"CodAgExt", V(b.agencia)}, {"CodEmb", V(f.codigo[b.embarque])},
-                          {"Desemb", V(f.codigo[b.desembarque])}, {"NomePass", V("Passageiro")},
-                          {"SitBilh", V(b.situacao)}});
+        return d.Inserir("DaROD.MSGPA50", {{"Codigo", V(f.empresa.substr(0, 5))},
+                                           {"Modelo", V(b.modelo)},
+                                           {"Serie", V("001")},
+                                           {"Bilhete", V(d.Codigo(std::to_string(++numero)).substr(0, 10))},
+                                           {"Empresa", V(f.empresa)},
+                                           {"CodLin", V(f.linhaCodigo)},
+                                           {"Sentido", V("1")},
+                                           {"Saida", V(kDataSaida)},
+                                           {"HorInic", V("08:00:00")},
+                                           {"Viagem", V(b.viagem)},
+                                           {"HorPart", V("08:00:00")},
+                                           {"TipoBilh", V(b.tipoBilh)},
+                                           {"Tipo", V(b.tipo)},
+                                           {"Tarifa", V(100)},
+                                           {"Poltrona", V(PadZerosInt(b.poltrona, 2))},
+                                           {"CodAgExt", V(b.agencia)},
+                                           {"CodEmb", V(f.codigo[b.embarque])},
+                                           {"Desemb", V(f.codigo[b.desembarque])},
+                                           {"NomePass", V("Passageiro")},
+                                           {"SitBilh", V(b.situacao)}});
     }
 
     std::unique_ptr<platform::Connection> db;
@@ -57,60 +67,69 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
     TDados d(*db);
     TViagemTeste f(d);
     const std::string venda = d.Codigo("R"), outra = d.Codigo("O"), digital = d.Codigo("G");
-    const int idVenda = d.Inserir("VRK.Seccionamento", {{"Codigo", V(venda)}, {"Nome", V("Agência que vende")}});
+    const int idVenda =
+        d.Inserir("VRK.Seccionamento", {{"Codigo", V(venda)}, {"Nome", V("Agência que vende")}});
     const int idOutra = d.Inserir("VRK.Seccionamento", {{"Codigo", V(outra)}, {"Nome", V("Outra agência")}});
-    const int idDigital = d.Inserir("VRK.Seccionamento", {{"Codigo", V(digital)}, {"Nome", V("Agência digital")}});
+    const int idDigital =
+        d.Inserir("VRK.Seccionamento", {{"Codigo", V(digital)}, {"Nome", V("Agência digital")}});
     db->ExecSQL("INSERT IGNORE INTO Parametro (Nome, Valor) VALUES ('AgenciaDigital', 'S')");
     platform::Query p(db.get());
     p.Open("SELECT Id FROM Parametro WHERE Nome = 'AgenciaDigital'");
-    d.Inserir("VRK.ParametroSeccionamento", {{"Parametro_Id", V(p.Fields(0).AsInteger())}, {"Seccionamento_Id", V(idDigital)}});
+    d.Inserir("VRK.ParametroSeccionamento",
+              {{"Parametro_Id", V(p.Fields(0).AsInteger())}, {"Seccionamento_Id", V(idDigital)}});
 
     // Tickets. The stretch asked for is B -> C (indexes 1 -> 2) sold by `venda`.
-    Inserir(d, f, {2, 0, 1, venda});                                 // elsewhere on the trip
-    Inserir(d, f, {3, 0, 2, venda});                                 // overlapping sale
-    Inserir(d, f, {4, 1, 2, outra, "RESERVA"});                        // another agency's reservation
-    Inserir(d, f, {5, 1, 2, digital, "RESERVA"});                      // a digital agency's
-    Inserir(d, f, {6, 1, 2, venda, "RESERVA"});                      // own, same stretch
-    Inserir(d, f, {7, 0, 3, venda, "RESERVA"});                      // own, other stretch
-    Inserir(d, f, {8, 1, 3, outra, "BPE", "11"});                      // elderly passenger
-    Inserir(d, f, {9, 1, 3, outra, "BPE", "11", "5"});                 // promotional action
-    Inserir(d, f, {10, 0, 3, outra});                                  // sold, then a bed
-    const int alterada = Inserir(d, f, {15, 0, 3, venda});           // the ticket being changed
-    const int alp = Inserir(d, f, {16, 1, 3, outra, "RESERVA"});       // ALP reservation
-    Inserir(d, f, {14, 1, 2, outra, "RESERVA", "01", "00", "N", "2020-01-01"});  // expired
-    Inserir(d, f, {1, 1, 2, outra, "BPE", "01", "00", "C"});           // cancelled
-    Inserir(d, f, {11, 1, 2, outra, "BPE", "10"});                     // young passenger on a
-    d.Inserir("VRK.ALPPassagemReserva", {{"MSGPA50_Id", V(alp)}});     // special seat
+    Inserir(d, f, {2, 0, 1, venda});                              // elsewhere on the trip
+    Inserir(d, f, {3, 0, 2, venda});                              // overlapping sale
+    Inserir(d, f, {4, 1, 2, outra, "RESERVA"});                   // another agency's reservation
+    Inserir(d, f, {5, 1, 2, digital, "RESERVA"});                 // a digital agency's
+    Inserir(d, f, {6, 1, 2, venda, "RESERVA"});                   // own, same stretch
+    Inserir(d, f, {7, 0, 3, venda, "RESERVA"});                   // own, other stretch
+    Inserir(d, f, {8, 1, 3, outra, "BPE", "11"});                 // elderly passenger
+    Inserir(d, f, {9, 1, 3, outra, "BPE", "11", "5"});            // promotional action
+    Inserir(d, f, {10, 0, 3, outra});                             // sold, then a bed
+    const int alterada = Inserir(d, f, {15, 0, 3, venda});        // the ticket being changed
+    const int alp = Inserir(d, f, {16, 1, 3, outra, "RESERVA", "01", "00", "N", "2020-01-01"});  // ALP, past
+    Inserir(d, f, {1, 1, 2, outra, "RESERVA", "01", "00", "N", "2020-01-01"});                    // expired
+    Inserir(d, f, {1, 1, 2, outra, "BPE", "01", "00", "C"});                     // cancelled
+    Inserir(d, f, {11, 1, 2, outra, "BPE", "10"});                               // young passenger on a
+    d.Inserir("VRK.ALPPassagemReserva", {{"MSGPA50_Id", V(alp)}});               // special seat
 
     // A bed on the whole trip over a sold seat; a bed only on A -> B leaves seat 12 free
     // on B -> C but marked elsewhere.
     d.Inserir("VRK.ViagemCamaMotorista", {{"Viagem_Id", V(f.viagem)}, {"Poltrona", V(10)}});
     const int cama = d.Inserir("VRK.ViagemCamaMotorista", {{"Viagem_Id", V(f.viagem)}, {"Poltrona", V(12)}});
     d.Inserir("VRK.ViagemCamaMotoristaTrecho", {{"ViagemCamaMotorista_Id", V(cama)},
-                                               {"Seccionamento_Id_Embarque", V(f.secc[0])},
-                                               {"Seccionamento_Id_Desembarque", V(f.secc[1])}});
+                                                {"Seccionamento_Id_Embarque", V(f.secc[0])},
+                                                {"Seccionamento_Id_Desembarque", V(f.secc[1])}});
     // Special seats: the first kind has no quantity (its seats were never read before), a
     // later kind not listed among the known ones keeps seat 13, the young passengers'
     // kind has seat 11 (already taken by a ticket).
-    const int jovem = d.Inserir("VRK.ViagemPoltronaEspecial", {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Jovem")},
-                                                              {"Quantidade", V(0)}});
-    const int gestante = d.Inserir("VRK.ViagemPoltronaEspecial", {{"Viagem_Id", V(f.viagem)},
-                                                                 {"Tipo", V("Gestante")}, {"Quantidade", V(1)}});
-    d.Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(gestante)}, {"Poltrona", V("13")}});
-    d.Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(jovem)}, {"Poltrona", V("11")}});
+    const int jovem = d.Inserir("VRK.ViagemPoltronaEspecial",
+                                {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Jovem")}, {"Quantidade", V(0)}});
+    const int gestante =
+        d.Inserir("VRK.ViagemPoltronaEspecial",
+                  {{"Viagem_Id", V(f.viagem)}, {"Tipo", V("Gestante")}, {"Quantidade", V(1)}});
+    d.Inserir("VRK.ViagemPoltronaEspecialNumero",
+              {{"ViagemPoltronaEspecial_Id", V(gestante)}, {"Poltrona", V("13")}});
+    d.Inserir("VRK.ViagemPoltronaEspecialNumero",
+              {{"ViagemPoltronaEspecial_Id", V(jovem)}, {"Poltrona", V("11")}});
     // Quotas: seat 14 of another agency; seat 1 also the selling agency's own (hidden).
-    const int cotaOutra = d.Inserir("VRK.HorarioCota", {{"Horario_Id", V(f.horario)},
-                                                        {"Seccionamento_Id_Agencia", V(idOutra)}, {"Tipo", V("Reserva")}});
+    const int cotaOutra = d.Inserir(
+        "VRK.HorarioCota",
+        {{"Horario_Id", V(f.horario)}, {"Seccionamento_Id_Agencia", V(idOutra)}, {"Tipo", V("Reserva")}});
     d.Inserir("VRK.HorarioCotaVigencia", {{"HorarioCota_Id", V(cotaOutra)}, {"Vigencia_Id", V(f.vigencia)}});
     d.Inserir("VRK.HorarioCotaItem", {{"HorarioCota_Id", V(cotaOutra)}, {"Poltrona", V(14)}});
     d.Inserir("VRK.HorarioCotaItem", {{"HorarioCota_Id", V(cotaOutra)}, {"Poltrona", V(1)}});
-    const int cotaPropria = d.Inserir("VRK.HorarioCota", {{"Horario_Id", V(f.horario)},
-                                                          {"Seccionamento_Id_Agencia", V(idVenda)}, {"Tipo", V("Bloqueio")}});
-    d.Inserir("VRK.HorarioCotaVigencia", {{"HorarioCota_Id", V(cotaPropria)}, {"Vigencia_Id", V(f.vigencia)}});
+    const int cotaPropria = d.Inserir(
+        "VRK.HorarioCota",
+        {{"Horario_Id", V(f.horario)}, {"Seccionamento_Id_Agencia", V(idVenda)}, {"Tipo", V("Bloqueio")}});
+    d.Inserir("VRK.HorarioCotaVigencia",
+              {{"HorarioCota_Id", V(cotaPropria)}, {"Vigencia_Id", V(f.vigencia)}});
     d.Inserir("VRK.HorarioCotaItem", {{"HorarioCota_Id", V(cotaPropria)}, {"Poltrona", V(1)}});
     // The occupancy tool's class of seat 2, in whatever letter case it writes.
-    d.Inserir("VRK.ViagemAproveitamentoPoltrona", {{"Viagem_Id", V(f.viagem)}, {"Poltrona", V(2)},
-                                                  {"Classificacao", V("mlaprovbom")}});
+    d.Inserir("VRK.ViagemAproveitamentoPoltrona",
+              {{"Viagem_Id", V(f.viagem)}, {"Poltrona", V(2)}, {"Classificacao", V("mlaprovbom")}});
 
     TKaMapaLugarDaRod m;
     m.Connection = db.get();
@@ -130,7 +149,7 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
         const char* porque;
     };
     const std::vector<Caso> casos = {
-        {1, mlLivre, "cancelled ticket; another's quota hidden by the agency's own"},
+        {1, mlLivre, "cancelled ticket, expired reservation, another's quota hidden by the agency's own"},
         {2, mlAprovBom, "marked elsewhere, class from the occupancy procedure"},
         {3, mlVendida, "sold on an overlapping stretch"},
         {4, mlResNaoDisp, "another agency's reservation on the same stretch"},
@@ -143,9 +162,9 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
         {11, mlPassJovem, "a special seat only takes a seat nothing else touched"},
         {12, mlAprovMinimo, "bed on another stretch"},
         {13, mlReservaIdoso, "special seat of a kind not listed, read although the first kind has none"},
-        {14, mlCota, "another agency's quota; its expired reservation no longer counts"},
+        {14, mlCota, "another agency's quota"},
         {15, mlAprovMinimo, "the ticket being changed leaves mlLivre but does not occupy"},
-        {16, mlALPReserva, "ALP reservation"},
+        {16, mlALPReserva, "ALP reservation past its boarding, the trip not yet typed in"},
     };
     ASSERT_EQ(m.MapaPoltrona.ItemLista.Count(), 16);
     for (const Caso& c : casos) {
@@ -160,8 +179,10 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
     // The rules' own markings follow the tickets, told apart by their passenger names.
     std::vector<std::string> nomes;
     for (int i = 0; i < m.MarcacaoLista.Count(); ++i)
-        if (m.MarcacaoLista.Items(i)->Bilhete->Numero.empty()) nomes.push_back(m.MarcacaoLista.Items(i)->Passageiro->Nome);
-    EXPECT_EQ(nomes, (std::vector<std::string>{"POLTRONA PARA MOTORISTA", "POLTRONA PARA GESTANTE", "Outra agência"}));
+        if (m.MarcacaoLista.Items(i)->Bilhete->Numero.empty())
+            nomes.push_back(m.MarcacaoLista.Items(i)->Passageiro->Nome);
+    EXPECT_EQ(nomes, (std::vector<std::string>{"POLTRONA PARA MOTORISTA", "POLTRONA PARA GESTANTE",
+                                               "Outra agência"}));
     EXPECT_EQ(m.CotaLista.Count(), 1);
     EXPECT_EQ(m.MapaPoltrona.TipoVeiculoLista.BuscarCategoria(12)->CategoriaSAT, "01");
     EXPECT_EQ(m.MapaPoltrona.TipoVeiculoLista.BuscarCategoria(13)->CategoriaSAT, "05");
@@ -183,11 +204,12 @@ TEST_F(KaMapaLugarTest, ScheduleFormAndIdProperties) {
     TDados d(*db);
     TViagemTeste f(d);
     const int h = f.NovoHorario("Ida", "21:00:00");
-    const int e = d.Inserir("VRK.HorarioPoltronaEspecial", {{"Horario_Id", V(h)}, {"Tipo", V("Deficiente")},
-                                                            {"Quantidade", V(1)}});
-    d.Inserir("VRK.HorarioPoltronaEspecialNumero", {{"HorarioPoltronaEspecial_Id", V(e)}, {"Poltrona", V("4")}});
-    d.Inserir("VRK.HorarioPoltronaEspecialNumero", {{"HorarioPoltronaEspecial_Id", V(e)}, {"Poltrona", V("5")},
-                                                    {"Plataforma", V("Internet")}});
+    const int e = d.Inserir("VRK.HorarioPoltronaEspecial",
+                            {{"Horario_Id", V(h)}, {"Tipo", V("Deficiente")}, {"Quantidade", V(1)}});
+    d.Inserir("VRK.HorarioPoltronaEspecialNumero",
+              {{"HorarioPoltronaEspecial_Id", V(e)}, {"Poltrona", V("4")}});
+    d.Inserir("VRK.HorarioPoltronaEspecialNumero",
+              {{"HorarioPoltronaEspecial_Id", V(e)}, {"Poltrona", V("5")}, {"Plataforma", V("Internet")}});
     TKaMapaLugarDaRod m;
     m.Connection = db.get();
     m.SetViagem_Id(f.viagem);
@@ -227,9 +249,10 @@ TEST_F(KaMapaLugarTest, FailuresRaiseTheirTextsAndAppendToTheLog) {
     const int vazio = d.Inserir("VRK.MapaPoltrona", {{"Descricao", V("Vazio")}});
     const int semPoltronas = f.NovaViagem(f.horario, "12:00:00", vazio);
     const int palavra = f.NovaViagem(f.horario, "13:00:00", f.mapa);
-    const int e = d.Inserir("VRK.ViagemPoltronaEspecial", {{"Viagem_Id", V(palavra)}, {"Tipo", V("Idoso")},
-                                                          {"Quantidade", V(1)}});
-    d.Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(e)}, {"Poltrona", V("x1")}});
+    const int e = d.Inserir("VRK.ViagemPoltronaEspecial",
+                            {{"Viagem_Id", V(palavra)}, {"Tipo", V("Idoso")}, {"Quantidade", V(1)}});
+    d.Inserir("VRK.ViagemPoltronaEspecialNumero",
+              {{"ViagemPoltronaEspecial_Id", V(e)}, {"Poltrona", V("x1")}});
 
     const std::string log = ExeFolder() + "log_mapalugar.txt";
     { std::ofstream(log, std::ios::app) << "linha anterior\n"; }
@@ -242,7 +265,8 @@ TEST_F(KaMapaLugarTest, FailuresRaiseTheirTextsAndAppendToTheLog) {
         {0, 999999999, "Viagem não encontrada: 999999999", "CarregarViagem"},
         {999999999, 0, "Horário não encontrado: 999999999", "CarregarHorario"},
         {0, semMapa, "O veículo " + d.Codigo("V") + " está sem mapa de poltronas.", "CarregarVeiculo"},
-        {0, semPoltronas, "Mapa de poltronas sem poltronas: " + std::to_string(vazio), "CarregarMapaPoltrona"},
+        {0, semPoltronas, "Mapa de poltronas sem poltronas: " + std::to_string(vazio),
+         "CarregarMapaPoltrona"},
         {0, palavra, "'x1' não é um valor inteiro válido", "DeterminarSituacao"},
     };
     for (const Caso& c : casos) {
@@ -263,7 +287,8 @@ TEST_F(KaMapaLugarTest, FailuresRaiseTheirTextsAndAppendToTheLog) {
         std::ifstream in(log);
         std::stringstream s;
         s << in.rdbuf();
-        EXPECT_NE(s.str().find("KaMapaLugar->Executar->" + c.passo + ": " + c.mensagem), std::string::npos) << s.str();
+        EXPECT_NE(s.str().find("KaMapaLugar->Executar->" + c.passo + ": " + c.mensagem), std::string::npos)
+            << s.str();
         EXPECT_EQ(s.str().rfind("linha anterior\n", 0), 0u);
     }
 }
@@ -275,8 +300,8 @@ TEST_F(KaMapaLugarTest, StretchLayoutKeepsSeatsOfEveryVehicleOnIt) {
     TViagemTeste f(d);
     const int pequeno = d.Inserir("VRK.MapaPoltrona", {{"Descricao", V("Pequeno")}});
     for (int n = 1; n <= 10; ++n)
-        d.Inserir("VRK.MapaPoltronaItem", {{"MapaPoltrona_Id", V(pequeno)}, {"Numero", V(n)}, {"Linha", V(n)},
-                                           {"Coluna", V(1)}});
+        d.Inserir("VRK.MapaPoltronaItem",
+                  {{"MapaPoltrona_Id", V(pequeno)}, {"Numero", V(n)}, {"Linha", V(n)}, {"Coluna", V(1)}});
     const int v1 = d.Inserir("VRK.Veiculo", {{"Codigo", V(d.Codigo("1"))}});
     const int v2 = d.Inserir("VRK.Veiculo", {{"Codigo", V(d.Codigo("2"))}, {"MapaPoltrona_Id", V(pequeno)}});
     d.Inserir("VRK.ViagemVeiculo", {{"ViagemItem_Id", V(f.itemViagem[0])}, {"Veiculo_Id", V(v1)}});

@@ -30,22 +30,28 @@ public:
             q.SetSQL("SELECT Valor FROM Parametro WHERE Nome = :Nome");
             q.ParamByName("Nome").SetAsString(nome);
             q.Open();
-            if (q.IsEmpty()) valores_[nome] = std::nullopt;
-            else valores_[nome] = q.Fields(0).AsString();
+            if (q.IsEmpty())
+                valores_[nome] = std::nullopt;
+            else
+                valores_[nome] = q.Fields(0).AsString();
         }
     }
     ~GuardaParametros() {
         for (const auto& [nome, valor] : valores_) {
             try {
-                if (valor) Definir(db_, nome, *valor);
-                else Remover(db_, nome);
+                if (valor)
+                    Definir(db_, nome, *valor);
+                else
+                    Remover(db_, nome);
             } catch (...) {
             }
         }
     }
     static void Definir(platform::Connection& db, const std::string& nome, const std::string& valor) {
         platform::Query q(&db);
-        q.SetSQL("INSERT INTO Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
+        q.SetSQL(
+            "INSERT INTO Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = "
+            ":Valor");
         q.ParamByName("Nome").SetAsString(nome);
         q.ParamByName("Valor").SetAsString(valor);
         q.ExecSQL();
@@ -89,7 +95,8 @@ TEST_F(SMHorariosTest, CreationSwitchesAreOnOnlyForExactlyS) {
         for (const char* nome : kParametros) GuardaParametros::Definir(*db, nome, c.valor);
         velumar::test::RpcClient cliente;
         Conectar(cliente);
-        ASSERT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result, json::value(0));
+        ASSERT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result,
+                  json::value(0));
         TSMHorarios* m = ModuloDa(cliente);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->HabilitarBuscaTarifaConsultaDeHorario(), c.ligado);
@@ -111,7 +118,8 @@ TEST_F(SMHorariosTest, CreationSwitchesAreOnOnlyForExactlyS) {
         // The failed creation leaves no instance behind: once the row is back, the next
         // call of the same session creates the module.
         GuardaParametros::Definir(*db, nome, "S");
-        EXPECT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result, json::value(0));
+        EXPECT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result,
+                  json::value(0));
         cliente.Close();
     }
 }
@@ -160,8 +168,9 @@ TEST_F(SMHorariosTest, TripByIdGivesItsDescriptiveRow) {
     const int volta = f.NovaViagem(f.NovoHorario("Volta", "15:00:00"), "15:00:00", f.mapa, false);
     const int semTipo = f.NovaViagem(f.horario, "09:00:00", f.mapa);
     d.Db().ExecSQL("UPDATE Viagem SET TipoVeiculo_Id = NULL WHERE Id = " + std::to_string(semTipo));
-    const std::vector<std::string> colunas = {"Linha_Codigo", "Linha_Descricao", "Estadual", "Sentido", "DataSaida",
-                                              "HoraSaida", "TipoVeiculo_Id", "TipoVeiculo_Descricao", "MapaViagem"};
+    const std::vector<std::string> colunas = {
+        "Linha_Codigo",   "Linha_Descricao",       "Estadual",  "Sentido", "DataSaida", "HoraSaida",
+        "TipoVeiculo_Id", "TipoVeiculo_Descricao", "MapaViagem"};
     struct Caso {
         int viagem;
         const char* sentido;
@@ -193,7 +202,8 @@ TEST_F(SMHorariosTest, TripByIdGivesItsDescriptiveRow) {
         EXPECT_EQ(p->Value(0, 8).AsInteger(), 777);
     }
     // A state regulator makes the line a state line.
-    const int estadual = d.Inserir("VRK.PoderConcedente", {{"Descricao", V("Regulador estadual")}, {"UF_Id", V(1)}});
+    const int estadual =
+        d.Inserir("VRK.PoderConcedente", {{"Descricao", V("Regulador estadual")}, {"UF_Id", V(1)}});
     d.Db().ExecSQL("UPDATE Linha SET PoderConcedente_Id = " + std::to_string(estadual) +
                    " WHERE Id = " + std::to_string(f.linha));
     auto p = PacoteDe(Chamar("LocalizarViagemPorId", {f.viagem}));
@@ -212,7 +222,8 @@ TEST_F(SMHorariosTest, PrivateLookUpsBindTheirValues) {
     TDados d(*db);
     TViagemTeste f(d);
     const std::string aspas = d.Codigo("'");
-    const int agencia = d.Inserir("VRK.Seccionamento", {{"Codigo", V(aspas)}, {"Nome", V("Agência com aspas")}});
+    const int agencia =
+        d.Inserir("VRK.Seccionamento", {{"Codigo", V(aspas)}, {"Nome", V("Agência com aspas")}});
     const int dois = f.NovoHorario("Ida", "10:00:00");
     d.Db().ExecSQL("UPDATE Horario SET VendaMultiplasTarifas = 2 WHERE Id = " + std::to_string(dois));
 
@@ -226,7 +237,7 @@ TEST_F(SMHorariosTest, PrivateLookUpsBindTheirValues) {
     EXPECT_EQ(m->BuscarSeccionamentoId(d.Codigo("?")), 0);
     EXPECT_EQ(m->BuscarSeccionamentoId("' OR ''='"), 0);
     EXPECT_FALSE(m->VerificarVendaMultiplasTarifas(f.horario));  // flag 0
-    EXPECT_TRUE(m->VerificarVendaMultiplasTarifas(dois));         // flag 2
+    EXPECT_TRUE(m->VerificarVendaMultiplasTarifas(dois));        // flag 2
     EXPECT_FALSE(m->VerificarVendaMultiplasTarifas(999999999));
 }
 
