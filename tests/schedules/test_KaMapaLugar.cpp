@@ -1,10 +1,13 @@
 // The seat-map model against the private database: one fixture trip whose seats each
 // carry one case of the state rules, the schedule form, the failures with their texts
 // and the seat-map log, and the layout of a stretch served by two vehicles.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -291,6 +294,33 @@ TEST_F(KaMapaLugarTest, FailuresRaiseTheirTextsAndAppendToTheLog) {
             << s.str();
         EXPECT_EQ(s.str().rfind("linha anterior\n", 0), 0u);
     }
+}
+
+// Sessions write the seat-map log at once: every line of every writer is kept whole,
+// after the lines that were there, each stamped with the date and time.
+TEST_F(KaMapaLugarTest, LogKeepsEveryLineOfConcurrentWriters) {
+    const std::string log = ExeFolder() + "log_mapalugar.txt";
+    const std::string marca = "concorrente-" + std::to_string(::getpid());
+    { std::ofstream(log, std::ios::app) << "linha anterior " << marca << "\n"; }
+    std::vector<std::thread> escritores;
+    for (int t = 0; t < 4; ++t)
+        escritores.emplace_back([t, &marca] {
+            for (int i = 0; i < 50; ++i)
+                TKaMapaLugar::GravarLog(marca + " " + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& e : escritores) e.join();
+    std::ifstream in(log);
+    std::string linha;
+    int anterior = 0, minhas = 0;
+    while (std::getline(in, linha)) {
+        if (linha == "linha anterior " + marca) anterior = minhas == 0 ? 1 : -1;
+        else if (linha.find(" | " + marca + " ") != std::string::npos) {
+            ++minhas;
+            EXPECT_EQ(linha.find(" | "), 19u) << linha;  // dd/mm/yyyy hh:nn:ss
+        }
+    }
+    EXPECT_EQ(anterior, 1);
+    EXPECT_EQ(minhas, 200);
 }
 
 // Two vehicles: the second takes over at C with a smaller layout; a stretch that rides
