@@ -35,7 +35,7 @@ void TKaMapaLugarDaRod::CarregarMarcacao() {
         "AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
         "AND Func_RetornarReservaAlp(Passagem.Id))) "
         "GROUP BY Passagem.Id "
-        "ORDER BY CAST(Passagem.Poltrona AS UNSIGNED), Passagem.Viagem, Passagem.HorPart, Passagem.Id");
+        "ORDER BY Passagem.Poltrona, Passagem.Viagem, Passagem.HorPart, Passagem.Id");
     q.ParamByName("Empresa").SetAsString(Empresa);
     q.ParamByName("CodLin").SetAsString(Linha);
     q.ParamByName("Sentido").SetAsString(Sentido == mlIda ? "1" : "2");

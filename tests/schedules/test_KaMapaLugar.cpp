@@ -38,6 +38,7 @@ protected:
         const char* tipo = "00";
         const char* situacao = "N";
         const char* viagem = kDataSaida;  // the passenger's travel date
+        const char* horPart = "08:00:00";  // and boarding time
     };
     int Inserir(TDados& d, const TViagemTeste& f, const Bilhete& b) {
         static int numero = 0;
@@ -51,7 +52,7 @@ protected:
                                            {"Saida", V(kDataSaida)},
                                            {"HorInic", V("08:00:00")},
                                            {"Viagem", V(b.viagem)},
-                                           {"HorPart", V("08:00:00")},
+                                           {"HorPart", V(b.horPart)},
                                            {"TipoBilh", V(b.tipoBilh)},
                                            {"Tipo", V(b.tipo)},
                                            {"Tarifa", V(100)},
@@ -199,6 +200,33 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
     EXPECT_EQ(NomeSituacao(m.MapaPoltrona.ItemLista.Buscar(3)->Situacao), "mlAprovMinimo");
     EXPECT_EQ(NomeSituacao(m.MapaPoltrona.ItemLista.Buscar(10)->Situacao), "mlCamaMotorista");
     EXPECT_EQ(m.Passagem_Id, alterada);  // inputs survive between runs
+}
+
+// Markings come in the order of seat, travel date and boarding time, and a later one
+// overrides the state an earlier one set, except a sale.
+TEST_F(KaMapaLugarTest, LaterMarkingsOverrideButNotASale) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    const std::string outra = d.Codigo("O");
+    // Inserted latest first, so only the query's order can put them right.
+    Inserir(d, f, {1, 1, 2, outra, "RESERVA", "01", "00", "N", kDataSaida, "09:40:00"});
+    Inserir(d, f, {1, 1, 2, outra, "BPE", "11", "00", "N", kDataSaida, "09:30:00"});
+    Inserir(d, f, {2, 1, 2, outra, "BPE", "11", "00", "N", kDataSaida, "09:40:00"});
+    Inserir(d, f, {2, 1, 2, outra, "BPE", "01", "00", "N", kDataSaida, "09:30:00"});
+    TKaMapaLugarDaRod m;
+    m.Connection = db.get();
+    m.SetViagem_Id(f.viagem);
+    m.Agencia = d.Codigo("P");
+    m.Embarque = f.codigo[1];
+    m.Desembarque = f.codigo[2];
+    m.Executar();
+    EXPECT_EQ(NomeSituacao(m.MapaPoltrona.ItemLista.Buscar(1)->Situacao), "mlResNaoDisp");
+    EXPECT_EQ(NomeSituacao(m.MapaPoltrona.ItemLista.Buscar(2)->Situacao), "mlVendida");
+    ASSERT_EQ(m.MarcacaoLista.Count(), 4);
+    EXPECT_EQ(m.MarcacaoLista.Items(0)->Tipo, mlVenda);    // seat 1, 09:30
+    EXPECT_EQ(m.MarcacaoLista.Items(1)->Tipo, mlReserva);  // seat 1, 09:40
+    EXPECT_EQ(m.MarcacaoLista.Items(2)->Bilhete->Tipo, "01");
+    EXPECT_EQ(platform::TimeOf(m.MarcacaoLista.Items(3)->HoraViagem), platform::EncodeTime(9, 40, 0));
 }
 
 // Without a trip the model works from the schedule: its stops in force, its layout and
