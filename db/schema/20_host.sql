@@ -1,6 +1,7 @@
 -- Tables of the service host: the traces of logged-in client sessions, the agencies and
 -- their point-of-sale terminals, ticket types, and what the sale side's look-ups of the
--- service object read. Only the columns the server uses; other issues add theirs.
+-- service object read. Only the columns the server uses; the files loaded after this one
+-- add the columns their own modules read.
 
 CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   Id INT NOT NULL AUTO_INCREMENT,

@@ -1,9 +1,9 @@
 -- Tables of the monitor module and of the ticket history: the client versions the
 -- monitor reports, the legacy ticket table and its history lines, and the lines,
 -- companies, places and routes that the line and agency look-ups of the base library
--- read. Only the columns the code uses; other issues add theirs. The agency and company
--- tables belong to the service host's file (20_host.sql): the look-ups only add the
--- columns they join on.
+-- read. Only the columns the code uses; the files loaded after this one add the columns
+-- their own modules read. The agency and company tables belong to the service host's
+-- file (20_host.sql): the look-ups only add the columns they join on.
 
 -- Client versions published for update; Sistema_Id 2 is the point-of-sale client.
 CREATE TABLE IF NOT EXISTS VRK.Versao (

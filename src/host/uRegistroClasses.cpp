@@ -33,7 +33,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
     // The legacy clients' update module only checks versions and hands out update files.
     registro.AllowBeforeLogin("TSMAtualizacao");
     registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
-    // Not built yet: every other class of kClassesServidor; each lands with its line.
+    // The other classes of kClassesServidor are not built yet and have no registration.
     registro.SetLoginRequired(true);
 }
 

@@ -13,7 +13,8 @@
 //   uSMPrincipalServicos.cpp     PublishServicos    (small look-ups and writers)
 //   uSMPrincipalAtualizacao.cpp  PublishAtualizacao (server assignment, versions, updates)
 //   uSMPrincipalSupervisor.cpp   PublishSupervisor  (approval, agency status, user sections)
-// Whoever edits a section keeps the header compiling and touches only that section.
+// The class declares each group's methods between its "---- <group> ----" and
+// "---- end <group> ----" markers, in the same order as the files above.
 #pragma once
 
 #include <cstdint>
