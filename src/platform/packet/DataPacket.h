@@ -63,6 +63,17 @@ enum class RowState : uint8_t {
 
 class DataSet;
 class MemTable;
+
+// What reading one XML packet text may cost besides its size (DataPacket::FromXml).
+struct PacketXmlLimits {
+    // Deepest element nesting: a packet needs four levels (DATAPACKET, METADATA, FIELDS,
+    // FIELD), a little more for the PARAM children other writers add.
+    size_t MaxDepth = 16;
+    // Most elements, attributes, comments and processing instructions: each costs the
+    // parsed tree a few hundred bytes, so this keeps the tree of a hostile text near a
+    // gigabyte while a packet of 100 000 rows of 40 values fits.
+    size_t MaxNodes = 4'200'000;
+};
 struct FieldListRule;
 
 // One change of a delta packet, as apply-updates walks them.
@@ -130,8 +141,10 @@ public:
     std::string ToXml() const;
     // Raises platform::Exception kInvalidDataPacket for anything that is not a well-formed
     // packet (malformed XML, missing DATAPACKET/METADATA/FIELDS, an unknown field type, a
-    // value that does not read as its field's type, a DOCTYPE, an oversized text).
+    // value that does not read as its field's type, an oversized text). A text with a
+    // DOCTYPE, or over the limits, raises a refusal of its own that names the cause.
     static std::shared_ptr<DataPacket> FromXml(std::string_view xml);
+    static std::shared_ptr<DataPacket> FromXml(std::string_view xml, const PacketXmlLimits& limits);
     // The packet a Variant carries: a packet value as it is, a text as its XML form;
     // unassigned, null and anything else raise kInvalidDataPacket.
     static std::shared_ptr<const DataPacket> FromVariant(const Variant& v);

@@ -1,13 +1,18 @@
 // PacketXml: the XML data-packet form of DataPacket. The writer is hand-written (one
 // output string, per-field prefixes computed once) because every read method of the
-// server ends in it; the reader uses libxml2 with network access off, no DTD (a DOCTYPE
-// is refused before parsing, so no entity can expand) and a size cap.
+// server ends in it; the reader uses libxml2 with network access off and the library's
+// default limits (no "huge" mode: a single value stays under libxml2's 10 MB). A DOCTYPE is
+// refused the moment the parser reports it, before its internal subset is read, so no
+// entity is ever declared, loaded or expanded whatever the document's encoding; elements,
+// attributes and nesting are counted as they are parsed and the parse stops at the limit.
 //
 // Delta packets: a modified row follows its original (RowState 1) and carries only the
 // changed fields; a field set to null there is named in the row's RowNulls attribute
 // (1-based field numbers), which the absent-attribute form of null cannot say. PARAMS
 // carries CHANGE_LOG triples (row, original row, state) for readers that want them.
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstring>
@@ -169,6 +174,122 @@ struct DocHolder {
     ~DocHolder() { if (doc) xmlFreeDoc(doc); }
 };
 
+// Why a parse was stopped by the guards below (none when libxml2 itself gave up).
+enum class Refusal { None, Dtd, Depth, Nodes };
+
+struct ParseGuard {
+    PacketXmlLimits limits;
+    Refusal refusal = Refusal::None;
+    size_t nodes = 0;
+    size_t depth = 0;
+};
+
+ParseGuard& GuardOf(void* ctx) {
+    return *static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void Refuse(void* ctx, Refusal why) {
+    ParseGuard& g = GuardOf(ctx);
+    if (g.refusal == Refusal::None) g.refusal = why;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+// Called as soon as "<!DOCTYPE name ...>" is seen, before any declaration inside it.
+void OnInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Refuse(ctx, Refusal::Dtd);
+}
+void OnExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Refuse(ctx, Refusal::Dtd);
+}
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    Refuse(ctx, Refusal::Dtd);
+}
+// Without a DTD no entity exists but the predefined ones, which libxml2 resolves itself:
+// a reference to any other is an undeclared entity, and the document not well-formed.
+xmlEntityPtr OnGetEntity(void*, const xmlChar*) { return nullptr; }
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes) {
+    ParseGuard& g = GuardOf(ctx);
+    g.nodes += 1 + size_t(nbAttributes > 0 ? nbAttributes : 0);
+    if (++g.depth > g.limits.MaxDepth) return Refuse(ctx, Refusal::Depth);
+    if (g.nodes > g.limits.MaxNodes) return Refuse(ctx, Refusal::Nodes);
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
+}
+
+void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    ParseGuard& g = GuardOf(ctx);
+    if (g.depth > 0) --g.depth;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+// Comments and processing instructions mean nothing in a packet: counted, never kept.
+void OnComment(void* ctx, const xmlChar*) {
+    ParseGuard& g = GuardOf(ctx);
+    if (++g.nodes > g.limits.MaxNodes) Refuse(ctx, Refusal::Nodes);
+}
+void OnProcessingInstruction(void* ctx, const xmlChar*, const xmlChar*) {
+    ParseGuard& g = GuardOf(ctx);
+    if (++g.nodes > g.limits.MaxNodes) Refuse(ctx, Refusal::Nodes);
+}
+
+[[noreturn]] void ThrowRefused(const ParseGuard& g) {
+    switch (g.refusal) {
+        case Refusal::Dtd:
+            throw Exception("Pacote de dados recusado: o XML não pode ter DTD (DOCTYPE) nem "
+                            "declarar entidades", "EDBClient");
+        case Refusal::Depth:
+            throw Exception("Pacote de dados recusado: elementos aninhados em mais de " +
+                            std::to_string(g.limits.MaxDepth) + " níveis", "EDBClient");
+        case Refusal::Nodes:
+            throw Exception("Pacote de dados recusado: mais de " +
+                            std::to_string(g.limits.MaxNodes) +
+                            " elementos e atributos", "EDBClient");
+        case Refusal::None:
+            break;
+    }
+    ThrowInvalidDataPacket();
+}
+
+// Parses the text into a tree under the guards above; raises when they stopped it or the
+// text is not well-formed XML.
+xmlDocPtr ParseGuarded(std::string_view xml, const PacketXmlLimits& limits) {
+    std::call_once(g_xmlInit, [] { xmlInitParser(); });
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), int(xml.size()));
+    if (!ctxt) throw Exception("Memória insuficiente para ler o pacote de dados", "EDBClient");
+    // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or HUGE: entities stay unexpanded, nothing is
+    // fetched and libxml2 keeps its own size limits.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                XML_PARSE_NOCDATA);
+    ParseGuard guard;
+    guard.limits = limits;
+    ctxt->_private = &guard;
+    xmlSAXHandler* sax = ctxt->sax;
+    sax->internalSubset = OnInternalSubset;
+    sax->externalSubset = OnExternalSubset;
+    sax->entityDecl = OnEntityDecl;
+    sax->getEntity = OnGetEntity;
+    sax->getParameterEntity = OnGetEntity;
+    sax->resolveEntity = nullptr;
+    sax->startElementNs = OnStartElement;
+    sax->endElementNs = OnEndElement;
+    sax->comment = OnComment;
+    sax->processingInstruction = OnProcessingInstruction;
+    xmlParseDocument(ctxt);
+    DocHolder holder;
+    holder.doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+    if (guard.refusal != Refusal::None) ThrowRefused(guard);
+    if (!wellFormed || !holder.doc) ThrowInvalidDataPacket();
+    xmlDocPtr doc = holder.doc;
+    holder.doc = nullptr;
+    return doc;
+}
+
 bool NameIs(const xmlNode* n, const char* name) {
     return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
 }
@@ -313,7 +434,14 @@ Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::stri
         }
         case Kind::Time: {
             int64_t ms;
-            if (!pt::ParseTime(s, ms)) ThrowInvalidDataPacket();
+            if (!pt::ParseTime(s, ms)) {
+                // Some writers give a time as a date-time on the day zero
+                // ("18991230T08:05:09"): keep its time of day.
+                double d;
+                int64_t day;
+                if (s.size() <= 8 || !pt::ParseDateTime(s, d) || !pt::SplitDateTime(d, day, ms))
+                    ThrowInvalidDataPacket();
+            }
             return Variant(TDateTime(pt::JoinDateTime(0, ms)));
         }
         case Kind::DateTime: {
@@ -456,18 +584,13 @@ std::string DataPacket::ToXml() const {
 }
 
 std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml) {
-    if (xml.empty() || xml.size() > kMaxXmlBytes) ThrowInvalidDataPacket();
-    // No DTD at all: nothing can declare an entity, so nothing can expand.
-    if (xml.find("<!DOCTYPE") != std::string_view::npos ||
-        xml.find("<!ENTITY") != std::string_view::npos)
-        ThrowInvalidDataPacket();
+    return FromXml(xml, PacketXmlLimits{});
+}
 
-    std::call_once(g_xmlInit, [] { xmlInitParser(); });
+std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const PacketXmlLimits& limits) {
+    if (xml.empty() || xml.size() > kMaxXmlBytes) ThrowInvalidDataPacket();
     DocHolder holder;
-    holder.doc = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                   XML_PARSE_NOCDATA | XML_PARSE_HUGE);
-    if (!holder.doc) ThrowInvalidDataPacket();
+    holder.doc = ParseGuarded(xml, limits);
     const xmlNode* root = xmlDocGetRootElement(holder.doc);
     if (!root || !NameIs(root, "DATAPACKET")) ThrowInvalidDataPacket();
     const xmlNode* meta = Child(root, "METADATA");

@@ -414,10 +414,6 @@ TEST(DataPacketXml, InvalidPacketsRaiseTheInvalidDataPacketError) {
         {"modified without original", packet(i4, "<ROW RowState=\"8\" a=\"1\"/>")},
         {"null list out of range", packet(i4, "<ROW RowState=\"1\" a=\"1\"/><ROW RowState=\"8\" RowNulls=\"2\"/>")},
         {"other element in ROWDATA", packet(i4, "<LINHA a=\"1\"/>")},
-        {"entity declaration",
-         "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY x \"xxxxxxxx\">]>"
-         "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\" WIDTH=\"9\"/>"
-         "</FIELDS></METADATA><ROWDATA><ROW a=\"&x;\"/></ROWDATA></DATAPACKET>"},
         {"external entity", packet("<FIELD attrname=\"a\" fieldtype=\"string\"/>", "<ROW a=\"&ext;\"/>")},
     };
     for (const auto& c : cases) {
@@ -426,6 +422,169 @@ TEST(DataPacketXml, InvalidPacketsRaiseTheInvalidDataPacketError) {
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const Exception& e) {
             EXPECT_EQ("Invalid data packet", e.Message()) << c.what;
+        }
+    }
+}
+
+// A packet body that only a DTD could make dangerous; `prolog` goes between the XML
+// declaration and the root, `value` is the one row's text.
+std::string WithProlog(const std::string& prolog, const std::string& value, const std::string& encoding = "UTF-8") {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + prolog +
+           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\" "
+           "WIDTH=\"20\"/></FIELDS></METADATA><ROWDATA><ROW a=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+}
+
+// The text as UTF-16 of the given byte order, with or without its byte-order mark.
+std::string Utf16(const std::string& ascii, bool bigEndian, bool bom) {
+    std::string out;
+    auto put = [&](char hi, char lo) {
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    };
+    if (bom) put('\xFE', '\xFF');
+    for (char c : ascii) put('\0', c);
+    return out;
+}
+
+const std::string kBillionLaughs =
+    "<!DOCTYPE DATAPACKET [<!ENTITY l0 \"ha\">"
+    "<!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+    "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">"
+    "<!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;\">"
+    "<!ENTITY l4 \"&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;\">"
+    "<!ENTITY l5 \"&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;\">"
+    "<!ENTITY l6 \"&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;\">"
+    "<!ENTITY l7 \"&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;\">"
+    "<!ENTITY l8 \"&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;\">"
+    "<!ENTITY l9 \"&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;\">]>";
+
+// Any DOCTYPE is refused, with its own message, before a declaration in it is read:
+// nothing expands, nothing is loaded from a file or the network, whatever the encoding
+// the document is written in (a byte search for "<!DOCTYPE" misses it in UTF-16).
+TEST(DataPacketXml, DocumentsWithADtdAreRefusedWhateverTheirEncoding) {
+    const std::string laughs = WithProlog(kBillionLaughs, "&l9;");
+    struct Case { const char* what; std::string xml; };
+    const Case cases[] = {
+        {"billion laughs", laughs},
+        {"billion laughs in an element's text",
+         "<?xml version=\"1.0\"?>" + kBillionLaughs +
+             "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>&l9;</FIELDS></METADATA></DATAPACKET>"},
+        {"one plain entity", WithProlog("<!DOCTYPE DATAPACKET [<!ENTITY x \"xxxxxxxx\">]>", "&x;")},
+        {"external entity of a local file",
+         "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY senha SYSTEM \"file:///etc/passwd\">]>"
+         "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\"/>"
+         "</FIELDS></METADATA><ROWDATA>&senha;</ROWDATA></DATAPACKET>"},
+        {"parameter entity of a local file",
+         WithProlog("<!DOCTYPE DATAPACKET [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]>", "a")},
+        {"external DTD over the network",
+         WithProlog("<!DOCTYPE DATAPACKET SYSTEM \"http://127.0.0.1:9/pacote.dtd\">", "a")},
+        {"DOCTYPE that declares nothing", WithProlog("<!DOCTYPE DATAPACKET>", "a")},
+        {"DOCTYPE of another root with an empty subset", WithProlog("<!DOCTYPE x []>", "a")},
+        {"UTF-16 little endian with its mark", Utf16(WithProlog(kBillionLaughs, "&l9;", "UTF-16"), false, true)},
+        {"UTF-16 big endian with its mark", Utf16(WithProlog(kBillionLaughs, "&l9;", "UTF-16"), true, true)},
+        {"UTF-16 big endian without a mark", Utf16(WithProlog(kBillionLaughs, "&l9;", "UTF-16"), true, false)},
+    };
+    for (const auto& c : cases) {
+        try {
+            DataPacket::FromXml(c.xml);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ("Pacote de dados recusado: o XML não pode ter DTD (DOCTYPE) nem declarar entidades",
+                      e.Message())
+                << c.what;
+        }
+    }
+    // The same documents without their DOCTYPE load, so the refusal above is the DTD's:
+    // the UTF-16 ones are really read, not turned away as unreadable.
+    for (const auto& [bigEndian, bom] : {std::pair{false, true}, {true, true}, {true, false}}) {
+        auto p = DataPacket::FromXml(Utf16(WithProlog("", "ol&#225;", "UTF-16"), bigEndian, bom));
+        ASSERT_EQ(1u, p->RowCount());
+        EXPECT_EQ("olá", p->Value(0, 0).AsString()) << bigEndian << bom;
+    }
+}
+
+// Nesting and the number of nodes are counted while parsing and the parse stops at the
+// limit: each kind of node counts, and a packet at the limits still loads.
+TEST(DataPacketXml, NestingAndNodeCountAreBounded) {
+    auto rows = [](int n, const std::string& row) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += row;
+        return out;
+    };
+    auto packet = [](const std::string& inRowData) {
+        return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/>"
+               "<FIELD attrname=\"b\" fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA>" +
+               inRowData + "</ROWDATA></DATAPACKET>";
+    };
+    auto nested = [](int depth) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<x>";
+            close += "</x>";
+        }
+        return open + close;
+    };
+    // The head of `packet` is 11 nodes (6 elements, 5 attributes), each row one more than
+    // its attributes; the rows sit at depth 3.
+    const std::string depthMsg = "Pacote de dados recusado: elementos aninhados em mais de 6 níveis";
+    const std::string nodesMsg = "Pacote de dados recusado: mais de 41 elementos e atributos";
+    struct Case { const char* what; std::string xml; std::string error; };
+    const Case cases[] = {
+        {"rows at the node limit", packet(rows(10, "<ROW a=\"1\" b=\"2\"/>")), ""},
+        {"one attribute too many", packet(rows(9, "<ROW a=\"1\" b=\"2\"/>") + "<ROW a=\"1\" b=\"2\" c=\"3\"/>"), nodesMsg},
+        {"one row too many", packet(rows(11, "<ROW a=\"1\" b=\"2\"/>")), nodesMsg},
+        {"comments", packet("<ROW a=\"1\"/>" + rows(40, "<!-- x -->")), nodesMsg},
+        {"processing instructions", packet(rows(40, "<?x y?>")), nodesMsg},
+        {"nesting at the limit", packet(nested(4)), "Invalid data packet"},  // read, then not a ROW
+        {"nesting past the limit", packet(nested(5)), depthMsg},
+        {"deep nesting", packet(nested(100000)), depthMsg},
+    };
+    PacketXmlLimits limits;
+    limits.MaxDepth = 6;
+    limits.MaxNodes = 41;
+    for (const auto& c : cases) {
+        try {
+            auto p = DataPacket::FromXml(c.xml, limits);
+            EXPECT_EQ("", c.error) << c.what << ": accepted";
+            EXPECT_EQ(10u, p->RowCount()) << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(c.error, e.Message()) << c.what;
+        }
+    }
+    // A caller that asks for no limits gets the defaults (libxml2's own depth limit is far
+    // above them).
+    try {
+        DataPacket::FromXml(packet(nested(300)));
+        ADD_FAILURE() << "300 levels accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ("Pacote de dados recusado: elementos aninhados em mais de 16 níveis", e.Message());
+    }
+}
+
+// A time written as a date-time on day zero, as other client-dataset writers do, reads as
+// its time of day; other dates keep only the time too, and a bare date is not a time.
+TEST(DataPacketXml, TimeFieldsTakeTheDateTimeForm) {
+    auto read = [](const std::string& value) {
+        return DataPacket::FromXml(
+                   "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"h\" fieldtype=\"time\"/>"
+                   "</FIELDS></METADATA><ROWDATA><ROW h=\"" + value + "\"/></ROWDATA></DATAPACKET>")
+            ->Value(0, 0);
+    };
+    struct Case { const char* text; TDateTime expected; };
+    const Case cases[] = {
+        {"18991230T08:05:09", EncodeTime(8, 5, 9)},
+        {"18991230T08:05:09123", EncodeTime(8, 5, 9, 123)},
+        {"18991230T23:59:59.999", EncodeTime(23, 59, 59, 999)},
+        {"20261213T00:00:01", EncodeTime(0, 0, 1)},
+        {"08:05:09000", EncodeTime(8, 5, 9)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(SameValue(Variant(c.expected), read(c.text))) << c.text;
+    for (const char* bad : {"18991230", "18991230T24:00:00", "18991230T8:05:09", "18991230X08:05:09"}) {
+        try {
+            read(bad);
+            ADD_FAILURE() << bad << ": accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ("Invalid data packet", e.Message()) << bad;
         }
     }
 }
