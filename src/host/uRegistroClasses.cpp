@@ -8,6 +8,7 @@
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "pricing/uSMEvento.h"
 #include "schedules/uSMHorarios.h"
 
 void RegistrarClasses(platform::rpc::Registry& registro) {
@@ -33,6 +34,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
     // The legacy clients' update module only checks versions and hands out update files.
     registro.AllowBeforeLogin("TSMAtualizacao");
     registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
+    registro.Register<TSMEvento>("DSCEvento", "TSMEvento");
     // The other classes of kClassesServidor are not built yet and have no registration.
     registro.SetLoginRequired(true);
 }

@@ -1,0 +1,351 @@
+// uSMEventoPessoa: the reference module's person look-ups (see uSMEvento.h): customers and
+// persons by id, CPF or CNPJ, contract clients, employees and drivers by code or SAT
+// code, RMD types, users by login, the permission to exempt a rebooking fee and whether
+// the satisfaction survey is due.
+#include <string>
+
+#include "base/KaDialogs.h"
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "platform/core/Text.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMEventoComum.h"
+
+using platform::Variant;
+using namespace evento;
+
+void TSMEvento::PublishPessoa(platform::rpc::MethodTable<TSMEvento>& t) {
+    t.Publish("ClienteSetText", &TSMEvento::ClienteSetText, {"Text", "Filtro"});
+    t.Publish("PessoaSetText", &TSMEvento::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"});
+    t.Publish("PessoaJovemSetText", &TSMEvento::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"});
+    t.Publish("PessoaCPFSetText", &TSMEvento::PessoaCPFSetText, {"CPF"});
+    t.Publish("PessoaCPF_CNPJSetTex", &TSMEvento::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"});
+    t.Publish("PessoaFisicaNomeCPF", &TSMEvento::PessoaFisicaNomeCPF, {"PessoaFisica_Id"});
+    t.Publish("PessoaIDSetTex", &TSMEvento::PessoaIDSetTex, {"Pessoa_Id"});
+    t.Publish("ContratoRequisitadaPessoa", &TSMEvento::ContratoRequisitadaPessoa,
+              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"});
+    t.Publish("ContratoClientePessoa", &TSMEvento::ContratoClientePessoa,
+              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"});
+    t.Publish("FuncionarioSetText", &TSMEvento::FuncionarioSetText, {"Codigo", "Filtro"});
+    t.Publish("FuncionarioSatSetText", &TSMEvento::FuncionarioSatSetText, {"Codigo", "Filtro"});
+    t.Publish("PessoaFuncionarioCodigoSetTex", &TSMEvento::PessoaFuncionarioCodigoSetTex, {"Codigo"});
+    t.Publish("MotoristaSetText", &TSMEvento::MotoristaSetText, {"PessoaFuncionario_Codigo"});
+    t.Publish("Funcionario_NomeUsual", &TSMEvento::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"});
+    t.Publish("BuscarTipoRmd", &TSMEvento::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"});
+    t.Publish("TipoRmdSetText", &TSMEvento::TipoRmdSetText, {"pCodigo"});
+    t.Publish("UsuarioLoginSetText", &TSMEvento::UsuarioLoginSetText, {"Text"});
+    t.Publish("UsuarioNome", &TSMEvento::UsuarioNome, {"Login"});
+    t.Publish("VerificarPermissaoIsentarRemarcacao", &TSMEvento::VerificarPermissaoIsentarRemarcacao,
+              {"Pessoa_Id", "Nome"});
+    t.Publish("VerificaPesquisaSatisfacao", &TSMEvento::VerificaPesquisaSatisfacao, {"usuario"});
+}
+
+namespace {
+
+constexpr const char* kClienteIndisponivel = "Cliente não cadastrado ou indisponível: ";
+constexpr const char* kPessoaIndisponivel = "Pessoa não cadastrada ou indisponível: ";
+constexpr const char* kFuncionarioIndisponivel = "Funcionário não cadastrado ou indisponível: ";
+constexpr const char* kUsuarioIndisponivel = "Usuário não cadastrado ou indisponível: ";
+
+// The residential address's place, postal code, street and district of a person.
+constexpr const char* kJoinEnderecoPessoa =
+    " LEFT JOIN Localidade ON Localidade.Id = PessoaEndereco.Localidade_Id"
+    " LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Localidade_Id = Localidade.Id"
+    " LEFT JOIN UF ON UF.Id = Localidade.UF_Id"
+    " LEFT JOIN PaisRegiao ON PaisRegiao.Id = UF.PaisRegiao_Id"
+    " LEFT JOIN Pais ON Pais.Id = PaisRegiao.Pais_Id"
+    " LEFT JOIN LocalidadeLogradouro ON LocalidadeLogradouro.Id = PessoaEndereco.LocalidadeLogradouro_Id"
+    " LEFT JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id"
+    " LEFT JOIN LocalidadeBairro ON LocalidadeBairro.Id = PessoaEndereco.LocalidadeBairro_Id"
+    " LEFT JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id";
+
+constexpr const char* kColunasEndereco =
+    " LocalidadeCEP.CEP AS Localidade_CEP, LocalidadeLogradouro.CEP AS Logradouro_CEP,"
+    " PessoaEndereco.Localidade_Id,";
+
+constexpr const char* kColunasEnderecoFim =
+    " PessoaEndereco.LocalidadeBairro_Id, PessoaEndereco.LocalidadeLogradouro_Id, PessoaEndereco.Numero,"
+    " PessoaEndereco.Logradouro, PessoaEndereco.Bairro, PessoaEndereco.CEP, PessoaEndereco.Complemento,";
+
+constexpr const char* kColunasCaixaPostal =
+    " PessoaEndereco.CaixaPostal, PessoaEndereco.CaixaPostalComunitaria_Id, PessoaEndereco.GrandeUsuarioCEP_Id,"
+    " PessoaEndereco.UnidadeOperacionalCEP_Id";
+
+// The condition of a person look-up by id, CPF or CNPJ; false when the kind names none.
+bool CondicaoPessoa(std::string& sql, const std::string& Tipo, int32_t Id) {
+    if (Id != 0) sql += " WHERE Pessoa.Id = :Id";
+    else if (Tipo == "Residencial") sql += " WHERE PessoaFisica.CPF = :Documento";
+    else if (Tipo == "Comercial") sql += " WHERE PessoaJuridica.CNPJ = :Documento";
+    else return false;
+    sql += " ORDER BY LocalidadeCEP.Id";
+    return true;
+}
+
+Variant PessoaPorCondicao(std::string sql, const std::string& CPF_CNPJ, const std::string& Tipo, int32_t Id,
+                          const std::string* tipoEndereco) {
+    // A kind that is neither would list every person: it names nobody.
+    if (!CondicaoPessoa(sql, Tipo, Id)) RaiseError(kClienteIndisponivel + CPF_CNPJ);
+    auto q = Leitura(sql);
+    if (Id != 0) q->ParamByName("Id").SetAsInteger(Id);
+    else q->ParamByName("Documento").SetAsString(CPF_CNPJ);
+    if (tipoEndereco) q->ParamByName("TipoEndereco").SetAsString(*tipoEndereco);
+    return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
+}
+
+bool ClienteDeContrato(const char* tipoContrato, int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+                       std::string& NumDocto, std::string& RG, std::string& Telefone) {
+    auto q = Leitura(
+        "SELECT Pessoa.Id AS Cliente_Id, Pessoa.Id AS Cliente_Codigo, Pessoa.Nome AS Cliente_Nome,"
+        " Pessoa.NomeUsual AS Cliente_NomeUsual,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS Cliente_NumDocto,"
+        " PessoaFisica.RG AS Cliente_RG, IFNULL(Pessoa.Telefone1, Pessoa.Telefone3) AS Cliente_Telefone"
+        " FROM Pessoa JOIN Contrato ON Contrato.Pessoa_Id_Cliente = Pessoa.Id"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
+        " WHERE Contrato.TipoContrato = :TipoContrato AND Contrato.StatusContrato = \"Aprovado\""
+        "   AND Pessoa.Id = :Pessoa_Id ORDER BY Pessoa.Nome LIMIT 1");
+    q->ParamByName("TipoContrato").SetAsString(tipoContrato);
+    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q->Open();
+    if (q->IsEmpty()) RaiseError("Cliente de contrato não cadastrado ou indisponível: " + std::to_string(Pessoa_Id));
+    auto texto = [&](const char* c) { return q->FieldByName(c).IsNull() ? std::string() : q->FieldByName(c).AsString(); };
+    Nome = texto("Cliente_Nome");
+    NomeUsual = texto("Cliente_NomeUsual");
+    NumDocto = texto("Cliente_NumDocto");
+    RG = texto("Cliente_RG");
+    Telefone = texto("Cliente_Telefone");
+    return true;
+}
+
+}  // namespace
+
+// ---- Persons and customers ----
+
+Variant TSMEvento::ClienteSetText(const std::string& Text, const std::string& Filtro) {
+    const platform::SqlFilterResult filtro = ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}});
+    std::string sql = "SELECT Id, Nome, NomeUsual FROM Pessoa WHERE Id = :Id";
+    if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
+    auto q = Leitura(sql);
+    q->ParamByName("Id").SetAsString(Text);
+    filtro.Bind(*q);
+    return Pacote(*q);
+}
+
+Variant TSMEvento::PessoaSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
+    const std::string sql =
+        std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo,"
+                    " PessoaFisica.Profissao_id, Profissao.Nome AS profissao, PessoaFisica.EstadoCivil,"
+                    " PessoaJuridica.CNPJ, PessoaJuridica.InscricaoEstadual AS IE, Pessoa.Nome, Pessoa.NomeUsual,"
+                    " Pessoa.Telefone1 AS Telefone, Pessoa.Telefone3 AS Celular, Pessoa.Tipo,"
+                    " IF(Pessoa.AtivoWeb = 1, 1, 0) AS AtivoWeb, Pessoa.EmailWeb AS Email,"
+                    " PessoaFisica.DataNascimento, PessoaIdoso.Renda, PessoaIdoso.NumeroDocumento,"
+                    " PessoaIdoso.TipoDocumento, PessoaIdoso.OrgaoEmissor, PessoaIdoso.Instituicao,"
+                    " PessoaIdoso.EmiteGratuito, PessoaIdoso.Vencimento, PessoaIdoso.Tipo AS TipoIdoso,") +
+        kColunasEndereco + " Localidade.Nome AS Localidade_Descricao," + kColunasEnderecoFim +
+        " UF.Sigla AS UF_Sigla, Pais.Nome AS Pais," + kColunasCaixaPostal +
+        " FROM Pessoa"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaIdoso ON PessoaIdoso.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = \"Residencial\"" +
+        kJoinEnderecoPessoa + " LEFT JOIN Profissao ON Profissao.Id = PessoaFisica.Profissao_id";
+    return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, nullptr);
+}
+
+Variant TSMEvento::PessoaJovemSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
+    // Legal persons are joined too, so the look-up by CNPJ ("Comercial") runs.
+    const std::string sql =
+        std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo, Pessoa.Nome,"
+                    " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo, PessoaFisica.DataNascimento, PessoaJovem.NISNumero,"
+                    " PessoaJovem.DataEmissao, PessoaJovem.DataVencto,") +
+        kColunasEndereco + kColunasEnderecoFim + kColunasCaixaPostal +
+        " FROM Pessoa"
+        " LEFT JOIN PessoaJovem ON PessoaJovem.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco" +
+        kJoinEnderecoPessoa;
+    return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, &Tipo);
+}
+
+Variant TSMEvento::PessoaCPFSetText(const std::string& CPF) {
+    auto q = Leitura(
+        "SELECT PessoaFisica.Id, Pessoa.Nome  FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
+        " WHERE CPF = :CPF");
+    q->ParamByName("CPF").SetAsString(FormatCPF(CPF));
+    return PacoteOuErro(*q, kPessoaIndisponivel + CPF);
+}
+
+Variant TSMEvento::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /*pExcept*/) {
+    // The formatted text only chooses the column; the text is compared as typed.
+    const bool cpf = platform::CharLength(FormatCPFCNPJ(CPF_CNPJ)) == 14;
+    auto q = Leitura(std::string(
+        "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome, Pessoa.NomeUsual,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.RG, PessoaJuridica.InscricaoEstadual) AS RG_IE,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.DataNascimento, NULL) AS DataNascimento,"
+        " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo FROM Pessoa"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE ") +
+        (cpf ? "PessoaFisica.CPF = :Documento" : "PessoaJuridica.CNPJ = :Documento") + " ORDER BY Pessoa.Id");
+    q->ParamByName("Documento").SetAsString(CPF_CNPJ);
+    return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
+}
+
+Variant TSMEvento::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
+    auto q = Leitura(
+        "SELECT PessoaFisica.CPF, Pessoa.Nome FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
+        " WHERE PessoaFisica.Id = :Id");
+    q->ParamByName("Id").SetAsString(std::to_string(PessoaFisica_Id));
+    return PacoteOuErro(*q, kPessoaIndisponivel + std::to_string(PessoaFisica_Id));
+}
+
+Variant TSMEvento::PessoaIDSetTex(int32_t Pessoa_Id) {
+    auto q = Leitura(
+        "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
+        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.RG, PessoaJuridica.InscricaoEstadual) AS RG_IE,"
+        " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo FROM Pessoa"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
+        " WHERE   Pessoa.Id = :Id");
+    q->ParamByName("Id").SetAsInteger(Pessoa_Id);
+    return PacoteOuErro(*q, kClienteIndisponivel + std::to_string(Pessoa_Id));
+}
+
+bool TSMEvento::ContratoRequisitadaPessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+                                          std::string& NumDocto, std::string& RG, std::string& Telefone) {
+    return ClienteDeContrato("Passagem Requisitada", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
+}
+
+bool TSMEvento::ContratoClientePessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+                                      std::string& NumDocto, std::string& RG, std::string& Telefone) {
+    return ClienteDeContrato("Cliente com desconto", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
+}
+
+// ---- Employees, drivers and RMD types ----
+
+Variant TSMEvento::FuncionarioSetText(const std::string& Codigo, const std::string& Filtro) {
+    const platform::SqlFilterResult filtro = ValidarFiltro(
+        Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}, {"PessoaFisica", "PessoaFisica"}});
+    std::string sql =
+        "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual, PessoaFisica.CPF FROM Pessoa"
+        " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " WHERE Pessoa.eFuncionario AND PessoaFuncionario.Codigo = :Codigo";
+    if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
+    auto q = Leitura(sql);
+    q->ParamByName("Codigo").SetAsString(Codigo);
+    filtro.Bind(*q);
+    return Pacote(*q);
+}
+
+Variant TSMEvento::FuncionarioSatSetText(const std::string& Codigo, const std::string& Filtro) {
+    const platform::SqlFilterResult filtro =
+        ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}});
+    std::string sql =
+        "SELECT Pessoa.Id, Pessoa.NomeUsual FROM Pessoa"
+        " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
+        " WHERE PessoaFuncionario.CodigoSAT = :CodigoSAT";
+    if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
+    auto q = Leitura(sql);
+    q->ParamByName("CodigoSAT").SetAsString(PadLeft(TrimStr(Codigo), 6, U'0'));
+    filtro.Bind(*q);
+    return PacoteOuErro(*q, kFuncionarioIndisponivel + Codigo);
+}
+
+Variant TSMEvento::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) {
+    auto q = Leitura(
+        "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual FROM Pessoa"
+        " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
+        " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
+        " WHERE Pessoa.eFuncionario AND PessoaFuncionario.Codigo = :Codigo");
+    q->ParamByName("Codigo").SetAsString(Codigo);
+    return PacoteOuErro(*q, kFuncionarioIndisponivel + Codigo);
+}
+
+Variant TSMEvento::MotoristaSetText(const std::string& PessoaFuncionario_Codigo) {
+    auto q = Leitura(
+        "SELECT Pessoa.Id, Pessoa.Nome FROM Pessoa"
+        " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
+        " WHERE Pessoa.eFuncionario AND PessoaFuncionario.Codigo = :Codigo AND PessoaFuncionario.Ativo");
+    q->ParamByName("Codigo").SetAsString(PessoaFuncionario_Codigo);
+    return PacoteOuErro(*q, kFuncionarioIndisponivel + PessoaFuncionario_Codigo);
+}
+
+std::string TSMEvento::Funcionario_NomeUsual(const std::string& Codigo, const std::string& CodigoSAT) {
+    if (Codigo.empty() && CodigoSAT.empty()) return {};
+    const bool porCodigo = !Codigo.empty();
+    auto q = Leitura(std::string("SELECT Pessoa.NomeUsual FROM Pessoa"
+                                 " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id WHERE ") +
+                     (porCodigo ? "PessoaFuncionario.Codigo = :Codigo" : "PessoaFuncionario.CodigoSAT = :Codigo") +
+                     " ORDER BY PessoaFuncionario.Id");
+    const std::string& usado = porCodigo ? Codigo : CodigoSAT;
+    q->ParamByName("Codigo").SetAsString(usado);
+    return TextoOuErro(*q, kFuncionarioIndisponivel + usado);
+}
+
+void TSMEvento::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_CodigoSAT) {
+    RMD = TTipoRmd{};
+    auto q = Leitura(
+        "SELECT   TipoRmd.cCodAg AS Codigo,   TipoRmd.cDescri AS Descricao FROM DaRod.MSATA18 AS TipoRmd"
+        " JOIN PessoaFuncionario ON PessoaFuncionario.TipoRmd = TipoRmd.cCodAg"
+        " WHERE PessoaFuncionario.CodigoSAT = :Funcionario_CodigoSAT ORDER BY PessoaFuncionario.Id");
+    q->ParamByName("Funcionario_CodigoSAT").SetAsString(Funcionario_CodigoSAT);
+    q->Open();
+    if (q->IsEmpty()) return;
+    RMD.Codigo = q->FieldByName("Codigo").AsString();
+    RMD.Descricao = q->FieldByName("Descricao").AsString();
+}
+
+std::string TSMEvento::TipoRmdSetText(const std::string& pCodigo) {
+    const std::string codigo = PadLeft(TrimStr(pCodigo), 4, U'0');
+    auto q = Leitura("SELECT cDescri AS Descricao FROM DaRod.MSATA18 WHERE cCodAg = :Codigo");
+    q->ParamByName("Codigo").SetAsString(codigo);
+    return TextoOuErro(*q, "Tipo de RMD não cadastrado ou indisponível: " + codigo);
+}
+
+// ---- Users, permission and survey ----
+
+Variant TSMEvento::UsuarioLoginSetText(const std::string& Text) {
+    auto q = Leitura(
+        "SELECT Usuarios.IdUser, Usuarios.Nome, Usuarios.Perfil, Perfil.Nome AS Perfil_Nome FROM Usuarios"
+        "  LEFT JOIN Usuarios Perfil ON Perfil.IdUser = Usuarios.Perfil"
+        "  WHERE Usuarios.Login = :Login");
+    q->ParamByName("Login").SetAsString(Text);
+    return PacoteOuErro(*q, kUsuarioIndisponivel + Text);
+}
+
+std::string TSMEvento::UsuarioNome(const std::string& Login) {
+    if (Login.empty()) return {};
+    auto q = Leitura("SELECT Nome FROM Usuarios WHERE Login = :Login ORDER BY IdUser");
+    q->ParamByName("Login").SetAsString(Login);
+    return TextoOuErro(*q, kUsuarioIndisponivel + Login);
+}
+
+bool TSMEvento::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::string& Nome) {
+    auto q = Leitura(
+        "SELECT   Pessoa.Id,   Pessoa.Nome FROM Permissoes"
+        " JOIN Usuarios ON Usuarios.IdUser = Permissoes.IdUser"
+        " JOIN Pessoa ON Pessoa.Id = Usuarios.Pessoa_Id_Funcionario"
+        " WHERE Permissoes.objname = \"actPermitirAutorizarIsencaoRemarcacao\""
+        "   AND Permissoes.modulo = \"ZUVIVO\"   AND NOT Usuarios.Login IS NULL   AND Pessoa.Id = :Pessoa_Id"
+        " ORDER BY Pessoa.Nome");
+    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q->Open();
+    if (q->IsEmpty()) RaiseError(kPessoaIndisponivel + std::to_string(Pessoa_Id));
+    Nome = q->FieldByName("Nome").AsString();
+    return true;
+}
+
+bool TSMEvento::VerificaPesquisaSatisfacao(int32_t usuario) {
+    const int32_t dias = ParametroGlobal().AsInteger("PesquisaSatisfacaoDias");
+    if (dias == 0) return false;
+    auto q = Leitura("SELECT * FROM PesquisaSatisfacao  WHERE Usuario_Id = :Usuario ORDER BY ID DESC  ");
+    q->ParamByName("Usuario").SetAsInteger(usuario);
+    q->Open();
+    if (q->IsEmpty()) return true;
+    const double respondida = q->FieldByName("DataHoraRegistro").AsDateTime();
+    return respondida + dias < double(Servidor().GetDataHoraServidor());
+}

@@ -1,0 +1,301 @@
+// uSMEventoUF: the reference module's place and state look-ups (see uSMEvento.h): places,
+// districts and streets for the person forms, states by code or country, the states in
+// manual BP-e contingency, the ICMS rate and reduced ICMS base of a stretch, whether a
+// stretch or line stays in one state, the TEF and PIX store codes of a company in a
+// state, and the descriptions of banks, card brands and TEF networks.
+#include <string>
+
+#include "base/KaDBClient.h"
+#include "base/KaDialogs.h"
+#include "base/KaUtils.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Text.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMEventoComum.h"
+
+using platform::Currency;
+using platform::Variant;
+using namespace evento;
+
+void TSMEvento::PublishUF(platform::rpc::MethodTable<TSMEvento>& t) {
+    using platform::rpc::Out;
+    t.Publish("LocalidadeSetText", &TSMEvento::LocalidadeSetText, {"Text"});
+    t.Publish("LocalidadeBairroSetText", &TSMEvento::LocalidadeBairroSetText, {"Text"});
+    t.Publish("LocalidadeLogradouroSetText", &TSMEvento::LocalidadeLogradouroSetText, {"Text"});
+    t.Publish("UFSetText", &TSMEvento::UFSetText, {"Text", "Filtro"});
+    t.Publish("UFPaisSetText", &TSMEvento::UFPaisSetText, {"Pais_Id"});
+    t.Publish("UF_ContingenciaManual", &TSMEvento::UF_ContingenciaManual);
+    t.Publish("ICMSUFEquivalencia_Seccionamento", &TSMEvento::ICMSUFEquivalencia_Seccionamento,
+              {"pOrigem_Codigo", "pDestino_Codigo"});
+    t.Publish("ICMSUFEquivalencia_UF", &TSMEvento::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"});
+    t.Publish("ValorReducaoBaseDeCalculoUF", &TSMEvento::ValorReducaoBaseDeCalculoUF,
+              {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"});
+    t.Publish("VerificaTrechoEstadual", &TSMEvento::VerificaTrechoEstadual, {"Embarque", "Desembarque"});
+    t.Publish("VerificarLinhaEstadual", &TSMEvento::VerificarLinhaEstadual, {"Linha_Codigo"});
+    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"});
+    t.Publish("LojaTEF_MultiEmpresa", &TSMEvento::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"});
+    t.Publish("LojaPIX_MultiEmpresa", &TSMEvento::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"});
+    t.Publish("UFHabilitado_MultiEmpresa", &TSMEvento::UFHabilitado_MultiEmpresa, {"pUF"});
+    t.Publish("BancoSetText", &TSMEvento::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")});
+    t.Publish("BandeiraTEF_Descricao", &TSMEvento::BandeiraTEF_Descricao, {"pId"});
+    t.Publish("RedeTEF_Descricao", &TSMEvento::RedeTEF_Descricao, {"pId"});
+    t.Publish("ListaBandeiraTEF", &TSMEvento::ListaBandeiraTEF);
+    t.Publish("ListaRedeTEF", &TSMEvento::ListaRedeTEF);
+}
+
+namespace {
+
+constexpr const char* kSqlUF =
+    "SELECT   UF.Id,   UF.Nome,   UF.Sigla,   Pais.Nome AS Pais FROM   UF"
+    "   LEFT JOIN PaisRegiao ON PaisRegiao.Id = UF.PaisRegiao_Id"
+    "   LEFT JOIN Pais ON Pais.Id = IFNULL(PaisRegiao.Pais_Id, UF.Pais_Id)"
+    " WHERE   UF.Sigla = :Sigla";
+
+// The store code of a company in a state, when the state keeps one store per company.
+std::string LojaMultiEmpresa(const char* coluna, const std::string& pUF, const std::string& pEmpresa) {
+    auto q = Leitura(std::string("SELECT   UF.LojaTEF_MultiEmpresa,   UFTEF.") + coluna +
+                     " AS Loja FROM UFTEF"
+                     "  JOIN UF ON UF.Id = UFTEF.UF_Id"
+                     "  JOIN Pessoa ON Pessoa.Id = UFTEF.Empresa_Id"
+                     "  JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Pessoa.Id"
+                     " WHERE PessoaEmpresa.Codigo = :Empresa   AND UF.Sigla = :UF  ORDER BY UFTEF.Id");
+    q->ParamByName("Empresa").SetAsString(pEmpresa);
+    q->ParamByName("UF").SetAsString(pUF);
+    q->Open();
+    if (q->IsEmpty() || q->FieldByName("LojaTEF_MultiEmpresa").AsInteger() == 0 || q->FieldByName("Loja").IsNull())
+        return {};
+    return q->FieldByName("Loja").AsString();
+}
+
+// rate% of the fare on the four-decimal values, halves to the even last digit.
+Currency ReducaoMeioParaPar(Currency tarifa, Currency aliquota) {
+    const __int128 produto = __int128(tarifa.Raw()) * aliquota.Raw();  // scale 10^8, then /100
+    const __int128 divisor = __int128(100) * Currency::Scale;
+    __int128 q = produto / divisor;
+    __int128 r = produto % divisor;
+    if (r < 0) r = -r;
+    const __int128 dobro = 2 * r;
+    if (dobro > divisor || (dobro == divisor && (q % 2 != 0))) q += produto < 0 ? -1 : 1;
+    return Currency::FromRaw(int64_t(q));
+}
+
+}  // namespace
+
+// ---- Places and addresses ----
+
+Variant TSMEvento::LocalidadeSetText(const std::string& Text) {
+    auto q = Leitura(
+        "SELECT   LocalidadeCEP.CEP AS LocalidadeCEP_CEP,   LocalidadeCEP.Id AS LocalidadeCEP_Id,"
+        "   Localidade.Nome AS Localidade_Nome,   UF.Sigla AS UF_Sigla,   Pais.Nome AS Pais_Nome FROM   Localidade"
+        "   JOIN UF ON UF.Id = Localidade.UF_Id"
+        "   JOIN PaisRegiao ON PaisRegiao.Id = UF.PaisRegiao_Id"
+        "   JOIN Pais ON Pais.Id = PaisRegiao.Pais_Id"
+        "   LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Localidade_Id = Localidade.Id"
+        " WHERE   Localidade.Id = :Id ORDER BY LocalidadeCEP.Id");
+    q->ParamByName("Id").SetAsString(Text);
+    q->Open();
+    if (q->IsEmpty())
+        RaiseError("Localidade não cadastrada ou indisponivel: " + std::to_string(platform::StrToInt(Text)));
+    return Pacote(*q);
+}
+
+Variant TSMEvento::LocalidadeBairroSetText(const std::string& Text) {
+    auto q = Leitura(
+        "SELECT Bairro.Nome FROM LocalidadeBairro JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
+        " WHERE LocalidadeBairro.Id = :Id");
+    q->ParamByName("Id").SetAsString(Text);
+    q->Open();
+    if (q->IsEmpty())
+        RaiseError("Localidade bairro não cadastrado ou indisponível: " + std::to_string(platform::StrToInt(Text)));
+    return Pacote(*q);
+}
+
+Variant TSMEvento::LocalidadeLogradouroSetText(const std::string& Text) {
+    auto q = Leitura(
+        "SELECT LocalidadeLogradouro.CEP,"
+        " BairroInicial.Id AS BairroInicial_Id, BairroInicialNome.Nome AS BairroInicial_Nome,"
+        " BairroFinal.Id AS BairroFinal_Id, BairroFinalNome.Nome AS BairroFinal_Nome,"
+        " LocalidadeLogradouro.LocalidadeBairro_Id_Inicial AS LocalidadeBairro_Id,"
+        " Logradouro.Nome AS Logradouro_Nome, LocalidadeLogradouro.Complemento AS Logradouro_Complemento"
+        " FROM LocalidadeLogradouro"
+        " JOIN Localidade ON Localidade.Id = LocalidadeLogradouro.Localidade_Id"
+        " JOIN Logradouro ON Logradouro.Id = LocalidadeLogradouro.Logradouro_Id"
+        " LEFT JOIN LocalidadeBairro BairroInicial ON BairroInicial.Id = LocalidadeLogradouro.LocalidadeBairro_Id_Inicial"
+        " LEFT JOIN Bairro BairroInicialNome ON BairroInicialNome.Id = BairroInicial.Bairro_Id"
+        " LEFT JOIN LocalidadeBairro BairroFinal ON BairroFinal.Id = LocalidadeLogradouro.LocalidadeBairro_Id_Final"
+        " LEFT JOIN Bairro BairroFinalNome ON BairroFinalNome.Id = BairroFinal.Bairro_Id"
+        " WHERE LocalidadeLogradouro.Id = :Id");
+    q->ParamByName("Id").SetAsString(Text);
+    return PacoteOuErro(*q, "Localidade logradouro não cadastrado ou indisponível: " + Text);
+}
+
+// ---- States ----
+
+Variant TSMEvento::UFSetText(const std::string& Text, const std::string& Filtro) {
+    const platform::SqlFilterResult filtro =
+        ValidarFiltro(Filtro, {{"UF", "UF"}, {"PaisRegiao", "PaisRegiao"}, {"Pais", "Pais"}});
+    std::string sql = kSqlUF;
+    if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
+    auto q = Leitura(sql);
+    q->ParamByName("Sigla").SetAsString(Text);
+    filtro.Bind(*q);
+    return Pacote(*q);
+}
+
+Variant TSMEvento::UFPaisSetText(int32_t Pais_Id) {
+    auto q = Leitura("SELECT UF.Id, UF.Nome, UF.Sigla FROM UF WHERE UF.Pais_Id = :Pais_Id");
+    q->ParamByName("Pais_Id").SetAsString(std::to_string(Pais_Id));
+    return Pacote(*q);
+}
+
+Variant TSMEvento::UF_ContingenciaManual() {
+    auto q = Leitura(
+        "SELECT BPe.UF.Sigla FROM BPe.WebService"
+        "   JOIN BPe.UF ON BPe.UF.CodigoIBGE = BPe.WebService.UF_CodigoIBGE"
+        "  WHERE BPe.WebService.ContingenciaManual = 1");
+    return Servidor().ResultOleVariantQuery(*q);
+}
+
+void TSMEvento::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std::string CampoSigla,
+                                std::string CampoNome, std::string CampoPais, std::string Sigla,
+                                std::string /*Filtro*/, std::string MsgNaoCad) {
+    if (Sigla.empty()) {
+        if (!CampoId.empty()) ForceFieldValueByName(cds, CampoId, Variant::Null());
+        ForceFieldValueByName(cds, CampoSigla, Variant::Null());
+        if (!CampoNome.empty()) ForceFieldValueByName(cds, CampoNome, Variant::Null());
+        if (!CampoPais.empty()) ForceFieldValueByName(cds, CampoPais, Variant::Null());
+        return;
+    }
+    Sigla = platform::UpperCase(Sigla);
+    auto q = Leitura(kSqlUF);
+    q->ParamByName("Sigla").SetAsString(Sigla);
+    q->Open();
+    if (q->IsEmpty()) RaiseErrorFmt(MsgNaoCad, {Variant(Sigla)});
+    if (!CampoId.empty()) ForceFieldValueByName(cds, CampoId, Variant(int64_t(q->FieldByName("Id").AsInteger())));
+    ForceFieldValueByName(cds, CampoSigla, Variant(Sigla));
+    if (!CampoNome.empty()) ForceFieldValueByName(cds, CampoNome, q->FieldByName("Nome").Value());
+    if (!CampoPais.empty()) ForceFieldValueByName(cds, CampoPais, q->FieldByName("Pais").Value());
+    ForceFieldValueByName(cds, CampoSigla, q->FieldByName("Sigla").Value());
+}
+
+// ---- ICMS of a stretch ----
+
+double TSMEvento::ICMSUFEquivalencia_Seccionamento(const std::string& pOrigem_Codigo,
+                                                   const std::string& pDestino_Codigo) {
+    const std::string origem = Seccionamento_UF(pOrigem_Codigo);
+    const std::string destino = Seccionamento_UF(pDestino_Codigo);
+    return ICMSUFEquivalencia_UF(origem, destino);
+}
+
+double TSMEvento::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std::string& pUF_Destino) {
+    auto q = Gravacao("SELECT Func_ICMSEquivalencia(:UF_Origem, :UF_Destino);");
+    q->ParamByName("UF_Origem").SetAsString(pUF_Origem);
+    q->ParamByName("UF_Destino").SetAsString(pUF_Destino);
+    return Real(*q);
+}
+
+Currency TSMEvento::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codigo,
+                                                const std::string& pDestino_Codigo, Currency& pValorTarifa) {
+    const std::string destino = Seccionamento_UF(pDestino_Codigo);
+    const std::string origem = Seccionamento_UF(pOrigem_Codigo);
+    if (platform::UpperCase(destino) != platform::UpperCase(origem)) return pValorTarifa;
+    auto q = Gravacao(
+        " SELECT COALESCE(AliquotaReducaoBaseCalculo, 0) AliquotaReducaoBaseCalculo,"
+        "         InformacaoAdicionalReducaoBaseCalculo  FROM Uf  WHERE Sigla = :Sigla ORDER BY Id Limit 1");
+    q->ParamByName("Sigla").SetAsString(Seccionamento_UF(pOrigem_Codigo));
+    q->Open();
+    if (q->IsEmpty()) return pValorTarifa;
+    const Currency aliquota = q->FieldByName("AliquotaReducaoBaseCalculo").AsCurrency();
+    if (aliquota.Raw() <= 0) return pValorTarifa;
+    return ReducaoMeioParaPar(pValorTarifa, aliquota);
+}
+
+// ---- Statewide stretch and lines ----
+
+bool TSMEvento::VerificaTrechoEstadual(const std::string& Embarque, const std::string& Desembarque) {
+    auto q = Leitura("SELECT Func_VerificaTrechoEstadual(:Embarque_Codigo, :Desembarque_Codigo)");
+    q->ParamByName("Embarque_Codigo").SetAsString(Embarque);
+    q->ParamByName("Desembarque_Codigo").SetAsString(Desembarque);
+    return Inteiro(*q) != 0;
+}
+
+bool TSMEvento::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
+    auto q = Leitura(
+        "SELECT   IF(LocOrigem.UF_Id = LocDestino.UF_Id, True, False) AS EEstadual FROM Linha"
+        " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
+        " JOIN Localidade LocOrigem ON LocOrigem.Id = SeccOrigem.Localidade_Id"
+        " JOIN Seccionamento SeccDestino ON SeccDestino.Id = Linha.SeccionamentoDestino_Id"
+        " JOIN Localidade LocDestino ON LocDestino.Id = SeccDestino.Localidade_Id"
+        " WHERE Linha.Codigo = :Linha_Codigo ORDER BY Linha.Id");
+    q->ParamByName("Linha_Codigo").SetAsString(Linha_Codigo);
+    return Booleano(*q);
+}
+
+bool TSMEvento::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo) {
+    auto q = Leitura(
+        "SELECT EXISTS(SELECT Linha.Id FROM Linha"
+        " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
+        " JOIN Localidade LocOrigem ON LocOrigem.Id = SeccOrigem.Localidade_Id"
+        " JOIN UF UFOrigem ON UFOrigem.Id = LocOrigem.UF_Id"
+        " JOIN Seccionamento SeccDestino ON SeccDestino.Id = Linha.SeccionamentoDestino_Id"
+        " JOIN Localidade LocDestino ON LocDestino.Id = SeccDestino.Localidade_Id"
+        " JOIN UF UFDestino ON UFDestino.Id = LocDestino.UF_Id"
+        " WHERE Linha.Tipo = \"Rodoviário\"   AND Linha.Codigo = :Linha_Codigo"
+        "   AND UFOrigem.Sigla = \"RO\"   AND UFDestino.Sigla = \"RO\""
+        "   AND NOT EXISTS(SELECT EstaduaisLinha.Linha_Id_Estadual FROM EstaduaisLinha"
+        "     WHERE EstaduaisLinha.Linha_Id = Linha.Id LIMIT 1) ) AS EEstadual_RO");
+    q->ParamByName("Linha_Codigo").SetAsString(Linha_Codigo);
+    return Booleano(*q);
+}
+
+// ---- TEF and PIX stores ----
+
+std::string TSMEvento::LojaTEF_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
+    return LojaMultiEmpresa("CodigoLojaTEF", pUF, pEmpresa);
+}
+
+std::string TSMEvento::LojaPIX_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
+    // The PIX store follows the TEF switch of the state, as the card stores do.
+    return LojaMultiEmpresa("CodigoLojaPIX", pUF, pEmpresa);
+}
+
+bool TSMEvento::UFHabilitado_MultiEmpresa(const std::string& pUF) {
+    auto q = Leitura("SELECT   UF.LojaTEF_MultiEmpresa FROM UF WHERE UF.Sigla = :UF ");
+    q->ParamByName("UF").SetAsString(pUF);
+    return Inteiro(*q) != 0;
+}
+
+// ---- Banks, card brands, TEF networks ----
+
+bool TSMEvento::BancoSetText(const std::string& pCodigo, int32_t& iId, std::string& sNome) {
+    sNome.clear();
+    auto q = Leitura("SELECT Id, Codigo, Nome FROM Banco WHERE Codigo = :Codigo  ORDER BY Id");
+    q->ParamByName("Codigo").SetAsString(pCodigo);
+    q->Open();
+    if (q->IsEmpty()) RaiseError("Banco não cadastrado ou não encontrado");
+    iId = q->FieldByName("Id").AsInteger();
+    sNome = q->FieldByName("Nome").AsString();
+    return true;
+}
+
+std::string TSMEvento::BandeiraTEF_Descricao(int32_t pId) {
+    auto q = Leitura("SELECT Descricao FROM BandeiraTEF WHERE Id = :Id ");
+    q->ParamByName("Id").SetAsInteger(pId);
+    return TextoOuErro(*q, "BandeiraTEF não cadastrada ou não encontrada");
+}
+
+std::string TSMEvento::RedeTEF_Descricao(int32_t pId) {
+    auto q = Leitura("SELECT Descricao FROM RedeTEF WHERE Id = :Id ");
+    q->ParamByName("Id").SetAsInteger(pId);
+    return TextoOuErro(*q, "RedeTEF não cadastrada ou não encontrada");
+}
+
+Variant TSMEvento::ListaBandeiraTEF() {
+    auto q = Leitura("SELECT * FROM VRK.BandeiraTEF ORDER BY ID");
+    return Pacote(*q);
+}
+
+Variant TSMEvento::ListaRedeTEF() {
+    auto q = Leitura("SELECT * FROM VRK.RedeTEF ORDER BY ID");
+    return Pacote(*q);
+}
