@@ -72,13 +72,16 @@ void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform
             throw platform::Exception(kMsgConexaoNaoAutorizada);
         }
         if (Trim(usuario).empty()) usuario = "000000";
-        int32_t terminal = 0;
-        try {
-            size_t pos = 0;
-            long long v = std::stoll(Trim(usuario), &pos);
-            if (pos == Trim(usuario).size() && v >= INT32_MIN && v <= INT32_MAX) terminal = int32_t(v);
-        } catch (...) {
+        // The terminal id: digits only, refused otherwise (it names the row whose agency
+        // the connection is listed under).
+        const std::string digitos = Trim(usuario);
+        bool soDigitos = digitos.size() <= 10;
+        for (char ch : digitos) soDigitos = soDigitos && ch >= '0' && ch <= '9';
+        if (!soDigitos || std::stoll(digitos) > INT32_MAX) {
+            session.Close();
+            throw platform::Exception("Conexão não autorizada: DSAuthenticationUser deve conter apenas dígitos.");
         }
+        const int32_t terminal = int32_t(std::stoll(digitos));
         const std::string agencia = terminal <= 0 ? std::string("0") : Seccionamento_Codigo_Pdv(terminal);
         auto conexao = std::make_unique<TConexaoDataSnap>();
         conexao->TerminalId = terminal;

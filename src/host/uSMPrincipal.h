@@ -71,6 +71,9 @@ public:
     // Not published: used by the login. True when the agency is not under restriction or
     // the terminal's latest status row is "Ativo"; raises when that row's seal is wrong.
     bool ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::string& pSeccionamento_Codigo);
+    // The status a registration writes when it adopts a terminal's row under another
+    // disk serial: not "Ativo", so the terminal waits for the back-office's approval.
+    static constexpr const char* kSituacaoTerminalPendente = "Pendente";
     // The seal of a status row: SHA-256 (lower-case hexadecimal) of the joined text, "|"
     // and the seal constant.
     static std::string CalcularChaveSistema(const std::string& pTexto);

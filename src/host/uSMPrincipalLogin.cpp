@@ -394,15 +394,27 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
     q->Close();
     if (seccionamentoId == 0) pMsg = "Atenção: Seccionamento não cadastrado para o usuário do sistema: " + pUsuario;
     if (loginPorTerminal) {
-        q->SetSQL("SELECT Seccionamento_Id FROM SeccionamentoPDV WHERE Terminal = :Terminal AND NumeroHD = :NumeroHD");
+        // A row whose latest status is the one a change of disk serial leaves waits for
+        // the back-office's approval.
+        q->SetSQL(
+            "SELECT SeccionamentoPDV.Seccionamento_Id, (SELECT Situacao FROM SeccionamentoPdvSituacao "
+            "WHERE SeccionamentoPdvSituacao.SeccionamentoPdv_Id = SeccionamentoPDV.Id "
+            "ORDER BY DataHoraRegistro DESC LIMIT 1) AS Situacao "
+            "FROM SeccionamentoPDV WHERE Terminal = :Terminal AND NumeroHD = :NumeroHD");
         q->ParamByName("Terminal").SetAsString(pTerminal);
         q->ParamByName("NumeroHD").SetAsString(pNumeroHD);
         q->Open();
-        bool daAgencia = false;
-        for (q->First(); !q->Eof(); q->Next())
-            if (q->FieldByName("Seccionamento_Id").AsInteger() == seccionamentoId) daAgencia = true;
+        bool daAgencia = false, pendente = false;
+        for (q->First(); !q->Eof(); q->Next()) {
+            if (q->FieldByName("Seccionamento_Id").AsInteger() != seccionamentoId) continue;
+            if (q->FieldByName("Situacao").AsString() == TSMPrincipal::kSituacaoTerminalPendente) pendente = true;
+            else daAgencia = true;
+        }
         q->Close();
-        if (!daAgencia)
+        if (!daAgencia && pendente)
+            pMsg = "Atenção: Terminal aguardando nova aprovação após a troca do número de série.\r\n\r\nTerminal.: " +
+                   pTerminal + "\r\nNúmero série.: " + pNumeroHD;
+        else if (!daAgencia)
             pMsg = "Atenção: Terminal não configurado para o seccionamento.\r\n\r\nTerminal.: " + pTerminal +
                    "\r\nNúmero série.: " + pNumeroHD;
     }

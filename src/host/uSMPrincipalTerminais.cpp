@@ -2,9 +2,14 @@
 // SeccionamentoPdv: a computer, by name and disk serial, registered for an agency) in four
 // generations, and the authorisation the login checks for terminals of restricted
 // agencies: the latest row of the terminal's status history must say "Ativo" and carry a
-// valid seal. The back-office tools write and seal those rows; the server only recomputes
-// the seal, with a constant it shares with them. The constant is a setting of the
-// instance's INI file and is never written to a log.
+// valid seal. The back-office tools write and seal those rows; the server recomputes the
+// seal, with a constant it shares with them, and writes one kind of row itself: when a
+// registration adopts a terminal's row under a different disk serial (a replaced disk,
+// or another computer giving that name), the change is logged and a sealed "Pendente"
+// status withdraws the terminal's authorisation, so neither a restricted agency's check
+// nor the login by terminal lets it in until the back-office approves it again. The
+// same serial changes nothing. The constant is a setting of the instance's INI file and
+// is never written to a log.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Exception.h"
@@ -62,11 +68,82 @@ int32_t BuscarTerminal(platform::Query& q, int32_t seccionamentoId, const std::s
 }
 
 // Third and fourth generations: by disk serial first, then by name alone (a replaced disk).
+// `trocaHD` tells that the row found holds another serial.
 int32_t BuscarTerminalHD(platform::Query& q, int32_t seccionamentoId, const std::string& terminal,
-                         const std::string& numeroHD) {
+                         const std::string& numeroHD, bool& trocaHD) {
     int32_t id = BuscarTerminal(q, seccionamentoId, terminal, &numeroHD);
-    if (id == 0) id = BuscarTerminal(q, seccionamentoId, terminal, nullptr);
+    trocaHD = false;
+    if (id == 0) {
+        id = BuscarTerminal(q, seccionamentoId, terminal, nullptr);
+        trocaHD = id != 0;
+    }
     return id;
+}
+
+// Rolls back unless committed.
+class Transacao {
+public:
+    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
+    ~Transacao() {
+        if (!feita_) {
+            try {
+                c_->Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        c_->Commit();
+        feita_ = true;
+    }
+
+private:
+    platform::Connection* c_;
+    bool feita_ = false;
+};
+
+// A terminal row adopted under another disk serial loses its authorisation: a sealed
+// status row that is not "Ativo", later than any other of the terminal, in the name of
+// the session's user (0 before login); and the change goes to the service log. Runs on
+// `conn` inside the caller's transaction; the row's serial was read into `anterior`.
+void RetirarAutorizacao(platform::Connection* conn, int32_t id, int32_t seccionamentoId, const std::string& terminal,
+                        const std::string& anterior, const std::string& novo) {
+    const auto principal = PrincipalAtual();
+    const int32_t usuario = principal ? principal->Usuario_Id : 0;
+    platform::Query q(conn);
+    q.SetSQL(
+        "INSERT INTO SeccionamentoPdvSituacao (SeccionamentoPdv_Id, Usuario_Id, Situacao, ChaveSistema, "
+        "DataHoraRegistro) SELECT :Id, :Usuario, :Situacao, '', "
+        "GREATEST(NOW(3), COALESCE(MAX(S.DataHoraRegistro) + INTERVAL 1000 MICROSECOND, NOW(3))) "
+        "FROM SeccionamentoPdvSituacao S WHERE S.SeccionamentoPdv_Id = :Id");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.ParamByName("Usuario").SetAsInteger(usuario);
+    q.ParamByName("Situacao").SetAsString(TSMPrincipal::kSituacaoTerminalPendente);
+    q.ExecSQL();
+    const int64_t situacaoId = Servidor().GetLastInsertId(conn);
+    q.SetSQL("SELECT DataHoraRegistro FROM SeccionamentoPdvSituacao WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(int32_t(situacaoId));
+    q.Open();
+    const std::string selo = TSMPrincipal::CalcularChaveSistema(TSMPrincipal::TextoChaveSistema(
+        id, TSMPrincipal::kSituacaoTerminalPendente, usuario, q.FieldByName("DataHoraRegistro").AsDateTime()));
+    q.Close();
+    q.SetSQL("UPDATE SeccionamentoPdvSituacao SET ChaveSistema = :Chave WHERE Id = :Id");
+    q.ParamByName("Chave").SetAsString(selo);
+    q.ParamByName("Id").SetAsInteger(int32_t(situacaoId));
+    q.ExecSQL();
+    Servidor().LogServidor("Registro de terminal: número de série do terminal " + std::to_string(id) + " (" +
+                           terminal + ", seccionamento " + std::to_string(seccionamentoId) + ") trocado de \"" +
+                           anterior + "\" para \"" + novo + "\"; autorização retirada até nova aprovação.");
+}
+
+// The serial the row holds now.
+std::string NumeroHDAtual(platform::Query& q, int32_t id) {
+    q.SetSQL("SELECT NumeroHD FROM SeccionamentoPdv WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    const std::string hd = q.RecordCount() > 0 ? q.FieldByName("NumeroHD").AsString() : std::string();
+    q.Close();
+    return hd;
 }
 
 }  // namespace
@@ -120,9 +197,13 @@ bool TSMPrincipal::RegistrarTerminal_v2(int32_t pSeccionamento_Id, const std::st
 
 bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::string& pTerminal,
                                         const std::string& pNumeroHD, int32_t pPdv) {
-    auto q = Servidor().CriarADQueryGravacao();
-    const int32_t id = BuscarTerminalHD(*q, pSeccionamento_Id, pTerminal, pNumeroHD);
+    platform::Connection* conexao = Servidor().ConexaoMysqlGravacao();
+    auto q = std::make_unique<platform::Query>(conexao);
+    bool trocaHD = false;
+    const int32_t id = BuscarTerminalHD(*q, pSeccionamento_Id, pTerminal, pNumeroHD, trocaHD);
     try {
+        Transacao t(conexao);
+        const std::string anterior = trocaHD ? NumeroHDAtual(*q, id) : std::string();
         if (id != 0) {
             q->SetSQL(
                 "UPDATE SeccionamentoPdv SET NumeroHD = :NumeroHD, Pdv = :Pdv, "
@@ -138,6 +219,8 @@ bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::st
         q->ParamByName("NumeroHD").SetAsString(pNumeroHD);
         q->ParamByName("Pdv").SetAsInteger(pPdv);
         q->ExecSQL();
+        if (trocaHD) RetirarAutorizacao(conexao, id, pSeccionamento_Id, pTerminal, anterior, pNumeroHD);
+        t.Commit();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -157,9 +240,13 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
     // 2.
     platform::Connection* conexao = Servidor().ConexaoMysqlGravacao();
     platform::Query q(conexao);
-    int32_t id = BuscarTerminalHD(q, pSeccionamento_Id, pTerminal, pNumeroHD);
+    bool trocaHD = false;
+    int32_t id = BuscarTerminalHD(q, pSeccionamento_Id, pTerminal, pNumeroHD, trocaHD);
     if (id != 0) {
         try {
+            // The new serial and the withdrawn authorisation go together or not at all.
+            Transacao t(conexao);
+            const std::string anterior = trocaHD ? NumeroHDAtual(q, id) : std::string();
             q.SetSQL(
                 "UPDATE SeccionamentoPdv SET NumeroHD = :NumeroHD, Versao = :Versao, Pdv = :Pdv, "
                 "DataHoraAtualizacao = CURRENT_TIMESTAMP WHERE Id = :Id");
@@ -168,6 +255,8 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
             q.ParamByName("Pdv").SetAsInteger(pPdv);
             q.ParamByName("Id").SetAsInteger(id);
             q.ExecSQL();
+            if (trocaHD) RetirarAutorizacao(conexao, id, pSeccionamento_Id, pTerminal, anterior, pNumeroHD);
+            t.Commit();
         } catch (const std::exception& e) {
             throw platform::Exception(std::string("Problemas ao atualizar Seccionamento PDV: ") + e.what());
         }

@@ -42,7 +42,6 @@ TEST_F(HostTest, ListaDeConexoesPorPropriedadesDeConexao) {
          {{"DSEstacao", "EST"}, {"DSVersao", "2.0"}, {"DSIp", "10.0.0.9"}, {"DSVersaoSO", "Linux"}},
          true, 0, "0"},
         {"terminal desconhecido", RpcClient::TerminalProperties("987654"), true, 987654, ""},
-        {"usuário não numérico", RpcClient::TerminalProperties("abc"), true, 0, "0"},
         {"monitor sem IP", {{"DSEstacao", "Monitor-DataSnap"}}, false, 0, ""},
         {"monitor completo", {{"DSEstacao", "Monitor-DataSnap"}, {"DSIp", "1.2.3.4"}, {"DSVersaoSO", "X"}}, false, 0, ""},
     };
@@ -60,7 +59,7 @@ TEST_F(HostTest, ListaDeConexoesPorPropriedadesDeConexao) {
         }
         abertos.push_back(std::move(cli));
     }
-    EXPECT_EQ(srv->ListaUsuarios().size(), 4u);
+    EXPECT_EQ(srv->ListaUsuarios().size(), 3u);
 }
 
 TEST_F(HostTest, EstacaoIpOuSistemaEmBrancoSaoRecusadosERegistrados) {
