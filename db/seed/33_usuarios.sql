@@ -16,3 +16,17 @@ UPDATE VRK.PessoaFuncionario SET Funcao_Id = 3301 WHERE Id = 3001 AND Funcao_Id 
 INSERT IGNORE INTO VRK.CEEM (Id, Descricao) VALUES (3301, 'Regional Capital');
 INSERT IGNORE INTO VRK.Polo (Id, Descricao, CEEM_Id) VALUES (3301, 'Polo Centro', 3301);
 INSERT IGNORE INTO VRK.PoloSeccionamento (Id, Polo_Id, Seccionamento_Id) VALUES (3301, 3301, 1);
+
+-- A plain operator for trying the refusals: login "operador", password "velumar" (the
+-- same scrambled text as the demo administrator's), of the demo agency, with the profile
+-- "Operador", which grants the point-of-sale objects but not the administration of users.
+INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo) VALUES (3003, NULL, 'Operador', 'P', 1);
+INSERT IGNORE INTO VRK.Usuarios
+  (IdUser, Login, Senha, SenhaSHA512, Nome, Email, Tipo, Ativo, NaoExpirarSenha, Seccionamento_Id, Perfil)
+  VALUES (3004, 'operador', 'MRM129YVnB', SHA2('velumar', 512), 'Operador sem administração',
+          'operador2@exemplo.com.br', 'U', 1, 1, 1, 3003);
+INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio)
+  SELECT 3003, 'ZUVIVO', o.ObjName, 0
+    FROM (SELECT 'actVenderPassagem' AS ObjName UNION ALL SELECT 'mnuConsultas') AS o
+   WHERE NOT EXISTS (SELECT 1 FROM VRK.Permissoes p
+                      WHERE p.IdUser = 3003 AND p.Modulo = 'ZUVIVO' AND p.ObjName = o.ObjName);
