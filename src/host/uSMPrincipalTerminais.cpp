@@ -21,6 +21,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "host/uTentativasLogin.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 
@@ -132,8 +133,9 @@ void RetirarAutorizacao(platform::Connection* conn, int32_t id, int32_t secciona
     q.ParamByName("Id").SetAsInteger(int32_t(situacaoId));
     q.ExecSQL();
     Servidor().LogServidor("Registro de terminal: número de série do terminal " + std::to_string(id) + " (" +
-                           terminal + ", seccionamento " + std::to_string(seccionamentoId) + ") trocado de \"" +
-                           anterior + "\" para \"" + novo + "\"; autorização retirada até nova aprovação.");
+                           TextoParaLog(terminal) + ", seccionamento " + std::to_string(seccionamentoId) +
+                           ") trocado de \"" + TextoParaLog(anterior) + "\" para \"" + TextoParaLog(novo) +
+                           "\"; autorização retirada até nova aprovação.");
 }
 
 // The serial the row holds now.

@@ -48,23 +48,6 @@ std::string EnderecoContado() {
     return ctx->remoteAddress;
 }
 
-// A caller's text as one log line: control characters written as escapes.
-std::string ParaLog(const std::string& texto) {
-    std::string r;
-    for (unsigned char c : texto) {
-        if (c == '\r') r += "\\r";
-        else if (c == '\n') r += "\\n";
-        else if (c < 0x20 || c == 0x7F) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            r += b;
-        } else {
-            r += char(c);
-        }
-    }
-    return r;
-}
-
 TVelumarServidor& Servidor() {
     if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
     return *VelumarServidor;
@@ -207,10 +190,10 @@ void RegistrarFalhaLogin(const std::string& login, const std::string& motivo) {
     const std::string endereco = EnderecoContado();
     const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
     const std::string origem = ctx != nullptr && !ctx->remoteAddress.empty() ? ctx->remoteAddress : "local";
-    Servidor().LogServidor("Login recusado: usuário \"" + ParaLog(login) + "\", endereço " + origem + ": " + motivo);
+    Servidor().LogServidor("Login recusado: usuário \"" + TextoParaLog(login) + "\", endereço " + origem + ": " + motivo);
     if (ContarFalha(TipoLogin, login, l.PorUsuario, l))
         Servidor().LogServidor("Login bloqueado por " + std::to_string(l.Bloqueio) + " s após " +
-                               std::to_string(l.PorUsuario) + " tentativas sem sucesso: usuário \"" + ParaLog(login) +
+                               std::to_string(l.PorUsuario) + " tentativas sem sucesso: usuário \"" + TextoParaLog(login) +
                                "\"");
     if (!endereco.empty() && ContarFalha(TipoEndereco, endereco, l.PorEndereco, l))
         Servidor().LogServidor("Login bloqueado por " + std::to_string(l.Bloqueio) + " s após " +
@@ -223,4 +206,20 @@ void RegistrarSucessoLogin(const std::string& login) {
     q.ParamByName("Tipo").SetAsString(std::string(1, TipoLogin));
     q.ParamByName("Chave").SetAsString(login);
     q.ExecSQL();
+}
+
+std::string TextoParaLog(const std::string& texto) {
+    std::string r;
+    for (unsigned char c : texto) {
+        if (c == '\r') r += "\\r";
+        else if (c == '\n') r += "\\n";
+        else if (c < 0x20 || c == 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+        } else {
+            r += char(c);
+        }
+    }
+    return r;
 }

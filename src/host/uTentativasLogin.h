@@ -43,3 +43,7 @@ void RegistrarFalhaLogin(const std::string& login, const std::string& motivo);
 
 // The password matched: the login's count starts again (the address's does not).
 void RegistrarSucessoLogin(const std::string& login);
+
+// A caller's text as part of one log line: line breaks and other control characters
+// written as escapes, so the text cannot forge lines of its own.
+std::string TextoParaLog(const std::string& texto);

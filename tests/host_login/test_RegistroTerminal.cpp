@@ -104,6 +104,18 @@ TEST_F(RegistroTerminal, OutroDiscoNaoHerdaAAutorizacaoDoTerminal) {
     }
 }
 
+TEST_F(RegistroTerminal, TrocaDeSerieNoLogNaoForjaLinhas) {
+    const Agencia a = NovaAgencia();
+    RpcClient& c = NovoCliente();
+    const std::string pc = Unico("PC");
+    const std::string marca = Unico("Forjada");
+    RegistrarTerminal(c, a, pc, "HD-1");
+    RegistrarTerminal(c, a, pc, "HD-2\r\n" + marca);
+    const std::string log = LogDoServico();
+    EXPECT_NE(log.find("para \"HD-2\\r\\n" + marca + "\""), std::string::npos);
+    EXPECT_EQ(log.find("\n" + marca), std::string::npos);
+}
+
 TEST_F(RegistroTerminal, IdDoTerminalNaConexaoSoComDigitos) {
     const std::string recusa = "Conexão não autorizada: DSAuthenticationUser deve conter apenas dígitos.";
     struct Caso {
