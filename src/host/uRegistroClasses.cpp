@@ -9,6 +9,7 @@
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
 #include "pricing/uSMEvento.h"
+#include "persons/uSMPessoa.h"
 #include "schedules/uSMHorarios.h"
 
 void RegistrarClasses(platform::rpc::Registry& registro) {
@@ -35,6 +36,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.AllowBeforeLogin("TSMAtualizacao");
     registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
     registro.Register<TSMEvento>("DSCEvento", "TSMEvento");
+    registro.Register<TSMPessoa>("DSCPessoa", "TSMPessoa");
     // The other classes of kClassesServidor are not built yet and have no registration.
     registro.SetLoginRequired(true);
 }

@@ -1,0 +1,60 @@
+// uSMPessoaComum: what the person module's files share: the service object, a
+// transaction guard on the session's write connection (a savepoint inside a caller's
+// transaction) and the binding of the values the writers store as NULL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/uSMContainer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+namespace pessoa {
+
+inline TVelumarServidor& Servidor() {
+    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
+    return *VelumarServidor;
+}
+
+// Rolls back unless confirmed; nested in a caller's transaction it is a savepoint, so a
+// writer's grouped statements go or stay together without ending the caller's work.
+class Transacao {
+public:
+    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
+    ~Transacao() {
+        if (!feita_) {
+            try {
+                c_->Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+    void Confirmar() {
+        feita_ = true;
+        c_->Commit();
+    }
+
+private:
+    platform::Connection* c_;
+    bool feita_ = false;
+};
+
+inline void TextoOuNulo(platform::Param& p, const std::string& v) {
+    if (v.empty()) p.Clear(platform::FieldType::String);
+    else p.SetAsString(v);
+}
+inline void InteiroOuNulo(platform::Param& p, int32_t v) {
+    if (v == 0) p.Clear(platform::FieldType::Integer);
+    else p.SetAsInteger(v);
+}
+inline void DataOuNula(platform::Param& p, platform::TDateTime v) {
+    if (v.Value == 0) p.Clear(platform::FieldType::Date);
+    else p.SetAsDate(v);
+}
+
+}  // namespace pessoa

@@ -1,0 +1,150 @@
+// PessoaTeste: the person module's tests end to end. A service object on free ports of
+// 127.0.0.1 with the registered classes, point-of-sale clients whose sessions carry the
+// demo operator's principal (user 3002, agency 1), calls that answer the result or the
+// server's error text, REST calls as the web platform, and reads of the database to see
+// what a call wrote. Each test makes its own persons with documents no other test uses.
+#pragma once
+
+#include <random>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include "host/uSMContainer.h"
+#include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Server.h"
+#include "support/HostTestServer.h"
+#include "support/RpcClient.h"
+#include "support/TestDb.h"
+
+namespace pessoatest {
+
+namespace json = boost::json;
+
+inline constexpr int32_t kUsuario = 3002;
+inline constexpr int32_t kAgencia = 1;
+
+inline const std::string& PastaInstanciaPessoa() {
+    static const std::string pasta = velumar::test::CriarPastaInstancia("pessoa");
+    return pasta;
+}
+
+// Eleven digits no other test or run uses (check digits are not computed: the module
+// stores documents as given).
+inline std::string NovoCPF() {
+    static std::mt19937_64 gerador{std::random_device{}()};
+    std::string s = std::to_string(gerador() % 100000000000ULL);
+    return std::string(11 - s.size(), '0') + s;
+}
+inline std::string Mascara(const std::string& d) {
+    return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
+}
+
+inline std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
+    const json::string& xml = v.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+}
+
+// A customer as the registration screens send it.
+inline json::object Cliente(const std::string& nome, const std::string& cpf) {
+    return json::object{{"Id", 0},          {"Nome", nome},     {"Telefone", "1130000000"}, {"Celular", "11990000000"},
+                        {"Email", "c@x.com"}, {"Tipo", "Fisica"}, {"CPF_CNPJ", cpf},          {"RG_IE", "RG-1"},
+                        {"Genero", "Feminino"}, {"DataNascimento", "1990-05-06"},
+                        {"Endereco", json::object{{"Localidade_Id", 2201}, {"Numero", "10"}, {"CEP", "01001-000"},
+                                                  {"Logradouro", "Rua A"}, {"Bairro", "Centro"}}},
+                        {"Localidade_Id", 2201}, {"Usuario_Id", kUsuario}, {"Agencia_Id", kAgencia}};
+}
+
+inline json::object Sessao(int32_t usuario = kUsuario, int32_t agencia = kAgencia) {
+    return json::object{{"Usuario_Id", usuario}, {"Seccionamento_Id", agencia}};
+}
+
+class PessoaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PastaInstanciaPessoa();
+        db = velumar::test::OpenTestDb();
+        Web = velumar::test::GarantirCredenciaisWeb(*db);
+        TVelumarServidor::Opcoes o;
+        o.PortasLivres = true;
+        o.EnderecoEscuta = "127.0.0.1";
+        Servidor = std::make_unique<TVelumarServidor>(o);
+        Servidor->ServiceCreate();
+        Servidor->ServiceStart();
+        ASSERT_TRUE(Servidor->Iniciado());
+        Conectar(Pdv);
+    }
+    void TearDown() override {
+        Pdv.Close();
+        Servidor.reset();
+    }
+
+    void Conectar(velumar::test::RpcClient& cliente, int32_t usuario = kUsuario) {
+        cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+        cliente.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
+        ASSERT_TRUE(s);
+        platform::rpc::Principal p;
+        p.Usuario_Id = usuario;
+        p.Usuario_Login = "admin";
+        p.Seccionamento_Id = kAgencia;
+        p.Seccionamento_Codigo = "0001";
+        p.Terminal_Id = 1;
+        s->SetPrincipal(p);
+    }
+
+    velumar::test::RpcReply Chamar(velumar::test::RpcClient& c, const std::string& metodo, json::array args = {}) {
+        return c.Call("TSMPessoa", metodo, std::move(args));
+    }
+    json::value Chamar(const std::string& metodo, json::array args = {}) {
+        return Pdv.Call("TSMPessoa", metodo, std::move(args)).Result;
+    }
+    std::string Erro(velumar::test::RpcClient& cliente, const std::string& metodo, json::array args = {}) {
+        try {
+            cliente.Call("TSMPessoa", metodo, std::move(args));
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return {};
+    }
+    std::string Erro(const std::string& metodo, json::array args = {}) { return Erro(Pdv, metodo, std::move(args)); }
+    velumar::test::RespostaHttp Rest(const std::string& caminho) {
+        return velumar::test::HttpGet(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMPessoa/" + caminho,
+                                      velumar::test::BasicAuth(Web.Usuario, Web.Senha));
+    }
+
+    // The first column of the first row as text ("<null>" for NULL, "<none>" without a row).
+    std::string Valor(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        if (q.IsEmpty()) return "<none>";
+        return q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
+    }
+    int Contar(const std::string& sql) { return std::stoi(Valor("SELECT COUNT(*) FROM (" + sql + ") t")); }
+    int32_t PessoaDoCPF(const std::string& cpf) {
+        const std::string v = Valor("SELECT Pessoa_Id FROM VRK.PessoaFisica WHERE CPF = '" + cpf + "' LIMIT 1");
+        return v == "<none>" ? 0 : std::stoi(v);
+    }
+    // The scoring items of a customer's newest event as "Campo/Acao/Preenchido" lines.
+    std::vector<std::string> Itens(int32_t cliente) {
+        platform::Query q(db.get());
+        q.Open(
+            "SELECT CONCAT(Campo, '/', Acao, '/', Preenchido) FROM VRK.CadastroClientePontuacaoItem WHERE "
+            "CadastroClientePontuacao_Id = (SELECT MAX(Id) FROM VRK.CadastroClientePontuacao WHERE Cliente_Id = " +
+            std::to_string(cliente) + ") ORDER BY Id");
+        std::vector<std::string> r;
+        for (q.First(); !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsString());
+        return r;
+    }
+
+    std::unique_ptr<platform::Connection> db;
+    velumar::test::CredenciaisWeb Web;
+    std::unique_ptr<TVelumarServidor> Servidor;
+    velumar::test::RpcClient Pdv;
+};
+
+}  // namespace pessoatest
