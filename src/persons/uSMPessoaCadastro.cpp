@@ -582,6 +582,8 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
         if (!q->IsEmpty()) genero = q->FieldByName("Genero").AsString();
     }
     if (genero.empty()) return;
+    // The person's sex and the name statistics learn together.
+    pessoa::Transacao tr(Servidor().ConexaoMysqlGravacao());
     auto u = Servidor().CriarADQueryGravacao();
     u->SetSQL("UPDATE PessoaFisica SET Sexo = :Genero WHERE Pessoa_Id = :Pessoa_Id");
     u->ParamByName("Genero").SetAsString(genero);
@@ -592,4 +594,5 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
     c->ParamByName("Nome").SetAsString(nome);
     c->ParamByName("Genero").SetAsString(genero);
     c->ExecSQL();
+    tr.Confirmar();
 }

@@ -3,6 +3,8 @@
 // they change, the elderly writer of the session's person with its expiry, and the
 // free-pass form numbers.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,66 @@ TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_FALSE(Erro("IncluirSituacao", {id, 1, "Suspenso", ""}).empty());
+}
+
+TEST_F(PessoaBeneficioTest, StudentPacketRegistersTheFiveTablesTogether) {
+    const std::string cpf = Mascara(NovoCPF());
+    auto pacote = [&](int32_t usuario, const std::string& cie) {
+        using platform::FieldType;
+        using platform::Variant;
+        const std::vector<std::pair<const char*, FieldType>> campos = {
+            {"Id", FieldType::Integer},           {"Nome", FieldType::String},
+            {"NomeUsual", FieldType::String},     {"Tipo", FieldType::String},
+            {"Telefone", FieldType::String},      {"Usuario_Id", FieldType::Integer},
+            {"EntidadeEstudantil_Id", FieldType::Integer}, {"CIENumero", FieldType::String},
+            {"DataEmissao", FieldType::Date},     {"DataVencimento", FieldType::Date},
+            {"CPF_CNPJ", FieldType::String},      {"RG_IE", FieldType::String},
+            {"DataNascimento", FieldType::Date},  {"Sexo", FieldType::String},
+            {"Localidade_Id", FieldType::Integer}, {"Numero", FieldType::Integer},
+            {"Complemento", FieldType::String},   {"CaixaPostal", FieldType::Integer},
+            {"Logradouro", FieldType::String},    {"Bairro", FieldType::String},
+            {"CEP", FieldType::String}};
+        std::vector<platform::PacketField> f;
+        for (const auto& [nome, tipo] : campos) {
+            platform::PacketField c;
+            c.Name = nome;
+            c.Type = tipo;
+            c.Size = tipo == FieldType::String ? 100 : 0;
+            f.push_back(c);
+        }
+        platform::DataPacket p(f);
+        p.AppendRow({Variant(int64_t(0)), Variant("Estudante " + cpf), Variant(std::string()), Variant("Fisica"),
+                     Variant("1130000000"), Variant(int64_t(usuario)), Variant(int64_t(6001)), Variant(cie),
+                     Variant(platform::TDateTime(46054)), Variant(platform::TDateTime(46418)), Variant(cpf),
+                     Variant(std::string("  ")), Variant(platform::TDateTime(38000)), Variant("Feminino"),
+                     Variant(int64_t(2202)), Variant(int64_t(12)), Variant(std::string()), Variant(int64_t(0)),
+                     Variant("Rua E"), Variant("Vila"), Variant("13000-000")});
+        return json::object{{"packet", p.ToXml()}};
+    };
+    // Someone else's user in the packet is refused before anything is written.
+    EXPECT_FALSE(Erro("InserirAtualizarDadosEstudante", {pacote(1, "CIE-1")}).empty());
+    EXPECT_EQ(PessoaDoCPF(cpf), 0);
+    // A student card too long for its column fails after the person was written: nothing stays.
+    EXPECT_FALSE(Erro("InserirAtualizarDadosEstudante", {pacote(kUsuario, std::string(40, 'C'))}).empty());
+    EXPECT_EQ(Contar("SELECT Id FROM VRK.Pessoa WHERE Nome = 'Estudante " + cpf + "'"), 0);
+
+    EXPECT_EQ(Chamar("InserirAtualizarDadosEstudante", {pacote(kUsuario, "CIE-1")}), json::value(true));
+    const int32_t id = PessoaDoCPF(cpf);
+    ASSERT_GT(id, 0);
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(Valor("SELECT CONCAT(NomeUsual, '/', eCliente) FROM VRK.Pessoa WHERE Id = " + i),
+              "Estudante " + cpf + "/0");
+    EXPECT_EQ(Valor("SELECT CONCAT(CIENumero, ' ', DataVencto) FROM VRK.PessoaEstudante WHERE Pessoa_Id = " + i),
+              "CIE-1 2027-01-31");
+    EXPECT_EQ(Valor("SELECT IFNULL(RG, 'nulo') FROM VRK.PessoaFisica WHERE Pessoa_Id = " + i), "nulo");
+    EXPECT_EQ(Valor("SELECT CONCAT(Localidade_Id, '/', Numero) FROM VRK.PessoaEndereco WHERE Tipo = 'Residencial' "
+                    "AND Pessoa_Id = " + i),
+              "2202/12");
+    EXPECT_EQ(Valor("SELECT CONCAT(Situacao, '/', Obs) FROM VRK.PessoaSituacao WHERE Pessoa_Id = " + i),
+              "Normal/Cadastro simplificado");
+    auto p = PacoteDe(Chamar("CarregarDadosEstudanteDlg", {cpf, "Residencial"}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, "EntidadeEstudantil_NomeUsual").AsString(), "UniDemo");
 }
 
 }  // namespace
