@@ -175,4 +175,16 @@ TEST_F(PessoaCadastroTest, LookupsOfAnEmployeeAndACustomerBindWhatTheCallerTypes
     EXPECT_EQ(r.Out, (json::array{"", "", ""}));
 }
 
+TEST_F(PessoaCadastroTest, HandlersAndInternalStepsAreNotRemote) {
+    for (const char* metodo : {"DSServerModuleCreate", "DSServerModuleDestroy", "OnCreate", "OnDestroy",
+                               "CompararCadastroCliente", "CriarPontuacaoDataSet", "InserirPontuacaoCadastroClienteRemoto"}) {
+        SCOPED_TRACE(metodo);
+        EXPECT_NE(Erro(metodo, {}), "");
+    }
+    // The web platform is not bound to a principal: it may name any user.
+    auto r = Rest("InserirPessoaSituacao/1/6001/x/Normal/2026-01-10/2026-01-10T12:00:00/web");
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("true"), std::string::npos) << r.Corpo;
+}
+
 }  // namespace
