@@ -8,6 +8,7 @@
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "persons/uSMPessoa.h"
 #include "schedules/uSMHorarios.h"
@@ -37,6 +38,7 @@ void RegistrarClasses(platform::rpc::Registry& registro) {
     registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
     registro.Register<TSMEvento>("DSCEvento", "TSMEvento");
     registro.Register<TSMPessoa>("DSCPessoa", "TSMPessoa");
+    registro.Register<TSMDesconto>("DSCDesconto", "TSMDesconto");
     // The other classes of kClassesServidor are not built yet and have no registration.
     registro.SetLoginRequired(true);
 }

@@ -1,0 +1,194 @@
+// uSMDescontoCupom: the discount coupon checks of TSMDesconto (see uSMDesconto.h).
+//
+// One check serves the four published members; what each member does differently:
+//   member  agency & daily window  cancelled          Emissor  used on a ticket  quotas        single purchase
+//   V1      no                     found, refused     no       refused*          no            no
+//   V2      yes                    not found          yes      refused*          no            no
+//   V3      yes, agency list       not found          yes      no                always        any earlier use
+//   V4      yes, agency list       not found          yes      no                with Limite   the same person
+// (*) unless the code is the women's-day coupon's.
+// V3 has no person to compare the uses of a single-purchase coupon with: a coupon of that
+// kind that was used at all is refused there, as for a person who already used it.
+#include "base/KaDialogs.h"
+#include "platform/core/Convert.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMDesconto.h"
+
+namespace {
+
+std::string Informado(const std::string& cupom) { return "\rCupom informado: " + cupom; }
+
+}  // namespace
+
+TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::string& cupom,
+                                                         const std::string& agencia, int32_t pessoa,
+                                                         bool vendaEmAberto) {
+    const bool comAgencia = versao >= 2, listaAgencias = versao >= 3;
+    // The agency's local time, for the daily window; A is looked up inside the statement.
+    const std::string agora =
+        "VRK.Func_HoraLocalSecc((SELECT Id FROM VRK.Seccionamento WHERE Codigo = :Agencia), CURRENT_TIMESTAMP)";
+    std::string sql =
+        "SELECT c.Id, c.Emissor, c.Percentagem, c.DescontoMaximoPermitido, c.DataVigenciaInicial, "
+        "c.DataVigenciaFinal, "
+        "CASE WHEN CURRENT_TIMESTAMP BETWEEN TIMESTAMP(c.DataVigenciaInicial, '00:00:00') "
+        "AND TIMESTAMP(c.DataVigenciaFinal, '23:59:59') THEN 'OK' ELSE 'Expirado' END AS Expirado, "
+        "CASE WHEN c.VendaEmAberto = 1 THEN 'SIM' ELSE 'NÃO' END AS VendaEmAberto, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoCancelado x WHERE x.CupomDesconto_Id = c.Id) AS Cancelado, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoAgencia x WHERE x.CupomDesconto_Id = c.Id) AS ExisteAgencia, "
+        "(SELECT COUNT(*) FROM VRK.CupomDescontoItem x WHERE x.CupomDesconto_Id = c.Id) "
+        "AS QuantidadeCuponsEmitidos, "
+        "(SELECT COUNT(*) FROM VRK.CupomDescontoItem x JOIN DaROD.MSGPA50 p ON p.Id = x.MSGPA50_Id "
+        "WHERE x.CupomDesconto_Id = c.Id AND p.CodAgExt = :Agencia) AS QuantidadeCuponsEmitidosAgencia, "
+        "c.QuantidadeMaxima, ";
+    sql += listaAgencias ? "ca.QuantidadeMaxima AS QuantidadeMaximaAgencia, "
+                         : "0 AS QuantidadeMaximaAgencia, ";
+    sql +=
+        "CASE WHEN c.QuantidadeMaximaLimite = 1 THEN 1 ELSE 0 END AS QuantidadeMaximaLimite, "
+        "CASE WHEN c.SomenteUnicaCompra = 1 THEN 1 ELSE 0 END AS SomenteUnicaCompra, "
+        "CASE WHEN c.AplicarSobreDescontos = 1 THEN 1 ELSE 0 END AS AplicarSobreDescontos, "
+        "CASE WHEN c.DescontoTotal = 1 THEN 1 ELSE 0 END AS DescontoTotal, "
+        "CASE WHEN c.TipoDesconto = 1 THEN 1 ELSE 2 END AS TipoDesconto, "
+        "COALESCE(c.Pessoa_Id, 0) AS Passageiro_Id "
+        "FROM VRK.CupomDesconto c ";
+    if (listaAgencias) sql += "LEFT JOIN VRK.CupomDescontoAgencia ca ON ca.CupomDesconto_Id = c.Id ";
+    sql += "WHERE c.Cupom = :Cupom AND c.Confirmado = 1 ";
+    if (comAgencia) {
+        sql += "AND NOT EXISTS(SELECT 1 FROM VRK.CupomDescontoCancelado x WHERE x.CupomDesconto_Id = c.Id) ";
+        // A window across midnight runs from the start time of the previous day to the end
+        // time of the current one; equal times mean all day; NULL times never match.
+        sql += "AND ((c.HoraVigenciaInicial > c.HoraVigenciaFinal AND " + agora +
+               " BETWEEN TIMESTAMP(DATE(" + agora + ") - INTERVAL 1 DAY, c.HoraVigenciaInicial) "
+               "AND TIMESTAMP(DATE(" + agora + "), c.HoraVigenciaFinal)) "
+               "OR c.HoraVigenciaInicial = c.HoraVigenciaFinal "
+               "OR (c.HoraVigenciaInicial < c.HoraVigenciaFinal AND " + agora +
+               " BETWEEN TIMESTAMP(DATE(" + agora + "), c.HoraVigenciaInicial) "
+               "AND TIMESTAMP(DATE(" + agora + "), c.HoraVigenciaFinal))) ";
+    }
+    if (listaAgencias)
+        sql += "AND (ca.Id IS NULL OR ca.Seccionamento_Id = (SELECT Id FROM VRK.Seccionamento WHERE Codigo = :Agencia)) ";
+    sql += "ORDER BY c.Id";
+
+    platform::Query q;
+    q.SetConnection(Conexao());
+    q.SetSQL(sql);
+    q.ParamByName("Cupom").SetAsString(cupom);
+    q.ParamByName("Agencia").SetAsString(agencia);
+    q.Open();
+
+    if (q.IsEmpty()) RaiseError("Não foi encontrado nenhum cupom de desconto" + Informado(cupom));
+    const int32_t id = q.FieldByName("Id").AsInteger();
+    if (versao == 1 && q.FieldByName("Cancelado").AsInteger() != 0)
+        RaiseError("Cupom de desconto está cancelado" + Informado(cupom));
+    if (comAgencia && q.FieldByName("Emissor").AsInteger() != 1)
+        RaiseError("Cupom de desconto não permitido para uso em agências." + Informado(cupom));
+    if (versao <= 2 && q.FieldByName("QuantidadeCuponsEmitidos").AsInteger() > 0) {
+        platform::Query p;
+        p.SetConnection(Conexao());
+        p.SetSQL("SELECT valor FROM vrk.parametro WHERE Nome = 'CupomDescontoDiaMulher'");
+        p.Open();
+        const std::string diaMulher = p.IsEmpty() || p.Fields(0).IsNull() ? std::string() : p.Fields(0).AsString();
+        if (cupom != diaMulher) RaiseError("Cupom de desconto já vinculado a uma passagem" + Informado(cupom));
+    }
+    if (q.FieldByName("Expirado").AsString() == "Expirado")
+        RaiseError("Cupom de desconto não permitido ou expirado!\r\nData de validade " +
+                   platform::DateToStr(q.FieldByName("DataVigenciaInicial").AsDateTime()) + " até " +
+                   platform::DateToStr(q.FieldByName("DataVigenciaFinal").AsDateTime()) + Informado(cupom));
+    if (vendaEmAberto && q.FieldByName("VendaEmAberto").AsString() == "NÃO")
+        RaiseError("Cupom de desconto não habilitado para venda em aberto!" + Informado(cupom));
+
+    if (versao >= 3 && (versao == 3 || q.FieldByName("QuantidadeMaximaLimite").AsInteger() == 1)) {
+        const bool existeAgencia = q.FieldByName("ExisteAgencia").AsInteger() != 0;
+        const int32_t maxima = q.FieldByName("QuantidadeMaxima").AsInteger();
+        const int32_t emitidos = q.FieldByName("QuantidadeCuponsEmitidos").AsInteger();
+        if (maxima > 0 && !existeAgencia && emitidos >= maxima)
+            RaiseError("Quantidade máxima de cupons já emitido: Emitidos " + std::to_string(emitidos) +
+                       " Quantidade máxima " + std::to_string(maxima));
+        const int32_t maximaAgencia =
+            q.FieldByName("QuantidadeMaximaAgencia").IsNull() ? 0 : q.FieldByName("QuantidadeMaximaAgencia").AsInteger();
+        const int32_t emitidosAgencia = q.FieldByName("QuantidadeCuponsEmitidosAgencia").AsInteger();
+        if (existeAgencia && maximaAgencia > 0 && emitidosAgencia >= maximaAgencia)
+            RaiseError("Quantidade máxima de cupons por agência já emitido: Emitidos " +
+                       std::to_string(emitidosAgencia) + " Quantidade máxima " + std::to_string(maximaAgencia));
+    }
+
+    if (versao >= 3 && q.FieldByName("SomenteUnicaCompra").AsInteger() == 1) {
+        if (versao == 4 && pessoa == 0)
+            RaiseError("Favor informar os dados do passageiro para validar o cupom único!");
+        platform::Query u;
+        u.SetConnection(Conexao());
+        u.SetSQL(
+            "SELECT COALESCE(i.Pessoa_Id, pc.Pessoa_Id) AS Pessoa_Id FROM VRK.CupomDescontoItem i "
+            "JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id "
+            "LEFT JOIN DaROD.MSGPA50Complemento pc ON pc.MSGPA50_Id = p.Id "
+            "WHERE i.CupomDesconto_Id = :Id");
+        u.ParamByName("Id").SetAsInteger(id);
+        u.Open();
+        for (u.First(); !u.Eof(); u.Next()) {
+            const bool mesmaPessoa = !u.Fields(0).IsNull() && u.Fields(0).AsInteger() == pessoa;
+            if (versao == 3 || mesmaPessoa) RaiseError("Cupom já emitido para o cliente/passageiro.");
+        }
+    }
+
+    CupomVerificado r;
+    r.Percentagem = q.FieldByName("Percentagem").AsFloat();
+    r.DescontoMaximoPermitido = q.FieldByName("DescontoMaximoPermitido").AsFloat();
+    r.DescontoTotal = q.FieldByName("DescontoTotal").AsInteger() == 1;
+    r.Passageiro_Id = q.FieldByName("Passageiro_Id").AsInteger();
+    r.TipoDesconto = q.FieldByName("TipoDesconto").AsInteger();
+    r.AplicarSobreDesconto = q.FieldByName("AplicarSobreDescontos").AsInteger() == 1;
+    return r;
+}
+
+double TSMDesconto::VerificarCupomDesconto(const std::string& pCupom, double& pDescontoMaximoPermitido,
+                                           bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                           int32_t& iTipoDesconto, bool& eValidarPassageiro) {
+    const CupomVerificado r = VerificarCupom(1, pCupom, {}, 0, eVendaEmAberto);
+    pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
+    eDescontoTotal = r.DescontoTotal;
+    iPassageiro_Id = r.Passageiro_Id;
+    iTipoDesconto = r.TipoDesconto;
+    eValidarPassageiro = r.Passageiro_Id != 0;
+    return r.Percentagem;
+}
+
+double TSMDesconto::VerificarCupomDescontoV2(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                             bool& eValidarPassageiro) {
+    const CupomVerificado r = VerificarCupom(2, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
+    pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
+    eDescontoTotal = r.DescontoTotal;
+    iPassageiro_Id = r.Passageiro_Id;
+    iTipoDesconto = r.TipoDesconto;
+    eValidarPassageiro = r.Passageiro_Id != 0;
+    return r.Percentagem;
+}
+
+double TSMDesconto::VerificarCupomDescontoV3(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                             bool& eValidarPassageiro, bool& eAplicarSobreDesconto) {
+    const CupomVerificado r = VerificarCupom(3, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
+    pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
+    eDescontoTotal = r.DescontoTotal;
+    iPassageiro_Id = r.Passageiro_Id;
+    iTipoDesconto = r.TipoDesconto;
+    eValidarPassageiro = r.Passageiro_Id != 0;
+    eAplicarSobreDesconto = r.AplicarSobreDesconto;
+    return r.Percentagem;
+}
+
+double TSMDesconto::VerificarCupomDescontoV4(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                             int32_t iPessoa_Id, double& pDescontoMaximoPermitido,
+                                             bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                             int32_t& iTipoDesconto, bool& eValidarPassageiro,
+                                             bool& eAplicarSobreDesconto) {
+    const CupomVerificado r = VerificarCupom(4, pCupom, pSeccionamento_Codigo, iPessoa_Id, eVendaEmAberto);
+    pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
+    eDescontoTotal = r.DescontoTotal;
+    iPassageiro_Id = r.Passageiro_Id;
+    iTipoDesconto = r.TipoDesconto;
+    eValidarPassageiro = r.Passageiro_Id != 0;
+    eAplicarSobreDesconto = r.AplicarSobreDesconto;
+    return r.Percentagem;
+}
