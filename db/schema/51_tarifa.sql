@@ -132,3 +132,57 @@ CREATE TABLE IF NOT EXISTS VRK.DescontoAutorizado (
   PRIMARY KEY (Id),
   KEY IX_DescontoAutorizado_Produto (ProdutoIndividual_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- ---- Rule searches of the discount module ----------------------------------------------------
+
+-- A line's route segment, both ways, with the fare type its discount is applied on.
+ALTER TABLE VRK.LinhaRecurso ADD COLUMN IF NOT EXISTS Seccionamento_Id_Embarque INT NULL;
+ALTER TABLE VRK.LinhaRecurso ADD COLUMN IF NOT EXISTS Seccionamento_Id_Desembarque INT NULL;
+ALTER TABLE VRK.LinhaRecurso ADD COLUMN IF NOT EXISTS Ativo TINYINT NOT NULL DEFAULT 1;
+ALTER TABLE VRK.LinhaRecurso ADD COLUMN IF NOT EXISTS TipoTarifa VARCHAR(20) NULL;
+
+-- The discount rules the rule routine chooses from (its stand-in's own table): a rule of a
+-- kind, optionally only for a line or an agency, for connection sales or not.
+CREATE TABLE IF NOT EXISTS VRK.DescontoRegra (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Tipo VARCHAR(20) NOT NULL,
+  Descricao VARCHAR(100) NULL,
+  Percentagem DECIMAL(10,4) NOT NULL DEFAULT 0,
+  TipoTarifa VARCHAR(20) NOT NULL DEFAULT 'Cheia',
+  MsgPassagem VARCHAR(200) NULL,
+  MsgVigencia VARCHAR(200) NULL,
+  ValorLiquido DECIMAL(12,4) NOT NULL DEFAULT 0,
+  ValorCheio DECIMAL(12,4) NOT NULL DEFAULT 0,
+  ValorTarifa DECIMAL(12,4) NOT NULL DEFAULT 0,
+  Progressivo TINYINT NOT NULL DEFAULT 0,
+  Linha_Codigo VARCHAR(10) NULL,
+  Agencia_Codigo VARCHAR(10) NULL,
+  ExclusivoConexao TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_DescontoRegra_Tipo (Tipo, Linha_Codigo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The company's own pricing rules (the pricing routine's stand-in table): prices of a
+-- stretch, optionally of one trip or vehicle category; a trip's own rule wins.
+CREATE TABLE IF NOT EXISTS VRK.PrecificacaoRegra (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Ativo TINYINT NOT NULL DEFAULT 1,
+  Viagem_Id INT NULL,
+  Categoria_Id INT NULL,
+  Origem_Id INT NOT NULL,
+  Destino_Id INT NOT NULL,
+  PrecificacaoPorPoltrona TINYINT NOT NULL DEFAULT 0,
+  Preco DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoApOtimo DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoApBom DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoApMedio DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoApMinimo DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoApNenhum DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoEspacoPanoramico DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoEspacoConfort DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoEspacoEconomico DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoEspacoMulher DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PrecoEspacoNenhum DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_PrecificacaoRegra_Trecho (Origem_Id, Destino_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -10,13 +10,17 @@
 //   uSMDescontoAutorizado.cpp  authorised discounts (BuscarAutorizado, DescontoAutorizado,
 //                              CarregarDescontoAutorizado)
 //   uSMDescontoCupom.cpp       coupon verification (VerificarCupomDesconto .. V4)
+//   uSMDescontoRegra.cpp       rule searches (BuscarRegra, Buscar, the priced fare,
+//                              BuscarDescontoTarifa, LinhaDescontoRecurso, the recorded items)
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/uTipo_Tarifa.h"
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
 namespace platform {
@@ -50,6 +54,31 @@ public:
     // The amount as stored, with no check at all (0 without a row).
     double CarregarDescontoAutorizado(const std::string& pEmpresa, const std::string& pModelo,
                                       const std::string& pSerie, int32_t pNumero);
+
+    // ---- Rule searches ----
+    // The priced fare of the own pricing rules into DescBusca.Efetivo (Limite cleared,
+    // Autorizado 0, Tipos not looked at); true when it is above 0.
+    bool Buscar(TDescontoBusca& DescBusca);
+    // The rule of the kind Tipo into DescBusca.Efetivo ("Efetivo" exactly) or
+    // DescBusca.Limite (any other kind); the routine's "no rule" row changes nothing.
+    // Desconto is neither read nor written.
+    void BuscarRegra(const std::string& Tipo, TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca);
+    // The kinds DescontoBusca.Tipos names ("dtEfetivo", "dtLimite", "dtAutorizado",
+    // "dtEfetivo,dtLimite"); never raises: any failure answers false.
+    bool BuscarDescontoTarifa(TTarifaDesconto& DescBusca);
+    bool BuscarDescontoTarifa_v2(TTarifaDesconto_v2& DescBusca);
+    // The priced fare: read in a transaction level of its own (a savepoint inside the
+    // caller's transaction, never committing it); a failure rolls back that level alone
+    // and raises "Error Message: " and the cause.
+    void BuscarRegraPrecificacao(TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca);
+    platform::Currency TarifaPrecificacao(TDescontoBusca& DescBusca);
+    // Whether the active route segment of the line with these stations (either way) has
+    // the net ("Líquida", eLiquida) or the full ("Cheia") fare type.
+    bool LinhaDescontoRecurso(const std::string& pLinha, const std::string& pOrigem, const std::string& pDestino,
+                              const std::string& pEmbarque, const std::string& pDesembarque, bool eLiquida);
+    // The discount items recorded on a ticket, on the read connection.
+    platform::Variant VerificarCarregarDesconto(const std::string& Empresa, const std::string& Modelo,
+                                                const std::string& Serie, const std::string& Bilhete);
 
     // ---- Coupons ----
     // Each member answers the coupon's percentage and sets the out values only when the
@@ -86,6 +115,8 @@ private:
                        const std::string& agencia, const std::string& linha, TDateTime dataSaida,
                        TDateTime horaSaida, const std::string& origem, const std::string& destino,
                        const std::string& embarque, const std::string& desembarque);
+    void ConsultarRegra(const std::string& Tipo, const TDescontoBusca& b, bool privada, TKaDescontoRegra& destino);
+    platform::Currency PrecoPrecificado(const TDescontoBusca& b);
     CupomVerificado VerificarCupom(int versao, const std::string& cupom, const std::string& agencia,
                                    int32_t pessoa, bool vendaEmAberto);
 

@@ -1,4 +1,4 @@
-// uSMDescontoAutorizado: TSMDesconto's publication and the checks of discounts authorised
+// uSMDescontoAutorizado: TSMDesconto's method table and the checks of discounts authorised
 // in advance for one pre-printed ticket form (see uSMDesconto.h).
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
@@ -11,6 +11,16 @@
 
 void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
     using platform::rpc::Out;
+    t.Publish("Buscar", &TSMDesconto::Buscar, {"DescBusca"});
+    t.Publish("BuscarRegra", &TSMDesconto::BuscarRegra, {"Tipo", "Desconto", "DescBusca"});
+    t.Publish("BuscarDescontoTarifa", &TSMDesconto::BuscarDescontoTarifa, {"DescBusca"});
+    t.Publish("BuscarDescontoTarifa_v2", &TSMDesconto::BuscarDescontoTarifa_v2, {"DescBusca"});
+    t.Publish("BuscarRegraPrecificacao", &TSMDesconto::BuscarRegraPrecificacao, {"Desconto", "DescBusca"});
+    t.Publish("TarifaPrecificacao", &TSMDesconto::TarifaPrecificacao, {"DescBusca"});
+    t.Publish("LinhaDescontoRecurso", &TSMDesconto::LinhaDescontoRecurso,
+              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"});
+    t.Publish("VerificarCarregarDesconto", &TSMDesconto::VerificarCarregarDesconto,
+              {"Empresa", "Modelo", "Serie", "Bilhete"});
     t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"});
     t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",
