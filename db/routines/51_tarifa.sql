@@ -56,4 +56,44 @@ BEGIN
    ORDER BY Viagem_Id IS NULL, Id LIMIT 1;
 END //
 
+-- The progressive discount of a fare: the net fare (the fare less the resource discount)
+-- less the rule's percentage, or the rule's own fare when it has one; the discount given
+-- is what the receipt shows.
+DROP PROCEDURE IF EXISTS VRK.Proc_ConsTarifaDesconto_DS //
+CREATE PROCEDURE VRK.Proc_ConsTarifaDesconto_DS(
+  IN pTarifa_Real DECIMAL(12,4), IN pTarifa_DesctoRecurso DECIMAL(12,4), IN pDescto_TipoTarifa VARCHAR(20),
+  IN pDescto_Percentagem DECIMAL(10,4), IN pDescto_ValorTarifa DECIMAL(12,4), IN pDescto_ValorLiquido DECIMAL(12,4),
+  IN pDescto_ValorCheio DECIMAL(12,4))
+BEGIN
+  DECLARE vBase DECIMAL(12,4) DEFAULT COALESCE(pTarifa_Real, 0) - COALESCE(pTarifa_DesctoRecurso, 0);
+  DECLARE vTarifa DECIMAL(12,4);
+  IF COALESCE(pDescto_ValorTarifa, 0) > 0 THEN
+    SET vTarifa = pDescto_ValorTarifa;
+  ELSE
+    SET vTarifa = vBase - ROUND(vBase * COALESCE(pDescto_Percentagem, 0) / 100, 2);
+  END IF;
+  SELECT vTarifa AS Tarifa, vBase - vTarifa AS DesctoEfetivoRecibo, pTarifa_Real AS TarifaReal,
+         vTarifa AS TarifaPromocional, vBase - vTarifa AS DesctoEfetivoValor;
+END //
+
+-- The per-seat discounts of a trip's line, left in the session's temporary table of the
+-- routine's name (Desconto_Poltrona, Desconto_Percentagem).
+DROP PROCEDURE IF EXISTS VRK.Proc_ConsDescontoPoltrona //
+CREATE PROCEDURE VRK.Proc_ConsDescontoPoltrona(
+  IN pDesconto_Tipo VARCHAR(20), IN pDataVenda DATE, IN pDataViagem DATE, IN pLinha_Codigo VARCHAR(10),
+  IN pDataSaida DATE, IN pHoraSaida TIME, IN pHorario_Sentido VARCHAR(5), IN pOrigem_Codigo VARCHAR(10),
+  IN pDestino_Codigo VARCHAR(10), IN pEmbarque_Codigo VARCHAR(10), IN pDesembarque_Codigo VARCHAR(10),
+  IN pAgencia_Codigo VARCHAR(10), IN pTipoVeiculo_Id INT, IN pFuncionario_Id INT, IN pExclusivoWEB TINYINT)
+BEGIN
+  DROP TEMPORARY TABLE IF EXISTS Proc_ConsDescontoPoltrona;
+  CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona (
+    Desconto_Poltrona INT NOT NULL,
+    Desconto_Percentagem DECIMAL(10,4) NOT NULL
+  );
+  INSERT INTO Proc_ConsDescontoPoltrona (Desconto_Poltrona, Desconto_Percentagem)
+    SELECT Poltrona, Percentagem FROM VRK.DescontoPoltrona
+     WHERE Linha_Codigo = pLinha_Codigo AND pDesconto_Tipo = 'Efetivo'
+     ORDER BY Poltrona;
+END //
+
 DELIMITER ;

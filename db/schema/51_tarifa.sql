@@ -186,3 +186,13 @@ CREATE TABLE IF NOT EXISTS VRK.PrecificacaoRegra (
   PRIMARY KEY (Id),
   KEY IX_PrecificacaoRegra_Trecho (Origem_Id, Destino_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Per-seat discounts of a line (the seat-discount routine's stand-in table).
+CREATE TABLE IF NOT EXISTS VRK.DescontoPoltrona (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Linha_Codigo VARCHAR(10) NOT NULL,
+  Poltrona INT NOT NULL,
+  Percentagem DECIMAL(10,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_DescontoPoltrona_Linha (Linha_Codigo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

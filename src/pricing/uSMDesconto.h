@@ -76,6 +76,13 @@ public:
     // the net ("Líquida", eLiquida) or the full ("Cheia") fare type.
     bool LinhaDescontoRecurso(const std::string& pLinha, const std::string& pOrigem, const std::string& pDestino,
                               const std::string& pEmbarque, const std::string& pDesembarque, bool eLiquida);
+    // The progressive discount of Desconto.Tarifa under the rule DesctoEfetivo: with an
+    // answer, Tarifa and DescEfetivo (and in _v2 TarifaReal, TarifaPromocional,
+    // DesctoEfetivoValor) become the routine's; without one nothing changes.
+    void CalcularDesconto(TDesctoProgressivo& Desconto);
+    void CalcularDesconto_v2(TDesctoProgressivo_v2& Desconto);
+    // The per-seat discounts ("Efetivo") of the search's trip, as a data packet.
+    platform::Variant ListaDescontoPorPoltrona(TDescontoBusca& pDesconto);
     // The discount items recorded on a ticket, on the read connection.
     platform::Variant VerificarCarregarDesconto(const std::string& Empresa, const std::string& Modelo,
                                                 const std::string& Serie, const std::string& Bilhete);

@@ -21,6 +21,9 @@ void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
               {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"});
     t.Publish("VerificarCarregarDesconto", &TSMDesconto::VerificarCarregarDesconto,
               {"Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("CalcularDesconto", &TSMDesconto::CalcularDesconto, {"Desconto"});
+    t.Publish("CalcularDesconto_v2", &TSMDesconto::CalcularDesconto_v2, {"Desconto"});
+    t.Publish("ListaDescontoPorPoltrona", &TSMDesconto::ListaDescontoPorPoltrona, {"pDesconto"});
     t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"});
     t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",

@@ -263,3 +263,72 @@ platform::Variant TSMDesconto::VerificarCarregarDesconto(const std::string& Empr
     q->ParamByName("Bilhete").SetAsString(Bilhete);
     return evento::Pacote(*q);
 }
+
+namespace {
+
+// The progressive-discount routine's answer for a fare and its rule; false without a row.
+bool Progressivo(platform::Connection* c, Query& q, platform::Currency tarifa, platform::Currency recurso,
+                 const TDesctoEfetivo& d) {
+    q.SetConnection(c);
+    q.SetSQL(
+        "CALL Proc_ConsTarifaDesconto_DS(:Tarifa_Real, :Tarifa_DesctoRecurso, :Descto_TipoTarifa, "
+        ":Descto_Percentagem, :Descto_ValorTarifa, :Descto_ValorLiquido, :Descto_ValorCheio)");
+    q.ParamByName("Tarifa_Real").SetAsCurrency(tarifa);
+    q.ParamByName("Tarifa_DesctoRecurso").SetAsCurrency(recurso);
+    q.ParamByName("Descto_TipoTarifa").SetAsString(d.TipoTarifa);
+    q.ParamByName("Descto_Percentagem").SetAsCurrency(d.Percentagem);
+    q.ParamByName("Descto_ValorTarifa").SetAsCurrency(d.ValorTarifa);
+    q.ParamByName("Descto_ValorLiquido").SetAsCurrency(d.ValorLiquido);
+    q.ParamByName("Descto_ValorCheio").SetAsCurrency(d.ValorCheio);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+}  // namespace
+
+void TSMDesconto::CalcularDesconto(TDesctoProgressivo& Desconto) {
+    Query q;
+    if (!Progressivo(Conexao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
+    Desconto.Tarifa = q.FieldByName("Tarifa").AsCurrency();
+    Desconto.DescEfetivo = q.FieldByName("DesctoEfetivoRecibo").AsCurrency();
+}
+
+void TSMDesconto::CalcularDesconto_v2(TDesctoProgressivo_v2& Desconto) {
+    Query q;
+    if (!Progressivo(Conexao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
+    Desconto.Tarifa = q.FieldByName("Tarifa").AsCurrency();
+    Desconto.DescEfetivo = q.FieldByName("DesctoEfetivoRecibo").AsCurrency();
+    Desconto.TarifaReal = q.FieldByName("TarifaReal").AsCurrency();
+    Desconto.TarifaPromocional = q.FieldByName("TarifaPromocional").AsCurrency();
+    Desconto.DesctoEfetivoValor = q.FieldByName("DesctoEfetivoValor").AsCurrency();
+}
+
+platform::Variant TSMDesconto::ListaDescontoPorPoltrona(TDescontoBusca& pDesconto) {
+    // The routine leaves its rows in a temporary table: both statements on one connection.
+    platform::Connection* c = Conexao();
+    Query q;
+    q.SetConnection(c);
+    q.SetSQL(
+        "CALL Proc_ConsDescontoPoltrona(:Desconto_Tipo, :DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, "
+        ":HoraSaida, :Horario_Sentido, :Origem_Codigo, :Destino_Codigo, :Embarque_Codigo, :Desembarque_Codigo, "
+        ":Agencia_Codigo, :TipoVeiculo_Id, :Funcionario_Id, 0)");
+    q.ParamByName("Desconto_Tipo").SetAsString("Efetivo");
+    q.ParamByName("DataVenda").SetAsDate(pDesconto.DataVenda);
+    q.ParamByName("DataViagem").SetAsDate(pDesconto.DataViagem);
+    q.ParamByName("Linha_Codigo").SetAsString(pDesconto.Linha_Codigo);
+    q.ParamByName("DataSaida").SetAsDate(pDesconto.DataSaida);
+    q.ParamByName("HoraSaida").SetAsTime(pDesconto.HoraSaida);
+    q.ParamByName("Horario_Sentido").SetAsString(pDesconto.Horario_Sentido);
+    q.ParamByName("Origem_Codigo").SetAsString(pDesconto.Origem_Codigo);
+    q.ParamByName("Destino_Codigo").SetAsString(pDesconto.Destino_Codigo);
+    q.ParamByName("Embarque_Codigo").SetAsString(pDesconto.Embarque_Codigo);
+    q.ParamByName("Desembarque_Codigo").SetAsString(pDesconto.Desembarque_Codigo);
+    q.ParamByName("Agencia_Codigo").SetAsString(pDesconto.Agencia_Codigo);
+    q.ParamByName("TipoVeiculo_Id").SetAsInteger(pDesconto.TipoVeiculo_Id);
+    q.ParamByName("Funcionario_Id").SetAsInteger(pDesconto.Funcionario_Id);
+    q.ExecSQL();
+    Query r;
+    r.SetConnection(c);
+    r.SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
+    return evento::Pacote(r);
+}

@@ -222,6 +222,58 @@ TEST_F(SMDescontoRegraTest, RouteSegmentFareTypeEitherWay) {
     }
 }
 
+TEST_F(SMDescontoRegraTest, ProgressiveDiscountTakesTheRoutinesFare) {
+    struct Caso {
+        double tarifa, recurso, percentagem, valorTarifa;
+        double novaTarifa, descEfetivo;
+    };
+    const std::vector<Caso> casos = {
+        {100, 0, 10, 0, 90, 10},
+        {100, 20, 33.333, 0, 53.33, 26.67},
+        {100, 0, 10, 70, 70, 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.tarifa) + "/" + std::to_string(c.recurso) + "/" + std::to_string(c.percentagem));
+        TDesctoProgressivo d;
+        d.Tarifa = Currency::FromDouble(c.tarifa);
+        d.DescRecurso = Currency::FromDouble(c.recurso);
+        d.DesctoEfetivo.Percentagem = Currency::FromDouble(c.percentagem);
+        d.DesctoEfetivo.ValorTarifa = Currency::FromDouble(c.valorTarifa);
+        modulo->CalcularDesconto(d);
+        EXPECT_EQ(d.Tarifa, Currency::FromDouble(c.novaTarifa));
+        EXPECT_EQ(d.DescEfetivo, Currency::FromDouble(c.descEfetivo));
+
+        TDesctoProgressivo_v2 v;
+        v.Tarifa = Currency::FromDouble(c.tarifa);
+        v.DescRecurso = Currency::FromDouble(c.recurso);
+        v.DesctoEfetivo = d.DesctoEfetivo;
+        modulo->CalcularDesconto_v2(v);
+        EXPECT_EQ(v.Tarifa, Currency::FromDouble(c.novaTarifa));
+        EXPECT_EQ(v.TarifaReal, Currency::FromDouble(c.tarifa));
+        EXPECT_EQ(v.TarifaPromocional, Currency::FromDouble(c.novaTarifa));
+        EXPECT_EQ(v.DesctoEfetivoValor, Currency::FromDouble(c.descEfetivo));
+    }
+}
+
+TEST_F(SMDescontoRegraTest, SeatDiscountsOfTheTripsLine) {
+    db->ExecSQL("INSERT INTO VRK.DescontoPoltrona (Linha_Codigo, Poltrona, Percentagem) VALUES ('" + linha +
+                "', 12, 10), ('" + linha + "', 3, 20)");
+    auto lista = [&](const std::string& l) {
+        TDescontoBusca b = Busca();
+        b.Linha_Codigo = l;
+        const auto p = modulo->ListaDescontoPorPoltrona(b).AsPacket();
+        std::vector<std::string> r;
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            r.push_back(p->Value(i, "Desconto_Poltrona").AsString() + "=" +
+                        p->Value(i, "Desconto_Percentagem").AsString());
+        return r;
+    };
+    EXPECT_EQ(lista(linha), (std::vector<std::string>{"3=20", "12=10"}));
+    // A second call on the same connection answers its own rows; none is an empty packet.
+    EXPECT_TRUE(lista("D99").empty());
+    db->ExecSQL("DELETE FROM VRK.DescontoPoltrona WHERE Linha_Codigo = '" + linha + "'");
+}
+
 using SMDescontoItensTest = eventotest::EventoTest;
 
 TEST_F(SMDescontoItensTest, RecordedItemsOfATicketWithItsValuesBound) {
