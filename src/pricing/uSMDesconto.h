@@ -106,6 +106,13 @@ public:
                                     bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
                                     bool& eValidarPassageiro, bool& eAplicarSobreDesconto);
 
+    // The women's-day coupon (Parametro CupomDescontoDiaMulher) as a data packet; an
+    // unassigned value when the coupon has no row; "Cupom não encontrado" without a code.
+    platform::Variant BuscarCupomDiaDaMulher();
+    // The coupon uses recorded on a ticket, as a data packet.
+    platform::Variant CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
+                                            const std::string& sSerie, const std::string& sBilhete);
+
     // What a coupon check hands back (the out values of the members).
     struct CupomVerificado {
         double Percentagem = 0;

@@ -24,6 +24,9 @@ void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
     t.Publish("CalcularDesconto", &TSMDesconto::CalcularDesconto, {"Desconto"});
     t.Publish("CalcularDesconto_v2", &TSMDesconto::CalcularDesconto_v2, {"Desconto"});
     t.Publish("ListaDescontoPorPoltrona", &TSMDesconto::ListaDescontoPorPoltrona, {"pDesconto"});
+    t.Publish("BuscarCupomDiaDaMulher", &TSMDesconto::BuscarCupomDiaDaMulher, {});
+    t.Publish("CupomDescontoPassagem", &TSMDesconto::CupomDescontoPassagem,
+              {"sEmpresa", "sModelo", "sSerie", "sBilhete"});
     t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"});
     t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",

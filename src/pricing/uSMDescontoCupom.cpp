@@ -10,9 +10,12 @@
 // V3 has no person to compare the uses of a single-purchase coupon with: a coupon of that
 // kind that was used at all is refused there, as for a person who already used it.
 #include "base/KaDialogs.h"
+#include "base/KaUtils.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMDesconto.h"
+#include "pricing/uSMEventoComum.h"
 
 namespace {
 
@@ -191,4 +194,57 @@ double TSMDesconto::VerificarCupomDescontoV4(const std::string& pCupom, const st
     eValidarPassageiro = r.Passageiro_Id != 0;
     eAplicarSobreDesconto = r.AplicarSobreDesconto;
     return r.Percentagem;
+}
+
+platform::Variant TSMDesconto::BuscarCupomDiaDaMulher() {
+    platform::Query p;
+    p.SetConnection(Conexao());
+    p.SetSQL("SELECT valor FROM vrk.parametro WHERE Nome = 'CupomDescontoDiaMulher'");
+    p.Open();
+    const std::string codigo = p.IsEmpty() || p.Fields(0).IsNull() ? std::string() : p.Fields(0).AsString();
+    if (codigo.empty()) RaiseError("Cupom não encontrado");
+    platform::Query q;
+    q.SetConnection(Conexao());
+    q.SetSQL(
+        "SELECT c.Id AS id, c.Emissor, c.Cupom, COALESCE(c.Pessoa_Id, 0) AS Passageiro_Id, "
+        "c.Percentagem AS DescontoPercentual, c.DescontoMaximoPermitido, "
+        "CASE WHEN c.TipoDesconto = 1 THEN 0 ELSE 1 END AS TipoDesconto, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoCancelado x WHERE x.CupomDesconto_Id = c.Id) AS CupomDescontoCancelado, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoItem x WHERE x.CupomDesconto_Id = c.Id) AS PassagemVinculo, "
+        "CASE WHEN CURRENT_TIMESTAMP BETWEEN TIMESTAMP(c.DataVigenciaInicial, '00:00:00') "
+        "AND TIMESTAMP(c.DataVigenciaFinal, '23:59:59') THEN 0 ELSE 1 END AS Expirado, "
+        "c.DataViagemInicial, c.DataViagemFinal, COALESCE(c.Pessoa_Id, 0) AS Passageiro_Id_1, "
+        "CASE WHEN c.VendaEmAberto = 1 THEN 1 ELSE 0 END AS VendaEmAberto, "
+        "CASE WHEN c.DescontoTotal = 1 THEN 1 ELSE 0 END AS DescontoTotal, c.Observacao "
+        "FROM VRK.CupomDesconto c WHERE c.Cupom = :Cupom ORDER BY c.Id");
+    q.ParamByName("Cupom").SetAsString(codigo);
+    q.Open();
+    if (q.IsEmpty()) return platform::Variant();
+    return evento::Pacote(q);
+}
+
+platform::Variant TSMDesconto::CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
+                                                     const std::string& sSerie, const std::string& sBilhete) {
+    auto esquerda = [](const std::string& s, size_t largura) {
+        std::string t = platform::Trim(s);
+        if (t.size() < largura) t.insert(0, largura - t.size(), ' ');
+        return t;
+    };
+    platform::Query q;
+    q.SetConnection(Conexao());
+    q.SetSQL(
+        "SELECT c.Id, c.Cupom, CONCAT(s.Codigo, ' - ', s.Nome) AS Agencia, i.DataHoraRegistro, c.Percentagem, "
+        "c.DescontoMaximoPermitido, c.DataVigenciaInicial, c.DataVigenciaFinal, "
+        "CONCAT(u.IdUser, ' - ', u.Nome) AS Usuario "
+        "FROM VRK.CupomDescontoItem i "
+        "JOIN VRK.CupomDesconto c ON c.Id = i.CupomDesconto_Id "
+        "LEFT JOIN VRK.Seccionamento s ON s.Id = c.Seccionamento_Id "
+        "LEFT JOIN VRK.Usuarios u ON u.IdUser = c.Usuario_Id "
+        "WHERE i.MSGPA50_Id = (SELECT p.Id FROM DaROD.MSGPA50 p WHERE p.Codigo = :Empresa AND p.Modelo = :Modelo "
+        "AND p.Serie = :Serie AND p.Bilhete = :Bilhete) ORDER BY i.Id");
+    q.ParamByName("Empresa").SetAsString(sEmpresa);
+    q.ParamByName("Modelo").SetAsString(esquerda(sModelo, 10));
+    q.ParamByName("Serie").SetAsString(esquerda(sSerie, 5));
+    q.ParamByName("Bilhete").SetAsString(PadZeros(platform::Trim(sBilhete), 10));
+    return evento::Pacote(q);
 }

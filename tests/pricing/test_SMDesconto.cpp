@@ -14,6 +14,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
 #include "pricing/uSMDesconto.h"
 #include "support/TestDb.h"
 
@@ -287,6 +288,45 @@ TEST_F(SMDescontoCupomTest, EachMemberRefusesWhatItChecks) {
     Relogio("2030-06-15 12:00:00");
     EXPECT_EQ(Verificar(1, "DMULHER51"), "");
     EXPECT_EQ(Verificar(2, "DMULHER51"), "");
+    // Its packet tells that it was used, and is valid (Expirado 0) on the clock's day.
+    const auto p = modulo->BuscarCupomDiaDaMulher().AsPacket();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, "Cupom").AsString(), "DMULHER51");
+    EXPECT_EQ(p->Value(0, "PassagemVinculo").AsString(), "1");
+    EXPECT_EQ(p->Value(0, "CupomDescontoCancelado").AsString(), "0");
+    EXPECT_EQ(p->Value(0, "Expirado").AsString(), "0");
+    EXPECT_EQ(p->Value(0, "TipoDesconto").AsString(), "0");
+}
+
+TEST_F(SMDescontoCupomTest, CouponOfATicketByItsPaddedKey) {
+    const std::string codigo = velumar::test::UniqueName("P");
+    const int id = Cupom(codigo, "Seccionamento_Id = 51705");
+    const std::string bilhete = descontotest::NovoBilhete();
+    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete) VALUES ('DE001', '      MODD', '   SD', '" +
+                bilhete + "')");
+    db->ExecSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id) VALUES (" + std::to_string(id) +
+                ", " + std::to_string(db->LastInsertId()) + ")");
+    struct Caso {
+        std::string modelo, serie, bilhete;
+        std::vector<std::string> cupons;
+    };
+    const std::string curto = bilhete.substr(bilhete.find_first_not_of('0'));
+    const std::vector<Caso> casos = {
+        {" MODD", "SD ", curto, {codigo}},
+        {"MODD", "SD", bilhete, {codigo}},
+        {"MODD", "SD", curto + "' OR '1'='1", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modelo + "/" + c.serie + "/" + c.bilhete);
+        const auto p = modulo->CupomDescontoPassagem("DE001", c.modelo, c.serie, c.bilhete).AsPacket();
+        std::vector<std::string> cupons;
+        for (size_t i = 0; i < p->RowCount(); ++i) {
+            cupons.push_back(p->Value(i, "Cupom").AsString());
+            EXPECT_EQ(p->Value(i, "Agencia").AsString(), "D005 - Agência D");
+        }
+        EXPECT_EQ(cupons, c.cupons);
+    }
 }
 
 TEST_F(SMDescontoCupomTest, AgencyListAndAgencyQuota) {
