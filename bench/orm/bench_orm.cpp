@@ -9,11 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "orm/EntidadesTeste.h"
 #include "orm/uKaORM.DaoGenerico.h"
@@ -53,6 +56,8 @@ void CriarDados() {
     p.Password = Env("VELUMAR_TEST_DB_PASSWORD");
     g_conn = std::make_unique<platform::Connection>(p, "Bench");
     g_conn->Open();
+    // Unique per run: the line's code is a unique key and runs share the database.
+    std::srand(unsigned(::getpid()) ^ unsigned(std::time(nullptr)));
     const std::string codigo = "B" + std::to_string(std::rand() % 100000000);
     const int32_t linha = Inserir("INSERT INTO Linha (Codigo) VALUES ('" + codigo + "')");
     const int32_t horario = Inserir("INSERT INTO Horario (Linha_Id, Sentido, HoraSaida) VALUES (" +
