@@ -59,11 +59,14 @@ void CriarDados() {
     // Unique per run: the line's code is a unique key and runs share the database.
     std::srand(unsigned(::getpid()) ^ unsigned(std::time(nullptr)));
     const std::string codigo = "B" + std::to_string(std::rand() % 100000000);
-    const int32_t linha = Inserir("INSERT INTO Linha (Codigo) VALUES ('" + codigo + "')");
-    const int32_t horario = Inserir("INSERT INTO Horario (Linha_Id, Sentido, HoraSaida) VALUES (" +
-                                    std::to_string(linha) + ", 'Ida', '08:00:00')");
-    g_viagem = Inserir("INSERT INTO Viagem (Horario_Id, DataSaida, HoraSaida) VALUES (" +
-                       std::to_string(horario) + ", '2024-05-05', '08:00:00')");
+    // Ids of a range of its own: the test suites' fixtures insert lines, schedules and
+    // trips with fixed ids, which an auto-increment id taken here could occupy.
+    const std::string id = std::to_string(8100000 + std::rand() % 90000);
+    Inserir("INSERT INTO Linha (Id, Codigo) VALUES (" + id + ", '" + codigo + "')");
+    Inserir("INSERT INTO Horario (Id, Linha_Id, Sentido, HoraSaida) VALUES (" + id + ", " + id +
+            ", 'Ida', '08:00:00')");
+    g_viagem = Inserir("INSERT INTO Viagem (Id, Horario_Id, DataSaida, HoraSaida) VALUES (" + id + ", " +
+                       id + ", '2024-05-05', '08:00:00')");
     g_cob = 800000000 + std::rand() % 100000000;
     for (int i = 0; i < kLidas; ++i)
         g_conn->ExecSQL("INSERT INTO RemessaEstoqueCobViagem (RemessaEstoqueCob_Id, Viagem_Id) VALUES (" +

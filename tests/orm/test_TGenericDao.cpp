@@ -86,20 +86,29 @@ TEST_F(GenericDaoTest, SelectTextOfTheTripEntity) {
 }
 
 TEST_F(GenericDaoTest, SelectReadsAllEightValuesThroughTheJoinsAndTheFunction) {
-    const std::string codigo = "O" + std::to_string(::getpid() % 100000) + std::to_string(std::rand() % 1000);
+    // Ids of a range no fixture of other suites uses: auto-increment ids here could take
+    // the fixed ids those fixtures insert with INSERT IGNORE and silently drop their rows.
+    const int32_t base = 7000000 + int32_t(::getpid() % 100000) * 10;
+    const std::string codigo = "O" + std::to_string(base);
     platform::Query q(db.get());
-    q.SetSQL("INSERT INTO Linha (Codigo) VALUES (:C)");
+    for (const char* t : {"Viagem", "Horario", "Linha"}) {  // left by an earlier run of this pid
+        q.SetSQL(std::string("DELETE FROM ") + t + " WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(base);
+        q.ExecSQL();
+    }
+    q.SetSQL("INSERT INTO Linha (Id, Codigo) VALUES (:Id, :C)");
+    q.ParamByName("Id").SetAsInteger(base);
     q.ParamByName("C").SetAsString(codigo);
     q.ExecSQL();
-    const int32_t linha = int32_t(db->LastInsertId());
-    q.SetSQL("INSERT INTO Horario (Linha_Id, Sentido, HoraSaida) VALUES (:L, 'Volta', '14:30:00')");
-    q.ParamByName("L").SetAsInteger(linha);
+    q.SetSQL("INSERT INTO Horario (Id, Linha_Id, Sentido, HoraSaida) VALUES (:Id, :L, 'Volta', '14:30:00')");
+    q.ParamByName("Id").SetAsInteger(base);
+    q.ParamByName("L").SetAsInteger(base);
     q.ExecSQL();
-    const int32_t horario = int32_t(db->LastInsertId());
-    q.SetSQL("INSERT INTO Viagem (Horario_Id, DataSaida, HoraSaida) VALUES (:H, '2024-05-05', '14:30:00')");
-    q.ParamByName("H").SetAsInteger(horario);
+    q.SetSQL("INSERT INTO Viagem (Id, Horario_Id, DataSaida, HoraSaida) VALUES (:Id, :H, '2024-05-05', '14:30:00')");
+    q.ParamByName("Id").SetAsInteger(base);
+    q.ParamByName("H").SetAsInteger(base);
     q.ExecSQL();
-    const int32_t viagem = int32_t(db->LastInsertId());
+    const int32_t viagem = base;
 
     TCLRemessaEstoqueCobViagem nova;
     nova.RemessaEstoqueCob_Id = 77;
