@@ -6,13 +6,6 @@
 namespace orm {
 
 namespace {
-std::string MaiusculasAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
-
 void CortarFinal(std::string& s) { s.resize(s.size() >= 2 ? s.size() - 2 : 0); }
 }  // namespace
 
@@ -20,14 +13,24 @@ TDescritorEntidade::TDescritorEntidade(std::string nomeClasse, std::optional<orm
                                        std::optional<orm::KeyField> keyField,
                                        std::vector<TPropriedade> propriedades)
     : nomeClasse_(std::move(nomeClasse)), tableName_(std::move(tableName)),
-      keyField_(std::move(keyField)), propriedades_(std::move(propriedades)) {
-    for (size_t i = 0; i < propriedades_.size(); ++i)
-        porNome_[MaiusculasAscii(propriedades_[i].Nome)] = i;
-}
+      keyField_(std::move(keyField)), propriedades_(std::move(propriedades)) {}
 
 const TPropriedade* TDescritorEntidade::Propriedade(std::string_view nome) const {
-    auto it = porNome_.find(MaiusculasAscii(nome));
-    return it == porNome_.end() ? nullptr : &propriedades_[it->second];
+    // A dozen properties at most: a scan without allocation beats hashing a folded copy,
+    // and this runs for every column of every row read.
+    auto igual = [nome](const std::string& p) {
+        if (p.size() != nome.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i) {
+            char a = p[i], b = nome[i];
+            if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
+            if (a != b) return false;
+        }
+        return true;
+    };
+    for (auto it = propriedades_.rbegin(); it != propriedades_.rend(); ++it)
+        if (igual(it->Nome)) return &*it;
+    return nullptr;
 }
 
 const TTextosEntidade& TDescritorEntidade::Textos() const {

@@ -28,7 +28,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "orm/uKaORM.Entidade.h"
@@ -161,7 +160,6 @@ private:
     std::optional<orm::TableName> tableName_;
     std::optional<orm::KeyField> keyField_;
     std::vector<TPropriedade> propriedades_;
-    std::unordered_map<std::string, size_t> porNome_;  // upper-cased name -> index
     mutable std::once_flag textosFeitos_;
     mutable std::unique_ptr<TTextosEntidade> textos_;
 };
