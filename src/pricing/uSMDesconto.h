@@ -109,6 +109,12 @@ public:
     // The women's-day coupon (Parametro CupomDescontoDiaMulher) as a data packet; an
     // unassigned value when the coupon has no row; "Cupom não encontrado" without a code.
     platform::Variant BuscarCupomDiaDaMulher();
+    // The newest automatic coupon for a gender at an agency and travel date, as a data
+    // packet (empty when none).
+    platform::Variant BuscarCupomPorGenero(const std::string& sGenero, TDateTime pDataViagem,
+                                           int32_t pSeccionamento_Id);
+    platform::Variant BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
+                                             int32_t pSeccionamento_Id, bool eAplicarSobreDesconto);
     // The coupon uses recorded on a ticket, as a data packet.
     platform::Variant CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
                                             const std::string& sSerie, const std::string& sBilhete);
@@ -131,6 +137,8 @@ private:
                        const std::string& embarque, const std::string& desembarque);
     void ConsultarRegra(const std::string& Tipo, const TDescontoBusca& b, bool privada, TKaDescontoRegra& destino);
     platform::Currency PrecoPrecificado(const TDescontoBusca& b);
+    platform::Variant CupomPorGenero(bool v2, const std::string& genero, TDateTime dataViagem, int32_t agencia,
+                                     bool aplicarSobreDesconto);
     CupomVerificado VerificarCupom(int versao, const std::string& cupom, const std::string& agencia,
                                    int32_t pessoa, bool vendaEmAberto);
 

@@ -27,6 +27,10 @@ void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
     t.Publish("BuscarCupomDiaDaMulher", &TSMDesconto::BuscarCupomDiaDaMulher, {});
     t.Publish("CupomDescontoPassagem", &TSMDesconto::CupomDescontoPassagem,
               {"sEmpresa", "sModelo", "sSerie", "sBilhete"});
+    t.Publish("BuscarCupomPorGenero", &TSMDesconto::BuscarCupomPorGenero,
+              {"sGenero", "pDataViagem", "pSeccionamento_Id"});
+    t.Publish("BuscarCupomPorGeneroV2", &TSMDesconto::BuscarCupomPorGeneroV2,
+              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"});
     t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"});
     t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",

@@ -248,3 +248,62 @@ platform::Variant TSMDesconto::CupomDescontoPassagem(const std::string& sEmpresa
     q.ParamByName("Bilhete").SetAsString(PadZeros(platform::Trim(sBilhete), 10));
     return evento::Pacote(q);
 }
+
+platform::Variant TSMDesconto::CupomPorGenero(bool v2, const std::string& genero, TDateTime dataViagem,
+                                              int32_t agencia, bool aplicarSobreDesconto) {
+    std::string interna =
+        "SELECT c.Id, c.Emissor, c.Cupom, c.GeneroCupom, c.Percentagem AS DescontoPercentual, ";
+    if (v2)
+        interna +=
+            "c.QuantidadeMaxima, c.QuantidadeMaximaLimite, "
+            "(SELECT COUNT(*) FROM VRK.CupomDescontoItem x WHERE x.CupomDesconto_Id = c.Id) AS CuponsEmitidos, ";
+    interna +=
+        "c.DescontoMaximoPermitido, CASE WHEN c.TipoDesconto = 1 THEN 0 ELSE 1 END AS TipoDesconto, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoCancelado x WHERE x.CupomDesconto_Id = c.Id) AS CupomDescontoCancelado, "
+        "EXISTS(SELECT 1 FROM VRK.CupomDescontoItem x WHERE x.CupomDesconto_Id = c.Id) AS PassagemVinculo, "
+        "c.DataVigenciaInicial, c.DataVigenciaFinal, "
+        "CASE WHEN CURDATE() BETWEEN c.DataVigenciaInicial AND c.DataVigenciaFinal THEN 0 ELSE 1 END AS Expirado, "
+        "c.DataViagemInicial, c.DataViagemFinal, "
+        "CASE WHEN c.DataViagemInicial IS NOT NULL AND c.DataViagemFinal IS NOT NULL THEN 1 ELSE 0 END AS ValidaViagem, "
+        "c.HoraVigenciaInicial, c.HoraVigenciaFinal, "
+        "CASE WHEN c.HoraVigenciaInicial IS NOT NULL AND c.HoraVigenciaFinal IS NOT NULL "
+        "AND c.HoraVigenciaInicial <> c.HoraVigenciaFinal THEN 1 ELSE 0 END AS ValidaHoraVigencia, "
+        "COALESCE(c.Pessoa_Id, 0) AS Passageiro_Id, c.VendaEmAberto, c.DescontoTotal, c.Observacao, "
+        "c.DataHoraRegistro, TIME(VRK.Func_HoraLocalSecc(:Seccionamento_Id, CURRENT_TIMESTAMP)) AS HoraAgencia "
+        "FROM VRK.CupomDesconto c WHERE c.Confirmado = 1 AND c.GeneroCupom = :Genero AND c.Emissor = 1 "
+        "AND CURDATE() BETWEEN c.DataVigenciaInicial AND c.DataVigenciaFinal ";
+    interna += v2 ? "AND c.Tipo = 2 AND c.AplicarSobreDescontos IN (:Aplicar, 1) "
+                  : "AND (c.Pessoa_Id IS NULL OR c.Pessoa_Id = 0) ";
+    std::string sql = "SELECT * FROM (" + interna +
+                      ") t WHERE (t.ValidaViagem = 0 OR :DataViagem BETWEEN t.DataViagemInicial AND t.DataViagemFinal) "
+                      "AND (t.ValidaHoraVigencia = 0 OR TIMESTAMP(CURDATE(), t.HoraAgencia) BETWEEN "
+                      "TIMESTAMP(t.DataVigenciaInicial, t.HoraVigenciaInicial) AND "
+                      "TIMESTAMP(t.DataVigenciaFinal, t.HoraVigenciaFinal)) AND t.CupomDescontoCancelado = 0 ";
+    if (v2) sql += "AND (t.QuantidadeMaximaLimite = 0 OR t.CuponsEmitidos + 1 <= t.QuantidadeMaxima) ";
+    sql += "ORDER BY t.Id DESC LIMIT 1";
+    platform::Query q;
+    q.SetConnection(Conexao());
+    q.SetSQL(sql);
+    q.ParamByName("Genero").SetAsString(genero);
+    q.ParamByName("Seccionamento_Id").SetAsInteger(agencia);
+    q.ParamByName("DataViagem").SetAsDateTime(dataViagem);
+    if (v2) q.ParamByName("Aplicar").SetAsInteger(aplicarSobreDesconto ? 1 : 0);
+    if (v2) {
+        try {
+            q.Open();
+        } catch (const platform::Exception& e) {
+            RaiseError("Problemas ao buscar cupons por gênero: " + e.Message());
+        }
+    }
+    return evento::Pacote(q);
+}
+
+platform::Variant TSMDesconto::BuscarCupomPorGenero(const std::string& sGenero, TDateTime pDataViagem,
+                                                    int32_t pSeccionamento_Id) {
+    return CupomPorGenero(false, sGenero, pDataViagem, pSeccionamento_Id, false);
+}
+
+platform::Variant TSMDesconto::BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
+                                                      int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
+    return CupomPorGenero(true, sGenero, pDataViagem, pSeccionamento_Id, eAplicarSobreDesconto);
+}

@@ -423,3 +423,48 @@ TEST_F(SMDescontoRemotoTest, PublishedMethodsAnswerOverTcp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SMDescontoCupomTest, GenderCouponIsTheNewestThatStillApplies) {
+    const std::string genero = "G" + descontotest::NovoBilhete();
+    auto cupom = [&](const std::string& extra) {
+        const std::string codigo = velumar::test::UniqueName("G");
+        Cupom(codigo, "GeneroCupom = '" + genero + "'" + (extra.empty() ? "" : ", " + extra));
+        return codigo;
+    };
+    auto achado = [&](bool v2, int dia, bool aplicar = false) {
+        const auto data = platform::EncodeDateTime(2030, 7, dia, 10, 0, 0);
+        const auto v = v2 ? modulo->BuscarCupomPorGeneroV2(genero, data, 51705, aplicar)
+                          : modulo->BuscarCupomPorGenero(genero, data, 51705);
+        const auto p = v.AsPacket();
+        return p && p->RowCount() == 1 ? p->Value(0, "Cupom").AsString() : std::string();
+    };
+    Relogio("2030-06-15 12:00:00");
+    const std::string velho = cupom("");
+    EXPECT_EQ(achado(false, 1), velho);
+    const std::string viagem = cupom("DataViagemInicial = '2030-07-10', DataViagemFinal = '2030-07-20 23:59:59'");
+    EXPECT_EQ(achado(false, 15), viagem);
+    EXPECT_EQ(achado(false, 1), velho);  // outside the newest one's travel window
+    // Its hours bound a date-time range: from the first day at 13:00 to the last at 14:00.
+    const std::string horario = cupom("HoraVigenciaInicial = '13:00', HoraVigenciaFinal = '14:00',"
+                                      " DataVigenciaInicial = '2030-06-15', DataVigenciaFinal = '2030-06-15'");
+    EXPECT_EQ(achado(false, 15), viagem);  // not in its hours yet
+    Relogio("2030-06-15 13:30:00");
+    EXPECT_EQ(achado(false, 15), horario);
+    db->ExecSQL("INSERT INTO VRK.CupomDescontoCancelado (CupomDesconto_Id) SELECT Id FROM VRK.CupomDesconto"
+                " WHERE Cupom = '" + horario + "'");
+    EXPECT_EQ(achado(false, 15), viagem);
+    // The second form takes automatic coupons only, within their quota.
+    EXPECT_EQ(achado(true, 15), "");
+    const std::string automatico = cupom("Tipo = 2, QuantidadeMaxima = 1, QuantidadeMaximaLimite = 1");
+    EXPECT_EQ(achado(true, 15), automatico);
+    EXPECT_EQ(achado(false, 15), automatico);
+    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete) VALUES ('DE001', 'MODD', 'SD', '" +
+                descontotest::NovoBilhete() + "')");
+    db->ExecSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id) SELECT Id, " +
+                std::to_string(db->LastInsertId()) + " FROM VRK.CupomDesconto WHERE Cupom = '" + automatico + "'");
+    EXPECT_EQ(achado(true, 15), "");
+}
+
+}  // namespace
