@@ -223,6 +223,16 @@ void TVelumarServidor::CriarServidores() {
     tcp.tcpKeepAlive = true;
     tcp.tcpKeepAliveTime = std::chrono::seconds(10);
     tcp.tcpKeepAliveInterval = std::chrono::seconds(1);
+    // Limits of the TCP side before login (docs/operations.md); a value below 0 keeps the default.
+    const platform::IniFile& ini = ConfigLocal().Ini();
+    auto limite = [&](std::string_view chave, size_t padrao) {
+        int32_t v = ini.ReadInteger("ConfigPadrao", chave, int32_t(padrao));
+        return v < 0 ? padrao : size_t(v);
+    };
+    tcp.preLoginFrameBytes = limite("TCPLimiteQuadroAntesLogin", tcp.preLoginFrameBytes);
+    tcp.connectTimeout = std::chrono::seconds(limite("TCPTempoConnect", 30));
+    tcp.maxConnectionsPerAddress = limite("TCPMaxConexoesPorEndereco", tcp.maxConnectionsPerAddress);
+    tcp.maxPreLoginCallsPerMinute = limite("TCPMaxChamadasAntesLoginPorMinuto", tcp.maxPreLoginCallsPerMinute);
     FDSServer = std::make_unique<platform::rpc::Server>(FRegistro, tcp, hooks);
 
     platform::rpc::ServerOptions http = tcp;

@@ -8,6 +8,37 @@
 
 namespace platform::rpc {
 
+const MethodInfo& Dispatcher::Resolve(std::string_view className, std::string_view methodName,
+                                      const ServerClass*& cls) const {
+    cls = registry_.Find(className);
+    if (!cls) throw Exception("Classe de servidor não encontrada: " + std::string(className), "EServerClassNotFound");
+    const MethodInfo* method = cls->FindMethod(methodName);
+    if (!method)
+        throw Exception("Método não encontrado: " + cls->className + "." + std::string(methodName),
+                        "EMethodNotFound");
+    return *method;
+}
+
+void Dispatcher::Report(const CallError& error) const {
+    if (!errorHook_) return;
+    try {
+        errorHook_(error.className, error.message);
+    } catch (...) {
+    }
+}
+
+std::optional<CallError> Dispatcher::CheckTarget(std::string_view className, std::string_view methodName) const {
+    try {
+        const ServerClass* cls = nullptr;
+        Resolve(className, methodName, cls);
+        return std::nullopt;
+    } catch (const Exception& e) {
+        CallError error{e.ClassName(), e.Message()};
+        Report(error);
+        return error;
+    }
+}
+
 DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::string_view className,
                                   std::string_view methodName, const json::array& args) const {
     DispatchResult r;
@@ -15,17 +46,13 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
     session.Touch();
     try {
         if (session.IsClosing()) throw Exception(kMsgSessionClosed);
-        const ServerClass* cls = registry_.Find(className);
-        if (!cls) throw Exception("Classe de servidor não encontrada: " + std::string(className), "EServerClassNotFound");
-        const MethodInfo* method = cls->FindMethod(methodName);
-        if (!method)
-            throw Exception("Método não encontrado: " + cls->className + "." + std::string(methodName),
-                            "EMethodNotFound");
+        const ServerClass* cls = nullptr;
+        const MethodInfo& method = Resolve(className, methodName, cls);
         if (registry_.LoginRequired() && session.Transport() == TransportKind::Tcp &&
-            !session.GetPrincipal() && !registry_.AllowedBeforeLogin(cls->className, method->name))
+            !session.GetPrincipal() && !registry_.AllowedBeforeLogin(cls->className, method.name))
             throw Exception(kMsgNotAuthenticated);
         ServerModule& module = session.ModuleFor(cls->className, cls->factory);
-        r.outcome = method->invoke(module, args);
+        r.outcome = method.invoke(module, args);
         r.ok = true;
     } catch (const Exception& e) {
         r.error = {e.ClassName(), e.Message()};
@@ -34,12 +61,7 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
     } catch (...) {
         r.error = {"Exception", "Erro desconhecido no servidor."};
     }
-    if (!r.ok && errorHook_) {
-        try {
-            errorHook_(r.error.className, r.error.message);
-        } catch (...) {
-        }
-    }
+    if (!r.ok) Report(r.error);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,9 +43,18 @@ public:
     DispatchResult Invoke(Session& session, RequestContext& ctx, std::string_view className,
                           std::string_view methodName, const json::array& args) const;
 
+    // The error Invoke would answer for a class or method that does not exist, without a
+    // session (a transport asks before it opens one); reported like Invoke's errors.
+    std::optional<CallError> CheckTarget(std::string_view className, std::string_view methodName) const;
+
     const Registry& GetRegistry() const { return registry_; }
 
 private:
+    // Raises what a call of a missing class or method gets.
+    const MethodInfo& Resolve(std::string_view className, std::string_view methodName,
+                              const ServerClass*& cls) const;
+    void Report(const CallError& error) const;
+
     const Registry& registry_;
     std::function<void(const std::string&, const std::string&)> errorHook_;
 };

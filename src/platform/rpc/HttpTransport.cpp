@@ -198,6 +198,11 @@ private:
                 args.push_back(std::move(body));
         }
 
+        // A request that cannot reach a method is refused before any session exists: a
+        // caller probing paths or sending junk opens nothing on the server.
+        if (auto missing = impl_.dispatcher.CheckTarget(segments[0], segments[1]))
+            return Reply(ErrorResponse(req, StatusFor(missing->className), missing->className, missing->message));
+
         auto pragma = req[http::field::pragma];
         SessionPtr session = impl_.sessions.Find(PragmaSession(std::string_view(pragma.data(), pragma.size())));
         if (session && (session->IsClosing() || session->Transport() != TransportKind::Http)) session.reset();
@@ -253,7 +258,14 @@ private:
                 res.body() = ToJsonText(body);
                 res.keep_alive(req.keep_alive());
             } else {
-                res = ErrorResponse(req, StatusFor(r.error.className), r.error.className, r.error.message);
+                const int status = StatusFor(r.error.className);
+                res = ErrorResponse(req, status, r.error.className, r.error.message);
+                if (fresh && status < 500) {
+                    // Refused for what the caller sent (its parameters): the session this
+                    // request opened goes at once and is not offered to the caller.
+                    self->impl_.sessions.Close(session);
+                    return self->Reply(std::move(res));
+                }
             }
             auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(self->impl_.options.httpSessionIdle);
             res.set(http::field::pragma, "dssession=" + session->Name() + ",dssessionexpires=" + std::to_string(idle.count()));

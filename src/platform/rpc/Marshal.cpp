@@ -150,7 +150,14 @@ json::value CurrencyToJson(Currency c) {
 }
 
 Currency CurrencyFromJson(const json::value& j) {
-    if (j.is_int64()) return Currency(j.get_int64());
+    // Currency holds units times 10 000 in 64 bits: a larger amount would wrap around
+    // (a huge credit read as a debit), so it is refused here, before any arithmetic.
+    if (j.is_int64()) {
+        const int64_t units = j.get_int64();
+        if (units > INT64_MAX / Currency::Scale || units < INT64_MIN / Currency::Scale)
+            throw MarshalError("valor monetário fora do intervalo: " + JsonPreview(j));
+        return Currency(units);
+    }
     if (j.is_uint64()) {
         if (j.get_uint64() > uint64_t(INT64_MAX / Currency::Scale))
             throw MarshalError("valor monetário fora do intervalo: " + JsonPreview(j));
@@ -166,6 +173,7 @@ Currency CurrencyFromJson(const json::value& j) {
         try {
             return Currency::FromPlainString(Sv(j.get_string()));
         } catch (const Exception&) {
+            // Out of range and malformed texts alike are refused below.
         }
     }
     throw MarshalError("esperado um valor monetário, recebido " + JsonPreview(j));

@@ -37,7 +37,10 @@ ProviderSource& DatasetProvider::Source() {
 }
 
 Variant DatasetProvider::GetRecords(const GetRecordsRequest& request, int32_t& recsOut, Variant& ownerData) {
-    if (!request.commandText.empty() && !definition_.allowCommandText && !definition_.sql.empty())
+    // Whatever stands behind the provider (its SQL, a table, a source the module built), a
+    // client's command text is refused out loud unless the definition allows it: ignoring it
+    // would let the client believe its filter applied.
+    if (!request.commandText.empty() && !definition_.allowCommandText)
         throw Exception("O provedor " + name_ + " não aceita comando do cliente.");
     if (BeforeGetRecords) BeforeGetRecords(ownerData);
     recsOut = 0;

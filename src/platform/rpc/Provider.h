@@ -18,7 +18,7 @@ namespace platform::rpc {
 struct GetRecordsRequest {
     int32_t count = -1;        // rows wanted; -1 for all, 0 for the field list only
     int32_t options = 0;       // the client's request options, passed on unchanged
-    std::string commandText;   // the client's command text; used only where the source allows it
+    std::string commandText;   // the client's command text; refused unless the definition allows it
     Variant params;            // the client's parameter values (array of values or unassigned)
 };
 
@@ -43,7 +43,7 @@ struct ProviderDefinition {
     std::string sql;           // SELECT the provider reads
     std::string updateTable;   // table the delta is written to ("" = read only)
     std::string keyFields;     // key fields of the update table, ";"-separated
-    bool allowCommandText = false;  // may the client's command text replace the SQL?
+    bool allowCommandText = false;  // may the client send a command text? (refused otherwise)
 };
 
 using ProviderSourceFactory = std::function<std::unique_ptr<ProviderSource>(const ProviderDefinition&)>;

@@ -3,6 +3,9 @@
 #include "platform/rpc/Server.h"
 
 #include <future>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
 
 #include "platform/core/LogSink.h"
 #include "platform/rpc/ServerImpl.h"
@@ -32,15 +35,71 @@ void Server::Impl::Untrack(uint64_t id) {
     connections.erase(id);
 }
 
+bool Server::Impl::AdmitConnection(const std::string& address) {
+    std::lock_guard lock(addressMutex);
+    AddressUse& use = addresses[address];
+    if (options.maxConnectionsPerAddress && use.connections >= options.maxConnectionsPerAddress) return false;
+    ++use.connections;
+    return true;
+}
+
+void Server::Impl::ReleaseConnection(const std::string& address) {
+    std::lock_guard lock(addressMutex);
+    auto it = addresses.find(address);
+    if (it != addresses.end() && it->second.connections > 0) --it->second.connections;
+}
+
+bool Server::Impl::AdmitPreLoginCall(const std::string& address) {
+    if (!options.maxPreLoginCallsPerMinute) return true;
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(addressMutex);
+    AddressUse& use = addresses[address];
+    if (now - use.windowStart >= std::chrono::minutes(1)) {
+        use.windowStart = now;
+        use.preLoginCalls = 0;
+    }
+    if (use.preLoginCalls >= options.maxPreLoginCallsPerMinute) return false;
+    ++use.preLoginCalls;
+    return true;
+}
+
+void Server::Impl::PruneAddresses() {
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(addressMutex);
+    for (auto it = addresses.begin(); it != addresses.end();) {
+        if (it->second.connections == 0 && now - it->second.windowStart >= std::chrono::minutes(1))
+            it = addresses.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal) {
     if (!hooks.authenticate) return true;
+    refusal = kMsgInvalidCredentials;
+    std::string cls, message;
     try {
         if (hooks.authenticate(req, ctx)) return true;
-        refusal = "Usuário ou senha inválidos.";
+        return false;
     } catch (const Exception& e) {
-        refusal = e.Message();
+        // A refusal the hook wrote for the caller (a plain Exception) goes out as it is;
+        // anything else, a database error above all, is the server's business: the caller
+        // gets the fixed text and the log gets the cause.
+        if (e.ClassName() == "Exception") {
+            refusal = e.Message();
+            return false;
+        }
+        cls = e.ClassName();
+        message = e.Message();
     } catch (const std::exception& e) {
-        refusal = e.what();
+        cls = boost::core::demangle(typeid(e).name());
+        message = e.what();
+    }
+    if (hooks.error) {
+        try {
+            hooks.error(cls, "Autenticação: " + message);
+        } catch (...) {
+        }
     }
     return false;
 }
@@ -66,6 +125,7 @@ void Server::Impl::ScheduleSweep() {
     sweepTimer->async_wait([this](boost::system::error_code ec) {
         if (ec || !running) return;
         sessions.CloseIdle(options.httpSessionIdle, options.httpFreshSessionIdle);
+        PruneAddresses();
         ScheduleSweep();
     });
 }
@@ -157,6 +217,14 @@ uint16_t Server::HttpPort() const { return impl_->httpPort; }
 SessionManager& Server::Sessions() { return impl_->sessions; }
 const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }
 WorkerPool& Server::Pool() { return impl_->pool; }
+size_t Server::PendingFrameBytes() const {
+    return size_t(std::max<int64_t>(0, impl_->pendingFrameBytes.load()));
+}
+size_t Server::TcpConnectionsFrom(const std::string& address) const {
+    std::lock_guard lock(impl_->addressMutex);
+    auto it = impl_->addresses.find(address);
+    return it == impl_->addresses.end() ? 0 : it->second.connections;
+}
 void Server::SweepIdleSessions() {
     impl_->sessions.CloseIdle(impl_->options.httpSessionIdle, impl_->options.httpFreshSessionIdle);
 }

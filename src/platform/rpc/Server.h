@@ -20,6 +20,11 @@
 
 namespace platform::rpc {
 
+// What a refused caller reads, unless the authentication hook raised a plain Exception
+// of its own (its text goes out then); the cause of any other failure is only reported
+// through the error hook.
+inline constexpr const char* kMsgInvalidCredentials = "Usuário ou senha inválidos.";
+
 struct AuthRequest {
     std::string protocol;  // "tcp/ip" for TCP connects, "datasnap" for HTTP requests
     std::string user;
@@ -36,7 +41,9 @@ struct HttpResult {
 
 struct ServerHooks {
     // True when the caller may proceed; may set facts on the context (e.g. webCaller).
-    // Runs on a worker thread. Without a hook every caller is accepted.
+    // Runs on a worker thread. Without a hook every caller is accepted. A refused caller
+    // reads kMsgInvalidCredentials, or the text of a plain Exception the hook raised.
+    // (With 401 for HTTP; for TCP, the connect's error.)
     std::function<bool(const AuthRequest&, RequestContext&)> authenticate;
     // After a session is created and its properties set (TCP: from the connect frame).
     // May close the session (Session::Close) to refuse the client; what it raises reaches
@@ -55,7 +62,21 @@ struct ServerOptions {
     size_t ioThreads = 2;
     size_t maxThreads = 100;
     size_t poolSize = 50;
-    size_t maxFrameBytes = 32u << 20;     // TCP frame limit
+    size_t maxFrameBytes = 32u << 20;     // TCP frame limit once the session has logged in
+    // Before the connect and until the login gives the session a principal, frames are
+    // refused above this size (a client's login path sends only small frames); 0: no limit
+    // of its own.
+    size_t preLoginFrameBytes = 64u << 10;
+    // A frame body is read in pieces of at most this size, its buffer growing only as the
+    // bytes arrive: what a length prefix announces is never allocated up front.
+    size_t frameReadChunkBytes = 64u << 10;
+    // A TCP connection that sends no connect within this time is closed (0: never).
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
+    // Per remote address (the terminals of one agency often share one): open TCP
+    // connections, and connect and call frames per minute of sessions without login.
+    // 0 turns a limit off.
+    size_t maxConnectionsPerAddress = 500;
+    size_t maxPreLoginCallsPerMinute = 3000;
     size_t maxBodyBytes = 32u << 20;      // HTTP body limit
     size_t maxHeaderBytes = 16u << 10;    // HTTP header limit
     std::chrono::seconds httpSessionIdle{1200};
@@ -94,6 +115,12 @@ public:
 
     // Closes HTTP sessions idle longer than the configured time now (also runs on a timer).
     void SweepIdleSessions();
+
+    // Bytes the TCP transport holds right now in buffers of frames still being read (their
+    // capacity), over every connection: what clients announcing large frames cost.
+    size_t PendingFrameBytes() const;
+    // Open TCP connections from `address`, as the per-address limit counts them.
+    size_t TcpConnectionsFrom(const std::string& address) const;
 
     struct Impl;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,25 @@ struct Server::Impl {
 
     uint64_t Track(const std::shared_ptr<Connection>& c);
     void Untrack(uint64_t id);
+
+    // What one remote address uses of the TCP transport.
+    struct AddressUse {
+        size_t connections = 0;
+        std::chrono::steady_clock::time_point windowStart;  // of the pre-login call count
+        size_t preLoginCalls = 0;
+    };
+    mutable std::mutex addressMutex;
+    std::map<std::string, AddressUse, std::less<>> addresses;  // guarded by addressMutex
+    std::atomic<int64_t> pendingFrameBytes{0};
+
+    // Counts a new TCP connection of `address`; false, counting nothing, at the limit.
+    bool AdmitConnection(const std::string& address);
+    void ReleaseConnection(const std::string& address);
+    // Counts a connect or call of a session without login; false once the address used up
+    // its minute.
+    bool AdmitPreLoginCall(const std::string& address);
+    // Forgets addresses with no connection whose minute is over (runs with the idle sweep).
+    void PruneAddresses();
 
     // Runs the authentication hook; false (or an exception) refuses. Worker thread only.
     bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal);

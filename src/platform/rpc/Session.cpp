@@ -2,7 +2,9 @@
 #include "platform/rpc/Session.h"
 
 #include <algorithm>
-#include <random>
+#include <cerrno>
+
+#include <sys/random.h>
 
 #include "platform/core/LogSink.h"
 #include "platform/rpc/Module.h"
@@ -169,19 +171,23 @@ SessionManager::~SessionManager() = default;
 void SessionManager::SetEvents(SessionEvents events) { events_ = std::move(events); }
 
 std::string SessionManager::NewName() {
-    // Unguessable, since an HTTP caller names its session in a header.
-    static std::mutex rngMutex;
-    static std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(std::random_device{}()) << 32)};
-    uint64_t a, b;
-    {
-        std::lock_guard lock(rngMutex);
-        a = rng();
-        b = rng();
+    // An HTTP caller names its session in a header, so a name must be impossible to guess
+    // from the names seen before: 128 bits from the kernel's generator, whose output (unlike
+    // a seeded engine's) cannot be predicted from earlier output.
+    unsigned char random[16];
+    size_t got = 0;
+    while (got < sizeof random) {
+        ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+        if (n > 0) got += size_t(n);
+        else if (n < 0 && errno != EINTR) throw Exception("Gerador aleatório do sistema indisponível.");
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%llu.%016llx%08llx", (unsigned long long)++counter_,
-                  (unsigned long long)a, (unsigned long long)(b & 0xffffffffu));
-    return buf;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name = std::to_string(++counter_) + ".";
+    for (unsigned char b : random) {
+        name += hex[b >> 4];
+        name += hex[b & 15];
+    }
+    return name;
 }
 
 SessionPtr SessionManager::Create(TransportKind transport, const RequestContext* ctx) {

@@ -4,8 +4,15 @@
 // "params"}, "id"}; each call is answered by {"id", "result", "out"} or {"id", "error":
 // {"class", "message"}}. The I/O side only reads, parses and writes; authentication, the
 // connect hook and calls run on the worker pool. Closing the connection ends the session.
+//
+// Whoever reaches the port may send anything, so until a login gives the session its
+// principal a connection is kept cheap: small frames only, a body buffer that grows only
+// as its bytes arrive, a deadline for the connect, and per-address caps on connections
+// and on requests without login.
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <vector>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,8 +29,21 @@ constexpr const char* kMsgNotConnected = "Conexão não estabelecida: envie conn
 constexpr const char* kMsgRefused = "Conexão recusada pelo servidor.";
 constexpr const char* kMsgAlreadyConnected = "Sessão já conectada nesta conexão.";
 constexpr const char* kMsgUnknownFrame = "Quadro desconhecido: esperado connect, call ou ping.";
+constexpr const char* kMsgManyKinds = "Quadro com mais de um tipo: envie connect, call ou ping, um por quadro.";
 // Frames up to this size are parsed on the I/O thread; larger ones by a worker.
 constexpr size_t kInlineParseBytes = 64 * 1024;
+
+enum class FrameKind { Connect, Call, Ping, Unknown, Many };
+
+// What a request frame asks for; a frame naming two kinds is not guessed at.
+FrameKind KindOf(const json::object& f) {
+    int n = 0;
+    FrameKind kind = FrameKind::Unknown;
+    if (f.contains("connect")) ++n, kind = FrameKind::Connect;
+    if (f.contains("call")) ++n, kind = FrameKind::Call;
+    if (f.contains("ping")) ++n, kind = FrameKind::Ping;
+    return n > 1 ? FrameKind::Many : kind;
+}
 
 json::object ErrorObject(const std::string& cls, const std::string& message) {
     json::object e;
@@ -34,15 +54,30 @@ json::object ErrorObject(const std::string& cls, const std::string& message) {
 
 class TcpConnection : public Connection, public std::enable_shared_from_this<TcpConnection> {
 public:
-    TcpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), socket_(std::move(socket)) {}
+    TcpConnection(Server::Impl& impl, tcp::socket socket)
+        : impl_(impl), socket_(std::move(socket)), connectTimer_(socket_.get_executor()) {}
 
-    ~TcpConnection() override { impl_.Untrack(id_); }
+    ~TcpConnection() override {
+        impl_.Untrack(id_);
+        ReleaseBody();
+        ReleaseAddress();
+    }
 
     void Start() {
         id_ = impl_.Track(shared_from_this());
         boost::system::error_code ec;
         auto ep = socket_.remote_endpoint(ec);
         if (!ec) remote_ = ep.address().to_string();
+        if (!impl_.AdmitConnection(remote_)) {
+            // Refused before anything is read: the answer goes out and the socket closes.
+            ReplyError(std::nullopt, "ELimitExceeded",
+                       "Conexões demais a partir do endereço " + remote_ + " (limite de " +
+                           std::to_string(impl_.options.maxConnectionsPerAddress) +
+                           "): tente novamente mais tarde.",
+                       true);
+            return;
+        }
+        addressCounted_ = true;
         socket_.set_option(tcp::no_delay(true), ec);
         if (impl_.options.tcpKeepAlive) {
             socket_.set_option(asio::socket_base::keep_alive(true), ec);
@@ -50,6 +85,13 @@ public:
             int intvl = int(impl_.options.tcpKeepAliveInterval.count());
             ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
             ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+        }
+        if (impl_.options.connectTimeout.count() > 0) {
+            connectTimer_.expires_after(impl_.options.connectTimeout);
+            connectTimer_.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
+                if (ec) return;
+                if (auto self = weak.lock()) self->OnConnectTimeout();
+            });
         }
         ReadHeader();
     }
@@ -67,24 +109,70 @@ private:
                          });
     }
 
+    // True once the session may send large frames: it has a principal, or this server
+    // asks no login. The I/O thread reads it at each frame header, the worker at each
+    // large frame; a frame sent before the login's answer counts as before login.
+    bool LoggedIn(const SessionPtr& session) const {
+        return session && (!impl_.registry.LoginRequired() || session->GetPrincipal());
+    }
+
     void OnHeader() {
         uint32_t len = (uint32_t(header_[0]) << 24) | (uint32_t(header_[1]) << 16) |
                        (uint32_t(header_[2]) << 8) | uint32_t(header_[3]);
-        if (len > impl_.options.maxFrameBytes) {
+        const bool loggedIn = LoggedIn(session_);
+        const size_t preLogin = impl_.options.preLoginFrameBytes;
+        const size_t limit = loggedIn || !preLogin ? impl_.options.maxFrameBytes
+                                                   : std::min(preLogin, impl_.options.maxFrameBytes);
+        if (len > limit) {
             // The stream cannot be trusted past a frame we refuse to read: answer and close.
-            json::object reply;
-            reply["error"] = ErrorObject("EProtocolError",
-                                         "Quadro de " + std::to_string(len) + " bytes excede o limite de " +
-                                             std::to_string(impl_.options.maxFrameBytes) + " bytes.");
-            Send(std::move(reply), true);
+            ReplyError(std::nullopt, "EProtocolError",
+                       "Quadro de " + std::to_string(len) + " bytes excede o limite de " + std::to_string(limit) +
+                           " bytes" + (loggedIn ? "." : " antes do login."),
+                       true);
             return;
         }
-        body_.resize(len);
-        asio::async_read(socket_, asio::buffer(body_),
-                         [self = shared_from_this()](boost::system::error_code ec, size_t) {
-                             if (ec) return self->OnClosed();
-                             self->OnFrame();
-                         });
+        expected_ = len;
+        ReadBody();
+    }
+
+    // The body arrives in pieces; the buffer holds what arrived plus one piece at most.
+    void ReadBody() {
+        const size_t have = body_.size();
+        if (have == expected_) return OnFrame();
+        const size_t piece = std::min(expected_ - have, std::max<size_t>(1, impl_.options.frameReadChunkBytes));
+        body_.resize(have + piece);
+        AccountBody();
+        socket_.async_read_some(asio::buffer(body_.data() + have, piece),
+                                [self = shared_from_this(), have](boost::system::error_code ec, size_t n) {
+                                    self->body_.resize(have + (ec ? 0 : n));
+                                    if (ec) return self->OnClosed();
+                                    self->ReadBody();
+                                });
+    }
+
+    // Keeps the server's count of frame-buffer bytes in step with this buffer's capacity.
+    void AccountBody() {
+        const size_t held = body_.capacity();
+        if (held != accounted_) {
+            impl_.pendingFrameBytes += int64_t(held) - int64_t(accounted_);
+            accounted_ = held;
+        }
+    }
+
+    void ReleaseBody() {
+        body_ = std::vector<char>();
+        AccountBody();
+    }
+
+    void ReleaseAddress() {
+        if (addressCounted_) impl_.ReleaseConnection(remote_);
+        addressCounted_ = false;
+    }
+
+    std::string RefusedPreLogin() const {
+        return "Chamadas demais antes do login a partir do endereço " + remote_ + " (limite de " +
+               std::to_string(impl_.options.maxPreLoginCallsPerMinute) +
+               " por minuto): tente novamente em instantes.";
     }
 
     void OnFrame() {
@@ -94,13 +182,13 @@ private:
             impl_.sessions.Run(session_, [self = shared_from_this(), session = session_, body = std::move(body_)] {
                 self->OnLargeFrame(session, body);
             });
-            body_ = std::string();
+            ReleaseBody();
             return ReadHeader();
         }
         json::value frame;
         std::string error;
         bool parsed = Parse(body_, frame, error);
-        body_ = std::string();
+        ReleaseBody();
         if (!parsed) {
             ReplyError(std::nullopt, "EProtocolError", error);
             return ReadHeader();
@@ -109,40 +197,65 @@ private:
         std::optional<json::value> id;
         if (auto* v = f.if_contains("id")) id = *v;
 
-        if (auto* props = f.if_contains("connect")) return OnConnect(*props, id);  // reads on after it
-        if (auto* call = f.if_contains("call")) OnCall(*call, id);
-        else if (f.contains("ping")) Pong(id);
-        else ReplyError(id, "EProtocolError", kMsgUnknownFrame);
+        FrameKind kind = KindOf(f);
+        if ((kind == FrameKind::Connect || kind == FrameKind::Call) && !LoggedIn(session_) &&
+            !impl_.AdmitPreLoginCall(remote_)) {
+            // A refused connect leaves the connection nothing to do: it closes.
+            ReplyError(id, "ELimitExceeded", RefusedPreLogin(), kind == FrameKind::Connect && !session_);
+            return ReadHeader();
+        }
+        switch (kind) {
+        case FrameKind::Connect: return OnConnect(f.at("connect"), id);  // reads on after it
+        case FrameKind::Call: OnCall(f.at("call"), id); break;
+        case FrameKind::Ping: Pong(id); break;
+        case FrameKind::Many: ReplyError(id, "EProtocolError", kMsgManyKinds); break;
+        case FrameKind::Unknown: ReplyError(id, "EProtocolError", kMsgUnknownFrame); break;
+        }
         ReadHeader();
     }
 
-    static bool Parse(const std::string& body, json::value& frame, std::string& error) {
+    static bool Parse(const std::vector<char>& body, json::value& frame, std::string& error) {
         boost::system::error_code ec;
         json::parse_options po;
         po.max_depth = 64;
-        frame = json::parse(body, ec, {}, po);
+        frame = json::parse(json::string_view(body.data(), body.size()), ec, {}, po);
         if (ec) error = "JSON malformado: " + ec.message();
         else if (!frame.is_object()) error = "O quadro deve ser um objeto JSON.";
         return error.empty();
     }
 
     // Worker thread, inside the session's queue.
-    void OnLargeFrame(const SessionPtr& session, const std::string& body) {
+    void OnLargeFrame(const SessionPtr& session, const std::vector<char>& body) {
         json::value frame;
         std::string error;
         if (!Parse(body, frame, error)) return ReplyError(std::nullopt, "EProtocolError", error);
         json::object& f = frame.get_object();
         std::optional<json::value> id;
         if (auto* v = f.if_contains("id")) id = *v;
-        if (auto* callValue = f.if_contains("call")) {
+        switch (KindOf(f)) {
+        case FrameKind::Call: {
+            if (!LoggedIn(session) && !impl_.AdmitPreLoginCall(remote_))
+                return ReplyError(id, "ELimitExceeded", RefusedPreLogin());
             std::string c, m;
             json::array args;
-            if (!ReadCall(*callValue, c, m, args, error)) return ReplyError(id, "EProtocolError", error);
+            if (!ReadCall(f.at("call"), c, m, args, error)) return ReplyError(id, "EProtocolError", error);
             return Execute(session, id, c, m, args);
         }
-        if (f.contains("ping")) return Pong(id);
-        if (f.contains("connect")) return ReplyError(id, "EProtocolError", kMsgAlreadyConnected);
-        ReplyError(id, "EProtocolError", kMsgUnknownFrame);
+        case FrameKind::Ping: return Pong(id);
+        case FrameKind::Connect: return ReplyError(id, "EProtocolError", kMsgAlreadyConnected);
+        case FrameKind::Many: return ReplyError(id, "EProtocolError", kMsgManyKinds);
+        case FrameKind::Unknown: return ReplyError(id, "EProtocolError", kMsgUnknownFrame);
+        }
+    }
+
+    // I/O side: a client that opened the connection and sent no connect in time.
+    void OnConnectTimeout() {
+        if (session_ || connecting_ || closed_) return;
+        const auto ms = impl_.options.connectTimeout.count();
+        ReplyError(std::nullopt, "ETimeout",
+                   "Tempo esgotado: nenhum connect recebido em " +
+                       (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s." : std::to_string(ms) + " ms."),
+                   true);
     }
 
     void Pong(const std::optional<json::value>& id) {
@@ -217,6 +330,7 @@ private:
         asio::post(socket_.get_executor(), [self = shared_from_this(), session, reply = std::move(reply)]() mutable {
             self->session_ = session;
             self->connecting_ = false;
+            self->connectTimer_.cancel();
             if (self->closed_) {
                 self->impl_.sessions.Close(session);  // the client left while connecting
                 return;
@@ -328,7 +442,10 @@ private:
     void OnClosed() {
         if (closed_) return;
         closed_ = true;
+        connectTimer_.cancel();
         CloseSocket();
+        ReleaseBody();
+        ReleaseAddress();
         if (session_) impl_.sessions.Close(session_);
     }
 
@@ -336,8 +453,12 @@ private:
     tcp::socket socket_;
     uint64_t id_ = 0;
     std::string remote_;
+    asio::steady_timer connectTimer_;
+    bool addressCounted_ = false;
     std::array<unsigned char, 4> header_{};
-    std::string body_;
+    size_t expected_ = 0;      // length of the frame being read
+    std::vector<char> body_;   // its bytes so far
+    size_t accounted_ = 0;     // body_'s capacity as counted in the server's total
     std::deque<std::string> queue_;
     bool writing_ = false;
     bool closeAfterWrite_ = false;

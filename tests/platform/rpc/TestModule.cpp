@@ -24,6 +24,7 @@ void Observer::Reset() {
     destroyedSessions.clear();
     openedSessions.clear();
     closedSessions.clear();
+    errors.clear();
 }
 
 void Observer::Notify(const std::function<void(Observer&)>& change) {
@@ -184,6 +185,7 @@ void TSMTeste::Publish(platform::rpc::MethodTable<TSMTeste>& t) {
         .Publish("Dividir", &TSMTeste::Dividir, {"a", "b", Out("pQuociente"), "pMensagem"})
         .Publish("Acumular", &TSMTeste::Acumular, {"valor", "pTotal"})
         .Publish("Dobro", &TSMTeste::Dobro, {"v"})
+        .Publish("Moeda", &TSMTeste::Moeda, {"v"})
         .Publish("DiaSeguinte", &TSMTeste::DiaSeguinte, {"d"})
         .Publish("Metade", &TSMTeste::Metade, {"v"})
         .Publish("Negar", &TSMTeste::Negar, {"v"})

@@ -86,6 +86,7 @@ struct Observer {
     std::vector<std::string> destroyedSessions;
     std::vector<std::string> openedSessions;
     std::vector<std::string> closedSessions;
+    std::vector<std::string> errors;  // what reached the server's error hook ("class: message")
     int active = 0;      // calls inside Entrar right now, per process
     int maxActive = 0;
 
@@ -127,6 +128,7 @@ public:
     bool Dividir(int64_t a, int64_t b, int64_t& pQuociente, std::string& pMensagem);
     void Acumular(int32_t valor, int32_t& pTotal) { pTotal += valor; }
     Currency Dobro(Currency v) { return v * int64_t(2); }
+    Currency Moeda(Currency v) { return v; }
     TDateTime DiaSeguinte(TDateTime d) { return platform::IncDay(d); }
     double Metade(double v) { return v / 2; }
     bool Negar(bool v) { return !v; }

@@ -3,6 +3,12 @@
 // in for the host's authentication, connect check, session listener and result format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/core/detail/base64.hpp>
@@ -83,6 +89,10 @@ ServerHooks TestHooks() {
     ServerHooks h;
     h.authenticate = [](const AuthRequest& a, RequestContext& ctx) {
         ctx.facts["usuario"] = a.user;
+        // The database failing under the check, and the host's own refusal.
+        if (a.user == "webbanco" || a.user == "banco")
+            throw Exception("Table 'vrk.parametro' doesn't exist", "EMySQLNativeException");
+        if (a.user == "websemparametro") throw Exception("Parametro não configurado: DataSnapWebPassword");
         if (a.protocol != "datasnap") return a.user != "recusado";
         bool ok = (a.user == "web" || a.user == "webnu" || a.user == "webfechado") && a.password == "segredo";
         ctx.webCaller = ok;
@@ -98,6 +108,9 @@ ServerHooks TestHooks() {
             s.Close();
             throw Exception("Conexão não autorizada.");
         }
+    };
+    h.error = [](const std::string& cls, const std::string& message) {
+        Observer::Get().Notify([&](Observer& o) { o.errors.push_back(cls + ": " + message); });
     };
     h.sessionEvents.created = [](Session& s) {
         Observer::Get().Notify([&](Observer& o) { o.openedSessions.push_back(s.Name()); });
@@ -582,4 +595,352 @@ TEST_F(ServerTest, ASessionClosedByTheServerTakesItsConnectionAlong) {
     ASSERT_TRUE(Observer::Get().WaitFor([](Observer& o) { return o.closedSessions.size() == 1; }));
     EXPECT_EQ(Observer::Get().destroyed, 1);
     EXPECT_EQ(other->Call("TSMTeste", "Soma", {1, 1}).Result, 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Whoever reaches the TCP port before logging in: each row an attack and its refusal.
+
+namespace {
+
+// A frame's raw bytes: the length it announces (the body's own unless given), then the body.
+std::string FrameBytes(const std::string& body, std::optional<uint32_t> announced = std::nullopt) {
+    uint32_t n = announced.value_or(uint32_t(body.size()));
+    std::string bytes(4, '\0');
+    bytes[0] = char(n >> 24), bytes[1] = char(n >> 16), bytes[2] = char(n >> 8), bytes[3] = char(n);
+    return bytes + body;
+}
+
+// Waits, bounded, for what the server reaches on its own threads.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+class TcpBeforeLoginTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        registry.SetLoginRequired(true);
+        registry.AllowBeforeLogin("TSMTeste", "Login");
+        registry.AllowBeforeLogin("TSMTeste", "Versao");
+    }
+    std::unique_ptr<RpcClient> LoggedIn(int usuario = 1) {
+        auto c = Client();
+        c->Call("TSMTeste", "Login", {usuario});
+        return c;
+    }
+    // What a terminal does, start to end: connect, login, then a frame far above the
+    // limit before login.
+    void ExpectNormalTerminal() {
+        auto c = LoggedIn();
+        const std::string big(200 * 1024, 'z');
+        EXPECT_EQ(c->Call("TSMTeste", "Eco", {big}).Result.as_string().size(), big.size());
+        EXPECT_EQ(c->Call("TSMTeste", "Soma", {2, 2}).Result, 4);
+    }
+};
+
+}  // namespace
+
+TEST_F(TcpBeforeLoginTest, EachAttackGetsItsRefusalAndTerminalsGoOn) {
+    using Held = std::vector<std::unique_ptr<RpcClient>>;
+    struct Attack {
+        const char* name;
+        std::function<void(ServerOptions&)> configure;
+        // Opens `c` (the attacker) and sends; `held` keeps other connections it needs open.
+        std::function<void(RpcClient& c, Held& held, uint16_t port)> send;
+        const char* errorClass;
+        const char* fragment;
+        bool closes;
+    };
+    auto none = [](ServerOptions&) {};
+    const auto props = RpcClient::TerminalProperties();
+    const Attack attacks[] = {
+        {"32 MiB announced before connect", none,
+         [](RpcClient& c, Held&, uint16_t port) {
+             c.Open("127.0.0.1", port);
+             c.SendRaw(FrameBytes("", 32u << 20));
+         },
+         "EProtocolError", "Quadro de 33554432 bytes excede o limite de 65536 bytes antes do login.", true},
+        {"frame just above the limit after connect, before login", none,
+         [&](RpcClient& c, Held&, uint16_t port) {
+             c.Open("127.0.0.1", port);
+             c.Connect(props);
+             c.SendRaw(FrameBytes("{\"call\":", 64 * 1024 + 1));  // the server reads no further
+         },
+         "EProtocolError", "Quadro de 65537 bytes excede o limite de 65536 bytes antes do login.", true},
+        {"ping and call in one frame", none,
+         [&](RpcClient& c, Held&, uint16_t port) {
+             c.Open("127.0.0.1", port);
+             c.Connect(props);
+             c.SendFrame(P(R"({"ping":{},"call":{"class":"TSMTeste","method":"Versao","params":[]},"id":1})"));
+         },
+         "EProtocolError", "Quadro com mais de um tipo", false},
+        {"connect and call in one frame", none,
+         [](RpcClient& c, Held&, uint16_t port) {
+             c.Open("127.0.0.1", port);
+             c.SendFrame(P(R"({"connect":{"DSEstacao":"X"},"call":{"class":"TSMTeste","method":"Login","params":[1]}})"));
+         },
+         "EProtocolError", "Quadro com mais de um tipo", false},
+        {"connection that never sends connect", [](ServerOptions& o) { o.connectTimeout = std::chrono::milliseconds(200); },
+         [](RpcClient& c, Held&, uint16_t port) { c.Open("127.0.0.1", port); },
+         "ETimeout", "nenhum connect recebido em 200 ms", true},
+        {"connect body dribbled past the deadline", [](ServerOptions& o) { o.connectTimeout = std::chrono::milliseconds(200); },
+         [](RpcClient& c, Held&, uint16_t port) {
+             c.Open("127.0.0.1", port);
+             c.SendRaw(FrameBytes("{\"connect\":", 4000));
+         },
+         "ETimeout", "nenhum connect recebido", true},
+        {"one connection more than an address may hold", [](ServerOptions& o) { o.maxConnectionsPerAddress = 3; },
+         [](RpcClient& c, Held& held, uint16_t port) {
+             for (int i = 0; i < 3; ++i) {
+                 held.push_back(std::make_unique<RpcClient>());
+                 held.back()->Open("127.0.0.1", port);
+             }
+             c.Open("127.0.0.1", port);
+         },
+         "ELimitExceeded", "Conexões demais a partir do endereço 127.0.0.1 (limite de 3)", true},
+    };
+    for (const auto& a : attacks) {
+        SCOPED_TRACE(a.name);
+        ServerOptions o;
+        a.configure(o);
+        Start(o);
+        {
+            RpcClient c;
+            Held held;
+            a.send(c, held, server->TcpPort());
+            json::value reply = c.ReadFrame();
+            ASSERT_TRUE(reply.as_object().contains("error")) << json::serialize(reply);
+            EXPECT_EQ(reply.at("error").at("class"), a.errorClass);
+            std::string message(reply.at("error").at("message").as_string());
+            EXPECT_NE(message.find(a.fragment), std::string::npos) << message;
+            if (a.closes) {
+                EXPECT_TRUE(c.ServerClosed());
+            } else {
+                c.SendFrame(P(R"({"ping":{},"id":"p"})"));
+                EXPECT_EQ(c.ReadFrame(), P(R"({"pong":{},"id":"p"})"));
+            }
+        }
+        // Every connection of the attack gone, the address holds nothing and a terminal works.
+        ASSERT_TRUE(Eventually([&] { return server->TcpConnectionsFrom("127.0.0.1") == 0; }));
+        ExpectNormalTerminal();
+        server->Stop();
+        server.reset();
+    }
+}
+
+TEST_F(TcpBeforeLoginTest, CallsWithoutLoginAreCappedPerAddressButLoggedInSessionsAreNot) {
+    ServerOptions o;
+    o.maxPreLoginCallsPerMinute = 4;
+    Start(o);
+    auto terminal = Client();                           // 1: connect
+    terminal->Call("TSMTeste", "Login", {7});           // 2: the login itself
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(terminal->Call("TSMTeste", "Soma", {i, 1}).Result, i + 1);
+
+    auto probe = Client();                              // 3
+    EXPECT_EQ(probe->Call("TSMTeste", "Versao").Result, "1.0");  // 4
+    try {
+        probe->Call("TSMTeste", "Versao");
+        ADD_FAILURE() << "quinta chamada sem login aceita";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.ClassName, "ELimitExceeded");
+        EXPECT_EQ(e.Message, "Chamadas demais antes do login a partir do endereço 127.0.0.1 (limite de 4 por "
+                             "minuto): tente novamente em instantes.");
+    }
+    // A new connect from the address is refused too, and its connection closed.
+    RpcClient late;
+    late.Open("127.0.0.1", server->TcpPort());
+    EXPECT_THROW(late.Connect(RpcClient::TerminalProperties()), RpcError);
+    EXPECT_TRUE(late.ServerClosed());
+    // The logged-in terminal is not held back.
+    EXPECT_EQ(terminal->Call("TSMTeste", "Eco", {std::string(100 * 1024, 'k')}).Result.as_string().size(),
+              100u * 1024);
+}
+
+TEST_F(TcpBeforeLoginTest, TwentySocketsAnnouncingHugeFramesCostOnlyTheBytesThatArrived) {
+    Start();
+    const uint32_t huge = 32u << 20;
+    // Before login the header alone is refused: nothing is read or allocated.
+    std::vector<std::unique_ptr<RpcClient>> early;
+    for (int i = 0; i < 20; ++i) {
+        early.push_back(std::make_unique<RpcClient>());
+        early.back()->Open("127.0.0.1", server->TcpPort());
+        early.back()->SendRaw(FrameBytes("", huge));
+    }
+    for (auto& c : early) {
+        EXPECT_EQ(c->ReadFrame().at("error").at("class"), "EProtocolError");
+        EXPECT_TRUE(c->ServerClosed());
+    }
+
+    // Logged in, 32 MiB frames are allowed: twenty clients announce one and send a part.
+    const size_t part = 200 * 1024, piece = ServerOptions{}.frameReadChunkBytes;
+    std::vector<std::unique_ptr<RpcClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(LoggedIn(i + 1));
+        slow.back()->SendRaw(FrameBytes(std::string(part, ' '), huge));
+    }
+    ASSERT_TRUE(Eventually([&] { return server->PendingFrameBytes() >= 20 * part; }));
+    // Each buffer holds what arrived and one piece, with the vector's growth at most doubling it.
+    EXPECT_LE(server->PendingFrameBytes(), 20 * 2 * (part + piece));
+    ExpectNormalTerminal();
+    EXPECT_LE(server->PendingFrameBytes(), 20 * 2 * (part + piece));
+
+    slow.clear();
+    ASSERT_TRUE(Eventually([&] { return server->PendingFrameBytes() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return server->Sessions().Count() == 0; }));
+}
+
+// ---------------------------------------------------------------------------------------
+// Smaller holes of both transports: each row an attack and its refusal, next to the call
+// that must keep working.
+
+TEST_F(ServerTest, SmallHolesOfBothTransportsAreRefused) {
+    Start();
+    const std::string good = Basic("web", "segredo");
+    const std::string commandText = R"(["dspTeste", -1, 0, "SELECT Senha FROM Usuario", null, null])";
+    const std::string noCommand = R"(["dspTeste", -1, 0, "", null, null])";
+    struct RestCase {
+        const char* name;
+        http::verb verb;
+        std::string target;
+        std::string body;
+        std::string auth;
+        int status;
+        std::string expected;  // part of the error message or, for 200, the result's first value
+    };
+    const RestCase rest[] = {
+        {"database error under authentication", http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "",
+         Basic("webbanco", "segredo"), 401, "Usuário ou senha inválidos."},
+        {"host's own refusal still explains itself", http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "",
+         Basic("websemparametro", "x"), 401, "Parametro não configurado: DataSnapWebPassword"},
+        {"currency above the range", http::verb::get, "/datasnap/rest/TSMTeste/Moeda/922337203685478", "", good,
+         400, "Parâmetro v de Moeda: esperado um valor monetário"},
+        {"currency below the range", http::verb::post, "/datasnap/rest/TSMTeste/Moeda", "[-922337203685478]", good,
+         400, "Parâmetro v de Moeda: valor monetário fora do intervalo: -922337203685478"},
+        {"largest currency", http::verb::get, "/datasnap/rest/TSMTeste/Moeda/922337203685477", "", good, 200,
+         "922337203685477"},
+        {"command text to a provider", http::verb::post, "/datasnap/rest/TSMTeste/AS_GetRecords", commandText, good,
+         500, "O provedor dspTeste não aceita comando do cliente."},
+    };
+    for (const auto& c : rest) {
+        SCOPED_TRACE(c.name);
+        HttpReply r = HttpCall(server->HttpPort(), c.verb, c.target, c.body, c.auth);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        if (c.status == 200) EXPECT_EQ(json::serialize(r.body.at("result").at(0)), c.expected);
+        else EXPECT_NE(r.raw.find(c.expected), std::string::npos) << r.raw;
+        EXPECT_EQ(r.raw.find("doesn't exist"), std::string::npos) << r.raw;
+    }
+    {
+        std::lock_guard lock(Observer::Get().mutex);
+        const auto& errors = Observer::Get().errors;
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+            return e.find("EMySQLNativeException: ") == 0 && e.find("doesn't exist") != std::string::npos;
+        })) << "a causa fica no log do servidor";
+    }
+    HttpReply rows = HttpCall(server->HttpPort(), http::verb::post, "/datasnap/rest/TSMTeste/AS_GetRecords", noCommand);
+    EXPECT_EQ(PacketFromJson(rows.body.at("result").at(0))->RowCount(), 3u);
+
+    struct TcpCase {
+        const char* name;
+        const char* method;
+        json::array params;
+        const char* errorClass;  // nullptr: the call succeeds with `expected`
+        std::string expected;
+    };
+    const TcpCase tcp[] = {
+        {"currency above the range", "Moeda", {922337203685478LL}, "EParameterError",
+         "Parâmetro v de Moeda: valor monetário fora do intervalo: 922337203685478"},
+        {"currency as a variant", "Tipos", {P(R"({"currency":922337203685478})")}, "EParameterError",
+         "fora do intervalo"},
+        {"currency as text", "Moeda", {"922337203685478"}, "EParameterError", "esperado um valor monetário"},
+        {"currency as a huge double", "Moeda", {-1e15}, "EParameterError", "fora do intervalo"},
+        {"command text to a provider", "AS_GetRecords", P(commandText).as_array(), "Exception",
+         "O provedor dspTeste não aceita comando do cliente."},
+        {"smallest currency", "Moeda", {-922337203685477LL}, nullptr, "-922337203685477"},
+        {"a provider read as ever", "AS_GetProviderNames", {}, nullptr, R"(["dspTeste"])"},
+    };
+    auto client = Client();
+    for (const auto& c : tcp) {
+        SCOPED_TRACE(c.name);
+        try {
+            auto r = client->Call("TSMTeste", c.method, c.params);
+            EXPECT_EQ(c.errorClass, nullptr) << json::serialize(r.Result);
+            EXPECT_EQ(json::serialize(r.Result), c.expected);
+        } catch (const RpcError& e) {
+            ASSERT_NE(c.errorClass, nullptr) << e.what();
+            EXPECT_EQ(e.ClassName, c.errorClass);
+            EXPECT_NE(e.Message.find(c.expected), std::string::npos) << e.Message;
+        }
+    }
+
+    // A terminal whose authentication met a database error reads the fixed text only.
+    auto props = RpcClient::TerminalProperties("banco");
+    RpcClient refused;
+    refused.Open("127.0.0.1", server->TcpPort());
+    try {
+        refused.Connect(props);
+        ADD_FAILURE() << "conectou";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.ClassName, "EAuthenticationError");
+        EXPECT_EQ(e.Message, "Usuário ou senha inválidos.");
+    }
+}
+
+TEST_F(ServerTest, RestRequestsRefusedBeforeTheirMethodRunsOpenNoSession) {
+    ServerOptions o;
+    o.httpFreshSessionIdle = std::chrono::seconds(3600);  // nothing idles out under the test
+    Start(o);
+    const std::string good = Basic("web", "segredo");
+    struct Case {
+        http::verb verb;
+        std::string target;
+        std::string body;
+        std::string auth;
+        int status;
+    };
+    const Case cases[] = {
+        {http::verb::put, "/datasnap/rest/TSMTeste/Soma/1/2", "", good, 405},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", "", 401},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "", Basic("web", "errada"), 401},
+        {http::verb::get, "/outra/coisa", "", good, 404},
+        {http::verb::get, "/datasnap/rest/TSMTeste", "", good, 404},
+        {http::verb::get, "/datasnap/rest/TSMNada/Soma", "", good, 404},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Nada", "", good, 404},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Eco/%zz", "", good, 400},
+        {http::verb::post, "/datasnap/rest/TSMTeste/Soma", "[1,", good, 400},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1", "", good, 400},
+        {http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/dois", "", good, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HttpReply r = HttpCall(server->HttpPort(), c.verb, c.target, c.body, c.auth);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_EQ(r.pragma, "") << "a recusa não oferece sessão";
+        EXPECT_TRUE(Eventually([&] { return server->Sessions().Count() == 0; }));
+    }
+    // Only the requests refused for their parameters ever had a session, gone at once.
+    EXPECT_TRUE(Observer::Get().WaitFor([](Observer& ob) { return ob.closedSessions.size() == 2; }));
+    EXPECT_EQ(Observer::Get().openedSessions.size(), 2u);
+    // A request that names a session keeps it when refused for its parameters.
+    HttpReply first = Get("/datasnap/rest/TSMTeste/Soma/1/2");
+    std::string session = SessionOf(first.pragma);
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(Get("/datasnap/rest/TSMTeste/Soma/1", "dssession=" + session).status, 400);
+    EXPECT_TRUE(server->Sessions().Find(session));
+    EXPECT_EQ(server->Sessions().Count(), 1u);
+}
+
+TEST_F(ServerTest, SessionNamesCarryOneHundredTwentyEightRandomBits) {
+    Start();
+    std::set<std::string> randomParts;
+    auto check = [&](const std::string& name) {
+        auto dot = name.find('.');
+        ASSERT_NE(dot, std::string::npos) << name;
+        std::string random = name.substr(dot + 1);
+        EXPECT_EQ(random.size(), 32u) << name;
+        EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+        EXPECT_TRUE(randomParts.insert(random).second) << "nome repetido: " << name;
+    };
+    for (int i = 0; i < 5; ++i) check(Client()->SessionName());
+    for (int i = 0; i < 5; ++i) check(SessionOf(Get("/datasnap/rest/TSMTeste/Soma/1/1").pragma));
 }
