@@ -1,50 +1,88 @@
-// uRegistroClasses: the registrations of the modules built so far. To add a module:
-// include its header, add `registro.Register<TSMXxx>("DSCXxx", "TSMXxx");` below (the
-// names of kClassesServidor), and list with AllowBeforeLogin what a terminal must reach
-// before its login (version checks, terminal registration, server assignment, login).
+// uRegistroClasses: the table of the 37 server classes. To add a module: include its
+// header and put RegistrarModulo<TSMXxx> in its entry; its Publish says which methods a
+// terminal reaches before its login (PublishBeforeLogin) and which providers it adds.
 #include "host/uRegistroClasses.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
 
 #include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "persons/uSMPessoa.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
-#include "persons/uSMPessoa.h"
 #include "schedules/uSMHorarios.h"
 
-void RegistrarClasses(platform::rpc::Registry& registro) {
-    registro.Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
-    // The monitoring tool never logs in: all of its methods are open before login.
-    registro.AllowBeforeLogin("TSMMonitor");
-    registro.Register<TSMPrincipal>("DSCPrincipal", "TSMPrincipal");
-    // What a point-of-sale client needs to reach its login: server assignment, liveness,
-    // version checks and the update download, terminal registration and the login itself.
-    for (const char* m :
-         {"VerificarConexaoDataSnap", "Ativo", "ServidorDS", "VerificarVersao", "VersaoDisponivel",
-          "VersaoDisponivelHostAtualizacao", "VersaoDisponivelPdv", "VersaoDisponivelPdv_v2",
-          "NovoModeloUpdate", "EnviarArquivo", "EnviarAtualizacao", "EnviarNovaVersao",
-          "RegistrarTerminal", "RegistrarTerminal_v2", "RegistrarTerminal_v3",
-          "RegistrarTerminal_v4", "VerificaLogin", "VerificaLoginNew", "VerificaLoginNew2",
-          "VerificaLoginNew3", "VerificaLoginTerminalSeccionamento"})
-        registro.AllowBeforeLogin("TSMPrincipal", m);
-    registro.Register<TSMUsuario>("DSCUsuario", "TSMUsuario");
-    // A login refused for an expired password lets its session set a new one (the method
-    // itself refuses any other session or user).
-    registro.AllowBeforeLogin("TSMUsuario", "AtualizarSenhaUsuario");
-    registro.Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
-    // The legacy clients' update module only checks versions and hands out update files.
-    registro.AllowBeforeLogin("TSMAtualizacao");
-    registro.Register<TSMHorarios>("DSCHorarios", "TSMHorarios");
-    registro.Register<TSMEvento>("DSCEvento", "TSMEvento");
-    registro.Register<TSMPessoa>("DSCPessoa", "TSMPessoa");
-    registro.Register<TSMDesconto>("DSCDesconto", "TSMDesconto");
-    // The other classes of kClassesServidor are not built yet and have no registration.
-    registro.SetLoginRequired(true);
+namespace {
+
+struct TRegistroClasse;
+using TRegistrar = void (*)(platform::rpc::Registry&, const TRegistroClasse&);
+
+struct TRegistroClasse {
+    std::string_view Registro;  // DSCPrincipal
+    std::string_view Classe;    // TSMPrincipal
+    TRegistrar Registrar;       // nullptr while the module is not built
+};
+
+template <class M>
+void RegistrarModulo(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    // The entry's class name is what clients call; it must be the module's own name.
+    if (boost::core::demangle(typeid(M).name()) != c.Classe)
+        throw std::logic_error("classe do registro " + std::string(c.Registro) + " não é " + std::string(c.Classe));
+    registro.Register<M>(std::string(c.Registro), std::string(c.Classe));
 }
 
-std::string_view RegistroDaClasse(std::string_view classe) {
+constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
+    {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
+    {"DSCPAFECF", "TSMPAFECF", nullptr},
+    {"DSCAgencia", "TSMAgencia", nullptr},
+    {"DSCDevolucao", "TSMDevolucao", nullptr},
+    {"DSCBusca", "TSMBusca", nullptr},
+    {"DSCBPe", "TSMBPe", nullptr},
+    {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
+    {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
+    {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
+    {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", nullptr},
+    {"DSCAlp", "TSMAlp", nullptr},
+    {"DSPrecificacao", "TSMPrecificacao", nullptr},
+    {"DSCCarroTransito", "TSMCarroTransito", nullptr},
+    {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
+    {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
+    {"DSNFSe", "TSMNFSe", nullptr},
+    {"DSCImpressos", "TSMImpressos", nullptr},
+    {"DSVendaBilhete", "TSMVendaBilhete", nullptr},
+    {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
+    {"DSPagamento", "TSMPagamento", nullptr},
+    {"DSCTarifa", "TSMTarifa", nullptr},
+    {"DSCarteiraDigital", "TSMCarteiraDigital", nullptr},
+    {"DSCVendas", "TSMVendas", nullptr},
+    {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", nullptr},
+    {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
+    {"DSCashBack", "TSMCashBack", nullptr},
+    {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},
+    {"DSPAFBPe", "TSMPAFBPe", nullptr},
+    {"DSCEncomendas", "TSMEncomendas", nullptr},
+    {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
+    {"DSReportsGenerator", "TSMReportsGenerator", nullptr},
+    {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
+    {"DSCPassagem", "TSMPassagem", nullptr},
+    {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
+    {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
+    {"DSCAlpOO", "TSMAlpOO", nullptr},
+    {"DSRemessaEstoqueOO", "TSMRemessaEstoqueOO", nullptr},
+}};
+
+}  // namespace
+
+void RegistrarClasses(platform::rpc::Registry& registro) {
     for (const auto& c : kClassesServidor)
-        if (c.Classe == classe) return c.Registro;
-    return {};
+        if (c.Registrar) c.Registrar(registro, c);
+    registro.SetLoginRequired(true);
 }

@@ -96,6 +96,9 @@ std::string RespostaVersaoLegada(FileVersion arquivo, FileVersion cliente) {
 // ---- TSMAtualizacao ----
 
 void TSMAtualizacao::Publish(platform::rpc::MethodTable<TSMAtualizacao>& t) {
+    // The legacy clients' update module only checks versions and hands out update files;
+    // its clients never log in.
+    t.OpenBeforeLogin();
     t.Publish("EnviarArquivo", &TSMAtualizacao::EnviarArquivo);
     t.Publish("EnviarAtualizacao", &TSMAtualizacao::EnviarAtualizacao);
     t.Publish("EnviarNovaVersao", &TSMAtualizacao::EnviarNovaVersao, {"Arq"});

@@ -40,6 +40,8 @@ std::string Mensagem(const std::exception& e) {
 }  // namespace
 
 void TSMMonitor::Publish(platform::rpc::MethodTable<TSMMonitor>& t) {
+    // The monitoring tool never logs in: every method is open before login.
+    t.OpenBeforeLogin();
     t.Publish("Ativo", &TSMMonitor::Ativo);
     t.Publish("RetornaBancoGravacao", &TSMMonitor::RetornaBancoGravacao);
     t.Publish("RetornaBancoLeitura", &TSMMonitor::RetornaBancoLeitura);

@@ -81,6 +81,7 @@ void TSMPrincipal::Publish(platform::rpc::MethodTable<TSMPrincipal>& t) {
     PublishServicos(t);
     PublishAtualizacao(t);
     PublishSupervisor(t);
+    t.Provider("DSPParametro");
 }
 
 void TSMPrincipal::OnCreate() {

@@ -124,26 +124,26 @@ std::string MensagemAtualizacaoManual(const std::string& enderecoAtualizacao) {
 }
 
 void TSMPrincipal::PublishAtualizacao(platform::rpc::MethodTable<TSMPrincipal>& t) {
-    t.Publish("VerificarConexaoDataSnap", &TSMPrincipal::VerificarConexaoDataSnap,
+    t.PublishBeforeLogin("VerificarConexaoDataSnap", &TSMPrincipal::VerificarConexaoDataSnap,
               {"pTerminal", "sIPCliente", Out("sIPServidor")});
-    t.Publish("Ativo", &TSMPrincipal::Ativo);
+    t.PublishBeforeLogin("Ativo", &TSMPrincipal::Ativo);
     t.Publish("DataSNAPStatus", &TSMPrincipal::DataSNAPStatus);
     t.Publish("StatusServidor", &TSMPrincipal::StatusServidor,
               {Out("QtdMaster"), Out("QtdSlave"), Out("QtdDravo"), Out("IPMaster"), Out("IPSlave"),
                Out("IPDravo"), Out("PortaMaster"), Out("PortaSlave"), Out("PortaDravo")});
-    t.Publish("ServidorDS", &TSMPrincipal::ServidorDS);
-    t.Publish("VerificarVersao", &TSMPrincipal::VerificarVersao, {"Arquivo"});
-    t.Publish("VersaoDisponivel", &TSMPrincipal::VersaoDisponivel, {"Arquivo"});
-    t.Publish("VersaoDisponivelHostAtualizacao", &TSMPrincipal::VersaoDisponivelHostAtualizacao,
+    t.PublishBeforeLogin("ServidorDS", &TSMPrincipal::ServidorDS);
+    t.PublishBeforeLogin("VerificarVersao", &TSMPrincipal::VerificarVersao, {"Arquivo"});
+    t.PublishBeforeLogin("VersaoDisponivel", &TSMPrincipal::VersaoDisponivel, {"Arquivo"});
+    t.PublishBeforeLogin("VersaoDisponivelHostAtualizacao", &TSMPrincipal::VersaoDisponivelHostAtualizacao,
               {"Arquivo", Out("sHost")});
-    t.Publish("VersaoDisponivelPdv", &TSMPrincipal::VersaoDisponivelPdv,
+    t.PublishBeforeLogin("VersaoDisponivelPdv", &TSMPrincipal::VersaoDisponivelPdv,
               {"pVersao", "pTerminalNome", "pNumeroHD", Out("sHost"), Out("sArquivoZip")});
-    t.Publish("VersaoDisponivelPdv_v2", &TSMPrincipal::VersaoDisponivelPdv_v2,
+    t.PublishBeforeLogin("VersaoDisponivelPdv_v2", &TSMPrincipal::VersaoDisponivelPdv_v2,
               {"pVersao", "pTerminalNome", "pNumeroHD", "pCritica", Out("sHost"), Out("sArquivoZip")});
-    t.Publish("NovoModeloUpdate", &TSMPrincipal::NovoModeloUpdate);
-    t.Publish("EnviarArquivo", &TSMPrincipal::EnviarArquivo);
-    t.Publish("EnviarAtualizacao", &TSMPrincipal::EnviarAtualizacao);
-    t.Publish("EnviarNovaVersao", &TSMPrincipal::EnviarNovaVersao, {"Arq"});
+    t.PublishBeforeLogin("NovoModeloUpdate", &TSMPrincipal::NovoModeloUpdate);
+    t.PublishBeforeLogin("EnviarArquivo", &TSMPrincipal::EnviarArquivo);
+    t.PublishBeforeLogin("EnviarAtualizacao", &TSMPrincipal::EnviarAtualizacao);
+    t.PublishBeforeLogin("EnviarNovaVersao", &TSMPrincipal::EnviarNovaVersao, {"Arq"});
     t.Publish("KaWinCmd", &TSMPrincipal::KaWinCmd, {"Comando"});
     t.Publish("RetornarLogoEmpresa", &TSMPrincipal::RetornarLogoEmpresa);
     t.Publish("RetornarIconeVelumar", &TSMPrincipal::RetornarIconeVelumar);

@@ -222,13 +222,13 @@ std::string IPClienteDaSessao() {
 
 void TSMPrincipal::PublishLogin(platform::rpc::MethodTable<TSMPrincipal>& t) {
     using platform::rpc::Out;
-    t.Publish("VerificaLogin", &TSMPrincipal::VerificaLogin, {"Usuario", "Senha"});
-    t.Publish("VerificaLoginNew", &TSMPrincipal::VerificaLoginNew, {"pUsuario", "pSenha", Out("pMsg")});
-    t.Publish("VerificaLoginNew2", &TSMPrincipal::VerificaLoginNew2,
+    t.PublishBeforeLogin("VerificaLogin", &TSMPrincipal::VerificaLogin, {"Usuario", "Senha"});
+    t.PublishBeforeLogin("VerificaLoginNew", &TSMPrincipal::VerificaLoginNew, {"pUsuario", "pSenha", Out("pMsg")});
+    t.PublishBeforeLogin("VerificaLoginNew2", &TSMPrincipal::VerificaLoginNew2,
               {"pUsuario", "pSenha", Out("pMsg"), "Sessao"});
-    t.Publish("VerificaLoginNew3", &TSMPrincipal::VerificaLoginNew3,
+    t.PublishBeforeLogin("VerificaLoginNew3", &TSMPrincipal::VerificaLoginNew3,
               {"pUsuario", "pSenha", "pVersao", Out("pMsg"), "Sessao"});
-    t.Publish("VerificaLoginTerminalSeccionamento", &TSMPrincipal::VerificaLoginTerminalSeccionamento,
+    t.PublishBeforeLogin("VerificaLoginTerminalSeccionamento", &TSMPrincipal::VerificaLoginTerminalSeccionamento,
               {"pUsuario", "pSenha", "pVersao", "pTerminal", "pNumeroHD", Out("pMsg"), "Sessao"});
     t.Publish("ConfiguraSessao", &TSMPrincipal::ConfiguraSessao, {"Usuario"});
     t.Publish("ConfigurarSessaoTerminal", &TSMPrincipal::ConfigurarSessaoTerminal, {"Usuario", "Terminal"});

@@ -151,12 +151,12 @@ std::string NumeroHDAtual(platform::Query& q, int32_t id) {
 }  // namespace
 
 void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
-    t.Publish("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"});
-    t.Publish("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
+    t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"});
+    t.PublishBeforeLogin("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
               {"pSeccionamento_Id", "pTerminal", "pPdv"});
-    t.Publish("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
+    t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"});
-    t.Publish("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
+    t.PublishBeforeLogin("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"});
 }
 

@@ -19,6 +19,7 @@ using platform::Variant;
 
 void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
     using platform::rpc::Out;
+    t.Provider("dspPerfil").Provider("dspUsuario").Provider("dspPermissoes");
     t.Publish("AplicarPerfil", &TSMUsuario::AplicarPerfil, {"IdUser", "Perfil", "Modulo"});
     t.Publish("VerificarPermissaoUsuarioPerfil", &TSMUsuario::VerificarPermissaoUsuarioPerfil,
               {"IdUser", "IdPerfil", "ObjName"});
@@ -50,7 +51,9 @@ void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
               {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino"});
     t.Publish("ClonarPerfilUsuario_v2", &TSMUsuario::ClonarPerfilUsuario_v2,
               {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino", "pUsuario_Id"});
-    t.Publish("AtualizarSenhaUsuario", &TSMUsuario::AtualizarSenhaUsuario, {"Senha", "Login", "IdUser"});
+    // A login refused for an expired password lets its session set a new one (the method
+    // itself refuses any other session or user).
+    t.PublishBeforeLogin("AtualizarSenhaUsuario", &TSMUsuario::AtualizarSenhaUsuario, {"Senha", "Login", "IdUser"});
     t.Publish("SenhaUsuario", &TSMUsuario::SenhaUsuario, {"IdUser"});
     t.Publish("SenhaAnterior", &TSMUsuario::SenhaAnterior, {"IdUser"});
     t.Publish("LogAlteracaoSenha", &TSMUsuario::LogAlteracaoSenha, {"Usuario_Id", "Usuario_Id_Alterador"});

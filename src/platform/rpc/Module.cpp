@@ -41,12 +41,25 @@ void ServerModule::Destroy(ServerModule* m) {
     delete m;
 }
 
+namespace {
+// A provider the class's Publish does not declare would be reachable but missing from the
+// method catalogue; the module author learns it at the first creation.
+void CheckDeclared(const std::vector<std::string>* declared, const std::string& name) {
+    if (!declared) return;
+    for (const auto& d : *declared)
+        if (d == name) return;
+    throw std::logic_error("provedor não declarado em Publish: " + name);
+}
+}  // namespace
+
 DatasetProvider& ServerModule::AddProvider(std::string name, std::unique_ptr<ProviderSource> source) {
+    CheckDeclared(declaredProviders_, name);
     providers_.push_back(std::make_unique<DatasetProvider>(std::move(name), std::move(source)));
     return *providers_.back();
 }
 
 DatasetProvider& ServerModule::AddProvider(std::string name, ProviderDefinition definition) {
+    CheckDeclared(declaredProviders_, name);
     providers_.push_back(std::make_unique<DatasetProvider>(std::move(name), std::move(definition)));
     return *providers_.back();
 }

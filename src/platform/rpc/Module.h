@@ -11,14 +11,20 @@
 //           t.Publish("Soma", &TSMFoo::Soma, {"a", "b"});
 //           t.Publish("Ler", &TSMFoo::Ler, {"id", "pMensagem"});
 //           t.Publish("Contar", &TSMFoo::Contar, {Out("pTotal")});
+//           t.PublishBeforeLogin("Versao", &TSMFoo::Versao, {});   // open before login
+//           t.Provider("dspFoo");                                   // added by OnCreate
 //       }
 //   };
 //
 // Parameter types come from the member function: a value or const reference is an in
 // parameter, a non-const reference a var parameter unless its name is wrapped in Out().
-// Only what Publish lists is reachable remotely. Every module also answers the dataset
-// provider calls (AS_GetRecords, AS_ApplyUpdates, AS_GetProviderNames) for the providers it
-// adds with AddProvider.
+// Only what Publish lists is reachable remotely. A TCP session without a principal may
+// call only the methods published with PublishBeforeLogin (or every method of a class
+// whose Publish calls OpenBeforeLogin). Every module also answers the dataset provider
+// calls (AS_GetRecords, AS_ApplyUpdates, AS_GetProviderNames) for the providers it adds
+// with AddProvider; each provider name is declared in Publish with Provider(), and
+// AddProvider refuses a name its class did not declare, so the method catalogue generated
+// from these tables lists every provider a client can reach.
 #pragma once
 
 #include <functional>
@@ -33,9 +39,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Text.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Provider.h"
 #include "platform/rpc/Session.h"
+#include "platform/rpc/Transfer.h"
 
 namespace platform::rpc {
 
@@ -61,6 +69,7 @@ struct ParamInfo {
     std::string name;
     ParamDir dir = ParamDir::In;
     std::string_view type;
+    std::string typeName;  // for readers: the transfer class or enumeration behind "object", "enum"
     bool structured = false;  // a REST URL argument is read as JSON text
 };
 
@@ -73,10 +82,15 @@ struct CallOutcome {
 
 class ServerModule;
 
+template <class M>
+std::unique_ptr<ServerModule> MakeModule();
+
 struct MethodInfo {
     std::string name;
     std::vector<ParamInfo> params;
     std::string_view resultType;  // "" for a procedure
+    std::string resultTypeName;   // as ParamInfo::typeName
+    bool beforeLogin = false;     // a TCP session may call it before its login
     std::function<CallOutcome(ServerModule&, const json::array& args)> invoke;
 
     size_t InputCount() const;   // in and var parameters: what a caller must send
@@ -131,15 +145,10 @@ private:
     friend std::unique_ptr<ServerModule> MakeModule();
 
     Session* session_ = nullptr;
+    // The provider names the class's Publish declared (set by MakeModule).
+    const std::vector<std::string>* declaredProviders_ = nullptr;
     std::vector<std::unique_ptr<DatasetProvider>> providers_;
 };
-
-template <class M>
-std::unique_ptr<ServerModule> MakeModule() {
-    auto m = std::make_unique<M>();
-    static_cast<ServerModule&>(*m).session_ = Session::Current();
-    return m;
-}
 
 template <class M>
 std::unique_ptr<M, void (*)(ServerModule*)> ServerModule::Create() {
@@ -172,17 +181,57 @@ void CheckPublishNames(const std::string& method, size_t arity, std::vector<Para
                        const std::vector<ParamName>& names, const std::vector<bool>& writable);
 json::value ArgFor(const ParamInfo& p, const json::value& arg);
 
+template <class T>
+struct TypeLabelOf {
+    static std::string Get() { return std::string(Marshal<T>::TypeName); }
+};
+template <TransferType T>
+struct TypeLabelOf<T> {
+    static std::string Get() { return InfoOf<T>().TypeName(); }
+};
+template <TransferType T>
+struct TypeLabelOf<std::shared_ptr<T>> {
+    static std::string Get() { return InfoOf<T>().TypeName(); }
+};
+template <TransferType T>
+struct TypeLabelOf<std::unique_ptr<T>> {
+    static std::string Get() { return InfoOf<T>().TypeName(); }
+};
+template <TransferType T>
+struct TypeLabelOf<ObjectList<T>> {
+    static std::string Get() { return "TObjectList<" + InfoOf<T>().TypeName() + ">"; }
+};
+template <EnumWithNames E>
+struct TypeLabelOf<E> {
+    static std::string Get() {
+        std::string out = "enum (";
+        const char* sep = "";
+        for (std::string_view n : VelumarEnumNames(static_cast<const E*>(nullptr))) {
+            out += sep;
+            out += n;
+            sep = ", ";
+        }
+        return out + ")";
+    }
+};
+template <Marshallable T>
+struct TypeLabelOf<std::vector<T>> {
+    static std::string Get() { return "array of " + TypeLabelOf<T>::Get(); }
+};
+
 template <class C, class Fn, class R, class... A>
 MethodInfo BuildMethod(std::string name, Fn fn, std::vector<ParamName> names) {
     static_assert((Marshallable<Stored<A>> && ...), "tipo de parâmetro sem marshalling (Marshal<T>)");
     MethodInfo m;
     m.name = std::move(name);
     std::vector<bool> writable{IsWritableRef<A>...};
-    m.params = {ParamInfo{"", ParamDir::In, Marshal<Stored<A>>::TypeName, IsStructured<Stored<A>>()}...};
+    m.params = {ParamInfo{"", ParamDir::In, Marshal<Stored<A>>::TypeName, TypeLabelOf<Stored<A>>::Get(),
+                          IsStructured<Stored<A>>()}...};
     CheckPublishNames(m.name, sizeof...(A), m.params, names, writable);
     if constexpr (!std::is_void_v<R>) {
         static_assert(Marshallable<Stored<R>>, "tipo de resultado sem marshalling (Marshal<T>)");
         m.resultType = Marshal<Stored<R>>::TypeName;
+        m.resultTypeName = TypeLabelOf<Stored<R>>::Get();
     }
     m.invoke = [fn, params = m.params, methodName = m.name](ServerModule& module,
                                                             const json::array& args) {
@@ -254,7 +303,36 @@ public:
         return *this;
     }
 
-    std::vector<MethodInfo> Take() { return std::move(methods_); }
+    // The same, and callable by a TCP session before its login (version checks, terminal
+    // registration, the login itself).
+    template <class F>
+    MethodTable& PublishBeforeLogin(std::string name, F fn, std::initializer_list<ParamName> names = {}) {
+        Publish(std::move(name), fn, names);
+        methods_.back().beforeLogin = true;
+        return *this;
+    }
+
+    // Every method of the class, the provider calls included, is open before login (a
+    // class whose clients never log in, such as the monitoring tool's).
+    MethodTable& OpenBeforeLogin() {
+        openBeforeLogin_ = true;
+        return *this;
+    }
+
+    // Declares a dataset provider the module adds with AddProvider.
+    MethodTable& Provider(std::string name) {
+        for (const auto& e : providers_)
+            if (SameText(e, name)) throw std::logic_error("provedor declarado duas vezes: " + name);
+        providers_.push_back(std::move(name));
+        return *this;
+    }
+
+    std::vector<MethodInfo> Take() {
+        if (openBeforeLogin_)
+            for (auto& m : methods_) m.beforeLogin = true;
+        return std::move(methods_);
+    }
+    const std::vector<std::string>& Providers() const { return providers_; }
 
 private:
     void Add(MethodInfo m) {
@@ -264,6 +342,28 @@ private:
         methods_.push_back(std::move(m));
     }
     std::vector<MethodInfo> methods_;
+    std::vector<std::string> providers_;
+    bool openBeforeLogin_ = false;
 };
+
+// The provider names module class M declares in its Publish, read once per class.
+template <class M>
+const std::vector<std::string>& DeclaredProviders() {
+    static const std::vector<std::string> names = [] {
+        MethodTable<M> t;
+        M::Publish(t);
+        return t.Providers();
+    }();
+    return names;
+}
+
+template <class M>
+std::unique_ptr<ServerModule> MakeModule() {
+    auto m = std::make_unique<M>();
+    auto& base = static_cast<ServerModule&>(*m);
+    base.session_ = Session::Current();
+    base.declaredProviders_ = &DeclaredProviders<M>();
+    return m;
+}
 
 }  // namespace platform::rpc

@@ -1,6 +1,7 @@
-// Registry: server classes and the methods allowed before login (see Registry.h).
+// Registry: server classes, their method tables and providers (see Registry.h).
 #include "platform/rpc/Registry.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/Text.h"
@@ -37,13 +38,64 @@ std::vector<std::string> Registry::ClassNames() const {
     return out;
 }
 
-void Registry::AllowBeforeLogin(std::string className, std::string methodName) {
-    beforeLogin_.emplace(UpperCase(className), UpperCase(methodName));
+void Registry::AllowBeforeLogin(std::string_view className, std::string_view methodName) {
+    ServerClass* c = nullptr;
+    for (auto& e : classes_)
+        if (SameText(e->className, className)) c = e.get();
+    if (!c) throw std::logic_error("classe não registrada: " + std::string(className));
+    if (methodName == "*") {
+        for (auto& m : c->methods) m.beforeLogin = true;
+        return;
+    }
+    auto* m = const_cast<MethodInfo*>(c->FindMethod(methodName));
+    if (!m) throw std::logic_error("método não publicado: " + c->className + "." + std::string(methodName));
+    m->beforeLogin = true;
 }
 
 bool Registry::AllowedBeforeLogin(std::string_view className, std::string_view methodName) const {
-    std::string c = UpperCase(className);
-    return beforeLogin_.count({c, "*"}) || beforeLogin_.count({c, UpperCase(methodName)});
+    const ServerClass* c = Find(className);
+    const MethodInfo* m = c ? c->FindMethod(methodName) : nullptr;
+    return m && m->beforeLogin;
+}
+
+namespace {
+std::string Code(std::string_view s) { return "`" + std::string(s) + "`"; }
+}  // namespace
+
+std::string MethodCatalog(const Registry& registry) {
+    std::vector<const ServerClass*> classes;
+    for (const auto& name : registry.ClassNames()) classes.push_back(registry.Find(name));
+    std::sort(classes.begin(), classes.end(),
+              [](const ServerClass* a, const ServerClass* b) { return a->className < b->className; });
+    std::string out;
+    for (const ServerClass* c : classes) {
+        out += "## " + c->className + "\n\n";
+        out += "Registration name: " + Code(c->registrationName) + ".\n\n";
+        if (c->providers.empty()) {
+            out += "Providers: none.\n\n";
+        } else {
+            out += "Providers:";
+            const char* sep = " ";
+            for (const auto& p : c->providers) {
+                out += sep + Code(p);
+                sep = ", ";
+            }
+            out += ".\n\n";
+        }
+        out += "| Method | Parameters | Result | Before login |\n|---|---|---|---|\n";
+        for (const auto& m : c->methods) {
+            std::string params;
+            for (const auto& p : m.params) {
+                if (!params.empty()) params += "; ";
+                params += std::string(ParamDirName(p.dir)) + " " + Code(p.name) + ": " + Code(p.typeName);
+            }
+            out += "| " + Code(m.name) + " | " + (params.empty() ? "none" : params) + " | " +
+                   (m.resultTypeName.empty() ? "none" : Code(m.resultTypeName)) + " | " +
+                   (m.beforeLogin ? "yes" : "no") + " |\n";
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 }  // namespace platform::rpc

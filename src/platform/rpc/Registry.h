@@ -1,14 +1,14 @@
 // Registry: the server classes clients may call. Each registration has its registration
 // name (DSCPrincipal), the class name clients call (TSMPrincipal), the factory of the module
-// class and its published method table. The registry also holds the one list of methods
-// a TCP session may call before its login fills the principal; everything else is refused
-// with "Sessão não autenticada." while that check is on.
+// class, its published method table and the providers it declares. Which methods a TCP
+// session may call before its login fills the principal is part of the method table
+// (PublishBeforeLogin, OpenBeforeLogin); everything else is refused with "Sessão não
+// autenticada." while that check is on.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +22,7 @@ struct ServerClass {
     std::string className;
     std::function<std::unique_ptr<ServerModule>()> factory;
     std::vector<MethodInfo> methods;
+    std::vector<std::string> providers;  // declared in Publish, in declaration order
 
     // Exact name first, then ignoring letter case.
     const MethodInfo* FindMethod(std::string_view name) const;
@@ -36,16 +37,19 @@ public:
         MethodTable<M> table;
         M::Publish(table);
         PublishProviderMethods(table);
+        std::vector<std::string> providers = table.Providers();
         return Add(ServerClass{std::move(registrationName), std::move(className),
-                               [] { return MakeModule<M>(); }, table.Take()});
+                               [] { return MakeModule<M>(); }, table.Take(), std::move(providers)});
     }
 
     // Exact name first, then ignoring letter case.
     const ServerClass* Find(std::string_view className) const;
     std::vector<std::string> ClassNames() const;
 
-    // Allows a method (or "*" for every method of the class) before login.
-    void AllowBeforeLogin(std::string className, std::string methodName = "*");
+    // Opens a published method (or "*": every method of the class) before login for a
+    // class registered without saying so, as tests and benchmarks do with their modules;
+    // a class or method that is not registered is a programming error.
+    void AllowBeforeLogin(std::string_view className, std::string_view methodName = "*");
     bool AllowedBeforeLogin(std::string_view className, std::string_view methodName) const;
     // On by default: TCP sessions without a principal may call only the allowed methods.
     void SetLoginRequired(bool required) { loginRequired_ = required; }
@@ -64,8 +68,12 @@ private:
     ServerClass& Add(ServerClass c);
 
     std::vector<std::unique_ptr<ServerClass>> classes_;
-    std::set<std::pair<std::string, std::string>> beforeLogin_;  // upper-cased names
     bool loginRequired_ = true;
 };
+
+// The Markdown catalogue of the registered classes, sorted by class name: per class its
+// registration name and providers, per published method (in publish order) its
+// parameters with direction and type, its result type and whether it answers before login.
+std::string MethodCatalog(const Registry& registry);
 
 }  // namespace platform::rpc

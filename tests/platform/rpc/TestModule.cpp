@@ -206,7 +206,8 @@ void TSMTeste::Publish(platform::rpc::MethodTable<TSMTeste>& t) {
         .Publish("Login", &TSMTeste::Login, {"usuario"})
         .Publish("Versao", &TSMTeste::Versao)
         .Publish("Propriedade", &TSMTeste::Propriedade, {"nome"})
-        .Publish("Web", &TSMTeste::Web);
+        .Publish("Web", &TSMTeste::Web)
+        .Provider("dspTeste");
 }
 
 }  // namespace rpctest
