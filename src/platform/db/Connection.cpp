@@ -52,6 +52,41 @@ bool IdleSessionGone(MYSQL* m) {
 }  // namespace
 
 bool EMySQLNativeException::IsConnectionLost() const noexcept { return IsLostCode(ErrorCode()); }
+bool EMySQLNativeException::IsDeadlock() const noexcept { return ErrorCode() == ER_LOCK_DEADLOCK; }
+bool EMySQLNativeException::IsLockWaitTimeout() const noexcept { return ErrorCode() == ER_LOCK_WAIT_TIMEOUT; }
+bool EMySQLNativeException::IsDuplicateKey() const noexcept {
+    const unsigned c = ErrorCode();
+    return c == ER_DUP_ENTRY || c == ER_DUP_KEY || c == ER_DUP_ENTRY_WITH_KEY_NAME;
+}
+bool EMySQLNativeException::IsForeignKeyViolation() const noexcept {
+    const unsigned c = ErrorCode();
+    return c == ER_NO_REFERENCED_ROW || c == ER_NO_REFERENCED_ROW_2 || c == ER_ROW_IS_REFERENCED ||
+           c == ER_ROW_IS_REFERENCED_2;
+}
+bool EMySQLNativeException::IsBadValue() const noexcept {
+    const unsigned c = ErrorCode();
+    return c == ER_DATA_TOO_LONG || c == ER_WARN_DATA_OUT_OF_RANGE || c == ER_BAD_NULL_ERROR ||
+           c == ER_TRUNCATED_WRONG_VALUE || c == ER_TRUNCATED_WRONG_VALUE_FOR_FIELD ||
+           c == WARN_DATA_TRUNCATED;
+}
+
+namespace {
+template <bool (EMySQLNativeException::*Check)() const noexcept>
+bool Is(const std::exception& e) noexcept {
+    auto* m = dynamic_cast<const EMySQLNativeException*>(&e);
+    return m && (m->*Check)();
+}
+}  // namespace
+
+bool IsConnectionLost(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsConnectionLost>(e); }
+bool IsDeadlock(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsDeadlock>(e); }
+bool IsLockWaitTimeout(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsLockWaitTimeout>(e); }
+bool IsDuplicateKey(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsDuplicateKey>(e); }
+bool IsForeignKeyViolation(const std::exception& e) noexcept {
+    return Is<&EMySQLNativeException::IsForeignKeyViolation>(e);
+}
+bool IsBadValue(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsBadValue>(e); }
+bool IsLockConflict(const std::exception& e) noexcept { return IsDeadlock(e) || IsLockWaitTimeout(e); }
 
 Connection::Connection(ConnectionParams params, std::string name)
     : params_(std::move(params)), name_(std::move(name)) {}
