@@ -4,9 +4,15 @@
 // (mysql_real_query + mysql_store_result + mysql_fetch_row) in the same run; the ratio
 // is printed at the end (aim: Query within 1.3x). Also timed: appending 100 000 rows to
 // a MemTable and Locate on an indexed field.
+//
+// The statement observer's example: a read method's worth of parameterised look-ups runs
+// with an observer that adds up the time the database took and keeps the statements; the
+// same statements are then replayed bare on a Connector/C session of their own, and the
+// call's time, its own SQL time and the bare replay are printed with their ratios.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,7 +20,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "BareMysql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -66,8 +74,9 @@ Connection& Db() {
 }
 
 void BM_BareConnectorLoop(benchmark::State& state) {
-    Connection& c = Db();
-    MYSQL* m = c.Handle();
+    Db();  // the table
+    static bench::BareMysql bare(Params());
+    MYSQL* m = bare.get();
     for (auto _ : state) {
         if (mysql_real_query(m, kSelect.data(), kSelect.size()) != 0) throw std::runtime_error(mysql_error(m));
         MYSQL_RES* res = mysql_store_result(m);
@@ -104,6 +113,75 @@ void BM_QueryOpenAndReadAll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QueryOpenAndReadAll)->Unit(benchmark::kMillisecond);
+
+// What a read method does: fifty look-ups by key with a parameter, then a total.
+int64_t LookupCall(Connection& c, int round) {
+    int64_t sum = 0;
+    Query q(&c);
+    q.SetSQL(std::string("SELECT Id, Nome, Valor, Quando FROM ") + kTable + " WHERE Id = :Id");
+    for (int i = 0; i < 50; ++i) {
+        q.ParamByName("Id").SetAsInteger(1 + (round * 50 + i) * 97 % kRows);
+        q.Open();
+        sum += q.FieldByName("Id").AsInteger() + int64_t(q.FieldByName("Nome").AsString().size());
+    }
+    Query total(&c);
+    total.SetSQL(std::string("SELECT COUNT(*) AS N, SUM(Valor) AS V FROM ") + kTable + " WHERE Dia = :Dia");
+    total.ParamByName("Dia").SetAsDate(TDateTime(45292.0 + round % 365));
+    total.Open();
+    return sum + total.FieldByName("N").AsInteger();
+}
+
+struct ObservedCall {
+    double sqlNsPerCall = 0;
+    std::vector<std::string> statements;  // of the last call
+    std::string example;                  // one statement as the observer heard it
+};
+ObservedCall g_observed;
+
+void BM_LookupCallObserved(benchmark::State& state) {
+    Connection& c = Db();
+    std::chrono::nanoseconds sql{0};
+    std::vector<std::string> statements;
+    std::string example;
+    c.SetStatementObserver([&](const StatementEvent& e) {
+        sql += e.DatabaseTime;
+        statements.emplace_back(e.Sql);
+        if (example.empty() && !e.Params.empty()) {
+            example = std::string(e.Template) + "  [";
+            for (const BoundValue& b : e.Params) example += std::string(b.Name) + "=" + b.Value->AsString() + " ";
+            example.back() = ']';
+        }
+    });
+    int round = 0;
+    for (auto _ : state) {
+        statements.clear();
+        benchmark::DoNotOptimize(LookupCall(c, round++));
+    }
+    c.SetStatementObserver({});
+    g_observed.sqlNsPerCall = double(sql.count()) / double(state.iterations());
+    g_observed.statements = std::move(statements);
+    g_observed.example = std::move(example);
+}
+BENCHMARK(BM_LookupCallObserved)->Unit(benchmark::kMicrosecond);
+
+// The same call unobserved, so the observer's own cost shows.
+void BM_LookupCall(benchmark::State& state) {
+    Connection& c = Db();
+    int round = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(LookupCall(c, round++));
+}
+BENCHMARK(BM_LookupCall)->Unit(benchmark::kMicrosecond);
+
+void BM_LookupCallReplayedBare(benchmark::State& state) {
+    static bench::BareMysql bare(Params());
+    if (g_observed.statements.empty()) {
+        state.SkipWithError("rode junto de BM_LookupCallObserved");
+        return;
+    }
+    for (auto _ : state)
+        for (const std::string& sql : g_observed.statements) benchmark::DoNotOptimize(bare.Run(sql));
+}
+BENCHMARK(BM_LookupCallReplayedBare)->Unit(benchmark::kMicrosecond);
 
 void DefineTable(MemTable& t) {
     t.AddFieldDef("Id", FieldType::Integer);
@@ -159,6 +237,17 @@ int main(int argc, char** argv) {
     auto b = reporter.times.find("BM_BareConnectorLoop");
     if (q != reporter.times.end() && b != reporter.times.end() && b->second > 0)
         std::printf("\nQuery.Open / bare Connector/C loop: %.2fx (aim: at most 1.30x)\n", q->second / b->second);
+    auto call = reporter.times.find("BM_LookupCall");
+    auto bare = reporter.times.find("BM_LookupCallReplayedBare");
+    if (call != reporter.times.end() && bare != reporter.times.end() && bare->second > 0) {
+        // The reporter's times are in each benchmark's unit: microseconds here.
+        const double sqlUs = g_observed.sqlNsPerCall / 1000.0;
+        std::printf("\nLook-up call: %.1f us; its own SQL time (observer): %.1f us (%.0f%%); the same %zu "
+                    "statements replayed bare: %.1f us; call / bare: %.2fx\n",
+                    call->second, sqlUs, 100.0 * sqlUs / call->second, g_observed.statements.size(),
+                    bare->second, call->second / bare->second);
+        std::printf("  as the observer hears one: %s\n", g_observed.example.c_str());
+    }
     Db().ExecSQL(std::string("DROP TABLE IF EXISTS ") + kTable);
     benchmark::Shutdown();
     return 0;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "../db/BareMysql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
@@ -77,8 +78,8 @@ void CreateData() {
 }
 
 void BM_BareFetch(benchmark::State& state) {
-    MYSQL* m = g_conn->Handle();
-    std::lock_guard<std::recursive_mutex> lock(g_conn->Mutex());
+    static bench::BareMysql bare(DbParams());
+    MYSQL* m = bare.get();
     for (auto _ : state) {
         if (mysql_real_query(m, g_select.data(), g_select.size()) != 0) {
             state.SkipWithError(mysql_error(m));

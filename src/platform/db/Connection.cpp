@@ -14,6 +14,7 @@
 
 #include <poll.h>
 
+#include <exception>
 #include <mutex>
 
 #include "platform/core/LogSink.h"
@@ -50,6 +51,49 @@ bool IdleSessionGone(MYSQL* m) {
 }
 
 }  // namespace
+
+void ResultSetFree::operator()(st_mysql_res* result) const noexcept { mysql_free_result(result); }
+
+// Times one statement from the moment its text is sent and tells the observer when it
+// ends, however it ends (the error paths leave by exceptions).
+struct Connection::Observation {
+    Observation(Connection& c, std::string_view sql, const char* initiator, const StatementSource* source)
+        : conn(c.observed_.load(std::memory_order_relaxed) ? &c : nullptr), sql(sql), initiator(initiator),
+          source(source), exceptions(std::uncaught_exceptions()) {
+        if (conn) start = std::chrono::steady_clock::now();
+    }
+    ~Observation() {
+        if (!conn || !conn->observer_) return;
+        StatementEvent e;
+        e.DatabaseTime = std::chrono::steady_clock::now() - start;
+        e.Sql = sql;
+        if (source) {
+            e.Template = source->Template;
+            e.Params = source->Params;
+        }
+        e.AffectedRows = affectedRows;
+        e.Rows = rows;
+        e.Failed = std::uncaught_exceptions() > exceptions;
+        e.Initiator = initiator;
+        try {
+            conn->observer_(e);
+        } catch (...) {
+        }
+    }
+    // Starts the clock again (the text is sent a second time after a reconnection).
+    void Restart() {
+        if (conn) start = std::chrono::steady_clock::now();
+    }
+
+    Connection* conn;
+    std::string_view sql;
+    const char* initiator;
+    const StatementSource* source;
+    int exceptions;
+    std::chrono::steady_clock::time_point start{};
+    uint64_t affectedRows = 0;
+    uint64_t rows = 0;
+};
 
 bool EMySQLNativeException::IsConnectionLost() const noexcept { return IsLostCode(ErrorCode()); }
 bool EMySQLNativeException::IsDeadlock() const noexcept { return ErrorCode() == ER_LOCK_DEADLOCK; }
@@ -96,6 +140,12 @@ Connection::~Connection() { Close(); }
 void Connection::SetParams(ConnectionParams params) {
     std::lock_guard lock(mutex_);
     params_ = std::move(params);
+}
+
+void Connection::SetStatementObserver(StatementObserver observer) {
+    std::lock_guard lock(mutex_);
+    observed_.store(bool(observer), std::memory_order_relaxed);
+    observer_ = std::move(observer);
 }
 
 void Connection::SetDefaultErrorHook(ErrorHook hook) {
@@ -215,7 +265,7 @@ void Connection::ReviveIfGone(const char* initiator) {
 
 uint64_t Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
-StatementResult Connection::Run(std::string_view sql, const char* initiator) {
+StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
     std::lock_guard lock(mutex_);
     if (lostInTransaction_) {
         EMySQLNativeException e("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
@@ -224,6 +274,7 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator) {
     }
     if (!mysql_) OpenLocked();
     ReviveIfGone(initiator);
+    Observation seen(*this, sql, initiator, source);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         const unsigned code = mysql_errno(mysql_);
         if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
@@ -237,18 +288,17 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator) {
             Report(initiator, lost);
             throw lost;
         }
+        seen.Restart();
         if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
     }
     StatementResult r;
     r.InsertId = mysql_insert_id(mysql_);
     bool affectedSet = false;
     for (;;) {
-        MYSQL_RES* res = mysql_store_result(mysql_);
+        ResultSet res(mysql_store_result(mysql_));
         if (res) {
-            if (!r.Result) r.Result = res;
-            else mysql_free_result(res);
+            if (!r.Result) r.Result = std::move(res);
         } else if (mysql_field_count(mysql_) != 0) {
-            if (r.Result) mysql_free_result(r.Result);
             RaiseError(initiator);
         } else if (!affectedSet) {
             // The first statement's count (a CALL ends with a status of its own).
@@ -257,29 +307,27 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator) {
         }
         const int next = mysql_next_result(mysql_);
         if (next == -1) break;
-        if (next > 0) {
-            if (r.Result) mysql_free_result(r.Result);
-            RaiseError(initiator);
-        }
+        if (next > 0) RaiseError(initiator);
     }
     if (r.AffectedRows == uint64_t(-1)) r.AffectedRows = 0;
     affectedRows_ = r.AffectedRows;
     if (r.InsertId) lastInsertId_ = r.InsertId;
+    seen.affectedRows = r.AffectedRows;
+    seen.rows = r.Result ? uint64_t(mysql_num_rows(r.Result.get())) : 0;
     return r;
 }
 
 uint64_t Connection::ExecSQL(std::string_view sql) {
-    StatementResult r = Run(sql);
-    if (r.Result) mysql_free_result(r.Result);
-    return r.AffectedRows;
+    return Run(sql).AffectedRows;
 }
 
 void Connection::Exec(std::string_view sql) {
     if (!mysql_) OpenLocked();
+    Observation seen(*this, sql, "Connection", nullptr);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError("Connection");
     // Transaction statements return no rows; drain for form's sake.
     do {
-        if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+        ResultSet res(mysql_store_result(mysql_));
     } while (mysql_next_result(mysql_) == 0);
 }
 
@@ -290,7 +338,12 @@ void Connection::StartTransaction() {
     if (depth_ == 0) {
         if (!mysql_) OpenLocked();
         ReviveIfGone("Connection");
-        if (mysql_real_query(mysql_, "START TRANSACTION", 17) != 0) {
+        bool sent;
+        {
+            Observation seen(*this, "START TRANSACTION", "Connection", nullptr);
+            sent = mysql_real_query(mysql_, "START TRANSACTION", 17) == 0;
+        }
+        if (!sent) {
             // A session lost while idle: nothing was pending, so a fresh one will do.
             if (IsLostCode(mysql_errno(mysql_))) {
                 CloseLocked();

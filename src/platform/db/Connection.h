@@ -6,19 +6,24 @@
 // group its writes inside a caller's transaction without committing it; work queued with
 // AfterCommit runs once the outermost transaction commits and is dropped on rollback.
 // A lost connection is reopened on the next statement only outside a transaction. One
-// statement runs at a time per connection (an internal lock), so the process-wide local
-// connection may be shared by threads.
+// statement runs at a time per connection (an internal lock, never handed out), so the
+// process-wide local connection may be shared by threads. A statement observer, when set,
+// hears of every statement with its text, bound values and the time the server took.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/Variant.h"
 #include "platform/db/DbError.h"
 
 struct st_mysql;
@@ -35,12 +40,45 @@ struct ConnectionParams {
     unsigned ConnectTimeoutSeconds = 10;
 };
 
+// Frees a stored result set.
+struct ResultSetFree {
+    void operator()(st_mysql_res* result) const noexcept;
+};
+// A stored result set, freed with its owner.
+using ResultSet = std::unique_ptr<st_mysql_res, ResultSetFree>;
+
 // Result sets of one statement: the first one that has columns is kept (stored whole,
 // rows fetched), the rest are drained.
 struct StatementResult {
-    st_mysql_res* Result = nullptr;  // owned by the caller of Connection::Run (mysql_free_result)
-    uint64_t AffectedRows = 0;       // of the last statement (found rows, not changed rows)
+    ResultSet Result;
+    uint64_t AffectedRows = 0;  // of the last statement (found rows, not changed rows)
     uint64_t InsertId = 0;
+};
+
+// A value a statement was given, by its parameter's name.
+struct BoundValue {
+    std::string_view Name;
+    const Variant* Value = nullptr;
+};
+
+// Where a statement text came from, when its sender knows: the text with its :Name
+// markers and the values bound to them.
+struct StatementSource {
+    std::string_view Template;
+    std::span<const BoundValue> Params;
+};
+
+// What a statement observer hears after each statement, failed ones included. The views
+// live only during the call.
+struct StatementEvent {
+    std::string_view Sql;                    // the text sent to the server
+    std::string_view Template;               // before its parameters were rendered ("" when none)
+    std::span<const BoundValue> Params;      // the values bound ("" template: none)
+    std::chrono::nanoseconds DatabaseTime{}; // from sending the text until every result was stored
+    uint64_t AffectedRows = 0;
+    uint64_t Rows = 0;                       // rows of the result set kept
+    bool Failed = false;
+    const char* Initiator = "";              // "Query", "Connection"
 };
 
 class Connection {
@@ -78,8 +116,10 @@ public:
     // is written to the log and does not undo the commit.
     void AfterCommit(std::function<void()> fn);
 
-    // Runs one statement text (parameters already rendered) and drains its result sets.
-    StatementResult Run(std::string_view sql, const char* initiator = "Connection");
+    // Runs one statement text (parameters already rendered) and drains its result sets;
+    // `source`, when given, is what the observer hears the text came from.
+    StatementResult Run(std::string_view sql, const char* initiator = "Connection",
+                        const StatementSource* source = nullptr);
     // Executes a statement and answers the affected (found) rows.
     uint64_t ExecSQL(std::string_view sql);
     uint64_t LastInsertId() const { return lastInsertId_; }
@@ -93,17 +133,22 @@ public:
     // Hook used by connections that have none of their own.
     static void SetDefaultErrorHook(ErrorHook hook);
 
-    // The statement lock; Query holds it while it runs and reads a statement.
-    std::recursive_mutex& Mutex() { return mutex_; }
-    st_mysql* Handle() const { return mysql_; }
+    // Called after every statement this connection sends (transaction statements too),
+    // on the thread that sent it and while the connection is held: it must not use this
+    // connection. An empty function removes it. Errors it raises are ignored.
+    using StatementObserver = std::function<void(const StatementEvent&)>;
+    void SetStatementObserver(StatementObserver observer);
+    // Lets senders skip gathering what only an observer would read.
+    bool HasStatementObserver() const { return observed_.load(std::memory_order_relaxed); }
 
 private:
     void OpenLocked();
     void CloseLocked();
     [[noreturn]] void RaiseError(const char* initiator);
     void Report(const char* initiator, const Exception& e);
-    void Exec(std::string_view sql);
-    void ReviveIfGone(const char* initiator);  // reopens a session the server closed while idle  // statement without result, no reconnect
+    void Exec(std::string_view sql);  // statement without result, no reconnect
+    void ReviveIfGone(const char* initiator);  // reopens a session the server closed while idle
+    struct Observation;
 
     struct Pending { int depth; std::function<void()> fn; };
 
@@ -117,6 +162,8 @@ private:
     uint64_t lastInsertId_ = 0;
     uint64_t affectedRows_ = 0;
     ErrorHook onError_;
+    StatementObserver observer_;
+    std::atomic<bool> observed_{false};
 };
 
 }  // namespace platform

@@ -233,10 +233,7 @@ std::string Query::ExpandedSQL() {
 // Running
 
 void Query::Close() {
-    if (result_) {
-        mysql_free_result(result_);
-        result_ = nullptr;
-    }
+    result_.reset();
     rows_.clear();
     lengths_.clear();
     rowCount_ = 0;
@@ -246,26 +243,34 @@ void Query::Close() {
     SetCursor(0);
 }
 
+StatementResult Query::RunStatement() {
+    const std::string text = ExpandedSQL();
+    if (!conn_->HasStatementObserver()) return conn_->Run(text, "Query");
+    std::vector<BoundValue> bound;
+    bound.reserve(params_.size());
+    for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
+    const StatementSource source{sql_, bound};
+    return conn_->Run(text, "Query", &source);
+}
+
 uint64_t Query::ExecSQL() {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
-    StatementResult r = conn_->Run(ExpandedSQL(), "Query");
-    if (r.Result) mysql_free_result(r.Result);
-    rowsAffected_ = r.AffectedRows;
+    rowsAffected_ = RunStatement().AffectedRows;
     return rowsAffected_;
 }
 
 void Query::Open() {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
-    StatementResult r = conn_->Run(ExpandedSQL(), "Query");
+    StatementResult r = RunStatement();
     rowsAffected_ = r.AffectedRows;
     if (!r.Result)
         throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
                              "não são consultas");
-    result_ = r.Result;
-    const unsigned nf = mysql_num_fields(result_);
-    MYSQL_FIELD* mf = mysql_fetch_fields(result_);
+    result_ = std::move(r.Result);
+    const unsigned nf = mysql_num_fields(result_.get());
+    MYSQL_FIELD* mf = mysql_fetch_fields(result_.get());
     for (unsigned i = 0; i < nf; ++i) {
         ColumnInfo ci;
         ci.SqlType = mf[i].type;
@@ -287,12 +292,12 @@ void Query::Open() {
         f.SetRequired((mf[i].flags & NOT_NULL_FLAG) && !shape.AutoIncrement);
         bitColumns_.push_back(mf[i].type == MYSQL_TYPE_BIT);
     }
-    rowCount_ = size_t(mysql_num_rows(result_));
+    rowCount_ = size_t(mysql_num_rows(result_.get()));
     rows_.reserve(rowCount_);
     lengths_.reserve(rowCount_ * nf);
-    while (MYSQL_ROW row = mysql_fetch_row(result_)) {
+    while (MYSQL_ROW row = mysql_fetch_row(result_.get())) {
         rows_.push_back(row);
-        unsigned long* len = mysql_fetch_lengths(result_);
+        unsigned long* len = mysql_fetch_lengths(result_.get());
         lengths_.insert(lengths_.end(), len, len + nf);
     }
     rowCount_ = rows_.size();

@@ -17,13 +17,10 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/FieldType.h"
 #include "platform/core/Variant.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 
-struct st_mysql_res;
-
 namespace platform {
-
-class Connection;
 
 class Param {
 public:
@@ -106,13 +103,14 @@ protected:
 private:
     struct ParamRef { size_t begin, end; int param; };
     void ParseSQL();
+    StatementResult RunStatement();
     Variant Convert(int index, const char* data, unsigned long len) const;
 
     Connection* conn_ = nullptr;
     std::string sql_;
     std::vector<std::unique_ptr<Param>> params_;
     std::vector<ParamRef> refs_;
-    st_mysql_res* result_ = nullptr;
+    ResultSet result_;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
     std::vector<bool> bitColumns_;        // BIT columns arrive as raw bytes

@@ -291,7 +291,9 @@ TEST_F(DbTest, NamedChecksTellRealServerErrorsApart) {
     other->Rollback();
     if (db->InTransaction()) db->Rollback();
     EXPECT_NE(thisFailed, otherFailed) << "exactly one session is the victim";
-    if (otherFailed) EXPECT_EQ(otherKinds, std::vector<Kind>{Deadlock});
+    if (otherFailed) {
+        EXPECT_EQ(otherKinds, std::vector<Kind>{Deadlock});
+    }
 }
 
 TEST_F(DbTest, RetryTransactionRunsLockConflictsAgainBoundedAndLogged) {
