@@ -5,15 +5,20 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "host/uConfigLocal.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/rpc/Session.h"
+
+#include <boost/asio/ip/address.hpp>
 
 // The version a build reports when its executable carries no version resource (a Linux
 // executable never does); the build may set it with -DVELUMAR_VERSAO_SERVIDOR="x.y.z.w".
@@ -37,7 +42,58 @@ std::string Mensagem(const std::exception& e) {
     return e.what();
 }
 
+// An IPv4 address carried in IPv6 (::ffff:a.b.c.d) is judged as the IPv4 one, so a
+// listener on "::" sees the same rule as one on "0.0.0.0".
+std::optional<boost::asio::ip::address> LerEndereco(std::string texto) {
+    texto = platform::Trim(texto);
+    boost::system::error_code ec;
+    boost::asio::ip::address a = boost::asio::ip::make_address(texto, ec);
+    if (ec) return std::nullopt;
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        return boost::asio::ip::address(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6()));
+    return a;
+}
+
+// The answers that tell where the databases are, with which user, and the addresses of
+// the terminals: a logged-in TCP session and calls made inside the server get them;
+// any other caller (a TCP session before login, a web caller) only from loopback or
+// from a listed address.
+void ExigirOrigemAutorizada(const char* metodo) {
+    if (PrincipalAtual()) return;
+    const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
+    if (!ctx || ctx->transport == platform::rpc::TransportKind::InProcess) return;
+    const std::string lista = ConfigLocal().Ini().ReadString("ConfigPadrao", kChaveMonitorEnderecos, "");
+    if (OrigemAutorizadaMonitor(ctx->remoteAddress, lista)) return;
+    Servidor().LogServidor(std::string("Monitor: ") + metodo + " recusado para o endereço " +
+                           (ctx->remoteAddress.empty() ? std::string("desconhecido") : ctx->remoteAddress) +
+                           " (fora de " + kChaveMonitorEnderecos + ").");
+    throw platform::Exception(
+        "Acesso negado: esta consulta do monitor só é atendida na própria máquina do servidor ou a "
+        "endereços autorizados na configuração.");
+}
+
 }  // namespace
+
+bool OrigemAutorizadaMonitor(const std::string& enderecoRemoto, const std::string& listaAutorizados) {
+    const std::optional<boost::asio::ip::address> remoto = LerEndereco(enderecoRemoto);
+    if (!remoto) return false;
+    if (remoto->is_loopback()) return true;
+    std::string item;
+    auto confere = [&]() {
+        if (item.empty()) return false;
+        const std::optional<boost::asio::ip::address> a = LerEndereco(item);
+        item.clear();
+        return a && *a == *remoto;
+    };
+    for (char ch : listaAutorizados) {
+        if (ch == ',' || ch == ';' || ch == ' ' || ch == '\t') {
+            if (confere()) return true;
+        } else {
+            item += ch;
+        }
+    }
+    return confere();
+}
 
 void TSMMonitor::Publish(platform::rpc::MethodTable<TSMMonitor>& t) {
     // The monitoring tool never logs in: every method is open before login.
@@ -57,6 +113,7 @@ void TSMMonitor::Publish(platform::rpc::MethodTable<TSMMonitor>& t) {
 bool TSMMonitor::Ativo() { return true; }
 
 TConexaoBanco TSMMonitor::RetornaBancoGravacao() {
+    ExigirOrigemAutorizada("RetornaBancoGravacao");
     TConfigLocal& c = ConfigLocal();
     TConexaoBanco r;
     r.Endereco = c.GetSServidorGravacao();
@@ -67,6 +124,7 @@ TConexaoBanco TSMMonitor::RetornaBancoGravacao() {
 }
 
 TConexaoBanco TSMMonitor::RetornaBancoLeitura() {
+    ExigirOrigemAutorizada("RetornaBancoLeitura");
     TConfigLocal& c = ConfigLocal();
     TConexaoBanco r;
     r.Endereco = c.GetSServidorLeitura();
@@ -121,6 +179,7 @@ std::string TSMMonitor::RetornaTempoAtivo() {
 }
 
 platform::Variant TSMMonitor::RetornaUsuariosConectados() {
+    ExigirOrigemAutorizada("RetornaUsuariosConectados");
     try {
         platform::MemTable cds;
         cds.AddFieldDef("Estacao", platform::FieldType::String, 50);

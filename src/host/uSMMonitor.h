@@ -5,6 +5,10 @@
 // object's state and the instance's INI file, plus the newest published client version
 // from the database. The monitoring tool connects as station "Monitor-DataSnap", is never
 // listed among the clients and never logs in, so every method is open before login.
+// The tool runs beside the servers: the answers that show where the databases are and
+// who the terminals are (RetornaBancoGravacao, RetornaBancoLeitura,
+// RetornaUsuariosConectados) go, to a caller without a login, only to loopback and to
+// the addresses of the INI key [ConfigPadrao] MonitorEnderecosAutorizados.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +48,16 @@ public:
 private:
     std::string VersaoClientePublicada();
 };
+
+// INI key (section ConfigPadrao) of the addresses, besides loopback, that may read the
+// monitor's revealing answers without a login: IPv4 or IPv6 addresses separated by
+// commas, semicolons or blanks; empty by default.
+inline constexpr const char* kChaveMonitorEnderecos = "MonitorEnderecosAutorizados";
+
+// True when the peer address is a loopback address (127.0.0.0/8, ::1, or either mapped
+// into IPv6) or equals one of the listed addresses. An empty or unreadable peer address
+// is never authorised; unreadable entries of the list are ignored.
+bool OrigemAutorizadaMonitor(const std::string& enderecoRemoto, const std::string& listaAutorizados);
 
 // The uptime text of a span of days: whole days, then the hours (0-23) and minutes (0-59)
 // of the rest, without leading zeros.

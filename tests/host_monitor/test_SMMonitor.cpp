@@ -1,6 +1,7 @@
 // The monitor module end to end: a service object started in the test process on free
 // ports, the monitoring tool and point-of-sale clients over TCP, a web caller over REST,
 // all against the private database.
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -224,6 +225,137 @@ TEST_F(SMMonitorTest, DatabaseTestOpensTheSessionsConnectionsAndFailsQuietly) {
     EXPECT_NO_THROW(r = outro.Call("TSMMonitor", "TesteBancoDados").Result);
     c.SetPortaLeitura(porta);
     EXPECT_EQ(r, json::value(false));
+}
+
+// The server listens on every address of the machine; the monitoring tool and the web
+// caller reach it through loopback and through an address of an interface outside
+// loopback, which the server sees as a remote peer.
+class MonitorOrigemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velumar::test::PastaInstanciaMonitor();
+        Externo = velumar::test::EnderecoLocalForaDoLoopback();
+        if (Externo.empty()) GTEST_SKIP() << "a máquina não tem endereço fora do loopback";
+        ConfigLocal().Ini().DeleteKey("ConfigPadrao", kChaveMonitorEnderecos);
+        db = velumar::test::OpenTestDb();
+        Web = velumar::test::GarantirCredenciaisWeb(*db);
+        Servidor = velumar::test::IniciarServidorMonitor("0.0.0.0");
+        ASSERT_TRUE(Servidor->Iniciado());
+    }
+    void TearDown() override {
+        Servidor.reset();
+        ConfigLocal().Ini().DeleteKey("ConfigPadrao", kChaveMonitorEnderecos);
+    }
+
+    struct Resposta {
+        bool Atendida = false;
+        std::string Texto;  // the answer, or the error's message
+    };
+    Resposta PorTcp(const std::string& origem, const std::string& metodo) {
+        RpcClient c;
+        c.Open(origem, Servidor->PortaTCPEscuta());
+        c.Connect(PropriedadesMonitor());
+        try {
+            return {true, json::serialize(c.Call("TSMMonitor", metodo).Result)};
+        } catch (const velumar::test::RpcError& e) {
+            return {false, e.Message};
+        }
+    }
+    Resposta PorRest(const std::string& origem, const std::string& metodo) {
+        auto r = velumar::test::HttpGetEm(origem, Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMMonitor/" + metodo,
+                                           velumar::test::BasicAuth(Web.Usuario, Web.Senha));
+        if (r.Status == 200) return {true, r.Corpo};
+        const json::value v = json::parse(r.Corpo);
+        return {false, std::string(v.as_object().at("error").as_string())};
+    }
+
+    std::string Externo;
+    std::unique_ptr<platform::Connection> db;
+    velumar::test::CredenciaisWeb Web;
+    std::unique_ptr<TVelumarServidor> Servidor;
+};
+
+TEST_F(MonitorOrigemTest, DatabaseAndTerminalAnswersGoOnlyToLoopbackAndListedAddresses) {
+    // A terminal connected, so the list of connections has an address to give away.
+    RpcClient pdv;
+    pdv.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+    pdv.Connect(PropriedadesPdv("0", "3.1.4"));
+
+    const std::vector<std::string> reveladores{"RetornaBancoGravacao", "RetornaBancoLeitura",
+                                               "RetornaUsuariosConectados"};
+    const std::vector<std::string> abertos{"Ativo", "RetornaTempoAtivo", "RetornaVersoesConectadas",
+                                           "RetornaDadosVersao", "TesteBancoDados"};
+    const platform::ConnectionParams banco = velumar::test::TestDbParams(false);
+    struct Caso {
+        std::string nome;
+        std::string origem;
+        std::string autorizados;  // the INI key's value
+        bool revela;              // whether the revealing methods answer
+    };
+    const std::vector<Caso> casos{
+        {"loopback", "127.0.0.1", "", true},
+        {"fora do loopback", Externo, "", false},
+        {"fora do loopback, outro endereço autorizado", Externo, "10.255.1.2; ::1", false},
+        {"fora do loopback e autorizado", Externo, "10.255.1.2, " + Externo, true},
+    };
+    using Via = std::function<Resposta(const std::string&, const std::string&)>;
+    const std::vector<std::pair<const char*, Via>> vias{
+        {"TCP", [this](const std::string& o, const std::string& m) { return PorTcp(o, m); }},
+        {"REST", [this](const std::string& o, const std::string& m) { return PorRest(o, m); }}};
+    for (const Caso& c : casos) {
+        ConfigLocal().Ini().WriteString("ConfigPadrao", kChaveMonitorEnderecos, c.autorizados);
+        for (const auto& [via, chamar] : vias) {
+            for (const std::string& m : reveladores) {
+                SCOPED_TRACE(c.nome + " / " + via + " / " + m);
+                const Resposta r = chamar(c.origem, m);
+                EXPECT_EQ(r.Atendida, c.revela) << r.Texto;
+                if (c.revela) {
+                    EXPECT_TRUE(r.Texto.find(m == "RetornaUsuariosConectados" ? "3.1.4" : banco.UserName) !=
+                                std::string::npos)
+                        << r.Texto;
+                } else {
+                    EXPECT_EQ(r.Texto,
+                              "Acesso negado: esta consulta do monitor só é atendida na própria máquina do "
+                              "servidor ou a endereços autorizados na configuração.");
+                }
+            }
+            for (const std::string& m : abertos) {
+                SCOPED_TRACE(c.nome + " / " + via + " / " + m);
+                EXPECT_TRUE(chamar(c.origem, m).Atendida);
+            }
+        }
+    }
+}
+
+TEST(MonitorOrigem, LoopbackOrAnExactlyListedAddress) {
+    struct Caso {
+        const char* remoto;
+        const char* lista;
+        bool autorizado;
+    };
+    const Caso casos[] = {
+        {"127.0.0.1", "", true},
+        {"127.4.5.6", "", true},  // the whole 127/8 is the machine itself
+        {"::1", "", true},
+        {"::ffff:127.0.0.1", "", true},
+        {"192.0.2.9", "", false},
+        {"192.0.2.9", "192.0.2.9", true},
+        {"192.0.2.9", " 10.0.0.1 ;192.0.2.9 ", true},
+        {"192.0.2.9", "10.0.0.1,\t192.0.2.9", true},
+        {"::ffff:192.0.2.9", "192.0.2.9", true},
+        {"192.0.2.9", "192.0.2.90", false},
+        {"192.0.2.9", "192.0.2.0/24", false},  // addresses, not networks
+        {"192.0.2.9", "192.0.2", false},
+        {"192.0.2.9", "nome-de-maquina", false},
+        {"fd00::2", "FD00:0:0::2", true},
+        {"fd00::2", "fd00::3", false},
+        {"0.0.0.0", "", false},
+        {"", "", false},
+        {"", ",,", false},
+        {"não é endereço", "não é endereço", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(OrigemAutorizadaMonitor(c.remoto, c.lista), c.autorizado) << c.remoto << " em [" << c.lista << "]";
 }
 
 TEST(TempoAtivo, WholeDaysThenHoursAndMinutesOfTheRest) {
