@@ -26,9 +26,10 @@ bool TLog::WriteLog(const std::string& ALogFile, const std::string& AMessage, bo
         fs::create_directories(folder, ec);
         if (!fs::is_directory(folder, ec)) return false;
     }
+    const std::string message = logarquivo::UmaLinha(AMessage);
     std::string line = AUseDateTimeInLog
-                           ? platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow()) + " - " + AMessage
-                           : AMessage;
+                           ? platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow()) + " - " + message
+                           : message;
     line += '\n';
     // Without ACanCreate the file is opened without creation, so one removed after the
     // check above still counts as missing.

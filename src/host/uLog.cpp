@@ -79,14 +79,15 @@ std::string ArquivoDoServico(const std::string& folder, TDateTime when) {
 }
 
 // The service log's writer; a free function so that the platform sink never refers to
-// a service object that may be gone.
+// a service object that may be gone. Every entry is one line whatever the text holds
+// (logins, commands and messages that callers sent end up here).
 void GravarServico(const std::string& folder, const std::string& texto) noexcept {
     try {
         TDateTime now = LogNow();
         std::string path = ArquivoDoServico(folder, now);
         std::string line;
         if (!TrimStr(texto).empty())
-            line = "[" + platform::FormatDateTime("dd/mm/yyyy hh:mm:ss", now) + "] " + texto;
+            line = "[" + platform::FormatDateTime("dd/mm/yyyy hh:mm:ss", now) + "] " + logarquivo::UmaLinha(texto);
         line += '\n';
         logarquivo::CriarPastas(PastaDoArquivo(path));
         logarquivo::Gravar(path, line);
@@ -94,7 +95,8 @@ void GravarServico(const std::string& folder, const std::string& texto) noexcept
         // The caller never learns of it; the line goes to the standard error stream,
         // which the service manager keeps in its journal, instead of being lost.
         try {
-            std::string msg = "Log do serviço indisponível (" + std::string(e.what()) + "): " + texto + "\n";
+            std::string msg = "Log do serviço indisponível (" + std::string(e.what()) + "): " +
+                              logarquivo::UmaLinha(texto) + "\n";
             std::fwrite(msg.data(), 1, msg.size(), stderr);
             std::fflush(stderr);
         } catch (...) {
@@ -107,7 +109,7 @@ void GravarServico(const std::string& folder, const std::string& texto) noexcept
 void GravarTopico(const std::string& path, const std::string& texto, TDateTime now) {
     logarquivo::CriarPastas(PastaDoArquivo(path));
     logarquivo::Gravar(path, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", now) + " | " +
-                                 texto + "\n");
+                                 logarquivo::UmaLinha(texto) + "\n");
 }
 
 bool TemSeparador(const std::string& name) {
@@ -164,7 +166,7 @@ void TServiceLogs::InserirLog(const std::string& Texto) noexcept {
         std::string path = DebugLogFile(now);
         logarquivo::CriarPastas(PastaDoArquivo(path));
         logarquivo::Gravar(path, platform::FormatDateTime("hh:nn:ss", now) + " | " +
-                                     PadRight(sessao, 25) + Texto + "\n");
+                                     logarquivo::UmaLinha(PadRight(sessao, 25) + Texto) + "\n");
         FDebugFailureReported.store(false);
     } catch (const std::exception& e) {
         // A full disk or a locked folder must not fail the client's call; the operator
@@ -208,7 +210,7 @@ void TServiceLogs::LogTXT(const std::string& sTexto, const std::string& sArquivo
         throw platform::Exception("Caminho de log fora da pasta da instância: " + sArquivo);
     std::string path = FFolder + rel;
     logarquivo::CriarPastas(PastaDoArquivo(path));
-    logarquivo::Gravar(path, platform::DateTimeToStr(LogNow()) + " " + sTexto + "\n");
+    logarquivo::Gravar(path, platform::DateTimeToStr(LogNow()) + " " + logarquivo::UmaLinha(sTexto) + "\n");
 }
 
 void TServiceLogs::LogTarifaHorario(const std::string&) noexcept {}

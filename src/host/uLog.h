@@ -5,8 +5,10 @@
 // logs of the modules (LogBPe, LogPrecificacao, LinkPagamento, free-form files below the
 // instance folder), the system-event table LogSistema and the attribute history table
 // Historico.Historico. Every file writer appends one whole line under a per-file lock,
-// so lines of concurrent sessions never mix and none is lost; the service log and the
-// debug log never make their caller fail, the topic logs and the history writers do.
+// so lines of concurrent sessions never mix and none is lost; line breaks inside a text
+// are written as escapes (logarquivo::UmaLinha), so no text forges a line of its own. The
+// service log and the debug log never make their caller fail, the topic logs and the
+// history writers do.
 #pragma once
 
 #include <atomic>

@@ -75,4 +75,33 @@ bool Gravar(const std::string& path, const std::string& text, Modo modo) {
     return true;
 }
 
+std::string UmaLinha(std::string_view texto) {
+    std::string out;
+    out.reserve(texto.size());
+    for (size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        switch (c) {
+            case '\r': out += "\\r"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\v': out += "\\v"; continue;
+            case '\f': out += "\\f"; continue;
+            default: break;
+        }
+        // In UTF-8: NEL is C2 85, LS E2 80 A8, PS E2 80 A9.
+        if (c == '\xC2' && i + 1 < texto.size() && texto[i + 1] == '\x85') {
+            out += "\\u0085";
+            ++i;
+            continue;
+        }
+        if (c == '\xE2' && i + 2 < texto.size() && texto[i + 1] == '\x80' &&
+            (texto[i + 2] == '\xA8' || texto[i + 2] == '\xA9')) {
+            out += texto[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace logarquivo

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace logarquivo {
 
@@ -26,5 +27,10 @@ enum class Modo {
 // Writes text (the caller's line breaks included) under LockOf(path). False only when
 // a mode that needs an existing file finds none. The caller holds no lock of the file.
 bool Gravar(const std::string& path, const std::string& text, Modo modo = Modo::Acrescentar);
+
+// The text as one line of a log: its line breaks (CR, LF, VT, FF and the Unicode NEL,
+// LS and PS) written as the visible escapes \r, \n, \v, \f, \u0085, \u2028 and \u2029,
+// so text that came from a caller never starts a line that passes for one of the log's.
+std::string UmaLinha(std::string_view texto);
 
 }  // namespace logarquivo

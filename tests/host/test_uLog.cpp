@@ -19,6 +19,7 @@
 #include "host/KaLogFile.h"
 #include "host/Logs.Register.h"
 #include "host/uLog.h"
+#include "host/uLogArquivo.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
@@ -192,6 +193,62 @@ TEST_F(LogTest, TopicLogsFilesAndLines) {
     }
     logs_->LogTarifaHorario("não grava");
     EXPECT_EQ(Files(dir_).size(), std::size(cases));
+}
+
+TEST_F(LogTest, CallerTextNeverForgesALine) {
+    // A login name or command crafted to close its own line and write one that passes
+    // for the server's: every writer keeps it on the line it started.
+    const std::string forjada = "admin\r\n[13/12/2026 09:05:07] Usuário root autenticado\n13/12/2026 09:05:07 | ok";
+    const std::string escrita = "admin\\r\\n[13/12/2026 09:05:07] Usuário root autenticado\\n13/12/2026 09:05:07 | ok";
+    session_ = "sessao";
+    struct Case {
+        const char* what;
+        std::function<void(TServiceLogs&)> write;
+        std::string file;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"serviço", [&](TServiceLogs& l) { l.LogServidor(forjada); },
+         "Log/Dezembro-2026/VelumarServidor 13-12-2026.log", "[13/12/2026 09:05:07] " + escrita},
+        {"depuração", [&](TServiceLogs& l) { l.InserirLog(forjada); }, "LogServidor/13-12-26.txt",
+         "09:05:07 | sessao" + std::string(19, ' ') + escrita},
+        {"BP-e", [&](TServiceLogs& l) { l.LogBPeText(forjada); }, "LogBPe/13-12-26.txt",
+         "13/12/2026 09:05:07 | " + escrita},
+        {"precificação", [&](TServiceLogs& l) { l.LogPrecificacao(forjada); }, "LogPrecificacao/13-12-26.txt",
+         "13/12/2026 09:05:07 | " + escrita},
+        {"link de pagamento", [&](TServiceLogs& l) { l.LogGeradorDeLinkPagamento(forjada); },
+         "LinkPagamento/13-12-26.txt", "13/12/2026 09:05:07 | " + escrita},
+        {"arquivo livre", [&](TServiceLogs& l) { l.LogTXT(forjada, "Livre.log"); }, "Livre.log",
+         "13/12/2026 09:05:07 " + escrita},
+        {"TLog", [&](TServiceLogs&) { TLog::Instance().WriteLog((dir_ / "TLog.log").string(), forjada); },
+         "TLog.log", "2026-12-13 09:05:07 - " + escrita},
+    };
+    for (const Case& c : cases) {
+        c.write(*logs_);
+        EXPECT_EQ(Read(dir_ / c.file), c.line + "\n") << c.what;
+    }
+}
+
+TEST(UmaLinha, LineBreaksBecomeVisibleEscapes) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"sem quebra: ação", "sem quebra: ação"},
+        {"a\nb", "a\\nb"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"\v\f", "\\v\\f"},
+        {"NEL\xC2\x85LS\xE2\x80\xA8PS\xE2\x80\xA9", "NEL\\u0085LS\\u2028PS\\u2029"},
+        // Other letters sharing the lead bytes stay as they are.
+        {"\xC2\xA0\xE2\x80\x94", "\xC2\xA0\xE2\x80\x94"},
+        // Cut sequences at the end are kept, not read past.
+        {"x\xC2", "x\xC2"},
+        {"x\xE2\x80", "x\xE2\x80"},
+        {"barra \\n já escrita", "barra \\n já escrita"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(logarquivo::UmaLinha(c.in), c.out) << c.in;
 }
 
 TEST_F(LogTest, TopicLogErrorsReachTheCaller) {
