@@ -2,6 +2,12 @@
 // instance folder; --install / --uninstall write or remove the systemd unit), creates
 // the one service object and runs it in the foreground until SIGTERM or SIGINT, or until
 // the stop watch asks for a stop; SIGUSR1 pauses and SIGUSR2 continues the TCP side.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -20,10 +26,24 @@ std::string Env(const char* name, const std::string& def) {
     return v && *v ? v : def;
 }
 
+// The INI holds the database users and their (only scrambled) passwords: it is made, or
+// made again, readable and writable by its owner alone before anything is written into
+// it. The INI writer keeps the file's mode when it replaces it.
+void RestringirIni(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        throw platform::Exception("não foi possível restringir o acesso a " + path + ": " + std::strerror(err));
+    }
+    ::close(fd);
+}
+
 // Writes the database coordinates and the port into the instance's INI. Passwords come
 // from the environment, never from the command line, and are stored scrambled.
 int Configurar() {
     try {
+        RestringirIni(ConfigLocalFileName());
         TConfigLocal& c = ConfigLocal();
         c.SetDatasnapPortaTCP(std::stoi(Env("VELUMAR_PORTA", "1414")));
         c.SetSServidorGravacao(Env("VELUMAR_DB_HOST", "127.0.0.1"));

@@ -1,8 +1,11 @@
 // The real executable in the foreground: signals pause, continue and stop it, and the
-// forced-restart switch ends it cleanly, leaving the switch at 0.
+// forced-restart switch ends it cleanly, leaving the switch at 0. --configurar writes an
+// INI that only its owner may read.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <optional>
 
 #include "HostFixture.h"
 
@@ -110,4 +113,56 @@ TEST_F(Executavel, ReinicioForcadoEncerraOProcessoEVoltaAZero) {
     EXPECT_EQ(Fim(), 0);
     EXPECT_FALSE(ini->GetReinicioForcado());
     EXPECT_FALSE(Atende(porta));
+}
+
+namespace {
+
+// Runs the executable with --configurar for the folder, with the database's coordinates
+// in its environment; gives its exit code.
+int Configurar(const std::string& home) {
+    std::vector<std::string> env{"VELUMAR_PORTA=1999", "VELUMAR_DB_HOST=127.0.0.1", "VELUMAR_DB_PORT=3399",
+                                 "VELUMAR_DB_USER=velumar", "VELUMAR_DB_PASSWORD=segredo-do-banco"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = VELUMAR_SERVER_EXE;
+    std::vector<std::string> args{exe, "--home", home, "--configurar"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(Configurar, WritesTheIniReadableByItsOwnerOnly) {
+    // A new folder, and one whose INI was left readable by everyone.
+    struct Caso {
+        const char* nome;
+        std::optional<std::filesystem::perms> anterior;
+    };
+    namespace fs = std::filesystem;
+    const Caso casos[] = {{"novo", std::nullopt},
+                          {"aberto", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string home = Instancia() + "/configurar-" + c.nome;
+        fs::create_directories(home);
+        const std::string ini = home + "/SvcVelumarServidor.ini";
+        if (c.anterior) {
+            std::ofstream(ini) << "[ConfigPadrao]\nDatasnapPortaTCP=1414\n";
+            fs::permissions(ini, *c.anterior);
+        }
+        ASSERT_EQ(Configurar(home), 0);
+        EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        TConfigLocal lido(ini);
+        EXPECT_EQ(lido.GetDatasnapPortaTCP(), 1999);
+        EXPECT_EQ(lido.GetSSenhaGravacao(), "segredo-do-banco");
+        EXPECT_EQ(LerArquivo(ini).find("segredo-do-banco"), std::string::npos) << "a senha fica embaralhada";
+    }
 }
