@@ -421,6 +421,9 @@ std::string TSMPrincipal::RetornarLogoEmpresa() {
         http.ConnectTimeoutMs = 60000;
         http.TimeoutMs = 120000;  // connecting and reading, 60 s each
         http.FollowRedirects = true;
+        // The token is for the gateway alone: a redirect to any other host, or from https
+        // down to http, ends the request before the token goes anywhere else.
+        http.RedirectsSameHostOnly = true;
         platform::net::HttpRequest req;
         req.Method = platform::net::HttpMethod::Get;
         req.Url = host + "/v1/parameter?name=logo";

@@ -342,4 +342,36 @@ TEST_F(ServidoresTest, LogoComesFromTheGatewayNamedByTheLatestActiveRow) {
     EXPECT_EQ(gateway.RequestCount(), 0u);
 }
 
+TEST_F(ServidoresTest, LogoTokenNeverLeavesTheGatewayHost) {
+    Pdv->Logar(1);
+    FakeHttpServer gateway, outro;
+    const std::string token = "tok-" + Sufixo + "-redir";
+    Limpeza.push_back("DELETE FROM KaPassagem.Gateway WHERE token = '" + token + "'");
+    db->ExecSQL("INSERT INTO KaPassagem.Gateway (type, category, description, active, host, token) VALUES "
+                "('KaPassagem', 'license', 'redirecionado', 1, '" + gateway.BaseUrl() + "', '" + token + "')");
+    const std::string logo = R"({"value":"data:image/png;base64,TE9HTw=="})";
+    gateway.On("GET", "/v2/parameter", FakeResponse::Json(logo));
+    outro.On("GET", "/v1/parameter", FakeResponse::Json(logo));
+
+    struct Caso {
+        const char* nome;
+        std::string destino;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos{
+        {"outro host", outro.Url("/v1/parameter?name=logo"), ""},
+        {"mesmo host", "/v2/parameter?name=logo", "data:image/png;base64,TE9HTw=="},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gateway.On("GET", "/v1/parameter", FakeResponse::Redirect(c.destino, 302));
+        gateway.ClearRequests();
+        EXPECT_EQ(Pdv->Principal("RetornarLogoEmpresa").Result, json::value(c.esperado.c_str()));
+        for (const velumar::test::FakeRequest& r : gateway.Requests()) EXPECT_EQ(r.Header("hash"), token);
+    }
+    EXPECT_EQ(outro.RequestCount(), 0u) << "o token não sai do gateway";
+    EXPECT_NE(LogDoServico().find("redirecionamento para " + outro.BaseUrl() + " recusado"), std::string::npos);
+    EXPECT_EQ(LogDoServico().find(token), std::string::npos);
+}
+
 }  // namespace

@@ -1,15 +1,18 @@
-// HttpClient over libcurl: one easy handle per request (nothing shared between threads
+// HttpClient over libcurl: one easy handle per exchange (nothing shared between threads
 // but the library's one-time global set-up), TLS 1.2 minimum with peer and host checks,
-// only http and https (also on redirects), and the answer's headers taken from the final
-// response of a redirect chain.
+// only http and https. Redirects are followed here rather than by libcurl, which would
+// carry every custom header (a token in "hash") to whatever host a redirect names; the
+// answer is the final response of the chain.
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -185,7 +188,9 @@ std::string FindHeader(const HttpHeaders& headers, std::string_view name) {
     return {};
 }
 
-HttpResponse Send(const HttpRequest& request) {
+namespace {
+
+void CheckRequest(const HttpRequest& request) {
     if (request.Url.empty()) throw Exception("URL da requisição HTTP não informada.");
     if (!StartsWithNoCase(request.Url, "http://") && !StartsWithNoCase(request.Url, "https://"))
         throw Exception("URL da requisição HTTP inválida: apenas http e https são aceitos (" +
@@ -198,7 +203,11 @@ HttpResponse Send(const HttpRequest& request) {
     }
     CheckHeaderText(request.ContentType);
     CheckHeaderText(request.UserAgent);
+}
 
+// One exchange, no redirect followed; the target of a redirect answer, resolved against
+// the request's URL, goes to *redirectUrl (empty when the answer names none).
+HttpResponse SendOnce(const HttpRequest& request, std::string* redirectUrl) {
     GlobalInit();
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     if (!easy) throw Exception("Não foi possível criar a requisição HTTP (libcurl).");
@@ -215,8 +224,7 @@ HttpResponse Send(const HttpRequest& request) {
     SetOpt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     SetOpt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request.ConnectTimeoutMs));
     SetOpt(h, CURLOPT_TIMEOUT_MS, std::max(1L, request.TimeoutMs));
-    SetOpt(h, CURLOPT_FOLLOWLOCATION, request.FollowRedirects ? 1L : 0L);
-    SetOpt(h, CURLOPT_MAXREDIRS, static_cast<long>(request.MaxRedirects));
+    SetOpt(h, CURLOPT_FOLLOWLOCATION, 0L);
     SetOpt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     SetOpt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOpt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -290,7 +298,100 @@ HttpResponse Send(const HttpRequest& request) {
     response.StatusText = std::move(headerSink.statusText);
     response.Headers = std::move(headerSink.headers);
     if (effective) response.EffectiveUrl = effective;
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    redirectUrl->assign(location ? location : "");
     return response;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+std::optional<UrlParts> ReadUrl(std::string_view url) {
+    GlobalInit();
+    std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+    if (!u) return std::nullopt;
+    const std::string text(url);
+    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    UrlParts parts;
+    auto get = [&](CURLUPart part, std::string& out, unsigned flags) {
+        char* value = nullptr;
+        if (curl_url_get(u.get(), part, &value, flags) != CURLUE_OK || !value) return false;
+        out = value;
+        curl_free(value);
+        return true;
+    };
+    if (!get(CURLUPART_SCHEME, parts.scheme, 0) || !get(CURLUPART_HOST, parts.host, 0) ||
+        !get(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT))
+        return std::nullopt;
+    for (char& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return parts;
+}
+
+bool IsRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+RedirectVerdict JudgeRedirect(std::string_view from, std::string_view to, bool sameHostOnly) {
+    const std::optional<UrlParts> a = ReadUrl(from);
+    const std::optional<UrlParts> b = ReadUrl(to);
+    if (!a || !b) return RedirectVerdict::Refuse;
+    if (b->scheme != "http" && b->scheme != "https") return RedirectVerdict::Refuse;
+    if (a->scheme == "https" && b->scheme != "https") return RedirectVerdict::Refuse;
+    if (EqualsNoCase(a->host, b->host) && a->port == b->port) return RedirectVerdict::Follow;
+    return sameHostOnly ? RedirectVerdict::Refuse : RedirectVerdict::FollowWithoutCredentials;
+}
+
+HttpResponse Send(const HttpRequest& request) {
+    CheckRequest(request);
+    const auto start = std::chrono::steady_clock::now();
+    HttpRequest hop = request;
+    std::string redirect;
+    for (int followed = 0;; ++followed) {
+        // One time-out for the whole chain, as for a single exchange.
+        const long elapsed = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
+        hop.TimeoutMs = request.TimeoutMs - elapsed;
+        if (hop.TimeoutMs <= 0)
+            throw HttpError(HttpErrorKind::Timeout,
+                            ErrorText(HttpErrorKind::Timeout, UrlOrigin(hop.Url), "tempo esgotado"));
+        HttpResponse response = SendOnce(hop, &redirect);
+        if (!request.FollowRedirects || redirect.empty() || !IsRedirectStatus(response.StatusCode))
+            return response;
+        if (followed >= request.MaxRedirects)
+            throw HttpError(HttpErrorKind::Protocol,
+                            ErrorText(HttpErrorKind::Protocol, UrlOrigin(request.Url),
+                                      "mais de " + std::to_string(request.MaxRedirects) + " redirecionamentos"));
+        // Each hop against the one before (no step down to http) and against the first
+        // host, for which alone the request's credentials were given.
+        const RedirectVerdict step = JudgeRedirect(hop.Url, redirect, request.RedirectsSameHostOnly);
+        const RedirectVerdict fromFirst = JudgeRedirect(request.Url, redirect, request.RedirectsSameHostOnly);
+        if (step == RedirectVerdict::Refuse || fromFirst == RedirectVerdict::Refuse)
+            throw HttpError(HttpErrorKind::Protocol,
+                            ErrorText(HttpErrorKind::Protocol, UrlOrigin(hop.Url),
+                                      "redirecionamento para " + UrlOrigin(redirect) + " recusado"));
+        if (fromFirst == RedirectVerdict::FollowWithoutCredentials)
+            hop.Headers.erase(std::remove_if(hop.Headers.begin(), hop.Headers.end(),
+                                             [](const HttpHeader& hd) { return IsSecretHeader(hd.Name); }),
+                              hop.Headers.end());
+        // As browsers do: 303 asks for a GET; 301 and 302 turn a POST into a GET.
+        if ((response.StatusCode == 303 && hop.Method != HttpMethod::Head) ||
+            ((response.StatusCode == 301 || response.StatusCode == 302) && hop.Method == HttpMethod::Post)) {
+            hop.Method = HttpMethod::Get;
+            hop.Body.clear();
+            hop.ContentType.clear();
+            hop.Headers.erase(std::remove_if(hop.Headers.begin(), hop.Headers.end(),
+                                             [](const HttpHeader& hd) { return EqualsNoCase(hd.Name, "Content-Type"); }),
+                              hop.Headers.end());
+        }
+        hop.Url = redirect;
+    }
 }
 
 HttpResponse HttpClient::Send(HttpRequest request) const {
@@ -299,6 +400,7 @@ HttpResponse HttpClient::Send(HttpRequest request) const {
     request.ConnectTimeoutMs = ConnectTimeoutMs;
     request.TimeoutMs = TimeoutMs;
     request.FollowRedirects = FollowRedirects;
+    request.RedirectsSameHostOnly = RedirectsSameHostOnly;
     if (request.UserAgent.empty()) request.UserAgent = UserAgent;
     if (request.CaFile.empty()) request.CaFile = CaFile;
     return net::Send(request);

@@ -2,7 +2,9 @@
 // service (fiscal web services, pricing, payment links, anti-fraud, the web platform's
 // APIs) goes through it. It runs over libcurl with TLS 1.2 or later and with the peer's
 // certificate and host name always verified; a request carries its own headers, body and
-// time-outs, and the answer comes back whole (status, reason, headers, body). HTTP error
+// time-outs, and the answer comes back whole (status, reason, headers, body). Redirects
+// are followed by the client itself, hop by hop, under one rule (JudgeRedirect): never
+// from https to http, and the credential headers never go to another host. HTTP error
 // statuses are answers, not errors: only a request that got no answer (refused, timed
 // out, TLS refused, broken reply) raises HttpError. It never writes to a log; callers
 // that log a request use DescribeForLog, which hides credentials.
@@ -46,6 +48,10 @@ struct HttpRequest {
     long TimeoutMs = 60000;  // the whole exchange, connecting included
     bool FollowRedirects = true;
     int MaxRedirects = 10;
+    // Follow redirects only within the first host (same host name and port): one to any
+    // other host is an error (HttpError of kind Protocol) and nothing is sent there. For
+    // requests whose headers or query carry a credential meant for that host alone.
+    bool RedirectsSameHostOnly = false;
     // Sent only when not empty (the system's calls go without a user agent).
     std::string UserAgent;
     // Trusted certificates (PEM file) in place of the system's store; for a private
@@ -98,6 +104,7 @@ public:
     long ConnectTimeoutMs = 30000;
     long TimeoutMs = 60000;
     bool FollowRedirects = true;
+    bool RedirectsSameHostOnly = false;
     std::string UserAgent;
     std::string CaFile;
 
@@ -134,5 +141,14 @@ std::string DescribeForLog(const HttpRequest& request);
 
 // True for a header whose value is a credential and must never be logged.
 bool IsSecretHeader(std::string_view name);
+
+// What the client does with a redirect from one absolute URL to another:
+// - Refuse: the target is not http or https, cannot be read, goes from https to http,
+//   or (sameHostOnly) leaves the first host (host name, ignoring case, and port);
+// - FollowWithoutCredentials: another host; the credential headers (IsSecretHeader)
+//   are left out of the request sent there;
+// - Follow: the same host and port.
+enum class RedirectVerdict { Follow, FollowWithoutCredentials, Refuse };
+RedirectVerdict JudgeRedirect(std::string_view from, std::string_view to, bool sameHostOnly);
 
 }  // namespace platform::net

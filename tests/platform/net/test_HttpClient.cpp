@@ -193,6 +193,84 @@ TEST(HttpClient, RedirectsAreFollowedUnlessSwitchedOff) {
     EXPECT_EQ(kept.Header("Location"), "/novo");
 }
 
+TEST(HttpClient, CredentialsNeverFollowARedirectToAnotherHost) {
+    // Two hosts: the first answers every request with a redirect, to a path of its own or
+    // to the second.
+    struct Caso {
+        const char* nome;
+        bool outroHost;
+        bool soMesmoHost;
+        bool segue;          // the redirect is followed
+        bool credenciais;    // and the credential headers go with it
+    };
+    const Caso casos[] = {
+        {"mesmo host", false, false, true, true},
+        {"mesmo host, só no mesmo host", false, true, true, true},
+        {"outro host", true, false, true, false},
+        {"outro host, só no mesmo host", true, true, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FakeHttpServer primeiro, segundo;
+        primeiro.On("GET", "/destino", FakeResponse::Text("do primeiro"));
+        segundo.On("GET", "/destino", FakeResponse::Text("do segundo"));
+        primeiro.On("GET", "/origem",
+                    FakeResponse::Redirect(c.outroHost ? segundo.Url("/destino") : "/destino", 307));
+        HttpClient client;
+        client.RedirectsSameHostOnly = c.soMesmoHost;
+        const HttpHeaders headers{{"hash", "token-do-gateway"}, {"Authorization", "Bearer abc"}, {"X-Canal", "pdv"}};
+        FakeHttpServer& destino = c.outroHost ? segundo : primeiro;
+        if (!c.segue) {
+            try {
+                client.Get(primeiro.Url("/origem"), headers);
+                ADD_FAILURE() << "o redirecionamento foi seguido";
+            } catch (const HttpError& e) {
+                EXPECT_EQ(e.Kind(), HttpErrorKind::Protocol);
+                EXPECT_THAT(e.Message(), HasSubstr("redirecionamento para " + segundo.BaseUrl() + " recusado"));
+                EXPECT_THAT(e.Message(), Not(HasSubstr("token-do-gateway")));
+            }
+            EXPECT_EQ(segundo.RequestCount(), 0u) << "nada chega ao outro host";
+            continue;
+        }
+        HttpResponse r = client.Get(primeiro.Url("/origem"), headers);
+        EXPECT_EQ(r.StatusCode, 200);
+        EXPECT_EQ(r.Body, c.outroHost ? "do segundo" : "do primeiro");
+        const FakeRequest chegou = destino.LastRequest();
+        EXPECT_EQ(chegou.Path, "/destino");
+        EXPECT_EQ(chegou.Header("X-Canal"), "pdv");
+        EXPECT_EQ(chegou.HasHeader("hash"), c.credenciais);
+        EXPECT_EQ(chegou.HasHeader("Authorization"), c.credenciais);
+    }
+}
+
+TEST(HttpClient, RedirectsAreJudgedOnSchemeHostAndPort) {
+    struct Caso {
+        const char* de;
+        const char* para;
+        bool soMesmoHost;
+        RedirectVerdict esperado;
+    };
+    using V = RedirectVerdict;
+    const Caso casos[] = {
+        {"https://gw.exemplo/v1", "https://gw.exemplo/v2?x=1", false, V::Follow},
+        {"https://gw.exemplo/v1", "https://GW.Exemplo:443/v2", true, V::Follow},
+        {"https://gw.exemplo/v1", "http://gw.exemplo/v2", false, V::Refuse},
+        {"https://gw.exemplo/v1", "http://gw.exemplo:443/v2", true, V::Refuse},
+        {"https://gw.exemplo/v1", "https://outro.exemplo/v1", false, V::FollowWithoutCredentials},
+        {"https://gw.exemplo/v1", "https://outro.exemplo/v1", true, V::Refuse},
+        {"https://gw.exemplo/v1", "https://gw.exemplo:8443/v1", true, V::Refuse},
+        {"https://gw.exemplo/v1", "https://gw.exemplo.atacante.net/v1", true, V::Refuse},
+        {"https://gw.exemplo/v1", "https://gw.exemplo@atacante.net/v1", true, V::Refuse},
+        {"http://gw.exemplo/v1", "https://gw.exemplo/v1", false, V::FollowWithoutCredentials},
+        {"http://127.0.0.1:8080/a", "http://localhost:8080/a", true, V::Refuse},
+        {"https://gw.exemplo/v1", "file:///etc/passwd", false, V::Refuse},
+        {"https://gw.exemplo/v1", "ftp://gw.exemplo/x", false, V::Refuse},
+        {"https://gw.exemplo/v1", "não é endereço", false, V::Refuse},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(JudgeRedirect(c.de, c.para, c.soMesmoHost), c.esperado) << c.de << " -> " << c.para;
+}
+
 TEST(HttpClient, RequestsThatCannotBeMadeAreRefusedBeforeSending) {
     FakeHttpServer server;
     const std::string bad[] = {"", "file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://x"};

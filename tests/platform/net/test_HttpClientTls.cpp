@@ -1,7 +1,8 @@
 // TLS checks of the HTTP client against a small HTTPS server on 127.0.0.1 whose
 // certificate is made for the test: a certificate no trusted authority signed is refused,
 // one trusted through CaFile is accepted, and a trusted certificate for another host name
-// is refused. The server answers one fixed reply per connection.
+// is refused, and a redirect from it down to plain http is never followed. The server
+// answers one fixed reply per connection.
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/HttpClient.h"
+#include "support/FakeHttpServer.h"
 
 namespace asio = boost::asio;
 namespace ssl = boost::asio::ssl;
@@ -79,7 +81,9 @@ Pem MakeCertificate(const std::string& host) {
 
 class TlsServer {
 public:
-    explicit TlsServer(const Pem& pem) : context_(ssl::context::tls_server) {
+    // With a location, every answer is a redirect there.
+    explicit TlsServer(const Pem& pem, std::string location = {})
+        : context_(ssl::context::tls_server), location_(std::move(location)) {
         context_.use_certificate_chain(asio::buffer(pem.certificate));
         context_.use_private_key(asio::buffer(pem.key), ssl::context::pem);
         tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
@@ -120,6 +124,10 @@ private:
             http::response<http::string_body> res{http::status::ok, req.version()};
             res.set(http::field::content_type, "text/plain");
             res.body() = "conexao segura";
+            if (!location_.empty()) {
+                res.result(http::status::found);
+                res.set(http::field::location, location_);
+            }
             res.keep_alive(false);
             res.prepare_payload();
             http::write(stream, res, ec);
@@ -129,6 +137,7 @@ private:
 
     asio::io_context io_;
     ssl::context context_;
+    std::string location_;
     tcp::acceptor acceptor_{io_};
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -185,5 +194,24 @@ TEST(HttpClientTls, TrustedCertificateIsAcceptedAndItsHostNameChecked) {
         EXPECT_EQ(FailureKind(request), HttpErrorKind::Tls);
         std::filesystem::remove(otherCa);
     }
+    std::filesystem::remove(caFile);
+}
+
+TEST(HttpClientTls, RedirectDownToPlainHttpIsNeverFollowed) {
+    Pem pem = MakeCertificate("127.0.0.1");
+    std::string caFile = WriteTemp("velumar-net-down", pem.certificate);
+    velumar::test::FakeHttpServer claro;
+    claro.On("GET", "/seguro", velumar::test::FakeResponse::Text("sem TLS"));
+    TlsServer redirecionando(pem, claro.Url("/seguro"));
+    for (bool soMesmoHost : {false, true}) {
+        SCOPED_TRACE(soMesmoHost);
+        HttpRequest request;
+        request.Url = redirecionando.Url();
+        request.CaFile = caFile;
+        request.RedirectsSameHostOnly = soMesmoHost;
+        request.Headers = {{"hash", "token"}};
+        EXPECT_EQ(FailureKind(request), HttpErrorKind::Protocol);
+    }
+    EXPECT_EQ(claro.RequestCount(), 0u) << "nada vai em claro";
     std::filesystem::remove(caFile);
 }
