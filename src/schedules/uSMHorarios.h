@@ -18,7 +18,6 @@
 // (uSMHorariosPoltrona), vacancies (uSMHorariosVagas), schedule and connection checks
 // (uSMHorariosVerificacao), connection itineraries (uSMHorariosConexao), schedule lists
 // (uSMHorariosLista).
-// Whoever edits a section keeps the header compiling and touches only that section.
 #pragma once
 
 #include <cstdint>
