@@ -21,7 +21,6 @@
 //   uSMPessoaSimplificada.cpp   PublishSimplificada (simplified registration)
 //   uSMPessoaBeneficio.cpp      PublishBeneficio    (benefit registrations and situations)
 //   uSMPessoaConsultas.cpp      PublishConsultas    (look-ups and customer checks)
-// Whoever edits a section keeps the header compiling and touches only that section.
 #pragma once
 
 #include <cstdint>

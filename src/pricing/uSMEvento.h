@@ -19,7 +19,6 @@
 //                               types, trip reasons, rebooking and substitution values)
 //   uSMEventoPessoa.cpp         PublishPessoa (persons, employees, RMD types, users)
 //   uSMEventoPasse.cpp          PublishPasse  (free passes)
-// Whoever edits a section keeps the header compiling and touches only that section.
 #pragma once
 
 #include <cstdint>
