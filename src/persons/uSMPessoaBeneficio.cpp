@@ -6,6 +6,7 @@
 // student's five tables) writes them together or not at all.
 #include <string>
 
+#include "platform/db/Transaction.h"
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -106,7 +107,7 @@ void BindIdoso(platform::Query& q, const DadosIdoso& d) {
 static bool GravarIdoso(int32_t pessoa, bool existe, int32_t Usuario_Id, const DadosIdoso& d,
                         const std::string* situacao) {
     try {
-        pessoa::Transacao tr(Servidor().ConexaoMysqlGravacao());
+        platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
         auto q = Servidor().CriarADQueryGravacao();
         if (existe) {
             q->SetSQL(
@@ -129,7 +130,7 @@ static bool GravarIdoso(int32_t pessoa, bool existe, int32_t Usuario_Id, const D
                 PrimeiraSituacao("PessoaIdosoSituacao", "PessoaIdoso_Id", id, Usuario_Id, *situacao);
             }
         }
-        tr.Confirmar();
+        tr.Commit();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -168,7 +169,7 @@ bool TSMPessoa::InserirAtualizarPessoaIdosoV2(int32_t Pessoa_Id, int32_t Usuario
 static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const std::string& NISNumero,
                         TDateTime DataEmissao, TDateTime DataVencto, const std::string* situacao) {
     try {
-        pessoa::Transacao tr(Servidor().ConexaoMysqlGravacao());
+        platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
         auto q = Servidor().CriarADQueryGravacao();
         if (existe)
             q->SetSQL(
@@ -188,7 +189,7 @@ static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const s
             const int32_t id = Servidor().GetLastInsertId(Servidor().ConexaoMysqlGravacao());
             PrimeiraSituacao("PessoaJovemSituacao", "PessoaJovem_Id", id, Usuario_Id, *situacao);
         }
-        tr.Confirmar();
+        tr.Commit();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -221,7 +222,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
     VerificarPrincipalUsuario(v("Usuario_Id").AsInteger());
     try {
         platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
-        pessoa::Transacao tr(conn);
+        platform::Transaction tr(*conn);
         int32_t id = v("Id").AsInteger();
         const std::string nome = v("Nome").AsString();
         const std::string nomeUsual = v("NomeUsual").AsString().empty() ? nome : v("NomeUsual").AsString();
@@ -299,7 +300,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
         e->ParamByName("Bairro").SetAsString(v("Bairro").AsString());
         e->ParamByName("CEP").SetAsString(v("CEP").AsString());
         e->ExecSQL();
-        tr.Confirmar();
+        tr.Commit();
         return true;
     } catch (const std::exception& ex) {
         throw platform::Exception(ex.what());

@@ -6,6 +6,7 @@
 // join its transaction. Every caller value is bound.
 #include <string>
 
+#include "platform/db/Transaction.h"
 #include "base/KaNumbers.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -439,7 +440,7 @@ void TSMPessoa::InserirPessoaPassageiro(const TPessoaPassageiro& Passageiro) {
     VerificarPrincipalUsuario(Passageiro.Usuario_Id);
     VerificarPrincipalSeccionamento(Passageiro.Agencia_Id);
     platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
-    pessoa::Transacao tr(conn);
+    platform::Transaction tr(*conn);
     int32_t id = 0;
     auto q = Servidor().CriarADQueryGravacao();
     if (Passageiro.Id != 0 && Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Passageiro.Id, "Id")) {
@@ -482,7 +483,7 @@ void TSMPessoa::InserirPessoaPassageiro(const TPessoaPassageiro& Passageiro) {
     s->ParamByName("Situacao").SetAsString(Passageiro.Situacao);
     s->ParamByName("Obs").SetAsString("Cadastro simplificado");
     s->ExecSQL();
-    tr.Confirmar();
+    tr.Commit();
 }
 
 bool TSMPessoa::InserirPessoaSituacao(int32_t Usuario_Id, int32_t Pessoa_Id, const std::string& /*CPF_CNPJ*/,
@@ -513,7 +514,7 @@ void TSMPessoa::InserirPontuacaoCadastroCliente(const TPessoaPassageiro& Cliente
     const size_t preenchido = cds.FieldIndexOf("Preenchido");
     platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
     // The event and its items go together: an item that fails leaves no event behind.
-    pessoa::Transacao tr(conn);
+    platform::Transaction tr(*conn);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL(
         "INSERT INTO CadastroClientePontuacao (Agente_Id, Agencia_Id,  Cliente_Id, Evento) VALUES  (:Agente_Id, "
@@ -535,7 +536,7 @@ void TSMPessoa::InserirPontuacaoCadastroCliente(const TPessoaPassageiro& Cliente
         i->ParamByName("Preenchido").SetAsBoolean(cds.Value(r, preenchido).AsBoolean());
         i->ExecSQL();
     }
-    tr.Confirmar();
+    tr.Commit();
 }
 
 void TSMPessoa::InserirPontuacaoCadastroClienteRemoto(const TPessoaPassageiro& Cliente, const Variant& cds) {
@@ -583,7 +584,7 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
     }
     if (genero.empty()) return;
     // The person's sex and the name statistics learn together.
-    pessoa::Transacao tr(Servidor().ConexaoMysqlGravacao());
+    platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
     auto u = Servidor().CriarADQueryGravacao();
     u->SetSQL("UPDATE PessoaFisica SET Sexo = :Genero WHERE Pessoa_Id = :Pessoa_Id");
     u->ParamByName("Genero").SetAsString(genero);
@@ -594,5 +595,5 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
     c->ParamByName("Nome").SetAsString(nome);
     c->ParamByName("Genero").SetAsString(genero);
     c->ExecSQL();
-    tr.Confirmar();
+    tr.Commit();
 }

@@ -19,31 +19,6 @@ inline TVelumarServidor& Servidor() {
     return *VelumarServidor;
 }
 
-// Rolls back unless confirmed; nested in a caller's transaction it is a savepoint, so a
-// writer's grouped statements go or stay together without ending the caller's work.
-class Transacao {
-public:
-    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
-    ~Transacao() {
-        if (!feita_) {
-            try {
-                c_->Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    Transacao(const Transacao&) = delete;
-    Transacao& operator=(const Transacao&) = delete;
-    void Confirmar() {
-        feita_ = true;
-        c_->Commit();
-    }
-
-private:
-    platform::Connection* c_;
-    bool feita_ = false;
-};
-
 inline void TextoOuNulo(platform::Param& p, const std::string& v) {
     if (v.empty()) p.Clear(platform::FieldType::String);
     else p.SetAsString(v);

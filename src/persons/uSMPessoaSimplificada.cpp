@@ -6,6 +6,7 @@
 // everything back.
 #include <string>
 
+#include "platform/db/Transaction.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
@@ -53,7 +54,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
     bool ativoWeb = false;
     platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
     try {
-        pessoa::Transacao tr(conn);
+        platform::Transaction tr(*conn);
         const TPessoaEndereco& e = Pessoa.Endereco;
         if (Pessoa.Id == 0 && !Pessoa.CPF_CNPJ.empty()) Pessoa.Id = Pessoa_Id(Pessoa.CPF_CNPJ);
 
@@ -216,7 +217,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
         if (v2 && !texto.empty())
             LogSistemaLGPD(Pessoa.Id, "VRK XE", alterado ? "LGPD - Atualização de cadastro" : "LGPD - Novo cadastro",
                            texto, *Sessao);
-        tr.Confirmar();
+        tr.Commit();
     } catch (const std::exception& e) {
         throw platform::Exception(e.what());
     }
