@@ -1,5 +1,5 @@
 // MonitorTeste: what the monitor's tests share. One instance folder per test process
-// (INI with the private database's coordinates, TCP port 1414) set as the process's
+// (INI with the private database's coordinates, its own TCP port) set as the process's
 // instance folder before anything reads it; a service object started on free ports with
 // the monitor module registered. The HTTP clients and web credentials are the shared
 // harness's (support/HostTestServer.h).

@@ -101,7 +101,7 @@ TEST_F(HistoricoPassagemTest, NumbersLinesPerTicketAndWritesTheBlockWithTheTicke
     EXPECT_EQ(Ordens(outra), (std::vector<std::string>{"01"}));
 
     const std::string primeiro = Bloco(Passagem, "01");
-    EXPECT_EQ(primeiro.rfind("Operação.....: Venda\r\nServidor DS..: 1414\r\n"
+    EXPECT_EQ(primeiro.rfind("Operação.....: Venda\r\nServidor DS..: " + std::to_string(velumar::test::PortaDoProcesso()) + "\r\n"
                              "Seccionamento: 001 - Agência Centro\r\nUsuário......: 12345 - Maria\r\n"
                              "Data e hora..: ",
                              0),
@@ -109,7 +109,7 @@ TEST_F(HistoricoPassagemTest, NumbersLinesPerTicketAndWritesTheBlockWithTheTicke
         << primeiro;
     EXPECT_NE(primeiro.find(" ( Servidor ) \r\nPoltrona 12\r\nLinha 1000"), std::string::npos) << primeiro;
     EXPECT_EQ(Bloco(Passagem, "02").rfind("Operação.....: Cancelamento\r\nAutorização..: Supervisor 7\r\n"
-                                          "Servidor DS..: 1414\r\n",
+                                          "Servidor DS..: " + std::to_string(velumar::test::PortaDoProcesso()) + "\r\n",
                                           0),
               0u);
 

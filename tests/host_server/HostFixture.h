@@ -68,7 +68,7 @@ public:
     static void Publish(platform::rpc::MethodTable<TSMTesteFechado>& t) { t.Publish("Ativo", &TSMTesteFechado::Ativo); }
 };
 
-inline int PortaDoProcesso() { return 20000 + int(::getpid() % 20000); }
+using velumar::test::PortaDoProcesso;
 
 // The process's instance folder and INI, made once.
 inline const std::string& Instancia() {

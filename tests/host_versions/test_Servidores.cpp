@@ -211,7 +211,7 @@ TEST_F(ServidoresTest, ServerStatusReportsPoolsAndDatabaseSettingsWithUnsetOutpu
     EXPECT_EQ(r.Out.at(7), json::value(ConfigLocal().GetPortaLeitura()));
     EXPECT_EQ(r.Out.at(8), json::value(0));
 
-    EXPECT_EQ(Pdv->Principal("ServidorDS").Result, json::value(1414));
+    EXPECT_EQ(Pdv->Principal("ServidorDS").Result, json::value(velumar::test::PortaDoProcesso()));
     EXPECT_EQ(Pdv->Principal("Ativo").Result, json::value(true));
 }
 

@@ -42,10 +42,22 @@ inline void GravarBancoNoIni(TConfigLocal& c) {
     c.SetSSenhaLeitura(l.Password);
 }
 
+// The TCP port a test process writes in its INI. The server's identity in the session
+// table is "<address>:<port>" and a starting server closes the sessions left active under
+// its identity, so two test processes must never share it: the port is one the system
+// handed out to a socket this process keeps bound until it ends (the listeners take free
+// ports of their own anyway).
+inline int PortaDoProcesso() {
+    static boost::asio::io_context ioc;
+    static boost::asio::ip::tcp::acceptor reserva(
+        ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+    return int(reserva.local_endpoint().port());
+}
+
 // Makes the folder "velumar_<nome>_<pid>" under the temporary folder (and `subpasta`
 // inside it when given), removed when the process ends, sets it as the process's
-// instance folder and writes the INI: the private database and TCP port 1414 (the
-// listeners take free ports anyway). Gives the folder with its trailing slash.
+// instance folder and writes the INI: the private database and the process's own TCP
+// port. Gives the folder with its trailing slash.
 // Callers keep the result in a function-local static so this runs once per process.
 inline std::string CriarPastaInstancia(const std::string& nome, const std::string& subpasta = {}) {
     auto dir = std::filesystem::temp_directory_path() / ("velumar_" + nome + "_" + std::to_string(::getpid()));
@@ -64,7 +76,7 @@ inline std::string CriarPastaInstancia(const std::string& nome, const std::strin
     removedores.back()->d = dir;
     SetExeFolder(p);
     TConfigLocal& c = ConfigLocal();
-    c.SetDatasnapPortaTCP(1414);
+    c.SetDatasnapPortaTCP(PortaDoProcesso());
     GravarBancoNoIni(c);
     return p;
 }
