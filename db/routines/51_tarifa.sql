@@ -48,7 +48,7 @@ BEGIN
            AS TarifaPrecificada,
          Id AS Precificacao_Id, PrecificacaoPorPoltrona, Preco, PrecoApOtimo, PrecoApBom, PrecoApMedio,
          PrecoApMinimo, PrecoApNenhum, PrecoEspacoPanoramico, PrecoEspacoConfort, PrecoEspacoEconomico,
-         PrecoEspacoMulher, PrecoEspacoNenhum, pCanalVenda AS Param_CanalVenda, pTarifaTipo AS Param_TarifaTipo
+         PrecoEspacoMulher, PrecoEspacoNenhum, MemoriaCalculo, pCanalVenda AS Param_CanalVenda, pTarifaTipo AS Param_TarifaTipo
     FROM VRK.PrecificacaoRegra
    WHERE Ativo = 1 AND Origem_Id = pOrigem_Id AND Destino_Id = pDestino_Id
      AND (Viagem_Id IS NULL OR Viagem_Id = pViagem_Id)

@@ -187,6 +187,9 @@ CREATE TABLE IF NOT EXISTS VRK.PrecificacaoRegra (
   KEY IX_PrecificacaoRegra_Trecho (Origem_Id, Destino_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The text of the calculation behind a rule's prices, kept with the tickets it priced.
+ALTER TABLE VRK.PrecificacaoRegra ADD COLUMN IF NOT EXISTS MemoriaCalculo TEXT NULL;
+
 -- Per-seat discounts of a line (the seat-discount routine's stand-in table).
 CREATE TABLE IF NOT EXISTS VRK.DescontoPoltrona (
   Id INT NOT NULL AUTO_INCREMENT,

@@ -18,6 +18,7 @@
 #include "persons/uSMPessoa.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
+#include "pricing/uSMPrecificacao.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -51,7 +52,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
     {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", nullptr},
     {"DSCAlp", "TSMAlp", nullptr},
-    {"DSPrecificacao", "TSMPrecificacao", nullptr},
+    {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},

@@ -1,0 +1,371 @@
+// uSMPrecificacao: TSMPrecificacao's method table, the own pricing rules, the checks of the
+// outside service's rules, the seat spaces of a trip, the calculation memory of a ticket
+// and the module's error log (see uSMPrecificacao.h).
+#include "pricing/uSMPrecificacao.h"
+
+#include <cmath>
+
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "host/uLogArquivo.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMPrecificacaoComum.h"
+
+using platform::FieldType;
+using platform::Query;
+
+void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
+    t.Publish("BuscarRegraPrecificacao", &TSMPrecificacao::BuscarRegraPrecificacao, {"vConsPrecificacao"});
+    t.Publish("VerificaSeExistePrecificacao", &TSMPrecificacao::VerificaSeExistePrecificacao,
+              {"vConsPrecificacao"});
+    t.Publish("ConsPrecificacaoPoltronaTipo", &TSMPrecificacao::ConsPrecificacaoPoltronaTipo,
+              {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"});
+    t.Publish("PrecificacaoPoltronaTipo", &TSMPrecificacao::PrecificacaoPoltronaTipo,
+              {"iViagem_Id", "iSeccionamento_Id_Embarque"});
+    t.Publish("GravarMemoriaDeCalculo", &TSMPrecificacao::GravarMemoriaDeCalculo,
+              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"});
+}
+
+namespace precificacao {
+
+TVelumarServidor& Servidor() {
+    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
+    return *VelumarServidor;
+}
+
+std::string Mensagem(const std::exception& e) {
+    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
+    return e.what();
+}
+
+void LogPrecificacao(const std::string& texto) {
+    if (VelumarServidor) VelumarServidor->LogPrecificacao(texto);
+}
+
+std::string Chave(int32_t n) {
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
+}
+
+std::string Chave(const std::string& codigo) {
+    return codigo.size() < 2 ? std::string(2 - codigo.size(), '0') + codigo : codigo;
+}
+
+std::string Valor(platform::Currency v) { return FormatMoney(static_cast<long double>(v.ToDouble())); }
+
+void Acrescentar(std::string& lista, const std::string& entrada) {
+    if (!lista.empty()) lista += ';';
+    lista += entrada;
+}
+
+std::string Aproveitamento(const std::string& tipo) {
+    const std::string t = platform::LowerCase(tipo);
+    if (t == "mlaprovotimo") return "Ótimo";
+    if (t == "mlaprovbom") return "Bom";
+    if (t == "mlaprovmedio") return "Médio";
+    if (t == "mlaprovminimo") return "Mínimo";
+    return {};
+}
+
+}  // namespace precificacao
+
+using namespace precificacao;
+
+platform::Connection* TSMPrecificacao::Gravacao() {
+    if (FConexao) return FConexao;
+    return Servidor().ConexaoMysqlGravacao();
+}
+
+platform::Connection* TSMPrecificacao::Leitura() {
+    if (FConexao) return FConexao;
+    return Servidor().ConexaoMysqlLeitura();
+}
+
+// The agency id of a code (0 when none); the existence checks ask with LIMIT 1.
+int32_t TSMPrecificacao::SeccionamentoId(const std::string& codigo, bool limite) {
+    Query q;
+    q.SetConnection(Leitura());
+    q.SetSQL(limite ? "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"
+                    : "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(codigo);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+void TSMPrecificacao::BuscarRegraPrecificacao(TConsPrecificacaoV2& c) {
+    const int32_t logFormatacao = TParametro().AsInteger("HabilitaLogErrorFormatacao");
+    Query q;
+    q.SetConnection(Gravacao());
+    q.SetSQL(
+        "CALL Proc_ConsPrecificacao(   :TarifaBase,   :TarifaTipo,  :VendaData,   :VendaHora,   :ViagemData,   "
+        ":ViagemHora,   :Viagem_Id,   :Categoria_Id,   :Origem_Id,   :Destino_Id,   :Embarque_Id,   "
+        ":Desembarque_Id,   :Agencia_Id,   :CanalVenda);");
+    q.ParamByName("TarifaBase").SetAsCurrency(c.TarifaBase);
+    q.ParamByName("TarifaTipo").SetAsString(c.TipoTarifa == tpParcial ? "Parcial" : "Normal");
+    q.ParamByName("VendaData").SetAsDate(platform::DateOf(c.DataVenda));
+    q.ParamByName("VendaHora").SetAsTime(platform::TimeOf(platform::Now()));
+    q.ParamByName("ViagemData").SetAsDate(platform::DateOf(c.DataViagem));
+    q.ParamByName("ViagemHora").SetAsTime(platform::TimeOf(c.ViagemData));
+    q.ParamByName("Viagem_Id").SetAsInteger(c.Viagem_Id);
+    q.ParamByName("Categoria_Id").SetAsInteger(c.TipoVeiculo_Id);
+    q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, false));
+    q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, false));
+    q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, false));
+    q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, false));
+    q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
+    q.ParamByName("CanalVenda").SetAsString("Agências próprias");
+    try {
+        q.Open();
+    } catch (const std::exception& e) {
+        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
+        const std::string forma = pe ? pe->ClassName() + ": " + pe->Message() : std::string(e.what());
+        throw platform::Exception("Erro ao consultar precificação: " + Mensagem(e) + " - " + forma);
+    }
+    const Currency zero;
+    c.Precificacao_Id = 0;
+    c.TemDescontoPoltrona = false;
+    c.TarifaPrecificada = c.PrecoApOtimo = c.PrecoApBom = c.PrecoApMedio = c.PrecoApMinimo = c.PrecoApNenhum = zero;
+    c.PrecoEspacoPanoramico = c.PrecoEspacoConfort = c.PrecoEspacoEconomico = c.PrecoEspacoMulher =
+        c.PrecoEspacoNenhum = zero;
+    c.MemoriaDeCalculo.clear();
+    if (!q.IsEmpty()) {
+        auto preco = [&](const char* nome) {
+            const platform::Field& f = q.FieldByName(nome);
+            return f.IsNull() ? zero : f.AsCurrency();
+        };
+        c.Precificacao_Id = q.FieldByName("Precificacao_Id").AsInteger();
+        c.TemDescontoPoltrona = q.FieldByName("PrecificacaoPorPoltrona").AsInteger() != 0;
+        c.PrecoApOtimo = preco("PrecoApOtimo");
+        c.PrecoApBom = preco("PrecoApBom");
+        c.PrecoApMedio = preco("PrecoApMedio");
+        c.PrecoApMinimo = preco("PrecoApMinimo");
+        c.PrecoApNenhum = preco("PrecoApNenhum");
+        c.PrecoEspacoPanoramico = preco("PrecoEspacoPanoramico");
+        c.PrecoEspacoConfort = preco("PrecoEspacoConfort");
+        c.PrecoEspacoEconomico = preco("PrecoEspacoEconomico");
+        c.PrecoEspacoMulher = preco("PrecoEspacoMulher");
+        c.PrecoEspacoNenhum = preco("PrecoEspacoNenhum");
+        // The base is always TarifaPrecificada; the class prices become surcharges on it.
+        if (preco("Preco") != zero) {
+            c.TarifaPrecificada = preco("Preco");
+        } else if (c.PrecoApNenhum != zero) {
+            c.TarifaPrecificada = c.PrecoApNenhum;
+            c.PrecoApOtimo -= c.PrecoApNenhum;
+            c.PrecoApBom -= c.PrecoApNenhum;
+            c.PrecoApMedio -= c.PrecoApNenhum;
+            c.PrecoApMinimo -= c.PrecoApNenhum;
+            c.PrecoApNenhum = zero;
+        } else {
+            c.TarifaPrecificada = c.PrecoEspacoNenhum;
+            c.PrecoEspacoPanoramico -= c.PrecoEspacoNenhum;
+            c.PrecoEspacoConfort -= c.PrecoEspacoNenhum;
+            c.PrecoEspacoEconomico -= c.PrecoEspacoNenhum;
+            c.PrecoEspacoMulher -= c.PrecoEspacoNenhum;
+            c.PrecoEspacoNenhum = zero;
+        }
+        const platform::Field& m = q.FieldByName("MemoriaCalculo");
+        c.MemoriaDeCalculo = m.IsNull() ? std::string() : m.AsString();
+    }
+    q.Close();
+    if (logFormatacao == 1) GravarLogErro(c.MemoriaDeCalculo);
+}
+
+namespace {
+
+void Datas(Query& q, const TConsPrecificacaoV2& c) {
+    q.ParamByName("VendaData").SetAsDate(platform::DateOf(c.VendaData));
+    q.ParamByName("ViagemData").SetAsDate(platform::DateOf(c.ViagemData));
+}
+
+void IdOuNulo(Query& q, const char* nome, int32_t id) {
+    if (id == 0) q.ParamByName(nome).Clear(FieldType::Integer);
+    else q.ParamByName(nome).SetAsInteger(id);
+}
+
+// The existence checks read their one value; a failure is logged under the check's name
+// and raised (there is no answer to read).
+bool Existe(Query& q, const std::string& nome) {
+    try {
+        q.Open();
+        if (q.IsEmpty()) throw platform::Exception("Consulta sem resultado.");
+        return q.FieldByName("ExistePrecificacao").AsInteger() == 1;
+    } catch (const std::exception& e) {
+        LogPrecificacao(nome + ": " + Mensagem(e));
+        throw;
+    }
+}
+
+}  // namespace
+
+bool TSMPrecificacao::VerificaSeExistePrecificacao(TConsPrecificacaoV2& c) {
+    Query q;
+    q.SetConnection(Gravacao());
+    q.SetSQL(
+        "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, :Embarque_Id, "
+        ":Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, :Categoria_Id, \"Agências próprias\"),0) "
+        "AS ExistePrecificacao;");
+    try {
+        Datas(q, c);
+        q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, true));
+        q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, true));
+        q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
+        q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
+    } catch (const std::exception& e) {
+        LogPrecificacao("VerificaSeExistePrecificacao: " + Mensagem(e));
+        throw;
+    }
+    q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
+    q.ParamByName("Linha_Id").SetAsInteger(c.Linha_Id);
+    IdOuNulo(q, "Horario_Id", c.Horario_Id);
+    IdOuNulo(q, "Viagem_Id", c.Viagem_Id);
+    q.ParamByName("Categoria_Id").SetAsInteger(c.TipoVeiculo_Id);
+    return Existe(q, "VerificaSeExistePrecificacao");
+}
+
+bool TSMPrecificacao::VerificaSeExistePrecificacaoZozidIdoz(TConsPrecificacaoV2& c) {
+    Query q;
+    q.SetConnection(Leitura());
+    q.SetSQL(
+        "SELECT IFNULL(Func_ConsPrecificacaoZozididoz(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
+        ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Categoria_Id, \"Agências próprias\"),0)"
+        " AS ExistePrecificacao;");
+    try {
+        Datas(q, c);
+        q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, true));
+        q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, true));
+        q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
+        q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
+    } catch (const std::exception& e) {
+        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdoz: " + Mensagem(e));
+        throw;
+    }
+    q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
+    q.ParamByName("Linha_Id").SetAsInteger(c.Linha_Id);
+    IdOuNulo(q, "Horario_Id", c.Horario_Id);
+    q.ParamByName("Categoria_Id").SetAsInteger(c.TipoVeiculo_Id);
+    return Existe(q, "VerificaSeExistePrecificacaoZozidIdoz");
+}
+
+void TSMPrecificacao::VerificaSeExistePrecificacaoZozidIdozV1(TConsPrecificacaoV2& c) {
+    // A failure here only means no outside rule: the request stays as it was.
+    try {
+        Query q;
+        q.SetConnection(Leitura());
+        q.SetSQL(
+            "CALL Proc_ConsPrecificacaoZozididoz(:VendaData, :ViagemData, :Linha_Id, :Horario_Id, :Viagem_id, "
+            ":Origem_Id, :Destino_Id, :Embarque_Id, :Desembarque_Id, :Categoria_Id, :Agencia_Id, :Funcionario_id); ");
+        Datas(q, c);
+        q.ParamByName("Linha_Id").SetAsInteger(c.Linha_Id);
+        IdOuNulo(q, "Horario_Id", c.Horario_Id);
+        q.ParamByName("Viagem_id").SetAsInteger(c.Viagem_Id);
+        q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, true));
+        q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, true));
+        q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
+        q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
+        q.ParamByName("Categoria_Id").SetAsInteger(c.TipoVeiculo_Id);
+        q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
+        q.ParamByName("Funcionario_id").SetAsInteger(c.Funcionario_Id);
+        q.Open();
+        if (q.IsEmpty()) return;
+        c.RegraPoltrona = q.FieldByName("ExisteRegraDePoltrona").AsInteger() == 1;
+        c.RegraAproveitamento = q.FieldByName("ExisteRegraDeAproveitamento").AsInteger() == 1;
+        c.Precificacao_Id = q.FieldByName("Id").AsInteger();
+    } catch (const std::exception& e) {
+        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdozV1: " + Mensagem(e));
+    }
+}
+
+std::string TSMPrecificacao::ConsPrecificacaoPoltronaTipo(int32_t iViagem_Id, int32_t iSeccionamento_Id_Embarque,
+                                                          int32_t iPoltrona) {
+    try {
+        Query q;
+        q.SetConnection(Gravacao());
+        q.SetSQL("SELECT Func_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Seccionamento_Id_Embarque, :Poltrona)");
+        q.ParamByName("Viagem_Id").SetAsInteger(iViagem_Id);
+        q.ParamByName("Seccionamento_Id_Embarque").SetAsInteger(iSeccionamento_Id_Embarque);
+        q.ParamByName("Poltrona").SetAsInteger(iPoltrona);
+        q.Open();
+        return q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    } catch (const std::exception& e) {
+        LogPrecificacao("ConsPrecificacaoPoltronaTipo: " + Mensagem(e));
+        throw;
+    }
+}
+
+platform::Variant TSMPrecificacao::PrecificacaoPoltronaTipo(int32_t iViagem_Id, int32_t iSeccionamento_Id_Embarque) {
+    Query q;
+    q.SetConnection(Gravacao());
+    q.SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Seccionamento_Id_Embarque);");
+    q.ParamByName("Viagem_Id").SetAsInteger(iViagem_Id);
+    q.ParamByName("Seccionamento_Id_Embarque").SetAsInteger(iSeccionamento_Id_Embarque);
+    try {
+        q.Open();
+    } catch (const std::exception& e) {
+        LogPrecificacao("PrecificacaoPoltronaTipo: " + Mensagem(e));
+        throw;
+    }
+    return Servidor().ResultOleVariantQuery(q);
+}
+
+bool TSMPrecificacao::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
+                                             Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                             const std::string& sTexto) {
+    try {
+        Query q;
+        q.SetConnection(Gravacao());
+        q.SetSQL(
+            "INSERT INTO DaROD.MSGPA50MemoriaCalculo (MSGPA50_Id, Precificacao_Id, TarifaPraticada, "
+            "TarifaPrecificada, MemoriaCalculo) VALUES  (:MSGPA50_Id, :Precificacao_Id, :TarifaPraticada, "
+            ":TarifaPrecificada, :MemoriaCalculo); ");
+        q.ParamByName("MSGPA50_Id").SetAsInteger(iPassagem_Id);
+        q.ParamByName("Precificacao_Id").SetAsInteger(iPrecificacao_Id);
+        q.ParamByName("TarifaPraticada").SetAsCurrency(dTarifaPraticada);
+        q.ParamByName("TarifaPrecificada").SetAsCurrency(dTarifaPrecificada);
+        q.ParamByName("MemoriaCalculo").SetAsString(sTexto);
+        q.ExecSQL();
+        return true;
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gravar memória de cálculo precificação! " + Mensagem(e));
+    }
+}
+
+bool TSMPrecificacao::VerificarVendaMelhorIdade(const std::string& sLinha_Codigo, int32_t iAgencia_Id,
+                                                TDateTime dHorario, TDateTime dData) {
+    Query q;
+    q.SetConnection(Gravacao());
+    q.SetSQL(
+        "SELECT Horario.Id FROM Horario JOIN Linha ON Linha.Id = Horario.Linha_Id WHERE Linha.Codigo = "
+        ":CodigoLinha   AND Horario.HoraSaida = :Horario   AND Horario.VendaMelhorIdade = 1 ");
+    q.ParamByName("CodigoLinha").SetAsString(sLinha_Codigo);
+    q.ParamByName("Horario").SetAsTime(platform::TimeOf(dHorario));
+    q.Open();
+    if (q.IsEmpty()) return false;
+    q.Close();
+    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    return evento->VerificaRegraPorDataVigente(iAgencia_Id, 6, platform::DateOf(dData));
+}
+
+platform::Currency TSMPrecificacao::CalcularPercentualAcumulado(Currency a, Currency b) {
+    // Each discount applies to what the previous one left; four decimals kept between them.
+    Currency v = Currency(100);
+    for (Currency p : {a, b}) v = RoundTo(v - v * p / Currency(100), -4);
+    const long double r = TruncateDecimals(static_cast<long double>((Currency(100) - v).ToDouble()), 2);
+    return Currency::FromDouble(static_cast<double>(r));
+}
+
+void TSMPrecificacao::GravarLogErro(const std::string& sTexto) {
+    const platform::TDateTime agora = platform::Now();
+    // One line appended under the file's lock: sessions writing at the same moment never
+    // lose each other's lines.
+    logarquivo::Gravar(ExeFolder() + "error_precificacao.log",
+                       platform::FormatDateTime("dd/mm/yyyy", agora) + " às " +
+                           platform::FormatDateTime("hh:nn:ss", agora) + " = " + logarquivo::UmaLinha(sTexto) +
+                           "\n");
+}

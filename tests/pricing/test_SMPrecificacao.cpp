@@ -1,0 +1,93 @@
+// The pricing module's look-ups over TCP against the private database: the seat spaces of
+// a trip (the packet the seat map copies), the space of one seat, and the calculation
+// memory of a ticket written in the caller's transaction.
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EventoTeste.h"
+#include "PrecificacaoTeste.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMPrecificacao.h"
+
+namespace {
+
+class SMPrecificacaoTest : public eventotest::EventoTest {
+protected:
+    void SetUp() override {
+        EventoTest::SetUp();
+        precificacaotest::GarantirMundo(*db);
+    }
+    eventotest::json::value Chamar(const std::string& metodo, eventotest::json::array args = {}) {
+        return Pdv.Call("TSMPrecificacao", metodo, std::move(args)).Result;
+    }
+};
+
+TEST_F(SMPrecificacaoTest, SeatSpacesOfATripListEverySeatWithTheTripsOwnSpaceFirst) {
+    const auto r = Chamar("PrecificacaoPoltronaTipo", {52001, 52003});
+    const std::vector<std::string> poltronas = eventotest::ColunaDe(r, "Poltrona");
+    const std::vector<std::string> tipos = eventotest::ColunaDe(r, "Tipo");
+    ASSERT_EQ(poltronas.size(), 44u);
+    std::map<std::string, std::string> porPoltrona;
+    for (size_t i = 0; i < poltronas.size(); ++i) porPoltrona[poltronas[i]] = tipos[i];
+    EXPECT_EQ(poltronas.front(), "1");
+    EXPECT_EQ(poltronas.back(), "44");
+    EXPECT_EQ(porPoltrona["1"], "Espaço panorâmico");
+    EXPECT_EQ(porPoltrona["2"], "Espaço confort");  // the trip's row beats the layout's
+    EXPECT_EQ(porPoltrona["5"], "Espaço mulher");
+    EXPECT_EQ(porPoltrona["44"], "Normal");
+
+    // A trip without a layout: the packet keeps its columns and has no rows.
+    const auto vazio = Chamar("PrecificacaoPoltronaTipo", {52002, 52003});
+    EXPECT_TRUE(eventotest::ColunaDe(vazio, "Tipo").empty());
+}
+
+TEST_F(SMPrecificacaoTest, SpaceOfOneSeat) {
+    struct Caso {
+        int viagem, poltrona;
+        const char* tipo;
+    };
+    const std::vector<Caso> casos = {
+        {52001, 3, "Espaço panorâmico"}, {52001, 2, "Espaço confort"}, {52001, 5, "Espaço mulher"},
+        {52001, 30, "Normal"},           {52001, 45, ""},              {52002, 1, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.viagem) + "/" + std::to_string(c.poltrona));
+        EXPECT_EQ(Chamar("ConsPrecificacaoPoltronaTipo", {c.viagem, 52003, c.poltrona}).as_string(), c.tipo);
+    }
+}
+
+TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
+    const int passagem = 52000000 + int(::getpid() % 100000);
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagem));
+    EXPECT_TRUE(Chamar("GravarMemoriaDeCalculo", {passagem, 52001, 100.5, 90.25, "base 90,25 + ótimo"}).as_bool());
+    platform::Query q;
+    q.SetConnection(db.get());
+    q.SetSQL("SELECT Precificacao_Id, TarifaPraticada, TarifaPrecificada, MemoriaCalculo"
+             " FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = :Id");
+    q.ParamByName("Id").SetAsInteger(passagem);
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 52001);
+    EXPECT_EQ(q.Fields(1).AsCurrency(), platform::Currency::FromDouble(100.5));
+    EXPECT_EQ(q.Fields(2).AsCurrency(), platform::Currency::FromDouble(90.25));
+    EXPECT_EQ(q.Fields(3).AsString(), "base 90,25 + ótimo");
+    q.Close();
+
+    // In process, inside a transaction the caller rolls back, nothing stays.
+    auto modulo = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+    auto outra = velumar::test::OpenTestDb();
+    modulo->SetConexao(outra.get());
+    outra->StartTransaction();
+    EXPECT_TRUE(modulo->GravarMemoriaDeCalculo(passagem + 1, 52001, platform::Currency(1), platform::Currency(2), "x"));
+    outra->Rollback();
+    q.ParamByName("Id").SetAsInteger(passagem + 1);
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+}
+
+}  // namespace
