@@ -342,14 +342,22 @@ bool Same(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Some writers name the size and subtype attributes in lower case ("width", "subtype"):
+// without them a memo would read as bytes and its text as broken base64.
+std::string_view AttrAnyCase(const xmlNode* n, const char* upper, const char* lower, std::string& scratch) {
+    std::string_view s = Attr(n, upper, scratch);
+    return s.empty() ? Attr(n, lower, scratch) : s;
+}
+
 PacketField ReadField(const xmlNode* n) {
     std::string s1, s2, s3;
     PacketField f;
     f.Name = std::string(Attr(n, "attrname", s1));
     if (f.Name.empty()) ThrowInvalidDataPacket();
     std::string_view type = Attr(n, "fieldtype", s2);
-    std::string_view sub = Attr(n, "SUBTYPE", s3);
+    std::string_view sub = AttrAnyCase(n, "SUBTYPE", "subtype", s3);
     int width = AttrInt(n, "WIDTH");
+    if (width == 0) width = AttrInt(n, "width");
     f.Required = AttrTrue(n, "required");
     f.ReadOnly = AttrTrue(n, "readonly");
     bool autoinc = Same(sub, "Autoinc");

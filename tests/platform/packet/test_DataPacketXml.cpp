@@ -362,6 +362,41 @@ TEST(DataPacketXml, ReadsPacketsOfOtherWriters) {
               p->ToXml().find("<PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1046\" CHANGE_LOG=\"2 0 4\"/>"));
 }
 
+TEST(DataPacketXml, SizeAndSubtypeAreReadInEitherLetterCase) {
+    // Another client dataset writes "width" and "subtype": its memo keeps its plain text
+    // (read as bytes it would be taken for base64) and its money field stays money.
+    const char* xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD width="10" attrname="Nome" fieldname="Nome" fieldtype="string"/>
+<FIELD subtype="Money" attrname="Valor" fieldtype="r8"/>
+<FIELD subtype="Text" attrname="Obs" fieldtype="bin.hex"/>
+<FIELD subtype="Binary" attrname="Foto" fieldtype="bin.hex"/>
+<FIELD subtype="Autoinc" attrname="Chave" fieldtype="i4"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW Nome="Ação" Valor="12.3456" Obs="a &lt;b&gt;" Foto="YQ==" Chave="7"/>
+</ROWDATA></DATAPACKET>)";
+    auto p = DataPacket::FromXml(xml);
+    ASSERT_EQ(5u, p->FieldCount());
+    struct Caso {
+        FieldType tipo;
+        int tamanho;
+        Variant valor;
+    };
+    const Caso casos[] = {
+        {FieldType::String, 10, Variant(std::string("Ação"))},
+        {FieldType::Currency, 0, Variant(Currency::FromPlainString("12.3456"))},
+        {FieldType::Memo, 0, Variant(std::string("a <b>"))},
+        {FieldType::Blob, 0, Variant(Bytes{"a"})},
+        {FieldType::AutoInc, 0, Variant(int64_t(7))},
+    };
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        SCOPED_TRACE(p->Field(i).Name);
+        EXPECT_EQ(casos[i].tipo, p->Field(i).Type);
+        EXPECT_EQ(casos[i].tamanho, p->Field(i).Size);
+        EXPECT_TRUE(SameValue(casos[i].valor, p->Value(0, i)));
+    }
+}
+
 TEST(DataPacketXml, AnEmptyResultKeepsItsFieldList) {
     DataPacket p({F("Id", FieldType::Integer), F("Nome", FieldType::String, 10)});
     std::string xml = p.ToXml();
