@@ -19,6 +19,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
+#include "pricing/uSMTarifa.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -61,7 +62,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSVendaBilhete", "TSMVendaBilhete", nullptr},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
     {"DSPagamento", "TSMPagamento", nullptr},
-    {"DSCTarifa", "TSMTarifa", nullptr},
+    {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
     {"DSCarteiraDigital", "TSMCarteiraDigital", nullptr},
     {"DSCVendas", "TSMVendas", nullptr},
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", nullptr},

@@ -1,0 +1,95 @@
+// uSMTarifaViagem: the departure look-ups of TSMTarifa (see uSMTarifa.h): the departure
+// times of a line on a date and the schedule, trip, seat-map and vehicle type ids of one
+// departure, named as the point-of-sale operator names it. One query each on the
+// session's read connection; line and direction compare in upper case and the departure
+// time is bound as text.
+#include <exception>
+
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMTarifa.h"
+
+void TSMTarifa::PublishViagem(platform::rpc::MethodTable<TSMTarifa>& t) {
+    t.Publish("getHorarios", &TSMTarifa::getHorarios, {"pLinha", "pSentido", "pDataSaida"});
+    t.Publish("getHorario_id", &TSMTarifa::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
+    t.Publish("getViagem_id", &TSMTarifa::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
+    t.Publish("getMapaPoltrona_id", &TSMTarifa::getMapaPoltrona_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
+    t.Publish("getVeiculo", &TSMTarifa::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
+}
+
+namespace {
+
+// Only lines with both end agencies, only schedules with a trip on the date.
+constexpr const char* kPartidas =
+    " from vrk.horario"
+    " join vrk.linha on linha.id = horario.linha_id"
+    " join vrk.seccionamento secIni on secIni.id = linha.SeccionamentoOrigem_id"
+    " join vrk.seccionamento secFim on secFim.id = linha.SeccionamentoDestino_id"
+    " join vrk.viagem on viagem.Horario_ID = horario.id"
+    " where upper(linha.codigo) = upper(:pLinha)"
+    " and viagem.datasaida = :pDataSaida"
+    " and upper(horario.sentido) = upper(:pSentido)";
+
+std::string Mensagem(const std::exception& e) {
+    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
+    return e.what();
+}
+
+}  // namespace
+
+std::string TSMTarifa::getHorarios(const std::string& pLinha, const std::string& pSentido,
+                                   TDateTime pDataSaida) {
+    if (pLinha.empty()) return {};
+    try {
+        auto q = QueryLeitura(std::string("select group_concat(horario.horasaida order by horario.horasaida)") +
+                              kPartidas);
+        q->ParamByName("pLinha").SetAsString(pLinha);
+        q->ParamByName("pDataSaida").SetAsDate(platform::DateOf(pDataSaida));
+        q->ParamByName("pSentido").SetAsString(pSentido);
+        q->Open();
+        return q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao consultar horários: " + Mensagem(e));
+    }
+}
+
+int32_t TSMTarifa::IdPartida(const char* coluna, const char* prefixo, const std::string& pLinha,
+                             const std::string& pSentido, const std::string& pHorario, TDateTime pDataSaida) {
+    if (pLinha.empty() || pSentido.empty() || pHorario.empty()) return 0;
+    try {
+        // Several trips of one departure: the lowest trip id answers, the same every time.
+        auto q = QueryLeitura(std::string("select ") + coluna + kPartidas +
+                              " and horario.horasaida = :pHorario order by viagem.id limit 1");
+        q->ParamByName("pLinha").SetAsString(pLinha);
+        q->ParamByName("pDataSaida").SetAsDate(platform::DateOf(pDataSaida));
+        q->ParamByName("pSentido").SetAsString(pSentido);
+        q->ParamByName("pHorario").SetAsString(pHorario);
+        q->Open();
+        return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
+    } catch (const std::exception& e) {
+        if (!prefixo) throw;
+        throw platform::Exception(prefixo + Mensagem(e));
+    }
+}
+
+int32_t TSMTarifa::getHorario_id(const std::string& pLinha, const std::string& pSentido,
+                                 const std::string& pHorario, TDateTime pDataSaida) {
+    return IdPartida("horario.id", "Erro ao consultar id do horário: ", pLinha, pSentido, pHorario, pDataSaida);
+}
+
+int32_t TSMTarifa::getViagem_id(const std::string& pLinha, const std::string& pSentido,
+                                const std::string& pHorario, TDateTime pDataSaida) {
+    return IdPartida("viagem.id", "Erro ao consultar id da viagem: ", pLinha, pSentido, pHorario, pDataSaida);
+}
+
+int32_t TSMTarifa::getMapaPoltrona_id(const std::string& pLinha, const std::string& pSentido,
+                                      const std::string& pHorario, TDateTime pDataSaida) {
+    // The database's error reaches the caller as it is.
+    return IdPartida("viagem.MapaPoltrona_id", nullptr, pLinha, pSentido, pHorario, pDataSaida);
+}
+
+int32_t TSMTarifa::getVeiculo(const std::string& pLinha, const std::string& pSentido,
+                              const std::string& pHorario, TDateTime pDataSaida) {
+    return IdPartida("horario.TipoVeiculo_id", "Erro ao consultar tipo do veiculo: ", pLinha, pSentido, pHorario,
+                     pDataSaida);
+}
