@@ -23,15 +23,16 @@ INSERT IGNORE INTO VRK.LinhaKmTempo (Id, ItinerarioLinhaRota_Id, ComplementoRota
 INSERT IGNORE INTO VRK.LinhaVia (Id, Linha_Id, Seccionamento_Id) VALUES (4001, 4001, 2202), (4002, 4001, 2203);
 
 -- Layouts: 4001 two floors, conventional from seat 1 and executive from seat 9 (mixed);
--- 4002 one floor of eight conventional seats.
+-- 4002 one floor of eight conventional seats. Four columns a floor, as the seat-map grids
+-- draw them.
 INSERT IGNORE INTO VRK.MapaPoltrona (Id, Descricao, TipoVeiculoMisto) VALUES
   (4001, 'Double deck 12 lugares', 1), (4002, 'Convencional 8 lugares', 0);
 INSERT IGNORE INTO VRK.MapaPoltronaItem (Id, MapaPoltrona_Id, Numero, Linha, Coluna, Andar) VALUES
-  (4001, 4001, 1, 1, 1, 1), (4002, 4001, 2, 1, 2, 1), (4003, 4001, 3, 1, 4, 1), (4004, 4001, 4, 1, 5, 1),
-  (4005, 4001, 5, 2, 1, 1), (4006, 4001, 6, 2, 2, 1), (4007, 4001, 7, 2, 4, 1), (4008, 4001, 8, 2, 5, 1),
-  (4009, 4001, 9, 1, 1, 2), (4010, 4001, 10, 1, 2, 2), (4011, 4001, 11, 1, 4, 2), (4012, 4001, 12, 1, 5, 2),
-  (4013, 4002, 1, 1, 1, 1), (4014, 4002, 2, 1, 2, 1), (4015, 4002, 3, 1, 4, 1), (4016, 4002, 4, 1, 5, 1),
-  (4017, 4002, 5, 2, 1, 1), (4018, 4002, 6, 2, 2, 1), (4019, 4002, 7, 2, 4, 1), (4020, 4002, 8, 2, 5, 1);
+  (4001, 4001, 1, 1, 1, 1), (4002, 4001, 2, 1, 2, 1), (4003, 4001, 3, 1, 3, 1), (4004, 4001, 4, 1, 4, 1),
+  (4005, 4001, 5, 2, 1, 1), (4006, 4001, 6, 2, 2, 1), (4007, 4001, 7, 2, 3, 1), (4008, 4001, 8, 2, 4, 1),
+  (4009, 4001, 9, 1, 1, 2), (4010, 4001, 10, 1, 2, 2), (4011, 4001, 11, 1, 3, 2), (4012, 4001, 12, 1, 4, 2),
+  (4013, 4002, 1, 1, 1, 1), (4014, 4002, 2, 1, 2, 1), (4015, 4002, 3, 1, 3, 1), (4016, 4002, 4, 1, 4, 1),
+  (4017, 4002, 5, 2, 1, 1), (4018, 4002, 6, 2, 2, 1), (4019, 4002, 7, 2, 3, 1), (4020, 4002, 8, 2, 4, 1);
 INSERT IGNORE INTO VRK.MapaPoltronaTipoVeiculo (Id, MapaPoltrona_Id, TipoVeiculo_Id, PoltronaInicial) VALUES
   (4001, 4001, 3101, 1), (4002, 4001, 3102, 9), (4003, 4002, 3101, 1);
 

@@ -73,6 +73,12 @@ void VerificarPrincipalSeccionamento(int32_t Seccionamento_Id) {
         throw platform::Exception(kMsgOutroSeccionamento);
 }
 
+void VerificarPrincipalSeccionamentoCodigo(const std::string& Seccionamento_Codigo) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (p && platform::Trim(p->Seccionamento_Codigo) != platform::Trim(Seccionamento_Codigo))
+        throw platform::Exception(kMsgOutroSeccionamento);
+}
+
 void VerificarPrincipalTerminal(int32_t Terminal_Id) {
     std::optional<Principal> p = PrincipalExigido();
     if (p && p->Terminal_Id != Terminal_Id) throw platform::Exception(kMsgOutroTerminal);

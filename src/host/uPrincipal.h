@@ -30,6 +30,8 @@ bool SessaoVinculadaAoPrincipal();
 void VerificarPrincipalUsuario(int32_t Usuario_Id);
 void VerificarPrincipalLogin(const std::string& Usuario_Login);  // ignoring letter case
 void VerificarPrincipalSeccionamento(int32_t Seccionamento_Id);
+// The agency by its code (blanks around either code ignored), same refusal text.
+void VerificarPrincipalSeccionamentoCodigo(const std::string& Seccionamento_Codigo);
 void VerificarPrincipalTerminal(int32_t Terminal_Id);
 // User and agency of the object (its terminal too, when it names one).
 void VerificarPrincipalSessao(const TSessao& Sessao);

@@ -11,7 +11,12 @@
 TSMHorarios::TSMHorarios() = default;
 TSMHorarios::~TSMHorarios() = default;
 
-void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) { PublishViagem(t); }
+void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
+    PublishViagem(t);
+    PublishConsulta(t);
+    PublishMapa(t);
+    PublishMarcacao(t);
+}
 
 void TSMHorarios::OnCreate() {
     FMapaLugar = std::make_unique<TKaMapaLugarDaRod>();

@@ -12,12 +12,14 @@
 // once it is written):
 //   uSMHorarios.cpp                Publish, creation and destruction, BuscarSeccionamentoId
 //   uSMHorariosViagem.cpp          PublishViagem     (trip identifiers)
+//   uSMHorariosConsulta.cpp        PublishConsulta   (look-ups of schedules and trips, fare
+//                                                     class, delay, trip revenue and distance)
+//   uSMHorariosMapa.cpp            PublishMapa       (seat maps)
+//   uSMHorariosMarcacao.cpp        PublishMarcacao   (seat holds)
 // Topics to come, each one .cpp with its PublishXxx, one section here and one line in
-// Publish: look-ups of schedules and trips (uSMHorariosConsulta), seat maps
-// (uSMHorariosMapa), seat holds (uSMHorariosMarcacao), seat status and seat checks
-// (uSMHorariosPoltrona), vacancies (uSMHorariosVagas), schedule and connection checks
-// (uSMHorariosVerificacao), connection itineraries (uSMHorariosConexao), schedule lists
-// (uSMHorariosLista).
+// Publish: seat status and seat checks (uSMHorariosPoltrona), vacancies
+// (uSMHorariosVagas), schedule and connection checks (uSMHorariosVerificacao), connection
+// itineraries (uSMHorariosConexao), schedule lists (uSMHorariosLista).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,12 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/core/Currency.h"
 #include "platform/rpc/Module.h"
 #include "schedules/KaMapaLugarDaRod.h"
+
+class TClasseTarifaria;
+class TKaHorario;
 
 class TSMHorarios : public platform::rpc::ServerModule {
 public:
@@ -45,6 +51,9 @@ public:
 
     static void Publish(platform::rpc::MethodTable<TSMHorarios>& t);
     static void PublishViagem(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishMapa(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishMarcacao(platform::rpc::MethodTable<TSMHorarios>& t);
 
     // The session's seat-map object (none before creation or after destruction).
     TKaMapaLugarDaRod* MapaLugar() const { return FMapaLugar.get(); }
@@ -70,7 +79,127 @@ public:
     bool VerificarVendaMultiplasTarifas(int32_t Horario_Id);
     // ---- end Viagem ----
 
+    // ---- Consulta ----
+    // Validates one schedule for a travel date (blocked and cancelled checks only; by
+    // departure date only when Metodo is exactly "hvDataSaida"): empty text and the
+    // direction, category and departure date found, or the validator's message.
+    // Categoria_Descricao always comes back empty; DataSaida is set only on success.
+    std::string BuscasDadosHorario(const std::string& Linha, const std::string& Origem, const std::string& Destino,
+                                   const std::string& Embarque, const std::string& Desembarque,
+                                   const std::string& Metodo, TDateTime DataHoraSaida, TDateTime DataAtual,
+                                   TDateTime DataViagem, int32_t Poltrona, std::string& Sentido,
+                                   std::string& Categoria_Codigo, std::string& Categoria_Descricao,
+                                   TDateTime& DataSaida);
+    // The schedules of a line (view View_Horario); Filtro is a client condition on the
+    // view's columns, checked by the database layer's filter grammar (blank: none).
+    Variant LocalizarHorarioDlg(const std::string& Linha_Codigo, const std::string& Horario_Sentido,
+                                const std::string& Filtro, TDateTime Horario_HoraSaida);
+    // The trips of a date range (view View_Viagem); a time of 0 is no condition.
+    Variant LocalizarViagem(TDateTime Viagem_DataInicial, TDateTime Viagem_DataFinal,
+                            const std::string& Linha_Codigo, const std::string& Horario_Sentido,
+                            TDateTime Horario_HoraSaida, TDateTime Viagem_HoraSaida, const std::string& Filtro);
+    // The fare class in force on the issue date for the line and stop pair (a pair
+    // registered one way serves both); the lowest class id wins among several. Fills the
+    // caller's object and answers true, or sets it to none and answers false.
+    bool ConsultarClasseTarifaria(TDateTime pDataEmissao, int32_t pLinha_Id, const std::string& pOrigem_Codigo,
+                                  const std::string& pDestino_Codigo,
+                                  std::shared_ptr<TClasseTarifaria>& ClasseTarifaria);
+    // How late the trip is at the farthest stop whose departure was recorded (at most
+    // one row: Codigo, Nome, TempoAtraso, TemTelemetria). Only the trip id is used.
+    Variant ConsultarTempoAtrasoETelemetria(int32_t pViagem_Id, int32_t pHorario_Id,
+                                            const std::string& pSeccionamento_Codigo, TDateTime pDataSaida);
+    // The intermediate trips of a line, direction, date and time (to the second).
+    Variant BuscarDadosViagem(const std::string& Linha, const std::string& Sentido, TDateTime DataViagem,
+                              TDateTime HoraViagem);
+    // The schedule validation with the sales-restriction check on: the failure message,
+    // empty when the schedule may be sold.
+    std::string VerificarHorarioRestricao(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
+                                          const std::string& Destino_Codigo, const std::string& Embarque_Codigo,
+                                          const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                          const std::string& Categoria_Codigo, const std::string& Metodo,
+                                          TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
+                                          bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id);
+    // Not published: the revenue the entry's departure has earned (valid seated tickets,
+    // less their recorded discounts; 0 when none), and its trip's total kilometres.
+    platform::Currency BuscarReceitaViagem(const TKaHorario& Horario);
+    platform::Currency BuscarKmTotalViagem(const TKaHorario& Horario);
+    // Not published: a stop's name from the session's seat map, else from the database;
+    // the code itself when neither has a name.
+    std::string BuscarNomeSeccionamento(const std::string& Codigo);
+    // ---- end Consulta ----
+
+    // ---- Mapa ----
+    // The seat map of a trip (or of a schedule on a departure date) for a stretch, as
+    // seen from a selling agency: the floor grids, the markings, the seat states, and
+    // per variant the seat-space prices, the per-ticket-type counts and the schedule's
+    // benefit multiplier. The packets come back through the var parameters; nothing is
+    // assigned when both ids are 0 or when the call fails. Inputs a variant does not set
+    // keep the session's previous value.
+    void CarregarMapaPoltrona(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao, Variant& pcdsSituacao,
+                              int32_t pHorario_Id, int32_t pViagem_Id, TDateTime pDataSaida,
+                              const std::string& pEmbarque, const std::string& pDesembarque,
+                              const std::string& pAgencia, int32_t pPassagem_Id, int32_t& pMapaPoltrona_Id,
+                              const std::string& pListaDescontoPoltrona);
+    void CarregarMapaPoltronaNew(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao, Variant& pcdsSituacao,
+                                 int32_t pHorario_Id, int32_t pViagem_Id, TDateTime pDataSaida,
+                                 const std::string& pEmbarque, const std::string& pDesembarque,
+                                 const std::string& pAgencia, int32_t pPassagem_Id, int32_t& pMapaPoltrona_Id,
+                                 const std::string& pListaDescontoPoltrona);
+    void CarregarMapaPoltronaPrecificacao(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao,
+                                          Variant& pcdsSituacao, Variant& pcdsEspaco, int32_t pHorario_Id,
+                                          int32_t pViagem_Id, TDateTime pDataSaida, const std::string& pEmbarque,
+                                          const std::string& pDesembarque, const std::string& pAgencia,
+                                          int32_t pPassagem_Id, int32_t& pMapaPoltrona_Id,
+                                          const std::string& pListaDescontoPoltrona);
+    void CarregarMapaPoltronaPrecificacao_v2(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao,
+                                             Variant& pcdsSituacao, Variant& pcdsEspaco, int32_t pHorario_Id,
+                                             int32_t pViagem_Id, TDateTime pDataSaida, TDateTime pDataViagemFiltro,
+                                             const std::string& pEmbarque, const std::string& pDesembarque,
+                                             const std::string& pAgencia, int32_t pPassagem_Id,
+                                             int32_t& pMapaPoltrona_Id, const std::string& pListaDescontoPoltrona);
+    void CarregarMapaPoltronaOperacaoSimultanea(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao,
+                                                Variant& pcdsSituacao, Variant& pcdsEspaco, int32_t pHorario_Id,
+                                                int32_t pViagem_Id, TDateTime pDataSaida,
+                                                TDateTime pDataViagemFiltro, const std::string& pEmbarque,
+                                                const std::string& pDesembarque, const std::string& pAgencia,
+                                                bool eOperacaoSimultanea, int32_t pPassagem_Id,
+                                                int32_t& pMapaPoltrona_Id,
+                                                const std::string& pListaDescontoPoltrona,
+                                                int32_t& iMultiplicadorBeneficioHorario);
+    void CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Variant& pcdsMarcacao, Variant& pcdsSituacao,
+                                 int32_t pHorario_Id, int32_t pViagem_Id, TDateTime pDataSaida,
+                                 const std::string& pEmbarque, const std::string& pDesembarque,
+                                 const std::string& pAgencia, int32_t pPassagem_Id, int32_t& pMapaPoltrona_Id,
+                                 const std::string& pListaDescontoPoltrona, Variant& pcdsMarcada);
+    // ---- end Mapa ----
+
+    // ---- Marcacao ----
+    // Holds ("Marcar": the semaphore id) or releases ("Desmarcar": 0) a seat for a
+    // stretch; any other Acao does nothing and answers 0. DataSaida carries the
+    // departure's date and time, DataHoraViagem the passenger's boarding. A refused hold
+    // raises the database's text. On a TCP session Agencia must be the operator's agency.
+    int32_t MarcacaoPoltrona(const std::string& Agencia, const std::string& Agente, const std::string& Linha,
+                             TDateTime DataSaida, const std::string& Sentido, const std::string& Embarque,
+                             const std::string& Desembarque, int32_t Poltrona, bool PodeSobreporReserva,
+                             int32_t Passagem_Id, const std::string& Acao);
+    int32_t MarcacaoPoltrona_V2(const std::string& Agencia, const std::string& Agente, const std::string& Linha,
+                                TDateTime DataSaida, const std::string& Sentido, const std::string& Embarque,
+                                const std::string& Desembarque, int32_t Poltrona, bool PodeSobreporReserva,
+                                int32_t Passagem_Id, TDateTime DataHoraViagem, const std::string& Acao);
+    int32_t MarcacaoPoltrona_V3(const std::string& Agencia, const std::string& Agente, const std::string& Linha,
+                                TDateTime DataSaida, const std::string& Sentido, const std::string& Origen,
+                                const std::string& Destino, const std::string& Embarque,
+                                const std::string& Desembarque, int32_t TipoVeiculo_Id, int32_t Poltrona,
+                                bool PodeSobreporReserva, int32_t Passagem_Id, TDateTime DataHoraViagem,
+                                const std::string& Acao);
+    // ---- end Marcacao ----
+
 private:
+    struct TMapaPedido;  // one seat-map call: its variant, inputs and outputs (uSMHorariosMapa.cpp)
+    void ExecutarMapa(TMapaPedido& p);
+    // The seat types of the trip as the pricing module gives them for the agency's station.
+    Variant PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia);
+
     std::unique_ptr<TKaMapaLugarDaRod> FMapaLugar;
     bool FpHabilitarBuscaTarifaConsultaDeHorario = false;
     bool FpDesabilitarHorarioDeLinhaSemRecursoCadastrado = false;
