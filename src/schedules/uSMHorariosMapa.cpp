@@ -5,7 +5,7 @@
 // prices, the marked and offered seats per ticket type and the schedule's benefit
 // multiplier. Each version keeps its own columns; the column order is the client's
 // interface. Packets are built in memory and handed back only when the whole call
-// succeeded. Within one call a stop's name and a ticket type's description are looked up
+// succeeded; the seat spaces come from a private pricing module of the session. Within one call a stop's name and a ticket type's description are looked up
 // once per code.
 #include <algorithm>
 #include <map>
@@ -20,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "pricing/uSMPrecificacao.h"
 #include "schedules/uSMHorarios.h"
 
 using platform::Currency;
@@ -386,7 +387,7 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
     mapa.Executar();
 
     std::optional<Variant> espaco;
-    if (p.pcdsEspaco) espaco = PacoteEspaco(mapa.Viagem_Id(), p.pAgencia);
+    if (p.pcdsEspaco) espaco = PacoteEspaco(p.pViagem_Id, p.pAgencia);
     if (p.iMultiplicadorBeneficioHorario && p.eOperacaoSimultanea) {
         auto q = Servidor().CriarADQueryLeitura();
         q->SetSQL(
@@ -724,9 +725,8 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
     ExecutarMapa(p);
 }
 
-Variant TSMHorarios::PacoteEspaco(int32_t /*Viagem_Id*/, const std::string& /*Agencia*/) {
-    // Until the pricing module answers the seat types of a trip, the packet keeps the
-    // definition it has before that call: seat and space, no rows.
-    Linhas espaco({Campo("Poltrona", FieldType::Integer), Texto("Espaco", 30)});
-    return espaco.Pacote();
+Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
+    // A private pricing module of this session, for this one call.
+    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+    return precificacao->PrecificacaoPoltronaTipo(Viagem_Id, Servidor().Seccionamento_Id(Agencia));
 }

@@ -297,6 +297,30 @@ TEST_F(MapaTest, ColumnsAndCountsOfEachVersion) {
     }
 }
 
+// The pricing module's seat types of the trip, for the selling agency's station, copied
+// as they come in each version that carries them.
+TEST_F(MapaTest, SeatSpacesFromThePricingModule) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    d.Inserir("VRK.PrecificacaoPoltronaEspaco",
+              {{"Viagem_Id", V(f.viagem)}, {"Poltrona", V(3)}, {"Tipo", V("Espaço panorâmico")}});
+    d.Inserir("VRK.PrecificacaoPoltronaEspaco",
+              {{"MapaPoltrona_Id", V(f.mapa)}, {"Poltrona", V(14)}, {"Tipo", V("Espaço mulher")}});
+    for (const char* versao : {"Precificacao", "Precificacao_v2", "OperacaoSimultanea"}) {
+        SCOPED_TRACE(versao);
+        auto p = PacoteDe(Carregar(versao, f)[4]);
+        ASSERT_GE(p->FieldIndex("Poltrona"), 0);
+        ASSERT_GE(p->FieldIndex("Tipo"), 0);
+        ASSERT_EQ(p->RowCount(), 16u);
+        std::map<int, std::string> tipos;
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            tipos[p->Value(i, "Poltrona").AsInteger()] = p->Value(i, "Tipo").AsString();
+        EXPECT_EQ(tipos[3], "Espaço panorâmico");
+        EXPECT_EQ(tipos[14], "Espaço mulher");
+        EXPECT_EQ(tipos[1], "Normal");
+    }
+}
+
 TEST_F(MapaTest, BenefitMultiplierOnlyWhenAskedFor) {
     TDados d(*db);
     TViagemTeste f(d);
