@@ -2,7 +2,8 @@
 // date a fare is priced at, when the discount search and the progressive discount run,
 // the connection's stretch, the resource fares and the effective rule of the second
 // form, the classic fare that never raises, the departure ids as the operator names
-// them, and the tax, toll, insurance and fare-class answers.
+// them, and the tax, toll, insurance and fare-class answers; in process, a sale path's
+// module works on the caller's connection inside the caller's transaction.
 //
 // World of its own under ids from 53001 (INSERT IGNORE, never changed): agencies
 // T531-T534 in state W7 and T539 without a state, states W7-W9 with their ICMS bases,
@@ -19,6 +20,8 @@
 
 #include "EventoTeste.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMTarifa.h"
 #include "platform/rpc/Transfer.h"
 
 namespace {
@@ -535,6 +538,31 @@ TEST_F(SMTarifaTest, TollInsuranceAndFareClasses) {
               (std::vector<std::string>{"Classe T1", "Classe T2"}));
     EXPECT_EQ(eventotest::ColunaDe(classes, "Tipo"), (std::vector<std::string>{"Desconto", "Acréscimo"}));
     EXPECT_TRUE(eventotest::ColunaDe(Chamar("ConsClasseTarifariaPassagem", {53999}), "Tipo").empty());
+}
+
+TEST_F(SMTarifaTest, InProcessTheSalePathsUseTheirOwnConnectionAndTransaction) {
+    auto modulo = platform::rpc::ServerModule::Create<TSMTarifa>();
+    modulo->SetConexao(db.get());
+    auto marcas = [&] {
+        platform::Query q(db.get());
+        q.Open("SELECT COUNT(*) FROM VRK.UFBaseICMS WHERE UF_Id = 53001");
+        return q.Fields(0).AsInteger();
+    };
+    db->StartTransaction();
+    // The caller's uncommitted row decides the ICMS base of its own ticket.
+    db->ExecSQL("INSERT INTO VRK.UFBaseICMS (UF_Id, eTarifa, eTaxaEmbarque, eSeguro, ePedagio, eBalsa)"
+                " VALUES (53001, 0, 1, 0, 0, 0)");
+    EXPECT_EQ(modulo->ICMSBaseCalculoTarifario("W7", C(100), C(3), C(2), C(4), C(5)), C(3));
+    // Both fare forms, the priced-fare search included, leave the transaction the caller's.
+    auto t = Trecho<TTarifaDesconto>();
+    EXPECT_TRUE(modulo->BuscarTarifaDesconto(t));
+    EXPECT_EQ(t.DescontoProgressivo.Tarifa, C(90));
+    auto t2 = Trecho<TTarifaDesconto_v2>();
+    EXPECT_TRUE(modulo->BuscarTarifaDesconto_v2(t2));
+    EXPECT_EQ(t2.Tarifa, C(70));
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    EXPECT_EQ(marcas(), 0);
 }
 
 TEST_F(SMTarifaTest, WebCallersReachTheFareModule) {
