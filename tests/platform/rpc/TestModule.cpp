@@ -20,7 +20,8 @@ Observer& Observer::Get() {
 
 void Observer::Reset() {
     std::lock_guard lock(mutex);
-    created = destroyed = active = maxActive = 0;
+    created = destroyed = active = maxActive = waiting = 0;
+    gateOpen = false;
     destroyedSessions.clear();
     openedSessions.clear();
     closedSessions.clear();
@@ -164,6 +165,13 @@ void TSMTeste::Entrar(int32_t ms) {
     Observer::Get().Notify([](Observer& o) { --o.active; });
 }
 
+void TSMTeste::Aguardar() {
+    Observer& o = Observer::Get();
+    o.Notify([](Observer& x) { ++x.waiting; });
+    o.WaitFor([](Observer& x) { return x.gateOpen; });
+    o.Notify([](Observer& x) { --x.waiting; });
+}
+
 void TSMTeste::Login(int32_t usuario) {
     platform::rpc::Principal p;
     p.Usuario_Id = usuario;
@@ -203,6 +211,7 @@ void TSMTeste::Publish(platform::rpc::MethodTable<TSMTeste>& t) {
         .Publish("SessaoAtual", &TSMTeste::SessaoAtual)
         .Publish("Outro", &TSMTeste::Outro)
         .Publish("Entrar", &TSMTeste::Entrar, {"ms"})
+        .Publish("Aguardar", &TSMTeste::Aguardar)
         .Publish("Login", &TSMTeste::Login, {"usuario"})
         .Publish("Versao", &TSMTeste::Versao)
         .Publish("Propriedade", &TSMTeste::Propriedade, {"nome"})

@@ -89,6 +89,8 @@ struct Observer {
     std::vector<std::string> errors;  // what reached the server's error hook ("class: message")
     int active = 0;      // calls inside Entrar right now, per process
     int maxActive = 0;
+    int waiting = 0;     // calls inside Aguardar right now
+    bool gateOpen = false;  // lets the calls inside Aguardar return
 
     void Reset();
     void Notify(const std::function<void(Observer&)>& change);
@@ -146,6 +148,8 @@ public:
     std::string SessaoAtual();
     std::string Outro();
     void Entrar(int32_t ms);
+    // Returns once the test opens the observer's gate (or its bounded wait ends).
+    void Aguardar();
     void Login(int32_t usuario);
     std::string Versao() { return "1.0"; }
     std::string Propriedade(const std::string& nome);
