@@ -186,6 +186,16 @@ void TConfigLocal::SetBlocoXHomologacao(bool v) {
     FIni->WriteBool(kConfigPadrao, "BlocoXHomologacao", v);
 }
 
+std::string TConfigLocal::GetSChaveAPIv4() const {
+    return Str(*FIni, kConfigPadrao, "ChaveAPIv4", kChaveAPIv4Padrao);
+}
+int TConfigLocal::GetBuscaTempoMaximo() const {
+    return Int(*FIni, kConfigPadrao, "BuscaTempoMaximo", 60);
+}
+int TConfigLocal::GetBuscaLimiteLinhas() const {
+    return Int(*FIni, kConfigPadrao, "BuscaLimiteLinhas", 100000);
+}
+
 // ---- Keys of the point-of-sale client ----
 
 std::string TConfigLocal::GetSAtualizacaoServidor() const {

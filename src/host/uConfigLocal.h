@@ -72,6 +72,13 @@ public:
     // True exactly when the stored integer is 1.
     bool GetBlocoXHomologacao() const;
     void SetBlocoXHomologacao(bool value);
+    // The key the web platform's API v4 expects in its Authorization header (person
+    // API, sales API v4); a secret, never logged. Default kChaveAPIv4Padrao.
+    std::string GetSChaveAPIv4() const;
+    // Limits of the client-written searches of the search module: seconds a statement
+    // may run (default 60) and rows it may return (default 100 000).
+    int GetBuscaTempoMaximo() const;
+    int GetBuscaLimiteLinhas() const;
 
     // ---- Keys of the point-of-sale client (the server never reads them) ----
     // Read from "ConfigPadrao", written under "DataSnapCONNECTION", as the client does.
@@ -200,6 +207,9 @@ public:
     void SetConexaoDataSnapNovo(bool value) { FConexaoDataSnapNovo = value; }
     // The last value of QRCodePinPad read or written.
     bool QRCodePinPadCache() const { return FQRCodePinPad; }
+
+    // Default of ChaveAPIv4: 64 lower-case hexadecimal characters.
+    static constexpr const char* kChaveAPIv4Padrao = "ffa2999551f62e44b590d66ca62fd9c2a019f04be9b33fb8cb1a51ff400a2f0d";
 
     // Default of ClientHostUpdate and HostUpdate: the operator's update address.
     static constexpr const char* kEnderecoAtualizacaoPadrao = "http://localhost/update";

@@ -15,6 +15,7 @@
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "persons/uSMBusca.h"
 #include "persons/uSMPessoa.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
@@ -46,7 +47,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPAFECF", "TSMPAFECF", nullptr},
     {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", nullptr},
-    {"DSCBusca", "TSMBusca", nullptr},
+    {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", nullptr},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},

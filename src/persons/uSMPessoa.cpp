@@ -12,6 +12,10 @@ void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
     PublishSimplificada(t);
     PublishBeneficio(t);
     PublishConsultas(t);
+    PublishPassageiro(t);
+    PublishLGPD(t);
+    PublishServicos(t);
+    PublishPasse(t);
 }
 
 void TSMPessoa::OnCreate() { FUltimaPessoa_Id = 0; }

@@ -21,6 +21,10 @@
 //   uSMPessoaSimplificada.cpp   PublishSimplificada (simplified registration)
 //   uSMPessoaBeneficio.cpp      PublishBeneficio    (benefit registrations and situations)
 //   uSMPessoaConsultas.cpp      PublishConsultas    (look-ups and customer checks)
+//   uSMPessoaPassageiro.cpp     PublishPassageiro   (passenger lists and passenger data)
+//   uSMPessoaLGPD.cpp           PublishLGPD         (erasure, e-mail preferences, loyalty)
+//   uSMPessoaServicos.cpp       PublishServicos     (CPF validation, marketing platform)
+//   uSMPessoaPasse.cpp          PublishPasse        (free-pass status, lists and checks)
 #pragma once
 
 #include <cstdint>
@@ -60,6 +64,10 @@ public:
     static void PublishSimplificada(platform::rpc::MethodTable<TSMPessoa>& t);
     static void PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t);
     static void PublishConsultas(platform::rpc::MethodTable<TSMPessoa>& t);
+    static void PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t);
+    static void PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t);
+    static void PublishServicos(platform::rpc::MethodTable<TSMPessoa>& t);
+    static void PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t);
 
     // The person the session's last InserirAtualizarPessoa inserted; 0 when none or when
     // that call updated.
@@ -168,6 +176,54 @@ public:
     void VerificarNegativacaoCliente(int32_t Cliente_Id);
     // ---- end Consultas ----
 
+    // ---- Passageiro ----
+    void InsereAlteraPassageiro(const TPassageiro& Passageiro);
+    void ExcluirPassageiro(int32_t pPassageiro_Id);
+    void GravarDadosPassageiro(const Variant& Passageiro);
+    void GravarDadosPassageiro_New(const Variant& Passageiro, const TSessao& Sessao);
+    // ---- end Passageiro ----
+
+    // ---- LGPD ----
+    bool ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id);
+    void InserirAlterarPessoaEmailPreferencia(const TPessoaEmailPreferencia& Dados, const TSessao& Sessao);
+    // 0 not active (or no document), 1 active, 2 the call failed (logged).
+    int32_t FidelidadeHabilitada(int32_t pPessoa_Id);
+    // ---- end LGPD ----
+
+    // ---- Servicos ----
+    bool ValidarCPFReceitaFededal(const std::string& sCPF, TPessoaReceitaFederal& DadosPessoa, std::string& sMsgErro);
+    bool ConsultarPessoaReceitaFederal(const std::string& sCPF, int32_t& iPessoa_Id);
+    // ---- end Servicos ----
+
+    // ---- Passe ----
+    void ConfirmarPessoaPasse(int32_t PessoaPasse_Id);
+    void VoltarPendentePessoaPasse(int32_t PessoaPasse_Id);
+    void CancelarVigencia(int32_t Vigencia_Id, int32_t Usuario_Id, const std::string& Obs);
+    bool SituacaoPessoaPasse(int32_t PessoaPasse_Id);
+    // The end of the period in force today; the zero date when none or when it has no end.
+    TDateTime VerificarPasseVigenciaFinal(int32_t PessoaPasse_Id);
+    Variant DadosPessoaPasse(int32_t PessoaPasse_Id);
+    Variant CarregarListaPessoaPasse(int32_t iPessoa_Id);
+    Variant CarregarListaPessoaPasseAcompanhante(int32_t iPessoaPasse_Id);
+    // Also called in process (ticket cancellation and release): the tickets travelling
+    // with a ticket of the beneficiary under the pass that requires a companion.
+    Variant CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t iPassagem_Id);
+    // Also called in process by the seat checks; raises when the agency is not allowed.
+    void VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string& Codigo, const std::string& Tipo);
+    int32_t VerificarLimitePoltronaPasse(int32_t PessoaPasse_Id, const std::string& Linha_Codigo,
+                                         const std::string& Sentido, TDateTime DataHoraSaida);
+    int32_t VerificarLimitePoltronaPasse_v2(int32_t PessoaPasse_Id, TDateTime DataHoraSaida);
+    void VerificarLimitePoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
+                                         TDateTime DataHoraSaida, int32_t& QtdIdoso, int32_t& QtdDeficiente,
+                                         int32_t& QtdJovem);
+    Variant ValidarPessoaQuantidadeDeViagens(int32_t pPessoa_Id, const std::string& sTipoBilhete,
+                                             const std::string& sOrigem, const std::string& sDestino,
+                                             std::string& sMsg);
+    void ValidarIdadeIdoso(const std::string& CPFCNPJ);
+    // The master columns of a pass ("SELECT ... FROM PessoaPasse <joins> "), for a WHERE.
+    static std::string SqlColunasPasse();
+    // ---- end Passe ----
+
 private:
     // The person id a detail writer writes for: Pessoa_Id, or the session's last inserted
     // person when it is 0; raises kMsgSemPessoaNaSessao when there is none.
@@ -175,6 +231,9 @@ private:
     // The debt row that blocks a customer: the customer's name, or nothing.
     bool ClienteBloqueado(int32_t Pessoa_Id, std::string& Nome);
     void Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao);
+    // Sends the promotional consent of the person's web e-mail to the marketing platform;
+    // true when done or when there is nothing to send, false when it failed (logged).
+    bool EnviarPreferenciaEmailRDStation(int32_t Pessoa_Id, bool Disponivel);
 
     int32_t FUltimaPessoa_Id = 0;
 };

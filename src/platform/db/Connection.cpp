@@ -107,6 +107,7 @@ bool EMySQLNativeException::IsForeignKeyViolation() const noexcept {
     return c == ER_NO_REFERENCED_ROW || c == ER_NO_REFERENCED_ROW_2 || c == ER_ROW_IS_REFERENCED ||
            c == ER_ROW_IS_REFERENCED_2;
 }
+bool EMySQLNativeException::IsStatementTimeout() const noexcept { return ErrorCode() == ER_STATEMENT_TIMEOUT; }
 bool EMySQLNativeException::IsBadValue() const noexcept {
     const unsigned c = ErrorCode();
     return c == ER_DATA_TOO_LONG || c == ER_WARN_DATA_OUT_OF_RANGE || c == ER_BAD_NULL_ERROR ||
@@ -130,6 +131,9 @@ bool IsForeignKeyViolation(const std::exception& e) noexcept {
     return Is<&EMySQLNativeException::IsForeignKeyViolation>(e);
 }
 bool IsBadValue(const std::exception& e) noexcept { return Is<&EMySQLNativeException::IsBadValue>(e); }
+bool IsStatementTimeout(const std::exception& e) noexcept {
+    return Is<&EMySQLNativeException::IsStatementTimeout>(e);
+}
 bool IsLockConflict(const std::exception& e) noexcept { return IsDeadlock(e) || IsLockWaitTimeout(e); }
 
 Connection::Connection(ConnectionParams params, std::string name)

@@ -33,6 +33,8 @@ public:
     // A value did not fit its column or was refused by strict mode (too long, out of range,
     // null in a NOT NULL column, bad date).
     bool IsBadValue() const noexcept;
+    // The statement ran past its time limit (max_statement_time) and was stopped.
+    bool IsStatementTimeout() const noexcept;
 
 private:
     unsigned errorCode_;
@@ -46,6 +48,7 @@ bool IsLockWaitTimeout(const std::exception& e) noexcept;
 bool IsDuplicateKey(const std::exception& e) noexcept;
 bool IsForeignKeyViolation(const std::exception& e) noexcept;
 bool IsBadValue(const std::exception& e) noexcept;
+bool IsStatementTimeout(const std::exception& e) noexcept;
 // A deadlock or a lock wait time-out: another session held what this one needed, and the
 // same work run again in a new transaction may well succeed (RetryTransaction).
 bool IsLockConflict(const std::exception& e) noexcept;
