@@ -161,11 +161,12 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     const int linhas = ConfigLocal().GetBuscaLimiteLinhas();
     platform::Connection& c = *Servidor().ConexaoMysqlLeitura();
     // The limits ride on the statement itself, so no other statement of the session
-    // runs under them and no reconnection can drop them.
+    // runs under them and no reconnection can drop them; read-only also stops a stored
+    // function the statement calls from writing.
     c.ExecSQL("SET TRANSACTION READ ONLY");
     platform::Transaction tr(c);
     platform::Query q(&c);
-    q.SetSQL("SET STATEMENT max_statement_time = " + std::to_string(segundos) +
+    q.SetSQL("SET STATEMENT tx_read_only = 1, max_statement_time = " + std::to_string(segundos) +
              ", sql_select_limit = " + std::to_string(int64_t(linhas) + 1) + " FOR " + sql);
     try {
         q.Open();

@@ -2,7 +2,12 @@
 // session's last inserted person (see uSMPessoa.h for the other files of the class).
 #include "persons/uSMPessoa.h"
 
+#include <cstdint>
+
+#include "base/KaUtils.h"
+#include "host/uSMUsuario.h"
 #include "persons/uSMPessoaComum.h"
+#include "platform/core/Convert.h"
 
 TSMPessoa::TSMPessoa() = default;
 TSMPessoa::~TSMPessoa() = default;
@@ -16,11 +21,52 @@ void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
     PublishLGPD(t);
     PublishServicos(t);
     PublishPasse(t);
+    t.Provider("dspDependente");
 }
 
-void TSMPessoa::OnCreate() { FUltimaPessoa_Id = 0; }
+namespace {
 
-void TSMPessoa::OnDestroy() { FUltimaPessoa_Id = 0; }
+// The physical person whose dependants the client asks for: OwnerData must be a whole
+// number (a number, or a text of digits alone).
+int32_t PessoaFisicaDosDependentes(const platform::Variant& ownerData) {
+    const char* msg = "Informe o código da pessoa física dos dependentes (número inteiro).";
+    int32_t id = 0;
+    if (const std::string* t = ownerData.Get<std::string>()) {
+        const std::string s = TrimStr(*t);
+        if (!s.empty() && IsDigits(s) && platform::TryStrToInt(s, id)) return id;
+    } else if (const int64_t* i = ownerData.Get<int64_t>()) {
+        if (*i >= INT32_MIN && *i <= INT32_MAX) return int32_t(*i);
+    }
+    throw platform::Exception(msg);
+}
+
+}  // namespace
+
+void TSMPessoa::OnCreate() {
+    FUltimaPessoa_Id = 0;
+    // dspDependente: the PessoaDependente rows of one physical person (OwnerData); rows
+    // are written back located by their key.
+    TDefinicaoProvedor dependentes;
+    dependentes.Consulta = [this](const Variant&) {
+        auto q = pessoa::Servidor().CriarADQueryGravacao();
+        q->SetSQL(" SELECT * FROM PessoaDependente WHERE PessoaFisica_Id = :PessoaFisica_Id");
+        q->ParamByName("PessoaFisica_Id").SetAsInteger(FDependentes_PessoaFisica_Id);
+        return q;
+    };
+    dependentes.Tabela = "PessoaDependente";
+    dependentes.CamposWhere = {"Id"};
+    dependentes.CamposGravaveis = {"PessoaFisica_Id", "Nome", "Parentesco", "DataNascimento", "CPF"};
+    dependentes.GravacaoSoAdministrador = false;
+    auto& dsp = AddProvider("dspDependente", CriarFonteProvedor(std::move(dependentes)));
+    dsp.BeforeGetRecords = [this](Variant& ownerData) {
+        FDependentes_PessoaFisica_Id = PessoaFisicaDosDependentes(ownerData);
+    };
+}
+
+void TSMPessoa::OnDestroy() {
+    FUltimaPessoa_Id = 0;
+    FDependentes_PessoaFisica_Id = 0;
+}
 
 int32_t TSMPessoa::PessoaDoEscritor(int32_t Pessoa_Id) const {
     if (Pessoa_Id != 0) return Pessoa_Id;

@@ -54,8 +54,8 @@ public:
     TSMPessoa();
     ~TSMPessoa() override;
 
-    // DSServerModuleCreate / DSServerModuleDestroy: the free-pass and dependant providers
-    // that the form binds belong to the free-pass records and come with them.
+    // DSServerModuleCreate / DSServerModuleDestroy: the dependants' provider dspDependente
+    // (OwnerData: the PessoaFisica id, a whole number) is added here.
     void OnCreate() override;
     void OnDestroy() override;
 
@@ -236,4 +236,6 @@ private:
     bool EnviarPreferenciaEmailRDStation(int32_t Pessoa_Id, bool Disponivel);
 
     int32_t FUltimaPessoa_Id = 0;
+    // The physical person of the last dspDependente read.
+    int32_t FDependentes_PessoaFisica_Id = 0;
 };

@@ -3,6 +3,8 @@
 // writes nothing; ConsultarHistoricoPessoa answers the newest change of a person.
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "PessoaTeste.h"
@@ -84,6 +86,18 @@ TEST_F(BuscaTest, RowsAndTimeAreCapped) {
     ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaTempoMaximo", 1);
     EXPECT_EQ(ErroBusca("SELECT SLEEP(30) FROM Pessoa WHERE Id IN (61001, 61002)"),
               "A consulta excedeu o tempo máximo de 1 segundos.");
+}
+
+TEST_F(BuscaTest, AFunctionThatWritesCannotWriteFromASearch) {
+    const std::string sufixo = std::to_string(::getpid());
+    const std::string tabela = "T_busca_" + sufixo, funcao = "F_busca_" + sufixo;
+    db->ExecSQL("CREATE TABLE " + tabela + " (x INT)");
+    db->ExecSQL("CREATE FUNCTION " + funcao + "() RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO " + tabela +
+                " VALUES (1); RETURN 1; END");
+    EXPECT_NE(ErroBusca("SELECT " + funcao + "() AS x"), "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM " + tabela), "0");
+    db->ExecSQL("DROP FUNCTION " + funcao);
+    db->ExecSQL("DROP TABLE " + tabela);
 }
 
 TEST_F(BuscaTest, TheProviderWritesNothing) {
