@@ -293,6 +293,8 @@ TEST_F(ServidoresTest, QueuedCommandIsStoredAsHexWithItsSealAndLoggedOnlyForALog
 }
 
 TEST_F(ServidoresTest, LogoComesFromTheGatewayNamedByTheLatestActiveRow) {
+    // The latest active gateway row wins: the tests that add one take turns.
+    velumar::test::TravaNomeada trava("velumar_gateway_licenca");
     Pdv->Logar(1);
     FakeHttpServer gateway, antigo;
     const std::string token = "tok-" + Sufixo;
@@ -343,6 +345,8 @@ TEST_F(ServidoresTest, LogoComesFromTheGatewayNamedByTheLatestActiveRow) {
 }
 
 TEST_F(ServidoresTest, LogoTokenNeverLeavesTheGatewayHost) {
+    // The latest active gateway row wins: the tests that add one take turns.
+    velumar::test::TravaNomeada trava("velumar_gateway_licenca");
     Pdv->Logar(1);
     FakeHttpServer gateway, outro;
     const std::string token = "tok-" + Sufixo + "-redir";

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 namespace velumar::test {
 
@@ -48,6 +49,35 @@ inline std::unique_ptr<platform::Connection> OpenTestDb(bool readAccount = false
     c->Open();
     return c;
 }
+
+// A named lock of the database server held for the object's life: tests of different
+// processes that share global rows (a parameter, "the latest active row") take the same
+// name, so they run one after the other whatever ctest's parallelism.
+class TravaNomeada {
+public:
+    explicit TravaNomeada(const std::string& nome) : nome_(nome), db_(OpenTestDb()) {
+        platform::Query q(db_.get());
+        q.SetSQL("SELECT GET_LOCK(:nome, 300)");
+        q.ParamByName("nome").SetAsString(nome_);
+        q.Open();
+        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava " + nome_ + " não obtida");
+    }
+    ~TravaNomeada() {
+        try {
+            platform::Query q(db_.get());
+            q.SetSQL("SELECT RELEASE_LOCK(:nome)");
+            q.ParamByName("nome").SetAsString(nome_);
+            q.Open();
+        } catch (...) {
+        }
+    }
+    TravaNomeada(const TravaNomeada&) = delete;
+    TravaNomeada& operator=(const TravaNomeada&) = delete;
+
+private:
+    std::string nome_;
+    std::unique_ptr<platform::Connection> db_;
+};
 
 // A table name no other test process uses at the same time ("T_<prefix>_<pid>_<n>").
 inline std::string UniqueName(const std::string& prefix) {
