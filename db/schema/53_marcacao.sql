@@ -34,19 +34,21 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA90 (
 -- else (stops in different states). A class with line rows serves those lines only; one
 -- with itinerary rows serves those stop pairs only, in either direction.
 
+-- The fare module's file creates the class with its description too: whichever loads
+-- first, the columns below are there. A class without its dates is never in force.
 CREATE TABLE IF NOT EXISTS VRK.ClasseTarifaria (
   Id INT NOT NULL AUTO_INCREMENT,
   Descricao VARCHAR(60) NOT NULL,
-  TipoTrecho VARCHAR(20) NOT NULL DEFAULT 'Ambos',
-  PercentualLight DECIMAL(10,4) NOT NULL DEFAULT 0,
-  PercentualStandard DECIMAL(10,4) NOT NULL DEFAULT 0,
-  PercentualPremium DECIMAL(10,4) NOT NULL DEFAULT 0,
-  Confirmado TINYINT(1) NOT NULL DEFAULT 1,
-  DataVigenciaInicial DATE NOT NULL,
-  DataVigenciaFinal DATE NOT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_ClasseTarifaria_Vigencia (DataVigenciaInicial, DataVigenciaFinal)
+  PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS TipoTrecho VARCHAR(20) NOT NULL DEFAULT 'Ambos';
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS PercentualLight DECIMAL(10,4) NOT NULL DEFAULT 0;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS PercentualStandard DECIMAL(10,4) NOT NULL DEFAULT 0;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS PercentualPremium DECIMAL(10,4) NOT NULL DEFAULT 0;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS Confirmado TINYINT(1) NOT NULL DEFAULT 1;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS DataVigenciaInicial DATE NULL;
+ALTER TABLE VRK.ClasseTarifaria ADD COLUMN IF NOT EXISTS DataVigenciaFinal DATE NULL;
+ALTER TABLE VRK.ClasseTarifaria ADD INDEX IF NOT EXISTS IX_ClasseTarifaria_Vigencia (DataVigenciaInicial, DataVigenciaFinal);
 
 CREATE TABLE IF NOT EXISTS VRK.ClasseTarifariaLinha (
   Id INT NOT NULL AUTO_INCREMENT,

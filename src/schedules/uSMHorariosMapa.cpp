@@ -505,7 +505,8 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
             }
         }
         if (v == Versao::V2) {
-            const std::string tipo = descricao(b.Tipo);
+            // Compared as the column keeps it, cut to its width.
+            const std::string tipo = LeftChars(descricao(b.Tipo), 30);
             const std::string gratuidade = b.Tarifa == Currency() ? "SIM" : "NÃO";
             bool achou = false;
             for (auto& r : marcada.Todas()) {

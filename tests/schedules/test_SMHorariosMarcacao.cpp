@@ -273,4 +273,22 @@ TEST_F(MarcacaoTest, SeatCheckHonoursTheCallersOwnHoldAndTicket) {
     }
 }
 
+// The web platform holds for the agency it names: its calls carry no operator.
+TEST_F(MarcacaoTest, WebCallerHoldsOverRest) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    LimpaSemaforos limpa(*db, f.linhaCodigo);
+    const std::string base = "MarcacaoPoltrona/0045/web/" + f.linhaCodigo + "/2030-01-15T08:00:00/Ida/" + f.codigo[0] +
+                             "/" + f.codigo[3] + "/4/false/0/";
+    auto marcar = Rest(base + "Marcar");
+    ASSERT_EQ(marcar.Status, 200) << marcar.Corpo;
+    const json::value id = json::parse(marcar.Corpo);
+    ASSERT_TRUE(id.is_int64()) << marcar.Corpo;
+    EXPECT_EQ(Semaforo(int(id.as_int64()))["Agencia"], "0045");
+    auto desmarcar = Rest(base + "Desmarcar");
+    ASSERT_EQ(desmarcar.Status, 200) << desmarcar.Corpo;
+    EXPECT_EQ(json::parse(desmarcar.Corpo), json::value(0));
+    EXPECT_EQ(Semaforos(f.linhaCodigo), 0);
+}
+
 }  // namespace
