@@ -85,8 +85,8 @@ INSERT IGNORE INTO VRK.Viagem (Id, MapaViagem) VALUES (3101, 4521), (3102, NULL)
 -- ---- Voucher printing, service invoices, BP-e issuer ----
 INSERT IGNORE INTO DaROD.MSGPA50
   (Id, Codigo, Modelo, Serie, Bilhete, Linha, Sentido, Saida, HoraInic, HoraPar, Viagem, Viagem_Id) VALUES
-  (3101, '00001', 'BPE', '001', '0000003101', '1000', '1', '2026-01-15', '08:00', '08:00', '4521', 3101),
-  (3102, '00001', 'BPE', '001', '0000003102', '1000', '1', '2026-01-15', '08:00', '08:40', '4521', 3101);
+  (3101, '00001', 'BPE', '001', '0000003101', '1000', '1', '2026-01-15', '08:00', '08:00', '2026-01-15', 3101),
+  (3102, '00001', 'BPE', '001', '0000003102', '1000', '1', '2026-01-15', '08:00', '08:40', '2026-01-15', 3101);
 INSERT IGNORE INTO VRK.ConfigEmitirVoucherImprimir (Id, Agencia_Id) VALUES (3101, 1);
 INSERT IGNORE INTO VRK.ConfigEmitirVoucherImprimirItem (Id, ConfigEmitirVoucherImprimir_Id, Viagem_Id) VALUES
   (3101, 3101, 3101);

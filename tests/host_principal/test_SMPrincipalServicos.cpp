@@ -270,7 +270,7 @@ TEST_F(SMPrincipalServicosTest, PacketsCarryTheirColumns) {
               (std::vector<std::string>{"Linha", "Sentido", "Saida", "HoraInic", "HoraPar", "Viagem"}));
     ASSERT_EQ(voucher->RowCount(), 1u);
     EXPECT_EQ(voucher->Value(0, "Linha").AsString(), "1000");
-    EXPECT_EQ(voucher->Value(0, "Viagem").AsString(), "4521");
+    EXPECT_EQ(voucher->Value(0, "Viagem").AsString(), "2026-01-15");  // the travel date
     EXPECT_EQ(platform::DateOf(voucher->Value(0, "Saida").AsDateTime()), platform::EncodeDate(2026, 1, 15));
 
     json::array outs = Pdv.Call("TSMPrincipal", "CarregarDadosBPeContingencia").Out;
