@@ -472,4 +472,15 @@ TEST_F(ConsultaTest, StopNamesFromTheSeatMapThenTheDatabase) {
     }
 }
 
+// What other modules call in process stays out of the clients' reach.
+TEST_F(ConsultaTest, InProcessHelpersAreNotRemote) {
+    for (const char* metodo : {"BuscarNomeSeccionamento", "BuscarReceitaViagem", "BuscarKmTotalViagem",
+                               "ExecutarMapa", "PacoteEspaco"}) {
+        SCOPED_TRACE(metodo);
+        EXPECT_NE(Erro(Pdv, metodo, {"0001"}), "");
+        auto web = Rest(std::string(metodo) + "/0001");
+        EXPECT_NE(web.Status, 200) << web.Corpo;
+    }
+}
+
 }  // namespace
