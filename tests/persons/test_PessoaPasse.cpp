@@ -145,10 +145,23 @@ TEST_F(PessoaPasseTest, SeatsPerDayCountOnlyNormalPasses) {
 }
 
 TEST_F(PessoaPasseTest, ZeroFareSeatsOfATrip) {
-    auto r = Pdv.Call("TSMPessoa", "VerificarLimitePoltronaEspecial", {"4000", "1", "2026-12-20T08:00:00"});
-    ASSERT_EQ(r.Out.size(), 3u);
-    EXPECT_EQ(r.Out[1], json::value(3));  // Paula's and her companion's "06" tickets
-    r = Pdv.Call("TSMPessoa", "VerificarLimitePoltronaEspecial", {"4000", "1", "2026-12-20T09:00:00"});
+    // A trip of its own: line 9300, outward, on a day no other test uses.
+    auto passagem = [&](const char* tipo, const char* tarifa, const char* sit, const char* poltrona) {
+        Inserir(std::string("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, "
+                            "HorInic, Viagem, Poltrona, SitBilh, TipoBilh, Tarifa) VALUES ('00001', '       BPE', "
+                            "'    1', '0000000000', '9300', '1', '2031-05-05', '06:30:00', '2031-05-05', '") +
+                poltrona + "', '" + sit + "', '" + tipo + "', " + tarifa + ")");
+    };
+    passagem("11", "0", "N", "1");
+    passagem("11", "0", "N", "2");
+    passagem("06", "0", "N", "3");
+    passagem("10", "0", "N", "4");
+    passagem("11", "12.50", "N", "5");  // paid: not a gratuity seat
+    passagem("06", "0", "C", "6");      // cancelled
+    passagem("10", "0", "N", "0");      // no seat
+    auto r = Pdv.Call("TSMPessoa", "VerificarLimitePoltronaEspecial", {"9300", "1", "2031-05-05T06:30:00"});
+    EXPECT_EQ(r.Out, (json::array{2, 1, 1}));  // elderly, disabled, young
+    r = Pdv.Call("TSMPessoa", "VerificarLimitePoltronaEspecial", {"9300", "2", "2031-05-05T06:30:00"});
     EXPECT_EQ(r.Out, (json::array{0, 0, 0}));
 }
 

@@ -153,6 +153,17 @@ TEST_F(PessoaServicosTest, CpfWithOtherCharactersNeverLeaves) {
     EXPECT_EQ(Erro("ValidarCPFReceitaFededal", {"11122233344", json::object{}, ""}).rfind("Request Error ", 0), 0u);
 }
 
+TEST_F(PessoaServicosTest, EarlierCpfAnswersAreLookedUpLocally) {
+    const std::string cpf = Mascara(NovoCPF());
+    Inserir("INSERT INTO VRK.PessoaReceitaFederal (Pessoa_CPF, Pessoa_Id) VALUES ('" + cpf + "', 61002)");
+    auto r = Pdv.Call("TSMPessoa", "ConsultarPessoaReceitaFederal", {" " + cpf + " ", 99});
+    EXPECT_EQ(r.Result, json::value(true));
+    EXPECT_EQ(r.Out[0], json::value(61002));
+    r = Pdv.Call("TSMPessoa", "ConsultarPessoaReceitaFederal", {Mascara(NovoCPF()), 99});
+    EXPECT_EQ(r.Result, json::value(false));
+    EXPECT_EQ(r.Out[0], json::value(0));
+}
+
 TEST_F(PessoaServicosTest, LoyaltyStatus) {
     const int64_t pessoa = NovaPessoa("", "301.700.800-11");
     struct Caso {
