@@ -2,7 +2,9 @@
 // per row, against the bare Connector/C fetch of the same rows. One table of 10 000 rows
 // of the kinds a search returns; "provedor" runs DSPBusca's get-records in the server
 // process on a logged-in session (statement check, read-only transaction with its limits,
-// query, packet and its XML), "tcp" asks for the same over the session's TCP connection
+// query, packet and its XML), "pacote" builds the same packet and XML on a bare connection
+// of the database layer (what DSPBusca adds is the difference), "tcp" asks for the same
+// over the session's TCP connection
 // (adding the reply frame and the client's decoding of it), "bare" stores and walks the
 // same result with Connector/C alone. The ratios to bare are printed at the end (target
 // for the provider: at most 2.0).
@@ -126,7 +128,21 @@ void BM_Provedor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The same rows as a packet and its XML straight from a connection of the database layer,
+// with no session, check or limits: what DSPBusca adds is Provedor minus this.
+void BM_Pacote(benchmark::State& state) {
+    static platform::Connection conn(DbParams(), "BenchPacote");
+    for (auto _ : state) {
+        platform::Query q(&conn);
+        q.Open(g_select);
+        std::string xml = Servidor().ResultOleVariantQuery(q).AsPacket()->ToXml();
+        benchmark::DoNotOptimize(xml.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pacote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Provedor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Busca)->Unit(benchmark::kMillisecond);
 
