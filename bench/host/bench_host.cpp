@@ -1,8 +1,17 @@
-// bench_host: a trivial call through the whole service object, 50 clients at once, over
-// TCP (one session per client) and over REST (credentials checked on every request
-// against the parameters, session kept with the Pragma header). Reports calls per
-// second and the 99th percentile of the call latency; a bare-Eco call with no database
-// work, so what is measured is the host's own path. Needs the private database.
+// bench_host: the host's own request path (a bare-Eco call with no database work), through
+// the whole service object:
+//  - BM_RestContraBeast: wrk, the same load three times in one run (16 connections,
+//    2 threads, 5 s): REST callers keeping one session per connection, REST callers that
+//    send none (each request opens a session, as most web callers do), and a bare
+//    Boost.Beast server answering the very bytes the host answers. Prints both ratios
+//    (targets: kept at least 0.6 of the bare server, without a session at least 0.3) and
+//    the HTTP sessions left open, which the cap on never-resumed sessions bounds.
+//  - BM_Tcp: the same method over TCP, 50 clients (one session each): calls/s, p50, p99.
+//  - BM_Rest: 50 in-process REST clients keeping their sessions: calls/s, p50, p99.
+// Needs the private database (eval "$(scripts/db env)") and wrk.
+#include <cstdio>
+#include <optional>
+
 #include "platform/rpc/Module.h"
 #include "support/CargaHost.h"
 #include "support/RpcClient.h"
@@ -10,9 +19,17 @@
 namespace {
 
 using namespace velumar::bench;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 constexpr int kClientes = 50;
 constexpr int kChamadas = 200;
+constexpr int kConexoesWrk = 16;
+constexpr int kThreadsWrk = 2;
+constexpr int kSegundosWrk = 5;
+const std::string kAlvo = "/datasnap/rest/TSMBench/Eco/x";
 
 class TSMBench : public platform::rpc::ServerModule {
 public:
@@ -22,10 +39,166 @@ public:
 
 TVelumarServidor& Servidor() {
     static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench", [](TVelumarServidor& s) {
+        // Every client comes from 127.0.0.1 and none logs in: the per-address cap on calls
+        // before login would end the TCP run at its 3000th call.
+        ConfigLocal().Ini().WriteInteger("ConfigPadrao", "TCPMaxChamadasAntesLoginPorMinuto", 0);
         s.Registro().Register<TSMBench>("DSCBench", "TSMBench");
         s.Registro().AllowBeforeLogin("TSMBench");
     });
     return *srv;
+}
+
+// One request to the host; its answer and the session it named.
+http::response<http::string_body> PedirAoHost(uint16_t porta, const std::string& autorizacao,
+                                              const std::string& pragma = "") {
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), porta));
+    http::request<http::empty_body> req{http::verb::get, kAlvo, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, autorizacao);
+    if (!pragma.empty()) req.set(http::field::pragma, pragma);
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    if (res.result_int() != 200) throw std::runtime_error("REST: " + res.body());
+    return res;
+}
+
+std::string SessaoDe(const http::response<http::string_body>& res) {
+    std::string pragma(res[http::field::pragma]);
+    return pragma.substr(0, pragma.find(','));  // "dssession=<name>"
+}
+
+// The bare reference: Beast's asynchronous server shape, answering every request with one
+// fixed response.
+class ServidorNu {
+public:
+    ServidorNu(size_t threads, http::response<http::string_body> resposta)
+        : ioc_(int(threads)), acceptor_(ioc_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+          resposta_(std::move(resposta)) {
+        resposta_.prepare_payload();
+        Aceitar();
+        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    }
+    ~ServidorNu() {
+        ioc_.stop();
+        for (auto& t : threads_) t.join();
+    }
+    uint16_t Porta() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    struct Conexao : std::enable_shared_from_this<Conexao> {
+        Conexao(tcp::socket s, const http::response<http::string_body>& r) : stream(std::move(s)), modelo(r) {}
+        beast::tcp_stream stream;
+        beast::flat_buffer buffer;
+        http::request<http::string_body> req;
+        const http::response<http::string_body>& modelo;
+        http::response<http::string_body> res;
+        void Ler() {
+            req = {};
+            http::async_read(stream, buffer, req, [self = shared_from_this()](beast::error_code ec, size_t) {
+                if (ec) return;
+                self->res = self->modelo;
+                self->res.keep_alive(self->req.keep_alive());
+                http::async_write(self->stream, self->res, [self](beast::error_code ec, size_t) {
+                    if (!ec && self->res.keep_alive()) self->Ler();
+                });
+            });
+        }
+    };
+    void Aceitar() {
+        acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket s) {
+            if (!ec) std::make_shared<Conexao>(std::move(s), resposta_)->Ler();
+            if (acceptor_.is_open()) Aceitar();
+        });
+    }
+    asio::io_context ioc_;
+    tcp::acceptor acceptor_;
+    http::response<http::string_body> resposta_;
+    std::vector<std::thread> threads_;
+};
+
+// A wrk script giving each request one of `sessoes`, each wrk thread its own share of
+// them: callers that keep their session.
+std::string ScriptDeSessoes(const std::vector<std::string>& sessoes) {
+    std::string caminho = "/tmp/velumar_bench_host_" + std::to_string(::getpid()) + ".lua";
+    FILE* f = std::fopen(caminho.c_str(), "w");
+    std::fprintf(f, "local sessoes = {");
+    for (const auto& s : sessoes) std::fprintf(f, "\"%s\",", s.c_str());
+    std::fprintf(f, "}\nlocal por = math.floor(#sessoes / %d)\nlocal contador = 0\n", kThreadsWrk);
+    std::fprintf(f, "function setup(thread) thread:set(\"base\", contador * por); contador = contador + 1 end\n");
+    std::fprintf(f,
+                 "local i = 0\nfunction request()\n  i = i + 1\n  local h = {}\n"
+                 "  for k, v in pairs(wrk.headers) do h[k] = v end\n"
+                 "  h[\"Pragma\"] = sessoes[base + (i %% por) + 1]\n"
+                 "  return wrk.format(nil, nil, h)\nend\n");
+    std::fclose(f);
+    return caminho;
+}
+
+// Requests per second wrk reports; nullopt when wrk is missing or failed.
+std::optional<double> Wrk(uint16_t porta, const std::string& autorizacao, const std::string& script = "") {
+    std::string cmd = "wrk -t" + std::to_string(kThreadsWrk) + " -c" + std::to_string(kConexoesWrk) + " -d" +
+                      std::to_string(kSegundosWrk) + "s -H 'Authorization: " + autorizacao + "' " +
+                      (script.empty() ? "" : "-s " + script + " ") + "http://127.0.0.1:" + std::to_string(porta) +
+                      kAlvo + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return std::nullopt;
+    char linha[512];
+    std::optional<double> rps;
+    bool erros = false;
+    while (fgets(linha, sizeof linha, f)) {
+        double v = 0;
+        if (std::sscanf(linha, "Requests/sec: %lf", &v) == 1) rps = v;
+        if (std::string_view(linha).find("Non-2xx") != std::string_view::npos) erros = true;
+        std::fputs(linha, stdout);
+    }
+    pclose(f);
+    if (erros) return std::nullopt;
+    return rps;
+}
+
+void BM_RestContraBeast(benchmark::State& state) {
+    const uint16_t porta = Servidor().PortaHTTPEscuta();
+    const std::string auth = AutorizacaoWeb();
+    for (auto _ : state) {
+        std::vector<std::string> sessoes;
+        http::response<http::string_body> modelo;
+        for (int i = 0; i < kConexoesWrk; ++i) {
+            modelo = PedirAoHost(porta, auth);
+            sessoes.push_back(SessaoDe(modelo));
+        }
+        // The bare server answers what the host answers a caller that keeps its session.
+        modelo = PedirAoHost(porta, auth, sessoes.front());
+        ServidorNu nu(2, modelo);
+        const std::string script = ScriptDeSessoes(sessoes);
+
+        std::printf("-- host, callers keeping a session per connection --\n");
+        const auto mantida = Wrk(porta, auth, script);
+        std::printf("-- bare Beast, the same bytes --\n");
+        const auto referencia = Wrk(nu.Porta(), auth);
+        std::printf("-- host, callers sending no session --\n");
+        const auto semSessao = Wrk(porta, auth);
+        std::remove(script.c_str());
+        if (!mantida || !referencia || !semSessao || *referencia <= 0) {
+            state.SkipWithError("wrk não informou Requests/sec sem erros (instalado?)");
+            return;
+        }
+        state.SetIterationTime(3.0 * kSegundosWrk);
+        state.counters["nu_req_s"] = *referencia;
+        state.counters["mantida_req_s"] = *mantida;
+        state.counters["sem_sessao_req_s"] = *semSessao;
+        state.counters["razao_mantida"] = *mantida / *referencia;
+        state.counters["razao_sem_sessao"] = *semSessao / *referencia;
+        state.counters["sessoes_http_abertas"] = double(Servidor().DSHTTPService()->Sessions().Count());
+        std::printf(
+            "REST: bare %.0f req/s; kept session %.0f req/s, ratio %.2f (target >= 0.60); "
+            "no session %.0f req/s, ratio %.2f (target >= 0.30); HTTP sessions open: %zu\n",
+            *referencia, *mantida, *mantida / *referencia, *semSessao, *semSessao / *referencia,
+            Servidor().DSHTTPService()->Sessions().Count());
+    }
 }
 
 void BM_Tcp(benchmark::State& state) {
@@ -47,12 +220,13 @@ void BM_Rest(benchmark::State& state) {
     const uint16_t porta = Servidor().PortaHTTPEscuta();
     const std::string auth = AutorizacaoWeb();
     Rodar(state, kClientes, [porta, auth](std::barrier<>& largada, std::vector<double>& lat) {
-        ClienteRest(porta, "/datasnap/rest/TSMBench/Eco/x", auth, kChamadas, largada, lat);
+        ClienteRest(porta, kAlvo, auth, kChamadas, largada, lat);
     });
 }
 
 }  // namespace
 
+BENCHMARK(BM_RestContraBeast)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Tcp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,10 +4,13 @@
 #include "base/uRest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
 #include "platform/core/Exception.h"
-#include <cctype>
 
 using platform::net::HttpMethod;
 
@@ -81,7 +84,15 @@ platform::net::HttpResponse ExecuteRequest(TRESTRequestMethod method, const std:
                     break;
             }
         }
-        if (!query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + query;
+        if (!query.empty()) {
+            // The query joins one the base address may have, before any fragment.
+            auto base = boost::urls::parse_uri_reference(url);
+            if (!base) throw platform::Exception("Endereço inválido: " + platform::net::UrlOrigin(url));
+            boost::urls::url withQuery(*base);
+            if (!withQuery.encoded_query().empty()) query = std::string(withQuery.encoded_query()) + "&" + query;
+            withQuery.set_encoded_query(query);
+            url = withQuery.buffer();
+        }
         request.Url = url;
 
         if (!body.empty()) {

@@ -238,6 +238,7 @@ void TVelumarServidor::CriarServidores() {
     platform::rpc::ServerOptions http = tcp;
     http.tcpPort = std::nullopt;
     http.httpPort = FOpcoes.PortasLivres ? 0 : uint16_t(FPortaHTTP);
+    http.maxFreshHttpSessions = limite("HTTPMaxSessoesNaoRetomadas", http.maxFreshHttpSessions);
     FDSHTTPService = std::make_unique<platform::rpc::Server>(FRegistro, http, hooks);
 }
 
@@ -378,6 +379,7 @@ void TVelumarServidor::ServiceDestroy() {
         {
             std::lock_guard lock(FSessionIdListLock);
             SessionIdList.clear();
+            FSessoesComRastro.clear();
         }
         {
             std::lock_guard lock(FConnectionsListLock);

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/ThreadAnnotations.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -157,8 +159,13 @@ public:
     std::string RetornaOrgaoReguladorPassagem(int32_t pPassagem_Id);
 
     // ---- Transports, authentication and session bookkeeping ----
+    // A web caller passes with the web user and password parameters. A request that
+    // matches them as read within the last second is not checked against the database
+    // again; any other request reads them anew before it is refused.
     bool CMAuthManagerUserAuthenticate(const platform::rpc::AuthRequest& req,
                                        platform::rpc::RequestContext& ctx);
+    // Drops the copy of the web user and password (after a write of Parametro).
+    void EsquecerCredenciaisWeb();
     void DSServerConnect(platform::rpc::Session& session, platform::rpc::RequestContext& ctx);
     void DSServerDisconnect(const std::string& sessao);
     void DSServerError(const std::string& className, const std::string& message);
@@ -211,6 +218,9 @@ private:
     platform::Variant Pacote(platform::Query& q, int rotina, const char* prefixoErro);
     void CriarServidores();
 
+    // Up to FRegistro, StopThread included: written by the life-cycle calls (creation,
+    // start, stop, pause, continue, destruction), which the service application makes
+    // one at a time; requests only read them. The flags requests read are atomic.
     Opcoes FOpcoes;
     std::unique_ptr<TServiceLogs> FLogs;
     std::thread FParadaPropria;  // the watch's stop when no service application asks
@@ -234,22 +244,37 @@ private:
     // Lock order: FCritSecSessions, then FListaUsuarioLock, then FSessionIdListLock;
     // FConnectionsListLock last (nothing is taken while it is held).
     mutable std::recursive_mutex FCritSecSessions;
-    Dicionario ConexoesGravacao;
-    Dicionario ConexoesLeitura;
+    Dicionario ConexoesGravacao GUARDED_BY(FCritSecSessions);
+    Dicionario ConexoesLeitura GUARDED_BY(FCritSecSessions);
 
-    mutable std::mutex FListaUsuarioLock;
-    std::vector<std::unique_ptr<TConexaoDataSnap>> FListaUsuario;
-    mutable std::mutex FSessionIdListLock;
-    std::vector<std::string> SessionIdList;
-    mutable std::mutex FConnectionsListLock;
-    std::map<std::string, std::string> ConnectionsList;  // session name -> number
+    mutable std::mutex FListaUsuarioLock ACQUIRED_AFTER(FCritSecSessions);
+    std::vector<std::unique_ptr<TConexaoDataSnap>> FListaUsuario GUARDED_BY(FListaUsuarioLock);
+    mutable std::mutex FSessionIdListLock ACQUIRED_AFTER(FListaUsuarioLock);
+    std::set<std::string> SessionIdList GUARDED_BY(FSessionIdListLock);
+    // Sessions whose ControleSessaoDatasnap row this process wrote (marked ended when
+    // they end).
+    std::set<std::string> FSessoesComRastro GUARDED_BY(FSessionIdListLock);
+    mutable std::mutex FConnectionsListLock ACQUIRED_AFTER(FSessionIdListLock);
+    std::map<std::string, std::string> ConnectionsList GUARDED_BY(FConnectionsListLock);  // session -> number
     std::atomic<int32_t> FQtdAcesso{0};
+
+    // The web caller's user and password as last read; FGeracaoCredenciaisWeb counts the
+    // forgets, so a read that overlapped one does not store what it read.
+    struct CredenciaisWeb {
+        std::string usuario;
+        std::string senha;
+        std::chrono::steady_clock::time_point lidasEm;
+        bool validas = false;  // both set and not blank
+    };
+    mutable std::mutex FCredenciaisWebLock;
+    CredenciaisWeb FCredenciaisWeb GUARDED_BY(FCredenciaisWebLock);
+    uint64_t FGeracaoCredenciaisWeb GUARDED_BY(FCredenciaisWebLock) = 0;
 
     // The local connection: a few connections with the same settings, one chosen by the
     // calling thread, so that parameter reads of many requests do not queue on one.
     static constexpr size_t kConexoesLocais = 8;
     std::mutex FConexaoLocalLock;
-    std::array<std::unique_ptr<platform::Connection>, kConexoesLocais> Conexao;
+    std::array<std::unique_ptr<platform::Connection>, kConexoesLocais> Conexao GUARDED_BY(FConexaoLocalLock);
     std::string FIdentidade;
 };
 

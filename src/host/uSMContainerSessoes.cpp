@@ -17,6 +17,10 @@
 
 namespace {
 
+// How long a web request that matches the web user and password read before passes
+// without reading them again.
+constexpr auto kValidadeCredenciaisWeb = std::chrono::seconds(1);
+
 std::string Trim(const std::string& s) {
     const char* ws = " \t\r\n";
     size_t b = s.find_first_not_of(ws);
@@ -48,12 +52,40 @@ bool TVelumarServidor::CMAuthManagerUserAuthenticate(const platform::rpc::AuthRe
     ctx.webCaller = false;
     // Terminals and the monitor are checked at login, not here.
     if (req.protocol != "datasnap") return true;
-    const std::string usuario = ParametroGlobal().AsString("DataSnapWebUser");
-    const std::string senha = ParametroGlobal().AsString("DataSnapWebPassword");
-    if (Trim(usuario).empty() || Trim(senha).empty()) return false;
-    const bool valido = IguaisSeguro(req.user, usuario) & IguaisSeguro(req.password, senha);
+    const auto agora = std::chrono::steady_clock::now();
+    uint64_t geracao;
+    {
+        std::lock_guard lock(FCredenciaisWebLock);
+        const CredenciaisWeb& c = FCredenciaisWeb;
+        if (c.validas && agora - c.lidasEm < kValidadeCredenciaisWeb &&
+            (IguaisSeguro(req.user, c.usuario) & IguaisSeguro(req.password, c.senha))) {
+            ctx.webCaller = true;
+            return true;
+        }
+        geracao = FGeracaoCredenciaisWeb;
+    }
+    // Not the credentials of a moment ago (or none read yet): read them anew, so a
+    // changed user or password applies at once to the callers who use the new ones.
+    CredenciaisWeb lidas;
+    lidas.usuario = ParametroGlobal().AsString("DataSnapWebUser");
+    lidas.senha = ParametroGlobal().AsString("DataSnapWebPassword");
+    lidas.lidasEm = agora;
+    lidas.validas = !Trim(lidas.usuario).empty() && !Trim(lidas.senha).empty();
+    const bool valido =
+        lidas.validas && (IguaisSeguro(req.user, lidas.usuario) & IguaisSeguro(req.password, lidas.senha));
+    {
+        // A forget that came while the database was read wins over what was read.
+        std::lock_guard lock(FCredenciaisWebLock);
+        if (geracao == FGeracaoCredenciaisWeb) FCredenciaisWeb = std::move(lidas);
+    }
     if (valido) ctx.webCaller = true;
     return valido;
+}
+
+void TVelumarServidor::EsquecerCredenciaisWeb() {
+    std::lock_guard lock(FCredenciaisWebLock);
+    FCredenciaisWeb = CredenciaisWeb{};
+    ++FGeracaoCredenciaisWeb;
 }
 
 void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform::rpc::RequestContext& ctx) {
@@ -120,7 +152,16 @@ void TVelumarServidor::AdicionarConexaoUsuario(std::unique_ptr<TConexaoDataSnap>
 
 void TVelumarServidor::RemoverConexaoUsuario(const std::string& sessao, bool fecharRastro) {
     if (sessao.empty()) return;
-    if (fecharRastro) RegistrarTerminoSessaoDatasnap(sessao);
+    // Only a session that wrote its trace (at login) has a row to mark: the many web
+    // sessions end without a database round trip.
+    if (fecharRastro) {
+        bool comRastro;
+        {
+            std::lock_guard lock(FSessionIdListLock);
+            comRastro = FSessoesComRastro.erase(sessao) > 0;
+        }
+        if (comRastro) RegistrarTerminoSessaoDatasnap(sessao);
+    }
     std::lock_guard lock(FListaUsuarioLock);
     for (auto it = FListaUsuario.rbegin(); it != FListaUsuario.rend(); ++it) {
         if ((*it)->Sessao == sessao) {
@@ -149,12 +190,10 @@ void TVelumarServidor::AddOrRemoveSession(const std::string& sessao, bool IsAdd)
         }
         {
             std::lock_guard lock(FSessionIdListLock);
-            auto it = std::find(SessionIdList.begin(), SessionIdList.end(), sessao);
-            if (IsAdd) {
-                if (it == SessionIdList.end()) SessionIdList.push_back(sessao);
-            } else if (it != SessionIdList.end()) {
-                SessionIdList.erase(it);
-            }
+            if (IsAdd)
+                SessionIdList.insert(sessao);
+            else
+                SessionIdList.erase(sessao);
         }
         if (!IsAdd) {
             {
@@ -201,6 +240,10 @@ bool TVelumarServidor::RegistrarSessaoDatasnap(const platform::Variant& pSessao,
             q->ParamByName("Situacao").SetAsString("Ativa");
             q->ExecSQL();
         }
+        {
+            std::lock_guard lock(FSessionIdListLock);
+            FSessoesComRastro.insert(sessao);
+        }
         return true;
     } catch (const std::exception& e) {
         LogServidor("Erro ao registrar sessão do datasnap: " + Mensagem(e));
@@ -239,7 +282,7 @@ std::vector<TConexaoDataSnap> TVelumarServidor::ListaUsuarios() const {
 
 std::vector<std::string> TVelumarServidor::SessoesAtivas() const {
     std::lock_guard lock(FSessionIdListLock);
-    return SessionIdList;
+    return std::vector<std::string>(SessionIdList.begin(), SessionIdList.end());
 }
 
 std::vector<std::string> TVelumarServidor::ConexoesNumeradas() const {

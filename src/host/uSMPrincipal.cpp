@@ -50,7 +50,11 @@ public:
                 }
             }
         }
-        return base_->ApplyUpdates(delta, maxErrors);
+        platform::rpc::ApplyUpdatesResult r = base_->ApplyUpdates(delta, maxErrors);
+        // The web user is read for every web request from a copy of at most a second
+        // ago: a change made here applies to the next request.
+        VelumarServidor->EsquecerCredenciaisWeb();
+        return r;
     }
 
 private:

@@ -10,6 +10,9 @@
 // ("LimiteConexoesServidor"), the eight-digit number shared with the workstation agent
 // ("SeloKaWinCmd") and the web platform's address used when its gateway row names none
 // ("EnderecoGatewayPadrao").
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
@@ -415,7 +418,14 @@ std::string TSMPrincipal::RetornarLogoEmpresa() {
         if (token.empty()) return {};
         if (host.empty()) host = ConfigLocal().Ini().ReadString(kSecao, "EnderecoGatewayPadrao", kGatewayPadrao);
         if (host.find("://") == std::string::npos) host = "https://" + host;
-        while (!host.empty() && host.back() == '/') host.pop_back();
+        auto base = boost::urls::parse_uri(host);
+        if (!base) throw platform::Exception("Endereço do gateway inválido: " + platform::net::UrlOrigin(host));
+        // The gateway's address may carry a path of its own; the parameter's path follows it.
+        boost::urls::url endereco(*base);
+        std::string caminho(endereco.encoded_path());
+        while (!caminho.empty() && caminho.back() == '/') caminho.pop_back();
+        endereco.set_encoded_path(caminho + "/v1/parameter");
+        endereco.set_encoded_query("name=logo");
 
         platform::net::HttpClient http;
         http.ConnectTimeoutMs = 60000;
@@ -426,7 +436,7 @@ std::string TSMPrincipal::RetornarLogoEmpresa() {
         http.RedirectsSameHostOnly = true;
         platform::net::HttpRequest req;
         req.Method = platform::net::HttpMethod::Get;
-        req.Url = host + "/v1/parameter?name=logo";
+        req.Url = endereco.buffer();
         req.Headers = {{"Content-Type", "application/json; charset=utf-8"},
                        {"Accept", "application/json"},
                        {"hash", token}};

@@ -59,6 +59,15 @@ TEST(uRest, GetCarriesSegmentsQueryAndHeaders) {
     EXPECT_EQ(got.Body, "");
 }
 
+TEST(uRest, QueryJoinsTheBaseAddressesOwnBeforeItsFragment) {
+    FakeHttpServer server;
+    server.On("GET", "/v1/parameter", FakeResponse::Text("ok"));
+    TArrayParamRequest params;
+    AddParamRequest(params, "name", "logo/ação", rpGETorPOST, true);
+    ExecuteRequest(HttpMethod::Get, server.Url("/v1/parameter?fixo=1#parte"), params, "");
+    EXPECT_EQ(server.LastRequest().Query, "fixo=1&name=logo%2Fa%C3%A7%C3%A3o");
+}
+
 TEST(uRest, PostWithJsonBody) {
     FakeHttpServer server;
     server.On("POST", "/token", [](const FakeRequest& r) {

@@ -16,6 +16,10 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/url/encode.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url_view.hpp>
 
 namespace platform::net {
 
@@ -311,23 +315,14 @@ struct UrlParts {
 };
 
 std::optional<UrlParts> ReadUrl(std::string_view url) {
-    GlobalInit();
-    std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
-    if (!u) return std::nullopt;
-    const std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || !parsed->has_authority() || parsed->host().empty()) return std::nullopt;
     UrlParts parts;
-    auto get = [&](CURLUPart part, std::string& out, unsigned flags) {
-        char* value = nullptr;
-        if (curl_url_get(u.get(), part, &value, flags) != CURLUE_OK || !value) return false;
-        out = value;
-        curl_free(value);
-        return true;
-    };
-    if (!get(CURLUPART_SCHEME, parts.scheme, 0) || !get(CURLUPART_HOST, parts.host, 0) ||
-        !get(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT))
-        return std::nullopt;
+    parts.scheme = parsed->scheme();
     for (char& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parts.host = parsed->host();
+    parts.port = parsed->port();
+    if (parts.port.empty()) parts.port = parts.scheme == "https" ? "443" : parts.scheme == "http" ? "80" : "";
     return parts;
 }
 
@@ -459,36 +454,36 @@ boost::json::value ParseJsonBody(const HttpResponse& response) {
 }
 
 std::string UrlEncode(std::string_view text, bool formStyle) {
-    static const char* hex = "0123456789ABCDEF";
+    boost::urls::encoding_opts opts;
+    opts.space_as_plus = formStyle;
+    return boost::urls::encode(text, boost::urls::unreserved_chars, opts);
+}
+
+namespace {
+
+std::string OriginOf(const boost::urls::url_view& u) {
     std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (formStyle && c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+    if (u.has_scheme()) {
+        out.append(u.scheme());
+        out.append("://");
     }
+    // user:password@ never leaves this function.
+    out.append(u.encoded_host_and_port());
     return out;
 }
 
+}  // namespace
+
 std::string UrlOrigin(std::string_view url) {
-    size_t scheme = url.find("://");
-    size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    size_t hostEnd = url.find_first_of("/?#", hostStart);
-    if (hostEnd == std::string_view::npos) hostEnd = url.size();
-    std::string_view authority = url.substr(hostStart, hostEnd - hostStart);
-    // user:password@ never leaves this function.
-    size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string out;
-    if (scheme != std::string_view::npos) out.append(url.substr(0, scheme + 3));
-    out.append(authority);
-    return out;
+    if (auto u = boost::urls::parse_uri(url)) return OriginOf(*u);
+    // A path or query the parser refuses (raw blanks, say) does not hide the origin: the
+    // scheme and authority are read on their own.
+    const size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos) {
+        const std::string_view head = url.substr(0, url.find_first_of("/?#", scheme + 3));
+        if (auto u = boost::urls::parse_uri(head)) return OriginOf(*u);
+    }
+    return "endereço inválido";
 }
 
 bool IsSecretHeader(std::string_view name) {
@@ -505,18 +500,13 @@ bool IsSecretHeader(std::string_view name) {
 }
 
 std::string DescribeForLog(const HttpRequest& request) {
-    std::string_view url = request.Url;
-    size_t cut = url.find_first_of("?#");
-    std::string_view noQuery = url.substr(0, cut);
-    std::string origin = UrlOrigin(noQuery);
-    size_t pathStart = noQuery.find('/', noQuery.find("://") == std::string_view::npos
-                                             ? 0
-                                             : noQuery.find("://") + 3);
     std::string out = HttpMethodName(request.Method);
     out += ' ';
-    out += origin;
-    if (pathStart != std::string_view::npos) out.append(noQuery.substr(pathStart));
-    if (cut != std::string_view::npos && url[cut] == '?') out += "?***";
+    out += UrlOrigin(request.Url);
+    if (auto u = boost::urls::parse_uri(request.Url)) {
+        out.append(u->encoded_path());
+        if (u->has_query()) out += "?***";
+    }
     for (const auto& hd : request.Headers) {
         out += " | ";
         out += hd.Name;

@@ -1,5 +1,7 @@
 // HttpTransport: the REST wire form. GET or POST /datasnap/rest/<Class>/<Method>/<arg>...,
-// arguments from the path (percent-decoded) followed by the items of a JSON array body.
+// arguments from the path (percent-decoded) followed by the items of a JSON array body;
+// what a request asks for is read by ParseRestRequest (RestRequest.h), apart from the
+// connection.
 // Every request is authenticated (Basic) through the authentication hook with protocol
 // "datasnap"; the session travels in "Pragma: dssession=<name>" and idles out. A result
 // goes out as {"result": [return value, out and var values...]}, after the formatting
@@ -11,6 +13,7 @@
 
 #include "platform/core/LogSink.h"
 #include "platform/core/Text.h"
+#include "platform/rpc/RestRequest.h"
 #include "platform/rpc/ServerImpl.h"
 
 namespace platform::rpc {
@@ -20,34 +23,10 @@ namespace http = beast::http;
 
 namespace {
 
-constexpr std::string_view kRestPrefix = "/datasnap/rest/";
 constexpr auto kReadTimeout = std::chrono::seconds(120);
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
-
-bool PercentDecode(std::string_view in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c == '%') {
-            if (i + 2 >= in.size()) return false;
-            auto hex = [](char h) -> int {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                return -1;
-            };
-            int hi = hex(in[i + 1]), lo = hex(in[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            out += char(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return true;
-}
 
 // "Basic base64(user:password)"; false when absent or not that form.
 bool ParseBasic(std::string_view header, std::string& user, std::string& password) {
@@ -153,54 +132,26 @@ private:
         ctx.transport = TransportKind::Http;
         ctx.remoteAddress = remote_;
 
-        if (req.method() != http::verb::get && req.method() != http::verb::post)
-            return Reply(ErrorResponse(req, 405, "EProtocolError", "Método HTTP não suportado: use GET ou POST."));
-
-        std::string user, password;
-        auto authHeader = req[http::field::authorization];
-        ParseBasic(std::string_view(authHeader.data(), authHeader.size()), user, password);
-        ctx.user = user;
-        std::string refusal;
-        if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal))
-            return Reply(ErrorResponse(req, 401, "EAuthenticationError", refusal));
-
-        std::string_view target(req.target().data(), req.target().size());
-        target = target.substr(0, target.find('?'));
-        if (target.substr(0, kRestPrefix.size()) != kRestPrefix)
-            return Reply(ErrorResponse(req, 404, "EProtocolError", "Caminho não encontrado: use /datasnap/rest/<Classe>/<Método>."));
-        target.remove_prefix(kRestPrefix.size());
-        std::vector<std::string> segments;
-        while (!target.empty()) {
-            auto slash = target.find('/');
-            std::string seg;
-            if (!PercentDecode(target.substr(0, slash), seg))
-                return Reply(ErrorResponse(req, 400, "EProtocolError", "Caminho com codificação % inválida."));
-            segments.push_back(std::move(seg));
-            if (slash == std::string_view::npos) break;
-            target.remove_prefix(slash + 1);
+        // A verb the transport does not serve is refused before the credentials are read;
+        // the rest of the request is read only for a caller the hook accepted.
+        if (RestVerbAccepted(req.method())) {
+            std::string user, password;
+            auto authHeader = req[http::field::authorization];
+            ParseBasic(std::string_view(authHeader.data(), authHeader.size()), user, password);
+            ctx.user = user;
+            std::string refusal;
+            if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal))
+                return Reply(ErrorResponse(req, 401, "EAuthenticationError", refusal));
         }
-        // A trailing slash adds no argument.
-        if (!segments.empty() && segments.back().empty() && segments.size() > 2) segments.pop_back();
-        if (segments.size() < 2 || segments[0].empty() || segments[1].empty())
-            return Reply(ErrorResponse(req, 404, "EProtocolError", "Caminho incompleto: use /datasnap/rest/<Classe>/<Método>."));
-
-        json::array args;
-        for (size_t i = 2; i < segments.size(); ++i) args.emplace_back(json::string(segments[i]));
-        if (!req.body().empty()) {
-            boost::system::error_code ec;
-            json::parse_options po;
-            po.max_depth = 64;
-            json::value body = json::parse(req.body(), ec, {}, po);
-            if (ec) return Reply(ErrorResponse(req, 400, "EProtocolError", "JSON malformado: " + ec.message()));
-            if (body.is_array())
-                for (auto& v : body.get_array()) args.push_back(std::move(v));
-            else
-                args.push_back(std::move(body));
-        }
+        RestParse parsed = ParseRestRequest(req.method(), std::string_view(req.target().data(), req.target().size()),
+                                            req.body());
+        if (auto* refused = std::get_if<RestRefusal>(&parsed))
+            return Reply(ErrorResponse(req, refused->status, refused->className, refused->message));
+        RestCall& call = std::get<RestCall>(parsed);
 
         // A request that cannot reach a method is refused before any session exists: a
         // caller probing paths or sending junk opens nothing on the server.
-        if (auto missing = impl_.dispatcher.CheckTarget(segments[0], segments[1]))
+        if (auto missing = impl_.dispatcher.CheckTarget(call.className, call.methodName))
             return Reply(ErrorResponse(req, StatusFor(missing->className), missing->className, missing->message));
 
         auto pragma = req[http::field::pragma];
@@ -215,7 +166,8 @@ private:
         // The whole request runs as one task of the session (the connect hook of a new
         // session first); being a worker, this thread runs it at once when the session is free.
         impl_.sessions.Run(session, [self = shared_from_this(), session, ctx, req = std::move(req), fresh,
-                                     cls = segments[0], method = segments[1], args = std::move(args)]() mutable {
+                                     cls = std::move(call.className), method = std::move(call.methodName),
+                                     args = std::move(call.args)]() mutable {
             if (fresh && self->impl_.hooks.connect) {
                 CallScope scope(session.get(), &ctx);
                 std::optional<CallError> refused;

@@ -20,6 +20,7 @@ Server::Impl::Impl(Registry& r, ServerOptions o, ServerHooks h)
       sessions(pool),
       dispatcher(registry) {
     sessions.SetEvents(hooks.sessionEvents);
+    sessions.SetFreshHttpCap(options.maxFreshHttpSessions);
     dispatcher.SetErrorHook(hooks.error);
 }
 

@@ -85,6 +85,9 @@ struct ServerOptions {
     // sessions, with the database connections they opened, do not pile up for the
     // whole idle time.
     std::chrono::seconds httpFreshSessionIdle{30};
+    // At most this many of those never-resumed HTTP sessions live at once, whatever the
+    // load: one more ends the oldest of them first (0: no cap).
+    size_t maxFreshHttpSessions = 1000;
     std::chrono::seconds idleSweepEvery{10};
     bool tcpKeepAlive = true;
     std::chrono::seconds tcpKeepAliveTime{10};

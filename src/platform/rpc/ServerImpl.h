@@ -13,6 +13,7 @@
 
 #include <boost/asio.hpp>
 
+#include "platform/core/ThreadAnnotations.h"
 #include "platform/rpc/Server.h"
 
 namespace platform::rpc {
@@ -32,6 +33,9 @@ class Listener;
 struct Server::Impl {
     Impl(Registry& r, ServerOptions o, ServerHooks h);
 
+    // Up to httpPort: set by the constructor and by Start/Stop (one caller at a time);
+    // the I/O threads and workers only read them while the server runs (the pool, the
+    // session manager and the dispatcher guard their own state).
     Registry& registry;
     ServerOptions options;
     ServerHooks hooks;
@@ -50,8 +54,8 @@ struct Server::Impl {
     uint16_t httpPort = 0;
 
     std::mutex connMutex;
-    uint64_t nextConnId = 0;
-    std::map<uint64_t, std::weak_ptr<Connection>> connections;
+    uint64_t nextConnId GUARDED_BY(connMutex) = 0;
+    std::map<uint64_t, std::weak_ptr<Connection>> connections GUARDED_BY(connMutex);
 
     uint64_t Track(const std::shared_ptr<Connection>& c);
     void Untrack(uint64_t id);
@@ -63,7 +67,7 @@ struct Server::Impl {
         size_t preLoginCalls = 0;
     };
     mutable std::mutex addressMutex;
-    std::map<std::string, AddressUse, std::less<>> addresses;  // guarded by addressMutex
+    std::map<std::string, AddressUse, std::less<>> addresses GUARDED_BY(addressMutex);
     std::atomic<int64_t> pendingFrameBytes{0};
 
     // Counts a new TCP connection of `address`; false, counting nothing, at the limit.

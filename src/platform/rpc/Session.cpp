@@ -91,6 +91,11 @@ std::chrono::steady_clock::time_point Session::LastUse() const {
 
 void Session::Touch() { lastUse_ = NowTicks(); }
 
+void Session::MarkResumed() {
+    resumed_.store(true);
+    if (manager_) manager_->Uncount(*this);
+}
+
 ServerModule& Session::ModuleFor(const std::string& className,
                                  const std::function<std::unique_ptr<ServerModule>()>& create) {
     {
@@ -192,6 +197,7 @@ std::string SessionManager::NewName() {
 
 SessionPtr SessionManager::Create(TransportKind transport, const RequestContext* ctx) {
     SessionPtr s;
+    SessionPtr evicted;
     {
         std::lock_guard lock(mutex_);
         std::string name;
@@ -199,7 +205,32 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
         while (sessions_.count(name));
         s = std::make_shared<Session>(name, transport, this);
         sessions_.emplace(name, s);
+        if (transport == TransportKind::Http) {
+            s->countedFresh_ = true;
+            freshOrder_.push_back(s);
+            if (freshCap_ && freshCount_.fetch_add(1) + 1 > freshCap_) {
+                while (!freshOrder_.empty()) {
+                    SessionPtr oldest = freshOrder_.front().lock();
+                    freshOrder_.pop_front();
+                    if (oldest && oldest != s && oldest->countedFresh_.load() && !oldest->IsClosing()) {
+                        evicted = std::move(oldest);
+                        break;
+                    }
+                }
+            } else if (!freshCap_) {
+                freshCount_.fetch_add(1);
+            }
+            // Entries of sessions resumed or closed meanwhile go when they outnumber the
+            // live ones, so the queue stays in proportion to the count.
+            if (freshOrder_.size() > 2 * freshCount_.load() + 64) {
+                std::erase_if(freshOrder_, [](const std::weak_ptr<Session>& w) {
+                    auto p = w.lock();
+                    return !p || !p->countedFresh_.load();
+                });
+            }
+        }
     }
+    if (evicted) Close(evicted);
     if (events_.created) {
         RequestContext local = ctx ? *ctx : RequestContext{};
         CallScope scope(s.get(), &local);
@@ -235,8 +266,13 @@ void SessionManager::Run(const SessionPtr& session, std::function<void()> task, 
     session->Post(pool_, std::move(task), runHere);
 }
 
+void SessionManager::Uncount(Session& session) {
+    if (session.countedFresh_.exchange(false)) freshCount_.fetch_sub(1);
+}
+
 void SessionManager::Close(const SessionPtr& session) {
     if (!session || session->closing_.exchange(true)) return;
+    Uncount(*session);
     std::function<void()> handler;
     {
         std::lock_guard lock(session->mutex_);

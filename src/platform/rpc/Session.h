@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/ThreadAnnotations.h"
 
 namespace platform::rpc {
 
@@ -86,7 +89,7 @@ public:
     std::chrono::steady_clock::time_point LastUse() const;
     void Touch();
     // Set when a request names this session again (the caller keeps its session).
-    void MarkResumed() { resumed_.store(true); }
+    void MarkResumed();
     bool Resumed() const { return resumed_.load(); }
 
     // The session of the call the calling thread runs; nullptr outside a call.
@@ -107,22 +110,28 @@ private:
     void RunNext(WorkerPool& pool);
     void DestroyModules();
 
+    // Fixed at creation.
     std::string name_;
     TransportKind transport_;
     SessionManager* manager_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> props_;
-    std::optional<Principal> principal_;
-    std::function<void()> closeHandler_;
-    std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules_;
+    std::map<std::string, std::string> props_ GUARDED_BY(mutex_);
+    std::optional<Principal> principal_ GUARDED_BY(mutex_);
+    std::function<void()> closeHandler_ GUARDED_BY(mutex_);
+    std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules_ GUARDED_BY(mutex_);
     std::atomic<bool> closing_{false};
     std::atomic<bool> resumed_{false};
+    // Counted among the manager's never-resumed HTTP sessions; whoever clears it (the
+    // first resumption or the close) takes it off the count.
+    std::atomic<bool> countedFresh_{false};
     std::atomic<int64_t> lastUse_;
 
+    // The call queue: running_ is true while a worker runs (or is about to run) the
+    // session's next task, so that one task runs at a time.
     std::mutex queueMutex_;
-    std::vector<std::function<void()>> queue_;
-    size_t queueHead_ = 0;
-    bool running_ = false;
+    std::vector<std::function<void()>> queue_ GUARDED_BY(queueMutex_);
+    size_t queueHead_ GUARDED_BY(queueMutex_) = 0;
+    bool running_ GUARDED_BY(queueMutex_) = false;
 };
 
 using SessionPtr = std::shared_ptr<Session>;
@@ -176,14 +185,31 @@ public:
                    std::chrono::steady_clock::duration freshIdle);
     void CloseAll();
 
+    // HTTP sessions that no request after their first one named (web callers that never
+    // send the Pragma back) are kept to at most `cap`: creating one more ends the oldest
+    // of them first. 0: no cap. Set before the server starts.
+    void SetFreshHttpCap(size_t cap) { freshCap_ = cap; }
+    // HTTP sessions alive that no second request named yet.
+    size_t FreshHttpCount() const { return freshCount_.load(); }
+
     WorkerPool& Pool() { return pool_; }
 
 private:
-    std::string NewName();
+    friend class Session;
 
+    std::string NewName();
+    // Takes a never-resumed session off the count, once.
+    void Uncount(Session& session);
+
+    // pool_, freshCap_ and events_ are set before the server serves and only read after.
     WorkerPool& pool_;
+    size_t freshCap_ = 0;
     mutable std::mutex mutex_;
-    std::map<std::string, SessionPtr, std::less<>> sessions_;
+    std::map<std::string, SessionPtr, std::less<>> sessions_ GUARDED_BY(mutex_);
+    // Never-resumed HTTP sessions, oldest first; entries of sessions resumed or closed
+    // since stay until they reach the front or the queue is compacted.
+    std::deque<std::weak_ptr<Session>> freshOrder_ GUARDED_BY(mutex_);
+    std::atomic<size_t> freshCount_{0};
     SessionEvents events_;
     std::atomic<uint64_t> counter_{0};
 };

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/ThreadAnnotations.h"
+
 namespace platform::rpc {
 
 class WorkerPool {
@@ -44,17 +46,18 @@ private:
     const size_t maxThreads_;
     const std::chrono::milliseconds idleExit_;
     mutable std::mutex mutex_;
-    std::condition_variable workCv_;
-    std::condition_variable idleCv_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    std::vector<std::thread::id> exited_;
-    size_t live_ = 0;
-    size_t idle_ = 0;
-    size_t busy_ = 0;
-    size_t spinning_ = 0;
-    std::atomic<size_t> pending_{0};  // tasks queued, read by the spinning worker
-    bool stopping_ = false;
+    std::condition_variable workCv_;  // waited on with mutex_
+    std::condition_variable idleCv_;  // waited on with mutex_
+    std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
+    std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+    std::vector<std::thread::id> exited_ GUARDED_BY(mutex_);  // left on their own, not joined yet
+    size_t live_ GUARDED_BY(mutex_) = 0;
+    size_t idle_ GUARDED_BY(mutex_) = 0;
+    size_t busy_ GUARDED_BY(mutex_) = 0;
+    size_t spinning_ GUARDED_BY(mutex_) = 0;
+    // Tasks queued: written under mutex_, read without it by the spinning worker.
+    std::atomic<size_t> pending_{0};
+    bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform::rpc

@@ -335,6 +335,9 @@ TEST(HttpClientText, UrlOriginDropsPathQueryAndCredentials) {
     EXPECT_EQ(UrlOrigin("http://u:p@host/x"), "http://host");
     EXPECT_EQ(UrlOrigin("https://host?token=1"), "https://host");
     EXPECT_EQ(UrlOrigin("https://host"), "https://host");
+    // A path the parser refuses does not hide the origin, nor show the credentials.
+    EXPECT_EQ(UrlOrigin("https://u:p@host:81/a b|c"), "https://host:81");
+    EXPECT_EQ(UrlOrigin("não é endereço"), "endereço inválido");
 }
 
 TEST(HttpClientText, DescribeForLogHidesSecrets) {

@@ -567,6 +567,48 @@ TEST_F(ServerTest, RestSessionUsedOnceIdlesOutSoonerThanAKeptOne) {
     EXPECT_TRUE(server->Sessions().Find(kept));
 }
 
+TEST_F(ServerTest, NeverResumedRestSessionsAreCappedOldestFirst) {
+    ServerOptions o;
+    o.httpSessionIdle = std::chrono::seconds(3600);
+    o.httpFreshSessionIdle = std::chrono::seconds(3600);
+    o.maxFreshHttpSessions = 3;
+    Start(o);
+    auto tcp = Client();  // TCP sessions are not counted
+    const std::string kept = SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma);
+    ASSERT_EQ(SessionOf(Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + kept).pragma), kept);
+    std::vector<std::string> once;
+    for (int i = 0; i < 8; ++i) {
+        once.push_back(SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma));
+        EXPECT_LE(server->Sessions().FreshHttpCount(), 3u);
+    }
+    // Five of the eight were ended, the oldest ones, with their modules; a kept session
+    // and the TCP one stay whatever the number of one-off callers.
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& ob) { return ob.closedSessions.size() == 5; }));
+    {
+        std::lock_guard lock(Observer::Get().mutex);
+        std::vector<std::string> closed = Observer::Get().closedSessions;
+        std::vector<std::string> oldest(once.begin(), once.begin() + 5);
+        std::sort(closed.begin(), closed.end());
+        std::sort(oldest.begin(), oldest.end());
+        EXPECT_EQ(closed, oldest);
+        EXPECT_EQ(Observer::Get().destroyed, 5);
+    }
+    for (size_t i = 5; i < once.size(); ++i) EXPECT_TRUE(server->Sessions().Find(once[i])) << i;
+    EXPECT_TRUE(server->Sessions().Find(kept));
+    EXPECT_TRUE(server->Sessions().Find(tcp->SessionName()));
+    EXPECT_EQ(server->Sessions().Count(), 5u);
+
+    // Resumed, a session leaves the count: the next one-off caller ends another one.
+    ASSERT_EQ(SessionOf(Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + once[5]).pragma), once[5]);
+    EXPECT_EQ(server->Sessions().FreshHttpCount(), 2u);
+    Get("/datasnap/rest/TSMTeste/Instancia");
+    Get("/datasnap/rest/TSMTeste/Instancia");
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& ob) { return ob.closedSessions.size() == 6; }));
+    EXPECT_TRUE(server->Sessions().Find(once[5]));
+    EXPECT_FALSE(server->Sessions().Find(once[6]));
+    EXPECT_EQ(server->Sessions().FreshHttpCount(), 3u);
+}
+
 TEST_F(ServerTest, StopClosesEverySessionAndDestroysTheirModules) {
     Start();
     auto a = Client();
