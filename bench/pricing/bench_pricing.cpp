@@ -2,9 +2,17 @@
 // the ICMS rate and the reduced ICMS base of the stretch (six statements on the
 // session's connections: four state look-ups, the rate function, the state's reduction
 // rate), against one bare statement on the same connection. The ratio shows whether the
-// look-ups cost more than their round trips. In process, on the demo data (agencies 0001
-// and 0045 in São Paulo, 0120 in Minas Gerais).
+// look-ups cost more than their round trips. BM_ImpostosPorPoltronaNus replays the very
+// statements one round sent (heard by the connections' statement observer) on a bare
+// Connector/C session, and reports the database's own time per round: what the host adds
+// is the gap between the two. In process, on the demo data (agencies 0001 and 0045 in
+// São Paulo, 0120 in Minas Gerais).
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "db/BareMysql.h"
 
 #include "platform/db/Query.h"
 #include "platform/rpc/Session.h"
@@ -39,6 +47,31 @@ void BM_ImpostosPorPoltrona(benchmark::State& state) {
     }
 }
 
+void BM_ImpostosPorPoltronaNus(benchmark::State& state) {
+    Servidor();
+    std::vector<std::string> comandos;
+    std::chrono::nanoseconds banco{0};
+    {
+        Sessao sessao;
+        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+        platform::Currency tarifa(100);
+        platform::Connection* conexoes[] = {Servidor().ConexaoMysqlGravacao(), Servidor().ConexaoMysqlLeitura()};
+        for (platform::Connection* c : conexoes)
+            c->SetStatementObserver([&](const platform::StatementEvent& e) {
+                comandos.emplace_back(e.Sql);
+                banco += e.DatabaseTime;
+            });
+        evento->ICMSUFEquivalencia_Seccionamento("0001", "0120");
+        evento->ValorReducaoBaseDeCalculoUF("0001", "0045", tarifa);
+        for (platform::Connection* c : conexoes) c->SetStatementObserver({});
+    }
+    static bench::BareMysql nu(TVelumarServidor::ParametrosGravacao());
+    for (auto _ : state)
+        for (const std::string& sql : comandos) benchmark::DoNotOptimize(nu.Run(sql));
+    state.counters["comandos"] = double(comandos.size());
+    state.counters["banco_us_na_rodada_observada"] = double(banco.count()) / 1000.0;
+}
+
 void BM_ComandoSimples(benchmark::State& state) {
     Servidor();
     Sessao sessao;
@@ -53,5 +86,6 @@ void BM_ComandoSimples(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImpostosPorPoltrona)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImpostosPorPoltronaNus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComandoSimples)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
