@@ -68,10 +68,7 @@ inline std::string Sha256Hex(const std::string& s) {
     return out;
 }
 
-inline std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
+using velumar::test::PacoteDe;
 
 struct RespostaLogin {
     bool Ok = false;
@@ -112,12 +109,7 @@ public:
     void SetUp() override {
         PastaInstancia();
         db = velumar::test::OpenTestDb();
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        Servidor = std::make_unique<TVelumarServidor>(o);
-        Servidor->ServiceCreate();
-        Servidor->ServiceStart();
+        Servidor = velumar::test::IniciarServidorTeste();
         ASSERT_TRUE(Servidor->Iniciado());
         const int32_t uf = Inteiro("SELECT Id FROM VRK.Uf WHERE Sigla = 'LG'");
         db->ExecSQL("INSERT INTO VRK.Localidade (Nome, Uf_Id, CodigoIBGE) VALUES ('Cidade do login', " +
@@ -180,11 +172,9 @@ public:
     }
 
     RpcClient& NovoCliente(const std::string& ip = "10.1.2.3") {
-        auto c = std::make_unique<RpcClient>();
-        c->Open("127.0.0.1", Servidor->PortaTCPEscuta());
-        c->Connect({{"DSEstacao", "CAIXA-TESTE"}, {"DSAuthenticationUser", "0"}, {"DSVersao", "3.0.0.1"},
-                    {"DSIp", ip}, {"DSVersaoSO", "Windows 10"}});
-        Clientes.push_back(std::move(c));
+        Clientes.push_back(velumar::test::ConectarCliente(
+            *Servidor, {{"DSEstacao", "CAIXA-TESTE"}, {"DSAuthenticationUser", "0"}, {"DSVersao", "3.0.0.1"},
+                        {"DSIp", ip}, {"DSVersaoSO", "Windows 10"}}));
         return *Clientes.back();
     }
 

@@ -1,8 +1,8 @@
 // MonitorTeste: what the monitor's tests share. One instance folder per test process
 // (INI with the private database's coordinates, its own TCP port) set as the process's
 // instance folder before anything reads it; a service object started on free ports with
-// the monitor module registered. The HTTP clients and web credentials are the shared
-// harness's (support/HostTestServer.h).
+// the monitor module registered, through the shared harness (support/HostTestServer.h),
+// and an address of the machine outside loopback.
 #pragma once
 
 #include <ifaddrs.h>
@@ -15,8 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/json.hpp>
 
 #include "base/KaUtils.h"
@@ -38,15 +37,13 @@ inline const std::string& PastaInstanciaMonitor() {
 // all of the machine's) with the monitor module registered.
 inline std::unique_ptr<TVelumarServidor> IniciarServidorMonitor(const std::string& endereco = "127.0.0.1") {
     PastaInstanciaMonitor();
-    TVelumarServidor::Opcoes o;
-    o.PortasLivres = true;
-    o.EnderecoEscuta = endereco;
-    auto s = std::make_unique<TVelumarServidor>(o);
+    OpcoesServidorTeste o;
+    o.Endereco = endereco;
     // Until the registration table carries the monitor, the tests register it themselves.
-    if (!s->Registro().Find("TSMMonitor")) s->Registro().Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
-    s->ServiceCreate();
-    s->ServiceStart();
-    return s;
+    o.Registrar = [](TVelumarServidor& s) {
+        if (!s.Registro().Find("TSMMonitor")) s.Registro().Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
+    };
+    return IniciarServidorTeste(o);
 }
 
 // An IPv4 address of one of this machine's interfaces that is not loopback: a client
@@ -64,31 +61,6 @@ inline std::string EnderecoLocalForaDoLoopback() {
     }
     ::freeifaddrs(lista);
     return achado;
-}
-
-// One GET on a fresh connection to the given address, holding the web-parameter lock.
-inline RespostaHttp HttpGetEm(const std::string& endereco, uint16_t porta, const std::string& alvo,
-                              const std::string& autorizacao) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
-    TravaParametrosWeb trava;
-    boost::asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(endereco), porta));
-    http::request<http::string_body> req{http::verb::get, alvo, 11};
-    req.set(http::field::host, endereco);
-    req.set(http::field::authorization, autorizacao);
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    RespostaHttp r;
-    r.Status = int(res.result_int());
-    r.Corpo = res.body();
-    r.ContentType = std::string(res[http::field::content_type]);
-    boost::system::error_code ec;
-    stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
-    return r;
 }
 
 }  // namespace velumar::test

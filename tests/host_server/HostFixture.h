@@ -1,29 +1,16 @@
-// HostFixture: what the service object's tests share. Each test process gets its own
-// instance folder (INI with the private database's coordinates and a TCP port of its
-// own, so that the server identities of parallel test processes differ), a running
-// TVelumarServidor on free ports with a small test module registered, an HTTP caller,
-// the service log's text, and a database-held lock around the web user and password
-// parameters, which the tests that call over HTTP set for themselves.
+// HostFixture: what the service object's tests share, on top of the shared harness
+// (support/HostTestServer.h): the process's instance folder, a running TVelumarServidor
+// on free ports with two small test modules registered, and the service log's text. The
+// tests that call over HTTP set the web parameters themselves (ParametrosWeb, which
+// holds their lock), so they call with HttpGetSemTrava.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 
-#include <unistd.h>
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/core/detail/base64.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -68,103 +55,13 @@ public:
     static void Publish(platform::rpc::MethodTable<TSMTesteFechado>& t) { t.Publish("Ativo", &TSMTesteFechado::Ativo); }
 };
 
-using velumar::test::PortaDoProcesso;
+using namespace velumar::test;
 
 // The process's instance folder and INI, made once.
 inline const std::string& Instancia() {
-    static std::string pasta = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("velumar_host_" + std::to_string(::getpid())))
-                            .string();
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        SetExeFolder(p);
-        TConfigLocal& c = ConfigLocal();
-        c.SetDatasnapPortaTCP(PortaDoProcesso());
-        velumar::test::GravarBancoNoIni(c);
-        c.SetReinicioForcado(false);
-        return p;
-    }();
+    static const std::string pasta = CriarPastaInstancia("host");
     return pasta;
 }
-
-inline std::string LerArquivo(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Waits for `cond` without asserting any duration: the deadline only keeps a broken
-// run from hanging.
-inline bool Aguardar(const std::function<bool()>& cond, std::chrono::seconds limite = std::chrono::seconds(60)) {
-    auto fim = std::chrono::steady_clock::now() + limite;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > fim) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-struct RespostaHttp {
-    int status = 0;
-    std::string corpo;
-    std::string contentType;
-};
-
-inline std::string Basic(const std::string& user, const std::string& password) {
-    return velumar::test::BasicAuth(user, password);
-}
-
-// Without the web-parameter lock: the tests that call with credentials hold it already
-// (ParametrosWeb), and a second holder in the same process would wait on itself.
-inline RespostaHttp HttpGet(uint16_t porta, const std::string& alvo, const std::string& auth) {
-    velumar::test::RespostaHttp r = velumar::test::HttpGetSemTrava(porta, alvo, auth);
-    return RespostaHttp{r.Status, std::move(r.Corpo), std::move(r.ContentType)};
-}
-
-// Holds a lock of the database server while a test depends on the web parameters, and
-// sets them; the previous values come back at the end.
-class ParametrosWeb {
-public:
-    ParametrosWeb(const std::string& usuario, const std::string& senha) : db_(velumar::test::OpenTestDb()) {
-        platform::Query q(db_.get());
-        q.Open("SELECT GET_LOCK('velumar_host_parametros_web', 300)");
-        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava dos parâmetros web não obtida");
-        antigoUsuario_ = Ler("DataSnapWebUser");
-        antigaSenha_ = Ler("DataSnapWebPassword");
-        Definir(usuario, senha);
-    }
-    ~ParametrosWeb() {
-        try {
-            Definir(antigoUsuario_, antigaSenha_);
-            db_->ExecSQL("SELECT RELEASE_LOCK('velumar_host_parametros_web')");
-        } catch (...) {
-        }
-    }
-    void Definir(const std::string& usuario, const std::string& senha) {
-        Gravar("DataSnapWebUser", usuario);
-        Gravar("DataSnapWebPassword", senha);
-    }
-
-private:
-    std::string Ler(const std::string& nome) {
-        platform::Query q(db_.get());
-        q.SetSQL("SELECT Valor FROM Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.Open();
-        return q.RecordCount() ? q.Fields(0).AsString() : std::string();
-    }
-    void Gravar(const std::string& nome, const std::string& valor) {
-        platform::Query q(db_.get());
-        q.SetSQL("INSERT INTO Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ParamByName("Valor").SetAsString(valor);
-        q.ExecSQL();
-    }
-    std::unique_ptr<platform::Connection> db_;
-    std::string antigoUsuario_, antigaSenha_;
-};
 
 // A running service object on free ports of 127.0.0.1.
 class HostTest : public ::testing::Test {
@@ -178,9 +75,8 @@ protected:
     void TearDown() override { srv.reset(); }
 
     void Criar(bool iniciar = true) {
-        TVelumarServidor::Opcoes op;
-        op.PortasLivres = true;
-        op.EnderecoEscuta = "127.0.0.1";
+        OpcoesServidorTeste op;
+        op.Iniciar = iniciar;
         op.PararServico = [this] {
             {
                 std::lock_guard lock(mutex);
@@ -188,20 +84,17 @@ protected:
             }
             cv.notify_all();
         };
-        srv = std::make_unique<TVelumarServidor>(op);
-        srv->Registro().Register<TSMTesteHost>("DSCTesteHost", "TSMTesteHost");
-        srv->Registro().Register<TSMTesteFechado>("DSCTesteFechado", "TSMTesteFechado");
-        srv->Registro().AllowBeforeLogin("TSMTesteHost");
-        srv->ServiceCreate();
-        if (iniciar) srv->ServiceStart();
+        op.Registrar = [](TVelumarServidor& s) {
+            s.Registro().Register<TSMTesteHost>("DSCTesteHost", "TSMTesteHost");
+            s.Registro().Register<TSMTesteFechado>("DSCTesteFechado", "TSMTesteFechado");
+            s.Registro().AllowBeforeLogin("TSMTesteHost");
+        };
+        srv = IniciarServidorTeste(op);
     }
 
-    std::unique_ptr<velumar::test::RpcClient> Cliente(std::map<std::string, std::string> props =
-                                                          velumar::test::RpcClient::TerminalProperties()) {
-        auto c = std::make_unique<velumar::test::RpcClient>();
-        c->Open("127.0.0.1", srv->PortaTCPEscuta());
-        c->Connect(props);
-        return c;
+    std::unique_ptr<RpcClient> Cliente(const std::map<std::string, std::string>& props =
+                                           RpcClient::TerminalProperties()) {
+        return ConectarCliente(*srv, props);
     }
 
     std::string LogServico() { return LerArquivo(srv->Logs().ServiceLogFile(platform::Now())); }

@@ -1,8 +1,10 @@
 // Session connections under load and in-process: one write connection per session, the
 // same object on every look-up of a session, the shared read dictionary of the two read
 // look-ups, and fifty sessions calling at once.
+#include <atomic>
 #include <barrier>
 #include <set>
+#include <thread>
 
 #include "HostFixture.h"
 

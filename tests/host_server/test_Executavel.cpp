@@ -1,11 +1,20 @@
-// The real executable in the foreground: signals pause, continue and stop it, and the
-// forced-restart switch ends it cleanly, leaving the switch at 0. --configurar writes an
+// The real executable in the foreground, on ports this process holds for it and that it
+// reports once started, answering over TCP and HTTP: signals pause, continue and stop it,
+// and the forced-restart switch ends it cleanly, leaving the switch at 0. --configurar writes an
 // INI that only its owner may read.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <stdexcept>
+#include <utility>
+
+#include <boost/asio.hpp>
 
 #include "HostFixture.h"
 
@@ -15,29 +24,69 @@ extern char** environ;
 
 namespace {
 
-uint16_t PortaLivre() {
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor a(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
+namespace asio = boost::asio;
 
 bool Atende(uint16_t porta) {
     try {
-        boost::asio::io_context ioc;
-        boost::asio::ip::tcp::socket s(ioc);
-        s.connect({boost::asio::ip::make_address("127.0.0.1"), porta});
+        asio::io_context ioc;
+        asio::ip::tcp::socket s(ioc);
+        s.connect({asio::ip::make_address("127.0.0.1"), porta});
         return true;
     } catch (...) {
         return false;
     }
 }
 
+// A TCP port of 127.0.0.1 and the one 100 above it (the HTTP port the executable derives),
+// both kept bound by this process without listening, so no other process takes them
+// between the choice and the executable's start: the executable binds them again with
+// address reuse, which a socket that does not listen allows.
+class PortasReservadas {
+public:
+    PortasReservadas() {
+        for (int tentativa = 0; tentativa < 50 && !tcp_; ++tentativa) {
+            auto a = Reservar(0);
+            const uint16_t p = a->local_endpoint().port();
+            if (p > 65435) continue;
+            auto b = Reservar(uint16_t(p + 100));
+            if (!b) continue;
+            tcp_ = std::move(a);
+            http_ = std::move(b);
+        }
+        if (!tcp_) throw std::runtime_error("nenhum par de portas livre");
+    }
+    uint16_t Tcp() const { return tcp_->local_endpoint().port(); }
+    uint16_t Http() const { return http_->local_endpoint().port(); }
+
+private:
+    std::unique_ptr<asio::ip::tcp::socket> Reservar(uint16_t porta) {
+        auto s = std::make_unique<asio::ip::tcp::socket>(ioc_);
+        s->open(asio::ip::tcp::v4());
+        s->set_option(asio::socket_base::reuse_address(true));
+        boost::system::error_code ec;
+        s->bind({asio::ip::make_address("127.0.0.1"), porta}, ec);
+        if (ec) return nullptr;
+        return s;
+    }
+    asio::io_context ioc_;
+    std::unique_ptr<asio::ip::tcp::socket> tcp_, http_;
+};
+
+// The ports the executable reports on its output once started ("...: TCP <n>, HTTP <m>").
+std::optional<std::pair<uint16_t, uint16_t>> PortasRelatadas(const std::string& saida) {
+    static const std::regex linha(R"(: TCP (\d+), HTTP (\d+) \(pasta )");
+    std::smatch m;
+    if (!std::regex_search(saida, m, linha)) return std::nullopt;
+    return std::make_pair(uint16_t(std::stoi(m[1])), uint16_t(std::stoi(m[2])));
+}
+
 class Executavel : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = Instancia() + "/exe-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        home = Instancia() + "exe-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(home);
-        porta = PortaLivre();
+        portas = std::make_unique<PortasReservadas>();
+        porta = portas->Tcp();
         ini = std::make_unique<TConfigLocal>(home + "/SvcVelumarServidor.ini");
         TConfigLocal& c = ConfigLocal();  // the process's INI, with the database's coordinates
         ini->SetDatasnapPortaTCP(porta);
@@ -53,10 +102,10 @@ protected:
         ini->SetSSenhaLeitura(c.GetSSenhaLeitura());
         ini->SetReinicioForcado(false);
         std::string exe = VELUMAR_SERVER_EXE;
-        std::string out = home + "/saida.txt";
+        saida = home + "/saida.txt";
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
         std::vector<std::string> args{exe, "--home", home};
         std::vector<char*> argv;
@@ -64,7 +113,20 @@ protected:
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&fa);
-        ASSERT_TRUE(Aguardar([&] { return Atende(porta); })) << LerArquivo(out);
+        ASSERT_TRUE(Aguardar([&] { return PortasRelatadas(LerArquivo(saida)).has_value(); })) << LerArquivo(saida);
+        const auto relatadas = *PortasRelatadas(LerArquivo(saida));
+        ASSERT_EQ(relatadas.first, porta) << "a porta TCP do INI";
+        ASSERT_EQ(relatadas.second, portas->Http()) << "HTTP = TCP + 100";
+        ASSERT_TRUE(Atende(porta)) << LerArquivo(saida);
+        ASSERT_EQ(HttpSemCredenciais(), 401) << "o HTTP atende e pede credenciais";
+    }
+    // The status of a REST call without credentials (0 when nothing answers).
+    int HttpSemCredenciais() {
+        try {
+            return HttpGetSemTrava(portas->Http(), "/datasnap/rest/TSMPrincipal/AS_GetProviderNames", "").Status;
+        } catch (...) {
+            return 0;
+        }
     }
     void TearDown() override {
         if (pid > 0) {
@@ -87,7 +149,8 @@ protected:
         return texto;
     }
 
-    std::string home;
+    std::string home, saida;
+    std::unique_ptr<PortasReservadas> portas;
     uint16_t porta = 0;
     std::unique_ptr<TConfigLocal> ini;
     pid_t pid = -1;
@@ -98,7 +161,7 @@ protected:
 TEST_F(Executavel, SinaisPausamContinuamEParam) {
     ASSERT_EQ(::kill(pid, SIGUSR1), 0);
     ASSERT_TRUE(Aguardar([&] { return !Atende(porta); }));
-    EXPECT_TRUE(Atende(uint16_t(porta + 100))) << "o HTTP segue atendendo na pausa";
+    EXPECT_EQ(HttpSemCredenciais(), 401) << "o HTTP segue atendendo na pausa";
     ASSERT_EQ(::kill(pid, SIGUSR2), 0);
     ASSERT_TRUE(Aguardar([&] { return Atende(porta); }));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -113,6 +176,7 @@ TEST_F(Executavel, ReinicioForcadoEncerraOProcessoEVoltaAZero) {
     EXPECT_EQ(Fim(), 0);
     EXPECT_FALSE(ini->GetReinicioForcado());
     EXPECT_FALSE(Atende(porta));
+    EXPECT_EQ(HttpSemCredenciais(), 0) << "o HTTP para com o processo";
 }
 
 namespace {
@@ -151,7 +215,7 @@ TEST(Configurar, WritesTheIniReadableByItsOwnerOnly) {
                                          fs::perms::others_read}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const std::string home = Instancia() + "/configurar-" + c.nome;
+        const std::string home = Instancia() + "configurar-" + c.nome;
         fs::create_directories(home);
         const std::string ini = home + "/SvcVelumarServidor.ini";
         if (c.anterior) {

@@ -11,12 +11,12 @@ TEST_F(HostTest, CadaClasseAtendeOsProvedoresQueDeclara) {
     ASSERT_NE(srv->Registro().Find("TSMPrincipal"), nullptr);
     for (const std::string& classe : classes) {
         const auto* c = srv->Registro().Find(classe);
-        auto r = HttpGet(srv->PortaHTTPEscuta(), "/datasnap/rest/" + classe + "/AS_GetProviderNames",
-                         Basic("webteste", "segredo-teste"));
-        ASSERT_EQ(r.status, 200) << classe << ": " << r.corpo;
+        auto r = HttpGetSemTrava(srv->PortaHTTPEscuta(), "/datasnap/rest/" + classe + "/AS_GetProviderNames",
+                         BasicAuth("webteste", "segredo-teste"));
+        ASSERT_EQ(r.Status, 200) << classe << ": " << r.Corpo;
         json::array declarados;
         for (const auto& p : c->providers) declarados.emplace_back(p);
-        EXPECT_EQ(json::parse(r.corpo), json::value(declarados)) << classe;
+        EXPECT_EQ(json::parse(r.Corpo), json::value(declarados)) << classe;
     }
 }
 

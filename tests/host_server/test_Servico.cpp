@@ -1,6 +1,7 @@
 // Life cycle of the service object: names from the port, the installed unit, the refusal
 // of a port of 0, the stop watch, pause and continue, and the format reports.
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "HostFixture.h"
@@ -114,8 +115,8 @@ TEST_F(HostTest, PausaRecusaTcpMantemHttpEContinuaVoltaAAtender) {
     srv->DoPause();
     velumar::test::RpcClient c;
     EXPECT_ANY_THROW(c.Open("127.0.0.1", tcp));
-    auto r = HttpGet(srv->PortaHTTPEscuta(), "/datasnap/rest/TSMTesteHost/Eco/x", Basic("webteste", "segredo-teste"));
-    EXPECT_EQ(r.status, 200);
+    auto r = HttpGetSemTrava(srv->PortaHTTPEscuta(), "/datasnap/rest/TSMTesteHost/Eco/x", BasicAuth("webteste", "segredo-teste"));
+    EXPECT_EQ(r.Status, 200);
     srv->DoContinue();
     auto cliente = Cliente();
     EXPECT_EQ(cliente->Call("TSMTesteHost", "Eco", {"ok"}).Result, json::value("ok"));

@@ -95,15 +95,15 @@ TEST_F(HostTest, UsuarioESenhaWebConferidosACadaRequisicao) {
         int status;
     };
     const Caso casos[] = {
-        {"certos", Basic("webteste", "segredo-teste"), 200},
-        {"senha errada", Basic("webteste", "segredo-Teste"), 401},
-        {"usuário errado", Basic("WEBTESTE", "segredo-teste"), 401},
-        {"senha com espaço a mais", Basic("webteste", "segredo-teste "), 401},
+        {"certos", BasicAuth("webteste", "segredo-teste"), 200},
+        {"senha errada", BasicAuth("webteste", "segredo-Teste"), 401},
+        {"usuário errado", BasicAuth("WEBTESTE", "segredo-teste"), 401},
+        {"senha com espaço a mais", BasicAuth("webteste", "segredo-teste "), 401},
         {"sem credenciais", "", 401},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(HttpGet(porta, alvo, c.auth).status, c.status);
+        EXPECT_EQ(HttpGetSemTrava(porta, alvo, c.auth).Status, c.status);
     }
     EXPECT_TRUE(srv->ListaUsuarios().empty()) << "quem chama pela web não é listado";
 
@@ -111,10 +111,10 @@ TEST_F(HostTest, UsuarioESenhaWebConferidosACadaRequisicao) {
     // sends the same empty password.
     for (const char* senha : {"", "   "}) {
         web.Definir("webteste", senha);
-        EXPECT_EQ(HttpGet(porta, alvo, Basic("webteste", senha)).status, 401) << "senha '" << senha << "'";
+        EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webteste", senha)).Status, 401) << "senha '" << senha << "'";
     }
     web.Definir("", "segredo-teste");
-    EXPECT_EQ(HttpGet(porta, alvo, Basic("", "segredo-teste")).status, 401);
+    EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("", "segredo-teste")).Status, 401);
 }
 
 TEST_F(HostTest, CredenciaisWebNovasValemJaEAsAntigasCaemAoEsquecer) {
@@ -137,10 +137,10 @@ TEST_F(HostTest, CredenciaisWebNovasValemJaEAsAntigasCaemAoEsquecer) {
 
 TEST_F(HostTest, RestDevolveOValorSemALista) {
     ParametrosWeb web("webteste", "segredo-teste");
-    auto r = HttpGet(srv->PortaHTTPEscuta(), "/datasnap/rest/TSMTesteHost/Eco/abc", Basic("webteste", "segredo-teste"));
-    ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(r.corpo, "\"abc\"");
-    EXPECT_EQ(r.contentType, "application/json");
+    auto r = HttpGetSemTrava(srv->PortaHTTPEscuta(), "/datasnap/rest/TSMTesteHost/Eco/abc", BasicAuth("webteste", "segredo-teste"));
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Corpo, "\"abc\"");
+    EXPECT_EQ(r.ContentType, "application/json");
 }
 
 TEST_F(HostTest, FimDaSessaoFechaConexoesEMarcaRastroInativo) {

@@ -55,14 +55,11 @@ inline const std::string& PastaInstancia() {
 inline TVelumarServidor& Servidor() {
     static std::unique_ptr<TVelumarServidor> s = [] {
         PastaInstancia();
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        auto srv = std::make_unique<TVelumarServidor>(o);
-        srv->Registro().Register<TSMTesteConexao>("DSCTesteConexao", "TSMTesteConexao");
-        srv->ServiceCreate();
-        srv->ServiceStart();
-        return srv;
+        velumar::test::OpcoesServidorTeste o;
+        o.Registrar = [](TVelumarServidor& srv) {
+            srv.Registro().Register<TSMTesteConexao>("DSCTesteConexao", "TSMTesteConexao");
+        };
+        return velumar::test::IniciarServidorTeste(o);
     }();
     return *s;
 }
@@ -163,10 +160,7 @@ protected:
     }
 
     static std::unique_ptr<RpcClient> ClienteNovo() {
-        auto c = std::make_unique<RpcClient>();
-        c->Open("127.0.0.1", Servidor().PortaTCPEscuta());
-        c->Connect(RpcClient::TerminalProperties("1"));
-        return c;
+        return velumar::test::ConectarCliente(Servidor(), RpcClient::TerminalProperties("1"));
     }
 
     // A TCP client logged in as the user.

@@ -1,9 +1,10 @@
-// VersoesTeste: what the tests of server assignment, versions, updates and user sections
-// share: one instance folder per test process (INI naming the private database, an
-// "Update" folder the tests fill), a service object on free ports with the principal and
-// legacy update modules registered, TCP clients whose session can be given a principal
-// (as a successful login would), and small Windows executables carrying a version
-// resource for the version checks.
+// VersoesTeste: what the tests of server assignment, versions, updates, supervisor
+// approval and user sections share: one instance folder per test process (INI naming the
+// private database, an "Update" folder the tests fill), a service object on free ports
+// with the principal and legacy update modules registered, TCP clients whose session can
+// be given a principal (as a successful login would), the one fixture of the three test
+// files, and small Windows executables carrying a version resource for the version
+// checks.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,15 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
 #include "host/uSMAtualizacao.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "platform/db/Query.h"
 #include "platform/rpc/Session.h"
 #include "support/HostTestServer.h"
 #include "support/RpcClient.h"
@@ -40,25 +44,18 @@ inline void GravarArquivo(const std::string& caminho, const std::string& bytes) 
     std::ofstream(caminho, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-inline void GravarIni(const std::string& chave, const std::string& valor) {
-    ConfigLocal().Ini().WriteString("ConfigPadrao", chave, valor);
-}
-
 // A service object on free ports of 127.0.0.1 with both modules registered.
 inline std::unique_ptr<TVelumarServidor> IniciarServidorVersoes() {
     PastaInstanciaVersoes();
-    TVelumarServidor::Opcoes o;
-    o.PortasLivres = true;
-    o.EnderecoEscuta = "127.0.0.1";
-    auto s = std::make_unique<TVelumarServidor>(o);
-    if (!s->Registro().Find("TSMPrincipal")) s->Registro().Register<TSMPrincipal>("DSCPrincipal", "TSMPrincipal");
-    if (!s->Registro().Find("TSMAtualizacao")) {
-        s->Registro().Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
-        s->Registro().AllowBeforeLogin("TSMAtualizacao");
-    }
-    s->ServiceCreate();
-    s->ServiceStart();
-    return s;
+    OpcoesServidorTeste o;
+    o.Registrar = [](TVelumarServidor& s) {
+        if (!s.Registro().Find("TSMPrincipal")) s.Registro().Register<TSMPrincipal>("DSCPrincipal", "TSMPrincipal");
+        if (!s.Registro().Find("TSMAtualizacao")) {
+            s.Registro().Register<TSMAtualizacao>("DSAtualizacao", "TSMAtualizacao");
+            s.Registro().AllowBeforeLogin("TSMAtualizacao");
+        }
+    };
+    return IniciarServidorTeste(o);
 }
 
 // A point-of-sale client's TCP session; Logar binds a principal to it on the server side.
@@ -71,14 +68,12 @@ struct Cliente {
         Rpc.Connect({{"DSEstacao", estacao}, {"DSIp", "10.1.2.3"}, {"DSVersao", "2.0.0.1"}, {"DSVersaoSO", "Linux"}});
     }
     void Logar(int32_t usuario, const std::string& login = "teste") {
-        auto sessao = Servidor->DSServer()->Sessions().Find(Rpc.SessionName());
-        ASSERT_TRUE(sessao) << "sessão não encontrada";
         platform::rpc::Principal p;
         p.Usuario_Id = usuario;
         p.Usuario_Login = login;
         p.Seccionamento_Id = 1;
         p.Seccionamento_Codigo = "0001";
-        sessao->SetPrincipal(p);
+        ASSERT_TRUE(VincularPrincipal(*Servidor, Rpc, p)) << "sessão não encontrada";
     }
     RpcReply Principal(const std::string& metodo, boost::json::array params = {}) {
         return Rpc.Call("TSMPrincipal", metodo, std::move(params));
@@ -86,6 +81,43 @@ struct Cliente {
     RpcReply Legado(const std::string& metodo, boost::json::array params = {}) {
         return Rpc.Call("TSMAtualizacao", metodo, std::move(params));
     }
+};
+
+// The fixture of the version, assignment and supervisor tests: the server, a client not
+// yet logged in, a suffix of this test process for the names it creates, and what puts
+// the shared state back at the end: the clean-up statements (run newest first, after the
+// server stopped), the INI keys and the parameters the test changed.
+class VersoesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PastaInstanciaVersoes();
+        db = OpenTestDb();
+        Servidor = IniciarServidorVersoes();
+        ASSERT_TRUE(Servidor->Iniciado());
+        Pdv = std::make_unique<Cliente>(*Servidor);
+        Sufixo = std::to_string(::getpid());
+    }
+    void TearDown() override {
+        Pdv.reset();
+        Servidor.reset();
+        Limpeza.Executar();
+    }
+
+    int Contar(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        return q.Fields(0).AsInteger();
+    }
+    // Everything the service log holds so far.
+    static std::string LogDoServico() { return LerArquivosDaPasta(PastaInstanciaVersoes() + "Log"); }
+
+    std::unique_ptr<platform::Connection> db;
+    std::unique_ptr<TVelumarServidor> Servidor;
+    std::unique_ptr<Cliente> Pdv;
+    std::string Sufixo;
+    ListaDeLimpeza Limpeza;
+    IniRestaurado Ini;
+    ParametrosRestaurados Parametros;
 };
 
 // ---- A minimal Windows executable with a version resource ----

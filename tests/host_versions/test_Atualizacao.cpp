@@ -49,32 +49,13 @@ std::string BytesDoPacote(const json::value& v) {
     return Base64Decodificar(std::string(p.at(1).as_object().at("bytes").as_string()));
 }
 
-class AtualizacaoTest : public ::testing::Test {
+class AtualizacaoTest : public velumar::test::VersoesTest {
 protected:
     void SetUp() override {
-        velumar::test::PastaInstanciaVersoes();
-        db = velumar::test::OpenTestDb();
-        Servidor = velumar::test::IniciarServidorVersoes();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Pdv = std::make_unique<Cliente>(*Servidor);
+        VersoesTest::SetUp();
         std::filesystem::remove_all(velumar::test::PastaUpdate());
         std::filesystem::create_directories(velumar::test::PastaUpdate());
     }
-    void TearDown() override {
-        Pdv.reset();
-        Servidor.reset();
-        for (const std::string& sql : Limpeza) {
-            try {
-                db->ExecSQL(sql);
-            } catch (...) {
-            }
-        }
-    }
-
-    std::unique_ptr<platform::Connection> db;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    std::unique_ptr<Cliente> Pdv;
-    std::vector<std::string> Limpeza;
 };
 
 TEST_F(AtualizacaoTest, UpdateFilesTravelAsOneBlobParameterFromTheUpdateFolder) {
@@ -224,9 +205,10 @@ TEST_F(AtualizacaoTest, IniVersionChecksLookAtMajorAndBuildOnly) {
         {"2.0.0.349", d, d}, {"2.0.0.350", n, d}, {"2.0.0.351", n, n},
         {"3.0.0.1", n, n},   {"2.9.9.300", d, d}, {"1.0.0.1", n, n},
     };
-    velumar::test::GravarIni("VersaoPDV", "2.0.0.350");
-    velumar::test::GravarIni("VersaoNegada", "2.0.0.350");
-    velumar::test::GravarIni("ClientHostUpdate", "http://atualiza.exemplo/pdv");
+    Ini.Gravar("VersaoPDV", "2.0.0.350");
+    Ini.Gravar("VersaoNegada", "2.0.0.350");
+    Ini.Gravar("ClientHostUpdate", "http://atualiza.exemplo/pdv");
+    Ini.Guardar("ExibeExcecaoUpdate");
     ConfigLocal().SetExibeExcecaoUpdate(false);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cliente);
@@ -244,7 +226,7 @@ TEST_F(AtualizacaoTest, IniVersionChecksLookAtMajorAndBuildOnly) {
     EXPECT_NE(rest.Corpo.find("Sistema desatualizado!"), std::string::npos) << rest.Corpo;
 
     // A build of 0 in the INI (or no key) never marks a client outdated.
-    velumar::test::GravarIni("VersaoPDV", "");
+    Ini.Gravar("VersaoPDV", "");
     EXPECT_EQ(Pdv->Principal("VersaoDisponivelHostAtualizacao", {"2.0.0.1"}).Result, n);
 
     // Without the key ExibeExcecaoUpdate the manual-update instructions are raised.
@@ -322,22 +304,14 @@ TEST_F(AtualizacaoTest, PointOfSaleVersionOfTheTerminalsAgencyOrTheGeneralOne) {
 
 TEST_F(AtualizacaoTest, NewUpdateModelAndCustomIcon) {
     const std::string parametro = "NovoModeloDownloadUpdate";
-    {
-        // Put back as it was: other programs' tests share the parameter.
-        platform::Query antes(db.get());
-        antes.Open("SELECT Valor FROM VRK.Parametro WHERE Nome = '" + parametro + "'");
-        Limpeza.push_back(antes.IsEmpty() ? "DELETE FROM VRK.Parametro WHERE Nome = '" + parametro + "'"
-                                          : "UPDATE VRK.Parametro SET Valor = " +
-                                                db->QuoteString(antes.Fields(0).AsString()) + " WHERE Nome = '" +
-                                                parametro + "'");
-    }
-    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + parametro +
-                "', 's') ON DUPLICATE KEY UPDATE Valor = 's'");
+    // Other programs' tests share the parameters: they are put back as they were.
+    Parametros.Definir(parametro, "s");
     EXPECT_EQ(Pdv->Principal("NovoModeloUpdate").Result, json::value(false)) << "só \"S\" maiúsculo liga";
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'S' WHERE Nome = '" + parametro + "'");
+    Parametros.Definir(parametro, "S");
     EXPECT_EQ(Pdv->Principal("NovoModeloUpdate").Result, json::value(true));
 
     Pdv->Logar(1);  // the icon is read after the login
+    Parametros.Guardar("IconeVelumar");
     db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('IconeVelumar', NULL) "
                 "ON DUPLICATE KEY UPDATE Nome = Nome");
     platform::Query q(db.get());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,67 +31,21 @@ using velumar::test::FakeResponse;
 using velumar::test::RpcError;
 using velumar::test::RpcReply;
 
-// Everything the service log holds so far.
-std::string LogDoServico() {
-    std::string tudo;
-    const auto pasta = std::filesystem::path(velumar::test::PastaInstanciaVersoes()) / "Log";
-    std::error_code ec;
-    if (!std::filesystem::exists(pasta, ec)) return tudo;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(pasta, ec)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream f(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        tudo += ss.str();
-    }
-    return tudo;
-}
-
-class ServidoresTest : public ::testing::Test {
+class ServidoresTest : public velumar::test::VersoesTest {
 protected:
-    void SetUp() override {
-        velumar::test::PastaInstanciaVersoes();
-        db = velumar::test::OpenTestDb();
-        Servidor = velumar::test::IniciarServidorVersoes();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Pdv = std::make_unique<Cliente>(*Servidor);
-        Sufixo = std::to_string(::getpid());
-    }
-    void TearDown() override {
-        Pdv.reset();
-        Servidor.reset();
-        for (const std::string& sql : Limpeza) {
-            try {
-                db->ExecSQL(sql);
-            } catch (...) {
-            }
-        }
-    }
-
-    int Contar(const std::string& sql) {
-        platform::Query q(db.get());
-        q.Open(sql);
-        return q.Fields(0).AsInteger();
-    }
-
     // Two servers of this test process, each taking assignments while it has at most
     // `limite` rows.
     void DoisServidores(int limite) {
         A = "srv-a-" + Sufixo;
         B = "srv-b-" + Sufixo;
-        velumar::test::GravarIni("ServidoresDataSnap", A + ", " + B);
-        velumar::test::GravarIni("LimiteConexoesServidor", std::to_string(limite));
+        Ini.Gravar("ServidoresDataSnap", A + ", " + B);
+        Ini.Gravar("LimiteConexoesServidor", std::to_string(limite));
         Limpeza.push_back("DELETE FROM VRK.ServidorConexao WHERE IPServidor IN ('" + A + "', '" + B + "')");
     }
     int Linhas(const std::string& ip) {
         return Contar("SELECT COUNT(*) FROM VRK.ServidorConexao WHERE IPServidor = '" + ip + "'");
     }
-
-    std::unique_ptr<platform::Connection> db;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    std::unique_ptr<Cliente> Pdv;
-    std::string Sufixo, A, B;
-    std::vector<std::string> Limpeza;
+    std::string A, B;
 };
 
 TEST_F(ServidoresTest, AssignmentTakesTheFirstServerWithRoomAndKeepsAKnownAssignment) {
@@ -287,9 +242,8 @@ TEST_F(ServidoresTest, QueuedCommandIsStoredAsHexWithItsSealAndLoggedOnlyForALog
     EXPECT_NE(log.find("): " + unico), std::string::npos);
 
     // The number shared with the agent is a setting.
-    velumar::test::GravarIni("SeloKaWinCmd", "12345678");
+    Ini.Gravar("SeloKaWinCmd", "12345678");
     EXPECT_EQ(SeloKaWinCmd("dir"), SeloEsperado(U"dir12345678"));
-    ConfigLocal().Ini().DeleteKey("ConfigPadrao", "SeloKaWinCmd");
 }
 
 TEST_F(ServidoresTest, LogoComesFromTheGatewayNamedByTheLatestActiveRow) {

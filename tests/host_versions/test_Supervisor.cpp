@@ -19,27 +19,8 @@ using velumar::test::Cliente;
 using velumar::test::RpcError;
 using velumar::test::RpcReply;
 
-class SupervisorTest : public ::testing::Test {
+class SupervisorTest : public velumar::test::VersoesTest {
 protected:
-    void SetUp() override {
-        velumar::test::PastaInstanciaVersoes();
-        db = velumar::test::OpenTestDb();
-        Servidor = velumar::test::IniciarServidorVersoes();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Pdv = std::make_unique<Cliente>(*Servidor);
-        Sufixo = std::to_string(::getpid());
-    }
-    void TearDown() override {
-        Pdv.reset();
-        Servidor.reset();
-        for (auto it = Limpeza.rbegin(); it != Limpeza.rend(); ++it) {
-            try {
-                db->ExecSQL(*it);
-            } catch (...) {
-            }
-        }
-    }
-
     int Inserir(const std::string& sql, const std::string& tabela) {
         db->ExecSQL(sql);
         const int id = int(db->LastInsertId());
@@ -64,12 +45,6 @@ protected:
         q.Open("SELECT COUNT(*) FROM VRK.UsuarioSecao WHERE Usuario_Id = " + std::to_string(usuario));
         return q.Fields(0).AsInteger();
     }
-
-    std::unique_ptr<platform::Connection> db;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    std::unique_ptr<Cliente> Pdv;
-    std::string Sufixo;
-    std::vector<std::string> Limpeza;
 };
 
 TEST_F(SupervisorTest, ApprovalNeedsTheRightPasswordAndThePermissionOfUserOrProfile) {

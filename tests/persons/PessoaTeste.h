@@ -44,10 +44,7 @@ inline std::string Mascara(const std::string& d) {
     return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
 }
 
-inline std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
+using velumar::test::PacoteDe;
 
 // A customer as the registration screens send it.
 inline json::object Cliente(const std::string& nome, const std::string& cpf) {
@@ -63,58 +60,12 @@ inline json::object Sessao(int32_t usuario = kUsuario, int32_t agencia = kAgenci
     return json::object{{"Usuario_Id", usuario}, {"Seccionamento_Id", agencia}};
 }
 
-class PessoaTest : public ::testing::Test {
+class PessoaTest : public velumar::test::ServidorModuloTest {
 protected:
+    PessoaTest() : ServidorModuloTest("TSMPessoa") {}
     void SetUp() override {
         PastaInstanciaPessoa();
-        db = velumar::test::OpenTestDb();
-        Web = velumar::test::GarantirCredenciaisWeb(*db);
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        Servidor = std::make_unique<TVelumarServidor>(o);
-        Servidor->ServiceCreate();
-        Servidor->ServiceStart();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Conectar(Pdv);
-    }
-    void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
-    }
-
-    void Conectar(velumar::test::RpcClient& cliente, int32_t usuario = kUsuario) {
-        cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
-        cliente.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
-        ASSERT_TRUE(s);
-        platform::rpc::Principal p;
-        p.Usuario_Id = usuario;
-        p.Usuario_Login = "admin";
-        p.Seccionamento_Id = kAgencia;
-        p.Seccionamento_Codigo = "0001";
-        p.Terminal_Id = 1;
-        s->SetPrincipal(p);
-    }
-
-    velumar::test::RpcReply Chamar(velumar::test::RpcClient& c, const std::string& metodo, json::array args = {}) {
-        return c.Call("TSMPessoa", metodo, std::move(args));
-    }
-    json::value Chamar(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMPessoa", metodo, std::move(args)).Result;
-    }
-    std::string Erro(velumar::test::RpcClient& cliente, const std::string& metodo, json::array args = {}) {
-        try {
-            cliente.Call("TSMPessoa", metodo, std::move(args));
-        } catch (const velumar::test::RpcError& e) {
-            return e.Message;
-        }
-        return {};
-    }
-    std::string Erro(const std::string& metodo, json::array args = {}) { return Erro(Pdv, metodo, std::move(args)); }
-    velumar::test::RespostaHttp Rest(const std::string& caminho) {
-        return velumar::test::HttpGet(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMPessoa/" + caminho,
-                                      velumar::test::BasicAuth(Web.Usuario, Web.Senha));
+        ServidorModuloTest::SetUp();
     }
 
     // The first column of the first row as text ("<null>" for NULL, "<none>" without a row).
@@ -140,11 +91,6 @@ protected:
         for (q.First(); !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsString());
         return r;
     }
-
-    std::unique_ptr<platform::Connection> db;
-    velumar::test::CredenciaisWeb Web;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    velumar::test::RpcClient Pdv;
 };
 
 }  // namespace pessoatest

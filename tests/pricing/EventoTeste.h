@@ -31,10 +31,7 @@ inline const std::string& PastaInstancia() {
     return pasta;
 }
 
-inline std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
+using velumar::test::PacoteDe;
 
 // One column of every row of a packet, as text ("<null>" for NULL).
 inline std::vector<std::string> ColunaDe(const json::value& v, const std::string& coluna) {
@@ -310,73 +307,26 @@ inline void GarantirMundo(platform::Connection& db) {
     for (const std::string& s : Mundo()) db.ExecSQL(s);
 }
 
-class EventoTest : public ::testing::Test {
+class EventoTest : public velumar::test::ServidorModuloTest {
 protected:
+    EventoTest() : ServidorModuloTest("TSMEvento") {}
     void SetUp() override {
         PastaInstancia();
-        db = velumar::test::OpenTestDb();
-        GarantirMundo(*db);
-        Web = velumar::test::GarantirCredenciaisWeb(*db);
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        Servidor = std::make_unique<TVelumarServidor>(o);
-        Servidor->ServiceCreate();
-        Servidor->ServiceStart();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Pdv.Open("127.0.0.1", Servidor->PortaTCPEscuta());
-        Pdv.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        Vincular(1, "0001");
-    }
-    void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
-        for (const std::string& sql : Limpeza) {
-            try {
-                db->ExecSQL(sql);
-            } catch (...) {
-            }
-        }
+        GarantirMundo(*velumar::test::OpenTestDb());
+        ServidorModuloTest::SetUp();
     }
 
     // Binds the seed operator, working at the given agency, to the client's session.
     void Vincular(int32_t seccionamento, const std::string& codigo) {
-        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
-        ASSERT_TRUE(s);
-        platform::rpc::Principal p;
-        p.Usuario_Id = 3002;
-        p.Usuario_Login = "admin";
+        platform::rpc::Principal p = Operador;
         p.Seccionamento_Id = seccionamento;
         p.Seccionamento_Codigo = codigo;
-        p.Terminal_Id = 1;
-        s->SetPrincipal(p);
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
     }
 
-    json::value Chamar(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMEvento", metodo, std::move(args)).Result;
-    }
     velumar::test::RpcReply ChamarTudo(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMEvento", metodo, std::move(args));
+        return Pdv.Call(Classe, metodo, std::move(args));
     }
-    // The server's error text of a call that must fail ("" when it answered).
-    std::string Erro(const std::string& metodo, json::array args = {}) {
-        try {
-            Pdv.Call("TSMEvento", metodo, std::move(args));
-        } catch (const velumar::test::RpcError& e) {
-            return e.Message;
-        }
-        return {};
-    }
-    velumar::test::RespostaHttp Rest(const std::string& caminho) {
-        return velumar::test::HttpGet(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMEvento/" + caminho,
-                                      velumar::test::BasicAuth(Web.Usuario, Web.Senha));
-    }
-
-    std::unique_ptr<platform::Connection> db;
-    velumar::test::CredenciaisWeb Web;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    velumar::test::RpcClient Pdv;
-    std::vector<std::string> Limpeza;
 };
 
 }  // namespace eventotest

@@ -175,14 +175,11 @@ TEST_F(SMEventoPessoaTest, EmployeesDriversAndRmdTypes) {
 
 TEST_F(SMEventoPessoaTest, SurveyIsDueAfterItsDays) {
     Limpeza.push_back("DELETE FROM VRK.PesquisaSatisfacao WHERE Usuario_Id IN (51020, 51021)");
-    Limpeza.push_back("UPDATE VRK.Parametro SET Valor = '30' WHERE Nome = 'PesquisaSatisfacaoDias'");
     db->ExecSQL("DELETE FROM VRK.PesquisaSatisfacao WHERE Usuario_Id IN (51020, 51021, 51022)");
     db->ExecSQL(
         "INSERT INTO VRK.PesquisaSatisfacao (Usuario_Id, DataHoraRegistro) VALUES"
         " (51020, NOW() - INTERVAL 40 DAY), (51020, NOW() - INTERVAL 10 DAY), (51021, NOW() - INTERVAL 31 DAY)");
-    db->ExecSQL(
-        "INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('PesquisaSatisfacaoDias', '30')"
-        " ON DUPLICATE KEY UPDATE Valor = '30'");
+    Parametros.Definir("PesquisaSatisfacaoDias", "30");
     struct Caso {
         int32_t usuario;
         bool esperado;
@@ -191,7 +188,7 @@ TEST_F(SMEventoPessoaTest, SurveyIsDueAfterItsDays) {
         SCOPED_TRACE(c.usuario);
         EXPECT_EQ(Chamar("VerificaPesquisaSatisfacao", {c.usuario}), json::value(c.esperado));
     }
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = '0' WHERE Nome = 'PesquisaSatisfacaoDias'");
+    Parametros.Definir("PesquisaSatisfacaoDias", "0");
     EXPECT_EQ(Chamar("VerificaPesquisaSatisfacao", {51022}), json::value(false));
 }
 

@@ -51,75 +51,26 @@ private:
     std::unique_ptr<platform::Connection> db_;
 };
 
-inline std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
+using velumar::test::Colunas;
+using velumar::test::PacoteDe;
 
-inline std::vector<std::string> Colunas(const platform::DataPacket& p) {
-    std::vector<std::string> nomes;
-    for (const auto& f : p.Fields()) nomes.push_back(f.Name);
-    return nomes;
-}
-
-class ModuloTest : public ::testing::Test {
+class ModuloTest : public velumar::test::ServidorModuloTest {
 protected:
+    ModuloTest() : ServidorModuloTest("TSMHorarios") {
+        Operador.Usuario_Id = 1;
+        Operador.Usuario_Login = "operador";
+    }
     void SetUp() override {
         PastaInstanciaHorarios();
-        db = velumar::test::OpenTestDb();
         Trava = std::make_unique<TravaParametrosHorarios>();
-        Web = velumar::test::GarantirCredenciaisWeb(*db);
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        Servidor = std::make_unique<TVelumarServidor>(o);
-        Servidor->ServiceCreate();
-        Servidor->ServiceStart();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Conectar(Pdv);
+        ServidorModuloTest::SetUp();
     }
     void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
+        ServidorModuloTest::TearDown();
         Trava.reset();
     }
 
-    // A point-of-sale session with an operator's principal bound to it.
-    void Conectar(velumar::test::RpcClient& cliente) {
-        cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
-        cliente.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
-        ASSERT_TRUE(s);
-        platform::rpc::Principal p;
-        p.Usuario_Id = 1;
-        p.Usuario_Login = "operador";
-        p.Seccionamento_Id = 1;
-        p.Seccionamento_Codigo = "0001";
-        p.Terminal_Id = 1;
-        s->SetPrincipal(p);
-    }
-
-    json::value Chamar(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMHorarios", metodo, std::move(args)).Result;
-    }
-    std::string Erro(velumar::test::RpcClient& cliente, const std::string& metodo, json::array args = {}) {
-        try {
-            cliente.Call("TSMHorarios", metodo, std::move(args));
-        } catch (const velumar::test::RpcError& e) {
-            return e.Message;
-        }
-        return {};
-    }
-    velumar::test::RespostaHttp Rest(const std::string& caminho) {
-        return velumar::test::HttpGet(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMHorarios/" + caminho,
-                                      velumar::test::BasicAuth(Web.Usuario, Web.Senha));
-    }
-
-    std::unique_ptr<platform::Connection> db;
     std::unique_ptr<TravaParametrosHorarios> Trava;
-    velumar::test::CredenciaisWeb Web;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    velumar::test::RpcClient Pdv;
 };
 
 }  // namespace horariostest

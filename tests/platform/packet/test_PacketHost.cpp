@@ -89,21 +89,13 @@ class PacotesHostis : public ::testing::Test {
 protected:
     void SetUp() override {
         PastaInstancia();
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        servidor = std::make_unique<TVelumarServidor>(o);
-        servidor->ServiceCreate();
-        servidor->ServiceStart();
+        servidor = velumar::test::IniciarServidorTeste();
         ASSERT_TRUE(servidor->Iniciado());
     }
     void TearDown() override { servidor.reset(); }
 
     std::unique_ptr<RpcClient> NovoCliente() {
-        auto c = std::make_unique<RpcClient>();
-        c->Open("127.0.0.1", servidor->PortaTCPEscuta());
-        c->Connect(RpcClient::TerminalProperties());
-        return c;
+        return velumar::test::ConectarCliente(*servidor);
     }
 
     std::unique_ptr<TVelumarServidor> servidor;
