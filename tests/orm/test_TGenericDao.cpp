@@ -86,9 +86,10 @@ TEST_F(GenericDaoTest, SelectTextOfTheTripEntity) {
 }
 
 TEST_F(GenericDaoTest, SelectReadsAllEightValuesThroughTheJoinsAndTheFunction) {
-    // Ids of a range no fixture of other suites uses: auto-increment ids here could take
-    // the fixed ids those fixtures insert with INSERT IGNORE and silently drop their rows.
-    const int32_t base = 7000000 + int32_t(::getpid() % 100000) * 10;
+    // Fixed ids below the test database's first auto id (1,000,000, see scripts/db), of a
+    // range no fixture of other suites uses: an id above it would move the table's counter
+    // into ids other test processes take.
+    const int32_t base = 800000 + int32_t(::getpid() % 10000) * 10;
     const std::string codigo = "O" + std::to_string(base);
     platform::Query q(db.get());
     for (const char* t : {"Viagem", "Horario", "Linha"}) {  // left by an earlier run of this pid
