@@ -3,11 +3,12 @@
 // which change), the one-line SQL helpers, and the look-ups the sale side asks of the
 // service object (agency of a terminal, ticket-type text, agency local time, loyalty
 // rule, electronic-boarding switch, ticket regulator). Clients rely on the packets'
-// field types, so the rules are stated once here, in one table per routine.
+// field types, so the rules are stated once, in host/uRegrasPacote.h.
 #include "host/uSMContainer.h"
 
 #include "base/KaDataSetDlg.h"
 #include "host/uParametro.h"
+#include "host/uRegrasPacote.h"
 #include "platform/core/Exception.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketBuilder.h"
@@ -16,45 +17,10 @@ using platform::FieldType;
 
 namespace {
 
+// In the order of RotinaPacote (host/uRegrasPacote.h).
 enum Rotina { rtResultOleVariant, rtBool, rtMaster, rtQuery };
 
-const platform::FieldListRule& Regra(int rotina) {
-    static const platform::FieldListRule regras[] = {
-        [] {  // ResultOleVariant
-            platform::FieldListRule r;
-            r.SizeZeroTypes = {FieldType::Integer, FieldType::Float,    FieldType::Currency, FieldType::Date,
-                               FieldType::DateTime, FieldType::TimeStamp, FieldType::Byte};
-            return r;
-        }(),
-        [] {  // ResultOleVariantBool, ResultOleVariantConexao
-            platform::FieldListRule r;
-            r.SizeZeroTypes = {FieldType::Integer, FieldType::Float, FieldType::Currency, FieldType::Date,
-                               FieldType::DateTime};
-            return r;
-        }(),
-        [] {  // ResultOleVariantMaster
-            platform::FieldListRule r;
-            r.SizeZeroTypes = {FieldType::Integer, FieldType::Float, FieldType::Currency, FieldType::Date,
-                               FieldType::DateTime};
-            r.Conversions = {{FieldType::FMTBcd, FieldType::String, 255}};
-            return r;
-        }(),
-        [] {  // ResultOleVariantQuery
-            platform::FieldListRule r;
-            r.SizeZeroTypes = {FieldType::Integer,  FieldType::Boolean,  FieldType::Float,
-                               FieldType::Currency, FieldType::Date,     FieldType::Time,
-                               FieldType::DateTime, FieldType::LargeInt, FieldType::TimeStamp,
-                               FieldType::ShortInt};
-            r.Conversions = {{FieldType::LongWord, FieldType::Integer, 0},
-                             {FieldType::Byte, FieldType::Integer, 0},
-                             {FieldType::FMTBcd, FieldType::String, 50},
-                             {FieldType::Single, FieldType::Currency, 0}};
-            r.SizeWhenZero = 10;
-            return r;
-        }(),
-    };
-    return regras[rotina];
-}
+const platform::FieldListRule& Regra(int rotina) { return RegraPacote(static_cast<RotinaPacote>(rotina)); }
 
 std::string Mensagem(const std::exception& e) {
     if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "host/uRegrasPacote.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
@@ -17,40 +18,11 @@ using namespace platform;
 
 namespace {
 
-// The rules of the service object's routines, as its packet routines will state them.
-FieldListRule RuleResultOleVariant() {
-    FieldListRule r;
-    r.SizeZeroTypes = {FieldType::Integer, FieldType::Float, FieldType::Currency, FieldType::Date,
-                       FieldType::DateTime, FieldType::TimeStamp, FieldType::Byte};
-    return r;
-}
-
-FieldListRule RuleResultOleVariantConexao() {
-    FieldListRule r;
-    r.SizeZeroTypes = {FieldType::Integer, FieldType::Float, FieldType::Currency, FieldType::Date,
-                       FieldType::DateTime};
-    return r;
-}
-
-FieldListRule RuleResultOleVariantMaster() {
-    FieldListRule r = RuleResultOleVariantConexao();
-    r.Conversions = {{FieldType::FMTBcd, FieldType::String, 255}};
-    return r;
-}
-
-FieldListRule RuleResultOleVariantQuery() {
-    FieldListRule r;
-    r.SizeZeroTypes = {FieldType::Integer, FieldType::Boolean, FieldType::Float,
-                       FieldType::Currency, FieldType::Date, FieldType::Time,
-                       FieldType::DateTime, FieldType::LargeInt, FieldType::TimeStamp,
-                       FieldType::ShortInt};
-    r.Conversions = {{FieldType::LongWord, FieldType::Integer, 0},
-                     {FieldType::Byte, FieldType::Integer, 0},
-                     {FieldType::FMTBcd, FieldType::String, 50},
-                     {FieldType::Single, FieldType::Currency, 0}};
-    r.SizeWhenZero = 10;
-    return r;
-}
+// The service object's own rules, one per packet routine.
+FieldListRule RuleResultOleVariant() { return RegraPacote(RotinaPacote::ResultOleVariant); }
+FieldListRule RuleResultOleVariantConexao() { return RegraPacote(RotinaPacote::BoolConexao); }
+FieldListRule RuleResultOleVariantMaster() { return RegraPacote(RotinaPacote::Master); }
+FieldListRule RuleResultOleVariantQuery() { return RegraPacote(RotinaPacote::Query); }
 
 class PacketQuery : public velumar::test::DbTest {
 protected:
