@@ -191,12 +191,7 @@ protected:
         pasta = velumar::test::CriarPastaInstancia("docs");
         db = velumar::test::OpenTestDb().release();
         web = velumar::test::GarantirCredenciaisWeb(*db);
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        servidor = new TVelumarServidor(o);
-        servidor->ServiceCreate();
-        servidor->ServiceStart();
+        servidor = velumar::test::IniciarServidorTeste().release();
     }
     static void TearDownTestSuite() {
         delete servidor;

@@ -97,12 +97,7 @@ TEST_F(HostTest, ReinicioForcadoPedeParadaEVoltaAZero) {
 TEST_F(HostTest, SemAplicacaoDeServicoAParadaDoVigiaParaOServidor) {
     // A service object created without a stop procedure stops itself.
     srv.reset();
-    TVelumarServidor::Opcoes op;
-    op.PortasLivres = true;
-    op.EnderecoEscuta = "127.0.0.1";
-    srv = std::make_unique<TVelumarServidor>(op);
-    srv->ServiceCreate();
-    srv->ServiceStart();
+    srv = IniciarServidorTeste();
     ConfigLocal().SetReinicioForcado(true);
     ASSERT_TRUE(Aguardar([&] { return srv->Parado(); }));
     EXPECT_FALSE(srv->Iniciado());

@@ -273,12 +273,7 @@ protected:
         for (const char* nome : {"Alterar", "Excluir"})
             db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (" + db->QuoteString(prefixo + nome) +
                         ", 'antes')");
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        servidor = std::make_unique<TVelumarServidor>(o);
-        servidor->ServiceCreate();
-        servidor->ServiceStart();
+        servidor = velumar::test::IniciarServidorTeste();
         ASSERT_TRUE(servidor->Iniciado());
         pdv.Open("127.0.0.1", servidor->PortaTCPEscuta());
         pdv.Connect(velumar::test::RpcClient::TerminalProperties("1"));
