@@ -8,8 +8,58 @@
 #   velumar_bench(<name> [SOURCES files...] DEPS targets...)
 #     A Google Benchmark program.
 
+#
+# The heavy library headers of the test programs and benchmarks (the standard library,
+# Boost.JSON, GoogleTest and GoogleMock) are precompiled once and the header is reused by
+# every one of them (VELUMAR_PCH, on by default; turn it off to check that each file
+# includes what it uses). Boost.Asio and Beast stay out: only a handful of files include
+# them (the transports, the test support library), and a precompiled header is loaded by
+# every file.
+
 include(GoogleTest)
 find_package(PkgConfig REQUIRED)
+find_package(Boost 1.81 REQUIRED COMPONENTS json)
+find_package(GTest REQUIRED)
+
+option(VELUMAR_PCH "Precompile the heavy library headers" ON)
+
+set(_velumar_pch_test_headers
+  <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
+  <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <unordered_map>
+  <utility> <vector> <boost/json.hpp> <gmock/gmock.h> <gtest/gtest.h>)
+
+# ccache caches compiles that use a precompiled header only when the preprocessed text
+# names it (and with the sloppiness cmake/ccache-launcher sets); the option goes to the
+# targets that use one only, so the others' cached objects stay valid.
+function(_velumar_pch_options target)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
+# A target that only compiles one precompiled header, with the compile options its
+# users have (a header precompiled under other options is not used, only parsed again).
+function(_velumar_pch_holder name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/${name}.cpp CONTENT "")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  _velumar_pch_options(${name})
+endfunction()
+
+if(VELUMAR_PCH)
+  _velumar_pch_holder(velumar_pch_test HEADERS ${_velumar_pch_test_headers}
+                      DEPS Boost::json GTest::gmock GTest::gtest)
+endif()
+
+# Gives <target> the precompiled header of its kind (test: test programs and benchmarks).
+function(velumar_use_pch target kind)
+  if(VELUMAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM velumar_pch_${kind})
+    _velumar_pch_options(${target})
+  endif()
+endfunction()
 
 function(velumar_library name)
   cmake_parse_arguments(ARG "PLATFORM" "" "SOURCES;DEPS" ${ARGN})
@@ -33,8 +83,6 @@ function(velumar_library name)
   endif()
 endfunction()
 
-find_package(GTest REQUIRED)
-
 function(velumar_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -45,7 +93,8 @@ function(velumar_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gmock GTest::gtest_main)
+  velumar_use_pch(${name} test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
@@ -58,5 +107,6 @@ function(velumar_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gmock GTest::gtest benchmark::benchmark)
+  velumar_use_pch(${name} test)
 endfunction()
