@@ -2,6 +2,8 @@
 // the row copier (see uUtil.h).
 #include "base/uUtil.h"
 
+#include <functional>
+
 #include <string_view>
 
 #include "base/KaDialogs.h"
@@ -89,8 +91,13 @@ int ServidorDSConfigurado() {
     return platform::IniFile(ExeFolder() + kArquivoIni).ReadInteger("ConfigPadrao", "DataSnapPortaTCP", 0);
 }
 
-void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPassagem& Historico) {
-    if (Historico.Passagem_Id == 0) return;
+namespace {
+
+// The locked writer behind both entry forms: the ticket row is locked, the entry text is
+// built (texto may read the database clock on the same connection), numbered and
+// inserted. An unknown ticket raises when exigirPassagem, else writes nothing (false).
+bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
+                            const std::function<std::string()>& texto, bool exigirPassagem) {
 
     // Inside the caller's transaction this is a savepoint: an error undoes only this
     // entry. Outside one it is the transaction that keeps the ticket locked until the
@@ -99,17 +106,19 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
     try {
         platform::Query q(&Conexao);
         q.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id FOR UPDATE");
-        q.ParamByName("Id").SetAsInteger(Historico.Passagem_Id);
+        q.ParamByName("Id").SetAsInteger(Passagem_Id);
         q.Open();
-        if (q.IsEmpty())
-            RaiseError("Passagem não encontrada no sistema: " + std::to_string(Historico.Passagem_Id));
+        if (q.IsEmpty()) {
+            if (exigirPassagem) RaiseError("Passagem não encontrada no sistema: " + std::to_string(Passagem_Id));
+            Conexao.Commit();
+            return false;
+        }
         const std::string codigo = q.FieldByName("Codigo").AsString();
         const std::string modelo = q.FieldByName("Modelo").AsString();
         const std::string serie = q.FieldByName("Serie").AsString();
         const std::string bilhete = q.FieldByName("Bilhete").AsString();
 
-        const std::string texto =
-            TextoHistoricoOperacao(Historico, ServidorDSConfigurado(), DataHoraAtual(Conexao));
+        const std::string entrada = texto();
 
         // The ticket lock above keeps every other writer of this ticket out until we
         // commit, so a plain read of the last number suffices. It is not a locking read:
@@ -130,7 +139,7 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
             const int ultima = platform::StrToIntDef(TrimStr(q.FieldByName("Ordem").AsString()), 0);
             const int ordem = ultima + 1;
             if (ordem > kMaxOrdemHistorico)
-                RaiseError("Histórico da passagem " + std::to_string(Historico.Passagem_Id) + " já tem " +
+                RaiseError("Histórico da passagem " + std::to_string(Passagem_Id) + " já tem " +
                            std::to_string(kMaxOrdemHistorico) +
                            " registros: não há número de ordem para mais um.");
 
@@ -142,7 +151,7 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
             q.ParamByName("Serie").SetAsString(serie);
             q.ParamByName("Bilhete").SetAsString(bilhete);
             q.ParamByName("Ordem").SetAsString(PadZerosInt(ordem, 2));
-            q.ParamByName("Op").SetAsMemo(texto);
+            q.ParamByName("Op").SetAsMemo(entrada);
             q.ExecSQL();
         };
         try {
@@ -156,6 +165,21 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
         throw;
     }
     Conexao.Commit();
+    return true;
+}
+
+}  // namespace
+
+void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPassagem& Historico) {
+    if (Historico.Passagem_Id == 0) return;
+    GravarEntradaHistorico(
+        Conexao, Historico.Passagem_Id,
+        [&] { return TextoHistoricoOperacao(Historico, ServidorDSConfigurado(), DataHoraAtual(Conexao)); }, true);
+}
+
+bool GravarHistoricoTexto(platform::Connection& Conexao, int32_t Passagem_Id, const std::string& Texto) {
+    if (Passagem_Id == 0) return false;
+    return GravarEntradaHistorico(Conexao, Passagem_Id, [&] { return Texto; }, false);
 }
 
 platform::TDateTime DataHoraAtual(platform::Connection& Conexao) {

@@ -65,6 +65,9 @@ std::string TextoHistoricoOperacao(const THistoricoPassagem& Historico, int Serv
 // database errors pass unchanged. On an error nothing of the entry is kept and the
 // caller's transaction stays open.
 void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPassagem& Historico);
+// The same writer for an entry whose text the caller composed: Texto is stored as given.
+// Passagem_Id 0 or an unknown ticket writes nothing and raises nothing (false).
+bool GravarHistoricoTexto(platform::Connection& Conexao, int32_t Passagem_Id, const std::string& Texto);
 
 // The TCP port this server instance is configured with, as the history texts show it:
 // key "DataSnapPortaTCP" of section "ConfigPadrao" of the instance's INI file, read anew

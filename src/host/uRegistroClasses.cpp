@@ -21,6 +21,7 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -65,7 +66,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSPagamento", "TSMPagamento", nullptr},
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
     {"DSCarteiraDigital", "TSMCarteiraDigital", nullptr},
-    {"DSCVendas", "TSMVendas", nullptr},
+    {"DSCVendas", "TSMVendas", RegistrarModulo<TSMVendas>},
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", nullptr},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
     {"DSCashBack", "TSMCashBack", nullptr},

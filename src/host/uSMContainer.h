@@ -8,7 +8,8 @@
 // topic: uSMContainer.cpp (life cycle, formats, identity), uSMContainerConexoes.cpp
 // (connections and query factories), uSMContainerPacotes.cpp (data packets, SQL helpers
 // and the sale-side look-ups), uSMContainerSessoes.cpp (transports, authentication and
-// session bookkeeping), uSMContainerLogs.cpp (log forwards).
+// session bookkeeping), uSMContainerLogs.cpp (log forwards), uSMContainerVendasConsultas.cpp
+// (the shared sale look-ups).
 #pragma once
 
 #include <array>
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "base/uTipo_Sessao.h"  // TConexaoDataSnap
-#include "base/uTipo_Tarifa.h"  // TFidelidade
+#include "base/uTipo_Passagem.h"  // TBPe_Bilhete
+#include "base/uTipo_Tarifa.h"  // TFidelidade, TBuscaTarifaDesconto
+#include "base/uUtil.h"         // TKaPassagemGateway
 #include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -41,6 +44,8 @@ class TStopThread;
 // Texts the service object itself answers with.
 inline constexpr const char* kEstacaoMonitor = "Monitor-DataSnap";
 inline constexpr const char* kMsgConexaoNaoAutorizada = "Conexão não autorizada.";
+inline constexpr const char* kMsgPerfilUsuarioIndeterminado =
+    "não foi possível determinar o perfil do Usuário!\rTente novamente por favor.";
 inline constexpr const char* kMsgPortaNaoConfigurada =
     "Porta não configurada corretamente!\r\n\r\n[ConfigPadrao]\r\n   DatasnapPortaTCP=1414";
 
@@ -132,6 +137,8 @@ public:
     // ---- Data packets and SQL helpers ----
     platform::Variant ResultOleVariant(const std::string& SQL);
     platform::Variant ResultOleVariantMaster(const std::string& SQL);
+    // ResultOleVariantMaster's packet of a query the caller bound (opened here when closed).
+    platform::Variant ResultOleVariantMasterQuery(platform::Query& pADQuery);
     platform::Variant ResultOleVariantConexao(const std::string& SQL, platform::Connection* pConexao);
     bool ResultOleVariantBool(const std::string& SQL, platform::Variant& pOleVariant);
     platform::Variant ResultOleVariantQuery(platform::Query& pADQuery);
@@ -143,6 +150,81 @@ public:
     // The base library's dataset dialog, titled "Dlg" (on a server it writes the rows
     // to the service log).
     void ExecutarDlgDataSet(platform::DataSet& cds);
+
+    // ---- Shared sale look-ups (uSMContainerVendasConsultas.cpp) ----
+    // Whether the user holds the point-of-sale ("ZUVIVO") permission: a row of its
+    // profile or its own, unless its own row blocks it. Raises kMsgPerfilUsuarioIndeterminado
+    // when the user has no profile. The service object's form runs on the session's write
+    // connection (it sees the caller's open transaction); the sales module's on its read one.
+    bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
+    static bool VerificarPermissaoConexao(platform::Connection* pConexao, const std::string& Permissao,
+                                          int32_t IdUser);
+    // The id of the company that issues the BP-e of this company at this agency; 0 when none.
+    int32_t BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo,
+                                    const std::string& pSeccionamento_Codigo);
+    bool BPeHabilitado_EmpresaSeccionamento(const std::string& pEmpresa_Codigo,
+                                            const std::string& pSeccionamento_Codigo);
+    // Series and number of the next form (a new object in every case, empty fields when
+    // the series routine answers nothing). Model "BPE" is keyed by the agency (and the
+    // state of origin in the UF form); any failure raises
+    // "SMVendas.BPe_CalcularSerieBilhete - " and the cause.
+    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
+                                                           const std::string& pModelo);
+    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
+                                                             const std::string& pEmpresa,
+                                                             const std::string& pModelo,
+                                                             const std::string& pUFOrigem);
+    // Agencies, users, states and tickets, on the write connection unless said.
+    std::string Seccionamento_Codigo(int32_t pId);
+    std::string Seccionamento_Descricao(const std::string& pCodigo);  // "code - name"
+    std::string UF_Seccionamento(const std::string& pAgencia);
+    double AliquotaUF(const std::string& pUF);  // read connection
+    std::string Usuario_Nome(int32_t pId);      // read connection
+    int32_t Usuario_Id_CodigoSAT(const std::string& pCodigoSAT);
+    std::string CalcularIdentificadorSCD();
+    platform::TDateTime DataHoraSeccionamento(const std::string& AgenciaCodigo);
+    // 0 when a component is NULL.
+    platform::Currency ValorTotalPassagem(int32_t iPassagem_Id);
+    std::string ViagemMotivoTipo_Acompanhante_Descricao();
+    int32_t ViagemMotivoTipo_Acompanhante_Id();
+    std::string ViagemMotivoTipo_Descricao_Default();
+    int32_t ViagemMotivoTipo_Id_Default();
+    // Intermediation: the agency's percentage, else the company's (each step logged to
+    // the day's LogIntermedicao file).
+    platform::Currency SeccionamentoPercentualIntermediacao(const std::string& sSeccionamento_Codigo);
+    platform::Currency EmpresaPercentualIntermediacao(const std::string& sEmpres_Codigo);
+    platform::Currency EmpresaSeccionamentoPercentualIntermediacao(const std::string& sEmpresa_Codigo,
+                                                                   const std::string& sSeccionamento_Codigo);
+    bool AtualizarIntermediacaoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
+                                        platform::Currency vIntermedicao, platform::Currency vPercentual);
+    bool AtualizarTaxaServicoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
+                                      platform::Currency vTaxaServico, platform::Currency vPercentual);
+    // The company under which the agency issues vouchers; raises when none is configured.
+    std::string Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo);
+    // The promotional seats of a trip for a ticket type, two digits each, one per line or
+    // joined by ", "; and the quantity of the trip's first promotional block of the rule's
+    // ticket type.
+    std::string ListaPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id, const std::string& Agencia_Codigo,
+                                                      const std::string& TipoBilhete_Codigo,
+                                                      platform::TDateTime Viagem_Data, bool RetornarStringList);
+    int32_t QtdPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id, const std::string& Agencia_Codigo,
+                                                int32_t VendaBilhete_Id, platform::TDateTime Viagem_Data);
+    // The web platform's license gateway row (the later active "license" row); logs a
+    // missing row, logs and raises a database error; never logs the token.
+    TKaPassagemGateway LicencaHashKaPassagem();
+    // The discounted fare of a stretch (base fare, effective rule, progressive discount).
+    TBuscaTarifaDesconto BuscarTarifaDesconto(const TItinerarioTarifaDesconto& pItinerario,
+                                              const TItinerarioTarifaDesconto& pItinerarioConexao,
+                                              const std::string& pLinha_Codigo, const std::string& pCategoriaSAT,
+                                              const std::string& pSentido, int32_t pPoltrona,
+                                              platform::TDateTime pDataOperacao, platform::TDateTime pDataViagem,
+                                              platform::TDateTime pDataSaida, bool eExclusivoConexao,
+                                              bool eIdosoParcial, int32_t pViagemConexao_Id);
+    // True when a sale-by-travel-date rule is in force on the travel day (read connection).
+    bool VendaPorDataViagemVigencia(platform::TDateTime DataViagem);
+    // Appends Texto as the ticket's next history entry on pConexao, through the locked
+    // history writer; id 0 or an unknown ticket writes nothing and raises nothing.
+    void GravarHistoricoPassagem(int32_t Passagem_Id, const std::string& Texto, platform::Connection* pConexao);
 
     // ---- Look-ups of the sale side ----
     std::string Seccionamento_Codigo_Pdv(int32_t pTerminal_Id);

@@ -71,6 +71,13 @@ platform::Variant TVelumarServidor::ResultOleVariantMaster(const std::string& SQ
     });
 }
 
+platform::Variant TVelumarServidor::ResultOleVariantMasterQuery(platform::Query& pADQuery) {
+    return Transportar(*this, kErroTransporte, [&] {
+        if (!pADQuery.Active()) pADQuery.Open();
+        return Pacote(pADQuery, rtMaster, kErroTransporte);
+    });
+}
+
 platform::Variant TVelumarServidor::ResultOleVariantConexao(const std::string& SQL,
                                                             platform::Connection* pConexao) {
     return Transportar(*this, kErroTransporte, [&] {

@@ -38,10 +38,6 @@ constexpr const char* kServidoresPadrao =
 constexpr int kLimitePadrao = 95;
 constexpr const char* kSeloPadrao = "47120583";
 constexpr const char* kGatewayPadrao = "https://api.velumar.com.br";
-// The web platform's gateway row: the active row of this category (the one that holds the
-// installation's hash).
-constexpr const char* kCategoriaGateway = "license";
-
 constexpr const char* kMsgDesatualizado = "Sistema desatualizado!";
 
 TVelumarServidor& Servidor() {
@@ -401,20 +397,9 @@ void TSMPrincipal::KaWinCmd(const std::string& Comando) {
 
 std::string TSMPrincipal::RetornarLogoEmpresa() {
     try {
-        std::string host, token;
-        {
-            platform::Query q(Servidor().ConexaoMysqlGravacao());
-            q.SetSQL(
-                "SELECT Id, category, description, active, host, token FROM KaPassagem.Gateway "
-                "WHERE active = 1 AND category = :category ORDER BY Id");
-            q.ParamByName("category").SetAsString(kCategoriaGateway);
-            q.Open();
-            // Two active rows: the later one wins.
-            for (q.First(); !q.Eof(); q.Next()) {
-                host = platform::Trim(q.FieldByName("host").AsString());
-                token = q.FieldByName("token").AsString();
-            }
-        }
+        const TKaPassagemGateway gateway = Servidor().LicencaHashKaPassagem();
+        std::string host = platform::Trim(gateway.Host);
+        const std::string token = gateway.Token;
         if (token.empty()) return {};
         if (host.empty()) host = ConfigLocal().Ini().ReadString(kSecao, "EnderecoGatewayPadrao", kGatewayPadrao);
         if (host.find("://") == std::string::npos) host = "https://" + host;

@@ -1,0 +1,139 @@
+-- Stand-ins of the company database's routines the sales module calls: only their
+-- arguments and result columns are fixed; the inner working is this installation's.
+DELIMITER //
+
+-- The BP-e issuer of a company at an agency: the agency's own row first, then the
+-- company's row for every agency; NULL when there is none.
+CREATE OR REPLACE FUNCTION VRK.Func_EmpresaBpe(EmpresaCodigo VARCHAR(10), SeccionamentoCodigo VARCHAR(10))
+RETURNS INT
+READS SQL DATA
+BEGIN
+  DECLARE vId INT DEFAULT NULL;
+  SELECT BPeEmpresaSeccionamento.BPeEmpresa_Id INTO vId
+    FROM VRK.BPeEmpresaSeccionamento
+    LEFT JOIN VRK.Seccionamento ON Seccionamento.Id = BPeEmpresaSeccionamento.Seccionamento_Id
+   WHERE BPeEmpresaSeccionamento.Empresa_Codigo = EmpresaCodigo
+     AND (Seccionamento.Codigo = SeccionamentoCodigo OR BPeEmpresaSeccionamento.Seccionamento_Id IS NULL)
+   ORDER BY BPeEmpresaSeccionamento.Seccionamento_Id IS NULL, BPeEmpresaSeccionamento.Id
+   LIMIT 1;
+  RETURN vId;
+END //
+
+-- The valid tickets of a departure (line, direction, date, "hh:mm") whose ticket type
+-- and fare make them a special seat of the given ticket type.
+CREATE OR REPLACE FUNCTION VRK.Func_QtdPoltronaEspecialVendida(pLinha VARCHAR(10), pSentido VARCHAR(5),
+    pDataSaida VARCHAR(10), pHoraSaida VARCHAR(5), pTipoBilh VARCHAR(20), pTarifaPaga TINYINT)
+RETURNS INT
+READS SQL DATA
+BEGIN
+  DECLARE vQtd INT DEFAULT 0;
+  SELECT COUNT(*) INTO vQtd FROM DaROD.MSGPA50 p
+   WHERE p.CodLin = pLinha AND p.Sentido = pSentido AND p.Saida = pDataSaida AND p.HorInic = pHoraSaida
+     AND p.SitBilh = 'N' AND p.Viagem IS NOT NULL AND p.Poltrona > 0 AND p.TipoBilh = pTipoBilh
+     AND (pTarifaPaga IS NULL OR (pTarifaPaga = 1 AND p.Tarifa > 0) OR (pTarifaPaga = 0 AND p.Tarifa = 0));
+  RETURN vQtd;
+END //
+
+-- One more seat of a free or partial kind may be marked while the sold seats of that kind
+-- stay below the offered quantity; nothing offered: never.
+CREATE OR REPLACE FUNCTION VRK.Func_VerificaPoltronaEspecial(pLinha VARCHAR(10), pSentido VARCHAR(5),
+    pOrigem VARCHAR(10), pDestino VARCHAR(10), pDataSaida VARCHAR(10), pHoraSaida VARCHAR(5),
+    pTipoGratuidade VARCHAR(40), pQtdOfertada INT)
+RETURNS TINYINT
+READS SQL DATA
+BEGIN
+  DECLARE vQtd INT DEFAULT 0;
+  IF COALESCE(pQtdOfertada, 0) <= 0 THEN
+    RETURN 0;
+  END IF;
+  CASE pTipoGratuidade
+    WHEN 'Idoso' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 0);
+    WHEN 'Idoso parcial' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 1);
+    WHEN 'Jovem' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 0);
+    WHEN 'Jovem e Estudante parcial' THEN
+      SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 1)
+               + VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1);
+    WHEN 'Estudante parcial AM' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1);
+    WHEN 'Deficiente' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '06', 0);
+    ELSE SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '16', 0);
+  END CASE;
+  RETURN IF(vQtd < pQtdOfertada, 1, 0);
+END //
+
+-- The same by ticket-type code, whatever the fare.
+CREATE OR REPLACE FUNCTION VRK.Func_VerificaPoltronaEspecialPorTipoBilhete(pLinha VARCHAR(10), pSentido VARCHAR(5),
+    pOrigem VARCHAR(10), pDestino VARCHAR(10), pDataSaida VARCHAR(10), pHoraSaida VARCHAR(5),
+    pTipoBilhete VARCHAR(20), pQtdOfertada INT)
+RETURNS TINYINT
+READS SQL DATA
+BEGIN
+  IF COALESCE(pQtdOfertada, 0) <= 0 THEN
+    RETURN 0;
+  END IF;
+  RETURN IF(VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, pTipoBilhete, NULL)
+            < pQtdOfertada, 1, 0);
+END //
+
+-- The next form of a key: its counter row is locked, moved on and read; an unknown key
+-- answers no row.
+CREATE OR REPLACE PROCEDURE VRK.Proc_CalcularSerieBilhete_DS(IN pAgencia VARCHAR(10), IN pEmpresa VARCHAR(10),
+    IN pModelo VARCHAR(20))
+BEGIN
+  DECLARE vId INT DEFAULT NULL;
+  SELECT c.Id INTO vId FROM VRK.SerieBilheteContador c
+   WHERE c.Agencia = pAgencia AND c.Empresa = pEmpresa AND c.Modelo = pModelo FOR UPDATE;
+  IF vId IS NOT NULL THEN
+    UPDATE VRK.SerieBilheteContador SET UltimoBilhete = UltimoBilhete + 1 WHERE Id = vId;
+    SELECT c.Serie, LPAD(c.UltimoBilhete, 10, '0') AS Bilhete FROM VRK.SerieBilheteContador c WHERE c.Id = vId;
+  ELSE
+    SELECT NULL AS Serie, NULL AS Bilhete FROM DUAL WHERE FALSE;
+  END IF;
+END //
+
+-- The next SCD identifier: a new number of the sequence, zero-filled to 12.
+CREATE OR REPLACE FUNCTION VRK.Func_CalcularIdenficadorSCD()
+RETURNS VARCHAR(12)
+MODIFIES SQL DATA
+BEGIN
+  INSERT INTO VRK.IdentificadorSCD () VALUES ();
+  RETURN LPAD(LAST_INSERT_ID(), 12, '0');
+END //
+
+-- The validity of the printing authorisation of a stock entry: the latest validity date of
+-- its items; NULL when the entry has none.
+CREATE OR REPLACE FUNCTION VRK.Func_DataValidadeAIDF(pEntradaEstoque_Id INT)
+RETURNS DATETIME
+READS SQL DATA
+BEGIN
+  RETURN (SELECT MAX(i.DataValidade) FROM VRK.EntradaEstoqueItem i WHERE i.EntradaEstoque_Id = pEntradaEstoque_Id);
+END //
+
+-- The computerised ticket forms in stock of an agent at an agency, of a company (an
+-- empty code: every company) and subtype (empty: every subtype), first form first, with
+-- the printer the terminal uses for the product.
+CREATE OR REPLACE PROCEDURE VRK.Proc_EstoqueInformatizadoDisponivel1(IN pSeccionamento VARCHAR(10),
+    IN pFuncionario VARCHAR(10), IN pEmpresa VARCHAR(10), IN pSubTipo VARCHAR(30), IN pTerminal VARCHAR(20))
+BEGIN
+  SELECT PessoaEmpresa.Codigo AS Empresa_Codigo, ModeloImpresso.Codigo AS Modelo_Codigo,
+         SerieImpresso.Codigo AS Serie_Codigo, ProdutoIndividual.Numero AS Bilhete_Numero,
+         ProdutoImpresso.SubTipo, ProdutoImpressora.Impressora
+    FROM VRK.ProdutoIndividual
+    JOIN VRK.Produto ON Produto.Id = ProdutoIndividual.Produto_Id
+    JOIN VRK.PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa
+    JOIN VRK.ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id
+    JOIN VRK.ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id
+    JOIN VRK.SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id
+    JOIN VRK.Seccionamento ON Seccionamento.Id = ProdutoIndividual.Seccionamento_Id
+    JOIN VRK.PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = ProdutoIndividual.Pessoa_Id_Funcionario
+    LEFT JOIN VRK.ProdutoImpressora ON ProdutoImpressora.Produto_Id = Produto.Id
+         AND ProdutoImpressora.SeccionamentoPDV_Id = CAST(pTerminal AS SIGNED)
+   WHERE ProdutoImpresso.Tipo = 'Passagem' AND ProdutoImpresso.Informatizado = 1
+     AND ProdutoIndividual.Utilizado = 0 AND ProdutoIndividual.Cancelado = 0
+     AND ProdutoIndividual.Destruido = 0 AND ProdutoIndividual.EmTransito = 0
+     AND Seccionamento.Codigo = pSeccionamento AND PessoaFuncionario.Codigo = pFuncionario
+     AND (pEmpresa = '' OR PessoaEmpresa.Codigo = pEmpresa)
+     AND (pSubTipo = '' OR ProdutoImpresso.SubTipo = pSubTipo)
+   ORDER BY PessoaEmpresa.Codigo, ModeloImpresso.Codigo, SerieImpresso.Codigo, ProdutoIndividual.Numero;
+END //
+
+DELIMITER ;

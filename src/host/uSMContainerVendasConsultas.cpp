@@ -1,0 +1,576 @@
+// uSMContainerVendasConsultas: the service object's shared sale look-ups that the sale
+// recording, confirmation, print and reversal code of every module reaches through
+// VelumarServidor (see uSMContainer.h, section "Shared sale look-ups"). Each builds its
+// own bound query, keeps nothing and caches nothing.
+#include "host/uSMContainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "base/uUtil.h"
+#include "host/uParametro.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
+#include "pricing/KaTarifa.h"
+#include "pricing/uSMDesconto.h"
+#include "pricing/uSMEvento.h"
+
+namespace {
+
+constexpr const char* kModuloPdv = "ZUVIVO";
+// The gateway rows of the web platform's license (KaPassagem.Gateway.category).
+constexpr const char* kCategoriaGatewayLicenca = "license";
+
+}  // namespace
+
+bool TVelumarServidor::VerificarPermissaoConexao(platform::Connection* pConexao, const std::string& Permissao,
+                                                 int32_t IdUser) {
+    platform::Query perfil(pConexao);
+    perfil.SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
+    perfil.ParamByName("User_Id").SetAsInteger(IdUser);
+    perfil.Open();
+    const int32_t idPerfil = perfil.Eof() ? 0 : perfil.FieldByName("Perfil").AsInteger();
+    if (idPerfil == 0) throw platform::Exception(kMsgPerfilUsuarioIndeterminado);
+
+    platform::Query q(pConexao);
+    q.SetSQL(
+        "SELECT Permissao.ObjName, "
+        "IF(EXISTS(SELECT 1 FROM Permissoes AS Bloqueio WHERE Bloqueio.IdUser = :IdUser_Bloqueio "
+        "AND Bloqueio.ObjName = Permissao.ObjName AND Bloqueio.Modulo = Permissao.Modulo "
+        "AND Bloqueio.Bloqueio = 1), 1, 0) AS UsuarioBloqueado "
+        "FROM Permissoes AS Permissao "
+        "WHERE Permissao.Modulo = :Modulo AND Permissao.ObjName = :ObjName "
+        "AND (Permissao.IdUser = :Perfil OR Permissao.IdUser = :IdUser) "
+        "GROUP BY Permissao.Modulo, Permissao.IdUser, Permissao.ObjName");
+    q.ParamByName("IdUser_Bloqueio").SetAsInteger(IdUser);
+    q.ParamByName("Modulo").SetAsString(kModuloPdv);
+    q.ParamByName("ObjName").SetAsString(Permissao);
+    q.ParamByName("Perfil").SetAsInteger(idPerfil);
+    q.ParamByName("IdUser").SetAsInteger(IdUser);
+    q.Open();
+    return !q.Eof() && q.FieldByName("UsuarioBloqueado").AsInteger() != 1;
+}
+
+bool TVelumarServidor::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
+    return VerificarPermissaoConexao(ConexaoMysqlGravacao(), Permissao, IdUser);
+}
+
+int32_t TVelumarServidor::BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo,
+                                                  const std::string& pSeccionamento_Codigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Func_EmpresaBpe(:EmpresaCodigo, :SeccionamentoCodigo) AS BPeEmpresa_Id");
+    q.ParamByName("EmpresaCodigo").SetAsString(pEmpresa_Codigo);
+    q.ParamByName("SeccionamentoCodigo").SetAsString(pSeccionamento_Codigo);
+    q.Open();
+    if (q.Eof() || q.FieldByName("BPeEmpresa_Id").IsNull()) return 0;
+    return q.FieldByName("BPeEmpresa_Id").AsInteger();
+}
+
+bool TVelumarServidor::BPeHabilitado_EmpresaSeccionamento(const std::string& pEmpresa_Codigo,
+                                                          const std::string& pSeccionamento_Codigo) {
+    return BPe_ConsEmpresaEmitente(pEmpresa_Codigo, pSeccionamento_Codigo) > 0;
+}
+
+namespace {
+
+std::string TextoOuVazio(platform::Query& q) {
+    return q.Eof() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+}
+int32_t InteiroOuZero(platform::Query& q) {
+    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+std::string MensagemDe(const std::exception& e) {
+    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
+    return e.what();
+}
+std::string ClasseDe(const std::exception& e) {
+    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->ClassName();
+    return "Exception";
+}
+
+// To cents, halves away from zero.
+platform::Currency Centavos(double v) {
+    return platform::Currency::FromDouble(double(RoundDecimals((long double)v, 2)));
+}
+
+// A fresh event module on the calling session for one look-up.
+template <class Fn>
+auto ComEvento(Fn&& fn) {
+    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    return fn(*evento);
+}
+
+}  // namespace
+
+// ---- Agencies, users, states and tickets ----
+
+std::string TVelumarServidor::Seccionamento_Codigo(int32_t pId) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Codigo FROM Seccionamento WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(pId);
+    q.Open();
+    return TextoOuVazio(q);
+}
+
+std::string TVelumarServidor::Seccionamento_Descricao(const std::string& pCodigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT CONCAT(Codigo, ' - ', Nome) AS Descricao FROM Seccionamento WHERE Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(pCodigo);
+    q.Open();
+    return TextoOuVazio(q);
+}
+
+std::string TVelumarServidor::UF_Seccionamento(const std::string& pAgencia) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+             "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(pAgencia);
+    q.Open();
+    return TextoOuVazio(q);
+}
+
+double TVelumarServidor::AliquotaUF(const std::string& pUF) {
+    platform::Query q(ConexaoMysqlLeitura());
+    q.SetSQL("SELECT ICMSSaida FROM UF WHERE Sigla = :Sigla");
+    q.ParamByName("Sigla").SetAsString(pUF);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? 0.0 : q.Fields(0).AsFloat();
+}
+
+std::string TVelumarServidor::Usuario_Nome(int32_t pId) {
+    platform::Query q(ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Nome FROM Usuarios WHERE IdUser = :Id");
+    q.ParamByName("Id").SetAsInteger(pId);
+    q.Open();
+    return TextoOuVazio(q);
+}
+
+int32_t TVelumarServidor::Usuario_Id_CodigoSAT(const std::string& pCodigoSAT) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Usuarios.IdUser FROM Usuarios "
+             "JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario "
+             "WHERE PessoaFuncionario.CodigoSAT = :CodigoSAT");
+    q.ParamByName("CodigoSAT").SetAsString(pCodigoSAT);
+    q.Open();
+    return InteiroOuZero(q);
+}
+
+std::string TVelumarServidor::CalcularIdentificadorSCD() {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.Open("SELECT Func_CalcularIdenficadorSCD() AS Identificador");
+    return TextoOuVazio(q);
+}
+
+platform::TDateTime TVelumarServidor::DataHoraSeccionamento(const std::string& AgenciaCodigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(AgenciaCodigo);
+    q.Open();
+    return DataHoraSeccionamento(InteiroOuZero(q));
+}
+
+platform::Currency TVelumarServidor::ValorTotalPassagem(int32_t iPassagem_Id) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Tarifa + TaxaEmb + Seguro + Pedagio + Balsa AS Total FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(iPassagem_Id);
+    q.Open();
+    if (q.Eof() || q.Fields(0).IsNull()) return platform::Currency();
+    return q.Fields(0).AsCurrency();
+}
+
+std::string TVelumarServidor::ViagemMotivoTipo_Acompanhante_Descricao() {
+    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Acompanhante_Descricao(); });
+}
+int32_t TVelumarServidor::ViagemMotivoTipo_Acompanhante_Id() {
+    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Acompanhante_Id(); });
+}
+std::string TVelumarServidor::ViagemMotivoTipo_Descricao_Default() {
+    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Descricao_Default(); });
+}
+int32_t TVelumarServidor::ViagemMotivoTipo_Id_Default() {
+    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Id_Default(); });
+}
+
+// ---- Series and number of a new form ----
+
+namespace {
+
+std::unique_ptr<TBPe_Bilhete> CalcularSerie(TVelumarServidor& s, const std::string& pAgencia,
+                                            const std::string& pEmpresa, const std::string& chave) {
+    auto b = std::make_unique<TBPe_Bilhete>();
+    try {
+        platform::Query q(s.ConexaoMysqlGravacao());
+        q.SetSQL("CALL Proc_CalcularSerieBilhete_DS(:Agencia, :Empresa, :Modelo)");
+        q.ParamByName("Agencia").SetAsString(pAgencia);
+        q.ParamByName("Empresa").SetAsString(pEmpresa);
+        q.ParamByName("Modelo").SetAsString(chave);
+        q.Open();
+        if (!q.Eof()) {
+            b->Codigo = pEmpresa;
+            b->Modelo = chave;
+            b->Serie = q.FieldByName("Serie").AsString();
+            b->Bilhete = q.FieldByName("Bilhete").AsString();
+        }
+    } catch (const std::exception& e) {
+        throw platform::Exception("SMVendas.BPe_CalcularSerieBilhete - " + MensagemDe(e) + " " + ClasseDe(e));
+    }
+    return b;
+}
+
+}  // namespace
+
+std::unique_ptr<TBPe_Bilhete> TVelumarServidor::BPe_CalcularSerieBilhete(const std::string& pAgencia,
+                                                                         const std::string& pEmpresa,
+                                                                         const std::string& pModelo) {
+    return CalcularSerie(*this, pAgencia, pEmpresa, pModelo == "BPE" ? "BPE" + pAgencia : pModelo);
+}
+
+std::unique_ptr<TBPe_Bilhete> TVelumarServidor::BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
+                                                                           const std::string& pEmpresa,
+                                                                           const std::string& pModelo,
+                                                                           const std::string& pUFOrigem) {
+    return CalcularSerie(*this, pAgencia, pEmpresa, pModelo == "BPE" ? "BPE" + pAgencia + pUFOrigem : pModelo);
+}
+
+// ---- Intermediation and service fee ----
+
+platform::Currency TVelumarServidor::SeccionamentoPercentualIntermediacao(const std::string& sSeccionamento_Codigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT IntermediacaoPercentagem FROM Seccionamento WHERE Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(sSeccionamento_Codigo);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? platform::Currency() : q.Fields(0).AsCurrency();
+}
+
+platform::Currency TVelumarServidor::EmpresaPercentualIntermediacao(const std::string& sEmpres_Codigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT PercentualIntermediacao FROM PessoaEmpresa WHERE Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(sEmpres_Codigo);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? platform::Currency() : q.Fields(0).AsCurrency();
+}
+
+platform::Currency TVelumarServidor::EmpresaSeccionamentoPercentualIntermediacao(
+    const std::string& sEmpresa_Codigo, const std::string& sSeccionamento_Codigo) {
+    const std::string arquivo =
+        "LogIntermedicao/" + platform::FormatDateTime("dd-mm-yy", LogNow()) + ".txt";
+    LogTXT("Entrou validação percentual intermediação Empresa: " + sEmpresa_Codigo +
+               " Seccionamento: " + sSeccionamento_Codigo,
+           arquivo);
+    const platform::Currency agencia = SeccionamentoPercentualIntermediacao(sSeccionamento_Codigo);
+    if (agencia.ToDouble() != 0) {
+        LogTXT("Entrou taxa de intermediação do seccionamento: Seccionamento: " + sSeccionamento_Codigo +
+                   " intermediação percentual: " + platform::CurrToStr(agencia),
+               arquivo);
+        return agencia;
+    }
+    const platform::Currency empresa = EmpresaPercentualIntermediacao(sEmpresa_Codigo);
+    if (empresa.ToDouble() != 0) {
+        LogTXT("Entrou taxa de intermediação empresa: Empresa: " + sEmpresa_Codigo +
+                   "  Seccionamento: " + sSeccionamento_Codigo +
+                   " intermediação percentual: " + platform::CurrToStr(empresa),
+               arquivo);
+        return empresa;
+    }
+    return platform::Currency();
+}
+
+namespace {
+
+void AtualizarTarifaPassagem(platform::Connection* c, int32_t id, platform::Currency tarifa,
+                             const char* colunaValor, platform::Currency valor, const char* colunaPercentual,
+                             platform::Currency percentual) {
+    platform::Query q(c);
+    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa WHERE Id = :Id");
+    q.ParamByName("Tarifa").SetAsCurrency(tarifa);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.ExecSQL();
+    q.SetSQL(std::string("UPDATE DaROD.MSGPA50Complemento SET TarifaReal = :Tarifa, ") + colunaValor +
+             " = :Valor, " + colunaPercentual + " = :Percentual WHERE MSGPA50_Id = :Id");
+    q.ParamByName("Tarifa").SetAsCurrency(tarifa);
+    q.ParamByName("Valor").SetAsCurrency(valor);
+    q.ParamByName("Percentual").SetAsCurrency(percentual);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.ExecSQL();
+}
+
+}  // namespace
+
+bool TVelumarServidor::AtualizarIntermediacaoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
+                                                      platform::Currency vIntermedicao,
+                                                      platform::Currency vPercentual) {
+    AtualizarTarifaPassagem(ConexaoMysqlGravacao(), iPassagem_Id, vTarifa, "IntermediacaoValor", vIntermedicao,
+                            "IntermediacaoPercentagem", vPercentual);
+    return true;
+}
+
+bool TVelumarServidor::AtualizarTaxaServicoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
+                                                    platform::Currency vTaxaServico,
+                                                    platform::Currency vPercentual) {
+    AtualizarTarifaPassagem(ConexaoMysqlGravacao(), iPassagem_Id, vTarifa, "TaxaServicoValor", vTaxaServico,
+                            "TaxaServicoPercentagem", vPercentual);
+    return true;
+}
+
+// ---- Sale rules, promotions and gateway ----
+
+std::string TVelumarServidor::Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT PessoaEmpresa.Codigo FROM SeccionamentoAgenciadora "
+             "JOIN Seccionamento ON Seccionamento.Id = SeccionamentoAgenciadora.Seccionamento_Id "
+             "JOIN PessoaEmpresa ON PessoaEmpresa.Id = SeccionamentoAgenciadora.Pessoa_Id_Empresa "
+             "WHERE Seccionamento.Codigo = :Codigo ORDER BY SeccionamentoAgenciadora.Id DESC LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(sSeccionamento_Codigo);
+    q.Open();
+    if (!q.Eof()) return q.Fields(0).AsString();
+    q.SetSQL("SELECT PessoaEmpresa.Codigo FROM Seccionamento "
+             "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Seccionamento.Pessoa_Id_Emitente "
+             "WHERE Seccionamento.Codigo = :Codigo ORDER BY PessoaEmpresa.Id LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(sSeccionamento_Codigo);
+    q.Open();
+    if (!q.Eof()) return q.Fields(0).AsString();
+    throw platform::Exception(
+        "\r\rA configuração da empresa emitente do voucher ainda\rnão foi feita para esta agência.\r\r"
+        "Informe o comercial sobre este problema!");
+}
+
+std::string TVelumarServidor::ListaPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id,
+                                                                    const std::string& Agencia_Codigo,
+                                                                    const std::string& TipoBilhete_Codigo,
+                                                                    platform::TDateTime Viagem_Data,
+                                                                    bool RetornarStringList) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Numero.Poltrona FROM ViagemPoltronaEspecial AS Especial "
+             "JOIN ViagemPoltronaEspecialNumero AS Numero ON Numero.ViagemPoltronaEspecial_Id = Especial.Id "
+             "JOIN VendaBilhete ON VendaBilhete.Id = Especial.VendaBilhete_Id "
+             "JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
+             "WHERE Especial.Viagem_Id = :Viagem_Id AND Especial.Tipo = 'Ação promocional' "
+             "AND TipoBilhete.Codigo = :TipoBilhete_Codigo "
+             "AND Func_VendaBilheteFrequencia(VendaBilhete.Id, :Viagem_Data, :Agencia_Codigo) "
+             "ORDER BY CAST(Numero.Poltrona AS UNSIGNED)");
+    q.ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+    q.ParamByName("TipoBilhete_Codigo").SetAsString(TipoBilhete_Codigo);
+    q.ParamByName("Viagem_Data").SetAsDate(platform::DateOf(Viagem_Data));
+    q.ParamByName("Agencia_Codigo").SetAsString(Agencia_Codigo);
+    q.Open();
+    std::string r;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const std::string poltrona = PadZerosInt(platform::StrToIntDef(TrimStr(q.Fields(0).AsString()), 0), 2);
+        if (RetornarStringList) r += poltrona + "\r\n";
+        else r += (r.empty() ? "" : ", ") + poltrona;
+    }
+    return r;
+}
+
+int32_t TVelumarServidor::QtdPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id, const std::string& Agencia_Codigo,
+                                                              int32_t VendaBilhete_Id,
+                                                              platform::TDateTime Viagem_Data) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
+             "WHERE VendaBilhete.Id = :Id AND VendaBilhete.Confirmado = 1");
+    q.ParamByName("Id").SetAsInteger(VendaBilhete_Id);
+    q.Open();
+    const std::string tipo = TextoOuVazio(q);
+    q.SetSQL("SELECT Especial.Quantidade FROM ViagemPoltronaEspecial AS Especial "
+             "JOIN VendaBilhete ON VendaBilhete.Id = Especial.VendaBilhete_Id AND VendaBilhete.Confirmado = 1 "
+             "JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
+             "WHERE Especial.Viagem_Id = :Viagem_Id AND Especial.Tipo = 'Ação promocional' "
+             "AND TipoBilhete.Codigo = :Tipo "
+             "AND Func_VendaBilheteFrequencia(VendaBilhete.Id, :Viagem_Data, :Agencia_Codigo) "
+             "ORDER BY VendaBilhete.Id DESC LIMIT 1");
+    q.ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+    q.ParamByName("Tipo").SetAsString(tipo);
+    q.ParamByName("Viagem_Data").SetAsDate(platform::DateOf(Viagem_Data));
+    q.ParamByName("Agencia_Codigo").SetAsString(Agencia_Codigo);
+    q.Open();
+    return InteiroOuZero(q);
+}
+
+TKaPassagemGateway TVelumarServidor::LicencaHashKaPassagem() {
+    TKaPassagemGateway g;
+    try {
+        platform::Query q(ConexaoMysqlGravacao());
+        q.SetSQL("SELECT Id, category, description, active, host, token FROM KaPassagem.Gateway "
+                 "WHERE active = 1 AND category = :category ORDER BY Id");
+        q.ParamByName("category").SetAsString(kCategoriaGatewayLicenca);
+        q.Open();
+        bool achou = false;
+        // Two active rows: the later one wins.
+        for (q.First(); !q.Eof(); q.Next()) {
+            achou = true;
+            g.Id = q.FieldByName("Id").AsInteger();
+            g.Category = q.FieldByName("category").AsString();
+            g.Description = q.FieldByName("description").AsString();
+            g.Active = q.FieldByName("active").AsInteger() != 0;
+            g.Host = q.FieldByName("host").AsString();
+            g.Token = q.FieldByName("token").AsString();
+        }
+        if (!achou) LogServidor("LicencaHashKaPassagem: nenhum gateway ativo da categoria license.");
+    } catch (const std::exception& e) {
+        LogServidor("LicencaHashKaPassagem: " + MensagemDe(e));
+        throw;
+    }
+    return g;
+}
+
+// ---- Ticket history ----
+
+void TVelumarServidor::GravarHistoricoPassagem(int32_t Passagem_Id, const std::string& Texto,
+                                               platform::Connection* pConexao) {
+    if (Passagem_Id == 0) return;
+    if (!pConexao) throw platform::Exception("Conexão não informada.");
+    GravarHistoricoTexto(*pConexao, Passagem_Id, Texto);
+}
+
+// ---- Discounted fare ----
+
+bool TVelumarServidor::VendaPorDataViagemVigencia(platform::TDateTime DataViagem) {
+    platform::Query q(ConexaoMysqlLeitura());
+    q.SetSQL("SELECT 1 FROM RegrasPorData "
+             "JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id "
+             "JOIN Vigencia ON Vigencia.Id = RegrasPorDataVigencia.Vigencia_Id "
+             "WHERE RegrasPorData.Tipo = 2 "
+             "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Dia) "
+             "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Dia) "
+             "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id) "
+             "LIMIT 1");
+    q.ParamByName("Dia").SetAsDate(platform::DateOf(DataViagem));
+    q.Open();
+    return !q.Eof();
+}
+
+TBuscaTarifaDesconto TVelumarServidor::BuscarTarifaDesconto(
+    const TItinerarioTarifaDesconto& pItinerario, const TItinerarioTarifaDesconto& pItinerarioConexao,
+    const std::string& pLinha_Codigo, const std::string& pCategoriaSAT, const std::string& pSentido,
+    int32_t pPoltrona, platform::TDateTime pDataOperacao, platform::TDateTime pDataViagem,
+    platform::TDateTime pDataSaida, bool eExclusivoConexao, bool eIdosoParcial, int32_t /*pViagemConexao_Id*/) {
+    using platform::Currency;
+    TBuscaTarifaDesconto r;  // every amount starts at 0
+
+    const bool porViagem = pDataViagem.Value != 0 && VendaPorDataViagemVigencia(pDataViagem);
+    const platform::TDateTime dataTarifa = porViagem ? platform::DateOf(pDataViagem) : pDataOperacao;
+
+    TKaTarifa k;
+    k.SetConnection(ConexaoMysqlGravacao());
+    k.Linha = pLinha_Codigo;
+    k.Origem = pItinerario.Origem_Codigo;
+    k.Destino = pItinerario.Destino_Codigo;
+    k.Embarque = pItinerario.Embarque_Codigo;
+    k.Desembarque = pItinerario.Desembarque_Codigo;
+    k.SetCategoria(pCategoriaSAT);
+    k.DataOperacao = dataTarifa;
+    k.BuscarLinhaEstadual = true;
+    k.BuscarAdicionalLista = true;
+    k.MostrarMsgErro = false;
+    k.PedagioAdicionalIntegrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+    if (!k.Busca()) throw platform::Exception(k.MsgErro);
+
+    const Currency tarifa = k.Tarifa;
+    r.Tarifa = tarifa;
+    r.TarifaReal = tarifa;
+    r.Adicional = k.Adicional;
+    r.Pedagio = k.Pedagio;
+    r.Balsa = k.Balsa;
+    r.Seguro = k.Seguro;
+    r.TaxaEmbarque = k.TaxaEmbarque;
+    r.DescontoRecurso = k.DescontoRecurso;
+    if (r.Adicional > Currency()) {
+        size_t i = 0;
+        for (const TKaTarifaAdicional& a : k.AdicionalLista) {
+            if (i == TBuscaTarifaDesconto::MaxAdicionais) {
+                // The record holds eleven; the rest are named in the log, not lost silently.
+                LogServidor("BuscarTarifaDesconto: adicional além do limite de " +
+                            std::to_string(TBuscaTarifaDesconto::MaxAdicionais) + " ignorado: Id " +
+                            std::to_string(a.Id) + ", valor " + platform::CurrToStr(a.Valor));
+                continue;
+            }
+            r.AdicionalListaId[i] = a.Id;
+            r.AdicionalListaValor[i] = a.Valor.ToDouble();
+            ++i;
+        }
+    }
+
+    if (eIdosoParcial) {
+        // Half fare to the currency's four decimals, ties to even.
+        const int64_t raw = tarifa.Raw();
+        int64_t metade = raw / 2;
+        if (raw % 2 != 0 && (metade % 2 != 0)) metade += (raw > 0 ? 1 : -1);
+        r.Tarifa = Currency::FromRaw(metade);
+        r.TarifaReal = tarifa;
+        return r;
+    }
+
+    TDescontoBusca busca;
+    busca.Tipos = "dtEfetivo";
+    busca.DataVenda = dataTarifa;
+    busca.DataViagem = pDataViagem;
+    busca.Linha_Codigo = pLinha_Codigo;
+    busca.Horario_Sentido = pSentido;
+    busca.DataSaida = platform::DateOf(pDataSaida);
+    busca.HoraSaida = platform::TimeOf(pDataSaida);
+    const TItinerarioTarifaDesconto& it = eExclusivoConexao ? pItinerarioConexao : pItinerario;
+    busca.Origem_Codigo = it.Origem_Codigo;
+    busca.Destino_Codigo = it.Destino_Codigo;
+    busca.Embarque_Codigo = it.Embarque_Codigo;
+    busca.Desembarque_Codigo = it.Desembarque_Codigo;
+    busca.Poltrona = pPoltrona;
+    busca.Agencia_Codigo = pItinerario.Origem_Codigo;
+    busca.Tarifa = tarifa - r.DescontoRecurso;
+    busca.TipoVeiculo_Id = ComEvento([&](TSMEvento& e) { return e.TipoVeiculo_Id(pCategoriaSAT); });
+    busca.ExclusivoConexao = eExclusivoConexao;
+    {
+        auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
+        desconto->Buscar(busca);
+    }
+    const TKaDescontoRegra& regra = busca.Efetivo;
+    if (regra.ValorTarifa == Currency()) {
+        r.TipoDesconto = "Efetivo";
+        r.TipoTarifa = regra.TipoTarifa;
+        r.MsgDesconto = regra.MsgPassagem;
+        r.DescontoEfetivo = Centavos(tarifa.ToDouble() * regra.Percentagem.ToDouble() / 100.0);
+        r.TarifaReal = regra.TipoTarifa == "Líquida" ? r.Tarifa - r.DescontoEfetivo : r.Tarifa;
+    } else if (!regra.TipoTarifa.empty()) {
+        TDesctoProgressivo p;
+        p.Tarifa = Centavos(tarifa.ToDouble());
+        p.DescRecurso = Centavos(r.DescontoRecurso.ToDouble());
+        p.DescEfetivo = Currency();
+        p.DesctoEfetivo.TipoTarifa = regra.TipoTarifa;
+        p.DesctoEfetivo.Percentagem = regra.Percentagem;
+        p.DesctoEfetivo.ValorTarifa = regra.ValorTarifa;
+        p.DesctoEfetivo.ValorLiquido = regra.ValorLiquido;
+        p.DesctoEfetivo.ValorCheio = regra.ValorCheio;
+        platform::Query q(ConexaoMysqlGravacao());
+        q.SetSQL("CALL Proc_ConsTarifaDesconto(:Tarifa_Real, :Tarifa_DesctoRecurso, :Descto_TipoTarifa, "
+                 ":Descto_Percentagem, :Descto_ValorTarifa, :Descto_ValorLiquido, :Descto_ValorCheio)");
+        q.ParamByName("Tarifa_Real").SetAsCurrency(p.Tarifa);
+        q.ParamByName("Tarifa_DesctoRecurso").SetAsCurrency(p.DescRecurso);
+        q.ParamByName("Descto_TipoTarifa").SetAsString(p.DesctoEfetivo.TipoTarifa);
+        q.ParamByName("Descto_Percentagem").SetAsCurrency(p.DesctoEfetivo.Percentagem);
+        q.ParamByName("Descto_ValorTarifa").SetAsCurrency(p.DesctoEfetivo.ValorTarifa);
+        q.ParamByName("Descto_ValorLiquido").SetAsCurrency(p.DesctoEfetivo.ValorLiquido);
+        q.ParamByName("Descto_ValorCheio").SetAsCurrency(p.DesctoEfetivo.ValorCheio);
+        q.ExecSQL();
+        platform::Query s(ConexaoMysqlGravacao());
+        s.Open("SELECT Tarifa, TarifaLiquida, DesctoEfetivoRecibo FROM Proc_ConsTarifaDesconto");
+        if (!s.Eof()) {
+            p.Tarifa = s.FieldByName("Tarifa").AsCurrency();
+            p.DescEfetivo = s.FieldByName("DesctoEfetivoRecibo").AsCurrency();
+        }
+        r.Tarifa = p.Tarifa;
+        r.TarifaReal = p.Tarifa;
+        if (p.DescEfetivo > Currency()) {
+            r.TipoDesconto = "Efetivo";
+            r.TipoTarifa = "Cheia";
+            r.DescontoEfetivo = p.DescEfetivo;
+            r.TarifaReal = r.Tarifa - p.DescEfetivo;
+        }
+    }
+    // A rule with an amount but no fare kind gives no progressive values: the fare of the
+    // base look-up stands.
+    return r;
+}

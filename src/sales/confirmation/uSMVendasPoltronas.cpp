@@ -1,0 +1,209 @@
+// uSMVendasPoltronas: the seat questions of a sale: is the marked seat still this sale's,
+// may one more special seat of a kind be marked, how many special tickets the trip has
+// sold, does the line have a resource for a stretch, the ticket of a form key; and the
+// seat lock's refresh and release. The decisions lie in database routines and in the
+// schedule validators; every value sent to them is bound.
+#include <string>
+
+#include "base/uClassDetalhePassagem.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "sales/uSMVendas.h"
+#include "schedules/KaHorario.h"
+#include "schedules/KaVerificaPoltrona.h"
+
+namespace {
+
+std::string SentidoDe(const std::string& codigo) { return codigo == "1" ? "Ida" : "Volta"; }
+
+// The departure time as the routines compare it: hours and minutes only.
+std::string HoraMinuto(platform::TDateTime hora) { return platform::FormatDateTime("hh:nn", hora); }
+
+bool PoltronaEspecial(const char* funcao, const std::string& Linha_Codigo, const std::string& Sentido,
+                      const std::string& Tipo, const std::string& CodOrigem, const std::string& CodDestino,
+                      platform::TDateTime DataSaida, platform::TDateTime HoraSaida, int32_t QtdOfertada) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(std::string("SELECT ") + funcao +
+             "(:Linha, :Sentido, :Origem, :Destino, :DataSaida, :HoraSaida, :Tipo, :Qtd)");
+    q.ParamByName("Linha").SetAsString(Linha_Codigo);
+    q.ParamByName("Sentido").SetAsString(Sentido);
+    q.ParamByName("Origem").SetAsString(CodOrigem);
+    q.ParamByName("Destino").SetAsString(CodDestino);
+    q.ParamByName("DataSaida").SetAsString(platform::FormatDateTime("yyyy-mm-dd", DataSaida));
+    q.ParamByName("HoraSaida").SetAsString(HoraMinuto(HoraSaida));
+    q.ParamByName("Tipo").SetAsString(Tipo);
+    q.ParamByName("Qtd").SetAsInteger(QtdOfertada);
+    q.Open();
+    return !q.Eof() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != 0;
+}
+
+}  // namespace
+
+void TSMVendas::PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("VerificarPassagem", &TSMVendas::VerificarPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("VerificarPoltronaEspecial", &TSMVendas::VerificarPoltronaEspecial,
+              {"Linha_Codigo", "Sentido", "TipoGratuidade", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
+               "QtdOfertada"});
+    t.Publish("VerificaPoltronaEspecialPorTipoBilhete", &TSMVendas::VerificaPoltronaEspecialPorTipoBilhete,
+              {"Linha_Codigo", "Sentido", "TipoBilhete", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
+               "QtdOfertada"});
+    t.Publish("VerificarPoltronaSemaforoEAtualiza", &TSMVendas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"});
+    t.Publish("Poltrona", &TSMVendas::Poltrona, {"Id"});
+    t.Publish("QtdPoltronasEspeciaisPorTipo", &TSMVendas::QtdPoltronasEspeciaisPorTipo,
+              {"Linha_Codigo", "Sentido", "DataSaida", "HoraSaida"});
+    t.Publish("VerificarRecurso", &TSMVendas::VerificarRecurso,
+              {"xLinha_Codigo", "xOrigem_Codigo", "xDestino_Codigo"});
+}
+
+platform::Variant TSMVendas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,
+                                               const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    auto desconto = [](const char* tipo) {
+        return std::string(
+                   "(SELECT COALESCE(SUM(Item.ValorDesconto), 0) FROM DaRod.DescontoItem AS Item "
+                   "WHERE Item.Empresa = Passagem.Codigo AND Item.Modelo = TRIM(Passagem.Modelo) "
+                   "AND Item.Serie = TRIM(Passagem.Serie) AND Item.Bilhete = Passagem.Bilhete AND Item.Tipo = '") +
+               tipo + "')";
+    };
+    q.SetSQL(
+        "SELECT Passagem.Venda, Passagem.Poltrona, Passagem.TipoBilh, Passagem.NomePass, Passagem.Fone, "
+        "Pessoa.Telefone3 AS Celular, Pessoa.Email, PessoaFisica.CPF, Passagem.NumDoc, Passagem.OrgExp, "
+        "Passagem.CodEmb, Passagem.Desemb, Passagem.Tarifa, " +
+        desconto("Recurso") + " AS DescontoRecurso, " + desconto("Efetivo") + " AS DescontoEfetivo, " +
+        desconto("Autorizado") + " AS DescontoAutorizado, " + desconto("Limite") +
+        " AS DescontoLimite, "
+        "Passagem.Seguro, Passagem.TaxaEmb, Passagem.Pedagio, Passagem.Balsa, Passagem.DataCaixa, "
+        "COALESCE(Passagem.MotViag, 0) AS MotViag, Passagem.Viagem, Passagem.HorPart "
+        "FROM DaRod.MSGPA50 AS Passagem "
+        "LEFT JOIN DaRod.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id "
+        "LEFT JOIN Pessoa ON Pessoa.Id = Complemento.Pessoa_Id "
+        "LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id "
+        "WHERE Passagem.Codigo = :Empresa AND Passagem.Modelo = :Modelo AND Passagem.Serie = :Serie "
+        "AND Passagem.Bilhete = :Bilhete");
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
+    q.ParamByName("Bilhete").SetAsString(Bilhete);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+void TSMVendas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    if (Passagem.Poltrona == "00") return;
+    TKaVerificaPoltrona v;
+    v.Connection = Conexao;
+    v.Agencia = Passagem.CodAgExt;
+    v.Agente = Passagem.Operador;
+    v.Linha = Passagem.CodLin;
+    v.DataSaida = Passagem.Saida;
+    v.HoraSaida = Passagem.HorInic;
+    v.Sentido = SentidoDe(Passagem.Sentido);
+    v.Embarque = Passagem.CodEmb;
+    v.Desembarque = Passagem.Desemb;
+    v.PodeSobreporReserva = Passagem.PodeSobrepor;
+    v.Poltrona = platform::StrToInt(Passagem.Poltrona);
+    v.Passagem_Id = Passagem.MSGPA50_Id;
+    v.Semaforo_Id = Passagem.Semaforo_Id;
+    v.Verificar();
+}
+
+bool TSMVendas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
+                                          const std::string& TipoGratuidade, const std::string& CodOrigem,
+                                          const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
+                                          int32_t QtdOfertada) {
+    return PoltronaEspecial("Func_VerificaPoltronaEspecial", Linha_Codigo, Sentido, TipoGratuidade, CodOrigem,
+                            CodDestino, DataSaida, HoraSaida, QtdOfertada);
+}
+
+bool TSMVendas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                       const std::string& TipoBilhete, const std::string& CodOrigem,
+                                                       const std::string& CodDestino, TDateTime DataSaida,
+                                                       TDateTime HoraSaida, int32_t QtdOfertada) {
+    return PoltronaEspecial("Func_VerificaPoltronaEspecialPorTipoBilhete", Linha_Codigo, Sentido, TipoBilhete,
+                            CodOrigem, CodDestino, DataSaida, HoraSaida, QtdOfertada);
+}
+
+void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarPoltronaReserva(Reserva, c);
+    platform::Query q(c);
+    q.SetSQL("UPDATE DaRod.MSGPA90 SET dGrav = CURRENT_DATE, cHoraGr = CURRENT_TIME, Sistema = 'VRK' WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Reserva.Semaforo_Id);
+    q.ExecSQL();
+}
+
+void TSMVendas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    try {
+        platform::Query q(Conexao);
+        q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(Passagem.Semaforo_Id);
+        q.ExecSQL();
+    } catch (const std::exception&) {
+        throw platform::Exception("Semaforo Id: " + std::to_string(Passagem.Semaforo_Id) + " não foi liberado");
+    }
+}
+
+std::string TSMVendas::Poltrona(int32_t Id) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Poltrona FROM DaRod.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Id);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields(0).AsString();
+}
+
+platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                          TDateTime DataSaida, TDateTime HoraSaida) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    auto conta = [](const char* tipo, const char* tarifa) {
+        return std::string("COALESCE(SUM(Passagem.TipoBilh = '") + tipo + "' AND Passagem.Tarifa " + tarifa +
+               "), 0)";
+    };
+    q.SetSQL("SELECT CAST(" + conta("06", "= 0") + " AS SIGNED) AS QtdDeficiente, CAST(" + conta("10", "= 0") +
+             " AS SIGNED) AS QtdJovem, CAST(" + conta("11", "= 0") + " AS SIGNED) AS QtdIdoso, CAST(" +
+             conta("10", "> 0") + " AS SIGNED) AS QtdJovemParcial, CAST(" + conta("16", "= 0") +
+             " AS SIGNED) AS QtdMilitar, CAST(" + conta("18", "> 0") +
+             " AS SIGNED) AS QtdEstudanteParcial "
+             "FROM DaRod.MSGPA50 AS Passagem "
+             "WHERE Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido AND Passagem.Saida = :Saida "
+             "AND Passagem.HorInic = :Hora AND Passagem.SitBilh = 'N' AND Passagem.Viagem IS NOT NULL "
+             "AND Passagem.Poltrona > 0");
+    q.ParamByName("Linha").SetAsString(Linha_Codigo);
+    q.ParamByName("Sentido").SetAsString(Sentido);
+    q.ParamByName("Saida").SetAsString(platform::FormatDateTime("yyyy-mm-dd", DataSaida));
+    q.ParamByName("Hora").SetAsString(HoraMinuto(HoraSaida));
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
+                                 const std::string& xDestino_Codigo) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("CALL Proc_VerificarRecurso_DS(:Linha_Codigo, :Embarque_Codigo, :Desembarque_Codigo)");
+    q.ParamByName("Linha_Codigo").SetAsString(xLinha_Codigo);
+    q.ParamByName("Embarque_Codigo").SetAsString(xOrigem_Codigo);
+    q.ParamByName("Desembarque_Codigo").SetAsString(xDestino_Codigo);
+    q.Open();
+    return !q.Eof();
+}
+
+void TSMVendas::VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                         int32_t Conexao_Id) {
+    TKaHorarioVerifica v;
+    v.Connection = Conexao;
+    v.Linha = Passagem.CodLin;
+    v.Origem = Passagem.CodOrig;
+    v.Destino = Passagem.CodDes;
+    v.SetEmbarque(Passagem.CodEmb);
+    v.SetDesembarque(Passagem.Desemb);
+    v.SetSentido(SentidoDe(Passagem.Sentido));
+    v.DataSaida = Passagem.Saida;
+    v.HoraSaida = Passagem.HorInic;
+    v.Categoria = Passagem.Categ;
+    v.Poltrona = platform::StrToInt(Passagem.Poltrona);
+    v.Metodo = hvDataSaida;
+    v.DataRef = platform::DateOf(platform::Now());
+    v.Conexao_Id = Conexao_Id;
+    v.AutorizarRecursoDesembarqueAposDestino = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
+    if (!v.Executar()) throw platform::Exception(v.MsgErro());
+}

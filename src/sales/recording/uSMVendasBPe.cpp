@@ -1,0 +1,20 @@
+// uSMVendasBPe: the series forwarder that gives clients the series and number of the next
+// form from the service object's series look-up.
+#include <memory>
+#include <string>
+
+#include "base/uTipo_Passagem.h"
+#include "host/uSMContainer.h"
+#include "sales/uSMVendas.h"
+
+void TSMVendas::PublishBPe(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("BPe_CalcularSerieBilheteUF", &TSMVendas::BPe_CalcularSerieBilheteUF,
+              {"pAgencia", "pEmpresa", "pModelo", "pUF_Origem"});
+}
+
+std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
+                                                                    const std::string& pEmpresa,
+                                                                    const std::string& pModelo,
+                                                                    const std::string& pUF_Origem) {
+    return VelumarServidor->BPe_CalcularSerieBilheteUF(pAgencia, pEmpresa, pModelo, pUF_Origem);
+}

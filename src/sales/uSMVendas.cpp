@@ -1,0 +1,145 @@
+// uSMVendas: the sales module's method table, its creation and destruction and its log
+// writers (see uSMVendas.h for the other files of the class).
+#include "sales/uSMVendas.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/KaUtils.h"
+#include "host/KaLogFile.h"
+#include "host/uLog.h"
+#include "host/uLogArquivo.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "persons/uSMPessoa.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "pricing/uSMDesconto.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMTarifa.h"
+#include "schedules/uSMHorarios.h"
+
+namespace {
+
+void Nenhum(platform::rpc::ServerModule*) {}
+
+// Exactly n characters: cut, or filled with blanks on the right (counted in characters,
+// so an accented login keeps its columns).
+std::string Colunas(const std::string& texto, size_t n) {
+    std::string r;
+    size_t chars = 0;
+    for (size_t i = 0; i < texto.size() && chars < n;) {
+        const unsigned char c = static_cast<unsigned char>(texto[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len > texto.size()) len = texto.size() - i;
+        r.append(texto, i, len);
+        i += len;
+        ++chars;
+    }
+    r.append(n - chars, ' ');
+    return r;
+}
+
+template <class M>
+void Liberar(TSMVendas::TModulo<M>& campo) {
+    // The field is cleared before its module runs its destruction.
+    TSMVendas::TModulo<M> m(campo.release(), campo.get_deleter());
+    campo = TSMVendas::TModulo<M>(nullptr, &Nenhum);
+    m.reset();
+}
+
+}  // namespace
+
+TSMVendas::TSMVendas()
+    : FSMevento(nullptr, &Nenhum),
+      FSMDesconto(nullptr, &Nenhum),
+      FSMTarifa(nullptr, &Nenhum),
+      FSMHorario(nullptr, &Nenhum),
+      FSMPrincipal(nullptr, &Nenhum),
+      FSMPessoa(nullptr, &Nenhum) {}
+
+TSMVendas::~TSMVendas() = default;
+
+void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
+    PublishLogs(t);
+    PublishPermissoes(t);
+    PublishPoltronas(t);
+    PublishVerificacoes(t);
+    PublishBPe(t);
+    PublishImpressos(t);
+}
+
+void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("Log", &TSMVendas::Log, {"sMsg", "sArquivo"});
+    t.Publish("LogArquivo", &TSMVendas::LogArquivo, {"Operacao", "Texto", "Usuario_Login"});
+    t.Publish("LogHistorico", &TSMVendas::LogHistorico,
+              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario_Id"});
+    t.Publish("StatusInfo", &TSMVendas::StatusInfo, {"sMsg"});
+}
+
+void TSMVendas::OnCreate() {
+    FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
+    FSMDesconto = platform::rpc::ServerModule::Create<TSMDesconto>();
+    FSMTarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
+    FSMHorario = platform::rpc::ServerModule::Create<TSMHorarios>();
+    FSMPrincipal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+    FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+    FAtendimentoAlpManual = false;
+}
+
+void TSMVendas::OnDestroy() {
+    Liberar(FSMevento);
+    Liberar(FSMDesconto);
+    Liberar(FSMTarifa);
+    Liberar(FSMHorario);
+    Liberar(FSMPrincipal);
+    Liberar(FSMPessoa);
+}
+
+void TSMVendas::Log(const std::string& sMsg, const std::string& sArquivo) {
+    // Clients name the file; it must stay below the instance folder like every topic log.
+    const std::string rel = ReplaceAll(sArquivo, "\\", "/");
+    bool valido = !rel.empty() && rel.front() != '/' && rel.back() != '/' &&
+                  rel.find('\0') == std::string::npos;
+    for (const std::string& parte : platform::SplitString(rel, "/"))
+        if (parte == "..") valido = false;
+    if (!valido) throw platform::Exception("Caminho de log fora da pasta da instância: " + sArquivo);
+    const std::string caminho = ExeFolder() + rel;
+    logarquivo::CriarPastas(std::filesystem::path(caminho).parent_path().string());
+    logarquivo::Gravar(caminho, platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow()) + " - " +
+                                    logarquivo::UmaLinha(sMsg) + "\n");
+}
+
+std::string TSMVendas::ArquivoLogOperacoes() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string nome = ec ? std::string("VelumarServidor") : exe.stem().string();
+    return ExeFolder() + nome + ".log";
+}
+
+std::string TSMVendas::EntradaLogArquivo(const std::string& Operacao, const std::string& Texto,
+                                         const std::string& Usuario_Login) {
+    return Colunas(Usuario_Login, 15) + Colunas(Operacao, 20) + Texto;
+}
+
+void TSMVendas::LogArquivo(const std::string& Operacao, const std::string& Texto,
+                           const std::string& Usuario_Login) {
+    VerificarPrincipalLogin(Usuario_Login);
+    try {
+        TKaLogFile::ClassWrite(ArquivoLogOperacoes(), EntradaLogArquivo(Operacao, Texto, Usuario_Login));
+    } catch (const std::exception& e) {
+        // The callers log on their way out of a sale: a full disk must not undo the sale.
+        if (VelumarServidor) VelumarServidor->LogServidor("TSMVendas.LogArquivo: " + std::string(e.what()));
+    }
+}
+
+void TSMVendas::LogHistorico(const std::string& Operacao, const std::string& Entidade,
+                             const std::string& Atributo, const std::string& Valor, int32_t Chave,
+                             int32_t Tipo, int32_t Usuario_Id) {
+    VerificarPrincipalUsuario(Usuario_Id);
+    VelumarServidor->LogHistoricoNew(Operacao, Entidade, Atributo, Valor, Tipo, Chave, Usuario_Id);
+}
+
+void TSMVendas::StatusInfo(const std::string&) {}

@@ -1,0 +1,210 @@
+// uSMVendas: `TSMVendas` (registration DSCVendas, login required), the sales module. It
+// holds the sale-recording, confirmation, print and reversal methods; every one of them
+// leans on the six companion modules an instance creates for itself on the calling
+// session (event, discount, fare, schedule, login, person) and frees when the session
+// ends, and on the module's small log writers.
+//
+// One class, several files, one section per topic below; each topic's methods are listed
+// in its own static Publish function, called from Publish (one line per topic):
+//   uSMVendas.cpp                              Publish, creation and destruction, logs
+//   confirmation/uSMVendasPermissoes.cpp       PublishPermissoes (sale permissions, free-pass
+//                                              day limit, issuing company)
+//   confirmation/uSMVendasPoltronas.cpp        PublishPoltronas  (seat checks, special seats,
+//                                              seat locks)
+//   confirmation/uSMVendasVerificacoes.cpp     PublishVerificacoes (sale-side checks)
+//   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
+//   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
+// A later topic adds one section here (between its "---- <topic> ----" and "---- end
+// <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
+// changes/ with its PublishXxx, and one line in Publish; nothing else changes.
+//
+// Handlers and the private steps the published checks run are public C++ members so that
+// the other sale paths call them in process; only what a Publish function lists is remote.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+class TSMEvento;
+class TSMDesconto;
+class TSMTarifa;
+class TSMHorarios;
+class TSMPrincipal;
+class TSMPessoa;
+class TContrato;
+class TDetalhePassagem;
+class TBPe_Bilhete;
+class TImpresso;
+class TImpressoPersistent;
+class TSessao;
+namespace platform {
+class Connection;
+}
+
+class TSMVendas : public platform::rpc::ServerModule {
+public:
+    using Variant = platform::Variant;
+    using TDateTime = platform::TDateTime;
+    template <class M>
+    using TModulo = std::unique_ptr<M, void (*)(platform::rpc::ServerModule*)>;
+
+    TSMVendas();
+    ~TSMVendas() override;
+
+    // DSServerModuleCreate: the six companion modules, created on the calling session in
+    // the order event, discount, fare, schedule, login, person. When one fails, those
+    // created before it stay and are freed by the destruction.
+    void OnCreate() override;
+    // DSServerModuleDestroy: frees the companions in the same order; FContrato is not ours.
+    void OnDestroy() override;
+
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // ---- Logs ----
+    // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
+    // instance folder (missing folders are made; a path that leaves it is refused).
+    void Log(const std::string& sMsg, const std::string& sArquivo);
+    // One entry of the operation log (ArquivoLogOperacoes): the login in 15 columns, the
+    // operation in 20, then the text. Never raises. On TCP the login must be the session's.
+    void LogArquivo(const std::string& Operacao, const std::string& Texto,
+                    const std::string& Usuario_Login);
+    // One row of the attribute history on the session's write connection (joins its
+    // transaction). On TCP the user must be the session's.
+    void LogHistorico(const std::string& Operacao, const std::string& Entidade,
+                      const std::string& Atributo, const std::string& Valor, int32_t Chave,
+                      int32_t Tipo, int32_t Usuario_Id);
+    // Kept for the clients that call it between steps: a server has no window messages
+    // to let run, so it answers at once.
+    void StatusInfo(const std::string& sMsg);
+    // The operation log: the executable's name with ".log" in the instance folder.
+    static std::string ArquivoLogOperacoes();
+    // The entry LogArquivo writes (without the date): login and operation in columns.
+    static std::string EntradaLogArquivo(const std::string& Operacao, const std::string& Texto,
+                                         const std::string& Usuario_Login);
+    // ---- end Logs ----
+
+    // ---- Permissoes ----
+    // True when the user holds the point-of-sale permission (its profile's rows or its own,
+    // unless its own row blocks it); read connection. Answers for the user it names.
+    bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
+    // Raises when the normal free pass already holds the allowed number of tickets on the
+    // departure date (parameter QtdMaxPasseLivreNormal); write connection.
+    void VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida);
+    // True when the company has a BP-e issuing company at the agency.
+    bool VerificarEmpresaEmitente(const std::string& Empresa_Codigo,
+                                  const std::string& Seccionamento_Codigo);
+    // ---- end Permissoes ----
+
+    // ---- Poltronas ----
+    // The ticket of a form key (the padded key, compared as sent) with its passenger,
+    // discounts and fare components, as a data packet.
+    Variant VerificarPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                              const std::string& Bilhete);
+    // Raises the seat procedure's refusal when the seat is no longer this sale's; seat
+    // "00" is no seat and is not checked. Runs on the caller's connection.
+    void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
+    // True when one more special seat of the kind (or ticket type) may be marked on the
+    // trip for that stretch; the departure time counts in hours and minutes.
+    bool VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
+                                   const std::string& TipoGratuidade, const std::string& CodOrigem,
+                                   const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
+                                   int32_t QtdOfertada);
+    bool VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                const std::string& TipoBilhete, const std::string& CodOrigem,
+                                                const std::string& CodDestino, TDateTime DataSaida,
+                                                TDateTime HoraSaida, int32_t QtdOfertada);
+    // Checks the seat, then stamps the seat lock with the database's date and time.
+    void VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva);
+    // Deletes the seat lock on the caller's connection; any failure raises
+    // "Semaforo Id: <id> não foi liberado".
+    void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
+    std::string Poltrona(int32_t Id);
+    // One row: the valid special tickets of the departure by kind.
+    Variant QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
+                                         TDateTime DataSaida, TDateTime HoraSaida);
+    bool VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
+                          const std::string& xDestino_Codigo);
+    // Raises the schedule validator's message when the ticket's trip may not be sold.
+    void VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                  int32_t Conexao_Id);
+    // ---- end Poltronas ----
+
+    // ---- Verificacoes ----
+    // True when a sale-by-travel-date rule is in force on the travel day.
+    bool VendaPorDataViagemVigencia(TDateTime DataViagem);
+    // ---- end Verificacoes ----
+
+    // ---- Impressos ----
+    // Raises the first rule the form breaks (exists, is a ticket, the operator may use it,
+    // not expired, free in the selling agency's stock); fills FImpresso. On TCP FSessao
+    // must be the session's.
+    void VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa, const std::string& Modelo,
+                           const std::string& Serie, int32_t Bilhete, bool BilheteIdoso,
+                           TImpressoPersistent& FImpresso, const TSessao& FSessao);
+    // True when the form exists (its stock state then fills Impresso; untouched otherwise).
+    bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                        int32_t Numero, TImpressoPersistent& Impresso);
+    // True when the form's stock entry has a validity the server's clock has reached.
+    bool ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                          int32_t Numero);
+    Variant VerificarImpressoDisponivel(const std::string& Seccionamento, const std::string& Funcionario,
+                                        const std::string& Terminal, const std::string& Empresa,
+                                        const std::string& SubTipo);
+    // The newest terminal row of that name at the agency; 0 when none.
+    int32_t BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome);
+    // The agent's first computerised ticket form of the company and subtype ("Requisitada"
+    // falls back to "Normal"); raises when there is none. On TCP Sessao must be the session's.
+    std::shared_ptr<TImpresso> EstoqueInformatizadoDisponivel(const TSessao& Sessao,
+                                                              std::shared_ptr<TImpresso> Impresso);
+    Variant IntervaloImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie);
+    std::string VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie);
+    // The used flag, on the caller's connection inside its transaction: a failed update is
+    // logged and ignored, a transaction the server rolled back (deadlock, lost connection)
+    // is raised. The first form changes only a form whose ticket row exists.
+    void MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                     int32_t Numero, platform::Connection* Conexao);
+    void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 int32_t Numero, platform::Connection* Conexao, bool Utilizado);
+    // ---- end Impressos ----
+
+    // ---- BPe ----
+    // The next form of the agency's series for the company and model (see the service
+    // object's form of the same name).
+    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia, const std::string& pEmpresa,
+                                                             const std::string& pModelo,
+                                                             const std::string& pUF_Origem);
+    // ---- end BPe ----
+
+    // Companion modules (present between creation and destruction).
+    TSMEvento* SMEvento() const { return FSMevento.get(); }
+    TSMDesconto* SMDesconto() const { return FSMDesconto.get(); }
+    TSMTarifa* SMTarifa() const { return FSMTarifa.get(); }
+    TSMHorarios* SMHorario() const { return FSMHorario.get(); }
+    TSMPrincipal* SMPrincipal() const { return FSMPrincipal.get(); }
+    TSMPessoa* SMPessoa() const { return FSMPessoa.get(); }
+
+    // Set while an ALP authorisation is served by hand.
+    bool FAtendimentoAlpManual = false;
+    // The company contract of the sale being served: set and owned by the sale paths.
+    TContrato* FContrato = nullptr;
+
+private:
+    TModulo<TSMEvento> FSMevento;
+    TModulo<TSMDesconto> FSMDesconto;
+    TModulo<TSMTarifa> FSMTarifa;
+    TModulo<TSMHorarios> FSMHorario;
+    TModulo<TSMPrincipal> FSMPrincipal;
+    TModulo<TSMPessoa> FSMPessoa;
+};

@@ -1,0 +1,178 @@
+// The seat questions of a sale over TCP (and in process for the members that are not
+// remote): special-ticket counts of a departure, the special-seat functions with the
+// departure time in hours and minutes, the seat lock's refresh and release, the ticket
+// of a form key, and seat "00" that needs no check at all.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "base/uClassDetalhePassagem.h"
+#include "platform/core/DateTime.h"
+#include "platform/packet/DataPacket.h"
+
+namespace vendastest {
+namespace {
+
+using platform::EncodeDate;
+using platform::EncodeTime;
+
+std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
+    const json::string& xml = v.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+}
+
+class PoltronasTest : public VendasTest {
+protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        linha = dados->Codigo("L");
+    }
+    // A ticket of the test's line on 2031-03-05 at 07:05, outward.
+    int Bilhete(const char* tipo, const char* tarifa, const char* sit, const char* poltrona,
+                const char* hora = "07:05:00") {
+        return dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("80001")},
+                                                {"Modelo", V("TESTE")},
+                                                {"Serie", V("1")},
+                                                {"Bilhete", V(dados->Codigo(std::to_string(++numero)))},
+                                                {"CodLin", V(linha)},
+                                                {"Sentido", V("1")},
+                                                {"Saida", V("2031-03-05")},
+                                                {"HorInic", V(hora)},
+                                                {"TipoBilh", V(tipo)},
+                                                {"Tarifa", V(tarifa)},
+                                                {"SitBilh", V(sit)},
+                                                {"Viagem", V("1")},
+                                                {"Poltrona", V(poltrona)}});
+    }
+    std::string linha;
+    int numero = 0;
+};
+
+TEST_F(PoltronasTest, SpecialTicketCountsOfADeparture) {
+    Bilhete("10", "0", "N", "01");     // young, free
+    Bilhete("10", "0.01", "N", "02");  // young, partial
+    Bilhete("10", "0", "C", "03");     // cancelled
+    Bilhete("10", "0", "N", "00");     // no seat
+    Bilhete("11", "0", "N", "04");
+    Bilhete("11", "0", "N", "05");
+    Bilhete("06", "0", "N", "06");
+    Bilhete("16", "0", "N", "07");
+    Bilhete("18", "12.50", "N", "08");
+    Bilhete("18", "0", "N", "09");  // a free student ticket is no partial one
+    Bilhete("11", "0", "N", "10", "07:06:00");  // another departure
+
+    const json::value r =
+        Chamar("QtdPoltronasEspeciaisPorTipo", {linha, "1", "2031-03-05T00:00:00", "1899-12-30T07:05:59"});
+    auto p = PacoteDe(r);
+    ASSERT_EQ(p->RowCount(), 1u);
+    const std::vector<std::pair<std::string, int>> esperado = {
+        {"QtdDeficiente", 1}, {"QtdJovem", 1},   {"QtdIdoso", 2},
+        {"QtdJovemParcial", 1}, {"QtdMilitar", 1}, {"QtdEstudanteParcial", 1}};
+    for (const auto& [coluna, qtd] : esperado) {
+        const int i = p->FieldIndex(coluna);
+        ASSERT_GE(i, 0) << coluna;
+        EXPECT_EQ(p->Value(0, size_t(i)).AsInteger(), qtd) << coluna;
+    }
+}
+
+// The functions get the departure time cut to minutes: a ticket at 07:05 counts for a
+// departure asked as 07:05:59.
+TEST_F(PoltronasTest, SpecialSeatFunctionsSeeTheDepartureInMinutes) {
+    Bilhete("11", "0", "N", "04");
+    struct Caso {
+        const char* metodo;
+        const char* tipo;
+        const char* hora;
+        int ofertada;
+        bool esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"VerificarPoltronaEspecial", "Idoso", "1899-12-30T07:05:59", 1, false},
+        {"VerificarPoltronaEspecial", "Idoso", "1899-12-30T07:05:59", 2, true},
+        {"VerificarPoltronaEspecial", "Idoso", "1899-12-30T07:06:00", 1, true},
+        {"VerificarPoltronaEspecial", "Jovem", "1899-12-30T07:05:00", 1, true},
+        {"VerificarPoltronaEspecial", "Idoso", "1899-12-30T07:06:00", 0, false},
+        {"VerificaPoltronaEspecialPorTipoBilhete", "11", "1899-12-30T07:05:59", 1, false},
+        {"VerificaPoltronaEspecialPorTipoBilhete", "11'--", "1899-12-30T07:05:59", 1, true},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Chamar(c.metodo, {linha, "1", c.tipo, "A", "B", "2031-03-05T00:00:00", c.hora, c.ofertada}),
+                  json::value(c.esperado))
+            << c.metodo << " " << c.tipo << " " << c.hora << " " << c.ofertada;
+    }
+}
+
+TEST_F(PoltronasTest, SeatLockIsRefreshedThenReleased) {
+    const int trava = dados->Inserir("DaROD.MSGPA90", {{"Agencia", V("0001")},
+                                                       {"Linha", V(linha)},
+                                                       {"DataSaida", V("2031-03-05")},
+                                                       {"HoraSaida", V("07:05:00")},
+                                                       {"Sentido", V("Ida")},
+                                                       {"Embarque", V("A")},
+                                                       {"Desembarque", V("B")},
+                                                       {"Poltrona", V(4)},
+                                                       {"Sistema", V("OUTRO")}});
+    TDetalhePassagem d;
+    d.Poltrona = "00";
+    d.Semaforo_Id = trava;
+    Chamar("VerificarPoltronaSemaforoEAtualiza", {platform::rpc::TransferToJson(d)});
+    platform::Query q(db.get());
+    q.SetSQL("SELECT Sistema, dGrav = CURRENT_DATE AS Hoje, cHoraGr IS NOT NULL AS ComHora FROM DaROD.MSGPA90 "
+             "WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(trava);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("Sistema").AsString(), "VRK");
+    EXPECT_EQ(q.FieldByName("Hoje").AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName("ComHora").AsInteger(), 1);
+
+    TSMVendas* m = Modulo();
+    auto escopo = Escopo();
+    m->LiberarSemaforoPoltrona(d, db.get());
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    m->LiberarSemaforoPoltrona(d, db.get());  // nothing left: nothing to do
+    try {
+        m->LiberarSemaforoPoltrona(d, nullptr);
+        ADD_FAILURE() << "sem conexão a liberação deveria falhar";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Semaforo Id: " + std::to_string(trava) + " não foi liberado");
+    }
+}
+
+// Seat "00" is no seat: the check returns before it touches a connection.
+TEST_F(PoltronasTest, NoSeatNeedsNoCheck) {
+    TSMVendas* m = Modulo();
+    auto escopo = Escopo();
+    TDetalhePassagem d;
+    d.Poltrona = "00";
+    EXPECT_NO_THROW(m->VerificarPoltronaReserva(d, nullptr));
+    d.Poltrona = "x1";
+    EXPECT_ANY_THROW(m->VerificarPoltronaReserva(d, db.get()));
+}
+
+TEST_F(PoltronasTest, TicketOfAFormKeyAndItsSeat) {
+    const int id = Bilhete("00", "80", "N", "12");
+    const std::string bilhete = dados->Codigo(std::to_string(numero));
+    dados->Inserir("DaROD.DescontoItem", {{"Desconto_Id", V(0)},
+                                          {"Empresa", V("80001")},
+                                          {"Modelo", V("TESTE")},
+                                          {"Serie", V("1")},
+                                          {"Bilhete", V(bilhete)},
+                                          {"Tipo", V("Efetivo")},
+                                          {"ValorDesconto", V("7.5")}});
+    auto p = PacoteDe(Chamar("VerificarPassagem", {"80001", "TESTE", "1", bilhete}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, size_t(p->FieldIndex("Poltrona"))).AsString(), "12");
+    EXPECT_DOUBLE_EQ(p->Value(0, size_t(p->FieldIndex("DescontoEfetivo"))).AsFloat(), 7.5);
+    EXPECT_DOUBLE_EQ(p->Value(0, size_t(p->FieldIndex("DescontoRecurso"))).AsFloat(), 0);
+    EXPECT_EQ(p->Value(0, size_t(p->FieldIndex("MotViag"))).AsInteger(), 0);
+    EXPECT_EQ(PacoteDe(Chamar("VerificarPassagem", {"80001", "TESTE", "1", "' OR ''='"}))->RowCount(), 0u);
+    EXPECT_EQ(Chamar("Poltrona", {id}), json::value("12"));
+    EXPECT_EQ(Chamar("Poltrona", {0}), json::value(""));
+}
+
+}  // namespace
+}  // namespace vendastest
