@@ -115,3 +115,8 @@ CREATE TABLE IF NOT EXISTS VRK.ProdutoImpressora (
   PRIMARY KEY (Id),
   KEY IX_ProdutoImpressora_Produto (Produto_Id, SeccionamentoPDV_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Time limits and the per-departure quantity check of a sale rule.
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ConfPasTempoMaxAtraso INT NULL;
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ConfPasTempoMinAntecipado INT NULL;
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ValidarQtdPermitidaPorHorario TINYINT(1) NOT NULL DEFAULT 0;

@@ -69,3 +69,25 @@ INSERT IGNORE INTO VRK.ViagemPoltronaEspecialNumero (Id, ViagemPoltronaEspecial_
   (8001, 8001, '5'), (8002, 8001, '12');
 INSERT IGNORE INTO VRK.PessoaPasse (Id, Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao)
   VALUES (8001, 'PL-8001', 'Normal', 1, 3001, 3001);
+
+-- The passenger-rule check of a marked seat: no line blocked, students not served, no
+-- state lists, two hours of delay, military and child quotas of Rondônia and Amazonas,
+-- two partial young seats, no category limits. Present values are never changed.
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
+  ('BloqueioInternacionalPorLinha', ''),
+  ('BloqueioInternacionalPorAgencia', 'N'),
+  ('HabilitarAtendimentoDeEstudante', 'N'),
+  ('UFPermissaoAtendimentoDeficienteParcial', ''),
+  ('UFPermissaoAtendimentoEstudanteParcial', ''),
+  ('UFPermissaoAtendimentoCrianca10Anos', ''),
+  ('UFPermissaoAtendimentoMilitar', ''),
+  ('MaxAtrasoConfirmarPassagem', '120'),
+  ('MinAntConfPasIdosoParcialEmRondonia', '60'),
+  ('QtdPoltronaEspecialMilitar_RO', '2'),
+  ('QtdPoltronaEspecialMilitar_AM', '2'),
+  ('MinAntConfPasMilitar_RO', '180'),
+  ('MinAntConfPasMilitar_AM', '180'),
+  ('MaxPasJovemParcial', '2'),
+  ('CategoriaNaoMarcaIdosoParcial', ''),
+  ('CategoriaVendaMelhorIdade', ''),
+  ('AutorizarRecursoDesembarqueAposDestino', 'N');

@@ -69,6 +69,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishVerificacoes(t);
     PublishBPe(t);
     PublishImpressos(t);
+    PublishRegras(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

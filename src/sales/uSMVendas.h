@@ -13,6 +13,7 @@
 //                                              seat locks)
 //   confirmation/uSMVendasVerificacoes.cpp     PublishVerificacoes (sale-side checks)
 //   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
+//   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
@@ -25,6 +26,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <boost/json.hpp>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -42,6 +45,7 @@ class TBPe_Bilhete;
 class TImpresso;
 class TImpressoPersistent;
 class TSessao;
+class THorarioMarcarPoltronaFast;
 namespace platform {
 class Connection;
 }
@@ -70,6 +74,7 @@ public:
     static void PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishRegras(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -178,6 +183,24 @@ public:
     void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  int32_t Numero, platform::Connection* Conexao, bool Utilizado);
     // ---- end Impressos ----
+
+    // ---- Regras ----
+    // Whether the benefit of a marked seat may be sold on this trip, from this agency, now
+    // (a THorarioMarcarPoltronaFast as JSON). True when fMsg ends empty or "MelhorIdade";
+    // false with a message or a signal word; hard violations are raised. On TCP the
+    // object's Sessao must be the session's.
+    bool HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
+    // True when the line's schedule at that departure time sells "Melhor idade" and the
+    // agency's date rule of type 6 is in force on the travel day.
+    bool VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id, std::string& Msg,
+                                   TDateTime DataViagem, TDateTime HoraSaida);
+    // The general path of the check (delay, quotas, special seats by kind).
+    bool RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am);
+    // The ticket-type code of the promotional rule; raises when its sold tickets and the
+    // new seats pass the quota.
+    std::string VerificarVendidasAcaoPromocional(const THorarioMarcarPoltronaFast& H, int32_t cotaPromo,
+                                                 const std::string& sentido, bool confirmadas);
+    // ---- end Regras ----
 
     // ---- BPe ----
     // The next form of the agency's series for the company and model (see the service

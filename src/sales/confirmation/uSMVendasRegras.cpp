@@ -1,0 +1,431 @@
+// uSMVendasRegras: whether a passenger benefit (elderly, young, student, child, military,
+// disabled person's pass, free pass, promotional ticket type) may be sold on a marked seat
+// of this trip, from this agency, now. Nothing is written. Hard violations are raised;
+// soft ones and the signal words that steer the client ("TipoBilheteJovemParcial",
+// "PodeMarcarEstudanteParcial", "MelhorIdade") come back in the message.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
+
+#include "base/KaUtils.h"
+#include "base/uTipo_Horario.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "persons/uSMPessoa.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/rpc/Transfer.h"
+#include "pricing/uSMEvento.h"
+#include "sales/uSMVendas.h"
+#include "schedules/KaHorario.h"
+
+namespace {
+
+constexpr const char* kCheio = "Já foram marcadas todas poltronas especiais disponíveis para este horário.";
+constexpr const char* kCompartilhadoCheio = "Já foram marcadas todas poltronas \"compartilhadas\" para este horário.";
+constexpr const char* kNenhumaOfertada = "Não existem poltronas especiais disponíveis para este horário.";
+constexpr const char* kUFNaoPermitida = " não é uma UF permitida para este tipo de operação.";
+constexpr const char* kEstadoNaoLiberado = "Estado não liberado para este tipo de atendimento!";
+constexpr const char* kCategoriaNaoPermitida = "Categoria não permitida para este tipo de operação ";
+
+TParametro& Param() { return ParametroGlobal(); }
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+// An item of a comma list (blanks around items ignored).
+bool ItemDaLista(const std::string& lista, const std::string& item) {
+    for (const std::string& x : platform::SplitString(lista, ","))
+        if (platform::Trim(x) == item) return true;
+    return false;
+}
+
+std::string UFDaAgencia(const std::string& codigo) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+             "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Secc_Codigo");
+    q.ParamByName("Secc_Codigo").SetAsString(codigo);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields(0).AsString();
+}
+
+struct TRegraVenda {
+    int32_t TempoMaxAtraso = 0;
+    int32_t TempoMinAntecipado = 0;
+    bool ValidarQtdPorHorario = false;
+};
+
+TRegraVenda RegraVenda(int32_t VendaBilhete_Id) {
+    TRegraVenda r;
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT ConfPasTempoMaxAtraso, ConfPasTempoMinAntecipado, "
+             "IF(ValidarQtdPermitidaPorHorario, 1, 0) AS ValidarQtdPermitidaPorHorario "
+             "FROM VendaBilhete WHERE Id = :VendaBilhete_Id");
+    q.ParamByName("VendaBilhete_Id").SetAsInteger(VendaBilhete_Id);
+    q.Open();
+    if (q.Eof()) return r;
+    r.TempoMaxAtraso = q.FieldByName("ConfPasTempoMaxAtraso").IsNull() ? 0 : q.FieldByName("ConfPasTempoMaxAtraso").AsInteger();
+    r.TempoMinAntecipado =
+        q.FieldByName("ConfPasTempoMinAntecipado").IsNull() ? 0 : q.FieldByName("ConfPasTempoMinAntecipado").AsInteger();
+    r.ValidarQtdPorHorario = q.FieldByName("ValidarQtdPermitidaPorHorario").AsInteger() == 1;
+    return r;
+}
+
+std::string MsgAtraso(int32_t minutos) {
+    return "O Prazo para marcação de passagem com atraso\r\npassou do limite máximo de " +
+           std::to_string(minutos / 60) + " horas";
+}
+
+std::string MsgForaDoPrazo(platform::TDateTime limite) {
+    return "Passagem gratuita!\r\rO atendimento a este tipo de passagem não está mais disponível.\r"
+           "*** A disponibilidade para este horário era até " +
+           platform::DateTimeToStr(limite) + ".";
+}
+
+platform::TDateTime MaisMinutos(platform::TDateTime t, int32_t minutos) {
+    return platform::TDateTime{t.Value + double(minutos) / 1440.0};
+}
+
+void VerificarRecursoDaLinha(THorarioMarcarPoltronaFast& H) {
+    TKaHorarioVerifica v;
+    v.Connection = VelumarServidor->ConexaoMysqlGravacao();
+    v.VerificarRecurso_NEW(H.Origem_Codigo, H.Destino_Codigo, H.Embarque_Codigo, H.Desembarque_Codigo,
+                           H.DadosHorario.Linha_Codigo, H.DadosHorario.Sentido);
+}
+
+}  // namespace
+
+void TSMVendas::PublishRegras(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("HorarioMarcarPoltronaFast", &TSMVendas::HorarioMarcarPoltronaFast,
+              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
+}
+
+bool TSMVendas::VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id,
+                                          std::string& Msg, TDateTime DataViagem, TDateTime HoraSaida) {
+    Msg.clear();
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Horario.Id FROM Horario JOIN Linha ON Linha.Id = Horario.Linha_Id "
+             "WHERE Linha.Codigo = :CodigoLinha AND Horario.HoraSaida = :HoraSaida AND Horario.VendaMelhorIdade = 1");
+    q.ParamByName("CodigoLinha").SetAsString(Linha_Codigo);
+    q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
+    q.Open();
+    if (q.Eof()) return false;
+    if (!SMEvento()->VerificaRegraPorDataVigente(Seccionamento_Id, 6, platform::DateOf(DataViagem))) {
+        Msg = "Regras de vigência para o \"Melhor idade\" não vigente!";
+        return false;
+    }
+    return true;
+}
+
+bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+    fMsg.clear();
+    THorarioMarcarPoltronaFast H;
+    platform::rpc::TransferFromJson(FHorarioMarcarPoltrona, H);
+    TDadosConsultaHorario_V2& D = H.DadosHorario;
+    const TTipoBilhete& T = H.TiposDeBilhetes;
+    const TSessao& S = H.Sessao;
+    VerificarPrincipalSessao(S);
+    TSMEvento& evento = *SMEvento();
+
+    // Line block of international lines at agencies under restriction.
+    const std::string bloqueio = Param().AsString("BloqueioInternacionalPorLinha");
+    if (Contem(bloqueio, D.Linha_Codigo) && Contem(bloqueio, D.Sentido) &&
+        Param().AsBoolean("BloqueioInternacionalPorAgencia", S.Seccionamento_Codigo))
+        throw platform::Exception("Agência com restrição para venda nesta linha e sentido!");
+    if ((T.EstudanteParcial || T.Estudante) && !Param().AsBoolean("HabilitarAtendimentoDeEstudante"))
+        throw platform::Exception("Atendimento de \"Estudante\" não autorizado!");
+
+    bool am = false;
+    if (T.EstudanteParcial || T.Crianca || T.PasseDeficienteParcial) {
+        const std::string ufOrigem = UFDaAgencia(H.Origem_Codigo);
+        const std::string ufDestino = UFDaAgencia(H.Destino_Codigo);
+        const std::string ufAgencia = UFDaAgencia(S.Seccionamento_Codigo);
+        if (ufOrigem != ufAgencia) throw platform::Exception(ufOrigem + kUFNaoPermitida);
+        if (ufDestino != ufAgencia) throw platform::Exception(ufDestino + kUFNaoPermitida);
+        am = platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "AM");
+        if (T.PasseDeficienteParcial) {
+            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoDeficienteParcial"), ufAgencia))
+                throw platform::Exception(kEstadoNaoLiberado);
+            if (D.PoltronaEspecialDeficiente == 0)
+                throw platform::Exception("Atendimento passe parcial não disponível!\rNão existem poltronas especiais "
+                                          "(Passe deficiente) disponíveis para essa viagem.");
+        } else if (T.Estudante) {
+            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoEstudanteParcial"), ufAgencia))
+                throw platform::Exception(kEstadoNaoLiberado);
+            if (D.PoltronaEspecialJovem == 0)
+                throw platform::Exception("Atendimento estudante parcial não disponível!\rNão existem poltronas "
+                                          "especiais (Jovem) disponíveis para essa viagem.");
+        } else if (T.Crianca) {
+            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoCrianca10Anos"), ufAgencia))
+                throw platform::Exception(kEstadoNaoLiberado);
+            if (!platform::SameText(D.Categoria, "01") && !platform::SameText(D.Categoria, "02") &&
+                !platform::SameText(D.Categoria, "06"))
+                throw platform::Exception(kCategoriaNaoPermitida);
+            am = true;
+        }
+    }
+
+    int32_t qtdOfertada = 0;
+    // A line with a resource for the pair sells the resource's stretch.
+    VerificarRecursoDaLinha(H);
+
+    if (T.Militar && H.TipoBilheteVendaBilhete_Id > 0) {
+        const TRegraVenda regra = RegraVenda(H.TipoBilheteVendaBilhete_Id);
+        if (MaisMinutos(D.DataHoraViagem, regra.TempoMaxAtraso).Value <
+            evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+            throw platform::Exception(MsgAtraso(regra.TempoMaxAtraso));
+        if (regra.ValidarQtdPorHorario) {
+            platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+            q.SetSQL("SELECT Quantidade FROM ViagemPoltronaEspecial WHERE VendaBilhete_Id = :VendaBilhete_Id "
+                     "AND Viagem_Id = :Viagem_Id ORDER BY Id DESC LIMIT 1");
+            q.ParamByName("VendaBilhete_Id").SetAsInteger(H.TipoBilheteVendaBilhete_Id);
+            q.ParamByName("Viagem_Id").SetAsInteger(D.Viagem_Id);
+            q.Open();
+            qtdOfertada = q.Eof() ? 0 : q.Fields(0).AsInteger();
+            if (H.QuantidadePoltronaMarcadaNova > qtdOfertada)
+                throw platform::Exception("Não existem poltronas disponíveis para este tipo de venda!");
+            // The trip's own direction text goes to this function, not the code.
+            if (!VerificaPoltronaEspecialPorTipoBilhete(D.Linha_Codigo, D.Sentido, H.TipoBilheteCodigo,
+                                                        H.Embarque_Codigo, H.Desembarque_Codigo, D.DataHoraSaida,
+                                                        D.DataHoraSaida, qtdOfertada))
+                throw platform::Exception(kCheio);
+        }
+        const std::vector<std::string> categorias = platform::SplitString(H.TipoBilheteCategorias, ",");
+        if (!H.TipoBilheteCategorias.empty()) {
+            bool ok = false;
+            for (const std::string& c : categorias) ok = ok || platform::SameText(platform::Trim(c), D.Categoria);
+            if (!ok) throw platform::Exception(kCategoriaNaoPermitida);
+        }
+        if (!H.TipoBilheteUF.empty() || !platform::SameText(H.TipoBilheteTipoTrecho, "Ambos")) {
+            const std::string ufAgencia = UFDaAgencia(S.Seccionamento_Codigo);
+            if (!H.TipoBilheteUF.empty()) {
+                if (ufAgencia != H.TipoBilheteUF) throw platform::Exception(ufAgencia + kUFNaoPermitida);
+                if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoMilitar"), ufAgencia))
+                    throw platform::Exception(kEstadoNaoLiberado);
+            }
+            if (!platform::SameText(H.TipoBilheteTipoTrecho, "Ambos")) {
+                const std::string ufOrigem = UFDaAgencia(H.Origem_Codigo);
+                const std::string ufDestino = UFDaAgencia(H.Destino_Codigo);
+                if (platform::SameText(H.TipoBilheteTipoTrecho, "Estadual")) {
+                    if (ufOrigem != ufDestino)
+                        throw platform::Exception("Tipo de trecho federal não permitido para essa operação.");
+                    if (ufOrigem != ufAgencia) throw platform::Exception(ufOrigem + kUFNaoPermitida);
+                    if (ufDestino != ufAgencia) throw platform::Exception(ufDestino + kUFNaoPermitida);
+                } else if (platform::SameText(H.TipoBilheteTipoTrecho, "Federal")) {
+                    if (ufOrigem == ufDestino)
+                        throw platform::Exception("Tipo de trecho estadual não permitido para essa operação.");
+                }
+            }
+        }
+        if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id)) {
+            const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -regra.TempoMinAntecipado);
+            if (evento.Seccionamento_DataHora(S.Seccionamento_Codigo).Value > limite.Value)
+                throw platform::Exception(MsgForaDoPrazo(limite));
+        }
+        return fMsg.empty() || fMsg == "MelhorIdade";
+    }
+    return RegrasGerais(H, fMsg, am);
+}
+
+bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am) {
+    TDadosConsultaHorario_V2& D = H.DadosHorario;
+    const TTipoBilhete& T = H.TiposDeBilhetes;
+    const TSessao& S = H.Sessao;
+    TSMEvento& evento = *SMEvento();
+    auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
+
+    const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
+    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+        fMsg = MsgAtraso(maxAtraso);
+    VerificarRecursoDaLinha(H);
+    const int32_t mult = H.MultiplicadorBeneficioOperacaoSimultanea;
+    auto cota = [&](int32_t base) { return base < 1 ? 0 : base * mult; };
+    const int32_t cotaIdoso = cota(D.PoltronaEspecialIdoso);
+    const int32_t cotaIdosoParcial = cota(D.PoltronaEspecialIdosoParcial);
+    const int32_t cotaJovem = cota(D.PoltronaEspecialJovem);
+    const int32_t cotaDeficiente = cota(D.PoltronaEspecialDeficiente);
+    int32_t cotaPromo = 0;
+    if (H.VendaBilhete_Id != 0) {
+        if (RegraVenda(H.VendaBilhete_Id).ValidarQtdPorHorario) {
+            cotaPromo = VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(D.Viagem_Id, S.Seccionamento_Codigo,
+                                                                             H.VendaBilhete_Id, D.DataHoraViagem);
+            if (cotaPromo > 0) cotaPromo *= mult;
+        } else {
+            cotaPromo = 1;
+        }
+    }
+    const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
+    auto especial = [&](const std::string& tipo, int32_t qtd) {
+        return VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo, H.Desembarque_Codigo,
+                                         D.DataHoraSaida, D.DataHoraSaida, qtd);
+    };
+    const int32_t novas = H.QuantidadePoltronaMarcadaNova;
+
+    if (T.IdosoParcial) {
+        if (novas > cotaIdosoParcial) fMsg = "Não existe poltrona disponível para venda de idoso parcial";
+        if (!especial("Idoso parcial", cotaIdosoParcial)) fMsg = kCheio;
+        if (Contem(Param().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
+            fMsg = "Categoria " + D.Categoria + " não permitida para venda idoso parcial.";
+        if (fMsg.empty() && evento.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
+            platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
+            const platform::TDateTime de =
+                MaisMinutos(D.DataHoraInicial, -Param().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
+            if (evento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
+                fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
+                       "Marcação liberada a partir de " +
+                       platform::DateTimeToStr(de) + ".";
+        }
+    } else if (H.MelhorIdade) {
+        if (Contem(Param().AsString("CategoriaVendaMelhorIdade"), D.Categoria)) {
+            fMsg.clear();
+            if (VerificarRegraMelhorIdade(D.Linha_Codigo, S.Seccionamento_Id, fMsg, D.DataHoraInicial,
+                                          platform::TimeOf(D.DataHoraSaida)))
+                fMsg = "MelhorIdade";
+            else
+                fMsg += "Não existe poltrona disponível para venda melhor idade";
+        } else {
+            fMsg = std::string(kCategoriaNaoPermitida) + " \"Melhor Idade\"";
+        }
+    }
+    if (!fim()) return false;
+
+    const bool aplica = (T.IdosoParcial && fMsg != "MelhorIdade") || T.IdosoGratuito || T.JovemParcial || T.Jovem ||
+                        T.PasseDeficiente || T.Crianca || T.EstudanteParcial || T.Estudante ||
+                        T.PasseDeficienteParcial || T.Militar || T.AcaoPromocional;
+    if (!aplica) return fim();
+    if (cotaIdoso < 1 && cotaIdosoParcial < 1 && cotaJovem < 1 && cotaDeficiente < 1 && cotaPromo < 1 && !T.Militar) {
+        fMsg = "Não existe poltrona especial para marcação disponível";
+        return false;
+    }
+    const platform::TDateTime agora = evento.Seccionamento_DataHora(S.Seccionamento_Codigo);
+    auto identificada = [&](int32_t livres, const std::string& lista) {
+        if (novas != livres && livres > 0 && !Contem(lista, PadZerosInt(H.PoltronaSelecionada, 2)))
+            throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
+                                      " não está disponível para esta operação.\rMarque primeiramente todas as "
+                                      "poltronas obrigatórias.");
+    };
+    auto trechosPasse = [&] {
+        auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+        pessoa->VerificarTrechosPasse(H.DadosPasseLivre.Id, H.Embarque_Codigo, "Embarque");
+        pessoa->VerificarTrechosPasse(H.DadosPasseLivre.Id, H.Desembarque_Codigo, "Desembarque");
+    };
+
+    if (T.Militar || T.Crianca) {
+        int32_t cotaMilitar = 0, antecedencia = 0;
+        const std::string uf = evento.Seccionamento_UF(S.Seccionamento_Codigo);
+        if (uf == "RO") {
+            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_RO");
+            antecedencia = Param().AsInteger("MinAntConfPasMilitar_RO");
+        } else if (uf == "AM") {
+            am = true;
+            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_AM");
+            antecedencia = Param().AsInteger("MinAntConfPasMilitar_AM");
+        }
+        if (novas > cotaMilitar) fMsg = "Não existe poltrona disponível para venda de militar";
+        if (T.Crianca) {
+            // A child seat shares the military quota of the agency's state; no time limit.
+            if (!especial("Criança até 10 anos", cotaMilitar)) fMsg = kCompartilhadoCheio;
+        } else {
+            const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -antecedencia);
+            if (!especial(am ? "Militar AM" : "Militar", cotaMilitar)) fMsg = am ? kCompartilhadoCheio : kCheio;
+            if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
+                fMsg = MsgForaDoPrazo(limite);
+        }
+    } else if (T.IdosoGratuito) {
+        if (cotaIdoso == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        if (novas > cotaIdoso) fMsg = kCheio;
+        if (!especial("Idoso", cotaIdoso)) fMsg = kCheio;
+        identificada(H.QuantidadePoltronaIdosoIdentDisp, H.PoltronaEspecialIdosoIdent);
+    } else if (T.PasseDeficiente) {
+        if (!especial("Deficiente", cotaDeficiente)) fMsg = kCheio;
+        identificada(H.QuantidadePoltronaDeficienteIdentDisp, H.PoltronaEspecialDeficienteIdent);
+        trechosPasse();
+    } else if (T.PasseLivre) {
+        trechosPasse();
+    } else if (T.AcaoPromocional) {
+        if (cotaPromo == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        const std::string codigo = VerificarVendidasAcaoPromocional(H, cotaPromo, sentido, true);
+        const std::string lista = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+            D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
+        const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
+        if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
+            const std::string linhas = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+                D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
+            if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
+                throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
+                                          " não está disponível para esta operação.");
+        }
+    } else if (T.Jovem || T.Estudante || T.JovemParcial) {
+        if (cotaJovem == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        const int32_t maxParcial = Param().AsInteger("MaxPasJovemParcial");
+        if (T.Jovem || T.JovemParcial) {
+            if (T.JovemParcial) {
+                if (novas > 2) {
+                    fMsg = kCheio;
+                    return false;
+                }
+                fMsg = especial("Jovem e Estudante parcial", maxParcial) ? "TipoBilheteJovemParcial" : kCheio;
+            }
+            if (T.Jovem) {
+                if (novas > cotaJovem) {
+                    fMsg = kCheio;
+                    return false;
+                }
+                if (!especial("Jovem", cotaJovem)) fMsg = kCheio;
+            }
+        } else {
+            if (novas > cotaJovem) {
+                fMsg = kCheio;
+                return false;
+            }
+            if (am)
+                // The partial student of Amazonas is held to the same partial-young quantity.
+                fMsg = especial("Estudante parcial AM", maxParcial) ? "PodeMarcarEstudanteParcial" : kCompartilhadoCheio;
+            else
+                fMsg = especial("Jovem e Estudante parcial", maxParcial) ? "PodeMarcarEstudanteParcial" : kCheio;
+        }
+        identificada(H.QuantidadePoltronaJovemIdentDisp, H.PoltronaEspecialJovemIdent);
+    }
+    return fim();
+}
+
+std::string TSMVendas::VerificarVendidasAcaoPromocional(const THorarioMarcarPoltronaFast& H, int32_t cotaPromo,
+                                                         const std::string& sentido, bool confirmadas) {
+    const TDadosConsultaHorario_V2& D = H.DadosHorario;
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
+             "WHERE VendaBilhete.Confirmado AND VendaBilhete.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(H.VendaBilhete_Id);
+    q.Open();
+    const std::string codigo = q.Eof() ? std::string() : q.Fields(0).AsString();
+    q.SetSQL(std::string("SELECT Passagem.TipoBilh AS AcaoPromocional_Tipo, COUNT(DISTINCT Passagem.Id) AS AcaoPromocional_Qtd "
+                         "FROM DaRod.MSGPA50 AS Passagem "
+                         "JOIN TipoBilhete ON TipoBilhete.Codigo = Passagem.TipoBilh "
+                         "JOIN VendaBilhete ON VendaBilhete.TipoBilhete_Id = TipoBilhete.Id ") +
+             (confirmadas ? "AND VendaBilhete.Confirmado " : "") +
+             "WHERE Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido AND Passagem.Saida = :Saida "
+             "AND Passagem.HorInic = :Hora AND Passagem.SitBilh = 'N' AND Passagem.Viagem IS NOT NULL "
+             "AND Passagem.Poltrona > 0 AND Passagem.TipoBilh = :Codigo GROUP BY Passagem.TipoBilh");
+    q.ParamByName("Linha").SetAsString(D.Linha_Codigo);
+    q.ParamByName("Sentido").SetAsString(sentido);
+    q.ParamByName("Saida").SetAsDate(platform::DateOf(D.DataHoraSaida));
+    q.ParamByName("Hora").SetAsTime(platform::TimeOf(D.DataHoraSaida));
+    q.ParamByName("Codigo").SetAsString(codigo);
+    q.Open();
+    if (!q.Eof() && cotaPromo < q.FieldByName("AcaoPromocional_Qtd").AsInteger() + H.QuantidadePoltronaMarcadaNova)
+        throw platform::Exception(kCheio);
+    return codigo;
+}
