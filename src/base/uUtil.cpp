@@ -13,14 +13,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
-
-// The server's error number of a duplicate key (ER_DUP_ENTRY).
-constexpr unsigned kChaveDuplicada = 1062;
 
 // The instance's INI file (the same file the service object reads its port from).
 constexpr const char* kArquivoIni = "SvcVelumarServidor.ini";
@@ -62,16 +60,6 @@ OrigemDestino NomesOrigemDestino(platform::Connection& Conexao, const std::strin
     return r;
 }
 
-// Rolls back the writer's own level, keeping the error that brought us here: a
-// rollback that fails (the server may already have dropped the transaction) must not
-// hide it.
-void DesfazerNivel(platform::Connection& Conexao) {
-    try {
-        Conexao.Rollback();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 std::string TextoHistoricoOperacao(const THistoricoPassagem& Historico, int ServidorDS,
@@ -102,15 +90,15 @@ bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
     // Inside the caller's transaction this is a savepoint: an error undoes only this
     // entry. Outside one it is the transaction that keeps the ticket locked until the
     // line is written.
-    Conexao.StartTransaction();
-    try {
+    platform::Transaction t(Conexao);
+    {
         platform::Query q(&Conexao);
         q.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         q.Open();
         if (q.IsEmpty()) {
             if (exigirPassagem) RaiseError("Passagem não encontrada no sistema: " + std::to_string(Passagem_Id));
-            Conexao.Commit();
+            t.Commit();
             return false;
         }
         const std::string codigo = q.FieldByName("Codigo").AsString();
@@ -156,15 +144,12 @@ bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
         };
         try {
             gravar(false);
-        } catch (const platform::EMySQLNativeException& e) {
-            if (e.ErrorCode() != kChaveDuplicada) throw;
+        } catch (const std::exception& e) {
+            if (!platform::IsDuplicateKey(e)) throw;
             gravar(true);
         }
-    } catch (...) {
-        DesfazerNivel(Conexao);
-        throw;
     }
-    Conexao.Commit();
+    t.Commit();
     return true;
 }
 

@@ -24,7 +24,7 @@
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Text.h"
-#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
@@ -67,12 +67,6 @@ std::vector<std::string> ServidoresConfigurados() {
         i = fim + 1;
     }
     return r;
-}
-
-// A deadlock or lock wait ended by the server: the assignment runs again.
-bool ConflitoDeBloqueio(const std::exception& e) {
-    auto* m = dynamic_cast<const platform::EMySQLNativeException*>(&e);
-    return m && (m->ErrorCode() == 1213 || m->ErrorCode() == 1205);
 }
 
 // "Sistema desatualizado!" when the reference has a build, the majors agree and the
@@ -154,7 +148,6 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
                                                std::string& sIPServidor) {
     sIPServidor.clear();
     // Nothing found (every server full, or a failure) answers 0, which no assignment has.
-    int32_t resultado = 0;
     const std::vector<std::string> servidores = ServidoresConfigurados();
     const int limite = ConfigLocal().Ini().ReadInteger(kSecao, "LimiteConexoesServidor", kLimitePadrao);
     // Counting and inserting under the locks of the counted rows: two terminals asking at
@@ -162,51 +155,48 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
     // between them is settled by running the loser again; each round commits one of them,
     // so n terminals need at most n rounds.
     constexpr int kTentativas = 50;
-    for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
-        platform::Connection* db = nullptr;
-        try {
-            db = Servidor().ConexaoMysqlGravacao();
-            db->StartTransaction();
-            platform::Query q(db);
-            q.SetSQL("SELECT Id, IPServidor FROM ServidorConexao WHERE Id = :Id");
-            q.ParamByName("Id").SetAsInteger(pTerminal);
-            q.Open();
-            if (!q.IsEmpty() && pTerminal != 0) {
-                sIPServidor = q.FieldByName("IPServidor").AsString();
-                resultado = q.FieldByName("Id").AsInteger();
-            } else {
+    struct Atribuicao {
+        int32_t Id = 0;
+        std::string IPServidor;
+    };
+    try {
+        const Atribuicao a = platform::RetryTransaction(
+            *Servidor().ConexaoMysqlGravacao(), "atribuição de servidor",
+            [&](platform::Connection& db) {
+                Atribuicao r;
+                platform::Query q(&db);
+                q.SetSQL("SELECT Id, IPServidor FROM ServidorConexao WHERE Id = :Id");
+                q.ParamByName("Id").SetAsInteger(pTerminal);
+                q.Open();
+                if (!q.IsEmpty() && pTerminal != 0) {
+                    r.IPServidor = q.FieldByName("IPServidor").AsString();
+                    r.Id = q.FieldByName("Id").AsInteger();
+                    return r;
+                }
                 for (const std::string& ip : servidores) {
-                    platform::Query c(db);
+                    platform::Query c(&db);
                     c.SetSQL("SELECT Id FROM ServidorConexao WHERE IpServidor = :IpServidor FOR UPDATE");
                     c.ParamByName("IpServidor").SetAsString(ip);
                     c.Open();
                     if (c.RecordCount() > limite) continue;
-                    platform::Query ins(db);
+                    platform::Query ins(&db);
                     ins.SetSQL("INSERT INTO ServidorConexao (IPServidor, IPCliente) VALUES (:IPServidor, :IPCliente)");
                     ins.ParamByName("IPServidor").SetAsString(ip);
                     ins.ParamByName("IPCliente").SetAsString(sIPCliente);
                     ins.ExecSQL();
-                    sIPServidor = ip;
-                    resultado = int32_t(db->LastInsertId());
+                    r.IPServidor = ip;
+                    r.Id = int32_t(db.LastInsertId());
                     break;
                 }
-            }
-            db->Commit();
-            return resultado;
-        } catch (const std::exception& e) {
-            try {
-                if (db && db->InTransaction()) db->Rollback();
-            } catch (...) {
-            }
-            if (ConflitoDeBloqueio(e) && tentativa < kTentativas) {
-                sIPServidor.clear();
-                resultado = 0;
-                continue;
-            }
-            return resultado;
-        }
+                return r;
+            },
+            kTentativas);
+        sIPServidor = a.IPServidor;
+        return a.Id;
+    } catch (const std::exception&) {
+        // Nothing was assigned: the row, if any, went with the rolled-back transaction.
+        return 0;
     }
-    return resultado;
 }
 
 bool TSMPrincipal::Ativo() { return true; }

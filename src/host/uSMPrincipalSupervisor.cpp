@@ -18,6 +18,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
@@ -39,34 +40,19 @@ std::string Mensagem(const std::exception& e) {
     return e.what();
 }
 
-// A deadlock, a lock wait ended by the server or the unique key of the user's section:
-// another computer got there first, and the claim runs again to see its section.
-bool Concorrencia(const std::exception& e) {
-    auto* m = dynamic_cast<const platform::EMySQLNativeException*>(&e);
-    return m && (m->ErrorCode() == 1213 || m->ErrorCode() == 1205 || m->ErrorCode() == 1062);
-}
-
-// Runs `claim` in a transaction of the write connection, again when it lost a race.
+// Runs `claim` in a transaction of the write connection, again when it lost a race (a
+// deadlock, a lock wait ended by the server or the unique key of the user's section:
+// another computer got there first, and the claim runs again to see its section).
 // Returns false with the error's message when it failed for good.
 template <class Fn>
 bool EmTransacao(Fn claim, std::string& erro) {
-    for (int tentativa = 1;; ++tentativa) {
-        platform::Connection* db = nullptr;
-        try {
-            db = Servidor().ConexaoMysqlGravacao();
-            db->StartTransaction();
-            claim(*db);
-            db->Commit();
-            return true;
-        } catch (const std::exception& e) {
-            try {
-                if (db && db->InTransaction()) db->Rollback();
-            } catch (...) {
-            }
-            if (Concorrencia(e) && tentativa < kTentativas) continue;
-            erro = Mensagem(e);
-            return false;
-        }
+    try {
+        platform::RetryTransaction(*Servidor().ConexaoMysqlGravacao(), "seção de usuário", claim, kTentativas,
+                                   platform::IsDuplicateKey);
+        return true;
+    } catch (const std::exception& e) {
+        erro = Mensagem(e);
+        return false;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "host/uTentativasLogin.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
@@ -80,28 +81,6 @@ int32_t BuscarTerminalHD(platform::Query& q, int32_t seccionamentoId, const std:
     }
     return id;
 }
-
-// Rolls back unless committed.
-class Transacao {
-public:
-    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
-    ~Transacao() {
-        if (!feita_) {
-            try {
-                c_->Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        c_->Commit();
-        feita_ = true;
-    }
-
-private:
-    platform::Connection* c_;
-    bool feita_ = false;
-};
 
 // A terminal row adopted under another disk serial loses its authorisation: a sealed
 // status row that is not "Ativo", later than any other of the terminal, in the name of
@@ -204,7 +183,7 @@ bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::st
     bool trocaHD = false;
     const int32_t id = BuscarTerminalHD(*q, pSeccionamento_Id, pTerminal, pNumeroHD, trocaHD);
     try {
-        Transacao t(conexao);
+        platform::Transaction t(*conexao);
         const std::string anterior = trocaHD ? NumeroHDAtual(*q, id) : std::string();
         if (id != 0) {
             q->SetSQL(
@@ -247,7 +226,7 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
     if (id != 0) {
         try {
             // The new serial and the withdrawn authorisation go together or not at all.
-            Transacao t(conexao);
+            platform::Transaction t(*conexao);
             const std::string anterior = trocaHD ? NumeroHDAtual(q, id) : std::string();
             q.SetSQL(
                 "UPDATE SeccionamentoPdv SET NumeroHD = :NumeroHD, Versao = :Versao, Pdv = :Pdv, "

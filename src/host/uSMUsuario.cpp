@@ -13,6 +13,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
@@ -570,70 +571,87 @@ Variant TSMUsuario::CarregarListagemPermissoes(int32_t Usuario_Id, int32_t, bool
 
 // ---- Permission writes ----
 
+// Each permission write is one transaction: the rows of the user or profile and the
+// history row go together, and a deadlock with another session's write of the same rows
+// runs the write again instead of reaching the caller.
+
 void TSMUsuario::InserePermissaoPerfil(int32_t IdUser, std::string ObjName) {
     ExigirAdministrador();
-    auto apagar = VelumarServidor->CriarADQueryGravacao();
-    apagar->SetSQL("DELETE FROM Permissoes WHERE IdUser = :pIdUser AND ObjName = :pObjName");
-    apagar->ParamByName("pIdUser").SetAsInteger(IdUser);
-    apagar->ParamByName("pObjName").SetAsString(ObjName);
-    apagar->ExecSQL();
-    auto inserir = VelumarServidor->CriarADQueryGravacao();
-    inserir->SetSQL("INSERT INTO Permissoes (IdUser, Modulo, ObjName) VALUES (:pIdUser, :Modulo, :pObjName)");
-    inserir->ParamByName("pIdUser").SetAsInteger(IdUser);
-    inserir->ParamByName("Modulo").SetAsString(kModuloPdv);
-    inserir->ParamByName("pObjName").SetAsString(ObjName);
-    inserir->ExecSQL();
-    LimparUsuariosDoPerfil(IdUser, ObjName);
+    platform::RetryTransaction(*VelumarServidor->ConexaoMysqlGravacao(), "InserePermissaoPerfil",
+                               [&](platform::Connection&) {
+        auto apagar = VelumarServidor->CriarADQueryGravacao();
+        apagar->SetSQL("DELETE FROM Permissoes WHERE IdUser = :pIdUser AND ObjName = :pObjName");
+        apagar->ParamByName("pIdUser").SetAsInteger(IdUser);
+        apagar->ParamByName("pObjName").SetAsString(ObjName);
+        apagar->ExecSQL();
+        auto inserir = VelumarServidor->CriarADQueryGravacao();
+        inserir->SetSQL("INSERT INTO Permissoes (IdUser, Modulo, ObjName) VALUES (:pIdUser, :Modulo, :pObjName)");
+        inserir->ParamByName("pIdUser").SetAsInteger(IdUser);
+        inserir->ParamByName("Modulo").SetAsString(kModuloPdv);
+        inserir->ParamByName("pObjName").SetAsString(ObjName);
+        inserir->ExecSQL();
+        LimparUsuariosDoPerfil(IdUser, ObjName);
+    });
 }
 
 void TSMUsuario::DeletarPermissoes(int32_t IdUser, std::string Modulo, std::string ObjName, int32_t Usuario_Id) {
     ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
-    auto existe = VelumarServidor->CriarADQueryGravacao();
-    existe->SetSQL("SELECT IdUser FROM vrk.Permissoes WHERE IdUser = :IdUser AND Modulo = :Modulo AND ObjName = :ObjName");
-    existe->ParamByName("IdUser").SetAsInteger(IdUser);
-    existe->ParamByName("Modulo").SetAsString(Modulo);
-    existe->ParamByName("ObjName").SetAsString(ObjName);
-    existe->Open();
-    if (existe->RecordCount() > 0) {
-        auto apagar = VelumarServidor->CriarADQueryGravacao();
-        apagar->SetSQL("DELETE FROM vrk.Permissoes WHERE IdUser = :IdUser AND Modulo = :Modulo AND ObjName = :ObjName");
-        apagar->ParamByName("IdUser").SetAsInteger(IdUser);
-        apagar->ParamByName("Modulo").SetAsString(Modulo);
-        apagar->ParamByName("ObjName").SetAsString(ObjName);
-        if (apagar->ExecSQL() == 0) throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
-        GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
-    }
-    LimparUsuariosDoPerfil(IdUser, ObjName);
+    platform::RetryTransaction(*VelumarServidor->ConexaoMysqlGravacao(), "DeletarPermissoes",
+                               [&](platform::Connection&) {
+        auto existe = VelumarServidor->CriarADQueryGravacao();
+        existe->SetSQL(
+            "SELECT IdUser FROM vrk.Permissoes WHERE IdUser = :IdUser AND Modulo = :Modulo AND ObjName = :ObjName");
+        existe->ParamByName("IdUser").SetAsInteger(IdUser);
+        existe->ParamByName("Modulo").SetAsString(Modulo);
+        existe->ParamByName("ObjName").SetAsString(ObjName);
+        existe->Open();
+        if (existe->RecordCount() > 0) {
+            auto apagar = VelumarServidor->CriarADQueryGravacao();
+            apagar->SetSQL(
+                "DELETE FROM vrk.Permissoes WHERE IdUser = :IdUser AND Modulo = :Modulo AND ObjName = :ObjName");
+            apagar->ParamByName("IdUser").SetAsInteger(IdUser);
+            apagar->ParamByName("Modulo").SetAsString(Modulo);
+            apagar->ParamByName("ObjName").SetAsString(ObjName);
+            if (apagar->ExecSQL() == 0) throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
+            GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
+        }
+        LimparUsuariosDoPerfil(IdUser, ObjName);
+    });
 }
 
 void TSMUsuario::InserePermissaoUsuario(int32_t IdUser, int32_t IdPerfil, std::string ObjName, int32_t Usuario_Id) {
     ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
-    if (ExisteLinhaPdv(IdPerfil, ObjName, VelumarServidor->ConexaoMysqlGravacao())) {
-        ApagarLinhasUsuario(IdUser, ObjName);
-    } else if (ContarLinhasUsuario(IdUser, ObjName, true) > 0) {
-        FixarBloqueioUsuario(IdUser, ObjName, 0);
-    } else {
-        InserirLinha(IdUser, ObjName, 0);
-    }
-    GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Inclusão", 11, ObjName);
+    platform::RetryTransaction(*VelumarServidor->ConexaoMysqlGravacao(), "InserePermissaoUsuario",
+                               [&](platform::Connection& gravacao) {
+        if (ExisteLinhaPdv(IdPerfil, ObjName, &gravacao)) {
+            ApagarLinhasUsuario(IdUser, ObjName);
+        } else if (ContarLinhasUsuario(IdUser, ObjName, true) > 0) {
+            FixarBloqueioUsuario(IdUser, ObjName, 0);
+        } else {
+            InserirLinha(IdUser, ObjName, 0);
+        }
+        GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Inclusão", 11, ObjName);
+    });
 }
 
 bool TSMUsuario::DesativarPermissao(int32_t IdUser, std::string ObjName, int32_t Usuario_Id) {
     ExigirAdministrador();
     const int32_t autor = UsuarioAtuante(Usuario_Id);
-    platform::Connection* gravacao = VelumarServidor->ConexaoMysqlGravacao();
-    const int32_t perfil = PerfilDoUsuario(IdUser);
-    if (perfil != 0 && ExisteLinhaPdv(perfil, ObjName, gravacao)) {
-        // The profile grants it: the user keeps one row that blocks it.
-        if (ExisteLinhaPdv(IdUser, ObjName, gravacao)) FixarBloqueioUsuario(IdUser, ObjName, 1);
-        else InserirLinha(IdUser, ObjName, 1);
-    } else {
-        // Only an extra grant of the user's own gave it.
-        ApagarLinhasUsuario(IdUser, ObjName);
-    }
-    GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
+    platform::RetryTransaction(*VelumarServidor->ConexaoMysqlGravacao(), "DesativarPermissao",
+                               [&](platform::Connection& gravacao) {
+        const int32_t perfil = PerfilDoUsuario(IdUser);
+        if (perfil != 0 && ExisteLinhaPdv(perfil, ObjName, &gravacao)) {
+            // The profile grants it: the user keeps one row that blocks it.
+            if (ExisteLinhaPdv(IdUser, ObjName, &gravacao)) FixarBloqueioUsuario(IdUser, ObjName, 1);
+            else InserirLinha(IdUser, ObjName, 1);
+        } else {
+            // Only an extra grant of the user's own gave it.
+            ApagarLinhasUsuario(IdUser, ObjName);
+        }
+        GravarHistorico(autor, "Permissoes", "ObjName", IdUser, "Exclusão", 11, ObjName);
+    });
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/uSMUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
@@ -71,32 +72,27 @@ public:
         auto erros = std::make_shared<platform::DataPacket>(camposErro);
 
         platform::rpc::ApplyUpdatesResult r;
-        conn->StartTransaction();
-        try {
-            int numero = 0;
-            for (const platform::DeltaChange& mudanca : p->Changes()) {
-                ++numero;
-                conn->StartTransaction();  // savepoint of this change
-                try {
-                    Aplicar(*p, mudanca, conn);
-                    conn->Commit();
-                } catch (const std::exception& e) {
-                    conn->Rollback();
-                    ++r.errorCount;
-                    std::vector<Variant> linha;
-                    for (size_t f = 0; f < p->FieldCount(); ++f) linha.push_back(p->NewValue(mudanca, f));
-                    linha.emplace_back(int64_t(numero));
-                    linha.emplace_back(platform::CharSubstr(Mensagem(e), 0, 255));
-                    erros->AppendRow(std::move(linha), mudanca.Kind);
-                    if (maxErrors >= 0 && r.errorCount > maxErrors) break;
-                }
+        platform::Transaction todas(*conn);
+        int numero = 0;
+        for (const platform::DeltaChange& mudanca : p->Changes()) {
+            ++numero;
+            platform::Transaction esta(*conn);  // savepoint of this change
+            try {
+                Aplicar(*p, mudanca, conn);
+                esta.Commit();
+            } catch (const std::exception& e) {
+                esta.Rollback();
+                ++r.errorCount;
+                std::vector<Variant> linha;
+                for (size_t f = 0; f < p->FieldCount(); ++f) linha.push_back(p->NewValue(mudanca, f));
+                linha.emplace_back(int64_t(numero));
+                linha.emplace_back(platform::CharSubstr(Mensagem(e), 0, 255));
+                erros->AppendRow(std::move(linha), mudanca.Kind);
+                if (maxErrors >= 0 && r.errorCount > maxErrors) break;
             }
-            if (maxErrors >= 0 && r.errorCount > maxErrors) conn->Rollback();
-            else conn->Commit();
-        } catch (...) {
-            conn->Rollback();
-            throw;
         }
+        if (maxErrors >= 0 && r.errorCount > maxErrors) todas.Rollback();
+        else todas.Commit();
         if (r.errorCount > 0) r.errors = Variant(std::shared_ptr<const platform::DataPacket>(erros));
         return r;
     }

@@ -12,33 +12,12 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
 
 namespace {
-
-// Rolls back what a grouped write started unless it was committed.
-class Transacao {
-public:
-    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
-    ~Transacao() {
-        if (!feita_) {
-            try {
-                c_->Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        c_->Commit();
-        feita_ = true;
-    }
-
-private:
-    platform::Connection* c_;
-    bool feita_ = false;
-};
 
 std::string Mensagem(const std::exception& e) {
     if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
@@ -151,7 +130,7 @@ bool TSMUsuario::Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDes
     if (pIdOrigem == pIdDestino && pPerfilOrigem == pPerfilDestino) return true;
     try {
         platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
-        Transacao t(conn);
+        platform::Transaction t(*conn);
         platform::Query apagar(conn);
         apagar.SetSQL("DELETE FROM Permissoes WHERE IdUser = :IdDestino");
         apagar.ParamByName("IdDestino").SetAsInteger(pIdDestino);
@@ -226,7 +205,7 @@ bool TSMUsuario::AtualizarSenhaUsuario(std::string Senha, std::string Login, int
         if (autor != IdUser && !UsuarioPossuiPermissao(autor, kObjAdministrarUsuarios)) return false;
 
         platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
-        Transacao t(conn);
+        platform::Transaction t(*conn);
         // Two users with one login would make the login's look-up ambiguous.
         platform::Query dono(conn);
         dono.SetSQL("SELECT IdUser FROM Usuarios WHERE Login = :Login AND IdUser <> :Id LIMIT 1");
@@ -312,7 +291,7 @@ bool TSMUsuario::BPe_VerificarSerie(std::string pUF, std::string pMAC, Variant& 
     Dados = Variant();
     bool resultado = false;
     platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
-    Transacao t(conn);
+    platform::Transaction t(*conn);
 
     platform::Query empresas(conn);
     empresas.SetSQL(

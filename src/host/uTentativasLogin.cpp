@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/rpc/Session.h"
 
 namespace {
@@ -67,34 +68,11 @@ int64_t SegundosBloqueado(char tipo, const std::string& chave) {
     return resta > 0 ? resta : 1;
 }
 
-// Rolls back unless committed.
-class Transacao {
-public:
-    explicit Transacao(platform::Connection* c) : c_(c) { c_->StartTransaction(); }
-    ~Transacao() {
-        if (!feita_) {
-            try {
-                c_->Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void Commit() {
-        c_->Commit();
-        feita_ = true;
-    }
-
-private:
-    platform::Connection* c_;
-    bool feita_ = false;
-};
-
-// One more failure of the key, under the row's lock; true when it started a lock-out.
+// One more failure of the key, under the row's lock held by `conn`'s transaction; true when it started a lock-out.
 // `novaJanela` tells whether the failure opened a new window.
-bool ContarFalhaUmaVez(char tipo, const std::string& chave, int32_t limite, const Limites& l, bool& novaJanela) {
-    platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
-    Transacao t(conn);
-    platform::Query q(conn);
+bool ContarFalhaUmaVez(platform::Connection& conn, char tipo, const std::string& chave, int32_t limite,
+                       const Limites& l, bool& novaJanela) {
+    platform::Query q(&conn);
     // The upsert locks the row at once (a plain read lock first would let two sessions
     // both wait to upgrade it).
     q.SetSQL(
@@ -130,7 +108,6 @@ bool ContarFalhaUmaVez(char tipo, const std::string& chave, int32_t limite, cons
     q.ParamByName("Tipo").SetAsString(std::string(1, tipo));
     q.ParamByName("Chave").SetAsString(chave);
     q.ExecSQL();
-    t.Commit();
     return bloqueia;
 }
 
@@ -139,14 +116,10 @@ bool ContarFalha(char tipo, const std::string& chave, int32_t limite, const Limi
     bool bloqueia = false;
     // Sessions failing on the same keys at once may meet in a deadlock, which the
     // database resolves by undoing one of them: that one counts again.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            bloqueia = ContarFalhaUmaVez(tipo, chave, limite, l, novaJanela);
-            break;
-        } catch (const std::exception&) {
-            if (tentativa == 3) throw;
-        }
-    }
+    bloqueia = platform::RetryTransaction(*Servidor().ConexaoMysqlGravacao(), "contagem de falhas de login",
+                                          [&](platform::Connection& conn) {
+                                              return ContarFalhaUmaVez(conn, tipo, chave, limite, l, novaJanela);
+                                          });
     if (novaJanela) {
         // Keys quiet for a day go, so the table keeps only live ones; a clean-up that
         // meets a lock is left for the next window.

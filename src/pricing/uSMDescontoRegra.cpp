@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
 
@@ -117,8 +118,8 @@ void TSMDesconto::BuscarRegra(const std::string& Tipo, TKaDescontoRegra& Descont
 
 platform::Currency TSMDesconto::PrecoPrecificado(const TDescontoBusca& b) {
     platform::Connection* c = Conexao();
-    c->StartTransaction();
     try {
+        platform::Transaction t(*c);
         Query s;
         s.SetConnection(c);
         s.SetSQL("SELECT Id FROM VRK.Seccionamento WHERE Codigo = :Codigo");
@@ -152,13 +153,9 @@ platform::Currency TSMDesconto::PrecoPrecificado(const TDescontoBusca& b) {
         const platform::Currency preco =
             q.IsEmpty() || q.Fields(0).IsNull() ? platform::Currency() : q.Fields(0).AsCurrency();
         q.Close();
-        c->Commit();
+        t.Commit();
         return preco;
     } catch (const std::exception& e) {
-        try {
-            c->Rollback();
-        } catch (...) {
-        }
         throw platform::Exception("Error Message: " + Mensagem(e));
     }
 }
