@@ -21,12 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/core/detail/base64.hpp>
 #include <boost/beast/http.hpp>
 
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Base64.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -39,6 +39,19 @@ inline std::string Env(const char* n, const char* def = "") {
     return v && *v ? v : def;
 }
 
+// The private database's write (read) account, VELUMAR_TEST_DB_* with scripts/db's
+// defaults.
+inline platform::ConnectionParams ParametrosBanco(bool leitura) {
+    platform::ConnectionParams p;
+    p.Server = Env("VELUMAR_TEST_DB_HOST", "127.0.0.1");
+    p.Port = unsigned(std::stoi(Env("VELUMAR_TEST_DB_PORT", "3307")));
+    p.Database = Env("VELUMAR_TEST_DB_DATABASE", "VRK");
+    p.UserName = leitura ? Env("VELUMAR_TEST_DB_READ_USER", "velumar_leitura") : Env("VELUMAR_TEST_DB_USER", "velumar");
+    p.Password = leitura ? Env("VELUMAR_TEST_DB_READ_PASSWORD", "velumar_leitura")
+                         : Env("VELUMAR_TEST_DB_PASSWORD", "velumar");
+    return p;
+}
+
 // A running service object; `registrar` adds the modules the benchmark calls.
 inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome,
                                                          const std::function<void(TVelumarServidor&)>& registrar) {
@@ -48,16 +61,8 @@ inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome
     SetExeFolder(pasta);
     TConfigLocal& c = ConfigLocal();
     c.SetDatasnapPortaTCP(1414);
-    c.SetSServidorGravacao(Env("VELUMAR_TEST_DB_HOST", "127.0.0.1"));
-    c.SetPortaGravacao(std::stoi(Env("VELUMAR_TEST_DB_PORT", "3307")));
-    c.SetSBancoGravacao(Env("VELUMAR_TEST_DB_DATABASE", "VRK"));
-    c.SetSUsuarioGravacao(Env("VELUMAR_TEST_DB_USER", "velumar"));
-    c.SetSSenhaGravacao(Env("VELUMAR_TEST_DB_PASSWORD", "velumar"));
-    c.SetSServidorLeitura(c.GetSServidorGravacao());
-    c.SetPortaLeitura(c.GetPortaGravacao());
-    c.SetSBancoLeitura(c.GetSBancoGravacao());
-    c.SetSUsuarioLeitura(Env("VELUMAR_TEST_DB_READ_USER", "velumar_leitura"));
-    c.SetSSenhaLeitura(Env("VELUMAR_TEST_DB_READ_PASSWORD", "velumar_leitura"));
+    c.SetConexaoGravacao(ParametrosBanco(false));
+    c.SetConexaoLeitura(ParametrosBanco(true));
     TVelumarServidor::Opcoes op;
     op.PortasLivres = true;
     op.EnderecoEscuta = "127.0.0.1";
@@ -83,10 +88,7 @@ inline std::string AutorizacaoWeb() {
     std::string usuario, senha;
     for (q.First(); !q.Eof(); q.Next())
         (q.FieldByName("Nome").AsString() == "DataSnapWebUser" ? usuario : senha) = q.FieldByName("Valor").AsString();
-    std::string plain = usuario + ":" + senha;
-    std::string b64(beast::detail::base64::encoded_size(plain.size()), '\0');
-    b64.resize(beast::detail::base64::encode(b64.data(), plain.data(), plain.size()));
-    return "Basic " + b64;
+    return "Basic " + platform::Base64Encode(usuario + ":" + senha);
 }
 
 inline void Relatar(benchmark::State& state, std::vector<double>& latencias, double segundos) {

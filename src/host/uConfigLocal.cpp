@@ -147,6 +147,38 @@ std::string TConfigLocal::GetSSenhaLeitura() const {
 void TConfigLocal::SetSSenhaLeitura(const std::string& v) {
     FIni->WriteString(kConfigPadrao, "SenhaLeitura", EncodeSenha(v));
 }
+platform::ConnectionParams TConfigLocal::GetConexaoGravacao() const {
+    platform::ConnectionParams p;
+    p.Server = GetSServidorGravacao();
+    p.Port = unsigned(GetPortaGravacao());
+    p.Database = GetSBancoGravacao();
+    p.UserName = GetSUsuarioGravacao();
+    p.Password = GetSSenhaGravacao();
+    return p;
+}
+void TConfigLocal::SetConexaoGravacao(const platform::ConnectionParams& p) {
+    SetSServidorGravacao(p.Server);
+    SetPortaGravacao(int(p.Port));
+    SetSBancoGravacao(p.Database);
+    SetSUsuarioGravacao(p.UserName);
+    SetSSenhaGravacao(p.Password);
+}
+platform::ConnectionParams TConfigLocal::GetConexaoLeitura() const {
+    platform::ConnectionParams p;
+    p.Server = GetSServidorLeitura();
+    p.Port = unsigned(GetPortaLeitura());
+    p.Database = GetSBancoLeitura();
+    p.UserName = GetSUsuarioLeitura();
+    p.Password = GetSSenhaLeitura();
+    return p;
+}
+void TConfigLocal::SetConexaoLeitura(const platform::ConnectionParams& p) {
+    SetSServidorLeitura(p.Server);
+    SetPortaLeitura(int(p.Port));
+    SetSBancoLeitura(p.Database);
+    SetSUsuarioLeitura(p.UserName);
+    SetSSenhaLeitura(p.Password);
+}
 bool TConfigLocal::GetModoDebug() const { return Bool(*FIni, kConfigPadrao, "ModoDebug", false); }
 void TConfigLocal::SetModoDebug(bool v) { FIni->WriteBool(kConfigPadrao, "ModoDebug", v); }
 bool TConfigLocal::GetReinicioForcado() const {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/KaConfig.h"
+#include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 
 class TConfigLocal : public TKaConfig {
@@ -57,6 +58,13 @@ public:
     void SetSUsuarioLeitura(const std::string& value);
     std::string GetSSenhaLeitura() const;
     void SetSSenhaLeitura(const std::string& value);
+    // The write (read) connection's five keys as one value, so whoever writes the INI
+    // (the program's configure step, test and benchmark harnesses) and the server that
+    // reads it name the keys in one place.
+    platform::ConnectionParams GetConexaoGravacao() const;
+    void SetConexaoGravacao(const platform::ConnectionParams& value);
+    platform::ConnectionParams GetConexaoLeitura() const;
+    void SetConexaoLeitura(const platform::ConnectionParams& value);
     bool GetModoDebug() const;
     void SetModoDebug(bool value);
     bool GetReinicioForcado() const;

@@ -163,27 +163,9 @@ void TVelumarServidor::LogFormatSettings(const std::string& fileName) {
 
 // ---- Creation ----
 
-platform::ConnectionParams TVelumarServidor::ParametrosGravacao() {
-    TConfigLocal& c = ConfigLocal();
-    platform::ConnectionParams p;
-    p.Server = c.GetSServidorGravacao();
-    p.Port = unsigned(c.GetPortaGravacao());
-    p.Database = c.GetSBancoGravacao();
-    p.UserName = c.GetSUsuarioGravacao();
-    p.Password = c.GetSSenhaGravacao();
-    return p;
-}
+platform::ConnectionParams TVelumarServidor::ParametrosGravacao() { return ConfigLocal().GetConexaoGravacao(); }
 
-platform::ConnectionParams TVelumarServidor::ParametrosLeitura() {
-    TConfigLocal& c = ConfigLocal();
-    platform::ConnectionParams p;
-    p.Server = c.GetSServidorLeitura();
-    p.Port = unsigned(c.GetPortaLeitura());
-    p.Database = c.GetSBancoLeitura();
-    p.UserName = c.GetSUsuarioLeitura();
-    p.Password = c.GetSSenhaLeitura();
-    return p;
-}
+platform::ConnectionParams TVelumarServidor::ParametrosLeitura() { return ConfigLocal().GetConexaoLeitura(); }
 
 void TVelumarServidor::CriarServidores() {
     platform::rpc::ServerHooks hooks;
@@ -250,7 +232,6 @@ void TVelumarServidor::ServiceCreate() {
     DefinirDisplayName();
     FDataHoraIncio = platform::Now();
     FShuttingDown = false;
-    SetarConexaoLocal();
     platform::Connection::SetDefaultErrorHook(
         [this](const std::string& initiator, const platform::Exception& e) {
             InserirLog(initiator + " - " + e.Message());

@@ -32,6 +32,7 @@
 #include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
 #include "platform/core/ThreadAnnotations.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Connection.h"
@@ -127,7 +128,6 @@ public:
     void ConexaoMysqlGravacaoClose();
     void ConexaoMysqlLeituraClose();
     void FecharConexoesBanco();
-    void SetarConexaoLocal();
     size_t QtdConexoesGravacao() const;  // the monitor's counts
     size_t QtdConexoesLeitura() const;
     // The settings of the write and read servers from the INI.
@@ -362,3 +362,10 @@ private:
 
 // The service object of the process (set while one exists).
 extern TVelumarServidor* VelumarServidor;
+
+// The service object for module code: a call that arrives before it exists or after it
+// is gone gets an error reply instead of a null object.
+inline TVelumarServidor& Servidor() {
+    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
+    return *VelumarServidor;
+}

@@ -100,11 +100,6 @@ platform::Connection* TVelumarServidor::ConexaoMysqlLeituraLocal() {
     return ConexaoSessao(ConexoesLeitura, false, "VRK_Leitura_Local_");
 }
 
-void TVelumarServidor::SetarConexaoLocal() {
-    // The local connection's settings are the write server's, read from the INI when the
-    // connection is made; there is no definition table to fill.
-}
-
 platform::Connection* TVelumarServidor::ConexaoMysqlGravacaoLocal() {
     // Each thread keeps to one of a few connections; a connection runs one statement at
     // a time, so threads that share one are safe. The lock makes two threads arriving

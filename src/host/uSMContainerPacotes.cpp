@@ -10,6 +10,7 @@
 #include "host/uParametro.h"
 #include "host/uRegrasPacote.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketBuilder.h"
 
@@ -21,11 +22,6 @@ namespace {
 enum Rotina { rtResultOleVariant, rtBool, rtMaster, rtQuery };
 
 const platform::FieldListRule& Regra(int rotina) { return RegraPacote(static_cast<RotinaPacote>(rotina)); }
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ platform::Variant Transportar(TVelumarServidor& s, const char* prefixo, Fn&& fn)
     try {
         return fn();
     } catch (const std::exception& e) {
-        const std::string msg = Mensagem(e);
+        const std::string msg = platform::MessageOf(e);
         s.InserirLog(prefixo + msg);
         throw platform::Exception(prefixo + msg);
     }
@@ -143,7 +139,7 @@ std::unique_ptr<platform::Query> TVelumarServidor::GetDataSet(const std::string&
         q->Open(pSQL);
         return q;
     } catch (const std::exception& e) {
-        throw platform::Exception(Mensagem(e));
+        throw platform::Exception(platform::MessageOf(e));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/db/MemTable.h"
@@ -38,11 +39,6 @@ bool IguaisSeguro(const std::string& a, const std::string& b) {
         d |= x ^ y;
     }
     return d == 0;
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
 }
 
 }  // namespace
@@ -125,7 +121,7 @@ void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform
         conexao->VersaoSO = versaoSO;
         AdicionarConexaoUsuario(std::move(conexao));
     } catch (const std::exception& e) {
-        LogServidor("DSServerConnect: " + Mensagem(e));
+        LogServidor("DSServerConnect: " + platform::MessageOf(e));
         // A refused client is told why; a listing error leaves the connection open.
         if (session.IsClosing()) throw;
     }
@@ -211,7 +207,7 @@ void TVelumarServidor::AddOrRemoveSession(const std::string& sessao, bool IsAdd)
             }
         }
     } catch (const std::exception& e) {
-        LogServidor(std::string("AddOrRemoveSession IsAdd = ") + (IsAdd ? "-1" : "0") + ": " + Mensagem(e));
+        LogServidor(std::string("AddOrRemoveSession IsAdd = ") + (IsAdd ? "-1" : "0") + ": " + platform::MessageOf(e));
     }
 }
 
@@ -246,7 +242,7 @@ bool TVelumarServidor::RegistrarSessaoDatasnap(const platform::Variant& pSessao,
         }
         return true;
     } catch (const std::exception& e) {
-        LogServidor("Erro ao registrar sessão do datasnap: " + Mensagem(e));
+        LogServidor("Erro ao registrar sessão do datasnap: " + platform::MessageOf(e));
         return false;
     }
 }
@@ -260,7 +256,7 @@ void TVelumarServidor::RegistrarTerminoSessaoDatasnap(const std::string& pSessao
         q->ParamByName("Sessao").SetAsString(pSessaoDS);
         q->ExecSQL();
     } catch (const std::exception& e) {
-        LogServidor("Erro ao remover seção do datasnap: " + Mensagem(e));
+        LogServidor("Erro ao remover seção do datasnap: " + platform::MessageOf(e));
     }
 }
 

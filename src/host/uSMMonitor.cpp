@@ -13,6 +13,7 @@
 #include "host/uConfigLocal.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
@@ -28,18 +29,8 @@
 
 namespace {
 
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
 platform::Variant Pacote(platform::MemTable& tabela) {
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(tabela)));
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
 }
 
 // An IPv4 address carried in IPv6 (::ffff:a.b.c.d) is judged as the IPv4 one, so a
@@ -230,7 +221,7 @@ platform::Variant TSMMonitor::RetornaUsuariosConectados() {
         }
         return Pacote(cds);
     } catch (const std::exception& e) {
-        RaiseError("Erro ao retornar usuários conectados: " + Mensagem(e));
+        RaiseError("Erro ao retornar usuários conectados: " + platform::MessageOf(e));
     }
 }
 
@@ -257,7 +248,7 @@ platform::Variant TSMMonitor::RetornaVersoesConectadas() {
         }
         return Pacote(cds);
     } catch (const std::exception& e) {
-        RaiseError("Erro ao retornar versões conectadas: " + Mensagem(e));
+        RaiseError("Erro ao retornar versões conectadas: " + platform::MessageOf(e));
     }
 }
 

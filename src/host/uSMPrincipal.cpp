@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
+#include "host/uFonteProvedor.h"
 #include "host/uSMContainer.h"
-#include "host/uSMUsuario.h"  // CriarFonteProvedor: the shared provider data access
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"

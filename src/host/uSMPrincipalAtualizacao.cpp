@@ -23,6 +23,7 @@
 #include "host/uSMAtualizacao.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
@@ -39,21 +40,6 @@ constexpr int kLimitePadrao = 95;
 constexpr const char* kSeloPadrao = "47120583";
 constexpr const char* kGatewayPadrao = "https://api.velumar.com.br";
 constexpr const char* kMsgDesatualizado = "Sistema desatualizado!";
-
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
-
-std::string Classe(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->ClassName();
-    return "Exception";
-}
 
 std::vector<std::string> ServidoresConfigurados() {
     const std::string lista = ConfigLocal().Ini().ReadString(kSecao, "ServidoresDataSnap", kServidoresPadrao);
@@ -214,7 +200,7 @@ boost::json::object TSMPrincipal::DataSNAPStatus() {
             o["message"] = std::string(nome) + " database is operational.";
         } catch (const std::exception& e) {
             o["status"] = false;
-            o["message"] = std::string(nome) + " database is unreachable: " + Mensagem(e);
+            o["message"] = std::string(nome) + " database is unreachable: " + platform::MessageOf(e);
         }
         return o;
     };
@@ -290,7 +276,7 @@ bool VersaoPdv(const std::string& pVersao, const std::string& pTerminalNome, con
         q->Open();
         if (!q->IsEmpty()) agencia = q->FieldByName("Seccionamento_Id").AsInteger();
     } catch (const std::exception& e) {
-        Servidor().LogServidor(std::string(func) + "Erro ao retornar id do seccionamento: " + Mensagem(e));
+        Servidor().LogServidor(std::string(func) + "Erro ao retornar id do seccionamento: " + platform::MessageOf(e));
     }
 
     const std::string critica = somenteCritica ? "AND Versao.Critica=1 " : "";
@@ -309,7 +295,7 @@ bool VersaoPdv(const std::string& pVersao, const std::string& pTerminalNome, con
                 zip = q->FieldByName("ArquivoZip").AsString();
             }
         } catch (const std::exception& e) {
-            Servidor().LogServidor(std::string(func) + erro + Mensagem(e));
+            Servidor().LogServidor(std::string(func) + erro + platform::MessageOf(e));
         }
     };
 
@@ -430,7 +416,7 @@ std::string TSMPrincipal::RetornarLogoEmpresa() {
         if (valor->is_null()) return {};
         return platform::Trim(json::serialize(*valor));
     } catch (const std::exception& e) {
-        Servidor().LogServidor("RetornarLogoEmpresa: " + Classe(e) + " - " + Mensagem(e));
+        Servidor().LogServidor("RetornarLogoEmpresa: " + platform::ClassNameOf(e) + " - " + platform::MessageOf(e));
         return {};
     }
 }
@@ -439,6 +425,6 @@ platform::Variant TSMPrincipal::RetornarIconeVelumar() {
     try {
         return Servidor().ResultOleVariant("SELECT Arquivo As Icone FROM Parametro WHERE Nome = \"IconeVelumar\"");
     } catch (const std::exception& e) {
-        RaiseError("Erro ao consultar ícone personalizado: " + Mensagem(e));
+        RaiseError("Erro ao consultar ícone personalizado: " + platform::MessageOf(e));
     }
 }

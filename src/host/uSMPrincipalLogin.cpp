@@ -40,11 +40,6 @@ const char* const kMsgRegistrarSessao =
 
 bool Vazio(const std::string& s) { return platform::Trim(s).empty(); }
 
-TVelumarServidor& Servidor() {
-    if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
 // The stored form of a password the client sends. The comparison in SQL is byte for byte
 // (BINARY): the scrambled alphabet is case-sensitive, the column's collation is not.
 std::string SenhaArmazenada(const std::string& pSenha) { return CodificarSenha(pSenha); }

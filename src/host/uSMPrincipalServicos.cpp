@@ -83,11 +83,6 @@ void TSMPrincipal::PublishServicos(platform::rpc::MethodTable<TSMPrincipal>& t) 
 
 namespace {
 
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
-
 // A query on the session's read (write) connection with its statement set.
 std::unique_ptr<Query> Leitura(std::string sql) {
     auto q = Servidor().CriarADQueryLeitura();

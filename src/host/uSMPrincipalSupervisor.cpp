@@ -16,6 +16,7 @@
 #include "host/uSMPrincipal.h"
 #include "host/uTentativasLogin.h"
 #include "platform/core/Convert.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -30,16 +31,6 @@ constexpr const char* kErroRemoverSecao = "Erro ao remover seção de usuário: 
 // at most n rounds.
 constexpr int kTentativas = 50;
 
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
-
 // Runs `claim` in a transaction of the write connection, again when it lost a race (a
 // deadlock, a lock wait ended by the server or the unique key of the user's section:
 // another computer got there first, and the claim runs again to see its section).
@@ -51,7 +42,7 @@ bool EmTransacao(Fn claim, std::string& erro) {
                                    platform::IsDuplicateKey);
         return true;
     } catch (const std::exception& e) {
-        erro = Mensagem(e);
+        erro = platform::MessageOf(e);
         return false;
     }
 }
@@ -273,7 +264,7 @@ void TSMPrincipal::RemoverSecaoUsuario(int32_t pUsuario_Id) {
         q.ParamByName("Usuario_Id").SetAsInteger(pUsuario_Id);
         q.ExecSQL();
     } catch (const std::exception& e) {
-        RaiseError(kErroRemoverSecao + Mensagem(e));
+        RaiseError(kErroRemoverSecao + platform::MessageOf(e));
     }
 }
 
@@ -287,7 +278,7 @@ void TSMPrincipal::RemoverSecaoUsuario_v2(int32_t pUsuarioSecao_Id) {
         if (q.IsEmpty()) return;
         dono = q.FieldByName("Usuario_Id").AsInteger();
     } catch (const std::exception& e) {
-        RaiseError(kErroRemoverSecao + Mensagem(e));
+        RaiseError(kErroRemoverSecao + platform::MessageOf(e));
     }
     // Only the section's own user removes it from a terminal.
     VerificarPrincipalUsuario(dono);
@@ -297,7 +288,7 @@ void TSMPrincipal::RemoverSecaoUsuario_v2(int32_t pUsuarioSecao_Id) {
         q.ParamByName("Id").SetAsInteger(pUsuarioSecao_Id);
         q.ExecSQL();
     } catch (const std::exception& e) {
-        RaiseError(kErroRemoverSecao + Mensagem(e));
+        RaiseError(kErroRemoverSecao + platform::MessageOf(e));
     }
 }
 

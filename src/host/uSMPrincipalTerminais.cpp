@@ -34,11 +34,6 @@ const char* const kSecaoIni = "ConfigPadrao";
 const char* const kChaveIni = "ChaveSistemaTerminal";
 const char* const kErroAutorizacao = "Erro ao validar autorização do terminal: ";
 
-TVelumarServidor& Servidor() {
-    if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
 std::string Sha256Hex(const std::string& bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
     unsigned int len = 0;

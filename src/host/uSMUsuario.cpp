@@ -9,6 +9,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "host/uFonteProvedor.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"

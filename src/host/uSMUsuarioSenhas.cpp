@@ -11,20 +11,12 @@
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
-
-namespace {
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
-
-}  // namespace
 
 // ---- Users and profiles ----
 
@@ -181,7 +173,7 @@ bool TSMUsuario::Clonar(int32_t pIdOrigem, int32_t pPerfilOrigem, int32_t pIdDes
         t.Commit();
         return true;
     } catch (const std::exception& e) {
-        VelumarServidor->LogServidor("ClonarPerfilUsuario: " + Mensagem(e));
+        VelumarServidor->LogServidor("ClonarPerfilUsuario: " + platform::MessageOf(e));
         return false;
     }
 }

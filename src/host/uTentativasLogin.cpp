@@ -49,11 +49,6 @@ std::string EnderecoContado() {
     return ctx->remoteAddress;
 }
 
-TVelumarServidor& Servidor() {
-    if (VelumarServidor == nullptr) throw platform::Exception("Servidor DataSnap não iniciado.");
-    return *VelumarServidor;
-}
-
 // Seconds left of the lock-out of the key; 0 when there is none.
 int64_t SegundosBloqueado(char tipo, const std::string& chave) {
     platform::Query q(Servidor().ConexaoMysqlGravacao());

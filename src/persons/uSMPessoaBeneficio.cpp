@@ -15,7 +15,6 @@
 
 using platform::TDateTime;
 using platform::Variant;
-using pessoa::Servidor;
 using pessoa::TextoOuNulo;
 
 void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {

@@ -1,6 +1,5 @@
-// uSMPessoaComum: what the person module's files share: the service object, a
-// transaction guard on the session's write connection (a savepoint inside a caller's
-// transaction) and the binding of the values the writers store as NULL.
+// uSMPessoaComum: what the person module's files share: the binding of the values the
+// writers store as NULL.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +12,6 @@
 #include "platform/db/Query.h"
 
 namespace pessoa {
-
-inline TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
 
 inline void TextoOuNulo(platform::Param& p, const std::string& v) {
     if (v.empty()) p.Clear(platform::FieldType::String);

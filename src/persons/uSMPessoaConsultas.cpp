@@ -13,7 +13,6 @@
 #include "platform/core/Text.h"
 
 using platform::Variant;
-using pessoa::Servidor;
 
 void TSMPessoa::PublishConsultas(platform::rpc::MethodTable<TSMPessoa>& t) {
     using platform::rpc::Out;

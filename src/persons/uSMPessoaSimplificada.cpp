@@ -12,7 +12,6 @@
 #include "persons/uSMPessoaComum.h"
 
 using platform::TDateTime;
-using pessoa::Servidor;
 using pessoa::TextoOuNulo;
 
 void TSMPessoa::PublishSimplificada(platform::rpc::MethodTable<TSMPessoa>& t) {

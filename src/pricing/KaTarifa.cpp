@@ -4,16 +4,12 @@
 #include "base/KaDialogs.h"
 #include "base/KaUtils.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 
 namespace {
 
 constexpr const char* kTarifaIndisponivel = "Tarifa não disponível para origem x destino.";
-
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
-}
 
 }  // namespace
 
@@ -196,7 +192,7 @@ bool TKaTarifa::Busca() {
     } catch (const std::exception& e) {
         if (FQryTarifa) FQryTarifa->Close();
         // A routine that answered no text at all still says why the sale cannot go on.
-        MsgErro = Mensagem(e).empty() ? kTarifaIndisponivel : Mensagem(e);
+        MsgErro = platform::MessageOf(e).empty() ? kTarifaIndisponivel : platform::MessageOf(e);
         resultado = false;
         if (MostrarMsgErro) throw platform::Exception(MsgErro);
     }

@@ -55,8 +55,7 @@ void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
 
 platform::Connection* TSMDesconto::Conexao() {
     if (FConexao) return FConexao;
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return VelumarServidor->ConexaoMysqlGravacao();
+    return Servidor().ConexaoMysqlGravacao();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "base/KaDialogs.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -32,11 +33,6 @@ std::string Aproveitamento(const std::string& tipo) {
     if (t == "mlaprovmedio") return "Médio";
     if (t == "mlaprovminimo") return "Mínimo";
     return {};
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
 }
 
 void Data(Query& q, const char* nome, platform::TDateTime d, bool nula) {
@@ -156,7 +152,7 @@ platform::Currency TSMDesconto::PrecoPrecificado(const TDescontoBusca& b) {
         t.Commit();
         return preco;
     } catch (const std::exception& e) {
-        throw platform::Exception("Error Message: " + Mensagem(e));
+        throw platform::Exception("Error Message: " + platform::MessageOf(e));
     }
 }
 
@@ -189,7 +185,7 @@ bool TSMDesconto::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
             try {
                 ConsultarRegra(tipo, s, true, destino);
             } catch (const std::exception& e) {
-                if (VelumarServidor) VelumarServidor->InserirLog("Erro Proc_ConsDesconto1: " + Mensagem(e));
+                if (VelumarServidor) VelumarServidor->InserirLog("Erro Proc_ConsDesconto1: " + platform::MessageOf(e));
             }
         };
         if (s.Tipos == "dtEfetivo") regra("Efetivo", s.Efetivo);
@@ -248,7 +244,7 @@ platform::Variant TSMDesconto::VerificarCarregarDesconto(const std::string& Empr
         q = std::make_unique<Query>();
         q->SetConnection(FConexao);
     } else {
-        q = evento::Servidor().CriarADQueryLeitura();
+        q = Servidor().CriarADQueryLeitura();
     }
     q->SetSQL(
         "SELECT * FROM DaRod.DescontoItem WHERE DescontoItem.Empresa = :Empresa "

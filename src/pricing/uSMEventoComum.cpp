@@ -6,6 +6,7 @@
 
 #include "base/KaDialogs.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketBuilder.h"
@@ -14,11 +15,6 @@ namespace evento {
 
 using platform::FieldType;
 using platform::Query;
-
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
 
 std::unique_ptr<Query> Leitura(std::string sql) {
     auto q = Servidor().CriarADQueryLeitura();
@@ -93,8 +89,7 @@ platform::Variant Pacote(Query& q) {
         q.Close();
         return v;
     } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
-        const std::string msg = pe ? pe->Message() : std::string(e.what());
+        const std::string msg = platform::MessageOf(e);
         Servidor().InserirLog(kErroTransporte + msg);
         throw platform::Exception(kErroTransporte + msg);
     }

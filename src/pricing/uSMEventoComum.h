@@ -19,8 +19,6 @@
 
 namespace evento {
 
-TVelumarServidor& Servidor();
-
 // A new query on the session's read (write) connection with its statement set; the
 // caller binds its parameters.
 std::unique_ptr<platform::Query> Leitura(std::string sql);

@@ -32,8 +32,7 @@ void TSMHorarios::OnCreate() {
 void TSMHorarios::OnDestroy() { FMapaLugar.reset(); }
 
 int32_t TSMHorarios::BuscarSeccionamentoId(const std::string& Codigo) {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    auto q = VelumarServidor->CriarADQueryLeitura();
+    auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
     q->ParamByName("Codigo").SetAsString(Codigo);
     q->Open();

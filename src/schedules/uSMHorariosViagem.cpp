@@ -17,15 +17,6 @@ void TSMHorarios::PublishViagem(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("LocalizarViagemPorId", &TSMHorarios::LocalizarViagemPorId, {"Viagem_Id"});
 }
 
-namespace {
-
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
-
-}  // namespace
-
 int32_t TSMHorarios::Viagem_Id(TDateTime pDataHoraSaida, const std::string& pLinha_Codigo) {
     auto q = Servidor().CriarADQueryLeitura();
     // The lowest id among trips leaving together, so the answer is the same every time.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "base/KaScrambler.h"
 #include "base/KaUtils.h"
@@ -129,6 +130,49 @@ TEST_F(ConfigLocalTest, DatabasePasswordsAreStoredScrambled) {
     // A file prepared by the operator with the scrambled text reads as the clear password.
     Put("[ConfigPadrao]\nSenhaLeitura=" + CodificarSenha("operador") + "\n");
     EXPECT_EQ(cfg.GetSSenhaLeitura(), "operador");
+}
+
+// The two connections' coordinates as one value: each field in its own key of its own
+// connection (a write value read as the read one would point the server at the wrong
+// account), the password scrambled as its single setter stores it.
+TEST_F(ConfigLocalTest, ConnectionValuesUseTheKeysOfTheirOwnConnection) {
+    platform::ConnectionParams g;
+    g.Server = "grava.local";
+    g.Port = 3311;
+    g.Database = "VRK";
+    g.UserName = "gravador";
+    g.Password = "s3nh@ g";
+    platform::ConnectionParams l;
+    l.Server = "le.local";
+    l.Port = 3312;
+    l.Database = "VRK_R";
+    l.UserName = "leitor";
+    l.Password = "s3nh@ l";
+    {
+        TConfigLocal cfg(path_);
+        cfg.SetConexaoGravacao(g);
+        cfg.SetConexaoLeitura(l);
+    }
+    TConfigLocal cfg(path_);
+    struct Case {
+        const char* key;
+        std::string stored;
+    } keys[] = {
+        {"ServidorGravacao", "grava.local"}, {"PortaGravacao", "3311"},  {"BancoGravacao", "VRK"},
+        {"UsuarioGravacao", "gravador"},     {"SenhaGravacao", CodificarSenha("s3nh@ g")},
+        {"ServidorLeitura", "le.local"},     {"PortaLeitura", "3312"},   {"BancoLeitura", "VRK_R"},
+        {"UsuarioLeitura", "leitor"},        {"SenhaLeitura", CodificarSenha("s3nh@ l")},
+    };
+    for (const auto& k : keys) EXPECT_EQ(cfg.Ini().ReadString("ConfigPadrao", k.key, "?"), k.stored) << k.key;
+
+    for (const auto& [nome, lido, esperado] :
+         {std::tuple{"gravação", cfg.GetConexaoGravacao(), g}, std::tuple{"leitura", cfg.GetConexaoLeitura(), l}}) {
+        EXPECT_EQ(lido.Server, esperado.Server) << nome;
+        EXPECT_EQ(lido.Port, esperado.Port) << nome;
+        EXPECT_EQ(lido.Database, esperado.Database) << nome;
+        EXPECT_EQ(lido.UserName, esperado.UserName) << nome;
+        EXPECT_EQ(lido.Password, esperado.Password) << nome;
+    }
 }
 
 TEST_F(ConfigLocalTest, PointOfSalePasswordIsHexadecimal) {

@@ -90,16 +90,8 @@ protected:
         ini = std::make_unique<TConfigLocal>(home + "/SvcVelumarServidor.ini");
         TConfigLocal& c = ConfigLocal();  // the process's INI, with the database's coordinates
         ini->SetDatasnapPortaTCP(porta);
-        ini->SetSServidorGravacao(c.GetSServidorGravacao());
-        ini->SetPortaGravacao(c.GetPortaGravacao());
-        ini->SetSBancoGravacao(c.GetSBancoGravacao());
-        ini->SetSUsuarioGravacao(c.GetSUsuarioGravacao());
-        ini->SetSSenhaGravacao(c.GetSSenhaGravacao());
-        ini->SetSServidorLeitura(c.GetSServidorLeitura());
-        ini->SetPortaLeitura(c.GetPortaLeitura());
-        ini->SetSBancoLeitura(c.GetSBancoLeitura());
-        ini->SetSUsuarioLeitura(c.GetSUsuarioLeitura());
-        ini->SetSSenhaLeitura(c.GetSSenhaLeitura());
+        ini->SetConexaoGravacao(c.GetConexaoGravacao());
+        ini->SetConexaoLeitura(c.GetConexaoLeitura());
         ini->SetReinicioForcado(false);
         std::string exe = VELUMAR_SERVER_EXE;
         saida = home + "/saida.txt";

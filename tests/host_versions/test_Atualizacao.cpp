@@ -9,6 +9,7 @@
 
 #include "VersoesTeste.h"
 #include "support/HostTestServer.h"
+#include "platform/core/Base64.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 
@@ -18,23 +19,6 @@ namespace json = boost::json;
 using velumar::test::Cliente;
 using velumar::test::RpcError;
 using velumar::test::RpcReply;
-
-std::string Base64Decodificar(const std::string& s) {
-    static const std::string alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string r;
-    int val = 0, bits = -8;
-    for (char c : s) {
-        const size_t p = alfabeto.find(c);
-        if (p == std::string::npos) break;
-        val = (val << 6) + int(p);
-        bits += 6;
-        if (bits >= 0) {
-            r += char((val >> bits) & 0xFF);
-            bits -= 8;
-        }
-    }
-    return r;
-}
 
 // The bytes of the one "UPDATE" blob parameter of a packed parameter list, after checking
 // the list's shape: [[name, value, field type, parameter kind, size, precision, scale]].
@@ -46,7 +30,10 @@ std::string BytesDoPacote(const json::value& v) {
     EXPECT_EQ(p.at(0), "UPDATE");
     EXPECT_EQ(p.at(2), json::value(15)) << "tipo blob";
     EXPECT_EQ(p.at(3), json::value(1)) << "parâmetro de entrada";
-    return Base64Decodificar(std::string(p.at(1).as_object().at("bytes").as_string()));
+    std::string bytes;
+    EXPECT_TRUE(platform::Base64Decode(std::string(p.at(1).as_object().at("bytes").as_string()), bytes))
+        << "base64 inválido";
+    return bytes;
 }
 
 class AtualizacaoTest : public velumar::test::VersoesTest {

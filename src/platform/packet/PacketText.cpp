@@ -41,8 +41,6 @@ inline bool Digits(std::string_view s, size_t pos, size_t count, unsigned& out) 
     return true;
 }
 
-constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // What AppendEscaped must do with each byte: 0 copy, 1 reference, 2 replace, 3 check UTF-8.
 constexpr std::array<uint8_t, 256> MakeEscapeTable() {
     std::array<uint8_t, 256> t{};
@@ -205,29 +203,6 @@ void AppendCurrency(std::string& out, Currency v) {
     size_t len = 5;
     while (f[len - 1] == '0') --len;
     out.append(f, len);
-}
-
-void AppendBase64(std::string& out, std::string_view bytes) {
-    size_t start = out.size();
-    out.resize(start + (bytes.size() + 2) / 3 * 4);
-    char* o = out.data() + start;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size(), i = 0;
-    for (; i + 3 <= n; i += 3) {
-        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-        *o++ = kB64[v >> 18];
-        *o++ = kB64[(v >> 12) & 63];
-        *o++ = kB64[(v >> 6) & 63];
-        *o++ = kB64[v & 63];
-    }
-    if (i < n) {
-        uint32_t v = uint32_t(p[i]) << 16;
-        if (i + 1 < n) v |= uint32_t(p[i + 1]) << 8;
-        *o++ = kB64[v >> 18];
-        *o++ = kB64[(v >> 12) & 63];
-        *o++ = i + 1 < n ? kB64[(v >> 6) & 63] : '=';
-        *o++ = '=';
-    }
 }
 
 void AppendEscaped(std::string& out, std::string_view s) {
@@ -405,32 +380,6 @@ bool ParseBool(std::string_view s, bool& out) {
     if (same("true") || s == "1" || s == "-1") { out = true; return true; }
     if (same("false") || s == "0") { out = false; return true; }
     return false;
-}
-
-bool DecodeBase64(std::string_view s, std::string& out) {
-    static const auto table = [] {
-        std::array<int8_t, 256> t{};
-        t.fill(-1);
-        for (int i = 0; i < 64; ++i) t[uint8_t(kB64[i])] = int8_t(i);
-        return t;
-    }();
-    out.clear();
-    out.reserve(s.size() / 4 * 3);
-    uint32_t acc = 0;
-    int bits = 0, pad = 0;
-    for (char c : s) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        if (c == '=') { ++pad; continue; }
-        int v = table[uint8_t(c)];
-        if (v < 0 || pad) return false;  // a stray character, or data after padding
-        acc = (acc << 6) | uint32_t(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(char((acc >> bits) & 0xFF));
-        }
-    }
-    return pad <= 2 && bits < 6;
 }
 
 }  // namespace platform::packet_text

@@ -27,7 +27,6 @@ void AppendTime(std::string& out, int64_t msOfDay);      // hh:mm:ssfff
 void AppendInt(std::string& out, int64_t v);
 void AppendDouble(std::string& out, double v, bool single = false);  // shortest exact form
 void AppendCurrency(std::string& out, Currency v);       // "12.5", "-0.0001", "3"
-void AppendBase64(std::string& out, std::string_view bytes);
 // Escapes for an attribute value: & < > " and TAB/CR/LF as references; characters XML
 // cannot carry (other control characters, broken UTF-8) become U+FFFD.
 void AppendEscaped(std::string& out, std::string_view text);
@@ -45,6 +44,5 @@ bool ParseTime(std::string_view s, int64_t& msOfDay);
 // "yyyymmdd" alone or followed by "T" and a time.
 bool ParseDateTime(std::string_view s, double& out);
 bool ParseBool(std::string_view s, bool& out);
-bool DecodeBase64(std::string_view s, std::string& out);
 
 }  // namespace platform::packet_text

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/Base64.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/packet/DataPacket.h"
@@ -149,9 +150,9 @@ void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, co
             break;
         }
         case Kind::Binary:
-            if (auto b = v.Get<Bytes>()) pt::AppendBase64(out, b->data);
-            else if (auto s = v.Get<std::string>()) pt::AppendBase64(out, *s);
-            else pt::AppendBase64(out, v.AsString());
+            if (auto b = v.Get<Bytes>()) out += Base64Encode(b->data);
+            else if (auto s = v.Get<std::string>()) out += Base64Encode(*s);
+            else out += Base64Encode(v.AsString());
             break;
     }
     out.push_back('"');
@@ -458,7 +459,7 @@ Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::stri
             return Variant(TDateTime(d));
         }
         case Kind::Binary:
-            if (!pt::DecodeBase64(s, scratch)) ThrowInvalidDataPacket();
+            if (!Base64Decode(s, scratch)) ThrowInvalidDataPacket();
             return Variant(Bytes{scratch});
     }
     ThrowInvalidDataPacket();

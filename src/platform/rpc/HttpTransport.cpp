@@ -8,9 +8,9 @@
 // hook had its say; an error as {"error": message, "class": class name} with a 4xx/5xx
 // status. The I/O side only reads and writes; the rest runs on the worker pool.
 #include <boost/beast/core.hpp>
-#include <boost/beast/core/detail/base64.hpp>
 #include <boost/beast/http.hpp>
 
+#include "platform/core/Base64.h"
 #include "platform/core/LogSink.h"
 #include "platform/core/Text.h"
 #include "platform/rpc/RestRequest.h"
@@ -34,11 +34,8 @@ bool ParseBasic(std::string_view header, std::string& user, std::string& passwor
     if (header.size() <= scheme.size() || !SameText(header.substr(0, scheme.size()), scheme)) return false;
     std::string_view b64 = header.substr(scheme.size());
     while (!b64.empty() && b64.front() == ' ') b64.remove_prefix(1);
-    namespace base64 = beast::detail::base64;
-    std::string decoded(base64::decoded_size(b64.size()), '\0');
-    auto [written, read] = base64::decode(decoded.data(), b64.data(), b64.size());
-    if (b64.find_first_not_of('=', read) != std::string_view::npos) return false;
-    decoded.resize(written);
+    std::string decoded;
+    if (!Base64Decode(b64, decoded)) return false;
     auto colon = decoded.find(':');
     if (colon == std::string::npos) return false;
     user = decoded.substr(0, colon);

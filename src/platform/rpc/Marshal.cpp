@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include <boost/beast/core/detail/base64.hpp>
 
+#include "platform/core/Base64.h"
 #include "platform/core/Convert.h"
 #include "platform/packet/DataPacket.h"
 
@@ -18,19 +18,9 @@ namespace {
 
 std::string Sv(json::string_view s) { return std::string(s.data(), s.size()); }
 
-std::string Base64Encode(const std::string& bytes) {
-    namespace b64 = boost::beast::detail::base64;
-    std::string out(b64::encoded_size(bytes.size()), '\0');
-    out.resize(b64::encode(out.data(), bytes.data(), bytes.size()));
-    return out;
-}
-
-std::string Base64Decode(const std::string& text) {
-    namespace b64 = boost::beast::detail::base64;
-    std::string out(b64::decoded_size(text.size()), '\0');
-    auto [written, read] = b64::decode(out.data(), text.data(), text.size());
-    if (text.find_first_not_of('=', read) != std::string::npos) throw MarshalError("texto base64 inválido");
-    out.resize(written);
+std::string DecodeBytes(const std::string& text) {
+    std::string out;
+    if (!platform::Base64Decode(text, out)) throw MarshalError("texto base64 inválido");
     return out;
 }
 
@@ -258,7 +248,7 @@ json::value VariantToJson(const Variant& v) {
     case VarType::String: return json::value(json::string_view(*v.Get<std::string>()));
     case VarType::Bytes: {
         json::object o;
-        o["bytes"] = Base64Encode(v.Get<Bytes>()->data);
+        o["bytes"] = platform::Base64Encode(v.Get<Bytes>()->data);
         return o;
     }
     case VarType::Array: {
@@ -304,7 +294,7 @@ Variant VariantFromJson(const json::value& j) {
             }
             if (k == "currency") return Variant(CurrencyFromJson(value));
             if (k == "date") return Variant(DateTimeFromJson(value));
-            if (k == "bytes" && value.is_string()) return Variant(Bytes{Base64Decode(Sv(value.get_string()))});
+            if (k == "bytes" && value.is_string()) return Variant(Bytes{DecodeBytes(Sv(value.get_string()))});
             if (k == "unassigned" && value.is_bool() && value.get_bool()) return Variant();
             if (k == "json") return Variant(std::make_shared<const json::value>(value));
         }

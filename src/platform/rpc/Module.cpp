@@ -58,12 +58,6 @@ DatasetProvider& ServerModule::AddProvider(std::string name, std::unique_ptr<Pro
     return *providers_.back();
 }
 
-DatasetProvider& ServerModule::AddProvider(std::string name, ProviderDefinition definition) {
-    CheckDeclared(declaredProviders_, name);
-    providers_.push_back(std::make_unique<DatasetProvider>(std::move(name), std::move(definition)));
-    return *providers_.back();
-}
-
 DatasetProvider* ServerModule::FindProvider(std::string_view name) {
     for (auto& p : providers_)
         if (SameText(p->Name(), name)) return p.get();

@@ -125,7 +125,6 @@ public:
 
     // Dataset providers of this module.
     DatasetProvider& AddProvider(std::string name, std::unique_ptr<ProviderSource> source);
-    DatasetProvider& AddProvider(std::string name, ProviderDefinition definition);
     DatasetProvider* FindProvider(std::string_view name);
 
     // The provider calls every module answers.

@@ -1,10 +1,9 @@
 // Provider: the dataset providers a server module exposes (DSPParametro, dspUsuario, ...).
 // A client reads rows with get-records and sends its changes back as a delta packet with
 // apply-updates, receiving the rows that failed (reconcile errors). The provider itself
-// only runs the protocol and the owner-data hooks; the data access behind it is a
-// ProviderSource: either one the module builds itself, or one made by the process-wide
-// source factory from the module's SQL or table name (the host installs that factory on
-// top of the database layer; tests install a fake one).
+// only runs the protocol and the owner-data hooks; the data access behind it is the
+// ProviderSource the module gives it (the host's modules build theirs with
+// CriarFonteProvedor; tests give a fake one).
 #pragma once
 
 #include <functional>
@@ -38,27 +37,11 @@ public:
     virtual ApplyUpdatesResult ApplyUpdates(const Variant& delta, int32_t maxErrors) = 0;
 };
 
-// What a module asks the source factory for: its own SQL, or a table to read and update.
-struct ProviderDefinition {
-    std::string sql;           // SELECT the provider reads
-    std::string updateTable;   // table the delta is written to ("" = read only)
-    std::string keyFields;     // key fields of the update table, ";"-separated
-    bool allowCommandText = false;  // may the client send a command text? (refused otherwise)
-};
-
-using ProviderSourceFactory = std::function<std::unique_ptr<ProviderSource>(const ProviderDefinition&)>;
-
-// Installs the process-wide factory (the host does, at start). Without one, a provider
-// defined by SQL raises "Provedor sem acesso a dados configurado." when called.
-void SetProviderSourceFactory(ProviderSourceFactory factory);
-
 class DatasetProvider {
 public:
     DatasetProvider(std::string name, std::unique_ptr<ProviderSource> source);
-    DatasetProvider(std::string name, ProviderDefinition definition);
 
     const std::string& Name() const { return name_; }
-    const ProviderDefinition& Definition() const { return definition_; }
 
     // The module's own hooks around each request; each may read and change the owner data
     // the client sent, which goes back to the client.
@@ -75,7 +58,6 @@ private:
     ProviderSource& Source();
 
     std::string name_;
-    ProviderDefinition definition_;
     std::unique_ptr<ProviderSource> source_;
 };
 

@@ -442,30 +442,29 @@ TEST_F(InProcess, ProvidersServeRecordsAndReportReconcileErrors) {
     EXPECT_EQ(unknown.error.message, "Provedor não encontrado: dspNada");
 }
 
-TEST(Provider, DefinedBySqlUsesTheInstalledFactoryAndRefusesClientSql) {
+TEST(Provider, RefusesClientSqlBeforeItReachesTheSource) {
     struct Recording : ProviderSource {
-        std::string* sql;
-        explicit Recording(std::string* s) : sql(s) {}
+        int* calls;
+        explicit Recording(int* c) : calls(c) {}
         Variant GetRecords(const GetRecordsRequest&, int32_t& recsOut) override {
+            ++*calls;
             recsOut = 0;
             return Variant(std::shared_ptr<const DataPacket>(FakeSource::Rows(0)));
         }
         ApplyUpdatesResult ApplyUpdates(const Variant&, int32_t) override { return {}; }
     };
-    std::string seenSql;
-    DatasetProvider p("DSPParametro", ProviderDefinition{"SELECT * FROM Parametro", "Parametro", "Id"});
+    int calls = 0;
+    DatasetProvider p("DSPParametro", std::make_unique<Recording>(&calls));
     int32_t recs = -1;
     Variant owner;
-    SetProviderSourceFactory(nullptr);
-    EXPECT_THROW(p.GetRecords({}, recs, owner), Exception);
-    SetProviderSourceFactory([&](const ProviderDefinition& d) {
-        seenSql = d.sql;
-        return std::make_unique<Recording>(&seenSql);
-    });
     EXPECT_EQ(p.GetRecords({}, recs, owner).AsPacket()->RowCount(), 0u);
-    EXPECT_EQ(seenSql, "SELECT * FROM Parametro");
+    EXPECT_EQ(calls, 1);
     GetRecordsRequest clientSql;
     clientSql.commandText = "DELETE FROM Parametro";
     EXPECT_THROW(p.GetRecords(clientSql, recs, owner), Exception);
-    SetProviderSourceFactory(nullptr);
+    EXPECT_EQ(calls, 1);
+
+    // A provider given no source answers with an error, not a crash.
+    DatasetProvider vazio("dspVazio", nullptr);
+    EXPECT_THROW(vazio.GetRecords({}, recs, owner), Exception);
 }

@@ -11,10 +11,10 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/core/detail/base64.hpp>
 #include <boost/beast/http.hpp>
 
 #include "TestModule.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Text.h"
 #include "platform/rpc/Server.h"
 #include "support/RpcClient.h"
@@ -41,10 +41,7 @@ struct HttpReply {
 };
 
 std::string Basic(const std::string& user, const std::string& password) {
-    std::string plain = user + ":" + password;
-    std::string out(beast::detail::base64::encoded_size(plain.size()), '\0');
-    out.resize(beast::detail::base64::encode(out.data(), plain.data(), plain.size()));
-    return "Basic " + out;
+    return "Basic " + platform::Base64Encode(user + ":" + password);
 }
 
 HttpReply HttpCall(uint16_t port, http::verb verb, const std::string& target, const std::string& body = "",

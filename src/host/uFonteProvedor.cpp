@@ -1,5 +1,5 @@
-// uSMUsuarioProvedores: the data access behind the user module's dataset providers (see
-// uSMUsuario.h). Rows go out as the service object's query packet. A delta comes back as
+// uFonteProvedor: the data access behind the host modules' dataset providers (see
+// uFonteProvedor.h). Rows go out as the service object's query packet. A delta comes back as
 // INSERT, UPDATE and DELETE statements on the provider's table, with quoted names and
 // every value bound; an update or delete finds its row by the provider's where-fields
 // (their original values), and one that finds no row, or several where the provider
@@ -8,13 +8,16 @@
 // behind; more failures than the client's maximum undo every change. Unless the provider
 // says otherwise, only an administrator's session sends changes (users, profiles,
 // permissions and parameters are what these providers keep).
+#include "host/uFonteProvedor.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/uSMContainer.h"
-#include "host/uSMUsuario.h"
+#include "host/uSMUsuario.h"  // TSMUsuario::ExigirAdministrador
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
@@ -27,11 +30,6 @@ constexpr const char* kMsgRegistroNaoEncontrado = "Record not found or changed b
 constexpr const char* kMsgVariosRegistros = "Update affected more than one record.";
 
 std::string Nome(const std::string& campo) { return "`" + campo + "`"; }
-
-std::string Mensagem(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
 
 class TFonteProvedor : public platform::rpc::ProviderSource {
 public:
@@ -86,7 +84,7 @@ public:
                 std::vector<Variant> linha;
                 for (size_t f = 0; f < p->FieldCount(); ++f) linha.push_back(p->NewValue(mudanca, f));
                 linha.emplace_back(int64_t(numero));
-                linha.emplace_back(platform::CharSubstr(Mensagem(e), 0, 255));
+                linha.emplace_back(platform::CharSubstr(platform::MessageOf(e), 0, 255));
                 erros->AppendRow(std::move(linha), mudanca.Kind);
                 if (maxErrors >= 0 && r.errorCount > maxErrors) break;
             }
