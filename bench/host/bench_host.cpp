@@ -37,7 +37,7 @@ public:
     static void Publish(platform::rpc::MethodTable<TSMBench>& t) { t.Publish("Eco", &TSMBench::Eco, {"t"}); }
 };
 
-TVelumarServidor& Servidor() {
+TVelumarServidor& ServidorDoBench() {
     static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench", [](TVelumarServidor& s) {
         // Every client comes from 127.0.0.1 and none logs in: the per-address cap on calls
         // before login would end the TCP run at its 3000th call.
@@ -202,7 +202,7 @@ void BM_RestContraBeast(benchmark::State& state) {
 }
 
 void BM_Tcp(benchmark::State& state) {
-    const uint16_t porta = Servidor().PortaTCPEscuta();
+    const uint16_t porta = ServidorDoBench().PortaTCPEscuta();
     Rodar(state, kClientes, [porta](std::barrier<>& largada, std::vector<double>& lat) {
         velumar::test::RpcClient c;
         c.Open("127.0.0.1", porta);
@@ -217,7 +217,7 @@ void BM_Tcp(benchmark::State& state) {
 }
 
 void BM_Rest(benchmark::State& state) {
-    const uint16_t porta = Servidor().PortaHTTPEscuta();
+    const uint16_t porta = ServidorDoBench().PortaHTTPEscuta();
     const std::string auth = AutorizacaoWeb();
     Rodar(state, kClientes, [porta, auth](std::barrier<>& largada, std::vector<double>& lat) {
         ClienteRest(porta, kAlvo, auth, kChamadas, largada, lat);

@@ -23,7 +23,7 @@ namespace {
 
 using namespace velumar::bench;
 
-TVelumarServidor& Servidor() {
+TVelumarServidor& ServidorDoBench() {
     static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_pricing", [](TVelumarServidor&) {});
     return *srv;
 }
@@ -37,7 +37,7 @@ struct Sessao {
 };
 
 void BM_ImpostosPorPoltrona(benchmark::State& state) {
-    Servidor();
+    ServidorDoBench();
     Sessao sessao;
     auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
     platform::Currency tarifa(100);
@@ -73,9 +73,9 @@ void BM_ImpostosPorPoltronaNus(benchmark::State& state) {
 }
 
 void BM_ComandoSimples(benchmark::State& state) {
-    Servidor();
+    ServidorDoBench();
     Sessao sessao;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ServidorDoBench().CriarADQueryLeitura();
     for (auto _ : state) {
         q->Open("SELECT 1");
         benchmark::DoNotOptimize(q->Fields(0).AsInteger());

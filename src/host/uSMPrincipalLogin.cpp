@@ -15,6 +15,7 @@
 // administrator) leaves its session the grant to set a new one (uPrincipal.h). The
 // session packets are answered only for the session's own user.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/KaScrambler.h"
@@ -264,17 +265,21 @@ bool TSMPrincipal::VerificaLoginNew(const std::string& pUsuario, const std::stri
 
 namespace {
 
-// The common run of VerificaLoginNew2 and VerificaLoginNew3; `informaSenhaIncorreta`
-// tells the wrong password apart from an unknown login (VerificaLoginNew3).
-bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::string& pMsg,
-                   Variant& Sessao, bool informaSenhaIncorreta) {
-    pMsg.clear();
-    LimparPrincipalAtual();
-    if (std::string recusa = VerificarTentativaLogin(pUsuario, pSenha); !recusa.empty()) {
-        pMsg = recusa;
-        return false;
-    }
+// The user a login and password name, as the full logins read it.
+struct Credenciais {
+    int32_t UsuarioId = 0;
+    std::string LoginArmazenado;
+    bool Ativo = false;
+    bool NaoExpira = false;
+    int32_t SeccionamentoId = 0;
+    std::string SeccionamentoCodigo;
+};
 
+// The user whose login and password these are, counted as a login's success; nothing
+// when they match no user, counted as a failure, with the refusal in pMsg (a wrong
+// password told apart from an unknown login only when `informaSenhaIncorreta`).
+std::optional<Credenciais> ConferirCredenciais(const std::string& pUsuario, const std::string& pSenha,
+                                               bool informaSenhaIncorreta, std::string& pMsg) {
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, Usuarios.Login, "
@@ -286,20 +291,42 @@ bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::
     q->ParamByName("Senha").SetAsString(SenhaArmazenada(pSenha));
     q->Open();
     if (q->RecordCount() == 0) {
-        // The session packet goes back only to whoever gave the password.
         const bool existe = LoginExiste(pUsuario);
         RegistrarFalhaLogin(pUsuario, existe ? "senha incorreta" : "usuário desconhecido");
         pMsg = informaSenhaIncorreta && existe ? std::string(kMsgSenhaIncorreta) : kMsgNaoCadastrado + pUsuario;
-        return false;
+        return std::nullopt;
     }
     RegistrarSucessoLogin(pUsuario);
-    const int32_t usuarioId = q->FieldByName("IdUser").AsInteger();
-    const std::string loginArmazenado = q->FieldByName("Login").AsString();
-    const bool ativo = q->FieldByName("Ativo").AsInteger() == 1;
-    const bool naoExpira = q->FieldByName("NaoExpirarSenha").AsInteger() == 1;
-    const int32_t seccionamentoId = q->FieldByName("Seccionamento_Id").AsInteger();
-    const std::string seccionamentoCodigo = q->FieldByName("Seccionamento_Codigo").AsString();
-    q->Close();
+    Credenciais c;
+    c.UsuarioId = q->FieldByName("IdUser").AsInteger();
+    c.LoginArmazenado = q->FieldByName("Login").AsString();
+    c.Ativo = q->FieldByName("Ativo").AsInteger() == 1;
+    c.NaoExpira = q->FieldByName("NaoExpirarSenha").AsInteger() == 1;
+    c.SeccionamentoId = q->FieldByName("Seccionamento_Id").AsInteger();
+    c.SeccionamentoCodigo = q->FieldByName("Seccionamento_Codigo").AsString();
+    return c;
+}
+
+// The common run of VerificaLoginNew2 and VerificaLoginNew3; `informaSenhaIncorreta`
+// tells the wrong password apart from an unknown login (VerificaLoginNew3).
+bool LoginAnterior(const std::string& pUsuario, const std::string& pSenha, std::string& pMsg,
+                   Variant& Sessao, bool informaSenhaIncorreta) {
+    pMsg.clear();
+    LimparPrincipalAtual();
+    if (std::string recusa = VerificarTentativaLogin(pUsuario, pSenha); !recusa.empty()) {
+        pMsg = recusa;
+        return false;
+    }
+
+    // The session packet goes back only to whoever gave the password.
+    const std::optional<Credenciais> cred = ConferirCredenciais(pUsuario, pSenha, informaSenhaIncorreta, pMsg);
+    if (!cred) return false;
+    const int32_t usuarioId = cred->UsuarioId;
+    const std::string& loginArmazenado = cred->LoginArmazenado;
+    const bool ativo = cred->Ativo;
+    const bool naoExpira = cred->NaoExpira;
+    const int32_t seccionamentoId = cred->SeccionamentoId;
+    const std::string& seccionamentoCodigo = cred->SeccionamentoCodigo;
 
     Sessao = PacoteSessao(TipoPacote::Usuario, pUsuario, {});
 
@@ -363,30 +390,15 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
     const int32_t diaLimite = ParametroGlobal().AsInteger("PrazoLimiteEmDiasParaAcessoTerceiroVencido");
 
     // 2. User and password.
+    const std::optional<Credenciais> cred = ConferirCredenciais(pUsuario, pSenha, true, pMsg);
+    if (!cred) return false;
+    const int32_t usuarioId = cred->UsuarioId;
+    const std::string& loginArmazenado = cred->LoginArmazenado;
+    const bool ativo = cred->Ativo;
+    const bool naoExpira = cred->NaoExpira;
+    const int32_t seccionamentoId = cred->SeccionamentoId;
+    const std::string& seccionamentoCodigo = cred->SeccionamentoCodigo;
     auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
-        "SELECT IF(Usuarios.Ativo, 1, 0) AS Ativo, Usuarios.IdUser, Usuarios.Login, "
-        "IF(Usuarios.NaoExpirarSenha, 1, 0) AS NaoExpirarSenha, Seccionamento.Id AS Seccionamento_Id, "
-        "Seccionamento.Codigo AS Seccionamento_Codigo FROM Usuarios "
-        "LEFT JOIN Seccionamento ON Seccionamento.Id = Usuarios.Seccionamento_Id "
-        "WHERE Usuarios.Login = :Login AND Usuarios.Senha = BINARY :Senha");
-    q->ParamByName("Login").SetAsString(pUsuario);
-    q->ParamByName("Senha").SetAsString(SenhaArmazenada(pSenha));
-    q->Open();
-    if (q->RecordCount() == 0) {
-        const bool existe = LoginExiste(pUsuario);
-        RegistrarFalhaLogin(pUsuario, existe ? "senha incorreta" : "usuário desconhecido");
-        pMsg = existe ? std::string(kMsgSenhaIncorreta) : kMsgNaoCadastrado + pUsuario;
-        return false;
-    }
-    RegistrarSucessoLogin(pUsuario);
-    const int32_t usuarioId = q->FieldByName("IdUser").AsInteger();
-    const std::string loginArmazenado = q->FieldByName("Login").AsString();
-    const bool ativo = q->FieldByName("Ativo").AsInteger() == 1;
-    const bool naoExpira = q->FieldByName("NaoExpirarSenha").AsInteger() == 1;
-    const int32_t seccionamentoId = q->FieldByName("Seccionamento_Id").AsInteger();
-    const std::string seccionamentoCodigo = q->FieldByName("Seccionamento_Codigo").AsString();
-    q->Close();
     if (seccionamentoId == 0) pMsg = "Atenção: Seccionamento não cadastrado para o usuário do sistema: " + pUsuario;
     if (loginPorTerminal) {
         // A row whose latest status is the one a change of disk serial leaves waits for

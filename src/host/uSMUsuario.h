@@ -20,8 +20,8 @@
 // to a maximum length and scanned by hand before the SQL filter validator rebuilds them.
 //
 // The code is split by topic: uSMUsuario.cpp (method table, life cycle, who acts,
-// permission reads and writes, history), uSMUsuarioSenhas.cpp (profiles, clones,
-// passwords, BP-e series) and uSMUsuarioProvedores.cpp (the providers' data access).
+// permission reads and writes, history) and uSMUsuarioSenhas.cpp (profiles, clones,
+// passwords, BP-e series); the providers' data access is the host's uFonteProvedor.
 #pragma once
 
 #include <cstdint>

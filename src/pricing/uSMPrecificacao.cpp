@@ -12,6 +12,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -34,16 +35,6 @@ void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
 }
 
 namespace precificacao {
-
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
-
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
-}
 
 void LogPrecificacao(const std::string& texto) {
     if (VelumarServidor) VelumarServidor->LogPrecificacao(texto);
@@ -126,7 +117,7 @@ void TSMPrecificacao::BuscarRegraPrecificacao(TConsPrecificacaoV2& c) {
     } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Exception*>(&e);
         const std::string forma = pe ? pe->ClassName() + ": " + pe->Message() : std::string(e.what());
-        throw platform::Exception("Erro ao consultar precificação: " + Mensagem(e) + " - " + forma);
+        throw platform::Exception("Erro ao consultar precificação: " + platform::MessageOf(e) + " - " + forma);
     }
     const Currency zero;
     c.Precificacao_Id = 0;
@@ -197,7 +188,7 @@ bool Existe(Query& q, const std::string& nome) {
         if (q.IsEmpty()) throw platform::Exception("Consulta sem resultado.");
         return q.FieldByName("ExistePrecificacao").AsInteger() == 1;
     } catch (const std::exception& e) {
-        LogPrecificacao(nome + ": " + Mensagem(e));
+        LogPrecificacao(nome + ": " + platform::MessageOf(e));
         throw;
     }
 }
@@ -218,7 +209,7 @@ bool TSMPrecificacao::VerificaSeExistePrecificacao(TConsPrecificacaoV2& c) {
         q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
         q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
     } catch (const std::exception& e) {
-        LogPrecificacao("VerificaSeExistePrecificacao: " + Mensagem(e));
+        LogPrecificacao("VerificaSeExistePrecificacao: " + platform::MessageOf(e));
         throw;
     }
     q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
@@ -243,7 +234,7 @@ bool TSMPrecificacao::VerificaSeExistePrecificacaoZozidIdoz(TConsPrecificacaoV2&
         q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
         q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
     } catch (const std::exception& e) {
-        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdoz: " + Mensagem(e));
+        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdoz: " + platform::MessageOf(e));
         throw;
     }
     q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
@@ -278,7 +269,7 @@ void TSMPrecificacao::VerificaSeExistePrecificacaoZozidIdozV1(TConsPrecificacaoV
         c.RegraAproveitamento = q.FieldByName("ExisteRegraDeAproveitamento").AsInteger() == 1;
         c.Precificacao_Id = q.FieldByName("Id").AsInteger();
     } catch (const std::exception& e) {
-        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdozV1: " + Mensagem(e));
+        LogPrecificacao("VerificaSeExistePrecificacaoZozidIdozV1: " + platform::MessageOf(e));
     }
 }
 
@@ -294,7 +285,7 @@ std::string TSMPrecificacao::ConsPrecificacaoPoltronaTipo(int32_t iViagem_Id, in
         q.Open();
         return q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
     } catch (const std::exception& e) {
-        LogPrecificacao("ConsPrecificacaoPoltronaTipo: " + Mensagem(e));
+        LogPrecificacao("ConsPrecificacaoPoltronaTipo: " + platform::MessageOf(e));
         throw;
     }
 }
@@ -308,7 +299,7 @@ platform::Variant TSMPrecificacao::PrecificacaoPoltronaTipo(int32_t iViagem_Id, 
     try {
         q.Open();
     } catch (const std::exception& e) {
-        LogPrecificacao("PrecificacaoPoltronaTipo: " + Mensagem(e));
+        LogPrecificacao("PrecificacaoPoltronaTipo: " + platform::MessageOf(e));
         throw;
     }
     return Servidor().ResultOleVariantQuery(q);
@@ -332,7 +323,7 @@ bool TSMPrecificacao::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrec
         q.ExecSQL();
         return true;
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao gravar memória de cálculo precificação! " + Mensagem(e));
+        throw platform::Exception("Erro ao gravar memória de cálculo precificação! " + platform::MessageOf(e));
     }
 }
 

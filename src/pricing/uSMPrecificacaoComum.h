@@ -1,11 +1,10 @@
 // uSMPrecificacaoComum: what the files of the pricing module share (private to src/pricing):
-// the service object, error texts, the price-list entries (a key left-filled with "0" to
+// the pricing log, the price-list entries (a key left-filled with "0" to
 // two characters, "=" and the amount through the money mask, entries joined by ";") and
 // the occupancy class names.
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "host/uSMContainer.h"
@@ -13,8 +12,6 @@
 
 namespace precificacao {
 
-TVelumarServidor& Servidor();
-std::string Mensagem(const std::exception& e);
 // The pricing log of the service object (nothing outside a running server).
 void LogPrecificacao(const std::string& texto);
 

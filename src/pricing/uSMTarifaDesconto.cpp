@@ -14,6 +14,7 @@
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -61,11 +62,6 @@ std::unique_ptr<platform::Query> TSMTarifa::QueryLeitura(const std::string& sql)
 }
 
 namespace {
-
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
-}
 
 // To the cent, halves away from zero, exactly on the currency's four decimals.
 Currency Centavos(Currency c) {
@@ -196,7 +192,7 @@ bool TSMTarifa::BuscarTarifa(const TTarifaClass& TarifaIn, std::unique_ptr<TTari
         return true;
     } catch (const std::exception& e) {
         // The sale paths read why there is no fare in FMsgErro.
-        if (o.FMsgErro.empty()) o.FMsgErro = Mensagem(e);
+        if (o.FMsgErro.empty()) o.FMsgErro = platform::MessageOf(e);
         return false;
     } catch (...) {
         return false;
@@ -225,7 +221,7 @@ bool BaseTarifa(TKaTarifa& k, platform::Connection* conexao, TDateTime dataOpera
         k.MostrarMsgErro = t.MostrarMsgErro;
         return k.Busca();
     } catch (const std::exception& e) {
-        throw platform::Exception(Mensagem(e));
+        throw platform::Exception(platform::MessageOf(e));
     }
 }
 
@@ -288,7 +284,7 @@ bool TSMTarifa::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
         k.Limpar();
         return achou;
     } catch (const std::exception& e) {
-        throw platform::Exception(Mensagem(e));
+        throw platform::Exception(platform::MessageOf(e));
     }
 }
 
@@ -381,7 +377,7 @@ bool TSMTarifa::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
         k.Limpar();
         return achou;
     } catch (const std::exception& e) {
-        throw platform::Exception(Mensagem(e));
+        throw platform::Exception(platform::MessageOf(e));
     }
 }
 

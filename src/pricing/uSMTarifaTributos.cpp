@@ -10,6 +10,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
@@ -31,11 +32,6 @@ void TSMTarifa::PublishTributos(platform::rpc::MethodTable<TSMTarifa>& t) {
 }
 
 namespace {
-
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
-}
 
 // An agency code as the agencies are stored: four characters, "0" on the left.
 std::string CodigoAgencia(const std::string& codigo) {
@@ -130,7 +126,7 @@ Currency TSMTarifa::ConsultarSeguroViagem(int32_t pViagem_Id, int32_t pAgenciaEm
     try {
         q->Open();
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao consultar seguro viagem: " + Mensagem(e));
+        throw platform::Exception("Erro ao consultar seguro viagem: " + platform::MessageOf(e));
     }
     return Moeda(*q);
 }

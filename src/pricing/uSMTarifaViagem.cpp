@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
 
@@ -30,11 +31,6 @@ constexpr const char* kPartidas =
     " and viagem.datasaida = :pDataSaida"
     " and upper(horario.sentido) = upper(:pSentido)";
 
-std::string Mensagem(const std::exception& e) {
-    if (const auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
-    return e.what();
-}
-
 }  // namespace
 
 std::string TSMTarifa::getHorarios(const std::string& pLinha, const std::string& pSentido,
@@ -49,7 +45,7 @@ std::string TSMTarifa::getHorarios(const std::string& pLinha, const std::string&
         q->Open();
         return q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao consultar horários: " + Mensagem(e));
+        throw platform::Exception("Erro ao consultar horários: " + platform::MessageOf(e));
     }
 }
 
@@ -68,7 +64,7 @@ int32_t TSMTarifa::IdPartida(const char* coluna, const char* prefixo, const std:
         return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
     } catch (const std::exception& e) {
         if (!prefixo) throw;
-        throw platform::Exception(prefixo + Mensagem(e));
+        throw platform::Exception(prefixo + platform::MessageOf(e));
     }
 }
 
