@@ -13,6 +13,7 @@
 #include "base/uTipo_Horario.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlFilter.h"
@@ -50,11 +51,6 @@ void TSMHorarios::PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t) {
 
 namespace {
 
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
-
 constexpr const char* kErroTransporte = "Erro ao transportar ResultOleVariant: ";
 
 // The packet of a bound read query, with the field-list rule and the failure of the
@@ -70,8 +66,7 @@ Variant PacoteLeitura(platform::Query& q) {
         if (!q.Active()) q.Open();
         return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromDataSet(q, regra)));
     } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
-        const std::string msg = pe ? pe->Message() : std::string(e.what());
+        const std::string msg = platform::MessageOf(e);
         Servidor().InserirLog(kErroTransporte + msg);
         throw platform::Exception(kErroTransporte + msg);
     }
@@ -229,9 +224,7 @@ bool TSMHorarios::ConsultarClasseTarifaria(TDateTime pDataEmissao, int32_t pLinh
     try {
         q->Open();
     } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
-        throw platform::Exception("Problemas ao consultar classe tarifária: " +
-                                  (pe ? pe->Message() : std::string(e.what())));
+        throw platform::Exception("Problemas ao consultar classe tarifária: " + platform::MessageOf(e));
     }
     if (q->IsEmpty()) {
         ClasseTarifaria.reset();

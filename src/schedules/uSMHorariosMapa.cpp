@@ -62,11 +62,6 @@ namespace {
 
 enum class Versao { Base, New, Precificacao, Precificacao_v2, OperacaoSimultanea, V2 };
 
-TVelumarServidor& Servidor() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return *VelumarServidor;
-}
-
 PacketField Texto(const char* nome, int tamanho) {
     PacketField f;
     f.Name = nome;
