@@ -43,7 +43,7 @@ platform::ConnectionParams DbParams() {
     return p;
 }
 
-TVelumarServidor& Servidor() {
+TVelumarServidor& ServidorDoBench() {
     static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_persons", [](TVelumarServidor&) {});
     return *srv;
 }
@@ -53,7 +53,7 @@ velumar::test::RpcClient& Cliente() {
     static velumar::test::RpcClient c;
     static bool aberto = false;
     if (!aberto) {
-        c.Open("127.0.0.1", Servidor().PortaTCPEscuta());
+        c.Open("127.0.0.1", ServidorDoBench().PortaTCPEscuta());
         c.Connect(velumar::test::RpcClient::TerminalProperties("1"));
         platform::rpc::Principal p;
         p.Usuario_Id = 3002;
@@ -61,7 +61,7 @@ velumar::test::RpcClient& Cliente() {
         p.Seccionamento_Id = 1;
         p.Seccionamento_Codigo = "0001";
         p.Terminal_Id = 1;
-        Servidor().DSServer()->Sessions().Find(c.SessionName())->SetPrincipal(p);
+        ServidorDoBench().DSServer()->Sessions().Find(c.SessionName())->SetPrincipal(p);
         aberto = true;
     }
     return c;
@@ -113,7 +113,7 @@ void BM_Busca(benchmark::State& state) {
 }
 
 void BM_Provedor(benchmark::State& state) {
-    auto sessao = Servidor().DSServer()->Sessions().Find(Cliente().SessionName());
+    auto sessao = ServidorDoBench().DSServer()->Sessions().Find(Cliente().SessionName());
     platform::rpc::RequestContext ctx;
     ctx.transport = platform::rpc::TransportKind::Tcp;
     platform::rpc::CallScope escopo(sessao.get(), &ctx);

@@ -15,7 +15,6 @@
 #include "platform/packet/DataPacket.h"
 
 using platform::Variant;
-using pessoa::Servidor;
 
 // ---- The statement check ----
 

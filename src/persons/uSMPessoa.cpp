@@ -48,7 +48,7 @@ void TSMPessoa::OnCreate() {
     // are written back located by their key.
     TDefinicaoProvedor dependentes;
     dependentes.Consulta = [this](const Variant&) {
-        auto q = pessoa::Servidor().CriarADQueryGravacao();
+        auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(" SELECT * FROM PessoaDependente WHERE PessoaFisica_Id = :PessoaFisica_Id");
         q->ParamByName("PessoaFisica_Id").SetAsInteger(FDependentes_PessoaFisica_Id);
         return q;

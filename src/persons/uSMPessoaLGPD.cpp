@@ -16,11 +16,11 @@
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 
 using platform::Variant;
-using pessoa::Servidor;
 
 void TSMPessoa::PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("ExcluirCadastroPessoa", &TSMPessoa::ExcluirCadastroPessoa, {"iPessoa_Id", "iUsuario_Id"});
@@ -201,9 +201,7 @@ std::string FalhaFidelidade(const std::exception& e) {
         if (h->Kind() == platform::net::HttpErrorKind::Timeout) return "Timeout trying to connect";
         if (h->Kind() == platform::net::HttpErrorKind::Connect) return std::string("Socket Error: 0 ") + e.what();
     }
-    std::string classe = "Exception";
-    if (auto p = dynamic_cast<const platform::Exception*>(&e)) classe = p->ClassName();
-    return "Error: [" + classe + "] " + e.what();
+    return "Error: [" + platform::ClassNameOf(e) + "] " + e.what();
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 using platform::TDateTime;
 using platform::Variant;
-using pessoa::Servidor;
 
 void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("InsereAlteraPassageiro", &TSMPessoa::InsereAlteraPassageiro, {"Passageiro"});

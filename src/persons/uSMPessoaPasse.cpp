@@ -20,7 +20,6 @@
 
 using platform::TDateTime;
 using platform::Variant;
-using pessoa::Servidor;
 using platform::rpc::Out;
 
 void TSMPessoa::PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t) {

@@ -22,7 +22,6 @@
 #include "platform/net/HttpClient.h"
 
 using platform::TDateTime;
-using pessoa::Servidor;
 namespace json = boost::json;
 
 inline constexpr const char* kMsgCPFInvalido = "CPF informado é inválido";
