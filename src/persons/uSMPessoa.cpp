@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/KaUtils.h"
-#include "host/uSMUsuario.h"
+#include "host/uFonteProvedor.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
 
