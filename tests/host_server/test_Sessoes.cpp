@@ -121,18 +121,18 @@ TEST_F(HostTest, CredenciaisWebNovasValemJaEAsAntigasCaemAoEsquecer) {
     ParametrosWeb web("webteste", "segredo-teste");
     const uint16_t porta = srv->PortaHTTPEscuta();
     const std::string alvo = "/datasnap/rest/TSMTesteHost/Eco/abc";
-    ASSERT_EQ(HttpGet(porta, alvo, Basic("webteste", "segredo-teste")).status, 200);
+    ASSERT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webteste", "segredo-teste")).Status, 200);
     // Changed in the database: callers with the new credentials pass at once, though the
     // old ones were read a moment ago.
     web.Definir("webnovo", "segredo-novo");
-    EXPECT_EQ(HttpGet(porta, alvo, Basic("webnovo", "segredo-novo")).status, 200);
-    EXPECT_EQ(HttpGet(porta, alvo, Basic("webteste", "segredo-teste")).status, 401);
+    EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webnovo", "segredo-novo")).Status, 200);
+    EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webteste", "segredo-teste")).Status, 401);
     // What a write through DSPParametro does: the old credentials stop at the next request.
-    ASSERT_EQ(HttpGet(porta, alvo, Basic("webnovo", "segredo-novo")).status, 200);
+    ASSERT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webnovo", "segredo-novo")).Status, 200);
     web.Definir("webteste", "segredo-teste");
     srv->EsquecerCredenciaisWeb();
-    EXPECT_EQ(HttpGet(porta, alvo, Basic("webnovo", "segredo-novo")).status, 401);
-    EXPECT_EQ(HttpGet(porta, alvo, Basic("webteste", "segredo-teste")).status, 200);
+    EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webnovo", "segredo-novo")).Status, 401);
+    EXPECT_EQ(HttpGetSemTrava(porta, alvo, BasicAuth("webteste", "segredo-teste")).Status, 200);
 }
 
 TEST_F(HostTest, RestDevolveOValorSemALista) {
