@@ -20,6 +20,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
+#include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
@@ -67,7 +68,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
     {"DSCarteiraDigital", "TSMCarteiraDigital", nullptr},
     {"DSCVendas", "TSMVendas", RegistrarModulo<TSMVendas>},
-    {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", nullptr},
+    {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", RegistrarModulo<TSMPrecificacaoZozidIdoz>},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
     {"DSCashBack", "TSMCashBack", nullptr},
     {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},

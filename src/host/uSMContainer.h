@@ -240,6 +240,17 @@ public:
                                      const std::string& pAgenciaEmitente);
     std::string RetornaOrgaoReguladorPassagem(int32_t pPassagem_Id);
 
+    // ---- Sale look-ups (uSMContainerVendas.cpp) ----
+    // The confirmed promotional sale rule of that id joined to its ticket type, as a data
+    // packet (integer PermitirDescontoFaixaEtaria, PermitirAplicarDesconto, DescontoTipo,
+    // IncluirTaxaEmbarque, IncluirSeguro, IncluirPedagio, IncluirOutros, the amount or
+    // percentage DescontoValor and the text BilheteMensagem); no row when there is none.
+    platform::Variant VendaBilheteAcaoPromocional(int32_t pVendaBilhete_Id);
+    // The same statement bound on a query of the given connection and opened, for the
+    // callers in process that read its first row.
+    static void AbrirVendaBilheteAcaoPromocional(platform::Query& q, platform::Connection* c,
+                                                 int32_t pVendaBilhete_Id);
+
     // ---- Transports, authentication and session bookkeeping ----
     // A web caller passes with the web user and password parameters. A request that
     // matches them as read within the last second is not checked against the database

@@ -30,6 +30,9 @@ void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
               {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"});
     t.Publish("PrecificacaoPoltronaTipo", &TSMPrecificacao::PrecificacaoPoltronaTipo,
               {"iViagem_Id", "iSeccionamento_Id_Embarque"});
+    t.Publish("BuscarTarifaDescontoV1", &TSMPrecificacao::BuscarTarifaDescontoV1,
+              {"TarifaV1", "bPrecificacaoZozididoz"});
+    t.Publish("BuscarTarifaDesconto", &TSMPrecificacao::BuscarTarifaDesconto, {"TarifaV2"});
     t.Publish("GravarMemoriaDeCalculo", &TSMPrecificacao::GravarMemoriaDeCalculo,
               {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"});
 }

@@ -80,17 +80,22 @@ private:
     platform::Connection* Leitura();
     int32_t SeccionamentoId(const std::string& codigo, bool limite);
 
-    // Pipeline pieces (one TTarifaV2 code path serves both forms; `forma2` tells them apart).
-    bool Pipeline(TTarifaV2& t, bool v1, bool permitirZozidIdoz);
+    // Pipeline pieces. One code path serves both forms: v1 is the first form's fare object
+    // (nullptr in the second form, whose TTarifaV2 lacks the V1 fields).
+    bool Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidIdoz);
     void TarifaBase(TTarifaV2& t);
-    Currency PrecoZozidIdoz(TTarifaV2& t, const TConsPrecificacaoV2& c);
+    int32_t TipoVeiculoId(const std::string& categoria);
+    void SeatTypeRoutine(int32_t viagem, const std::string& embarque);
+    Currency PrecoZozidIdoz(TTarifaV2& t, const TConsPrecificacaoV2& c, TTarifaV1* v1);
     Currency PrecoProprio(TTarifaV2& t, const TConsPrecificacaoV2& c, bool forma2);
     void PercentuaisPoltrona(TTarifaV2& t, const TConsPrecificacaoV2& c);
     void CaminhoRegraDesconto(TTarifaV2& t, bool forma2);
-    void BeneficiosDO(TTarifaV2& t, bool dinamico, bool forma2);
+    // Passenger benefits after a priced fare: `dinamico` takes the outside-service variant's
+    // percentage bases, `dispensas` waives the charges a promotional action includes.
+    void BeneficiosDO(TTarifaV2& t, bool dinamico, bool dispensas);
     void BeneficiosR(TTarifaV2& t, bool forma2);
     bool BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV2& c, int32_t embarque, int32_t desembarque);
-    int32_t PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, int32_t semLinha);
+    int32_t PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, int32_t padrao);
 
     platform::Connection* FConexao = nullptr;
 };
