@@ -84,13 +84,19 @@ platform::Connection* TSMPrecificacao::Leitura() {
 
 // The agency id of a code (0 when none); the existence checks ask with LIMIT 1.
 int32_t TSMPrecificacao::SeccionamentoId(const std::string& codigo, bool limite) {
+    if (FMemorizar) {
+        auto it = FIdsSeccionamento.find(codigo);
+        if (it != FIdsSeccionamento.end()) return it->second;
+    }
     Query q;
     q.SetConnection(Leitura());
     q.SetSQL(limite ? "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"
                     : "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
     q.ParamByName("Codigo").SetAsString(codigo);
     q.Open();
-    return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    const int32_t id = q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    if (FMemorizar) FIdsSeccionamento[codigo] = id;
+    return id;
 }
 
 void TSMPrecificacao::BuscarRegraPrecificacao(TConsPrecificacaoV2& c) {

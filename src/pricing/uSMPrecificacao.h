@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "base/uTipo_Tarifa.h"
@@ -98,4 +99,8 @@ private:
     int32_t PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, int32_t padrao);
 
     platform::Connection* FConexao = nullptr;
+    // During one pipeline call: the agency ids and vehicle types already looked up, so each
+    // code is read once per call (the existence checks ask for the same four codes).
+    bool FMemorizar = false;
+    std::map<std::string, int32_t> FIdsSeccionamento, FIdsTipoVeiculo;
 };

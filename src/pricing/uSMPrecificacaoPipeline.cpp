@@ -84,12 +84,18 @@ bool TSMPrecificacao::BuscarTarifaDesconto(TTarifaV2& TarifaV2) { return Pipelin
 
 int32_t TSMPrecificacao::TipoVeiculoId(const std::string& categoria) {
     if (categoria.empty()) return 0;
+    if (FMemorizar) {
+        auto it = FIdsTipoVeiculo.find(categoria);
+        if (it != FIdsTipoVeiculo.end()) return it->second;
+    }
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Codigo ORDER BY Id");
     q.ParamByName("Codigo").SetAsString(categoria);
     q.Open();
-    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+    const int32_t id = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+    if (FMemorizar) FIdsTipoVeiculo[categoria] = id;
+    return id;
 }
 
 void TSMPrecificacao::TarifaBase(TTarifaV2& t) {
@@ -132,6 +138,15 @@ void TSMPrecificacao::TarifaBase(TTarifaV2& t) {
 
 bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidIdoz) {
     const bool forma2 = v1 == nullptr;
+    struct Memoria {
+        TSMPrecificacao& m;
+        explicit Memoria(TSMPrecificacao& mod) : m(mod) { m.FMemorizar = true; }
+        ~Memoria() {
+            m.FMemorizar = false;
+            m.FIdsSeccionamento.clear();
+            m.FIdsTipoVeiculo.clear();
+        }
+    } memoria(*this);
     TarifaBase(t);  // its failure is the caller's to see, as the component raised it
     try {
         TTarifaCalculadaV1& tc = t.TarifaCalculada;
