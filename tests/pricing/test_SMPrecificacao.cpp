@@ -61,6 +61,14 @@ TEST_F(SMPrecificacaoTest, SpaceOfOneSeat) {
     }
 }
 
+TEST_F(SMPrecificacaoTest, SpaceOfOneSeatOverRest) {
+    const auto r = velumar::test::HttpGet(Servidor->PortaHTTPEscuta(),
+                                          "/datasnap/rest/TSMPrecificacao/ConsPrecificacaoPoltronaTipo/52001/52003/2",
+                                          velumar::test::BasicAuth(Web.Usuario, Web.Senha));
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_EQ(eventotest::json::parse(r.Corpo), eventotest::json::value("Espaço confort")) << r.Corpo;
+}
+
 TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
     const int passagem = 52000000 + int(::getpid() % 100000);
     Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagem));
