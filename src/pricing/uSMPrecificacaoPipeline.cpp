@@ -11,6 +11,7 @@
 
 #include "base/KaNumbers.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
@@ -138,6 +139,8 @@ void TSMPrecificacao::TarifaBase(TTarifaV2& t) {
 
 bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidIdoz) {
     const bool forma2 = v1 == nullptr;
+    // The fare names the acting user and agency: on a TCP session they must be its own.
+    VerificarPrincipalSessao(t.Sessao);
     struct Memoria {
         TSMPrecificacao& m;
         explicit Memoria(TSMPrecificacao& mod) : m(mod) { m.FMemorizar = true; }

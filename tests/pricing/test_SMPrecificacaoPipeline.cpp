@@ -101,6 +101,7 @@ protected:
         t.Horario_Id = 52001;
         t.Viagem_Id = 52001;
         t.Agencia_Id = 52005;
+        t.Sessao.Usuario_Id = 3002;  // the operator bound to the client's session
         t.Sessao.Seccionamento_Id = 52005;
         t.Sessao.Seccionamento_Codigo = "P005";
         return t;
@@ -407,6 +408,11 @@ TEST_F(PipelineTest, PassengerBenefitsAdjustTheFareToRecord) {
 // ---- Failures ----
 
 TEST_F(PipelineTest, BaseFareFailureReachesTheCallerAndLaterOnesAbortSilently) {
+    // Another agency than the session's is refused before anything is read.
+    TTarifaV1 outra = Tarifa("P002");
+    outra.Sessao.Seccionamento_Id = 52006;
+    EXPECT_EQ(ErroPrecificar(outra), "Operação recusada: a sessão pertence a outro seccionamento.");
+
     TTarifaV1 t = Tarifa("P006");  // no fare for the stretch
     const std::string erro = ErroPrecificar(t);
     EXPECT_NE(erro, "");
