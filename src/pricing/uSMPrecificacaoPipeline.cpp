@@ -12,6 +12,7 @@
 #include "base/KaNumbers.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
@@ -224,7 +225,7 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
             try {
                 BuscarRegraPrecificacao(c);
             } catch (const std::exception& e) {
-                LogPrecificacao("BuscarRegraPrecificacao: " + Mensagem(e));
+                LogPrecificacao("BuscarRegraPrecificacao: " + platform::MessageOf(e));
             }
             // The second form overwrites what it sets and appends to the caller's lists.
             if (!forma2) Zerar(t, true, false, v1);
@@ -274,7 +275,7 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
     } catch (const platform::EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        const std::string texto = "665 - SMHorarios BuscarDescontoTarifa: " + Mensagem(e);
+        const std::string texto = "665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(e);
         if (VelumarServidor) VelumarServidor->LogTarifaHorario(texto);
         // The fare-schedule log keeps nothing: the pricing log is where the cause stays.
         LogPrecificacao(texto);
