@@ -15,11 +15,18 @@ int Executar(const std::string& cmd) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// The instance folder as the program writes paths: without the trailing slash.
+std::string PastaSemBarra() {
+    std::string p = Instancia();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
 }  // namespace
 
 TEST(ServicoIdentidade, PortaDefineNomesPortaHttpEUnidadeInstalada) {
-    const std::string home = Instancia() + "/instalacao";
-    const std::string units = Instancia() + "/units";
+    const std::string home = PastaSemBarra() + "/instalacao";
+    const std::string units = PastaSemBarra() + "/units";
     std::filesystem::create_directories(home);
     {
         TConfigLocal ini(home + "/SvcVelumarServidor.ini");
@@ -129,7 +136,7 @@ TEST_F(HostTest, ClasseForaDaListaExigeLoginPeloTcp) {
 }
 
 TEST_F(HostTest, RelatorioDeFormatosMostraOsFormatosDoSistema) {
-    const std::string t = LerArquivo(Instancia() + "/FormatSettingsLog.txt");
+    const std::string t = LerArquivo(PastaSemBarra() + "/FormatSettingsLog.txt");
     for (const char* linha : {"## Configurações Numéricas ##\n", "Decimal Separator: \",\"\n",
                               "Thousand Separator: \".\"\n", "Currency String: \"R$ \"\n",
                               "Currency Decimals: 2\n", "Short Date Format: \"dd/MM/yyyy\"\n",
