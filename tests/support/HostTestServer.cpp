@@ -146,22 +146,7 @@ bool Aguardar(const std::function<bool()>& cond, std::chrono::seconds limite) {
 
 // ---- Shared settings ----
 
-TravaBanco::TravaBanco(std::string nome) : nome_(std::move(nome)), db_(OpenTestDb()) {
-    platform::Query q(db_.get());
-    q.SetSQL("SELECT GET_LOCK(:Nome, 300)");
-    q.ParamByName("Nome").SetAsString(nome_);
-    q.Open();
-    if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava " + nome_ + " não obtida");
-}
-
-TravaBanco::~TravaBanco() {
-    try {
-        db_->ExecSQL("SELECT RELEASE_LOCK(" + db_->QuoteString(nome_) + ")");
-    } catch (...) {
-    }
-}
-
-TravaParametrosWeb::TravaParametrosWeb() : TravaBanco("velumar_host_parametros_web") {}
+TravaParametrosWeb::TravaParametrosWeb() : TravaNomeada("velumar_host_parametros_web") {}
 
 platform::Connection& ParametrosRestaurados::Db() {
     if (!db_) db_ = OpenTestDb();

@@ -103,24 +103,12 @@ bool Aguardar(const std::function<bool()>& cond, std::chrono::seconds limite = s
 
 // ---- Shared settings ----
 
-// A named lock of the database server, held on a connection of its own until the end of
-// the scope: test processes that change a setting others read (or read one others change)
-// hold the same name around it.
-class TravaBanco {
-public:
-    explicit TravaBanco(std::string nome);
-    ~TravaBanco();
-    TravaBanco(const TravaBanco&) = delete;
-    TravaBanco& operator=(const TravaBanco&) = delete;
-
-private:
-    std::string nome_;
-    std::unique_ptr<platform::Connection> db_;
-};
+// The named database lock of support/TestDb.h under the name the host tests use.
+using TravaBanco = TravaNomeada;
 
 // The lock of the web user and password parameters: the host's authentication tests
 // change them for a moment, and whoever reads them or calls over REST with them holds it.
-class TravaParametrosWeb : public TravaBanco {
+class TravaParametrosWeb : public TravaNomeada {
 public:
     TravaParametrosWeb();
 };
