@@ -15,6 +15,8 @@
 //   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
 //   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
+//   confirmation/uPacotePassagem.h             no methods: the priced-ticket row writer and
+//                                              the marked-seat reader the confirmations share
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -46,6 +48,7 @@ class TImpresso;
 class TImpressoPersistent;
 class TSessao;
 class THorarioMarcarPoltronaFast;
+class TDadosConsultaHorario_V2;
 namespace platform {
 class Connection;
 }
@@ -196,10 +199,15 @@ public:
                                    TDateTime DataViagem, TDateTime HoraSaida);
     // The general path of the check (delay, quotas, special seats by kind).
     bool RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am);
+    // The older form of the check (a THorarioMarcarPoltrona_V2 as JSON): fewer rules, the
+    // trip's quotas as they come, same answers.
+    bool HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
     // The ticket-type code of the promotional rule; raises when its sold tickets and the
-    // new seats pass the quota.
-    std::string VerificarVendidasAcaoPromocional(const THorarioMarcarPoltronaFast& H, int32_t cotaPromo,
-                                                 const std::string& sentido, bool confirmadas);
+    // new seats pass the quota (confirmadas: only confirmed rules join and the quota may be
+    // reached; otherwise every rule of the type counts and reaching it is refused).
+    std::string VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id, const TDadosConsultaHorario_V2& D,
+                                                 int32_t novas, int32_t cotaPromo, const std::string& sentido,
+                                                 bool confirmadas);
     // ---- end Regras ----
 
     // ---- BPe ----

@@ -1,8 +1,8 @@
 // The service object's sale look-ups, run in the point-of-sale client's session as the
 // sale paths call them (and the series forwarder over TCP): the ticket-history numbering,
 // the series key of a BP-e form, the intermediation percentage and its log, the voucher
-// company, the promotional seats, the ticket total with a NULL component and the license
-// gateway row.
+// company, the promotional seats, the ticket total with a NULL component, the license
+// gateway row and the additional fares a discounted fare carries.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +13,7 @@
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
 #include "base/uTipo_Passagem.h"
+#include "base/uTipo_Tarifa.h"
 #include "host/uLog.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -287,6 +288,48 @@ TEST_F(ContainerVendasTest, LicenseGatewayIsTheLaterActiveRow) {
     EXPECT_TRUE(g.User.empty());
     EXPECT_TRUE(g.Password.empty());
     db->ExecSQL("DELETE FROM KaPassagem.Gateway WHERE token LIKE '" + token + "%'");
+}
+
+// A stretch with twelve additional fares: the fare record holds eleven in the order the
+// routine gives them, and the twelfth is named in the service log instead of vanishing.
+// The demo pricing rule of the stretch (30.00) replaces the table fare.
+TEST_F(ContainerVendasTest, AdditionalFaresPastElevenAreLogged) {
+    const std::string linha = dados->Codigo("L");
+    const int linhaId = dados->Inserir("VRK.Linha", {{"Codigo", V(linha)}});
+    dados->Inserir("VRK.TarifaTrecho", {{"Linha_Id", V(linhaId)}, {"Embarque_Id", V(1)}, {"Desembarque_Id", V(2203)},
+                                        {"TipoVeiculo_Id", V(3101)}, {"DataInicial", V("2020-01-01")},
+                                        {"Mensagem", V("OK")}, {"TarifaCalc", V("80")}, {"Tarifa", V("80")},
+                                        {"TarifaReferencial", V("80")}, {"Seguro", V("1")}, {"TaxaEmbarque", V("4.5")},
+                                        {"Adicional", V("78")}, {"Pedagio", V("0")}, {"Balsa", V("0")},
+                                        {"DescontoRecurso", V("0")}});
+    std::vector<int> ids;
+    for (int i = 1; i <= 12; ++i)
+        ids.push_back(dados->Inserir("VRK.TarifaAdicional",
+                                     {{"Linha_Id", V(linhaId)}, {"Embarque_Id", V(1)}, {"Desembarque_Id", V(2203)},
+                                      {"TipoVeiculo_Id", V(3101)}, {"DataInicial", V("2020-01-01")},
+                                      {"Descricao", V("Adicional " + std::to_string(i))},
+                                      {"Valor", V(std::to_string(i) + ".00")}}));
+    auto escopo = Escopo();
+    TItinerarioTarifaDesconto it{"0001", "0120", "0001", "0120"};
+    const platform::TDateTime dia = platform::EncodeDateTime(2036, 3, 10, 9, 0, 0, 0);
+    const TBuscaTarifaDesconto r = VelumarServidor->BuscarTarifaDesconto(it, it, linha, "01", "Ida", 3, dia, dia, dia,
+                                                                         false, false, 0);
+    EXPECT_EQ(r.Tarifa, platform::Currency(30));
+    EXPECT_EQ(r.TarifaReal, platform::Currency(30));
+    for (size_t i = 0; i < TBuscaTarifaDesconto::MaxAdicionais; ++i) {
+        EXPECT_EQ(r.AdicionalListaId[i], ids[i]) << i;
+        EXPECT_DOUBLE_EQ(r.AdicionalListaValor[i], double(i + 1)) << i;
+    }
+    const std::string esperado = "adicional além do limite de 11 ignorado: Id " + std::to_string(ids[11]) + ", valor ";
+    int achadas = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(ExeFolder() + "Log", ec)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path());
+        for (std::string l; std::getline(f, l);)
+            if (l.find(esperado) != std::string::npos) ++achadas;
+    }
+    EXPECT_EQ(achadas, 1);
 }
 
 }  // namespace

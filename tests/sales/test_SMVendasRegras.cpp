@@ -202,5 +202,85 @@ TEST_F(RegrasTest, LineBlockAndMelhorIdade) {
     EXPECT_EQ(r.msg, "Categoria não permitida para este tipo de operação  \"Melhor Idade\"");
 }
 
+// The older form: the trip's quotas as they come, no stop after a late confirmation, the
+// young sale the client already asked as partial, and "none offered" without quotas.
+TEST_F(RegrasTest, OlderFormCases) {
+    auto v2 = [&](const std::function<void(THorarioMarcarPoltrona_V2&)>& ajuste, int32_t usuario = 3002) {
+        const THorarioMarcarPoltronaFast b = Base(usuario);
+        THorarioMarcarPoltrona_V2 h;
+        h.DadosHorario = b.DadosHorario;
+        h.Embarque_Codigo = b.Embarque_Codigo;
+        h.Origem_Codigo = b.Origem_Codigo;
+        h.Desembarque_Codigo = b.Desembarque_Codigo;
+        h.Destino_Codigo = b.Destino_Codigo;
+        h.QuantidadePoltronaMarcadaNova = 1;
+        h.PoltronaSelecionada = 5;
+        h.Sessao = b.Sessao;
+        ajuste(h);
+        Resposta r;
+        try {
+            const auto rep = ChamarTudo("HorarioMarcarPoltrona_V2", {platform::rpc::TransferToJson(h)});
+            r.resultado = rep.Result.as_bool();
+            r.msg = std::string(rep.Out.at(1).as_string());
+        } catch (const velumar::test::RpcError& e) {
+            r.erro = e.Message;
+        }
+        return r;
+    };
+    const platform::TDateTime tresHorasAtras{platform::Now().Value - 3.0 / 24.0};
+    struct Caso {
+        const char* nome;
+        std::function<void(THorarioMarcarPoltrona_V2&)> ajuste;
+        bool resultado;
+        std::string msg;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"sem benefício", [](THorarioMarcarPoltrona_V2&) {}, true, "", ""},
+        {"jovem já parcial", [](THorarioMarcarPoltrona_V2& h) {
+             h.Jovem = true;
+             h.TipoBilheteJovemParcial = true;
+         }, false, "TipoBilheteJovemParcial", ""},
+        {"idoso sem cotas", [](THorarioMarcarPoltrona_V2& h) {
+             h.IdosoGratuito = true;
+             h.DadosHorario.PoltronaEspecialIdoso = 0;
+             h.DadosHorario.PoltronaEspecialJovem = 0;
+         }, false, "Não existem poltronas especiais disponíveis para este horário.", ""},
+        // Late: the message is set but the seats are still checked, and the seat outside the
+        // identified ones is refused.
+        {"idoso atrasado fora das identificadas", [&](THorarioMarcarPoltrona_V2& h) {
+             h.IdosoGratuito = true;
+             h.DadosHorario.DataHoraViagem = tresHorasAtras;
+             h.QuantidadePoltronaIdosoIdentDisp = 2;
+             h.PoltronaEspecialIdosoIdent = "03,15";
+         }, false, "",
+         "A poltrona 5 não está disponível para esta operação.\rMarque primeiramente todas as poltronas "
+         "obrigatórias."},
+        {"idoso atrasado identificado", [&](THorarioMarcarPoltrona_V2& h) {
+             h.IdosoGratuito = true;
+             h.DadosHorario.DataHoraViagem = tresHorasAtras;
+             h.QuantidadePoltronaIdosoIdentDisp = 2;
+             h.PoltronaEspecialIdosoIdent = "03,05";
+         }, false, "O Prazo para marcação de passagem com atraso\r\npassou do limite máximo de 2 horas", ""},
+    };
+    for (const Caso& c : casos) {
+        const Resposta r = v2(c.ajuste);
+        EXPECT_EQ(r.erro, c.erro) << c.nome;
+        if (c.erro.empty()) {
+            EXPECT_EQ(r.resultado, c.resultado) << c.nome;
+            EXPECT_EQ(r.msg, c.msg) << c.nome;
+        }
+    }
+    // The same late elderly seat on the current form stops at the delay.
+    THorarioMarcarPoltronaFast atrasado = Base();
+    atrasado.TiposDeBilhetes.IdosoGratuito = true;
+    atrasado.DadosHorario.DataHoraViagem = tresHorasAtras;
+    atrasado.QuantidadePoltronaIdosoIdentDisp = 2;
+    atrasado.PoltronaEspecialIdosoIdent = "03,15";
+    EXPECT_EQ(Verificar(atrasado).erro, "");
+    // Another operator's session object is refused.
+    EXPECT_NE(v2([](THorarioMarcarPoltrona_V2& h) { h.Sessao.Usuario_Id = 3001; }).erro, "");
+}
+
 }  // namespace
 }  // namespace vendastest

@@ -90,7 +90,8 @@ platform::TDateTime MaisMinutos(platform::TDateTime t, int32_t minutos) {
     return platform::TDateTime{t.Value + double(minutos) / 1440.0};
 }
 
-void VerificarRecursoDaLinha(THorarioMarcarPoltronaFast& H) {
+template <class THorario>
+void VerificarRecursoDaLinha(THorario& H) {
     TKaHorarioVerifica v;
     v.Connection = VelumarServidor->ConexaoMysqlGravacao();
     v.VerificarRecurso_NEW(H.Origem_Codigo, H.Destino_Codigo, H.Embarque_Codigo, H.Desembarque_Codigo,
@@ -101,6 +102,8 @@ void VerificarRecursoDaLinha(THorarioMarcarPoltronaFast& H) {
 
 void TSMVendas::PublishRegras(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("HorarioMarcarPoltronaFast", &TSMVendas::HorarioMarcarPoltronaFast,
+              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
+    t.Publish("HorarioMarcarPoltrona_V2", &TSMVendas::HorarioMarcarPoltrona_V2,
               {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
 }
 
@@ -354,7 +357,7 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
             fMsg = kNenhumaOfertada;
             return false;
         }
-        const std::string codigo = VerificarVendidasAcaoPromocional(H, cotaPromo, sentido, true);
+        const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, true);
         const std::string lista = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
             D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
         const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
@@ -402,13 +405,13 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
     return fim();
 }
 
-std::string TSMVendas::VerificarVendidasAcaoPromocional(const THorarioMarcarPoltronaFast& H, int32_t cotaPromo,
-                                                         const std::string& sentido, bool confirmadas) {
-    const TDadosConsultaHorario_V2& D = H.DadosHorario;
+std::string TSMVendas::VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id, const TDadosConsultaHorario_V2& D,
+                                                         int32_t novas, int32_t cotaPromo, const std::string& sentido,
+                                                         bool confirmadas) {
     platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
     q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
              "WHERE VendaBilhete.Confirmado AND VendaBilhete.Id = :Id");
-    q.ParamByName("Id").SetAsInteger(H.VendaBilhete_Id);
+    q.ParamByName("Id").SetAsInteger(VendaBilhete_Id);
     q.Open();
     const std::string codigo = q.Eof() ? std::string() : q.Fields(0).AsString();
     q.SetSQL(std::string("SELECT Passagem.TipoBilh AS AcaoPromocional_Tipo, COUNT(DISTINCT Passagem.Id) AS AcaoPromocional_Qtd "
@@ -425,7 +428,135 @@ std::string TSMVendas::VerificarVendidasAcaoPromocional(const THorarioMarcarPolt
     q.ParamByName("Hora").SetAsTime(platform::TimeOf(D.DataHoraSaida));
     q.ParamByName("Codigo").SetAsString(codigo);
     q.Open();
-    if (!q.Eof() && cotaPromo < q.FieldByName("AcaoPromocional_Qtd").AsInteger() + H.QuantidadePoltronaMarcadaNova)
-        throw platform::Exception(kCheio);
+    if (!q.Eof()) {
+        const int32_t vendidas = q.FieldByName("AcaoPromocional_Qtd").AsInteger() + novas;
+        // The older check counts every rule of the type and stops when the quota is reached.
+        if (confirmadas ? cotaPromo < vendidas : cotaPromo <= vendidas) throw platform::Exception(kCheio);
+    }
     return codigo;
+}
+
+bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+    fMsg.clear();
+    THorarioMarcarPoltrona_V2 H;
+    platform::rpc::TransferFromJson(FHorarioMarcarPoltrona, H);
+    TDadosConsultaHorario_V2& D = H.DadosHorario;
+    const TSessao& S = H.Sessao;
+    VerificarPrincipalSessao(S);
+    TSMEvento& evento = *SMEvento();
+    auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
+
+    const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
+    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+        fMsg = MsgAtraso(maxAtraso);
+    VerificarRecursoDaLinha(H);
+    // This form takes the trip's quotas as they come.
+    const int32_t cotaIdoso = D.PoltronaEspecialIdoso;
+    const int32_t cotaJovem = D.PoltronaEspecialJovem;
+    const int32_t cotaDeficiente = D.PoltronaEspecialDeficiente;
+    const int32_t cotaPromo = VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(
+        D.Viagem_Id, S.Seccionamento_Codigo, H.VendaBilhete_Id, D.DataHoraViagem);
+    const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
+    auto especial = [&](const std::string& tipo, int32_t qtd) {
+        return VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo, H.Desembarque_Codigo,
+                                         D.DataHoraSaida, D.DataHoraSaida, qtd);
+    };
+    const int32_t novas = H.QuantidadePoltronaMarcadaNova;
+
+    if (H.MelhorIdade) {
+        fMsg.clear();
+        if (VerificarRegraMelhorIdade(D.Linha_Codigo, S.Seccionamento_Id, fMsg, D.DataHoraInicial,
+                                      platform::TimeOf(D.DataHoraSaida)))
+            fMsg = "MelhorIdade";
+    } else if (H.IdosoParcial) {
+        if (Contem(Param().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
+            fMsg = "Não é possível confirmar passagem idoso em carro executivo";
+        if (fMsg.empty() && !H.eConexao && evento.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
+            platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
+            const platform::TDateTime de =
+                MaisMinutos(D.DataHoraInicial, -Param().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
+            if (evento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
+                fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
+                       "Marcação liberada a partir de " +
+                       platform::DateTimeToStr(de) + ".";
+        }
+    }
+
+    if (cotaIdoso < 1 && cotaJovem < 1 && cotaDeficiente < 1 && cotaPromo < 1 && !H.Militar) {
+        if (H.IdosoGratuito || H.Jovem || H.PasseDeficiente || H.AcaoPromocional) fMsg = kNenhumaOfertada;
+        return fim();
+    }
+    const platform::TDateTime agora = evento.Seccionamento_DataHora(S.Seccionamento_Codigo);
+    auto identificada = [&](int32_t livres, const std::string& lista) {
+        if (novas != livres && livres > 0 && !Contem(lista, PadZerosInt(H.PoltronaSelecionada, 2)))
+            throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
+                                      " não está disponível para esta operação.\rMarque primeiramente todas as "
+                                      "poltronas obrigatórias.");
+    };
+    auto trechosPasse = [&] {
+        auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+        pessoa->VerificarTrechosPasse(H.DadosPasseLivre.Id, H.Embarque_Codigo, "Embarque");
+        pessoa->VerificarTrechosPasse(H.DadosPasseLivre.Id, H.Desembarque_Codigo, "Desembarque");
+    };
+
+    if (H.Militar) {
+        int32_t cotaMilitar = 0, antecedencia = 0;
+        const std::string uf = evento.Seccionamento_UF(S.Seccionamento_Codigo);
+        if (uf == "RO") {
+            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_RO");
+            antecedencia = Param().AsInteger("MinAntConfPasMilitar_RO");
+        } else if (uf == "AM") {
+            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_AM");
+            antecedencia = Param().AsInteger("MinAntConfPasMilitar_AM");
+        }
+        if (!especial("Militar", cotaMilitar)) fMsg = kCheio;
+        const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -antecedencia);
+        if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
+            fMsg = MsgForaDoPrazo(limite);
+    } else if (H.IdosoGratuito) {
+        if (cotaIdoso == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        if (!especial("Idoso", cotaIdoso)) fMsg = kCheio;
+        identificada(H.QuantidadePoltronaIdosoIdentDisp, H.PoltronaEspecialIdosoIdent);
+    } else if (H.PasseDeficiente) {
+        if (!especial("Deficiente", cotaDeficiente)) fMsg = kCheio;
+        identificada(H.QuantidadePoltronaDeficienteIdentDisp, H.PoltronaEspecialDeficienteIdent);
+        trechosPasse();
+    } else if (H.PasseLivre) {
+        trechosPasse();
+    } else if (H.AcaoPromocional) {
+        if (cotaPromo == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, false);
+        const std::string lista = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+            D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
+        const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
+        if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
+            const std::string linhas = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+                D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
+            if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
+                throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
+                                          " não está disponível para esta operação.");
+        }
+    } else if (H.Jovem || H.EstudanteParcial) {
+        if (cotaJovem == 0) {
+            fMsg = kNenhumaOfertada;
+            return false;
+        }
+        const int32_t maxParcial = Param().AsInteger("MaxPasJovemParcial");
+        if (H.Jovem) {
+            if (H.TipoBilheteJovemParcial)
+                fMsg = "TipoBilheteJovemParcial";
+            else if (!especial("Jovem", cotaJovem))
+                fMsg = especial("Jovem e Estudante parcial", maxParcial) ? "TipoBilheteJovemParcial" : kCheio;
+        } else {
+            fMsg = especial("Jovem e Estudante parcial", maxParcial) ? "PodeMarcarEstudanteParcial" : kCheio;
+        }
+        identificada(H.QuantidadePoltronaJovemIdentDisp, H.PoltronaEspecialJovemIdent);
+    }
+    return fim();
 }
