@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,36 +69,28 @@ PacketField Campo(const std::string& nome, FieldType tipo) {
     return f;
 }
 
-// An answer's rows by column name; a text longer than its column is cut to it, as the
-// client's datasets do.
+// An answer written straight into its packet, by column name; a text longer than its
+// column is cut to it, as the client's datasets do. A row is filled before the next one
+// is added.
 class Resposta {
 public:
-    explicit Resposta(std::vector<PacketField> campos) : campos_(std::move(campos)) {
-        for (size_t i = 0; i < campos_.size(); ++i) indice_[campos_[i].Name] = i;
+    explicit Resposta(const std::vector<PacketField>& campos) : pacote_(std::make_shared<DataPacket>(campos)) {
+        for (size_t i = 0; i < campos.size(); ++i) indice_[campos[i].Name] = i;
     }
-    std::vector<Variant>& Nova() {
-        linhas_.emplace_back(campos_.size(), Variant::Null());
-        return linhas_.back();
-    }
-    void Por(std::vector<Variant>& l, const std::string& nome, Variant v) const {
+    void Reservar(size_t linhas) { pacote_->ReserveRows(linhas); }
+    std::span<Variant> Nova() { return pacote_->AppendRow(); }
+    void Por(std::span<Variant> l, const std::string& nome, Variant v) const {
         const size_t i = indice_.at(nome);
-        if (campos_[i].Type == FieldType::String && v.Type() == platform::VarType::String)
-            v = Variant(LeftChars(v.AsString(), campos_[i].Size));
+        const PacketField& f = pacote_->Fields()[i];
+        if (f.Type == FieldType::String && v.Type() == platform::VarType::String)
+            v = Variant(LeftChars(v.AsString(), f.Size));
         l[i] = std::move(v);
     }
-    std::vector<std::vector<Variant>>& Linhas() { return linhas_; }
-    size_t Indice(const std::string& nome) const { return indice_.at(nome); }
-    Variant Pacote() const {
-        auto p = std::make_shared<DataPacket>(campos_);
-        p->ReserveRows(linhas_.size());
-        for (const auto& l : linhas_) p->AppendRow(l);
-        return Variant(std::shared_ptr<const DataPacket>(std::move(p)));
-    }
+    Variant Pacote() const { return Variant(std::shared_ptr<const DataPacket>(pacote_)); }
 
 private:
-    std::vector<PacketField> campos_;
+    std::shared_ptr<DataPacket> pacote_;
     std::unordered_map<std::string, size_t> indice_;
-    std::vector<std::vector<Variant>> linhas_;
 };
 
 // A code as the database compares it: letter case and trailing blanks do not count.
@@ -362,7 +355,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const 
         for (const auto& [poltrona, e] : l.embarca) desembarques += e.second ? 1 : 0;
         // Boardings at the last stop listed are not counted.
         if (i + 1 < linhas.size() && embarques > 0) ocupadas += embarques;
-        auto& o = r.Nova();
+        auto o = r.Nova();
         for (size_t c = 0; c < std::size(nomes); ++c) r.Por(o, nomes[c], l.copia[c]);
         r.Por(o, "Tipo", Variant(TipoPassagem));
         r.Por(o, "QtdDisponivel", Variant(int64_t(cota) - ocupadas));
@@ -511,7 +504,6 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
                                        Campo("Ordem", FieldType::Integer),  Campo("Qtd", FieldType::Integer),
                                        Campo("Trecho", FieldType::Integer)};
     for (size_t j = 0; j < N; ++j) campos.push_back(Texto(PadZerosInt(int32_t(j + 1), 2), 3));
-    Resposta r(std::move(campos));
     std::vector<std::string> codigos;
     for (const Parada& p : paradas) codigos.push_back(p.Codigo);
     const std::map<std::string, std::string> nomes = NomesSeccionamentos(codigos);
@@ -519,6 +511,11 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     auto codigoDesembarque = [&](size_t t) -> const std::string& {
         return paradas[segmentos[trechos[t]].desembarque].Codigo;
     };
+    struct Saida {
+        std::string embarque, desembarque, poltrona;
+        int64_t ordem, qtd, trecho;
+    };
+    std::vector<Saida> saidas;
 
     // Seats free from the origin without a break, each as far as it goes.
     std::optional<size_t> ultimo;  // the last such stretch's last segment
@@ -528,36 +525,32 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
         for (size_t p = 0; p < ts.size() && seguidos; ++p) seguidos = ts[p] == p;
         if (!seguidos) continue;
         const size_t k = ts.size();
-        auto& l = r.Nova();
-        r.Por(l, "Embarque_Codigo", Variant(codigoEmbarque(0)));
-        r.Por(l, "Embarque_Nome", Variant(nomes.at(codigoEmbarque(0))));
-        r.Por(l, "Desembarque_Codigo", Variant(codigoDesembarque(k - 1)));
-        r.Por(l, "Desembarque_Nome", Variant(nomes.at(codigoDesembarque(k - 1))));
-        r.Por(l, "Ordem", Variant(int64_t(i)));
-        r.Por(l, "Qtd", Variant(int64_t(k)));
-        r.Por(l, "Trecho", Variant(int64_t(k - 1)));
-        r.Por(l, "Poltrona", Variant(PadZerosInt(int32_t(lista[i] + 1), 2)));
+        saidas.push_back({codigoEmbarque(0), codigoDesembarque(k - 1), PadZerosInt(int32_t(lista[i] + 1), 2),
+                          int64_t(i), int64_t(k), int64_t(k - 1)});
         ultimo = k - 1;
     }
     // The seats free on the segment that starts where the last stretch found ends.
     if (ultimo) {
-        const std::string& p = codigoDesembarque(*ultimo);
-        for (const Livre& f : livres) {
-            if (codigoEmbarque(f.trecho) != p) continue;
-            auto& l = r.Nova();
-            r.Por(l, "Embarque_Codigo", Variant(p));
-            r.Por(l, "Embarque_Nome", Variant(nomes.at(p)));
-            r.Por(l, "Desembarque_Codigo", Variant(codigoDesembarque(f.trecho)));
-            r.Por(l, "Desembarque_Nome", Variant(nomes.at(codigoDesembarque(f.trecho))));
-            r.Por(l, "Ordem", Variant(int64_t(f.ordem)));
-            r.Por(l, "Qtd", Variant(int64_t(1)));
-            r.Por(l, "Trecho", Variant(int64_t(f.trecho)));
-            r.Por(l, "Poltrona", Variant(std::to_string(f.poltrona + 1)));
-        }
+        const std::string p = codigoDesembarque(*ultimo);
+        for (const Livre& f : livres)
+            if (codigoEmbarque(f.trecho) == p)
+                saidas.push_back({p, codigoDesembarque(f.trecho), std::to_string(f.poltrona + 1), int64_t(f.ordem), 1,
+                                  int64_t(f.trecho)});
     }
-    const size_t qtd = r.Indice("Qtd");
-    std::stable_sort(r.Linhas().begin(), r.Linhas().end(),
-                     [&](const auto& a, const auto& b) { return a[qtd].AsLargeInt() > b[qtd].AsLargeInt(); });
+    std::stable_sort(saidas.begin(), saidas.end(), [](const Saida& a, const Saida& b) { return a.qtd > b.qtd; });
+    Resposta r(campos);
+    r.Reservar(saidas.size());
+    for (const Saida& x : saidas) {
+        auto l = r.Nova();
+        r.Por(l, "Embarque_Codigo", Variant(x.embarque));
+        r.Por(l, "Embarque_Nome", Variant(nomes.at(x.embarque)));
+        r.Por(l, "Desembarque_Codigo", Variant(x.desembarque));
+        r.Por(l, "Desembarque_Nome", Variant(nomes.at(x.desembarque)));
+        r.Por(l, "Ordem", Variant(x.ordem));
+        r.Por(l, "Qtd", Variant(x.qtd));
+        r.Por(l, "Trecho", Variant(x.trecho));
+        r.Por(l, "Poltrona", Variant(x.poltrona));
+    }
     return r.Pacote();
 }
 
@@ -815,12 +808,13 @@ Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPolt
                                        Campo("Qtd", FieldType::Integer),     Campo("Trecho", FieldType::Integer),
                                        Campo("DataHoraSaida", FieldType::DateTime)};
     for (const std::string& s : lista) campos.push_back(Texto(s, 3));
-    Resposta r(std::move(campos));
+    Resposta r(campos);
+    r.Reservar(pernas.size());
     for (auto it = pernas.rbegin(); it != pernas.rend(); ++it) {
         const Candidato& c = candidatos[it->candidato];
         const Parada& e = paradas[c.par->embarque];
         const Parada& d = paradas[c.par->desembarque];
-        auto& l = r.Nova();
+        auto l = r.Nova();
         r.Por(l, "Embarque_Codigo", Variant(e.Codigo));
         r.Por(l, "Embarque_Nome", Variant(e.Nome));
         r.Por(l, "Desembarque_Codigo", Variant(d.Codigo));
@@ -972,7 +966,7 @@ Variant TSMHorarios::VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const 
             ContarPoltronasEspeciais(horario, viagem, Embarque_Codigo, Desembarque_Codigo, Agencia_Codigo);
         const int32_t livres = Livres(TipoPesquisa, *q, c.Idoso, c.Deficiente, c.Jovem, true);
         if (livres < 1 || q->FieldByName("Viagem_PrevisaoChegada").IsNull()) continue;
-        auto& l = r.Nova();
+        auto l = r.Nova();
         r.Por(l, "Viagem_Id", Variant(int64_t(viagem)));
         r.Por(l, "Horario_Id", Variant(int64_t(horario)));
         r.Por(l, "DataHoraSaida", q->FieldByName("DataHoraSaida").Value());
