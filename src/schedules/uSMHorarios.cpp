@@ -16,6 +16,8 @@ void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
     PublishConsulta(t);
     PublishMapa(t);
     PublishMarcacao(t);
+    PublishPoltrona(t);
+    PublishVagas(t);
 }
 
 void TSMHorarios::OnCreate() {

@@ -16,9 +16,11 @@
 //                                                     class, delay, trip revenue and distance)
 //   uSMHorariosMapa.cpp            PublishMapa       (seat maps)
 //   uSMHorariosMarcacao.cpp        PublishMarcacao   (seat holds)
+//   uSMHorariosPoltrona.cpp        PublishPoltrona   (seat status and seat checks)
+//   uSMHorariosVagas.cpp           PublishVagas      (vacancies per trip and segment, next
+//                                                     trip with a free special seat)
 // Topics to come, each one .cpp with its PublishXxx, one section here and one line in
-// Publish: seat status and seat checks (uSMHorariosPoltrona), vacancies
-// (uSMHorariosVagas), schedule and connection checks (uSMHorariosVerificacao), connection
+// Publish: schedule and connection checks (uSMHorariosVerificacao), connection
 // itineraries (uSMHorariosConexao), schedule lists (uSMHorariosLista).
 #pragma once
 
@@ -33,6 +35,9 @@
 #include "schedules/KaMapaLugarDaRod.h"
 
 class TClasseTarifaria;
+namespace uCLPassagem {
+class TPoltrona;
+}
 class TKaHorario;
 
 class TSMHorarios : public platform::rpc::ServerModule {
@@ -194,11 +199,76 @@ public:
                                 const std::string& Acao);
     // ---- end Marcacao ----
 
+    // ---- Poltrona ----
+    static void PublishPoltrona(platform::rpc::MethodTable<TSMHorarios>& t);
+    // The state name of a seat in the session's last seat map ("" for a free, quota,
+    // reserved-for-a-kind or blocked seat, and for a seat the map lacks); no database.
+    std::string BuscarSituacaoPoltrona(int32_t Column);
+    // Whether the seat of the session's last seat map is in an available state.
+    bool PoltronaDisponivel(int32_t Poltrona);
+    // Recomputes the session's seat map for the stretch (both ids 0: keeps the last map)
+    // and counts its free seats (free and occupancy states, not the reserved ones).
+    int32_t QuantidadePoltronaLivre(int32_t pHorario_Id, int32_t pViagem_Id, TDateTime pDataSaida,
+                                    const std::string& pEmbarque, const std::string& pDesembarque,
+                                    const std::string& pAgencia);
+    // Whether the database still lets the seat be sold on the stretch; every failure of
+    // the check (a refusal, a database error) answers false. The object is not changed.
+    bool VerificarPoltronaDisponivel(std::shared_ptr<uCLPassagem::TPoltrona>& pPoltrona);
+    // The reservations on a seat of a departure ("Ida" exactly is direction "1"), with
+    // the passenger's CPF and e-mail: logged-in sessions only, never written to a log.
+    Variant VerificarPoltronaMarcada(const std::string& FOrigem_Codigo, const std::string& FDestino_Codigo,
+                                     const std::string& FEmbarque_Codigo, const std::string& FDesembarque_Codigo,
+                                     const std::string& FLinha_Codigo, const std::string& FSentido,
+                                     const std::string& FCategoria_Codigo, const std::string& FPoltrona,
+                                     TDateTime FDataHoraSaida);
+    // The vehicle category of a seat of a layout; "Mapa de poltrona não encontrado..."
+    // for a layout without vehicle-type blocks.
+    std::string VerificarPoltronaCategoria(int32_t MapaPoltrona_Id, int32_t Viagem_Id, int32_t Poltrona_Numero);
+    // The floor of a seat of a layout, 0 when the layout lacks it.
+    int32_t VerificarAndarPoltrona(int32_t MapaPoltrona_Id, int32_t Poltrona_Numero);
+    // The special seats of a schedule with their confirmed sale rules.
+    Variant CarregarPoltronasEspeciais(int32_t pHorario_id);
+    // ---- end Poltrona ----
+
+    // ---- Vagas ----
+    static void PublishVagas(platform::rpc::MethodTable<TSMHorarios>& t);
+    // Free seats of a special-passenger quota ("Idoso gratuito", "Deficiente", "Jovem",
+    // exactly) per boarding stop of the trip; a kind without a quota raises "No momento
+    // não foi possível determinar nenhuma vaga disponível.". The count may be negative.
+    Variant ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const std::string& TipoPassagem);
+    // The seats free without a break from the origin onwards, and those free on the
+    // segment after the longest such stretch. No packet for a trip without stops.
+    Variant ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viagem_Id, const std::string& Origem_Codigo,
+                                                          const std::string& Destino_Codigo);
+    // A seat-change plan from origin to destination, each leg as far as one free seat
+    // goes (in front of the packet, the last leg). Writes the step timings to
+    // "TempoGastoTrechoATrecho.log" in the instance folder, also when the call fails.
+    Variant ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPoltronaMulher, const std::string& Origem_Codigo,
+                                        const std::string& Destino_Codigo, int32_t iTipoAproveitamento);
+    // The boarding time of the first later trip of the schedule with a free special seat
+    // of the kind ("Idoso gratuito" or "Deficiente", any case), 0 when none. Leaves the
+    // map of the last trip examined in the session's seat-map object.
+    TDateTime VerificarHorarioProximaVaga(int32_t Horario_Id, TDateTime DataSaida, const std::string& Embarque_Codigo,
+                                          const std::string& Desembarque_Codigo, const std::string& Agencia_Codigo,
+                                          const std::string& TipoPesquisa);
+    // Every whole-line trip between the two stops over the next 60 days with a free
+    // special seat of the kind, with how many.
+    Variant VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const std::string& Embarque_Codigo,
+                                            const std::string& Desembarque_Codigo, const std::string& Agencia_Codigo,
+                                            const std::string& TipoPesquisa);
+    // ---- end Vagas ----
+
 private:
     struct TMapaPedido;  // one seat-map call: its variant, inputs and outputs (uSMHorariosMapa.cpp)
     void ExecutarMapa(TMapaPedido& p);
     // The seat types of the trip as the pricing module gives them for the agency's station.
     Variant PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia);
+    // The special tickets on the trip's seat map (the session's object, left holding it).
+    struct TContagemEspecial {
+        int32_t Idoso = 0, Deficiente = 0, Jovem = 0;
+    };
+    TContagemEspecial ContarPoltronasEspeciais(int32_t Horario_Id, int32_t Viagem_Id, const std::string& Embarque,
+                                               const std::string& Desembarque, const std::string& Agencia);
 
     std::unique_ptr<TKaMapaLugarDaRod> FMapaLugar;
     bool FpHabilitarBuscaTarifaConsultaDeHorario = false;
