@@ -69,7 +69,8 @@ TEST_F(Perfis, CloneV2GravaHistoricoELogDoPrincipal) {
     EXPECT_TRUE(Chamar(*cliente, "ClonarPerfilUsuario_v2", {origem, perfilA, destino, perfilB, 999999}).as_bool());
 
     platform::Query q(db.get());
-    q.Open("SELECT Usuario, Entidade, Atributo, Operacao, Tipo, Valor FROM Historico.Historico WHERE Chave = " +
+    q.Open("SELECT Usuario, Entidade, Atributo, Operacao, Tipo, Valor FROM Historico.Historico "
+           "WHERE Entidade IN ('Permissoes', 'Usuarios') AND Chave = " +
            std::to_string(destino) + " ORDER BY Id");
     std::vector<std::string> linhas;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -124,7 +125,10 @@ TEST_F(Perfis, CloneQueFalhaDesfazSoOSeuTrabalho) {
         EXPECT_EQ(Todas(destino), (std::multiset<std::string>{"ZUVIVO/actVelha/0"}));
         EXPECT_EQ(Valor("SELECT Perfil FROM Usuarios WHERE IdUser = " + std::to_string(destino)), std::to_string(perfilB));
     }
-    EXPECT_EQ(Contar("SELECT COUNT(*) FROM Historico.Historico WHERE Chave = " + std::to_string(destino)), 0);
+    // Other suites key their history rows by their own ids (tickets, sales), which may equal a user id.
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM Historico.Historico WHERE Entidade IN ('Permissoes', 'Usuarios') "
+                     "AND Chave = " + std::to_string(destino)),
+              0);
 }
 
 TEST_F(Perfis, CloneSobreSiMesmoNaoApagaNada) {
