@@ -204,14 +204,16 @@ std::map<std::string, std::string> NomesSeccionamentos(const std::vector<std::st
 // Driver-bed seats of a trip, as the comma list the database joins them into.
 std::vector<std::string> Separar(const std::string& lista) {
     std::vector<std::string> r;
-    size_t i = 0;
-    while (i <= lista.size() && !lista.empty()) {
+    if (lista.empty()) return r;
+    for (size_t i = 0;;) {
         const size_t j = lista.find(',', i);
-        r.push_back(lista.substr(i, j == std::string::npos ? std::string::npos : j - i));
-        if (j == std::string::npos) break;
+        if (j == std::string::npos) {
+            r.push_back(lista.substr(i));
+            return r;
+        }
+        r.push_back(lista.substr(i, j - i));
         i = j + 1;
     }
-    return r;
 }
 
 // "hh:mm:ss:zzz" of a step's duration.

@@ -363,6 +363,15 @@ TEST_F(ProximaVagaTest, FirstLaterTripWithAFreeSpecialSeat) {
     }
     // The session's map is the last trip examined: the paid elderly ticket of the 17th.
     EXPECT_EQ(Chamar("BuscarSituacaoPoltrona", {6}), json::value("mlPassIdoso"));
+
+    // The 16th freed and without a time at the boarding stop: the search ends there, with 0.
+    d.Db().ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE CodLin = '" + f.linhaCodigo + "' AND Saida = '2030-01-16'");
+    d.Db().ExecSQL("DELETE FROM VRK.ViagemItem WHERE Viagem_Id = " + std::to_string(cheia) +
+                   " AND ComplementoRota_Id = " + std::to_string(f.complemento[0]));
+    EXPECT_EQ(json::value_to<double>(Chamar("VerificarHorarioProximaVaga",
+                                            {f.horario, "2030-01-15T10:00:00", json::value(f.codigo[0]),
+                                             json::value(f.codigo[3]), json::value(f.codigo[0]), "Idoso gratuito"})),
+              0.0);
 }
 
 TEST_F(ProximaVagaTest, WholeLineTripsOverTheNextSixtyDays) {
