@@ -70,6 +70,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishBPe(t);
     PublishImpressos(t);
     PublishRegras(t);
+    PublishConsultas(t);
+    PublishChecagens(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -15,6 +15,12 @@
 //   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
 //   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
+//   recording/uSMVendasConsultas.cpp           PublishConsultas  (ticket and sale queries)
+//   recording/uSMVendasChecagens.cpp           PublishChecagens  (sale-side yes/no checks)
+//   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links)
+//   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
+//   recording/uSMVendasPassagemExistente.cpp   (confirmation of an existing ticket; in process)
+//   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -29,6 +35,7 @@
 
 #include <boost/json.hpp>
 
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -46,6 +53,8 @@ class TImpresso;
 class TImpressoPersistent;
 class TSessao;
 class THorarioMarcarPoltronaFast;
+class TVendaPassagemAberta_v3;
+class TMSGPA50;
 namespace platform {
 class Connection;
 }
@@ -75,6 +84,8 @@ public:
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishRegras(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -209,6 +220,93 @@ public:
                                                              const std::string& pModelo,
                                                              const std::string& pUF_Origem);
     // ---- end BPe ----
+
+    // ---- Consultas ----
+    // Tickets of a sale in several shapes, one ticket by key or id, links, an operator's
+    // open sales and small look-ups; all only read (write connection unless said).
+    Variant CarregarPassagens(int32_t Venda_Id);
+    Variant CarregarPassagensCancelamento(int32_t Venda_Id);
+    Variant CarregarPassagensCanceladas(int32_t pVenda_Id);
+    Variant CarregarPassagensDaVenda(int32_t Venda_Id);
+    Variant CarregarPassagensVendaPorCliente(int32_t AVenda_Id, platform::Currency APagamentoParcial);
+    // The sale's normal BP-e tickets in the 129-column row of priced seats.
+    Variant CarregarDadosVendaPendentePDV(int32_t iVenda_Id);
+    Variant CarregarPassagem50(int32_t pPassagem_Id);
+    // A normal ticket for after-sale work; errors come back behind "Erro ao buscar passagem: ".
+    Variant BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                           const std::string& Bilhete);
+    Variant BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                      const std::string& Bilhete);
+    Variant BuscarDadosDaPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                  const std::string& Bilhete);
+    platform::Currency ValorTarifaPassagem(const std::string& pEmpresa, const std::string& pModelo,
+                                           const std::string& pSerie, const std::string& pBilhete);
+    int32_t CarregarHorarioId(int32_t pPassagem_Id);
+    Variant VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id);
+    Variant VinculosTiposPassagem(int32_t iPassagem_Id);
+    // Every ticket reachable through links and excess-baggage pairs.
+    Variant VinculosPassagem(int32_t iPassagem_Id);
+    int32_t RetornaNumeroCCE(int32_t pPassagem_Id);
+    int32_t RetornaNumeroCRE(int32_t pPassagem_Id);
+    int32_t RetornaNumeroDAV(int32_t pPassagem_Id);
+    std::string RetornaTipoVenda(int32_t pVenda_Id);
+    int32_t Viagem_IdHorarioConexao(int32_t Viagem_Id);
+    // The agency's key for outside APIs; on TCP only for the principal's own agency.
+    std::string SeccionamentoApiKey(const std::string& Codigo);
+    std::string SeccionamentoNome(const std::string& Codigo);
+    std::string VerificarEmpresaLinha(const std::string& Linha);
+    std::string VerificarEmpresaAnteriorLinha(const std::string& Linha);
+    Variant ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla);
+    Variant VendaBilheteAcaoPromocional(int32_t pId);
+    // Line id and prefix of a trip's leg for a passenger type (translated to the routine's
+    // names first).
+    Variant PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
+                               const std::string& Categoria_Codigo, const std::string& PassagemTipo);
+    static std::string TipoPassageiroPrefixo(const std::string& PassagemTipo);
+    // ---- end Consultas ----
+
+    // ---- Checagens ----
+    bool VendaPendente(int32_t iVenda_Id);
+    bool VendaPendentePassagem(const std::string& sCodigo, const std::string& sModelo, const std::string& sSerie,
+                               const std::string& sBilhete);
+    std::string VendaPendentePassagemUsuario(const std::string& sCodigo, const std::string& sModelo,
+                                             const std::string& sSerie, const std::string& sBilhete);
+    bool VerificarVendaItemTransferencia(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete);
+    bool ValidarVendaPassagemCancelada(int32_t pVenda_Id);
+    bool BilheteECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                            const std::string& pBilhete);
+    bool ExistePassagemEmAberto(int32_t iPassagem_Id);
+    bool VerificarVendaCasada(int32_t pPassagem_Id);
+    bool ValidarPassagemComCupomDesconto(int32_t pPassagem_Id);
+    bool VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo);
+    // True when the ticket descends, at most three links up, from a refunded ticket.
+    bool VerificaSeExistePassagemVinculo(int32_t pPassagem_Id);
+    bool ValidarPassagemCarroEmTransito(int32_t iPassagem_Id);
+    std::string VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete);
+    // The kind of a ticket type code at a fare ("" when none).
+    static std::string TipoDeBilhete(const std::string& TipoBilh, platform::Currency Tarifa);
+    bool TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                          const std::string& pBilhete);
+    bool VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
+                            platform::Currency Tarifa);
+    bool VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
+                                               const std::string& TipoBilhete_Codigo, platform::Currency Tarifa);
+    bool VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id);
+    bool VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id);
+    bool ExisteEmissaoVoucher(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                              const std::string& pBilhete, std::string& pEmpresaBPe, std::string& pModeloBPe,
+                              std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
+    bool ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpresaBPe, std::string& pModeloBPe,
+                                std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
+    bool VerificarRodoviario(int32_t Seccionamento_Id);
+    int32_t VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao);
+    std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
+    int32_t VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id);
+    // One row per sale: IdaEVoltaOK 1 only when every boarding-destination group balances.
+    Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);
+    // ---- end Checagens ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
