@@ -137,15 +137,34 @@ CREATE TABLE IF NOT EXISTS VRK.AcertoTEF (
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Digital wallet items (a cashback credit is one of them).
+-- Digital wallet items; a cashback credit names the ticket it came from.
 CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItem (
   Id INT NOT NULL AUTO_INCREMENT,
-  Tipo VARCHAR(20) NULL,
-  Valor DECIMAL(12,2) NULL,
-  MSGPA50_Id INT NULL,
-  Cashback_Id INT NULL,
+  CarteiraDigital_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  Seccionamento_Id INT NULL,
+  Referencia_Id INT NULL,
+  Tipo VARCHAR(30) NULL,
+  Valor DECIMAL(12,4) NULL,
+  Utilizado VARCHAR(15) NULL,
+  DataHoraRegistro DATETIME NULL,
+  DataValidade DATETIME NULL,
+  Observacao VARCHAR(255) NULL,
+  Estornado TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
-  KEY IX_CarteiraDigitalItem_Passagem (MSGPA50_Id)
+  KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemCashback (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CarteiraDigitalItem_Id INT NOT NULL,
+  Cashback_Id INT NULL,
+  Passagem_Id INT NULL,
+  Percentual DECIMAL(10,4) NULL,
+  Ativo TINYINT(1) NOT NULL DEFAULT 0,
+  Sistema VARCHAR(10) NULL,
+  DataHoraRegistro DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_CarteiraDigitalItemCashback_Item (CarteiraDigitalItem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Courtesy authorisations of tickets and their kinds.
@@ -298,3 +317,12 @@ CREATE TABLE IF NOT EXISTS VRK.ConfigEmitirBPe (
 -- The ticket a coupon was issued for, and what a coupon took off a ticket.
 ALTER TABLE VRK.CupomDesconto ADD COLUMN IF NOT EXISTS Passagem_Id INT NULL;
 ALTER TABLE VRK.CupomDescontoItem ADD COLUMN IF NOT EXISTS Valor DECIMAL(12,2) NULL;
+
+-- The toll folded into a ticket's fare.
+CREATE TABLE IF NOT EXISTS DaROD.MSGPA50PedagioIntegrado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  MSGPA50_Id INT NOT NULL,
+  Valor DECIMAL(12,4) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_MSGPA50PedagioIntegrado_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -72,6 +72,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishRegras(t);
     PublishConsultas(t);
     PublishChecagens(t);
+    PublishVouchers(t);
+    PublishClonagem(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,8 @@ public:
     static void PublishRegras(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -307,6 +310,59 @@ public:
     // One row per sale: IdaEVoltaOK 1 only when every boarding-destination group balances.
     Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);
     // ---- end Checagens ----
+
+    // ---- Vouchers ----
+    // Each writer takes one level of the transaction guard on the write connection (inside
+    // the caller's transaction when there is one) and locks the ticket's row before it
+    // looks for the ticket's voucher, so one ticket never gets two vouchers of one kind.
+    // The other-revenue voucher of a link type; false with pVoucher_Id 0 when the ticket
+    // does not exist. On TCP the agency must be the principal's.
+    bool GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
+                                     const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
+                                     const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
+                                     platform::Currency pValorTarifa, int32_t& pVoucher_Id,
+                                     const std::string& pAgencia_Codigo, const std::string& pFuncionario_CodigoSAT,
+                                     int32_t pTipoPassagemVinculo);
+    void GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
+                                   int32_t pVenda_Id, platform::Currency pValorSeguro, bool eSubstituicao);
+    void GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
+                                               const std::string& pFuncionarioCodigoSAT,
+                                               const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
+                                               int32_t pPassagem_Id, int32_t pVenda_Id,
+                                               platform::Currency pValorSeguro, bool eSubstituicao);
+    void GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
+                                     int32_t pVenda_Id, platform::Currency pValor);
+    // The "E" copy of a fiscal-printer or form ticket as a voucher; false, writing nothing,
+    // when the ticket does not exist or its agency has no voucher series.
+    bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
+    Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
+    // Removes the remarking-fee voucher of a ticket: the after-sale module sets the hook;
+    // until then it raises "Exclusão de taxa de remarcação indisponível neste servidor.".
+    void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
+    static std::function<void(TSMVendas&, int32_t)> ExcluirTaxaRemarcacaoHook;
+    // Records the insurance of a voucher (certificate, or the insurer's policy when the
+    // supplier parameter is not 1): set by the insurance recorders; until then the
+    // insurance wrappers raise "Seguro viagem indisponível neste servidor.".
+    static std::function<bool(TSMVendas&, int32_t, platform::Connection*)> GravarSeguroViagemCertificadoHook;
+    static std::function<bool(TSMVendas&, int32_t, int32_t, platform::Currency, platform::Connection*)>
+        GravarSeguroViagemVaiSeguroHook;
+    // ---- end Vouchers ----
+
+    // ---- Clonagem ----
+    // Copies a ticket found by its form key onto another form, on the caller's connection
+    // and inside its transaction; raises "Passagem não encontrada no sistema." when the
+    // source does not exist. NULL columns of the source stay NULL in the copy.
+    void ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
+                        const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
+                        const std::string& pEmpresaDestino, const std::string& pSerieDestino,
+                        const std::string& pModeloDestino, const std::string& pBilheteDestino,
+                        platform::Connection* pConexao);
+    // The child copy of a ticket in its own transaction: linked, with its complement and a
+    // sale item of the kind the sale holds.
+    bool ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
+                                   const std::string& pEmpresaDestino, const std::string& pModeloDestino,
+                                   const std::string& pSerieDestino, const std::string& pBilheteDestino);
+    // ---- end Clonagem ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
