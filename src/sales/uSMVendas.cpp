@@ -74,6 +74,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishChecagens(t);
     PublishVouchers(t);
     PublishClonagem(t);
+    PublishDigitacao(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -89,6 +89,7 @@ public:
     static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -363,6 +364,13 @@ public:
                                    const std::string& pEmpresaDestino, const std::string& pModeloDestino,
                                    const std::string& pSerieDestino, const std::string& pBilheteDestino);
     // ---- end Clonagem ----
+
+    // ---- Digitacao ----
+    // Completes an open-date ticket typed in against a trip (stretch, direction, line
+    // company, RMD, outward ticket of the sale, fare, taxes, totals); writes nothing. With
+    // TemExcesso the fare fields stay as sent.
+    void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
+    // ---- end Digitacao ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

@@ -44,6 +44,18 @@ void GravarPedagioIntegrado(platform::Connection* c, int32_t passagem, platform:
     i.ExecSQL();
 }
 
+
+// The work in one transaction level: retried on a lost lock conflict when it is the
+// outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
+template <class Work>
+auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) {
+    if (!c.InTransaction()) return platform::RetryTransaction(c, oque, work);
+    platform::Transaction t(c);
+    auto r = work(c);
+    t.Commit();
+    return r;
+}
+
 }  // namespace
 
 void TSMVendas::PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -116,120 +128,121 @@ void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::str
 bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
                                           const std::string& pEmpresaDestino, const std::string& pModeloDestino,
                                           const std::string& pSerieDestino, const std::string& pBilheteDestino) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     try {
-        platform::Transaction t(*c);
-        platform::Query o(c);
-        o.SetSQL("SELECT Id, Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id");
-        o.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        o.Open();
-        if (o.IsEmpty()) throw platform::Exception(kNaoEncontrada);
-        // A child travels free of every amount.
-        const bool crianca = platform::SameText(pTipoBilhete, "08");
-        auto montante = [&](const char* coluna) { return crianca ? std::string("0") : std::string(coluna); };
-        platform::Query i(c);
-        i.SetSQL(
-            "INSERT INTO DaRod.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, TipoBilh, Tarifa, Seguro, TaxaEmb, "
-            "Balsa, Pedagio, ExcBag, Venda, Saida, Viagem, DataDigit, HorInic, HorPart, Hora, CodLin, Linha, Sentido, "
-            "Categ, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Agencia, SitBilh, Tipo, TipLin, NomePass, "
-            "NumDoc, OrgExp, Desconto, Class, TipoSI, OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, "
-            "OExpReq, CidOri, Acres, TipVenda, OperConf, Operador, CatViag, MotViag) "
-            "SELECT Codigo, :Empresa, :Modelo, :Serie, :Bilhete, :TipoBilhete, " +
-            montante("Tarifa") + ", " + montante("Seguro") + ", " + montante("TaxaEmb") + ", " + montante("Balsa") +
-            ", " + montante("Pedagio") + ", " + montante("ExcBag") +
-            ", Venda, Saida, Viagem, DataDigit, HorInic, HorPart, Hora, CodLin, Linha, Sentido, Categ, Poltrona, "
-            "CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Agencia, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, "
-            "Desconto, Class, TipoSI, OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, "
-            "TipVenda, OperConf, Operador, CatViag, MotViag FROM DaRod.MSGPA50 WHERE Id = :Id");
-        i.ParamByName("Empresa").SetAsString(PadLeft(platform::Trim(pEmpresaDestino), 5, U'0'));
-        i.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(pModeloDestino), 10));
-        i.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(pSerieDestino), 5));
-        i.ParamByName("Bilhete").SetAsString(PadLeft(platform::Trim(pBilheteDestino), 10, U'0'));
-        i.ParamByName("TipoBilhete").SetAsString(pTipoBilhete);
-        i.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        i.ExecSQL();
-        const int32_t copia = VelumarServidor->GetLastInsertId(c);
+        return EmTransacao(*VelumarServidor->ConexaoMysqlGravacao(), "ClonarPassagemTipoBilhete",
+                           [&](platform::Connection& cx) {
+            platform::Connection* c = &cx;
+            platform::Query o(c);
+            o.SetSQL("SELECT Id, Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id");
+            o.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            o.Open();
+            if (o.IsEmpty()) throw platform::Exception(kNaoEncontrada);
+            // A child travels free of every amount.
+            const bool crianca = platform::SameText(pTipoBilhete, "08");
+            auto montante = [&](const char* coluna) { return crianca ? std::string("0") : std::string(coluna); };
+            platform::Query i(c);
+            i.SetSQL(
+                "INSERT INTO DaRod.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, TipoBilh, Tarifa, Seguro, TaxaEmb, "
+                "Balsa, Pedagio, ExcBag, Venda, Saida, Viagem, DataDigit, HorInic, HorPart, Hora, CodLin, Linha, Sentido, "
+                "Categ, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Agencia, SitBilh, Tipo, TipLin, NomePass, "
+                "NumDoc, OrgExp, Desconto, Class, TipoSI, OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, "
+                "OExpReq, CidOri, Acres, TipVenda, OperConf, Operador, CatViag, MotViag) "
+                "SELECT Codigo, :Empresa, :Modelo, :Serie, :Bilhete, :TipoBilhete, " +
+                montante("Tarifa") + ", " + montante("Seguro") + ", " + montante("TaxaEmb") + ", " + montante("Balsa") +
+                ", " + montante("Pedagio") + ", " + montante("ExcBag") +
+                ", Venda, Saida, Viagem, DataDigit, HorInic, HorPart, Hora, CodLin, Linha, Sentido, Categ, Poltrona, "
+                "CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Agencia, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, "
+                "Desconto, Class, TipoSI, OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, "
+                "TipVenda, OperConf, Operador, CatViag, MotViag FROM DaRod.MSGPA50 WHERE Id = :Id");
+            i.ParamByName("Empresa").SetAsString(PadLeft(platform::Trim(pEmpresaDestino), 5, U'0'));
+            i.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(pModeloDestino), 10));
+            i.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(pSerieDestino), 5));
+            i.ParamByName("Bilhete").SetAsString(PadLeft(platform::Trim(pBilheteDestino), 10, U'0'));
+            i.ParamByName("TipoBilhete").SetAsString(pTipoBilhete);
+            i.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            i.ExecSQL();
+            const int32_t copia = VelumarServidor->GetLastInsertId(c);
 
-        platform::Query v(c);
-        v.SetSQL(
-            "INSERT INTO PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES (:Origem, :Copia, 2)");
-        v.ParamByName("Origem").SetAsInteger(pPassagem_Id);
-        v.ParamByName("Copia").SetAsInteger(copia);
-        v.ExecSQL();
+            platform::Query v(c);
+            v.SetSQL(
+                "INSERT INTO PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES (:Origem, :Copia, 2)");
+            v.ParamByName("Origem").SetAsInteger(pPassagem_Id);
+            v.ParamByName("Copia").SetAsInteger(copia);
+            v.ExecSQL();
 
-        platform::Query h(c);
-        h.SetSQL("SELECT NOW()");
-        h.Open();
-        VelumarServidor->GravarHistoricoPassagem(
-            copia,
-            "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
-                std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +
-                platform::DateTimeToStr(h.Fields(0).AsDateTime()) + " ( Servidor ) \r\nPassagem.....: " +
-                o.FieldByName("Codigo").AsString() + " " + o.FieldByName("Modelo").AsString() + " " +
-                o.FieldByName("Serie").AsString() + " " + o.FieldByName("Bilhete").AsString() + "\r\n",
-            c);
+            platform::Query h(c);
+            h.SetSQL("SELECT NOW()");
+            h.Open();
+            VelumarServidor->GravarHistoricoPassagem(
+                copia,
+                "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
+                    std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +
+                    platform::DateTimeToStr(h.Fields(0).AsDateTime()) + " ( Servidor ) \r\nPassagem.....: " +
+                    o.FieldByName("Codigo").AsString() + " " + o.FieldByName("Modelo").AsString() + " " +
+                    o.FieldByName("Serie").AsString() + " " + o.FieldByName("Bilhete").AsString() + "\r\n",
+                c);
 
-        platform::Query m(c);
-        m.SetSQL(
-            "INSERT INTO DaRod.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
-            "DescontoValor, DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, "
-            "ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, EmbarqueRealizado, "
-            "DataHoraGravacao, Pessoa_Id, IDAmigo, Desconto_Id) "
-            "SELECT :Copia, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, DescontoValor, DescontoBeneficio, "
-            "DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, ICMSPercentagem, OutrosTributosValor, "
-            "OutrosTributosPercentagem, BPe_Protocolo, IF(EmbarqueRealizado, 1, 0), DataHoraGravacao, Pessoa_Id, "
-            "IDAmigo, Desconto_Id FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1");
-        m.ParamByName("Copia").SetAsInteger(copia);
-        m.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        m.ExecSQL();
+            platform::Query m(c);
+            m.SetSQL(
+                "INSERT INTO DaRod.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
+                "DescontoValor, DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, "
+                "ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, EmbarqueRealizado, "
+                "DataHoraGravacao, Pessoa_Id, IDAmigo, Desconto_Id) "
+                "SELECT :Copia, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, DescontoValor, DescontoBeneficio, "
+                "DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, ICMSPercentagem, OutrosTributosValor, "
+                "OutrosTributosPercentagem, BPe_Protocolo, IF(EmbarqueRealizado, 1, 0), DataHoraGravacao, Pessoa_Id, "
+                "IDAmigo, Desconto_Id FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1");
+            m.ParamByName("Copia").SetAsInteger(copia);
+            m.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            m.ExecSQL();
 
-        auto temItens = [&](const char* tabela) {
-            platform::Query q(c);
-            q.SetSQL(std::string("SELECT 1 FROM ") + tabela + " WHERE Venda_Id = :Venda LIMIT 1");
-            q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-            q.Open();
-            return !q.IsEmpty();
-        };
-        auto inserirItem = [&](const char* tabela) {
-            platform::Query q(c);
-            q.SetSQL(std::string("INSERT INTO ") + tabela + " (Venda_Id, MSGPA50_Id) VALUES (:Venda, :Copia)");
-            q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-            q.ParamByName("Copia").SetAsInteger(copia);
-            q.ExecSQL();
-        };
-        if (temItens("VendaItem")) {
-            const int32_t numero = platform::StrToInt(platform::Trim(pBilheteDestino));
-            platform::Query f(c);
-            f.SetSQL(
-                "SELECT ProdutoIndividual.Id FROM ProdutoIndividual "
-                "LEFT JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
-                "LEFT JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
-                "LEFT JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
-                "LEFT JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
-                "LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
-                "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
-                "AND SerieImpresso.Codigo = :Serie AND ProdutoIndividual.Numero = :Numero LIMIT 1");
-            f.ParamByName("Empresa").SetAsString(pEmpresaDestino);
-            f.ParamByName("Modelo").SetAsString(platform::Trim(pModeloDestino));
-            f.ParamByName("Serie").SetAsString(platform::Trim(pSerieDestino));
-            f.ParamByName("Numero").SetAsInteger(numero);
-            f.Open();
-            platform::Query q(c);
-            q.SetSQL("INSERT INTO VendaItem (Venda_Id, ProdutoIndividual_Id, MSGPA50_Id) VALUES (:Venda, :Produto, :Copia)");
-            q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-            if (f.IsEmpty()) q.ParamByName("Produto").SetValue(platform::Variant::Null());
-            else q.ParamByName("Produto").SetAsInteger(f.Fields(0).AsInteger());
-            q.ParamByName("Copia").SetAsInteger(copia);
-            q.ExecSQL();
-            MarcarImpressoUtilizado(pEmpresaDestino, platform::Trim(pModeloDestino), platform::Trim(pSerieDestino),
-                                    numero, c, true);
-        } else if (temItens("VendaItemBPe")) {
-            inserirItem("VendaItemBPe");
-        } else if (temItens("VendaItemECF")) {
-            inserirItem("VendaItemECF");
-        }
-        t.Commit();
-        return true;
+            auto temItens = [&](const char* tabela) {
+                platform::Query q(c);
+                q.SetSQL(std::string("SELECT 1 FROM ") + tabela + " WHERE Venda_Id = :Venda LIMIT 1");
+                q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+                q.Open();
+                return !q.IsEmpty();
+            };
+            auto inserirItem = [&](const char* tabela) {
+                platform::Query q(c);
+                q.SetSQL(std::string("INSERT INTO ") + tabela + " (Venda_Id, MSGPA50_Id) VALUES (:Venda, :Copia)");
+                q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+                q.ParamByName("Copia").SetAsInteger(copia);
+                q.ExecSQL();
+            };
+            if (temItens("VendaItem")) {
+                const int32_t numero = platform::StrToInt(platform::Trim(pBilheteDestino));
+                platform::Query f(c);
+                f.SetSQL(
+                    "SELECT ProdutoIndividual.Id FROM ProdutoIndividual "
+                    "LEFT JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+                    "LEFT JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+                    "LEFT JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+                    "LEFT JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+                    "LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+                    "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
+                    "AND SerieImpresso.Codigo = :Serie AND ProdutoIndividual.Numero = :Numero LIMIT 1");
+                f.ParamByName("Empresa").SetAsString(pEmpresaDestino);
+                f.ParamByName("Modelo").SetAsString(platform::Trim(pModeloDestino));
+                f.ParamByName("Serie").SetAsString(platform::Trim(pSerieDestino));
+                f.ParamByName("Numero").SetAsInteger(numero);
+                f.Open();
+                platform::Query q(c);
+                q.SetSQL("INSERT INTO VendaItem (Venda_Id, ProdutoIndividual_Id, MSGPA50_Id) VALUES (:Venda, :Produto, :Copia)");
+                q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+                if (f.IsEmpty()) q.ParamByName("Produto").SetValue(platform::Variant::Null());
+                else q.ParamByName("Produto").SetAsInteger(f.Fields(0).AsInteger());
+                q.ParamByName("Copia").SetAsInteger(copia);
+                q.ExecSQL();
+                MarcarImpressoUtilizado(pEmpresaDestino, platform::Trim(pModeloDestino), platform::Trim(pSerieDestino),
+                                        numero, c, true);
+            } else if (temItens("VendaItemBPe")) {
+                inserirItem("VendaItemBPe");
+            } else if (temItens("VendaItemECF")) {
+                inserirItem("VendaItemECF");
+            }
+            return true;
+        });
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao clonar passagem tipo bilhete: " + platform::MessageOf(e));
     }

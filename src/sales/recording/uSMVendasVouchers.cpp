@@ -80,6 +80,18 @@ std::string ChaveGravada(platform::Query& q) {
            q.FieldByName("Serie").AsString() + " " + q.FieldByName("Bilhete").AsString();
 }
 
+
+// The work in one transaction level: retried on a lost lock conflict when it is the
+// outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
+template <class Work>
+auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) {
+    if (!c.InTransaction()) return platform::RetryTransaction(c, oque, work);
+    platform::Transaction t(c);
+    auto r = work(c);
+    t.Commit();
+    return r;
+}
+
 }  // namespace
 
 void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -109,89 +121,87 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                                             int32_t pTipoPassagemVinculo) {
     // The voucher is written in the agency's name: a TCP session writes only for its own.
     VerificarPrincipalSeccionamentoCodigo(pAgencia_Codigo);
-    platform::Connection* c = Gravacao();
     try {
-        platform::Transaction t(*c);
-        if (!TravarPassagem(c, pPassagem_Id)) {
-            pVoucher_Id = 0;
-            t.Commit();
-            return false;
-        }
-        {
-            platform::Query q(c);
-            q.SetSQL(
-                "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = :Tipo "
-                "ORDER BY Id LIMIT 1");
-            q.ParamByName("Id").SetAsInteger(pPassagem_Id);
-            q.ParamByName("Tipo").SetAsInteger(pTipoPassagemVinculo);
-            q.Open();
-            if (!q.IsEmpty()) {
-                pVoucher_Id = q.Fields(0).AsInteger();
-                t.Commit();
-                return true;
+        return EmTransacao(*Gravacao(), "GravarVOUCHEROutrasReceitas", [&](platform::Connection& cx) {
+            platform::Connection* c = &cx;
+            if (!TravarPassagem(c, pPassagem_Id)) {
+                pVoucher_Id = 0;
+                return false;
             }
-        }
-        platform::Query p(c);
-        p.SetSQL(
-            "SELECT Passagem.*, (SELECT C.Viagem_Id FROM DaRod.MSGPA50Complemento AS C "
-            "WHERE C.MSGPA50_Id = Passagem.Id ORDER BY C.Id LIMIT 1) AS Complemento_Viagem_Id "
-            "FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Id = :Id");
-        p.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        p.Open();
-        const std::string codigo =
-            PadLeft(platform::Trim(VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString())), 5,
-                    U'0');
-        try {
-            platform::Query i(c);
-            i.SetSQL(
-                "INSERT INTO DaRod.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Hora, Saida, Viagem, "
-                "HorInic, HorPart, CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, TipLin, "
-                "NomePass, NumDoc, OrgExp, Fone, Poltrona, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, "
-                "Agencia, TipoBilh, SitBilh, Operador) "
-                "SELECT :Codigo, Empresa, :Modelo, :Serie, :Bilhete, CURRENT_DATE, CURRENT_TIME, Saida, Viagem, "
-                "TIME(HorInic), TIME(HorPart), CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, "
-                "TipLin, NomePass, NumDoc, OrgExp, Fone, NULL, :Tarifa, 0, 0, 0, 0, 0, :Agencia, :Agencia2, "
-                ":TipoBilhete, 'N', :Operador FROM DaRod.MSGPA50 WHERE Id = :Id");
-            i.ParamByName("Codigo").SetAsString(codigo);
-            i.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(pPassagem_Modelo), 10));
-            i.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(pPassagem_Serie), 5));
-            i.ParamByName("Bilhete").SetAsString(PadLeft(platform::Trim(pPassagem_Bilhete), 10, U'0'));
-            i.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
-            i.ParamByName("Agencia").SetAsString(pAgencia_Codigo);
-            i.ParamByName("Agencia2").SetAsString(pAgencia_Codigo);
-            i.ParamByName("TipoBilhete").SetAsString(pTipoBilhete);
-            i.ParamByName("Operador").SetAsString(pFuncionario_CodigoSAT);
-            i.ParamByName("Id").SetAsInteger(pPassagem_Id);
-            i.ExecSQL();
-        } catch (const std::exception& e) {
-            throw platform::Exception("Erro ao gerar voucher outras receitas: " + platform::MessageOf(e));
-        }
-        pVoucher_Id = VelumarServidor->GetLastInsertId(c);
-        try {
-            InserirVinculo(c, pPassagem_Id, pVoucher_Id, pTipoPassagemVinculo);
-        } catch (const std::exception& e) {
-            throw platform::Exception("Erro ao gerar passagem vinculo voucher outras receitas: " +
-                                      platform::MessageOf(e));
-        }
-        VelumarServidor->GravarHistoricoPassagem(
-            pVoucher_Id,
-            "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
-                "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
-                DataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
-            c);
-        platform::Query m(c);
-        m.SetSQL(
-            "INSERT INTO DaRod.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaReal, ValorTotalPago) "
-            "VALUES (:Id, :Viagem, :Tarifa, :Pago)");
-        m.ParamByName("Id").SetAsInteger(pVoucher_Id);
-        m.ParamByName("Viagem").SetAsInteger(p.FieldByName("Complemento_Viagem_Id").IsNull()
-                                                 ? 0
-                                                 : p.FieldByName("Complemento_Viagem_Id").AsInteger());
-        m.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
-        m.ParamByName("Pago").SetAsCurrency(pValorTarifa);
-        m.ExecSQL();
-        t.Commit();
-        return true;
+            {
+                platform::Query q(c);
+                q.SetSQL(
+                    "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = :Tipo "
+                    "ORDER BY Id LIMIT 1");
+                q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                q.ParamByName("Tipo").SetAsInteger(pTipoPassagemVinculo);
+                q.Open();
+                if (!q.IsEmpty()) {
+                    pVoucher_Id = q.Fields(0).AsInteger();
+                        return true;
+                }
+            }
+            platform::Query p(c);
+            p.SetSQL(
+                "SELECT Passagem.*, (SELECT C.Viagem_Id FROM DaRod.MSGPA50Complemento AS C "
+                "WHERE C.MSGPA50_Id = Passagem.Id ORDER BY C.Id LIMIT 1) AS Complemento_Viagem_Id "
+                "FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Id = :Id");
+            p.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            p.Open();
+            const std::string codigo =
+                PadLeft(platform::Trim(VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString())), 5,
+                        U'0');
+            try {
+                platform::Query i(c);
+                i.SetSQL(
+                    "INSERT INTO DaRod.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Hora, Saida, Viagem, "
+                    "HorInic, HorPart, CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, TipLin, "
+                    "NomePass, NumDoc, OrgExp, Fone, Poltrona, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, "
+                    "Agencia, TipoBilh, SitBilh, Operador) "
+                    "SELECT :Codigo, Empresa, :Modelo, :Serie, :Bilhete, CURRENT_DATE, CURRENT_TIME, Saida, Viagem, "
+                    "TIME(HorInic), TIME(HorPart), CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, "
+                    "TipLin, NomePass, NumDoc, OrgExp, Fone, NULL, :Tarifa, 0, 0, 0, 0, 0, :Agencia, :Agencia2, "
+                    ":TipoBilhete, 'N', :Operador FROM DaRod.MSGPA50 WHERE Id = :Id");
+                i.ParamByName("Codigo").SetAsString(codigo);
+                i.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(pPassagem_Modelo), 10));
+                i.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(pPassagem_Serie), 5));
+                i.ParamByName("Bilhete").SetAsString(PadLeft(platform::Trim(pPassagem_Bilhete), 10, U'0'));
+                i.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
+                i.ParamByName("Agencia").SetAsString(pAgencia_Codigo);
+                i.ParamByName("Agencia2").SetAsString(pAgencia_Codigo);
+                i.ParamByName("TipoBilhete").SetAsString(pTipoBilhete);
+                i.ParamByName("Operador").SetAsString(pFuncionario_CodigoSAT);
+                i.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                i.ExecSQL();
+            } catch (const std::exception& e) {
+                throw platform::Exception("Erro ao gerar voucher outras receitas: " + platform::MessageOf(e));
+            }
+            pVoucher_Id = VelumarServidor->GetLastInsertId(c);
+            try {
+                InserirVinculo(c, pPassagem_Id, pVoucher_Id, pTipoPassagemVinculo);
+            } catch (const std::exception& e) {
+                throw platform::Exception("Erro ao gerar passagem vinculo voucher outras receitas: " +
+                                          platform::MessageOf(e));
+            }
+            VelumarServidor->GravarHistoricoPassagem(
+                pVoucher_Id,
+                "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
+                    "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
+                    DataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                c);
+            platform::Query m(c);
+            m.SetSQL(
+                "INSERT INTO DaRod.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaReal, ValorTotalPago) "
+                "VALUES (:Id, :Viagem, :Tarifa, :Pago)");
+            m.ParamByName("Id").SetAsInteger(pVoucher_Id);
+            m.ParamByName("Viagem").SetAsInteger(p.FieldByName("Complemento_Viagem_Id").IsNull()
+                                                     ? 0
+                                                     : p.FieldByName("Complemento_Viagem_Id").AsInteger());
+            m.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
+            m.ParamByName("Pago").SetAsCurrency(pValorTarifa);
+            m.ExecSQL();
+            return true;
+        });
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas: " + platform::MessageOf(e));
     }
@@ -291,100 +301,93 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
 }
 
 bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    platform::Connection* c = Gravacao();
     try {
-        platform::Transaction t(*c);
-        if (!TravarPassagem(c, pPassagem_Id)) {
-            t.Commit();
-            return false;
-        }
-        {
-            platform::Query q(c);
-            q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Tipo = 10 AND Passagem_Id_Vinculada = :Id LIMIT 1");
-            q.ParamByName("Id").SetAsInteger(pPassagem_Id);
-            q.Open();
-            if (!q.IsEmpty()) {
-                t.Commit();
-                return true;
+        return EmTransacao(*Gravacao(), "GravarVOUCHERInformatizadoECF", [&](platform::Connection& cx) {
+            platform::Connection* c = &cx;
+            if (!TravarPassagem(c, pPassagem_Id)) return false;
+            {
+                platform::Query q(c);
+                q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Tipo = 10 AND Passagem_Id_Vinculada = :Id LIMIT 1");
+                q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                q.Open();
+                if (!q.IsEmpty()) return true;
             }
-        }
-        platform::Query p(c);
-        p.SetSQL("SELECT * FROM DaRod.MSGPA50 WHERE Id = :Id");
-        p.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        p.Open();
-        std::string uf;
-        {
-            platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-            q.SetSQL(
-                "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-                "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo LIMIT 1");
-            q.ParamByName("Codigo").SetAsString(p.FieldByName("CodOrig").AsString());
-            q.Open();
-            if (!q.IsEmpty()) uf = q.Fields(0).AsString();
-        }
-        auto serie = BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
-                                                "VOUCHER", uf);
-        // Without a voucher series there is no number to write: the routes fail with their own texts.
-        if (!serie || serie->Bilhete.empty()) {
-            t.Commit();
-            return false;
-        }
-        const std::string codigo = VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString());
-        const std::string modelo = PadLeft(serie->Modelo, 10);
-        platform::Query i(c);
-        i.SetSQL(
-            "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Saida, Viagem, CodLin, Linha, "
-            "Sentido, HorInic, HorPart, Categ, Poltrona, CodOrig, CodDes, CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, "
-            "Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, "
-            "NumAlp, Desconto, Class, TipoSI, OpDigit, DataDigit, CodOAg, AutDesc, Hora, NumRmd, SerieRmd, ModRmd, Fone, "
-            "NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, DataCaixa) "
-            "SELECT :Codigo, :Empresa, :Modelo, :Serie, :Bilhete, DATE(Venda), Saida, Viagem, CodLin, Linha, Sentido, "
-            "NULLIF(TIME(HorInic), '00:00:00'), NULLIF(TIME(HorPart), '00:00:00'), Categ, Poltrona, CodOrig, CodDes, "
-            "CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, 'E', Tipo, "
-            "TipLin, NomePass, NumDoc, OrgExp, NumAlp, Desconto, Class, TipoSI, OpDigit, "
-            "NULLIF(DATE(DataDigit), '0000-00-00'), CodOAg, AutDesc, NULLIF(TIME(Hora), '00:00:00'), NumRmd, SerieRmd, "
-            "ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, "
-            "NULLIF(DATE(DataCaixa), '0000-00-00') FROM DaROD.MSGPA50 WHERE Id = :Id");
-        i.ParamByName("Codigo").SetAsString(codigo);
-        i.ParamByName("Empresa").SetAsString(serie->Codigo);
-        i.ParamByName("Modelo").SetAsString(modelo);
-        i.ParamByName("Serie").SetAsString(serie->Serie);
-        i.ParamByName("Bilhete").SetAsString(serie->Bilhete);
-        i.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        i.ExecSQL();
-        const int32_t voucher = VelumarServidor->GetLastInsertId(c);
-        InserirVinculo(c, voucher, pPassagem_Id, 10);
-        const std::string porta = std::to_string(VelumarServidor->ServidorDS());
-        VelumarServidor->GravarHistoricoPassagem(
-            pPassagem_Id,
-            "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
-                DataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
-                " " + serie->Bilhete,
-            c);
-        VelumarServidor->GravarHistoricoPassagem(
-            voucher,
-            "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + DataHoraBanco(c) +
-                " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
-            c);
-        platform::Query m(c);
-        m.SetSQL(
-            "INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
-            "DescontoValor, DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, "
-            "ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, EmbarqueRealizado, "
-            "DataHoraGravacao, Pessoa_Id, IDAmigo, Desconto_Id, IntermediacaoValor, IntermediacaoPercentagem, "
-            "TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento) "
-            "SELECT :Voucher, NULLIF(Viagem_Id, 0), TarifaTipo, TarifaReal, TarifaPromocional, DescontoValor, "
-            "DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, ICMSPercentagem, "
-            "OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, IFNULL(EmbarqueRealizado, 0), "
-            "DataHoraGravacao, NULLIF(Pessoa_Id, 0), NULLIF(IDAmigo, 0), NULLIF(Desconto_Id, 0), IntermediacaoValor, "
-            "IntermediacaoPercentagem, TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento "
-            "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id ORDER BY Id");
-        m.ParamByName("Voucher").SetAsInteger(voucher);
-        m.ParamByName("Id").SetAsInteger(pPassagem_Id);
-        m.ExecSQL();
-        GravarItemBPe(c, pVenda_Id, voucher);
-        t.Commit();
-        return true;
+            platform::Query p(c);
+            p.SetSQL("SELECT * FROM DaRod.MSGPA50 WHERE Id = :Id");
+            p.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            p.Open();
+            std::string uf;
+            {
+                platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+                q.SetSQL(
+                    "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+                    "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo LIMIT 1");
+                q.ParamByName("Codigo").SetAsString(p.FieldByName("CodOrig").AsString());
+                q.Open();
+                if (!q.IsEmpty()) uf = q.Fields(0).AsString();
+            }
+            auto serie = BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
+                                                    "VOUCHER", uf);
+            // Without a voucher series there is no number to write: the routes fail with their own texts.
+            if (!serie || serie->Bilhete.empty()) {
+                return false;
+            }
+            const std::string codigo = VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString());
+            const std::string modelo = PadLeft(serie->Modelo, 10);
+            platform::Query i(c);
+            i.SetSQL(
+                "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Saida, Viagem, CodLin, Linha, "
+                "Sentido, HorInic, HorPart, Categ, Poltrona, CodOrig, CodDes, CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, "
+                "Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, "
+                "NumAlp, Desconto, Class, TipoSI, OpDigit, DataDigit, CodOAg, AutDesc, Hora, NumRmd, SerieRmd, ModRmd, Fone, "
+                "NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, DataCaixa) "
+                "SELECT :Codigo, :Empresa, :Modelo, :Serie, :Bilhete, DATE(Venda), Saida, Viagem, CodLin, Linha, Sentido, "
+                "NULLIF(TIME(HorInic), '00:00:00'), NULLIF(TIME(HorPart), '00:00:00'), Categ, Poltrona, CodOrig, CodDes, "
+                "CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, 'E', Tipo, "
+                "TipLin, NomePass, NumDoc, OrgExp, NumAlp, Desconto, Class, TipoSI, OpDigit, "
+                "NULLIF(DATE(DataDigit), '0000-00-00'), CodOAg, AutDesc, NULLIF(TIME(Hora), '00:00:00'), NumRmd, SerieRmd, "
+                "ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, "
+                "NULLIF(DATE(DataCaixa), '0000-00-00') FROM DaROD.MSGPA50 WHERE Id = :Id");
+            i.ParamByName("Codigo").SetAsString(codigo);
+            i.ParamByName("Empresa").SetAsString(serie->Codigo);
+            i.ParamByName("Modelo").SetAsString(modelo);
+            i.ParamByName("Serie").SetAsString(serie->Serie);
+            i.ParamByName("Bilhete").SetAsString(serie->Bilhete);
+            i.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            i.ExecSQL();
+            const int32_t voucher = VelumarServidor->GetLastInsertId(c);
+            InserirVinculo(c, voucher, pPassagem_Id, 10);
+            const std::string porta = std::to_string(VelumarServidor->ServidorDS());
+            VelumarServidor->GravarHistoricoPassagem(
+                pPassagem_Id,
+                "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
+                    DataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
+                    " " + serie->Bilhete,
+                c);
+            VelumarServidor->GravarHistoricoPassagem(
+                voucher,
+                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + DataHoraBanco(c) +
+                    " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                c);
+            platform::Query m(c);
+            m.SetSQL(
+                "INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
+                "DescontoValor, DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, "
+                "ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, EmbarqueRealizado, "
+                "DataHoraGravacao, Pessoa_Id, IDAmigo, Desconto_Id, IntermediacaoValor, IntermediacaoPercentagem, "
+                "TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento) "
+                "SELECT :Voucher, NULLIF(Viagem_Id, 0), TarifaTipo, TarifaReal, TarifaPromocional, DescontoValor, "
+                "DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, ICMSPercentagem, "
+                "OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, IFNULL(EmbarqueRealizado, 0), "
+                "DataHoraGravacao, NULLIF(Pessoa_Id, 0), NULLIF(IDAmigo, 0), NULLIF(Desconto_Id, 0), IntermediacaoValor, "
+                "IntermediacaoPercentagem, TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento "
+                "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id ORDER BY Id");
+            m.ParamByName("Voucher").SetAsInteger(voucher);
+            m.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            m.ExecSQL();
+            GravarItemBPe(c, pVenda_Id, voucher);
+            return true;
+        });
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao gerar VOUCHER informatizado / ecf: " + platform::MessageOf(e));
     }
