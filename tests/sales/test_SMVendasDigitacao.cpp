@@ -53,6 +53,8 @@ protected:
     }
     void SetUp() override {
         VendasTest::SetUp();
+        // One test of this suite blocks the demo line for a moment; the others wait for it.
+        trava = std::make_unique<TravaBanco>("velumar_digitacao_linha_1000");
         venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
         // A fare of 10.01 for 0045 - 0120 in category 01, newer than the demo's.
         dados->Inserir("TarifaTrecho", {{"Linha_Id", V(2201)},
@@ -75,6 +77,11 @@ protected:
                                         {"TarifaAntesDoRecurso", V("10.01")},
                                         {"TipoRecurso", V("")}});
     }
+    void TearDown() override {
+        VendasTest::TearDown();
+        trava.reset();
+    }
+    std::unique_ptr<TravaBanco> trava;
     int32_t venda = 0;
 };
 
