@@ -70,6 +70,11 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishBPe(t);
     PublishImpressos(t);
     PublishRegras(t);
+    PublishConsultas(t);
+    PublishChecagens(t);
+    PublishVouchers(t);
+    PublishClonagem(t);
+    PublishDigitacao(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

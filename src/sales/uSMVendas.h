@@ -17,6 +17,12 @@
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
 //   confirmation/uPacotePassagem.h             no methods: the priced-ticket row writer and
 //                                              the marked-seat reader the confirmations share
+//   recording/uSMVendasConsultas.cpp           PublishConsultas  (ticket and sale queries)
+//   recording/uSMVendasChecagens.cpp           PublishChecagens  (sale-side yes/no checks)
+//   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links)
+//   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
+//   recording/uSMVendasPassagemExistente.cpp   (confirmation of an existing ticket; in process)
+//   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -26,11 +32,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <boost/json.hpp>
 
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -49,6 +57,8 @@ class TImpressoPersistent;
 class TSessao;
 class THorarioMarcarPoltronaFast;
 class TDadosConsultaHorario_V2;
+class TVendaPassagemAberta_v3;
+class TMSGPA50;
 namespace platform {
 class Connection;
 }
@@ -78,6 +88,11 @@ public:
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishRegras(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -217,6 +232,153 @@ public:
                                                              const std::string& pModelo,
                                                              const std::string& pUF_Origem);
     // ---- end BPe ----
+
+    // ---- Consultas ----
+    // Tickets of a sale in several shapes, one ticket by key or id, links, an operator's
+    // open sales and small look-ups; all only read (write connection unless said).
+    Variant CarregarPassagens(int32_t Venda_Id);
+    Variant CarregarPassagensCancelamento(int32_t Venda_Id);
+    Variant CarregarPassagensCanceladas(int32_t pVenda_Id);
+    Variant CarregarPassagensDaVenda(int32_t Venda_Id);
+    Variant CarregarPassagensVendaPorCliente(int32_t AVenda_Id, platform::Currency APagamentoParcial);
+    // The sale's normal BP-e tickets in the 129-column row of priced seats.
+    Variant CarregarDadosVendaPendentePDV(int32_t iVenda_Id);
+    Variant CarregarPassagem50(int32_t pPassagem_Id);
+    // A normal ticket for after-sale work; errors come back behind "Erro ao buscar passagem: ".
+    Variant BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                           const std::string& Bilhete);
+    Variant BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                      const std::string& Bilhete);
+    Variant BuscarDadosDaPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                  const std::string& Bilhete);
+    platform::Currency ValorTarifaPassagem(const std::string& pEmpresa, const std::string& pModelo,
+                                           const std::string& pSerie, const std::string& pBilhete);
+    int32_t CarregarHorarioId(int32_t pPassagem_Id);
+    Variant VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id);
+    Variant VinculosTiposPassagem(int32_t iPassagem_Id);
+    // Every ticket reachable through links and excess-baggage pairs.
+    Variant VinculosPassagem(int32_t iPassagem_Id);
+    int32_t RetornaNumeroCCE(int32_t pPassagem_Id);
+    int32_t RetornaNumeroCRE(int32_t pPassagem_Id);
+    int32_t RetornaNumeroDAV(int32_t pPassagem_Id);
+    std::string RetornaTipoVenda(int32_t pVenda_Id);
+    int32_t Viagem_IdHorarioConexao(int32_t Viagem_Id);
+    // The agency's key for outside APIs; on TCP only for the principal's own agency.
+    std::string SeccionamentoApiKey(const std::string& Codigo);
+    std::string SeccionamentoNome(const std::string& Codigo);
+    std::string VerificarEmpresaLinha(const std::string& Linha);
+    std::string VerificarEmpresaAnteriorLinha(const std::string& Linha);
+    Variant ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla);
+    Variant VendaBilheteAcaoPromocional(int32_t pId);
+    // Line id and prefix of a trip's leg for a passenger type (translated to the routine's
+    // names first).
+    Variant PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
+                               const std::string& Categoria_Codigo, const std::string& PassagemTipo);
+    static std::string TipoPassageiroPrefixo(const std::string& PassagemTipo);
+    // ---- end Consultas ----
+
+    // ---- Checagens ----
+    bool VendaPendente(int32_t iVenda_Id);
+    bool VendaPendentePassagem(const std::string& sCodigo, const std::string& sModelo, const std::string& sSerie,
+                               const std::string& sBilhete);
+    std::string VendaPendentePassagemUsuario(const std::string& sCodigo, const std::string& sModelo,
+                                             const std::string& sSerie, const std::string& sBilhete);
+    bool VerificarVendaItemTransferencia(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete);
+    bool ValidarVendaPassagemCancelada(int32_t pVenda_Id);
+    bool BilheteECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                            const std::string& pBilhete);
+    bool ExistePassagemEmAberto(int32_t iPassagem_Id);
+    bool VerificarVendaCasada(int32_t pPassagem_Id);
+    bool ValidarPassagemComCupomDesconto(int32_t pPassagem_Id);
+    bool VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo);
+    // True when the ticket descends, at most three links up, from a refunded ticket.
+    bool VerificaSeExistePassagemVinculo(int32_t pPassagem_Id);
+    bool ValidarPassagemCarroEmTransito(int32_t iPassagem_Id);
+    std::string VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete);
+    // The kind of a ticket type code at a fare ("" when none).
+    static std::string TipoDeBilhete(const std::string& TipoBilh, platform::Currency Tarifa);
+    bool TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                          const std::string& pBilhete);
+    bool VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
+                            platform::Currency Tarifa);
+    bool VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
+                                               const std::string& TipoBilhete_Codigo, platform::Currency Tarifa);
+    bool VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id);
+    bool VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id);
+    bool ExisteEmissaoVoucher(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                              const std::string& pBilhete, std::string& pEmpresaBPe, std::string& pModeloBPe,
+                              std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
+    bool ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpresaBPe, std::string& pModeloBPe,
+                                std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
+    bool VerificarRodoviario(int32_t Seccionamento_Id);
+    int32_t VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao);
+    std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
+    int32_t VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id);
+    // One row per sale: IdaEVoltaOK 1 only when every boarding-destination group balances.
+    Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);
+    // ---- end Checagens ----
+
+    // ---- Vouchers ----
+    // Each writer takes one level of the transaction guard on the write connection (inside
+    // the caller's transaction when there is one) and locks the ticket's row before it
+    // looks for the ticket's voucher, so one ticket never gets two vouchers of one kind.
+    // The other-revenue voucher of a link type; false with pVoucher_Id 0 when the ticket
+    // does not exist. On TCP the agency must be the principal's.
+    bool GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
+                                     const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
+                                     const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
+                                     platform::Currency pValorTarifa, int32_t& pVoucher_Id,
+                                     const std::string& pAgencia_Codigo, const std::string& pFuncionario_CodigoSAT,
+                                     int32_t pTipoPassagemVinculo);
+    void GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
+                                   int32_t pVenda_Id, platform::Currency pValorSeguro, bool eSubstituicao);
+    void GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
+                                               const std::string& pFuncionarioCodigoSAT,
+                                               const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
+                                               int32_t pPassagem_Id, int32_t pVenda_Id,
+                                               platform::Currency pValorSeguro, bool eSubstituicao);
+    void GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
+                                     int32_t pVenda_Id, platform::Currency pValor);
+    // The "E" copy of a fiscal-printer or form ticket as a voucher; false, writing nothing,
+    // when the ticket does not exist or its agency has no voucher series.
+    bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
+    Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
+    // Removes the remarking-fee voucher of a ticket: the after-sale module sets the hook;
+    // until then it raises "Exclusão de taxa de remarcação indisponível neste servidor.".
+    void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
+    static std::function<void(TSMVendas&, int32_t)> ExcluirTaxaRemarcacaoHook;
+    // Records the insurance of a voucher (certificate, or the insurer's policy when the
+    // supplier parameter is not 1): set by the insurance recorders; until then the
+    // insurance wrappers raise "Seguro viagem indisponível neste servidor.".
+    static std::function<bool(TSMVendas&, int32_t, platform::Connection*)> GravarSeguroViagemCertificadoHook;
+    static std::function<bool(TSMVendas&, int32_t, int32_t, platform::Currency, platform::Connection*)>
+        GravarSeguroViagemVaiSeguroHook;
+    // ---- end Vouchers ----
+
+    // ---- Clonagem ----
+    // Copies a ticket found by its form key onto another form, on the caller's connection
+    // and inside its transaction; raises "Passagem não encontrada no sistema." when the
+    // source does not exist. NULL columns of the source stay NULL in the copy.
+    void ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
+                        const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
+                        const std::string& pEmpresaDestino, const std::string& pSerieDestino,
+                        const std::string& pModeloDestino, const std::string& pBilheteDestino,
+                        platform::Connection* pConexao);
+    // The child copy of a ticket in its own transaction: linked, with its complement and a
+    // sale item of the kind the sale holds.
+    bool ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
+                                   const std::string& pEmpresaDestino, const std::string& pModeloDestino,
+                                   const std::string& pSerieDestino, const std::string& pBilheteDestino);
+    // ---- end Clonagem ----
+
+    // ---- Digitacao ----
+    // Completes an open-date ticket typed in against a trip (stretch, direction, line
+    // company, RMD, outward ticket of the sale, fare, taxes, totals); writes nothing. With
+    // TemExcesso the fare fields stay as sent.
+    void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
+    // ---- end Digitacao ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

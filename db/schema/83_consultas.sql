@@ -1,0 +1,328 @@
+-- Tables and columns the ticket and sale queries, the sale-side checks, the vouchers, the
+-- ticket copies and the open-date completion read or write beyond the earlier files.
+
+-- Ticket columns the copies, vouchers and queries carry.
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Hora TIME NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS ExcBag DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Agencia VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS TipLin VARCHAR(2) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS NumAlp VARCHAR(20) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Desconto DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Class VARCHAR(3) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS TipoSI VARCHAR(3) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS OpDigit VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS DataDigit DATE NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS CodOAg VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS AutDesc VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS NumRmd VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS SerieRmd VARCHAR(5) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS ModRmd VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS NumReq VARCHAR(20) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS OExpReq VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS CidOri VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Acres DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS TipVenda VARCHAR(2) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS Operador VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS OperConf VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS OperResv VARCHAR(10) NULL;
+ALTER TABLE DaROD.MSGPA50 ADD COLUMN IF NOT EXISTS CatViag VARCHAR(3) NULL;
+
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS Viagem_Id INT NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS TarifaTipo VARCHAR(30) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS TarifaPromocional DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS DescontoValor DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS DescontoBeneficio DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS DescontoPercentagem DECIMAL(10,4) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS DescontoMsgPassagem VARCHAR(200) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS ValorTotalPago DECIMAL(12,2) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS ICMSValor DECIMAL(12,4) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS ICMSPercentagem DECIMAL(10,4) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS OutrosTributosValor DECIMAL(12,4) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS OutrosTributosPercentagem DECIMAL(10,4) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS BPe_Protocolo VARCHAR(20) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS EmbarqueRealizado TINYINT(1) NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS DataHoraGravacao DATETIME NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS IDAmigo INT NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS Desconto_Id INT NULL;
+ALTER TABLE DaROD.MSGPA50Complemento ADD COLUMN IF NOT EXISTS PassageiroDataNascimento DATE NULL;
+
+-- The links between tickets; a substitution says which kind it was.
+ALTER TABLE VRK.PassagemVinculo ADD COLUMN IF NOT EXISTS Passagem_Id_Vinculada INT NULL;
+ALTER TABLE VRK.PassagemVinculo ADD COLUMN IF NOT EXISTS TipoSubstituicao INT NULL;
+ALTER TABLE VRK.PassagemVinculo ADD INDEX IF NOT EXISTS IX_PassagemVinculo_Vinculada (Passagem_Id_Vinculada, Tipo);
+
+ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS DataRegistro DATE NULL;
+ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS HoraRegistro TIME NULL;
+ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS Pessoa_Id_Vendedor INT NULL;
+ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS Usuarios_Id INT NULL;
+ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS Sistema VARCHAR(10) NULL;
+
+-- The agency's key for outside APIs.
+ALTER TABLE VRK.Seccionamento ADD COLUMN IF NOT EXISTS ApiKey VARCHAR(100) NULL;
+
+-- The items of a sale, one table per kind of ticket: pre-printed forms, fiscal printer,
+-- BP-e (and vouchers), partner sales.
+CREATE TABLE IF NOT EXISTS VRK.VendaItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  ProdutoIndividual_Id INT NULL,
+  MSGPA50_Id INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaItem_Venda (Venda_Id),
+  KEY IX_VendaItem_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.VendaItem ADD COLUMN IF NOT EXISTS ProdutoIndividual_Id INT NULL;
+ALTER TABLE VRK.VendaItem ADD COLUMN IF NOT EXISTS MSGPA50_Id INT NULL;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaItemBPe (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  MSGPA50_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaItemBPe_Venda (Venda_Id),
+  KEY IX_VendaItemBPe_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS ChaveAcesso VARCHAR(44) NULL;
+ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS Protocolo VARCHAR(20) NULL;
+ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS DataHoraContingencia DATETIME NULL;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaItemECF (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  MSGPA50_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaItemECF_Venda (Venda_Id),
+  KEY IX_VendaItemECF_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaItemTerceiro (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  MSGPA50_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaItemTerceiro_Venda (Venda_Id),
+  KEY IX_VendaItemTerceiro_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaPagamento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  Tipo VARCHAR(30) NULL,
+  Valor DECIMAL(12,2) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaPagamento_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.VendaPagamento ADD COLUMN IF NOT EXISTS CarteiraDigitalItem_Id INT NULL;
+
+-- A sale's settlement plans; a plan paid by card has a TEF settlement.
+CREATE TABLE IF NOT EXISTS VRK.VendaPlanoAcerto (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  PlanoAcerto_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaPlanoAcerto_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.PlanoAcertoTEF (
+  Id INT NOT NULL AUTO_INCREMENT,
+  PlanoAcerto_Id INT NOT NULL,
+  AcertoTEF_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_PlanoAcertoTEF_Plano (PlanoAcerto_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.AcertoTEF (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Digital wallet items; a cashback credit names the ticket it came from.
+CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CarteiraDigital_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  Seccionamento_Id INT NULL,
+  Referencia_Id INT NULL,
+  Tipo VARCHAR(30) NULL,
+  Valor DECIMAL(12,4) NULL,
+  Utilizado VARCHAR(15) NULL,
+  DataHoraRegistro DATETIME NULL,
+  DataValidade DATETIME NULL,
+  Observacao VARCHAR(255) NULL,
+  Estornado TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemCashback (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CarteiraDigitalItem_Id INT NOT NULL,
+  Cashback_Id INT NULL,
+  Passagem_Id INT NULL,
+  Percentual DECIMAL(10,4) NULL,
+  Ativo TINYINT(1) NOT NULL DEFAULT 0,
+  Sistema VARCHAR(10) NULL,
+  DataHoraRegistro DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_CarteiraDigitalItemCashback_Item (CarteiraDigitalItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Courtesy authorisations of tickets and their kinds.
+CREATE TABLE IF NOT EXISTS VRK.CortesiaTipo (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  IsentarGeral TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.CortesiaAutorizacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  MSGPA50_Id INT NULL,
+  CortesiaTipo_Id INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_CortesiaAutorizacao_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Loyalty discount of a ticket.
+CREATE TABLE IF NOT EXISTS VRK.FidelidadePassagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  MSGPA50_Id INT NOT NULL,
+  Fidelidade_Id INT NULL,
+  Porcentagem DECIMAL(10,4) NULL,
+  ValorDesconto DECIMAL(12,2) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_FidelidadePassagem_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- An outward and a return ticket sold together.
+CREATE TABLE IF NOT EXISTS VRK.PassagemVendaCasada (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id_Ida INT NOT NULL,
+  Passagem_Id_Volta INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_PassagemVendaCasada_Ida (Passagem_Id_Ida),
+  KEY IX_PassagemVendaCasada_Volta (Passagem_Id_Volta)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- A ticket and the excess-baggage ticket charged with it.
+CREATE TABLE IF NOT EXISTS VRK.ExcessoBagagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id_Bilhete INT NOT NULL,
+  Passagem_Id_Excesso INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ExcessoBagagem_Bilhete (Passagem_Id_Bilhete),
+  KEY IX_ExcessoBagagem_Excesso (Passagem_Id_Excesso)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Fiscal document numbers recorded for a ticket.
+CREATE TABLE IF NOT EXISTS VRK.CCEPassagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id INT NOT NULL,
+  Numero INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_CCEPassagem_Passagem (Passagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.CREPassagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id INT NOT NULL,
+  Numero INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_CREPassagem_Passagem (Passagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.DAVPassagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id INT NOT NULL,
+  Numero INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_DAVPassagem_Passagem (Passagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Components of a ticket (in the connection's default schema).
+CREATE TABLE IF NOT EXISTS VRK.MSGPA50Componente (
+  Id INT NOT NULL AUTO_INCREMENT,
+  MSGPA50_Id INT NOT NULL,
+  Tipo VARCHAR(30) NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_MSGPA50Componente_Passagem (MSGPA50_Id, Tipo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Instalment exceptions of an agency and the sales that used them.
+CREATE TABLE IF NOT EXISTS VRK.VendaParcelamentoExcecao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NOT NULL,
+  Ativo TINYINT(1) NOT NULL DEFAULT 1,
+  DataExpiracao DATETIME NULL,
+  QtdMaxVendas INT NOT NULL DEFAULT 0,
+  QtdMaxParcelas INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_VendaParcelamentoExcecao_Seccionamento (Seccionamento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaParcelamentoExcecaoItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaParcelamentoExcecao_Id INT NOT NULL,
+  Venda_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaParcelamentoExcecaoItem_Excecao (VendaParcelamentoExcecao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Lines whose sales this system must not take.
+CREATE TABLE IF NOT EXISTS VRK.LinhaBloqueadaVRK (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Codigo VARCHAR(10) NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_LinhaBloqueadaVRK_Codigo (Codigo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Reservations (ALP) and the ticket each was issued as; loyalty point redemptions.
+CREATE TABLE IF NOT EXISTS VRK.ALP (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Tipo VARCHAR(20) NULL,
+  MSGPA50_Id_Emitida INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ALP_Emitida (MSGPA50_Id_Emitida)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.TransacaoFidelidadeResgate (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Referencia_Id INT NULL,
+  ReferenciaTipo VARCHAR(20) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_TransacaoFidelidadeResgate_Referencia (Referencia_Id, ReferenciaTipo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.VendaTrechoItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaTrecho_Id INT NOT NULL,
+  MSGPA50_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTrechoItem_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- When a BP-e is issued: by agency, trip, boarding stop, ticket type and a minimum fare;
+-- NULL matches anything.
+CREATE TABLE IF NOT EXISTS VRK.ConfigEmitirBPe (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NULL,
+  Viagem_Id INT NULL,
+  Embarque_Id INT NULL,
+  TipoBilhete_Codigo VARCHAR(2) NULL,
+  TarifaMinima DECIMAL(12,2) NULL,
+  EmitirBPe TINYINT(1) NOT NULL DEFAULT 1,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The ticket a coupon was issued for, and what a coupon took off a ticket.
+ALTER TABLE VRK.CupomDesconto ADD COLUMN IF NOT EXISTS Passagem_Id INT NULL;
+ALTER TABLE VRK.CupomDescontoItem ADD COLUMN IF NOT EXISTS Valor DECIMAL(12,2) NULL;
+
+-- The toll folded into a ticket's fare.
+CREATE TABLE IF NOT EXISTS DaROD.MSGPA50PedagioIntegrado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  MSGPA50_Id INT NOT NULL,
+  Valor DECIMAL(12,4) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_MSGPA50PedagioIntegrado_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,0 +1,414 @@
+// uSMVendasVouchers: voucher tickets (model "VOUCHER") and their links: the voucher of
+// other revenue tied to a ticket (remarking fee, travel insurance, refund fine), the
+// voucher that stands for a fiscal-printer or form ticket, and the list of a sale's
+// vouchers with the ticket each was exchanged for. A voucher is numbered from the
+// agency's series, is an item of the sale and is tied to its ticket by a link row.
+//
+// Each writer works under one level of the transaction guard (the caller's transaction
+// goes on around it) and locks the ticket's row before it looks for an existing voucher:
+// two clients writing for one ticket at once see each other's voucher instead of writing
+// a second one, and a failure leaves no voucher without its link, history or complement.
+#include <string>
+
+#include "base/KaUtils.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "sales/uSMVendas.h"
+
+std::function<void(TSMVendas&, int32_t)> TSMVendas::ExcluirTaxaRemarcacaoHook;
+std::function<bool(TSMVendas&, int32_t, platform::Connection*)> TSMVendas::GravarSeguroViagemCertificadoHook;
+std::function<bool(TSMVendas&, int32_t, int32_t, platform::Currency, platform::Connection*)>
+    TSMVendas::GravarSeguroViagemVaiSeguroHook;
+
+namespace {
+
+const char* const kSeguroIndisponivel = "Seguro viagem indisponível neste servidor.";
+const char* const kErroSeguro = "Erro ao gravar o VOUCHER Outras Receitas de seguro viagem!";
+const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de multa de remarcação!";
+
+platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+
+// The database server's date and time in the process-wide format.
+std::string DataHoraBanco(platform::Connection* c) {
+    platform::Query q(c);
+    q.SetSQL("SELECT NOW()");
+    q.Open();
+    return platform::DateTimeToStr(q.Fields(0).AsDateTime());
+}
+
+// Locks the ticket's row for the rest of the caller's transaction level; false when the
+// ticket does not exist.
+bool TravarPassagem(platform::Connection* c, int32_t id) {
+    platform::Query q(c);
+    q.SetSQL("SELECT Id FROM DaRod.MSGPA50 WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void InserirVinculo(platform::Connection* c, int32_t principal, int32_t vinculada, int32_t tipo) {
+    platform::Query q(c);
+    q.SetSQL(
+        "INSERT INTO PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) "
+        "VALUES (:Principal, :Vinculada, :Tipo)");
+    q.ParamByName("Principal").SetAsInteger(principal);
+    q.ParamByName("Vinculada").SetAsInteger(vinculada);
+    q.ParamByName("Tipo").SetAsInteger(tipo);
+    q.ExecSQL();
+}
+
+// The voucher as an item of the sale's BP-e table.
+void GravarItemBPe(platform::Connection* c, int32_t venda, int32_t voucher) {
+    platform::Query q(c);
+    q.SetSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (:Venda, :Voucher)");
+    q.ParamByName("Venda").SetAsInteger(venda);
+    q.ParamByName("Voucher").SetAsInteger(voucher);
+    q.ExecSQL();
+}
+
+std::string ChaveGravada(platform::Query& q) {
+    return q.FieldByName("Codigo").AsString() + " " + q.FieldByName("Modelo").AsString() + " " +
+           q.FieldByName("Serie").AsString() + " " + q.FieldByName("Bilhete").AsString();
+}
+
+
+// The work in one transaction level: retried on a lost lock conflict when it is the
+// outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
+template <class Work>
+auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) {
+    if (!c.InTransaction()) return platform::RetryTransaction(c, oque, work);
+    platform::Transaction t(c);
+    auto r = work(c);
+    t.Commit();
+    return r;
+}
+
+}  // namespace
+
+void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("GravarVOUCHEROutrasReceitas", &TSMVendas::GravarVOUCHEROutrasReceitas,
+              {"pPassagem_Id", "pPassagem_Empresa", "pPassagem_Modelo", "pPassagem_Serie", "pPassagem_Bilhete",
+               "pTipoBilhete", "pValorTarifa", "pVoucher_Id", "pAgencia_Codigo", "pFuncionario_CodigoSAT",
+               "pTipoPassagemVinculo"});
+    t.Publish("GravarVoucherSeguroViagem", &TSMVendas::GravarVoucherSeguroViagem,
+              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValorSeguro", "eSubstituicao"});
+    t.Publish("GravarVoucherSeguroViagemSubstituicao", &TSMVendas::GravarVoucherSeguroViagemSubstituicao,
+              {"pSeccionamento_Codigo", "pFuncionarioCodigoSAT", "pEmpresaCodigo", "pPessoa_Id", "pPassagem_Id",
+               "pVenda_Id", "pValorSeguro", "eSubstituicao"});
+    t.Publish("GravarVoucherTaxaRemarcacao", &TSMVendas::GravarVoucherTaxaRemarcacao,
+              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValor"});
+    t.Publish("GravarVOUCHERInformatizadoECF", &TSMVendas::GravarVOUCHERInformatizadoECF, {"pPassagem_Id", "pVenda_Id"});
+    t.Publish("CarregarVendaPassagensVoucherPendentes", &TSMVendas::CarregarVendaPassagensVoucherPendentes,
+              {"iVenda_Id"});
+}
+
+bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string&,
+                                            const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
+                                            const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
+                                            platform::Currency pValorTarifa, int32_t& pVoucher_Id,
+                                            const std::string& pAgencia_Codigo,
+                                            const std::string& pFuncionario_CodigoSAT,
+                                            int32_t pTipoPassagemVinculo) {
+    // The voucher is written in the agency's name: a TCP session writes only for its own.
+    VerificarPrincipalSeccionamentoCodigo(pAgencia_Codigo);
+    try {
+        return EmTransacao(*Gravacao(), "GravarVOUCHEROutrasReceitas", [&](platform::Connection& cx) {
+            platform::Connection* c = &cx;
+            if (!TravarPassagem(c, pPassagem_Id)) {
+                pVoucher_Id = 0;
+                return false;
+            }
+            {
+                platform::Query q(c);
+                q.SetSQL(
+                    "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = :Tipo "
+                    "ORDER BY Id LIMIT 1");
+                q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                q.ParamByName("Tipo").SetAsInteger(pTipoPassagemVinculo);
+                q.Open();
+                if (!q.IsEmpty()) {
+                    pVoucher_Id = q.Fields(0).AsInteger();
+                        return true;
+                }
+            }
+            platform::Query p(c);
+            p.SetSQL(
+                "SELECT Passagem.*, (SELECT C.Viagem_Id FROM DaRod.MSGPA50Complemento AS C "
+                "WHERE C.MSGPA50_Id = Passagem.Id ORDER BY C.Id LIMIT 1) AS Complemento_Viagem_Id "
+                "FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Id = :Id");
+            p.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            p.Open();
+            const std::string codigo =
+                PadLeft(platform::Trim(VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString())), 5,
+                        U'0');
+            try {
+                platform::Query i(c);
+                i.SetSQL(
+                    "INSERT INTO DaRod.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Hora, Saida, Viagem, "
+                    "HorInic, HorPart, CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, TipLin, "
+                    "NomePass, NumDoc, OrgExp, Fone, Poltrona, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, "
+                    "Agencia, TipoBilh, SitBilh, Operador) "
+                    "SELECT :Codigo, Empresa, :Modelo, :Serie, :Bilhete, CURRENT_DATE, CURRENT_TIME, Saida, Viagem, "
+                    "TIME(HorInic), TIME(HorPart), CodLin, Linha, Sentido, Categ, CodOrig, CodDes, CodEmb, Desemb, Tipo, "
+                    "TipLin, NomePass, NumDoc, OrgExp, Fone, NULL, :Tarifa, 0, 0, 0, 0, 0, :Agencia, :Agencia2, "
+                    ":TipoBilhete, 'N', :Operador FROM DaRod.MSGPA50 WHERE Id = :Id");
+                i.ParamByName("Codigo").SetAsString(codigo);
+                i.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(pPassagem_Modelo), 10));
+                i.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(pPassagem_Serie), 5));
+                i.ParamByName("Bilhete").SetAsString(PadLeft(platform::Trim(pPassagem_Bilhete), 10, U'0'));
+                i.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
+                i.ParamByName("Agencia").SetAsString(pAgencia_Codigo);
+                i.ParamByName("Agencia2").SetAsString(pAgencia_Codigo);
+                i.ParamByName("TipoBilhete").SetAsString(pTipoBilhete);
+                i.ParamByName("Operador").SetAsString(pFuncionario_CodigoSAT);
+                i.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                i.ExecSQL();
+            } catch (const std::exception& e) {
+                throw platform::Exception("Erro ao gerar voucher outras receitas: " + platform::MessageOf(e));
+            }
+            pVoucher_Id = VelumarServidor->GetLastInsertId(c);
+            try {
+                InserirVinculo(c, pPassagem_Id, pVoucher_Id, pTipoPassagemVinculo);
+            } catch (const std::exception& e) {
+                throw platform::Exception("Erro ao gerar passagem vinculo voucher outras receitas: " +
+                                          platform::MessageOf(e));
+            }
+            VelumarServidor->GravarHistoricoPassagem(
+                pVoucher_Id,
+                "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
+                    "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
+                    DataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                c);
+            platform::Query m(c);
+            m.SetSQL(
+                "INSERT INTO DaRod.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaReal, ValorTotalPago) "
+                "VALUES (:Id, :Viagem, :Tarifa, :Pago)");
+            m.ParamByName("Id").SetAsInteger(pVoucher_Id);
+            m.ParamByName("Viagem").SetAsInteger(p.FieldByName("Complemento_Viagem_Id").IsNull()
+                                                     ? 0
+                                                     : p.FieldByName("Complemento_Viagem_Id").AsInteger());
+            m.ParamByName("Tarifa").SetAsCurrency(pValorTarifa);
+            m.ParamByName("Pago").SetAsCurrency(pValorTarifa);
+            m.ExecSQL();
+            return true;
+        });
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas: " + platform::MessageOf(e));
+    }
+}
+
+void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+                                          int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValorSeguro,
+                                          bool eSubstituicao) {
+    VerificarPrincipalSessao(pSessao);
+    if (!GravarSeguroViagemCertificadoHook) throw platform::Exception(kSeguroIndisponivel);
+    platform::Connection* c = Gravacao();
+    try {
+        platform::Transaction t(*c);
+        auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+        if (!serie || serie->Bilhete.empty()) {
+            t.Commit();
+            return;
+        }
+        int32_t voucher = 0;
+        if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
+                                         "27", pValorSeguro, voucher, pSessao.Seccionamento_Codigo,
+                                         pSessao.Funcionario_CodigoSAT, 11) ||
+            voucher <= 0)
+            throw platform::Exception(kErroSeguro);
+        if (!GravarSeguroViagemCertificadoHook(*this, voucher, c)) throw platform::Exception(kErroSeguro);
+        GravarItemBPe(c, pVenda_Id, voucher);
+        if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+    }
+}
+
+void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
+                                                      const std::string& pFuncionarioCodigoSAT,
+                                                      const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
+                                                      int32_t pPassagem_Id, int32_t pVenda_Id,
+                                                      platform::Currency pValorSeguro, bool eSubstituicao) {
+    VerificarPrincipalSeccionamentoCodigo(pSeccionamento_Codigo);
+    if (!GravarSeguroViagemCertificadoHook || !GravarSeguroViagemVaiSeguroHook)
+        throw platform::Exception(kSeguroIndisponivel);
+    const int32_t fornecedor = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
+    platform::Connection* c = Gravacao();
+    try {
+        platform::Transaction t(*c);
+        auto serie = BPe_CalcularSerieBilheteUF(pSeccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+        if (!serie || serie->Bilhete.empty()) {
+            t.Commit();
+            return;
+        }
+        int32_t voucher = 0;
+        if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
+                                         "27", pValorSeguro, voucher, pSeccionamento_Codigo, pFuncionarioCodigoSAT, 11))
+            throw platform::Exception(kErroSeguro);
+        if (voucher <= 0) throw platform::Exception(kErroSeguro);
+        const bool gravado = fornecedor == 1
+                                 ? GravarSeguroViagemCertificadoHook(*this, voucher, c)
+                                 : GravarSeguroViagemVaiSeguroHook(*this, voucher, pPessoa_Id, pValorSeguro, c);
+        if (!gravado) throw platform::Exception(kErroSeguro);
+        GravarItemBPe(c, pVenda_Id, voucher);
+        if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+    }
+}
+
+void TSMVendas::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
+    if (!ExcluirTaxaRemarcacaoHook)
+        throw platform::Exception("Exclusão de taxa de remarcação indisponível neste servidor.");
+    ExcluirTaxaRemarcacaoHook(*this, pPassagem_Id_Principal);
+}
+
+void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+                                            int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
+    VerificarPrincipalSessao(pSessao);
+    platform::Connection* c = Gravacao();
+    // The removal of the previous fee voucher and the new one stand or fall together.
+    platform::Transaction t(*c);
+    ExcluirTaxaRemarcacao(pPassagem_Id);
+    auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+    if (!serie || serie->Bilhete.empty()) {
+        t.Commit();
+        return;
+    }
+    int32_t voucher = 0;
+    if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete, "25",
+                                     pValor, voucher, pSessao.Seccionamento_Codigo, pSessao.Funcionario_CodigoSAT, 9) ||
+        voucher <= 0)
+        throw platform::Exception(kErroMulta);
+    try {
+        GravarItemBPe(c, pVenda_Id, voucher);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+    }
+    t.Commit();
+}
+
+bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    try {
+        return EmTransacao(*Gravacao(), "GravarVOUCHERInformatizadoECF", [&](platform::Connection& cx) {
+            platform::Connection* c = &cx;
+            if (!TravarPassagem(c, pPassagem_Id)) return false;
+            {
+                platform::Query q(c);
+                q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Tipo = 10 AND Passagem_Id_Vinculada = :Id LIMIT 1");
+                q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+                q.Open();
+                if (!q.IsEmpty()) return true;
+            }
+            platform::Query p(c);
+            p.SetSQL("SELECT * FROM DaRod.MSGPA50 WHERE Id = :Id");
+            p.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            p.Open();
+            std::string uf;
+            {
+                platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+                q.SetSQL(
+                    "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+                    "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo LIMIT 1");
+                q.ParamByName("Codigo").SetAsString(p.FieldByName("CodOrig").AsString());
+                q.Open();
+                if (!q.IsEmpty()) uf = q.Fields(0).AsString();
+            }
+            auto serie = BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
+                                                    "VOUCHER", uf);
+            // Without a voucher series there is no number to write: the routes fail with their own texts.
+            if (!serie || serie->Bilhete.empty()) {
+                return false;
+            }
+            const std::string codigo = VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString());
+            const std::string modelo = PadLeft(serie->Modelo, 10);
+            platform::Query i(c);
+            i.SetSQL(
+                "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Venda, Saida, Viagem, CodLin, Linha, "
+                "Sentido, HorInic, HorPart, Categ, Poltrona, CodOrig, CodDes, CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, "
+                "Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, "
+                "NumAlp, Desconto, Class, TipoSI, OpDigit, DataDigit, CodOAg, AutDesc, Hora, NumRmd, SerieRmd, ModRmd, Fone, "
+                "NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, DataCaixa) "
+                "SELECT :Codigo, :Empresa, :Modelo, :Serie, :Bilhete, DATE(Venda), Saida, Viagem, CodLin, Linha, Sentido, "
+                "NULLIF(TIME(HorInic), '00:00:00'), NULLIF(TIME(HorPart), '00:00:00'), Categ, Poltrona, CodOrig, CodDes, "
+                "CodEmb, Desemb, Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, CodAgExt, Agencia, TipoBilh, 'E', Tipo, "
+                "TipLin, NomePass, NumDoc, OrgExp, NumAlp, Desconto, Class, TipoSI, OpDigit, "
+                "NULLIF(DATE(DataDigit), '0000-00-00'), CodOAg, AutDesc, NULLIF(TIME(Hora), '00:00:00'), NumRmd, SerieRmd, "
+                "ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, OperResv, Operador, CatViag, MotViag, "
+                "NULLIF(DATE(DataCaixa), '0000-00-00') FROM DaROD.MSGPA50 WHERE Id = :Id");
+            i.ParamByName("Codigo").SetAsString(codigo);
+            i.ParamByName("Empresa").SetAsString(serie->Codigo);
+            i.ParamByName("Modelo").SetAsString(modelo);
+            i.ParamByName("Serie").SetAsString(serie->Serie);
+            i.ParamByName("Bilhete").SetAsString(serie->Bilhete);
+            i.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            i.ExecSQL();
+            const int32_t voucher = VelumarServidor->GetLastInsertId(c);
+            InserirVinculo(c, voucher, pPassagem_Id, 10);
+            const std::string porta = std::to_string(VelumarServidor->ServidorDS());
+            VelumarServidor->GravarHistoricoPassagem(
+                pPassagem_Id,
+                "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
+                    DataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
+                    " " + serie->Bilhete,
+                c);
+            VelumarServidor->GravarHistoricoPassagem(
+                voucher,
+                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + DataHoraBanco(c) +
+                    " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                c);
+            platform::Query m(c);
+            m.SetSQL(
+                "INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
+                "DescontoValor, DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, "
+                "ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, EmbarqueRealizado, "
+                "DataHoraGravacao, Pessoa_Id, IDAmigo, Desconto_Id, IntermediacaoValor, IntermediacaoPercentagem, "
+                "TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento) "
+                "SELECT :Voucher, NULLIF(Viagem_Id, 0), TarifaTipo, TarifaReal, TarifaPromocional, DescontoValor, "
+                "DescontoBeneficio, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, ICMSValor, ICMSPercentagem, "
+                "OutrosTributosValor, OutrosTributosPercentagem, BPe_Protocolo, IFNULL(EmbarqueRealizado, 0), "
+                "DataHoraGravacao, NULLIF(Pessoa_Id, 0), NULLIF(IDAmigo, 0), NULLIF(Desconto_Id, 0), IntermediacaoValor, "
+                "IntermediacaoPercentagem, TaxaServicoValor, TaxaServicoPercentagem, PassageiroDataNascimento "
+                "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id ORDER BY Id");
+            m.ParamByName("Voucher").SetAsInteger(voucher);
+            m.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            m.ExecSQL();
+            GravarItemBPe(c, pVenda_Id, voucher);
+            return true;
+        });
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gerar VOUCHER informatizado / ecf: " + platform::MessageOf(e));
+    }
+}
+
+platform::Variant TSMVendas::CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id) {
+    // A voucher principal of several links shows its first one (lowest Id).
+    platform::Query q(Gravacao());
+    q.SetSQL(
+        "SELECT VendaItemBPe.Id AS VendaItem_Id, Voucher.CodAgExt, Voucher.Codigo, Voucher.Empresa, Voucher.Modelo, "
+        "Voucher.Serie, Voucher.Bilhete, Voucher.CodLin, Voucher.Id AS Passagem_Id, Voucher.Hora, Voucher.Venda, "
+        "Voucher.SitBilh, Voucher.CodOrig, Voucher.CodDes, Voucher.CodEmb, Voucher.Desemb, Voucher.Poltrona, "
+        "Voucher.NomePass, Voucher.TipoBilh, Vinculada.Codigo AS PassagemBPe_Codigo, "
+        "Vinculada.Empresa AS PassagemBPe_Empresa, Vinculada.Serie AS PassagemBPe_Serie, "
+        "Vinculada.Modelo AS PassagemBPe_Modelo, Vinculada.Bilhete AS PassagemBPe_Bilhete, "
+        "Vinculada.SitBilh AS PassagemBPe_SitBilh FROM VendaItemBPe "
+        "LEFT JOIN DaROD.MSGPA50 AS Voucher ON Voucher.Id = VendaItemBPe.MSGPA50_Id "
+        "LEFT JOIN PassagemVinculo AS Vinculo ON Vinculo.Id = (SELECT MIN(V.Id) FROM PassagemVinculo AS V "
+        "WHERE V.Passagem_Id_Principal = VendaItemBPe.MSGPA50_Id) "
+        "LEFT JOIN DaROD.MSGPA50 AS Vinculada ON Vinculada.Id = Vinculo.Passagem_Id_Vinculada "
+        "WHERE VendaItemBPe.Venda_Id = :Venda AND TRIM(Voucher.Modelo) = 'VOUCHER' ORDER BY VendaItemBPe.Id");
+    q.ParamByName("Venda").SetAsInteger(iVenda_Id);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}

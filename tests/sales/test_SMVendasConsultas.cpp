@@ -1,0 +1,381 @@
+// Ticket and sale queries and the sale-side checks over TCP against the private database:
+// the tickets of a sale across the item tables, a partial payment shared per passenger,
+// the link tree and link names, one ticket by key, the agency key for outside APIs, the
+// ticket kinds, the refund ancestry, the voucher's issued BP-e, contracts, line types and
+// the round trip of a tourism sale. The demo rows of ids 83000-83999 are read, never changed.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "base/KaUtils.h"
+#include "platform/core/Convert.h"
+
+namespace vendastest {
+namespace {
+
+std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
+    const json::string& xml = v.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+}
+
+std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsString();
+}
+double Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsFloat();
+}
+int64_t Inteiro(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsInteger();
+}
+
+class ConsultasTest : public VendasTest {
+protected:
+    // A ticket of this test process: company 00001, model BPE, series 1, a number of its own.
+    int32_t Passagem(const std::string& tipo, const std::string& situacao, const char* tarifa,
+                     const std::string& poltrona = "10") {
+        const std::string numero = std::to_string(++contador + 970000000 + (::getpid() % 20000) * 100);
+        return dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")},
+                                                {"Empresa", V("00001")},
+                                                {"Modelo", V("       BPE")},
+                                                {"Serie", V("    1")},
+                                                {"Bilhete", V(PadZeros(numero, 10))},
+                                                {"CodOrig", V("0001")},
+                                                {"CodDes", V("0120")},
+                                                {"CodEmb", V("0001")},
+                                                {"Desemb", V("0120")},
+                                                {"Poltrona", poltrona.empty() ? Nulo() : V(poltrona)},
+                                                {"TipoBilh", V(tipo)},
+                                                {"SitBilh", V(situacao)},
+                                                {"Tarifa", V(tarifa)}});
+    }
+    std::string NumeroDe(int32_t id) {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(id);
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+    int32_t Vinculo(int32_t principal, int32_t vinculada, int tipo) {
+        return dados->Inserir("PassagemVinculo", {{"Passagem_Id_Principal", V(principal)},
+                                                  {"Passagem_Id_Vinculada", V(vinculada)},
+                                                  {"Tipo", V(tipo)}});
+    }
+    int contador = 0;
+};
+
+// The sale's form ticket and its two BP-e tickets, by item id; only the computerised form
+// says Informatizado.
+TEST_F(ConsultasTest, SaleTicketsComeFromEveryItemTableInItemOrder) {
+    auto p = PacoteDe(Chamar("CarregarPassagensDaVenda", {83001}));
+    ASSERT_EQ(p->RowCount(), 3u);
+    const std::vector<int64_t> ids = {83001, 83002, 83003};
+    const std::vector<bool> informatizado = {true, false, false};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Inteiro(*p, i, "Id"), ids[i]);
+        EXPECT_EQ(Inteiro(*p, i, "Informatizado") != 0, informatizado[i]) << i;
+        EXPECT_EQ(Texto(*p, i, "Sentido"), "Ida");
+        EXPECT_EQ(Inteiro(*p, i, "Venda_Id"), 83001);
+    }
+    EXPECT_EQ(Texto(*p, 0, "Agencia_Emitente"), "0001 - Agência Central");
+    // The procedure stand-in sees the same three.
+    EXPECT_EQ(PacoteDe(Chamar("CarregarPassagens", {83001}))->RowCount(), 3u);
+}
+
+// 50.00 paid on a sale of 200.00, of which passenger A holds 150.00.
+TEST_F(ConsultasTest, PartialPaymentIsSharedPerPassenger) {
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t pessoaA = dados->Inserir("Pessoa", {{"Nome", V("Passageira A")}});
+    const int32_t pessoaB = dados->Inserir("Pessoa", {{"Nome", V("Passageiro B")}});
+    dados->Inserir("PessoaFisica", {{"Pessoa_Id", V(pessoaA)}, {"CPF", V("111.111.111-11")}});
+    dados->Inserir("PessoaFisica", {{"Pessoa_Id", V(pessoaB)}, {"CPF", V("222.222.222-22")}});
+    const std::vector<std::pair<int32_t, const char*>> bilhetes = {
+        {pessoaA, "100.00"}, {pessoaA, "50.00"}, {pessoaB, "50.00"}};
+    for (const auto& [pessoa, tarifa] : bilhetes) {
+        const int32_t id = Passagem("01", "N", tarifa);
+        dados->Inserir("VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
+        dados->Inserir("DaRod.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"Pessoa_Id", V(pessoa)}});
+    }
+    auto p = PacoteDe(Chamar("CarregarPassagensVendaPorCliente", {venda, 50.0}));
+    ASSERT_EQ(p->RowCount(), 2u);
+    EXPECT_EQ(Inteiro(*p, 0, "Pessoa_Id"), pessoaA);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalBruto"), 150.0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalGeral"), 200.0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "ValorAbatido"), 37.5);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Total"), 112.5);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalDisponivel"), 56.25);
+    EXPECT_DOUBLE_EQ(Valor(*p, 1, "ValorAbatido"), 12.5);
+}
+
+// A voucher issued as a BP-e, the BP-e substituted, an excess-baggage ticket on the
+// replacement: the same four tickets whichever is asked for.
+TEST_F(ConsultasTest, LinkTreeIsTheSameFromAnyLinkedTicket) {
+    for (int32_t id : {83010, 83011, 83012, 83013}) {
+        auto p = PacoteDe(Chamar("VinculosPassagem", {id}));
+        std::vector<int64_t> ids;
+        for (size_t i = 0; i < p->RowCount(); ++i) ids.push_back(Inteiro(*p, i, "Passagem_Id"));
+        EXPECT_EQ(ids, (std::vector<int64_t>{83010, 83011, 83012, 83013})) << id;
+        if (p->RowCount() == 4) {
+            EXPECT_EQ(Texto(*p, 0, "SitBilh"), "Emitida");
+            EXPECT_EQ(Texto(*p, 1, "SitBilh"), "Cancelada");
+            EXPECT_EQ(Texto(*p, 3, "TipoBilhete"), "Excesso de bagagem");
+        }
+    }
+}
+
+TEST_F(ConsultasTest, LinkNamesTellTheKindAndTheFine) {
+    const int32_t bilhete = Passagem("01", "N", "80.00");
+    const int32_t multa = Passagem("28", "N", "12.00");
+    const int32_t taxa = Passagem("25", "N", "9.00");
+    const int32_t crianca = Passagem("08", "N", "0");
+    const int32_t processada = Passagem("01", "N", "80.00");
+    Vinculo(bilhete, multa, 9);
+    Vinculo(bilhete, taxa, 9);
+    const int32_t substituicao = Vinculo(bilhete, crianca, 3);
+    db->ExecSQL("UPDATE PassagemVinculo SET TipoSubstituicao = 3 WHERE Id = " + std::to_string(substituicao));
+    Vinculo(bilhete, processada, 8);
+    dados->Inserir("ExcessoBagagem", {{"Passagem_Id_Bilhete", V(bilhete)}, {"Passagem_Id_Excesso", V(taxa)}});
+
+    auto p = PacoteDe(Chamar("VinculosTiposPassagem", {bilhete}));
+    std::multiset<std::string> nomes;
+    for (size_t i = 0; i < p->RowCount(); ++i)
+        nomes.insert(Texto(*p, i, "TipoVinculo") + "|" + Texto(*p, i, "TipoSubstituicao"));
+    EXPECT_EQ(nomes, (std::multiset<std::string>{"Outras receitas (multa de devolução)|", "Outras receitas|",
+                                                 "Substituição|Remarcação e Transferência",
+                                                 "Excesso de bagagem|"}));
+}
+
+TEST_F(ConsultasTest, OneTicketByKeyOnlyWhenNormal) {
+    const int32_t normal = Passagem("01", "N", "80.00");
+    const int32_t cancelada = Passagem("01", "C", "80.00");
+    db->ExecSQL("UPDATE DaRod.MSGPA50 SET Venda = '2026-03-01', Hora = '10:00:00', Pedagio = 4.50, Balsa = 1.00 "
+                "WHERE Id IN (" + std::to_string(normal) + "," + std::to_string(cancelada) + ")");
+    auto p = PacoteDe(Chamar("BuscarPassagem", {"00001", "BPE", "1", NumeroDe(normal)}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Inteiro(*p, 0, "Id"), normal);
+    EXPECT_EQ(Texto(*p, 0, "Embarque"), "0001 - Agência Central");
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalPassagem"), 84.5);  // the ferry fee is not part of it
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Adicional"), 5.5);
+    EXPECT_EQ(platform::FormatDateTime("yyyy-mm-dd hh:nn",
+                                       p->Value(0, size_t(p->FieldIndexOf("DataHoraEmissaoLimite"))).AsDateTime()),
+              "2026-03-01 13:00");  // 180 minutes of the demo parameter
+    EXPECT_EQ(PacoteDe(Chamar("BuscarPassagem", {"00001", "BPE", "1", NumeroDe(cancelada)}))->RowCount(), 0u);
+    EXPECT_EQ(PacoteDe(Chamar("BuscarPassagem", {"00001", "BPE", "1", "' OR ''='"}))->RowCount(), 0u);
+    EXPECT_DOUBLE_EQ(Chamar("ValorTarifaPassagem", {"1", "BPE", "1", NumeroDe(normal)}).to_number<double>(), 80.0);
+}
+
+TEST_F(ConsultasTest, PassengerTypeOfTheLinePrefix) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"", "Normal"},          {"normal", "Normal"},         {"idoso p", "Idoso parcial"},
+        {"IDOSO", "Idoso"},      {"gratuito", "Idoso"},        {"jovem p", "Jovem parcial"},
+        {"Jovem", "Jovem"},      {"deficiente", "Deficiente"}, {"estudante", "Normal"}};
+    for (const auto& [tipo, esperado] : casos) EXPECT_EQ(TSMVendas::TipoPassageiroPrefixo(tipo), esperado) << tipo;
+}
+
+TEST_F(ConsultasTest, AgencyKeyOnlyForTheSessionsAgency) {
+    db->ExecSQL("UPDATE Seccionamento SET ApiKey = 'chave-demo' WHERE Codigo = '0001'");
+    Limpeza.push_back("UPDATE Seccionamento SET ApiKey = NULL WHERE Codigo = '0001'");
+    EXPECT_EQ(Chamar("SeccionamentoApiKey", {"0001"}), json::value("chave-demo"));
+    EXPECT_NE(Erro("SeccionamentoApiKey", {"0120"}), "");
+}
+
+TEST_F(ConsultasTest, TicketKindByTypeAndFare) {
+    struct Caso {
+        const char* tipo;
+        const char* tarifa;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {{"10", "0", "Jovem"},          {"10", "12.50", "Jovem parcial"},
+                                     {"10", "-1", ""},              {"11", "0", "Idoso gratuito"},
+                                     {"11", "45.00", "Idoso parcial"}, {"18", "0", ""},
+                                     {"18", "30.00", "Estudante parcial"}, {"13", "5", "Excesso de bagagem"},
+                                     {"99", "5", ""}};
+    for (const Caso& c : casos) {
+        const int32_t id = Passagem(c.tipo, "N", c.tarifa);
+        // The number goes as an integer: leading zeros need not be sent.
+        const std::string numero = std::to_string(std::stoll(NumeroDe(id)));
+        EXPECT_EQ(Chamar("VerificarTipoDeBilhete", {"1", "BPE", "1", numero}), json::value(c.esperado))
+            << c.tipo << " " << c.tarifa;
+        EXPECT_EQ(Chamar("TipoBilheteIdoso", {"1", "BPE", "1", numero}), json::value(std::string(c.tipo) == "11"));
+    }
+    EXPECT_EQ(Chamar("VerificarTipoDeBilhete", {"1", "BPE", "1", "999999999"}), json::value(""));
+    EXPECT_NE(Erro("VerificarTipoDeBilhete", {"1", "BPE", "1", "12a"}), "");
+}
+
+// Substitution links up to three levels: two below a refund answers true, four below false.
+TEST_F(ConsultasTest, RefundAncestryIsFollowedThreeLinksUp) {
+    EXPECT_EQ(Chamar("VerificaSeExistePassagemVinculo", {83022}), json::value(true));
+    std::vector<int32_t> cadeia = {Passagem("01", "D", "50")};
+    for (int i = 0; i < 4; ++i) {
+        cadeia.push_back(Passagem("01", "C", "50"));
+        Vinculo(cadeia[cadeia.size() - 2], cadeia.back(), i == 0 ? 10 : 3);
+    }
+    const std::vector<bool> esperado = {false, true, true, true, false};
+    for (size_t i = 0; i < cadeia.size(); ++i)
+        EXPECT_EQ(Chamar("VerificaSeExistePassagemVinculo", {cadeia[i]}), json::value(bool(esperado[i]))) << i;
+}
+
+// A BP-e counts as issued with a 44-character key and either a contingency time or a
+// 15-character protocol.
+TEST_F(ConsultasTest, VoucherIssuedAsBPeIncludingContingency) {
+    auto r = ChamarTudo("ExisteEmissaoVoucher", {"1", "VOUCHER", "1", "83031"});
+    EXPECT_EQ(r.Result, json::value(true));
+    ASSERT_EQ(r.Out.size(), 5u);
+    EXPECT_EQ(r.Out[3], json::value("0000083030"));
+    EXPECT_EQ(r.Out[4], json::value(83030));
+    EXPECT_EQ(ChamarTudo("ExisteEmissaoVoucherId", {83010}).Out.back(), json::value(83011));
+
+    const int32_t voucher = Passagem("01", "E", "50");
+    const int32_t bpe = Passagem("01", "N", "50");
+    Vinculo(voucher, bpe, 10);
+    const int32_t item = dados->Inserir("VendaItemBPe", {{"Venda_Id", V(83002)},
+                                                         {"MSGPA50_Id", V(bpe)},
+                                                         {"ChaveAcesso", V(std::string(44, '3'))},
+                                                         {"Protocolo", V("12345")}});
+    EXPECT_EQ(ChamarTudo("ExisteEmissaoVoucherId", {voucher}).Result, json::value(false));
+    db->ExecSQL("UPDATE VendaItemBPe SET Protocolo = '123456789012345' WHERE Id = " + std::to_string(item));
+    EXPECT_EQ(ChamarTudo("ExisteEmissaoVoucherId", {voucher}).Result, json::value(true));
+    EXPECT_EQ(ChamarTudo("ExisteEmissaoVoucherId", {bpe}).Result, json::value(false));
+}
+
+TEST_F(ConsultasTest, AgencyContractAndLineType) {
+    const int32_t semContrato = dados->Inserir(
+        "Seccionamento", {{"Codigo", V(dados->Codigo("T"))}, {"Nome", V("Turismo sem contrato")},
+                          {"Tipo", V("Agência de Turismo")}});
+    (void)semContrato;
+    const double hoje = 46000;  // a day inside the demo contract's dates
+    EXPECT_EQ(Chamar("VerificarSeccionamentoContrato", {"0830", hoje}), json::value(0));
+    EXPECT_EQ(Chamar("VerificarSeccionamentoContrato", {dados->Codigo("T"), hoje}), json::value(1));
+    EXPECT_EQ(Chamar("VerificarSeccionamentoContrato", {"0001", hoje}), json::value(1));
+    EXPECT_EQ(Chamar("VerificarSeccionamentoContrato", {"nenhuma", hoje}), json::value(0));
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> linhas = {
+        {"0001", "0120", "3"}, {"0001", "0045", "2"}, {"0001", "0900", "4"}, {"0001", "0200", ""}};
+    for (const auto& [origem, destino, tipo] : linhas)
+        EXPECT_EQ(Chamar("CalcTipLin", {origem, destino}), json::value(tipo)) << origem << " " << destino;
+}
+
+TEST_F(ConsultasTest, SaleStateAndTourismRoundTrip) {
+    EXPECT_EQ(Chamar("VendaPendente", {83001}), json::value(true));
+    EXPECT_EQ(Chamar("VendaPendente", {83002}), json::value(false));
+    EXPECT_EQ(Chamar("VendaPendente", {-5}), json::value(true));
+
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    auto terceiro = [&](const char* embarque, const char* destino) {
+        const int32_t id = Passagem("01", "N", "50");
+        db->ExecSQL(std::string("UPDATE DaRod.MSGPA50 SET CodEmb = '") + embarque + "', CodDes = '" + destino +
+                    "' WHERE Id = " + std::to_string(id));
+        dados->Inserir("VendaItemTerceiro", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
+    };
+    auto ok = [&]() {
+        auto p = PacoteDe(Chamar("VerificarAtendimentoViagemDeTurismoIdaEVolta", {venda}));
+        return p->RowCount() == 1 ? Inteiro(*p, 0, "IdaEVoltaOK") : -1;
+    };
+    terceiro("0001", "0120");
+    terceiro("0120", "0001");
+    EXPECT_EQ(ok(), 1);
+    // A second group without its return makes the whole sale unbalanced, whichever group
+    // the database lists first.
+    terceiro("0001", "0045");
+    EXPECT_EQ(ok(), 0);
+}
+
+// A pending sale resumed at the point of sale: its normal BP-e tickets only, in the row
+// layout of priced seats, column by column.
+TEST_F(ConsultasTest, PendingSaleRowsKeepThePricedSeatLayout) {
+    const std::vector<std::string> colunas = {
+        "Ordem", "Linha_Codigo", "Linha_Descricao", "Embarque_Nome", "Desembarque_Nome", "Categoria_Codigo",
+        "Poltrona", "CashBack_Valor", "Passageiro_CPF", "Passageiro_Nome", "Passageiro_OrgaoExp",
+        "Passageiro_RG", "Passageiro_DataNascimento", "Passageiro_Celular", "Passageiro_Email", "TaxaEmbarque",
+        "Seguro", "Pedagio", "Balsa", "TarifaTela", "TarifaPadrao", "TarifaGravar", "DescontoRecurso",
+        "DescontoEfetivo", "DescontoAutorizado", "DescontoCupomDesconto", "DescontoCupomDescontoValor",
+        "DescontoLimite", "DescontoAvistaValor", "DescontoAVistaPercentual", "TarifaLiquida", "SeguroTemp",
+        "TaxaEmbarqueTemp", "Adicional", "AdicionalTemp", "SeguroViagem", "DescontoLiquido", "Total", "ICMS",
+        "Outros", "CupomDesconto", "Empresa_Codigo", "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie",
+        "Bilhete_Numero", "Passageiro_Telefone", "Viagem_Id", "Sentido", "Marcacao_Sentido", "Prefixo",
+        "Origem_Codigo", "Origem_Nome", "Destino_Codigo", "Destino_Nome", "Embarque_Codigo",
+        "Desembarque_Codigo", "PoltronaEspecial", "DataVenda", "Passageiro_Genero",
+        "Passageiro_Cidade_LocalidadeDescricao", "Passageiro_Cidade_LocalidadeId", "Passageiro_TipoCadastro",
+        "Passageiro_EhDependente", "MotivoViagem", "DataHoraSaida", "DataHoraViagem", "Registrada",
+        "Semaforo_Id", "ModeloRmD", "SerieRmD", "NumeroRmD", "Tipo", "VendaCasada", "PassagemVendaCasada_Id",
+        "Contrato_ItinerarioID", "Contrato_ValorAcrescimo", "Contrato_ValorDesconto", "PassagemVinculada_Id",
+        "PassagemVinculada_Gravar", "Desconto_Id", "TarifaReal", "TarifaPromocional", "TarifaTipo",
+        "RecursoTipo", "ValorTotalPago", "DescontoValor", "DescontoPercentagem", "DescontoMsgPassagem",
+        "DescontoBeneficio", "IdAmigo", "Pessoa_Id", "ForcarTipoDeBilhete", "CortesiaAutorizacao_Id",
+        "PedagioTemp", "BalsaTemp", "PodeSobrePorReserva", "MelhorIdade", "VoucherConfigurado",
+        "MarcarTarifaMaior", "TipoBilhete", "Motivo_Codigo", "VendaEmAberto", "VendaCasadaIda",
+        "Precificacao_Id", "TarifaPraticada", "TarifaPrecificada", "MemoriaDeCalculo", "Embarque_Alternativo",
+        "eEmissaoTrechoATrecho", "JaTemDescontoPromocional", "VendaCasada_Empresa", "VendaCasada_Modelo",
+        "VendaCasada_Serie", "VendaCasada_Bilhete", "CashBack_Id", "CashBack_Descricao", "CashBack_Tipo",
+        "CashBack_Percentagem", "CashBack_ValorTemp", "PasseLivre_Id", "Passageiro_Id",
+        "PasseLivre_Acompanhante", "Fidelidade_Id", "Fidelidade_Descricao", "Fidelidade_Percentual",
+        "Fidelidade_ValorDesconto", "Conexao_Id", "ValorPagoSubstituicao"};
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t normal = Passagem("01", "N", "90.00");
+    const int32_t cancelada = Passagem("01", "C", "90.00");
+    for (int32_t id : {normal, cancelada}) {
+        dados->Inserir("VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
+        dados->Inserir("DaRod.MSGPA50Complemento", {{"MSGPA50_Id", V(id)},
+                                                    {"TarifaReal", V("100.00")},
+                                                    {"IntermediacaoValor", V("3.00")},
+                                                    {"TaxaServicoValor", V("2.00")},
+                                                    {"ICMSValor", V("10.8")}});
+    }
+    db->ExecSQL("UPDATE DaRod.MSGPA50 SET Seguro = 1.00, Pedagio = 4.00, Balsa = 0.50, TaxaEmb = 6.00, "
+                "Sentido = '2' WHERE Id = " + std::to_string(normal));
+    auto p = PacoteDe(Chamar("CarregarDadosVendaPendentePDV", {venda}));
+    EXPECT_EQ(velumar::test::Colunas(*p), colunas);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TarifaTela"), 105.0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TarifaGravar"), 95.0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Total"), 106.0);  // fare, insurance, toll, boarding fee and the two extras
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Adicional"), 4.5);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "ICMS"), 10.8);
+    EXPECT_EQ(Texto(*p, 0, "Marcacao_Sentido"), "Volta");
+    EXPECT_EQ(Texto(*p, 0, "Embarque_Nome"), "Agência Central");
+}
+
+// The read methods answer on the demo data (a statement the database refuses fails here).
+TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
+    const std::vector<std::pair<std::string, json::array>> chamadas = {
+        {"CarregarPassagensCancelamento", {83001}},
+        {"CarregarPassagensCanceladas", {83002}},
+        {"CarregarPassagem50", {83010}},
+        {"BuscarPassagemConfirmacao", {"00001", "BPE", "1", "83002"}},
+        {"BuscarDadosDaPassagem", {"00001", "       BPE", "    1", "0000083002"}},
+        {"CarregarHorarioId", {83002}},
+        {"VerificarVenda", {1, 0, 3002}},
+        {"RetornaNumeroCCE", {83002}},
+        {"RetornaTipoVenda", {83001}},
+        {"Viagem_IdHorarioConexao", {1}},
+        {"VerificarEmpresaLinha", {"1000"}},
+        {"VerificarEmpresaAnteriorLinha", {"1000"}},
+        {"ConsultarUFReducaoBaseCalculoICMS", {"SP"}},
+        {"VendaPendentePassagem", {"1", "BPE", "1", "83002"}},
+        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", "83002"}},
+        {"VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}},
+        {"ValidarVendaPassagemCancelada", {83002}},
+        {"BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}},
+        {"ExistePassagemEmAberto", {83002}},
+        {"VerificarVendaCasada", {83002}},
+        {"ValidarPassagemComCupomDesconto", {83002}},
+        {"VerificaSeExistePassagemComponente", {83002, "Seguro"}},
+        {"ValidarPassagemCarroEmTransito", {83002}},
+        {"VerificaSeEmiteBPe", {1, 1, "01", 10.0}},
+        {"VerificaSeEmiteBPeEmbarqueTipoBilhete", {1, 1, 1, "01", 10.0}},
+        {"VerificaSeEmitiBPe", {1, 1}},
+        {"VerificaSeEmitiBPeEmbarque", {1, 1, 1}},
+        {"VerificarRodoviario", {1}},
+        {"VerificaVendaParcelamentoExcecao", {1}},
+    };
+    for (const auto& [metodo, args] : chamadas) EXPECT_EQ(Erro(metodo, args), "") << metodo;
+    EXPECT_EQ(Chamar("VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}), json::value(true));
+    EXPECT_EQ(Chamar("BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}), json::value(true));
+    EXPECT_EQ(Chamar("VerificaSeEmitiBPe", {1, 1}), json::value(true));
+    EXPECT_EQ(PacoteDe(Chamar("CarregarPassagem50", {83010}))->RowCount(), 1u);
+}
+
+}  // namespace
+}  // namespace vendastest
