@@ -70,6 +70,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishBPe(t);
     PublishImpressos(t);
     PublishRegras(t);
+    PublishConfirmacao(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
