@@ -75,6 +75,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishVouchers(t);
     PublishClonagem(t);
     PublishDigitacao(t);
+    PublishConfirmacao(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

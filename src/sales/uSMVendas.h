@@ -15,6 +15,8 @@
 //   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
 //   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
+//   confirmation/uSMVendasConfirmacao.cpp      PublishConfirmacao (seat confirmation, both
+//                                              families; the shared step is uConfirmacaoPoltrona)
 //   confirmation/uPacotePassagem.h             no methods: the priced-ticket row writer and
 //                                              the marked-seat reader the confirmations share
 //   recording/uSMVendasConsultas.cpp           PublishConsultas  (ticket and sale queries)
@@ -56,6 +58,10 @@ class TImpresso;
 class TImpressoPersistent;
 class TSessao;
 class THorarioMarcarPoltronaFast;
+class THorarioConfirmarFast;
+class THorarioConfirmarFastPrecificacao;
+class THorarioConfirmarFastPrecificacaoV2;
+class THorarioConfirmarFastPrecificacaoV3;
 class TDadosConsultaHorario_V2;
 class TVendaPassagemAberta_v3;
 class TMSGPA50;
@@ -93,6 +99,7 @@ public:
     static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -224,6 +231,39 @@ public:
                                                  int32_t novas, int32_t cotaPromo, const std::string& sentido,
                                                  bool confirmadas);
     // ---- end Regras ----
+
+    // ---- Confirmacao ----
+    // Seat confirmation: priced ticket rows for marked seats, nothing written. The packet
+    // family confirms every "Nova" seat of FcdsMarcacaoNova (FcdsMarcacaoConexao for a
+    // connection) from the sale in FHorarioConfirmar (JSON); the object family the one seat
+    // of its input. A failure answers no row: fMsg gets the text and the call raises it.
+    bool ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                      Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                      bool fVendaCasada, bool FIdaEVolta);
+    bool ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                   Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                   bool fVendaCasada, bool FIdaEVolta);
+    bool ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                                  Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
+                                                  std::string& fMsg, bool fVendaCasada, bool FIdaEVolta);
+    bool ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(boost::json::value& FHorarioConfirmar,
+                                                         Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
+                                                         Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                                         bool FVendaCadada, bool FIdaEVolta);
+    bool ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
+                                       std::string& fMsg);
+    bool ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                   Variant& FcdsPassagem, std::string& fMsg);
+    bool ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
+                                                     Variant& FcdsPassagem, std::string& fMsg);
+    bool ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
+                                                     Variant& FcdsPassagem, std::string& fMsg);
+    bool ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                     Variant& FcdsPassagem, std::string& fMsg);
+    // The JSON form of ConfirmarMarcacaoPoltronaFastPrecificacao's input, priced once.
+    bool ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
+                                      std::string& fMsg);
+    // ---- end Confirmacao ----
 
     // ---- BPe ----
     // The next form of the agency's series for the company and model (see the service

@@ -24,8 +24,8 @@ inline platform::PacketField CampoPacote(const char* nome, platform::FieldType t
 }
 
 // The client's priced-ticket packet, empty, without the columns named in Sem; DataVenda and
-// Passageiro_Nome come required as the client defines them.
-inline platform::Variant PacotePassagem(const std::set<std::string>& Sem = {}) {
+// Passageiro_Nome come required as the client defines them (unless Obrigatorios is false).
+inline platform::Variant PacotePassagem(const std::set<std::string>& Sem = {}, bool Obrigatorios = true) {
     using platform::FieldType;
     const FieldType S = FieldType::String, I = FieldType::Integer, C = FieldType::Currency,
                     F = FieldType::Float, D = FieldType::DateTime, B = FieldType::Boolean;
@@ -62,11 +62,11 @@ inline platform::Variant PacotePassagem(const std::set<std::string>& Sem = {}) {
     add("Registrada", B);
     if (!Sem.count("DataVenda")) {
         campos.push_back(CampoPacote("DataVenda", D));
-        campos.back().Required = true;
+        campos.back().Required = Obrigatorios;
     }
     if (!Sem.count("Passageiro_Nome")) {
         campos.push_back(CampoPacote("Passageiro_Nome", S, 60));
-        campos.back().Required = true;
+        campos.back().Required = Obrigatorios;
     }
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(
         std::make_shared<platform::DataPacket>(std::move(campos))));
@@ -93,11 +93,11 @@ inline platform::Variant PacoteMarcacao(const std::vector<Marcada>& linhas) {
     std::vector<platform::PacketField> campos = {
         CampoPacote("TipoMarcacao", FieldType::String, 8), CampoPacote("Marcacao_Sentido", FieldType::String, 5),
         CampoPacote("Poltrona", FieldType::Integer), CampoPacote("Viagem_Id", FieldType::Integer),
-        CampoPacote("Empresa_Codigo", FieldType::String, 5), CampoPacote("Linha_Codigo", FieldType::String, 5),
+        CampoPacote("Empresa_Codigo", FieldType::String, 5), CampoPacote("Linha_Codigo", FieldType::String, 10),
         CampoPacote("Linha_Descricao", FieldType::String, 65), CampoPacote("Linha_Prefixo", FieldType::String, 15),
         CampoPacote("Sentido", FieldType::String, 5), CampoPacote("Categoria_Codigo", FieldType::String, 2),
-        CampoPacote("Origem_Codigo", FieldType::String, 4), CampoPacote("Destino_Codigo", FieldType::String, 4),
-        CampoPacote("Embarque_Codigo", FieldType::String, 4), CampoPacote("Desembarque_Codigo", FieldType::String, 4),
+        CampoPacote("Origem_Codigo", FieldType::String, 10), CampoPacote("Destino_Codigo", FieldType::String, 10),
+        CampoPacote("Embarque_Codigo", FieldType::String, 10), CampoPacote("Desembarque_Codigo", FieldType::String, 10),
         CampoPacote("DataHoraSaida", FieldType::DateTime), CampoPacote("DataHoraViagem", FieldType::DateTime),
         CampoPacote("Modelo", FieldType::String, 10), CampoPacote("Codigo", FieldType::String, 5),
         CampoPacote("Serie", FieldType::String, 5), CampoPacote("Bilhete", FieldType::String, 10),

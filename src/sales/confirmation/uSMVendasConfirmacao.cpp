@@ -1,0 +1,204 @@
+// uSMVendasConfirmacao: the ten published seat confirmations. Each one brings its input
+// class to the one shape the shared confirmation takes (uConfirmacaoPoltrona) and names
+// its member; the object family hands back the input it changed (form, contract, the
+// young flag of a partial ticket).
+#include <string>
+
+#include "base/uTipo_Horario.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/confirmation/uConfirmacaoPoltrona.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+template <class H>
+TEntradaConfirmacao Entrada(const H& h) {
+    TEntradaConfirmacao e;
+    e.Agencia_Codigo = h.Agencia_Codigo;
+    e.DataVenda = h.DataVenda;
+    e.DataViagem = h.DataViagem;
+    e.Jovem = h.Jovem;
+    e.JovemParcial = h.JovemParcial;
+    e.EstudanteParcial = h.EstudanteParcial;
+    e.Militar = h.Militar;
+    e.IdosoParcial = h.IdosoParcial;
+    e.IdosoGratuito = h.IdosoGratuito;
+    e.AcaoPromocional = h.AcaoPromocional;
+    e.AcaoPromocional_Id = h.AcaoPromocional_Id;
+    e.PasseDeficiente = h.PasseDeficiente;
+    e.PasseDeficienteParcial = h.PasseDeficienteParcial;
+    e.MelhorIdade = h.MelhorIdade;
+    e.PasseLivre = h.PasseLivre;
+    e.Embarque_Codigo = h.Embarque_Codigo;
+    e.Origem_Codigo = h.Origem_Codigo;
+    e.Desembarque_Codigo = h.Desembarque_Codigo;
+    e.Destino_Codigo = h.Destino_Codigo;
+    e.Empresa_Codigo = h.Empresa_Codigo;
+    e.Modelo_Codigo = h.Modelo_Codigo;
+    e.Serie_Codigo = h.Serie_Codigo;
+    e.Bilhete_Inicial = h.Bilhete_Inicial;
+    e.PoltronaSelecionada = h.PoltronaSelecionada;
+    e.DadosPasseLivre = h.DadosPasseLivre;
+    e.TipoConfirmacao = h.TipoConfirmacao;
+    e.FImpresso = h.FImpresso;
+    e.Contrato = h.Contrato;
+    e.Sessao = h.Sessao;
+    e.Aproveitamento = h.Aproveitamento;
+    if constexpr (requires { h.Crianca; }) e.Crianca = h.Crianca;
+    if constexpr (requires { h.VendaCasada; }) e.VendaCasada = h.VendaCasada;
+    if constexpr (requires { h.eOperacaoSimultanea; }) e.eOperacaoSimultanea = h.eOperacaoSimultanea;
+    if constexpr (requires { h.ConexaoOrigem_Codigo; }) {
+        e.ConexaoEmbarque_Codigo = h.ConexaoEmbarque_Codigo;
+        e.ConexaoOrigem_Codigo = h.ConexaoOrigem_Codigo;
+        e.ConexaoDesembarque_Codigo = h.ConexaoDesembarque_Codigo;
+        e.ConexaoDestino_Codigo = h.ConexaoDestino_Codigo;
+    }
+    if constexpr (requires { h.ClasseTarifaria_Id; }) {
+        e.ClasseTarifaria_Id = h.ClasseTarifaria_Id;
+        e.ClasseTarifaria_Descricao = h.ClasseTarifaria_Descricao;
+        e.ClasseTarifaria_Tipo = h.ClasseTarifaria_Tipo;
+        e.ClasseTarifaria_Percentual = h.ClasseTarifaria_Percentual;
+    }
+    const auto& d = h.DadosHorario;
+    e.DataHoraSaida = d.DataHoraSaida;
+    e.DataHoraViagem = d.DataHoraViagem;
+    e.Linha_Codigo = d.Linha_Codigo;
+    e.HorarioEmpresa_Codigo = d.Empresa_Codigo;
+    e.Sentido = d.Sentido;
+    e.Categoria = d.Categoria;
+    e.Viagem_Id = d.Viagem_Id;
+    e.Conexao_Id = d.Conexao_Id;
+    if constexpr (requires { d.Horario_Id; }) e.Horario_Id = d.Horario_Id;
+    if constexpr (requires { d.Linha_Id; }) e.Linha_Id = d.Linha_Id;
+    if constexpr (requires { d.Semaforo_Id; }) {
+        e.Semaforo_Id = d.Semaforo_Id;
+        e.Linha_Descricao = d.Linha_Descricao;
+        e.Linha_Prefixo = d.Linha_Prefixo;
+    }
+    return e;
+}
+
+template <class H>
+void Devolver(const TEntradaConfirmacao& e, H& h) {
+    h.FImpresso = e.FImpresso;
+    h.Contrato = e.Contrato;
+    h.Jovem = e.Jovem;
+}
+
+template <class H>
+bool Pacote(TSMVendas& v, TMembroConfirmacao membro, boost::json::value& FHorarioConfirmar,
+            platform::Variant& FcdsPassagem, platform::Variant& FcdsMarcacaoNova,
+            platform::Variant& FcdsMarcacaoConexao, std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
+    fMsg.clear();
+    H h;
+    platform::rpc::TransferFromJson(FHorarioConfirmar, h);
+    TEntradaConfirmacao e = Entrada(h);
+    return ConfirmarMarcacao(v, membro, e, FcdsPassagem, &FcdsMarcacaoNova, &FcdsMarcacaoConexao, fMsg,
+                             fVendaCasada, FIdaEVolta);
+}
+
+template <class H>
+bool Objeto(TSMVendas& v, TMembroConfirmacao membro, H& h, platform::Variant& FcdsPassagem, std::string& fMsg) {
+    TEntradaConfirmacao e = Entrada(h);
+    const bool r = ConfirmarMarcacao(v, membro, e, FcdsPassagem, nullptr, nullptr, fMsg, false, false);
+    Devolver(e, h);
+    return r;
+}
+
+}  // namespace
+
+void TSMVendas::PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConfirmarMarcacaoPoltrona_v3", &TSMVendas::ConfirmarMarcacaoPoltrona_v3,
+              {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
+               "fVendaCasada", "FIdaEVolta"});
+    t.Publish("ConfirmarMarcacaoPoltrona", &TSMVendas::ConfirmarMarcacaoPoltrona,
+              {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
+               "fVendaCasada", "FIdaEVolta"});
+    t.Publish("ConfirmarMarcacaoPoltronaClasseTarifaria", &TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria,
+              {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
+               "fVendaCasada", "FIdaEVolta"});
+    t.Publish("ConfirmarMarcacaoSubstituicaoOperacaoSimultanea",
+              &TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea,
+              {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
+               "FVendaCadada", "FIdaEVolta"});
+    t.Publish("ConfirmarMarcacaoPoltronaFast", &TSMVendas::ConfirmarMarcacaoPoltronaFast,
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacao", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao,
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV2", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2,
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV3", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3,
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+    t.Publish("ConfirmarMarcacaoPoltronaOperacaoSimultanea", &TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea,
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+    t.Publish("ConfirmarMarcacaoPoltronaPDV", &TSMVendas::ConfirmarMarcacaoPoltronaPDV,
+              {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                             Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
+                                             std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmar>(*this, TMembroConfirmacao::Poltrona_v3, FHorarioConfirmar, FcdsPassagem,
+                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                          Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                          bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmar>(*this, TMembroConfirmacao::Poltrona, FHorarioConfirmar, FcdsPassagem,
+                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar,
+                                                         Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
+                                                         Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                                         bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmarClasseTarifaria>(*this, TMembroConfirmacao::PoltronaClasseTarifaria,
+                                                    FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                    FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(boost::json::value& FHorarioConfirmar,
+                                                                Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
+                                                                Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                                                bool FVendaCadada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmarFastPrecificacao>(*this, TMembroConfirmacao::SubstituicaoOperacaoSimultanea,
+                                                     FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                     FcdsMarcacaoConexao, fMsg, FVendaCadada, FIdaEVolta);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
+                                              std::string& fMsg) {
+    return Objeto(*this, TMembroConfirmacao::Fast, FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                          Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(*this, TMembroConfirmacao::FastPrecificacao, FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(*this, TMembroConfirmacao::FastPrecificacaoV2, FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(*this, TMembroConfirmacao::FastPrecificacaoV3, FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(*this, TMembroConfirmacao::OperacaoSimultanea, FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TSMVendas::ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
+                                             std::string& fMsg) {
+    // Works on its own copy: the caller's JSON is left as it came.
+    fMsg.clear();
+    THorarioConfirmarFastPrecificacao h;
+    platform::rpc::TransferFromJson(FJSONHorarioConfirmar, h);
+    TEntradaConfirmacao e = Entrada(h);
+    return ConfirmarMarcacao(*this, TMembroConfirmacao::PDV, e, FcdsPassagem, nullptr, nullptr, fMsg, false, false);
+}
