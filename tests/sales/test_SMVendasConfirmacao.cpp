@@ -3,7 +3,9 @@
 // of both pricing forms, a typed form that carries a recorded ticket, pass sales and the
 // numbered BP-e form. The pipeline's outside pricing service is a fake server that offers
 // no price, so the stretch's own pricing rule prices every seat.
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -591,6 +593,29 @@ TEST_F(ConfirmacaoTest, NumberedFormTakesTheSecondNumber) {
     EXPECT_EQ(Texto(linhas[0].at("Bilhete_Numero")), std::to_string(antes + 2));
     EXPECT_EQ(Texto(linhas[0].at("Bilhete_Serie")), "7");
     EXPECT_EQ(Texto(linhas[0].at("Bilhete_Modelo")), "BPE0001SP");
+}
+
+// The sale docs/operations.md shows, sent as it is written, confirms seat 5 on the demo
+// data: the document cannot drift from what the server answers.
+TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
+    std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
+    std::stringstream texto;
+    texto << in.rdbuf();
+    const std::string doc = texto.str();
+    const size_t secao = doc.find("## Seat confirmation");
+    ASSERT_NE(secao, std::string::npos);
+    const size_t inicio = doc.find("```json\n", secao);
+    ASSERT_NE(inicio, std::string::npos);
+    const size_t fim = doc.find("```", inicio + 8);
+    const json::value venda = json::parse(doc.substr(inicio + 8, fim - inicio - 8));
+    const auto rep = Pdv.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV", {venda, Pacote(PacotePassagem({}, false))});
+    EXPECT_EQ(rep.Out.at(0), venda);  // the caller's JSON comes back as it was
+    const auto linhas = Linhas(rep.Out.at(1));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(Texto(linhas[0].at("Poltrona")), "5");
+    EXPECT_EQ(Texto(linhas[0].at("Bilhete_Numero")), "1000");
+    EXPECT_DOUBLE_EQ(Valor(linhas[0].at("TarifaTela")), 30);
+    EXPECT_EQ(Texto(linhas[0].at("Destino_Nome")), "0120 - Agência Pouso Alegre");
 }
 
 }  // namespace
