@@ -618,5 +618,54 @@ TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
     EXPECT_EQ(Texto(linhas[0].at("Destino_Nome")), "0120 - Agência Pouso Alegre");
 }
 
+// A connection from A to C whose leg A to B carries a "Líquida" connection discount of
+// 10 %: that leg's seat is sold at 90.00 of the 100.00 its rule prices, another leg keeps
+// the search's values; with HabilitaPrecificacaoConexao the PDV member makes no connection
+// search and no leg gets it. The connection's stretch has no pricing rule, so the pipeline
+// finds the connection's discount rule there.
+TEST_F(ConfirmacaoTest, ConnectionLegDiscount) {
+    const int fimId = dados->Inserir("VRK.Seccionamento",
+                                     {{"Codigo", V(dados->Codigo("C"))}, {"Nome", V("Parada C")}, {"Localidade_Id", V(2202)}});
+    dados->Inserir("VRK.TarifaTrecho", {{"Linha_Id", V(linhaId)}, {"Embarque_Id", V(origemId)},
+                                        {"Desembarque_Id", V(fimId)}, {"TipoVeiculo_Id", V(3101)},
+                                        {"DataInicial", V("2020-01-01")}, {"Mensagem", V("OK")},
+                                        {"TarifaCalc", V("200")}, {"Tarifa", V("200")}, {"TarifaReferencial", V("200")}});
+    const int conexao = dados->Inserir("VRK.HorarioConexao", {{"Descricao", V("Conexão de teste")},
+                                                              {"Seccionamento_Id_Origem", V(origemId)},
+                                                              {"Seccionamento_Id_Destino", V(fimId)}});
+    dados->Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(conexao)}, {"Horario_Id", V(5001)},
+                                                {"Viagem_Id", V(970001)}, {"Seccionamento_Id_Inicial", V(origemId)},
+                                                {"Seccionamento_Id_Final", V(destinoId)}, {"EmitirDescto", V(1)}});
+    dados->Inserir("VRK.DescontoRegra", {{"Tipo", V("Efetivo")}, {"Descricao", V("Conexão")}, {"Percentagem", V("10")},
+                                         {"TipoTarifa", V("Líquida")}, {"Linha_Codigo", V(linha)},
+                                         {"ExclusivoConexao", V(1)}});
+    struct Caso {
+        const char* membro;
+        const char* habilita;
+        int viagem;
+        double desconto, promocional;
+    };
+    const std::vector<Caso> casos = {
+        {kMembros[7], "N", 970001, 10, 90},
+        {kMembros[7], "N", 970002, 0, 100},
+        {kMembros[9], "N", 970001, 10, 90},
+        {kMembros[9], "S", 970001, 0, 100},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.membro) + " " + c.habilita + " " + std::to_string(c.viagem));
+        Parametro("HabilitaPrecificacaoConexao", c.habilita);
+        auto h = VendaObjeto<THorarioConfirmarFastPrecificacao>();
+        h.DadosHorario.Conexao_Id = conexao;
+        h.DadosHorario.Viagem_Id = c.viagem;
+        h.ConexaoOrigem_Codigo = h.ConexaoEmbarque_Codigo = origem;
+        h.ConexaoDestino_Codigo = h.ConexaoDesembarque_Codigo = dados->Codigo("C");
+        const auto linhas = Linhas(ConfirmarObjeto(c.membro, h).Out.at(1));
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_DOUBLE_EQ(Valor(linhas[0].at("DescontoValor")), c.desconto);
+        EXPECT_DOUBLE_EQ(Valor(linhas[0].at("TarifaPromocional")), c.promocional);
+        EXPECT_EQ(Texto(linhas[0].at("Tipo")), "9");
+    }
+}
+
 }  // namespace
 }  // namespace vendastest
