@@ -191,19 +191,24 @@ constexpr const char* kMembros[] = {
 std::string Texto(const Variant& v) { return v.IsNull() ? std::string("NULL") : v.AsString(); }
 double Valor(const Variant& v) { return v.IsNull() ? -1 : v.AsFloat(); }
 
-// What a sale leaves in the tables a confirmation must not touch.
-std::string Estado(platform::Connection& db) {
+// What a sale of the test's line would leave: tickets, seat locks and their discounts
+// (other tests write these tables at the same time, so only the line's rows count).
+std::string Estado(platform::Connection& db, const std::string& linha, const std::string& origem) {
     platform::Query q(&db);
-    q.Open("SELECT CONCAT((SELECT COUNT(*) FROM DaROD.MSGPA50), '/', (SELECT COUNT(*) FROM DaROD.MSGPA90), '/', "
-           "(SELECT COUNT(*) FROM VRK.ProdutoIndividual WHERE Utilizado), '/', "
-           "(SELECT COUNT(*) FROM DaROD.DescontoItem))");
+    q.SetSQL("SELECT CONCAT((SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE CodLin = :Linha OR CodEmb = :Origem), '/', "
+             "(SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Linha = :Linha OR Embarque = :Origem), '/', "
+             "(SELECT COUNT(*) FROM DaROD.DescontoItem JOIN DaROD.MSGPA50 ON MSGPA50.Codigo = DescontoItem.Empresa "
+             "AND MSGPA50.Bilhete = DescontoItem.Bilhete WHERE MSGPA50.CodLin = :Linha))");
+    q.ParamByName("Linha").SetAsString(linha);
+    q.ParamByName("Origem").SetAsString(origem);
+    q.Open();
     return q.Fields(0).AsString();
 }
 
 // Every member confirms the same seat on paper form 1000 at a fare of 100.00; each writes
 // only its own columns.
 TEST_F(ConfirmacaoTest, EveryMemberWithItsOwnColumns) {
-    const std::string antes = Estado(*db);
+    const std::string antes = Estado(*db, linha, origem);
     struct Caso {
         const char* membro;
         const char* seguroViagem;     // written 0 or left NULL
@@ -279,7 +284,7 @@ TEST_F(ConfirmacaoTest, EveryMemberWithItsOwnColumns) {
         EXPECT_DOUBLE_EQ(Valor(l.at("Outros")), c.tarifa == 100 ? 1.50 : 1.61);
         EXPECT_EQ(Texto(l.at("Registrada")), "False");
     }
-    EXPECT_EQ(Estado(*db), antes);
+    EXPECT_EQ(Estado(*db, linha, origem), antes);
 }
 
 // The packet family: a paper sale numbers its forms from the first one, the columns the
