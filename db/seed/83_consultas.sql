@@ -78,4 +78,5 @@ INSERT IGNORE INTO VRK.LinhaBloqueadaVRK (Id, Codigo) VALUES (83001, '8300');
 -- BP-e issue is configured for every agency and trip.
 INSERT IGNORE INTO VRK.ConfigEmitirBPe (Id, EmitirBPe) VALUES (83001, 1);
 
-INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('TempoCancelarPassagem', '180');
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('TempoCancelarPassagem', '180'),
+  ('ModeloPassagemCortesia', 'CORTESIA, CORT');

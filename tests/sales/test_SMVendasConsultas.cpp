@@ -377,5 +377,29 @@ TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
     EXPECT_EQ(PacoteDe(Chamar("CarregarPassagem50", {83010}))->RowCount(), 1u);
 }
 
+// The web platform reaches the same answers over REST; it is not bound to an agency, so
+// an agency's outside-API key answers there.
+TEST_F(ConsultasTest, WebCallerGetsTheSameAnswersOverRest) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    auto rest = [&](const std::string& caminho) {
+        return velumar::test::HttpGet(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/" + caminho,
+                                      velumar::test::BasicAuth(web.Usuario, web.Senha));
+    };
+    const std::vector<std::pair<std::string, json::value>> casos = {
+        {"VendaPendente/83002", false},
+        {"VerificaSeExistePassagemVinculo/83022", true},
+        {"CalcTipLin/0001/0120", "3"},
+        {"SeccionamentoApiKey/0120", ""},
+    };
+    for (const auto& [caminho, esperado] : casos) {
+        auto r = rest(caminho);
+        ASSERT_EQ(r.Status, 200) << caminho << " " << r.Corpo;
+        EXPECT_EQ(json::parse(r.Corpo), esperado) << caminho;
+    }
+    auto r = rest("VinculosPassagem/83013");
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_EQ(PacoteDe(json::parse(r.Corpo))->RowCount(), 4u);
+}
+
 }  // namespace
 }  // namespace vendastest
