@@ -16,6 +16,9 @@ void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
     PublishConsulta(t);
     PublishMapa(t);
     PublishMarcacao(t);
+    PublishVerificacao(t);
+    PublishConexao(t);
+    PublishLista(t);
 }
 
 void TSMHorarios::OnCreate() {
