@@ -526,10 +526,11 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
         for (const std::string& cat : cats) {
             PrepararTarifaDesconto(td, l, cat, mem.TipoVeiculo(cat), AgenciaCodigo);
             td.TemConexao = false;
-            td.Origem_Codigo = p.Texto("Origem_Codigo");
-            td.Destino_Codigo = p.Texto("Destino_Codigo");
-            td.Embarque_Codigo = p.Texto("Embarque_Codigo");
-            td.Desembarque_Codigo = p.Texto("Desembarque_Codigo");
+            // The codes as found, not as the packet's four characters may cut them.
+            td.Origem_Codigo = c.Origem;
+            td.Destino_Codigo = c.Destino;
+            td.Embarque_Codigo = c.Embarque;
+            td.Desembarque_Codigo = c.Desembarque;
             BuscarTarifaDesconto(td);
             Currency fare = Arred(LD(td.Tarifa));
             const Currency recurso = Arred(LD(td.DescontoRecurso));

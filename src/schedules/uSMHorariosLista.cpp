@@ -172,7 +172,7 @@ std::string TSMHorarios::TMemoria::UF(const std::string& Codigo) {
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-        "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo ");
+        "JOIN Uf AS UF ON UF.Id = Localidade.Uf_Id WHERE Seccionamento.Codigo = :Codigo ");
     q->ParamByName("Codigo").SetAsString(Codigo);
     q->Open();
     const std::string v = q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
