@@ -310,7 +310,6 @@ Currency TSMHorarios::TMemoria::Km(const TKaHorario& h) {
 
 namespace horariospreco {
 
-constexpr const char* kSemTarifa = "Tarifa não disponível para origem x destino.";
 constexpr const char* kErroPipeline = "Erro ao buscar tarifa desconto precificação: ";
 
 namespace {
@@ -355,20 +354,24 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
     try {
         // A pipeline that answers false filled nothing: its category shows no fare rather
         // than the previous category's.
-        if (!precificacao->BuscarTarifaDescontoV1(F, true)) {
-            ZerarComponentes(F);
-            throw platform::Exception(kErroPipeline + F.MsgErro);
-        }
+        if (!precificacao->BuscarTarifaDescontoV1(F, true)) throw platform::Exception(kErroPipeline + F.MsgErro);
         if (F.Tarifa.Raw() <= 0) {
             F.ePrecificacaoZozidIdoz = false;
             F.ePrecificacao = false;
-            if (!precificacao->BuscarTarifaDescontoV1(F, false)) {
-                ZerarComponentes(F);
+            if (!precificacao->BuscarTarifaDescontoV1(F, false))
                 throw platform::Exception(kErroPipeline + F.MsgErro);
-            }
         }
+    } catch (const platform::EAbort&) {
+        // A later stage failed after the base fare: the fare keeps what it holds.
     } catch (const std::exception& ex) {
-        if (EqualsIgnoreCase(platform::MessageOf(ex), kSemTarifa)) ZerarComponentes(F);
+        // The base fare itself failed (the pipeline raises its component's refusal, or
+        // answered false): nothing was filled, so the category shows no fare rather than
+        // the previous category's.
+        (void)ex;
+        ZerarComponentes(F);
+        // Nor what the previous category's pricing left to pay.
+        F.TarifaPagar = F.TarifaMaiorPreco = F.TarifaMenorPreco = F.TarifaPromocional = Currency();
+        F.MenorPoltrona = 0;
     }
     precificacao.reset();
 
@@ -644,10 +647,10 @@ void ColunasDaEntrada(TPacote& p, const TKaHorario& h, TDateTime dataViagem) {
     p.Set("Empresa_Codigo", h.Empresa->Codigo);
     p.Set("Empresa_Nome", h.Empresa->Nome);
     p.Set("CategoriaSAT_Lista", h.TipoVeiculo->CategoriaSAT_Lista);
-    p.Set("Categoria_DescricaoReduzida_Lista", h.TipoVeiculo->Categoria_DescricaoReduzida_Lista);
+    p.SetSeHouver("Categoria_DescricaoReduzida_Lista", h.TipoVeiculo->Categoria_DescricaoReduzida_Lista);
     p.Set("Categoria_Codigo", h.TipoVeiculo->CategoriaSAT);
     p.Set("Categoria_Descricao", h.TipoVeiculo->DescricaoReduzida);
-    p.Set("Categoria_DescricaoReduzida", h.TipoVeiculo->Categoria_DescricaoReduzida);
+    p.SetSeHouver("Categoria_DescricaoReduzida", h.TipoVeiculo->Categoria_DescricaoReduzida);
     p.Set("DataHoraChegada", Mais(h.DataChegada, h.HoraChegada));
     p.Set("TempoViagem", h.TempoViagem);
     p.Set("TipoVeiculo_Id", h.TipoVeiculo->Id);
@@ -681,7 +684,7 @@ void PoltronasEspeciaisDaEntrada(TPacote& p, const TKaHorario& h) {
     p.Set("PoltronaEspecialDeficienteIdent", Ident(h.PoltronaEspecialDeficiente));
     p.Set("PoltronaEspecialAcaoPromoIdent", Ident(h.PoltronaEspecialAcaoPromocional));
     p.Set("PoltronaEspecialEspacoMulherIdent", Ident(h.PoltronaEspecialEspacoMulher));
-    p.Set("Horario_OperacaoSimultanea", h.Horario_OperacaoSimultanea);
+    p.SetSeHouver("Horario_OperacaoSimultanea", h.Horario_OperacaoSimultanea);
 }
 
 void CashBack(TPacote& p, const TKaHorario& h, bool habilitado) {

@@ -66,6 +66,10 @@ public:
         else
             p_->Value(linha_, i) = v;
     }
+    // For a column that some of the packets sharing a row filler lack.
+    void SetSeHouver(std::string_view coluna, const platform::Variant& v) {
+        if (indice_.count(std::string(coluna))) Set(coluna, v);
+    }
     const platform::Variant& Get(std::string_view coluna) const { return p_->Value(linha_, Indice(coluna)); }
     const platform::Variant& Get(size_t linha, std::string_view coluna) const {
         return p_->Value(linha, Indice(coluna));
