@@ -7,7 +7,7 @@
 -- fares and the parameters the lists read. Ids from 42000. Idempotent.
 
 INSERT IGNORE INTO VRK.TipoVeiculo (Id, CategoriaSAT, Descricao_Empresa, Descricao_Reduzida) VALUES
-  (42001, '07', 'Leito', 'LEITO');
+  (42001, '03', 'Leito', 'LEITO');
 
 INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, DataInicial,
   Mensagem, TarifaCalc, Tarifa, TarifaReferencial, Seguro, TaxaEmbarque, Pedagio, KmTotal, TarifaAntesDoRecurso) VALUES

@@ -44,7 +44,7 @@ inline void Tarifa(TDados& d, TViagemTeste& f, int de, int ate, const std::strin
                                    {"TarifaAntesDoRecurso", Variant(tarifa)}});
 }
 
-// A twelve-seat layout of three blocks: 01 from seat 1, 05 from seat 5, 07 from seat 9.
+// A twelve-seat layout of three blocks: 01 from seat 1, 05 from seat 5, 03 from seat 9.
 inline int MapaTresCategorias(TDados& d) {
     const int mapa = d.Inserir("VRK.MapaPoltrona", {{"Descricao", V("Três categorias")}});
     for (int n = 1; n <= 12; ++n)
@@ -53,7 +53,7 @@ inline int MapaTresCategorias(TDados& d) {
                                            {"Linha", V((n - 1) / 4 + 1)},
                                            {"Coluna", V((n - 1) % 4 + 1)},
                                            {"Andar", V(1)}});
-    const char* categorias[] = {"01", "05", "07"};
+    const char* categorias[] = {"01", "05", "03"};
     for (int i = 0; i < 3; ++i)
         d.Inserir("VRK.MapaPoltronaTipoVeiculo", {{"MapaPoltrona_Id", V(mapa)},
                                                    {"TipoVeiculo_Id", V(TipoDaCategoria(d.Db(), categorias[i]))},

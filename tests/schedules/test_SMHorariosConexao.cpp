@@ -63,7 +63,7 @@ TEST_F(ConexaoTest, LegsPricedPerCategoryWithTheConnectionDiscount) {
     Tarifa(d, f, 0, 1, "05", 120.00);
     Tarifa(d, f, 1, 3, "01", 60.00, 5.00);
     Tarifa(d, f, 1, 3, "05", 70.00, 5.00);
-    Tarifa(d, f, 1, 3, "07", 80.00, 5.00);
+    Tarifa(d, f, 1, 3, "03", 80.00, 5.00);
     // A connection-only rule of 10 % on the line; the legs' own searches do not see it.
     d.Inserir("VRK.DescontoRegra", {{"Tipo", V("Efetivo")},
                                     {"Descricao", V("Conexão")},
@@ -86,7 +86,7 @@ TEST_F(ConexaoTest, LegsPricedPerCategoryWithTheConnectionDiscount) {
     };
     const Esperado esperado[] = {
         {f.viagem, "01=90,00;05=108,00", "90,00 | 108,00", 108.00, {f.codigo[0].c_str(), f.codigo[1].c_str(), f.codigo[0].c_str(), f.codigo[1].c_str()}},
-        {v2, "01=65,00;05=75,00;07=85,00", "65,00 | 75,00 | 85,00", 85.00,
+        {v2, "01=65,00;05=75,00;03=85,00", "65,00 | 75,00 | 85,00", 85.00,
          {f.codigo[1].c_str(), f.codigo[3].c_str(), f.codigo[1].c_str(), f.codigo[3].c_str()}},
     };
     for (size_t i = 0; i < 2; ++i) {

@@ -113,23 +113,23 @@ TEST_F(ListaTest, MultipleFaresShowEveryCategoryAndKeepTheLast) {
     f.NovaViagem(h, "10:00:00", MapaTresCategorias(d));
     Tarifa(d, f, 0, 3, "01", 50.00, 5.00);
     Tarifa(d, f, 0, 3, "05", 70.00, 6.00);
-    Tarifa(d, f, 0, 3, "07", 90.00, 7.00);
+    Tarifa(d, f, 0, 3, "03", 90.00, 7.00);
     auto p = Pacote(Listar(f));
     const size_t i = Linha(*p, h);
     EXPECT_EQ(p->Value(i, "TarifaVisualizar").AsString(), "55,00 | 76,00 | 97,00");
-    EXPECT_EQ(p->Value(i, "ListaTarifaCategoria").AsString(), "01=55,00;05=76,00;07=97,00");
-    EXPECT_EQ(p->Value(i, "ListaAdicionaisCategoria").AsString(), "01=5,00;05=6,00;07=7,00");
+    EXPECT_EQ(p->Value(i, "ListaTarifaCategoria").AsString(), "01=55,00;05=76,00;03=97,00");
+    EXPECT_EQ(p->Value(i, "ListaAdicionaisCategoria").AsString(), "01=5,00;05=6,00;03=7,00");
     EXPECT_EQ(p->Value(i, "CategVisualizar").AsString(), "CONV,EXEC,LEITO");
     EXPECT_EQ(p->Value(i, "Tarifa").AsCurrency(), Currency::FromDouble(97.00));
     EXPECT_EQ(p->Value(i, "TarifaBase").AsCurrency(), Currency::FromDouble(97.00));
     EXPECT_EQ(p->Value(i, "Adicionais").AsCurrency(), Currency::FromDouble(5.00));
     // A category without a base fare shows none, not the previous category's.
     d.Db().ExecSQL("DELETE FROM TarifaTrecho WHERE Linha_Id = " + std::to_string(f.linha) + " AND TipoVeiculo_Id = " +
-                   std::to_string(TipoDaCategoria(d.Db(), "07")));
+                   std::to_string(TipoDaCategoria(d.Db(), "03")));
     p = Pacote(Listar(f));
     const size_t j = Linha(*p, h);
     EXPECT_EQ(p->Value(j, "TarifaBase").AsCurrency(), Currency());
-    EXPECT_EQ(p->Value(j, "ListaTarifaCategoria").AsString(), "01=55,00;05=76,00;07=0,00");
+    EXPECT_EQ(p->Value(j, "ListaTarifaCategoria").AsString(), "01=55,00;05=76,00;03=0,00");
 }
 
 TEST_F(ListaTest, PermissionHidesTheDisplayedFareOnly) {
