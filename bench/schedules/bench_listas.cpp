@@ -3,7 +3,7 @@
 // selling both fares, fares on, loyalty, PIX and cashback as the demo parameters say) and
 // 10 connections of one leg each. Every statement the call sends is heard on the
 // session's connections; the same statements are then replayed bare through
-// Connector/C. Printed at the end: the call's time over the bare statements' (aim: at
+// Connector/C, each on a bare session standing for the connection it went to. Printed at the end: the call's time over the bare statements' (aim: at
 // most 1.5x) and the statements per listed entry. What does not change between rows
 // (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
 // segments, vehicle types, revenue and kilometres) is asked once per call, so the
@@ -126,6 +126,7 @@ struct Observado {
     double sqlNsPorChamada = 0;
     size_t linhas = 0;
     std::vector<std::string> comandos;  // of the last call
+    std::vector<int> conexoes;          // the session connection each one went to
 };
 Observado g_lista;
 
@@ -145,20 +146,24 @@ void BM_CarregarHorariosParam(benchmark::State& state) {
     }
     std::chrono::nanoseconds sql{0};
     std::vector<std::string> comandos;
-    auto ouvir = [&](const platform::StatementEvent& e) {
-        sql += e.DatabaseTime;
-        comandos.emplace_back(e.Sql);
-    };
-    for (auto* c : conexoes) c->SetStatementObserver(ouvir);
+    std::vector<int> de;
+    for (size_t i = 0; i < conexoes.size(); ++i)
+        conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
+            sql += e.DatabaseTime;
+            comandos.emplace_back(e.Sql);
+            de.push_back(int(i));
+        });
     size_t linhas = 0;
     for (auto _ : state) {
         comandos.clear();
+        de.clear();
         linhas = Listar();
     }
     for (auto* c : conexoes) c->SetStatementObserver({});
     g_lista.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
     g_lista.linhas = linhas;
     g_lista.comandos = std::move(comandos);
+    g_lista.conexoes = std::move(de);
 }
 
 void BM_ListaComandosSemCamada(benchmark::State& state) {
@@ -166,9 +171,13 @@ void BM_ListaComandosSemCamada(benchmark::State& state) {
         state.SkipWithError("rode junto de BM_CarregarHorariosParam");
         return;
     }
-    bench::BareMysql bare(Parametros());
+    // One bare session per session connection the call used, each statement on its own:
+    // the same round trips, the same database sessions.
+    bench::BareMysql bare[] = {bench::BareMysql(Parametros()), bench::BareMysql(Parametros()),
+                               bench::BareMysql(Parametros())};
     for (auto _ : state)
-        for (const std::string& sql : g_lista.comandos) benchmark::DoNotOptimize(bare.Run(sql));
+        for (size_t i = 0; i < g_lista.comandos.size(); ++i)
+            benchmark::DoNotOptimize(bare[g_lista.conexoes[i]].Run(g_lista.comandos[i]));
 }
 
 // The same statements through the database layer alone, on a connection of its own: what

@@ -741,6 +741,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
         for (const auto& h : busca.Horarios())
             if (h) entradas.push_back(h.get());
         mem.CarregarViagens(entradas);
+        if (FpHabilitarBuscaTarifaConsultaDeHorario) mem.CarregarMultiplas(entradas);
         for (const TKaHorario* hp : entradas) {
             const TKaHorario& h = *hp;
             const bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;

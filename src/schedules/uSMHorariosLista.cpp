@@ -150,6 +150,24 @@ bool TSMHorarios::TMemoria::Multiplas(int32_t Horario_Id) {
     return v;
 }
 
+void TSMHorarios::TMemoria::CarregarMultiplas(const std::vector<const TKaHorario*>& Horarios) {
+    std::vector<int32_t> ids;
+    for (const TKaHorario* h : Horarios)
+        if (!multiplas_.count(h->Id) && std::find(ids.begin(), ids.end(), h->Id) == ids.end()) ids.push_back(h->Id);
+    if (ids.empty()) return;
+    std::string lista;
+    for (size_t i = 0; i < ids.size(); ++i) lista += (i ? ", :h" : ":h") + std::to_string(i);
+    auto q = Servidor().CriarADQueryLeitura();
+    // The same answer as VerificarVendaMultiplasTarifas per schedule: any flag but 0.
+    q->SetSQL("SELECT Id, IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id IN (" +
+              lista + ")");
+    for (size_t i = 0; i < ids.size(); ++i) q->ParamByName("h" + std::to_string(i)).SetAsInteger(ids[i]);
+    q->Open();
+    for (const int32_t id : ids) multiplas_[id] = false;
+    for (q->First(); !q->Eof(); q->Next())
+        multiplas_[q->Fields(0).AsInteger()] = !q->Fields(1).IsNull() && q->Fields(1).AsInteger() == 1;
+}
+
 int32_t TSMHorarios::TMemoria::TipoVeiculo(const std::string& Categoria) {
     auto it = tipos_.find(Categoria);
     if (it != tipos_.end()) return it->second;
@@ -807,6 +825,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         for (const auto& h : busca.Horarios())
             if (h) entradas.push_back(h.get());
         mem.CarregarViagens(entradas);
+        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) mem.CarregarMultiplas(entradas);
 
         // The state rule looks only at the request's stops: once per call.
         std::optional<bool> estadualRO;
@@ -1336,6 +1355,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         for (const auto& h : busca.Horarios())
             if (h) entradas.push_back(h.get());
         mem.CarregarViagens(entradas);
+        if (FpHabilitarBuscaTarifaConsultaDeHorario && MostrarTarifa) mem.CarregarMultiplas(entradas);
 
         std::set<int32_t> diretas;
         bool progressivo = false;

@@ -41,6 +41,8 @@ struct TSMHorarios::TMemoria {
     std::optional<std::pair<std::string, std::string>> Recurso(const std::string& Linha, const std::string& Embarque,
                                                                const std::string& Desembarque);
     bool Multiplas(int32_t Horario_Id);
+    // The multiple-fare flags of these schedules, fetched together.
+    void CarregarMultiplas(const std::vector<const TKaHorario*>& Horarios);
     int32_t TipoVeiculo(const std::string& Categoria);
     int32_t SeccionamentoId(const std::string& Codigo);
     std::string UF(const std::string& Codigo);
