@@ -264,3 +264,68 @@ TEST(PercentualAcumulado, TwoDiscountsAsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace horariostest;
+using platform::Currency;
+
+// The demo day of the seed data, as the demo operator of agency 0001 lists it.
+class DemoTest : public ModuloTest {
+protected:
+    DemoTest() {
+        Operador.Usuario_Id = 3002;
+        Operador.Usuario_Login = "admin";
+    }
+    std::shared_ptr<const platform::DataPacket> Listar(const char* origem, const char* destino) {
+        json::object sessao = {{"type", "uTipo.TSessao"},
+                               {"id", 2},
+                               {"fields",
+                                {{"Usuario_Id", 3002}, {"Seccionamento_Id", 1}, {"Seccionamento_Codigo", "0001"}}}};
+        json::object pedido = {{"type", "uTipo.TConsHorarioParam"},
+                               {"id", 1},
+                               {"fields",
+                                {{"FOrigem", origem},
+                                 {"FDestino", destino},
+                                 {"FEmbarque", origem},
+                                 {"FDesembarque", destino},
+                                 {"FDataViagem", platform::EncodeDate(2027, 6, 15).Value},
+                                 {"FSessao", sessao},
+                                 {"FMostrarTarifa", true}}}};
+        const json::value r = Pdv.Call("TSMHorarios", "CarregarHorariosParam", {pedido}).Result;
+        if (NaoAtribuido(r)) {
+            ADD_FAILURE() << velumar::test::LerArquivosDaPasta(PastaInstanciaHorarios() + "Log");
+            return std::make_shared<platform::DataPacket>();
+        }
+        return PacoteDe(r);
+    }
+};
+
+TEST_F(DemoTest, DayWithFaresAndTheConnection) {
+    // 0001 -> 0200: the 10:00 sells its three categories, each with its loyalty and
+    // PIX prices.
+    auto p = Listar("0001", "0200");
+    size_t dez = p->RowCount();
+    for (size_t i = 0; i < p->RowCount(); ++i)
+        if (p->Value(i, "Horario_Id").AsInteger() == 42001) dez = i;
+    ASSERT_LT(dez, p->RowCount());
+    EXPECT_EQ(p->Value(dez, "TarifaVisualizar").AsString(), "155,00 | 195,00 | 255,00");
+    EXPECT_EQ(p->Value(dez, "ListaTarifaCategoria").AsString(), "01=155,00;05=195,00;03=255,00");
+    EXPECT_EQ(p->Value(dez, "DescontoForma_Pix").AsString(), "153,45 | 193,05 | 252,45");
+    EXPECT_EQ(p->Value(dez, "Fidelidade_TarifaVisualizar").AsString(), "140,00 | 176,00 | 230,00");
+
+    // 0001 -> 0300 is the connection: its discount leg at 10 % (95,00 and 122,00, the
+    // executive's kept) and the second leg's 63,00.
+    auto c = Listar("0001", "0300");
+    ASSERT_EQ(c->RowCount(), 1u);
+    EXPECT_EQ(c->Value(0, "Conexao_Id").AsInteger(), 4001);
+    EXPECT_EQ(c->Value(0, "TarifaVisualizar").AsString(), "185,00");
+    EXPECT_EQ(c->Value(0, "ListaTarifaCategoria").AsString(), "01=185,00;05=185,00");
+
+    // The same checks answer over REST.
+    auto web = Rest("VerificaHorarioConexaoDesconto/4001");
+    ASSERT_EQ(web.Status, 200) << web.Corpo;
+    EXPECT_EQ(json::parse(web.Corpo), json::value(4001)) << web.Corpo;
+}
+
+}  // namespace
