@@ -18,6 +18,9 @@ void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
     PublishMarcacao(t);
     PublishPoltrona(t);
     PublishVagas(t);
+    PublishVerificacao(t);
+    PublishConexao(t);
+    PublishLista(t);
 }
 
 void TSMHorarios::OnCreate() {

@@ -19,9 +19,10 @@
 //   uSMHorariosPoltrona.cpp        PublishPoltrona   (seat status and seat checks)
 //   uSMHorariosVagas.cpp           PublishVagas      (vacancies per trip and segment, next
 //                                                     trip with a free special seat)
-// Topics to come, each one .cpp with its PublishXxx, one section here and one line in
-// Publish: schedule and connection checks (uSMHorariosVerificacao), connection
-// itineraries (uSMHorariosConexao), schedule lists (uSMHorariosLista).
+//   uSMHorariosVerificacao.cpp     PublishVerificacao (schedule and connection checks)
+//   uSMHorariosConexao.cpp         PublishConexao    (connection itineraries)
+//   uSMHorariosLista.cpp           PublishLista      (schedule lists with fares)
+// A later topic adds one .cpp with its PublishXxx, one section here and one line in Publish.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,9 @@ class TClasseTarifaria;
 namespace uCLPassagem {
 class TPoltrona;
 }
+class TConsHorarioParam;
 class TKaHorario;
+class TSessao;
 
 class TSMHorarios : public platform::rpc::ServerModule {
 public:
@@ -59,6 +62,9 @@ public:
     static void PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t);
     static void PublishMapa(platform::rpc::MethodTable<TSMHorarios>& t);
     static void PublishMarcacao(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishConexao(platform::rpc::MethodTable<TSMHorarios>& t);
+    static void PublishLista(platform::rpc::MethodTable<TSMHorarios>& t);
 
     // The session's seat-map object (none before creation or after destruction).
     TKaMapaLugarDaRod* MapaLugar() const { return FMapaLugar.get(); }
@@ -257,8 +263,121 @@ public:
                                             const std::string& Desembarque_Codigo, const std::string& Agencia_Codigo,
                                             const std::string& TipoPesquisa);
     // ---- end Vagas ----
+    // ---- Verificacao ----
+    // The schedule validation: empty text when the departure may be sold, else the
+    // validator's message. The first version takes the stretch as given and the caller's
+    // reference date; the later ones take the server's date and first map the stretch onto
+    // the line's route segment (the four codes come back changed). _NEW_V2 always lets a
+    // blocked schedule pass; _NEW_V2 and _SM answer "" for a category the multi-category
+    // bus lacks and give back the sold seat's category. A direction other than "Ida" or
+    // "Volta" raises before any query. The sales module calls the first two in process.
+    std::string VerificarHorario(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
+                                 const std::string& Destino_Codigo, const std::string& Embarque_Codigo,
+                                 const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                 const std::string& Categoria_Codigo, const std::string& Metodo,
+                                 TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
+                                 bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id);
+    std::string VerificarHorario_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                     std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                     const std::string& Linha_Codigo, const std::string& Sentido,
+                                     const std::string& Categoria_Codigo, const std::string& Metodo,
+                                     TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                     bool ConsultaTarifa);
+    std::string VerificarHorario_NEW_V2(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                        std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                        const std::string& Linha_Codigo, const std::string& Sentido,
+                                        std::string& Categoria_Codigo, const std::string& Metodo,
+                                        TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                        bool ConsultaTarifa);
+    std::string VerificarHorario_SM(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                    std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                    const std::string& Linha_Codigo, const std::string& Sentido,
+                                    std::string& Categoria_Codigo, const std::string& Metodo,
+                                    TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                    bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado);
+    // True when the connection's latest situation is "Bloqueada" (any letter case).
+    bool VerificaHorarioConexao(int32_t Conexao_Id);
+    // The trip of the first leg (by leg id) marked to carry the connection discount, 0
+    // when none. The sales module calls it in process.
+    int32_t VerificaHorarioConexaoDesconto(int32_t Conexao_Id);
+    // That leg's trip, departure, line, category and direction: zero or one row.
+    Variant VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id);
+    // The code of the stop where the trip's leg of the connection ends, "" when none.
+    std::string VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conexao_Id, int32_t Viagem_Id);
+    // Kilometres of the trip between two stops; 0 when a code is unknown.
+    double VerificaKmPercurso(int32_t Viagem_Id, const std::string& Embarque, const std::string& Desembarque);
+    // True when a rule in force on the travel date has fares taken at the travel date.
+    bool VendaPorDataViagemVigencia(TDateTime DataViagem);
+    // ---- end Verificacao ----
+
+    // ---- Conexao ----
+    // The legs of a connection between two stops, each priced per category with the
+    // connection discount on its discount leg, and the itinerary's totals in Totalizacao.
+    // No leg: unassigned, Totalizacao untouched. On a TCP session AgenciaCodigo must be
+    // the operator's agency.
+    Variant CarregarHorariosConexao(const std::string& Conexao_Id, const std::string& OrigemCodigo,
+                                    const std::string& DestinoCodigo, const std::string& EmbarqueCodigo,
+                                    const std::string& DesembarqueCodigo, const std::string& AgenciaCodigo,
+                                    Variant& Totalizacao);
+    // The same legs without fares.
+    Variant CarregarListaHorariosConexao(const std::string& Conexao_Id, const std::string& OrigemCodigo,
+                                         const std::string& DestinoCodigo, const std::string& EmbarqueCodigo,
+                                         const std::string& DesembarqueCodigo);
+    // The category code of one seat of a trip ("" when none).
+    std::string CarregarCategoriaPoltrona(int32_t Viagem_Id, int32_t Poltrona);
+    // Does nothing: unassigned.
+    Variant CarregarHorarios(const std::string& Origem, const std::string& Destino, const std::string& Embarque,
+                             const std::string& Desembarque, TDateTime DataViagem, bool IncluirCarroDigitado);
+    // The legs found again by the schedule search and priced by the fare pipeline. On a
+    // TCP session pSessao must be the operator's.
+    Variant CarregarHorariosConexao_V2(const std::string& Conexao_Id, const std::string& OrigemCodigo,
+                                       const std::string& DestinoCodigo, const std::string& EmbarqueCodigo,
+                                       const std::string& DesembarqueCodigo, const TSessao& pSessao,
+                                       Variant& Totalizacao);
+    // ---- end Conexao ----
+
+    // ---- Lista ----
+    // The schedules of a travel date between two stops with fares, loyalty, PIX and
+    // cashback offers and the connections' total fares. A failure answers unassigned and
+    // leaves its text in the service log. On a TCP session the request's session must be
+    // the operator's.
+    Variant CarregarHorariosParam(TConsHorarioParam& vConsHorario);
+    // The shorter list priced by the fare and discount procedures, seat discounts
+    // included; connection rows whose trip is listed directly are removed. On a TCP
+    // session the user and agency must be the operator's.
+    Variant CarregarHorariosParam_v3(const std::string& Origem, const std::string& Destino,
+                                     const std::string& Embarque, const std::string& Desembarque,
+                                     TDateTime DataViagem, const std::string& Sessao_AgenciaCodigo,
+                                     int32_t Sessao_FuncionarioId, int32_t Sessao_UsuarioId, bool MostrarTarifa,
+                                     bool MostrarSomenteHorarioFretamento, const std::string& Linha_Codigo,
+                                     const std::string& Horario_Sentido, TDateTime Horario_HoraSaida);
+    // Not published: two successive percentage discounts as one, cut to cents (10 and 20
+    // give 28).
+    static platform::Currency CalcularPercentualAcumulado(platform::Currency Primeiro, platform::Currency Segundo);
+    // ---- end Lista ----
+
+    // Internal to the module's files: what one list or itinerary call looks up once
+    // whatever the number of rows (uSMHorariosMemoria.h); nested calls share it.
+    struct TMemoria;
+    class TMemoriaEscopo;
+    TMemoria& Memoria();
 
 private:
+    TMemoria* FMemoria = nullptr;
+
+    std::string VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                        std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                        const std::string& Linha_Codigo, const std::string& Sentido,
+                                        std::string& Categoria_Codigo, const std::string& Metodo,
+                                        TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                        bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado, bool AutorizarRecurso,
+                                        bool CorrigirCategoria);
+    // Whether the user (through the user or the profile) holds a point-of-sale permission
+    // not blocked for the user; a user without a profile raises.
+    bool VerificarPermissao(const std::string& Permissao, int32_t User_Id);
+    // The vehicle type of a category code, 0 for none or an empty code.
+    int32_t TipoVeiculo_Id(const std::string& Categoria);
+
     struct TMapaPedido;  // one seat-map call: its variant, inputs and outputs (uSMHorariosMapa.cpp)
     void ExecutarMapa(TMapaPedido& p);
     // The seat types of the trip as the pricing module gives them for the agency's station.

@@ -1,0 +1,232 @@
+// Schedule-list benchmark: CarregarHorariosParam of the schedule module over TCP for one
+// travel day of 300 departures of a line of its own (a two-floor bus of two categories
+// selling both fares, fares on, loyalty, PIX and cashback as the demo parameters say) and
+// 10 connections of one leg each. Every statement the call sends is heard on the
+// session's connections; the same statements are then replayed bare through
+// Connector/C, each on a bare session standing for the connection it went to. Printed at the end: the call's time over the bare statements' (aim: at
+// most 1.5x) and the statements per listed entry. What does not change between rows
+// (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
+// segments, vehicle types, revenue and kilometres) is asked once per call, so the
+// statements per entry are those of the per-row routines: loyalty, and the fare pipeline
+// per category.
+// Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/BareMysql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Session.h"
+#include "schedules/HorariosTeste.h"
+#include "schedules/TarifasTeste.h"
+#include "support/CargaHost.h"
+#include "support/RpcClient.h"
+
+namespace {
+
+namespace json = boost::json;
+using horariostest::V;
+
+std::unique_ptr<platform::Connection> g_conn;
+std::unique_ptr<horariostest::TDados> g_dados;
+std::unique_ptr<horariostest::TViagemTeste> g_viagem;
+std::map<std::string, double> g_tempos;
+
+constexpr int kPartidas = 300;
+constexpr int kConexoes = 10;
+
+platform::ConnectionParams Parametros() {
+    platform::ConnectionParams p;
+    p.Server = velumar::bench::Env("VELUMAR_TEST_DB_HOST", "127.0.0.1");
+    p.Port = unsigned(std::stoul(velumar::bench::Env("VELUMAR_TEST_DB_PORT", "3308")));
+    p.Database = velumar::bench::Env("VELUMAR_TEST_DB_DATABASE", "VRK");
+    p.UserName = velumar::bench::Env("VELUMAR_TEST_DB_USER", "velumar");
+    p.Password = velumar::bench::Env("VELUMAR_TEST_DB_PASSWORD", "velumar");
+    return p;
+}
+
+void CriarDados() {
+    g_conn = std::make_unique<platform::Connection>(Parametros(), "Bench");
+    g_conn->Open();
+    g_dados = std::make_unique<horariostest::TDados>(*g_conn);
+    g_viagem = std::make_unique<horariostest::TViagemTeste>(*g_dados);
+    horariostest::TDados& d = *g_dados;
+    horariostest::TViagemTeste& f = *g_viagem;
+    d.Db().ExecSQL("UPDATE Horario SET VendaMultiplasTarifas = 1 WHERE Id = " + std::to_string(f.horario));
+    for (int i = 1; i < kPartidas; ++i) {
+        char hora[16];
+        std::snprintf(hora, sizeof hora, "%02d:%02d:%02d", i / 13, (i % 13) * 4, i % 60);
+        const int h = f.NovoHorario("Ida", hora);
+        d.Db().ExecSQL("UPDATE Horario SET VendaMultiplasTarifas = 1 WHERE Id = " + std::to_string(h));
+        f.NovaViagem(h, hora, f.mapa);
+    }
+    horariostest::Tarifa(d, f, 0, 3, "01", 120.00, 5.00);
+    horariostest::Tarifa(d, f, 0, 3, "05", 150.00, 5.00);
+    for (int i = 0; i < kConexoes; ++i) {
+        horariostest::TConexaoTeste c(d, f);
+        c.Perna(f.horario, f.viagem, 0, 3, i % 2 == 0);
+    }
+}
+
+TVelumarServidor& Servidor() {
+    static std::unique_ptr<TVelumarServidor> srv =
+        velumar::bench::IniciarServidor("velumar_bench_listas", [](TVelumarServidor&) {});
+    return *srv;
+}
+
+// A point-of-sale session bound to the demo operator of agency 0001.
+velumar::test::RpcClient& Cliente() {
+    static velumar::test::RpcClient c;
+    static bool aberto = false;
+    if (!aberto) {
+        c.Open("127.0.0.1", Servidor().PortaTCPEscuta());
+        c.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        platform::rpc::Principal p;
+        p.Usuario_Id = 3002;
+        p.Usuario_Login = "admin";
+        p.Seccionamento_Id = 1;
+        p.Seccionamento_Codigo = "0001";
+        p.Terminal_Id = 1;
+        Servidor().DSServer()->Sessions().Find(c.SessionName())->SetPrincipal(p);
+        aberto = true;
+    }
+    return c;
+}
+
+size_t Listar() {
+    const horariostest::TViagemTeste& f = *g_viagem;
+    json::object sessao = {{"type", "uTipo.TSessao"},
+                           {"id", 2},
+                           {"fields", {{"Usuario_Id", 3002}, {"Seccionamento_Id", 1}, {"Seccionamento_Codigo", "0001"}}}};
+    json::object pedido = {{"type", "uTipo.TConsHorarioParam"},
+                           {"id", 1},
+                           {"fields",
+                            {{"FOrigem", f.codigo[0]},
+                             {"FDestino", f.codigo[3]},
+                             {"FEmbarque", f.codigo[0]},
+                             {"FDesembarque", f.codigo[3]},
+                             {"FDataViagem", horariostest::DataSaida().Value},
+                             {"FSessao", sessao},
+                             {"FMostrarTarifa", true}}}};
+    auto r = Cliente().Call("TSMHorarios", "CarregarHorariosParam", {pedido});
+    if (!r.Result.is_object() || !r.Result.as_object().contains("packet")) return 0;
+    const json::string& xml = r.Result.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()))->RowCount();
+}
+
+struct Observado {
+    double sqlNsPorChamada = 0;
+    size_t linhas = 0;
+    std::vector<std::string> comandos;  // of the last call
+    std::vector<int> conexoes;          // the session connection each one went to
+};
+Observado g_lista;
+
+void BM_CarregarHorariosParam(benchmark::State& state) {
+    if (Listar() != size_t(kPartidas + kConexoes)) {
+        state.SkipWithError("a lista não trouxe as partidas e conexões esperadas");
+        return;
+    }
+    // The session's own connections, as its calls use them.
+    auto sessao = Servidor().DSServer()->Sessions().Find(Cliente().SessionName());
+    std::vector<platform::Connection*> conexoes;
+    {
+        platform::rpc::RequestContext ctx;
+        platform::rpc::CallScope escopo(sessao.get(), &ctx);
+        conexoes = {Servidor().ConexaoMysqlGravacao(), Servidor().ConexaoMysqlLeitura(),
+                    Servidor().ConexaoMysqlLeituraLocal()};
+    }
+    std::chrono::nanoseconds sql{0};
+    std::vector<std::string> comandos;
+    std::vector<int> de;
+    for (size_t i = 0; i < conexoes.size(); ++i)
+        conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
+            sql += e.DatabaseTime;
+            comandos.emplace_back(e.Sql);
+            de.push_back(int(i));
+        });
+    size_t linhas = 0;
+    for (auto _ : state) {
+        comandos.clear();
+        de.clear();
+        linhas = Listar();
+    }
+    for (auto* c : conexoes) c->SetStatementObserver({});
+    g_lista.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
+    g_lista.linhas = linhas;
+    g_lista.comandos = std::move(comandos);
+    g_lista.conexoes = std::move(de);
+}
+
+void BM_ListaComandosSemCamada(benchmark::State& state) {
+    if (g_lista.comandos.empty()) {
+        state.SkipWithError("rode junto de BM_CarregarHorariosParam");
+        return;
+    }
+    // One bare session per session connection the call used, each statement on its own:
+    // the same round trips, the same database sessions.
+    bench::BareMysql bare[] = {bench::BareMysql(Parametros()), bench::BareMysql(Parametros()),
+                               bench::BareMysql(Parametros())};
+    for (auto _ : state)
+        for (size_t i = 0; i < g_lista.comandos.size(); ++i)
+            benchmark::DoNotOptimize(bare[g_lista.conexoes[i]].Run(g_lista.comandos[i]));
+}
+
+// The same statements through the database layer alone, on a connection of its own: what
+// the layer costs over Connector/C, apart from the server around it.
+void BM_ListaComandosPelaCamada(benchmark::State& state) {
+    if (g_lista.comandos.empty()) {
+        state.SkipWithError("rode junto de BM_CarregarHorariosParam");
+        return;
+    }
+    platform::Connection c(Parametros(), "Bench");
+    c.Open();
+    for (auto _ : state)
+        for (const std::string& sql : g_lista.comandos) benchmark::DoNotOptimize(c.ExecSQL(sql));
+}
+
+BENCHMARK(BM_CarregarHorariosParam)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ListaComandosSemCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ListaComandosPelaCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+class Relatorio : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CriarDados();
+    Relatorio rel;
+    benchmark::RunSpecifiedBenchmarks(&rel);
+    const std::string a = "BM_CarregarHorariosParam/min_time:5.000", b = "BM_ListaComandosSemCamada/min_time:5.000";
+    if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0 && g_lista.linhas > 0)
+        std::printf("lista de horários: %zu linhas, %zu comandos (%.1f por linha), SQL ouvido %.2f ms; "
+                    "chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)\n",
+                    g_lista.linhas, g_lista.comandos.size(),
+                    double(g_lista.comandos.size()) / double(g_lista.linhas), g_lista.sqlNsPorChamada / 1e6,
+                    g_tempos[a] / g_tempos[b]);
+    // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements, one a line, to see where
+    // the round trips go.
+    if (const char* arquivo = std::getenv("VELUMAR_BENCH_COMANDOS"))
+        if (FILE* out = std::fopen(arquivo, "w")) {
+            for (const std::string& c : g_lista.comandos) std::fprintf(out, "%s\n", c.c_str());
+            std::fclose(out);
+        }
+    g_viagem.reset();
+    g_dados.reset();
+    return 0;
+}

@@ -1,0 +1,110 @@
+// uSMHorariosPacote: the client-dataset packets the schedule lists and connection
+// itineraries build row by row: columns declared once in their order (a text column with
+// its size in characters, longer texts cut to it, as the client dataset does), values set
+// by column name on the row being built, and the packet handed back as the result.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/FieldType.h"
+#include "platform/core/Variant.h"
+#include "platform/packet/DataPacket.h"
+
+namespace horariospacote {
+
+struct TColuna {
+    const char* Nome;
+    platform::FieldType Tipo;
+    int Tamanho = 0;  // characters of a text column
+};
+
+// The first `n` characters of a UTF-8 text.
+inline std::string Cortar(std::string_view s, int n) {
+    size_t i = 0;
+    for (int c = 0; i < s.size() && c < n; ++c) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    return std::string(s.substr(0, i < s.size() ? i : s.size()));
+}
+
+class TPacote {
+public:
+    explicit TPacote(std::initializer_list<TColuna> colunas) : p_(std::make_shared<platform::DataPacket>()) {
+        for (const TColuna& c : colunas) {
+            platform::PacketField f;
+            f.Name = c.Nome;
+            f.Type = c.Tipo;
+            if (c.Tipo == platform::FieldType::AutoInc) {
+                f.Type = platform::FieldType::Integer;
+                f.AutoInc = true;
+            }
+            if (c.Tipo == platform::FieldType::String) f.Size = c.Tamanho;
+            indice_.emplace(c.Nome, p_->FieldCount());
+            p_->AddField(std::move(f));
+        }
+    }
+
+    // A new row, every column null, becomes the row being built.
+    void Anexar() {
+        p_->AppendRow();
+        linha_ = p_->RowCount() - 1;
+    }
+    size_t Linhas() const { return p_->RowCount(); }
+
+    void Set(std::string_view coluna, const platform::Variant& v) {
+        const size_t i = Indice(coluna);
+        const platform::PacketField& f = p_->Field(i);
+        if (f.Type == platform::FieldType::String && f.Size > 0 && v.Type() == platform::VarType::String)
+            p_->Value(linha_, i) = platform::Variant(Cortar(v.AsString(), f.Size));
+        else
+            p_->Value(linha_, i) = v;
+    }
+    // For a column that some of the packets sharing a row filler lack.
+    void SetSeHouver(std::string_view coluna, const platform::Variant& v) {
+        if (indice_.count(std::string(coluna))) Set(coluna, v);
+    }
+    const platform::Variant& Get(std::string_view coluna) const { return p_->Value(linha_, Indice(coluna)); }
+    const platform::Variant& Get(size_t linha, std::string_view coluna) const {
+        return p_->Value(linha, Indice(coluna));
+    }
+    std::string Texto(std::string_view coluna) const {
+        const platform::Variant& v = Get(coluna);
+        return v.IsEmpty() ? std::string() : v.AsString();
+    }
+    bool Nulo(std::string_view coluna) const { return Get(coluna).IsEmpty(); }
+
+    // Drops the rows the test picks, the others keeping their order.
+    template <class F>
+    void Remover(F&& remover) {
+        auto novo = std::make_shared<platform::DataPacket>(p_->Fields());
+        for (size_t i = 0; i < p_->RowCount(); ++i)
+            if (!remover(i)) {
+                auto r = p_->Row(i);
+                novo->AppendRow(std::vector<platform::Variant>(r.begin(), r.end()));
+            }
+        p_ = std::move(novo);
+        linha_ = 0;
+    }
+
+    platform::DataPacket& Pacote() { return *p_; }
+    platform::Variant Resultado() const { return platform::Variant(std::shared_ptr<const platform::DataPacket>(p_)); }
+
+private:
+    size_t Indice(std::string_view coluna) const {
+        auto it = indice_.find(std::string(coluna));
+        if (it == indice_.end()) return p_->FieldIndexOf(coluna);
+        return it->second;
+    }
+    std::shared_ptr<platform::DataPacket> p_;
+    std::unordered_map<std::string, size_t> indice_;
+    size_t linha_ = 0;
+};
+
+}  // namespace horariospacote

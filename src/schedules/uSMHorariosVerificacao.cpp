@@ -1,0 +1,261 @@
+// uSMHorariosVerificacao: the checks of the schedule module before a sale (see
+// uSMHorarios.h): the four versions of the schedule validation, the connection checks
+// (blocked, the leg that carries the connection discount, where a trip's leg ends), the
+// kilometres of a stretch of a trip, whether fares are taken at the travel date, and the
+// private permission check the lists use. Every value reaches the database bound; the
+// only SQL written with a value is the discount leg's packet, whose id is an integer.
+#include <memory>
+#include <string>
+
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "schedules/KaHorario.h"
+#include "schedules/uSMHorarios.h"
+
+using platform::TDateTime;
+using platform::Variant;
+
+void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t) {
+    t.Publish("VerificarHorario", &TSMHorarios::VerificarHorario,
+              {"Linha_Codigo", "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Sentido",
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "DataAtual", "Poltrona", "PodeMarcarHorarioBloqueado",
+               "Conexao_Id"});
+    t.Publish("VerificarHorario_NEW", &TSMHorarios::VerificarHorario_NEW,
+              {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"});
+    t.Publish("VerificarHorario_NEW_V2", &TSMHorarios::VerificarHorario_NEW_V2,
+              {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"});
+    t.Publish("VerificarHorario_SM", &TSMHorarios::VerificarHorario_SM,
+              {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa",
+               "PodeMarcarHorarioBloqueado"});
+    t.Publish("VerificaHorarioConexao", &TSMHorarios::VerificaHorarioConexao, {"Conexao_Id"});
+    t.Publish("VerificaHorarioConexaoDesconto", &TSMHorarios::VerificaHorarioConexaoDesconto, {"Conexao_Id"});
+    t.Publish("VerificaHorarioConexaoEmitiDescto", &TSMHorarios::VerificaHorarioConexaoEmitiDescto, {"Conexao_Id"});
+    t.Publish("VerificaDestinoDaViagemEmHorarioDeConexao", &TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao,
+              {"Conexao_Id", "Viagem_Id"});
+    t.Publish("VerificaKmPercurso", &TSMHorarios::VerificaKmPercurso, {"Viagem_Id", "Embarque", "Desembarque"});
+    t.Publish("VendaPorDataViagemVigencia", &TSMHorarios::VendaPorDataViagemVigencia, {"DataViagem"});
+}
+
+namespace {
+
+// What every version sets alike: the write connection, the line, the direction (a word
+// other than "Ida" or "Volta" raises here, before any query), the departure, the seat and
+// the method ("hvDataSaida" exactly, letter case included; anything else by trip date).
+void PrepararValidador(TKaHorarioVerifica& v, const std::string& Linha_Codigo, const std::string& Sentido,
+                       TDateTime DataHoraSaida, int32_t Poltrona, const std::string& Metodo) {
+    v.Connection = Servidor().ConexaoMysqlGravacao();
+    v.Linha = Linha_Codigo;
+    v.SetSentido(Sentido);
+    v.DataSaida = platform::DateOf(DataHoraSaida);
+    v.HoraSaida = DataHoraSaida;
+    v.Poltrona = Poltrona;
+    v.Metodo = Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem;
+}
+
+void DefinirTrecho(TKaHorarioVerifica& v, const std::string& Origem, const std::string& Destino,
+                   const std::string& Embarque, const std::string& Desembarque) {
+    v.Origem = Origem;
+    v.Destino = Destino;
+    v.SetEmbarque(Embarque);
+    v.SetDesembarque(Desembarque);
+}
+
+TDateTime DataDoServidor() {
+    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+    return principal->DataServidor();
+}
+
+}  // namespace
+
+std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
+                                          const std::string& Destino_Codigo, const std::string& Embarque_Codigo,
+                                          const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                          const std::string& Categoria_Codigo, const std::string& Metodo,
+                                          TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
+                                          bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id) {
+    TKaHorarioVerifica v;
+    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
+    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
+    v.Categoria = Categoria_Codigo;
+    v.DataRef = DataAtual;
+    v.Conexao_Id = Conexao_Id;
+    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
+    v.AutorizarRecursoDesembarqueAposDestino = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
+    v.VerificaRestricao = false;
+    v.ConsultaTarifa = false;
+    return v.Executar() ? std::string() : v.MsgErro();
+}
+
+std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                                 std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                                 const std::string& Linha_Codigo, const std::string& Sentido,
+                                                 std::string& Categoria_Codigo, const std::string& Metodo,
+                                                 TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                                 bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado,
+                                                 bool AutorizarRecurso, bool CorrigirCategoria) {
+    TKaHorarioVerifica v;
+    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
+    v.DataRef = DataDoServidor();
+    v.VerificarRecurso_NEW(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
+                           Sentido);
+    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
+    v.Categoria = Categoria_Codigo;
+    v.Conexao_Id = 0;
+    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
+    v.AutorizarRecursoDesembarqueAposDestino = AutorizarRecurso;
+    v.VerificaRestricao = VerificaRestricao;
+    v.ConsultaTarifa = ConsultaTarifa;
+    if (v.Executar()) return {};
+    if (!CorrigirCategoria) return v.MsgErro();
+    std::string resultado = v.MsgErro();
+    // A chosen category the multi-category bus does not carry is no refusal: the seat
+    // sold decides the category.
+    if (v.CategHorarioDifCategMapa()) {
+        v.Categoria = CarregarCategoriaPoltrona(Viagem_Id(DataHoraSaida, Linha_Codigo), Poltrona);
+        resultado.clear();
+    }
+    Categoria_Codigo = v.Categoria;
+    return resultado;
+}
+
+std::string TSMHorarios::VerificarHorario_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                              std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                              const std::string& Linha_Codigo, const std::string& Sentido,
+                                              const std::string& Categoria_Codigo, const std::string& Metodo,
+                                              TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                              bool ConsultaTarifa) {
+    std::string categoria = Categoria_Codigo;
+    return VerificarHorarioRecurso(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
+                                   Sentido, categoria, Metodo, DataHoraSaida, Poltrona, VerificaRestricao,
+                                   ConsultaTarifa, false, false, false);
+}
+
+std::string TSMHorarios::VerificarHorario_NEW_V2(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                                 std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                                 const std::string& Linha_Codigo, const std::string& Sentido,
+                                                 std::string& Categoria_Codigo, const std::string& Metodo,
+                                                 TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                                 bool ConsultaTarifa) {
+    return VerificarHorarioRecurso(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
+                                   Sentido, Categoria_Codigo, Metodo, DataHoraSaida, Poltrona, VerificaRestricao,
+                                   ConsultaTarifa, true, false, true);
+}
+
+std::string TSMHorarios::VerificarHorario_SM(std::string& Origem_Codigo, std::string& Destino_Codigo,
+                                             std::string& Embarque_Codigo, std::string& Desembarque_Codigo,
+                                             const std::string& Linha_Codigo, const std::string& Sentido,
+                                             std::string& Categoria_Codigo, const std::string& Metodo,
+                                             TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
+                                             bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado) {
+    // Read before the validator runs, as a missing parameter must fail the check.
+    const bool autorizar = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
+    return VerificarHorarioRecurso(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
+                                   Sentido, Categoria_Codigo, Metodo, DataHoraSaida, Poltrona, VerificaRestricao,
+                                   ConsultaTarifa, PodeMarcarHorarioBloqueado, autorizar, true);
+}
+
+bool TSMHorarios::VerificaHorarioConexao(int32_t Conexao_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(
+        "SELECT Situacao FROM HorarioConexaoSituacao WHERE HorarioConexao_Id = :Conexao_Id "
+        "ORDER BY Id DESC LIMIT 1");
+    q->ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
+    q->Open();
+    return !q->IsEmpty() && EqualsIgnoreCase(q->Fields(0).AsString(), "Bloqueada");
+}
+
+int32_t TSMHorarios::VerificaHorarioConexaoDesconto(int32_t Conexao_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(
+        "SELECT Viagem_Id FROM HorarioConexaoTrecho WHERE HorarioConexao_Id = :Conexao_Id AND EmitirDescto "
+        "ORDER BY Id LIMIT 1");
+    q->ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
+}
+
+Variant TSMHorarios::VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id) {
+    // The id is an integer the marshalling already checked: written as a number, it can
+    // only ever be a number.
+    return Servidor().ResultOleVariant(
+        "SELECT HorarioConexaoTrecho.Viagem_Id, Viagem.DataSaida AS Viagem_DataSaida, "
+        "Viagem.HoraSaida AS Viagem_HoraSaida, Linha.Codigo AS Linha_Codigo, TipoVeiculo.CategoriaSAT, "
+        "Horario.Sentido "
+        "FROM HorarioConexaoTrecho JOIN Viagem ON Viagem.Id = HorarioConexaoTrecho.Viagem_Id "
+        "JOIN Horario ON Horario.Id = Viagem.Horario_Id JOIN Linha ON Linha.Id = Horario.Linha_Id "
+        "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
+        "WHERE HorarioConexaoTrecho.HorarioConexao_Id = " +
+        std::to_string(Conexao_Id) +
+        " AND HorarioConexaoTrecho.EmitirDescto ORDER BY HorarioConexaoTrecho.Id LIMIT 1");
+}
+
+std::string TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conexao_Id, int32_t Viagem_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(
+        "SELECT Seccionamento.Codigo FROM HorarioConexaoTrecho "
+        "JOIN Seccionamento ON Seccionamento.Id = HorarioConexaoTrecho.Seccionamento_Id_Final "
+        "WHERE HorarioConexaoTrecho.HorarioConexao_Id = :Conexao_Id AND HorarioConexaoTrecho.Viagem_Id = :Viagem_Id "
+        "ORDER BY HorarioConexaoTrecho.Id LIMIT 1");
+    q->ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
+    q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
+}
+
+double TSMHorarios::VerificaKmPercurso(int32_t Viagem_Id, const std::string& Embarque,
+                                       const std::string& Desembarque) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(
+        "SELECT Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento WHERE Codigo = "
+        ":Desembarque LIMIT 1)) - Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento "
+        "WHERE Codigo = :Embarque LIMIT 1)) AS KMPercurso");
+    q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+    q->ParamByName("Embarque").SetAsString(Embarque);
+    q->ParamByName("Desembarque").SetAsString(Desembarque);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? 0.0 : q->Fields(0).AsFloat();
+}
+
+bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(
+        "SELECT EXISTS (SELECT 1 FROM RegrasPorData "
+        "JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id "
+        "JOIN Vigencia ON Vigencia.Id = RegrasPorDataVigencia.Vigencia_Id "
+        "WHERE RegrasPorData.Tipo = 2 "
+        "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
+        "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
+        "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id)) AS Existe");
+    q->ParamByName("Data").SetAsDate(platform::DateOf(DataViagem));
+    q->Open();
+    return q->Fields(0).AsInteger() == 1;
+}
+
+bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_Id) {
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
+    q->ParamByName("User_Id").SetAsInteger(User_Id);
+    q->Open();
+    const int32_t perfil = q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
+    if (perfil == 0)
+        throw platform::Exception("não foi possível determinar o perfil do Usuário!\rTente novamente por favor.");
+    // A grant of the profile or of the user counts unless the user's own row blocks it.
+    auto p = Servidor().CriarADQueryGravacao();
+    p->SetSQL(
+        "SELECT EXISTS (SELECT 1 FROM Permissoes WHERE Modulo = 'ZUVIVO' AND ObjName = :ObjName "
+        "AND IdUser IN (:Perfil, :User_Id)) AS Existe, "
+        "EXISTS (SELECT 1 FROM Permissoes WHERE Modulo = 'ZUVIVO' AND ObjName = :ObjName "
+        "AND IdUser = :User_Id AND Bloqueio = 1) AS Bloqueado");
+    p->ParamByName("ObjName").SetAsString(Permissao);
+    p->ParamByName("Perfil").SetAsInteger(perfil);
+    p->ParamByName("User_Id").SetAsInteger(User_Id);
+    p->Open();
+    return p->FieldByName("Existe").AsInteger() == 1 && p->FieldByName("Bloqueado").AsInteger() != 1;
+}
