@@ -70,6 +70,12 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishBPe(t);
     PublishImpressos(t);
     PublishRegras(t);
+    PublishPassagem(t);
+    PublishComplemento(t);
+    PublishReserva(t);
+    PublishItens(t);
+    PublishFidelidade(t);
+    PublishCartoes(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
