@@ -262,7 +262,7 @@ public:
     Variant BuscarPassagemEmpresa(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                   const std::string& Bilhete, platform::Connection* Conexao);
     // The ticket row of that id, read on the write connection; an id that is not a whole
-    // number gives an empty packet without touching the database.
+    // number gives no packet (null) without touching the database.
     Variant BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id);
     // ---- end Passagem ----
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "base/uTipo_Sessao.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 
@@ -26,6 +28,7 @@ namespace vendastest {
 namespace {
 
 using platform::Currency;
+using platform::Variant;
 
 constexpr const char* kEmpresa = "82001";
 
@@ -190,16 +193,17 @@ TEST_F(RegistroTest, LookUpByIdTakesOnlyAWholeNumber) {
     } casos[] = {{Id(id), 1}, {"999999999", 0}, {"1 OR 1=1", 0}, {Id(id) + "; DELETE FROM Venda", 0}, {"", 0}};
     for (const Caso& k : casos) {
         auto p = PacoteDe(Chamar("BuscarPassagemConfirmacaoPorID", {json::value(k.arg)}));
-        ASSERT_TRUE(p) << k.arg;
-        EXPECT_EQ(p->RowCount(), k.linhas) << k.arg;
+        EXPECT_EQ(p ? p->RowCount() : 0u, k.linhas) << k.arg;
     }
 }
 
 // ---- Satellite and discount rows ----
 
 TEST_F(RegistroTest, ComplementRulesAndOneRowPerTicket) {
-    const int id = Passagem(dados->Codigo("M"), {{"Tarifa", V("100")}, {"TaxaEmb", V("0")}, {"Seguro", V("0")},
-                                                 {"Pedagio", V("0")}, {"Balsa", V("0")}});
+    // A stretch inside SP (ICMS 12, no base rule: the fare alone is the base).
+    const int id = Passagem(dados->Codigo("M"), {{"Tarifa", V("100")}, {"TaxaEmb", V("5")}, {"Seguro", V("2")},
+                                                 {"Pedagio", V("0")}, {"Balsa", V("0")}, {"CodOrig", V("0001")},
+                                                 {"CodDes", V("0045")}});
     Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + Id(id));
     struct Caso {
         const char* amigo;
@@ -213,11 +217,16 @@ TEST_F(RegistroTest, ComplementRulesAndOneRowPerTicket) {
         c.DescontoMsgPassagem = "Promoção";
         c.TarifaReal = Moeda("33.335");
         c.IDAmigo = k.amigo;
+        c.Seccionamento_UF_ICMS = "SP";
         Modulo()->GravarMSGP50Complemento(c, VelumarServidor->ConexaoMysqlGravacao());
         EXPECT_EQ(Valor("SELECT CONCAT_WS('|', TarifaTipo, IFNULL(DescontoMsgPassagem, 'NULL'), TarifaReal, "
                         "IFNULL(IDAmigo, 'NULL'), Viagem_Id IS NULL, Pessoa_Id IS NULL) "
                         "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + Id(id)),
                   std::string("Líquida|NULL|33.34|") + k.gravado + "|1|1");
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', ICMSValor, ICMSPercentagem, OutrosTributosValor = "
+                        "ROUND(OutrosTributosPercentagem, 2)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
+                        Id(id)),
+                  "12.00|12.0000|1");
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + Id(id)), "1");
 }
@@ -265,6 +274,57 @@ TEST_F(RegistroTest, DiscountItemsAndTheirTotal) {
                      12.5);
     EXPECT_DOUBLE_EQ(Chamar("TotalDescontoAplicadoPassagem", {kEmpresa, "TESTE", "1", "0000000000"}).to_number<double>(),
                      0.0);
+}
+
+TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
+    const std::string bilhete = PadLeft(dados->Codigo("S"), 10, U'0');
+    const int id = Passagem(bilhete, {{"Empresa", V(kEmpresa)}, {"Tarifa", V("80")}});
+    Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem "
+                      "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "')");
+    Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'");
+    Limpeza.push_back("DELETE FROM DaROD.DescontoLiquido WHERE MSGPA50_Id = " + Id(id));
+    Limpeza.push_back("DELETE FROM CortesiaAutorizacaoPassagem WHERE MSGPA50_Id = " + Id(id));
+    platform::MemTable linha;
+    for (const char* campo : {"Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero",
+                              "Agencia_Codigo", "Agente_CodigoSAT", "Passageiro_Nome", "Passageiro_Telefone",
+                              "CupomDesconto"})
+        linha.AddFieldDef(campo, platform::FieldType::String, 20);
+    for (const char* campo : {"DescontoRecurso", "DescontoEfetivo", "DescontoLimite", "DescontoLiquido"})
+        linha.AddFieldDef(campo, platform::FieldType::Currency);
+    linha.AddFieldDef("CortesiaAutorizacao_Id", platform::FieldType::Integer);
+    linha.CreateDataSet();
+    linha.Append();
+    auto texto = [&](const char* c, const std::string& v) { linha.FieldByName(c).SetValue(Variant(v)); };
+    texto("Bilhete_Empresa", kEmpresa);
+    texto("Bilhete_Modelo", "TESTE");
+    texto("Bilhete_Serie", "1");
+    texto("Bilhete_Numero", bilhete);
+    texto("Agencia_Codigo", "0001");
+    texto("Agente_CodigoSAT", "3001");
+    texto("Passageiro_Nome", "Passageiro");
+    linha.FieldByName("DescontoEfetivo").SetValue(Variant(Moeda("8")));
+    linha.FieldByName("DescontoLiquido").SetValue(Variant(Moeda("2.5")));
+    linha.FieldByName("CortesiaAutorizacao_Id").SetValue(Variant(int64_t(77)));
+    linha.Post();
+
+    auto escopo = Escopo();
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    Modulo()->GravarDescontosPassagem(linha, c);
+    Modulo()->GravarDescontoLiquidoPassagem(linha, c);
+    const std::string itens = "SELECT GROUP_CONCAT(CONCAT(Tipo, '=', ValorDesconto) ORDER BY Id) FROM DaROD.DescontoItem "
+                              "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'";
+    EXPECT_EQ(Valor(itens), "Efetivo=8.00");
+    EXPECT_EQ(Valor("SELECT CONCAT(ValorDesconto) FROM DaROD.DescontoLiquido WHERE MSGPA50_Id = " + Id(id)), "2.50");
+
+    // The courtesy replaces the first item with one worth the whole ticket.
+    TMSGPA50 m = Registro(bilhete);
+    m.Modelo = "     TESTE";
+    m.Tarifa = Moeda("80");
+    m.TaxaEmb = Moeda("4.5");
+    Modulo()->GravarCortesiaAutorizacaoPassagem(linha, m, id, c);
+    EXPECT_EQ(Valor(itens), "Autorizado=84.50");
+    EXPECT_EQ(Valor("SELECT CortesiaAutorizacao_Id FROM CortesiaAutorizacaoPassagem WHERE MSGPA50_Id = " + Id(id)),
+              "77");
 }
 
 // ---- Reservations ----
@@ -358,7 +418,8 @@ TEST_F(RegistroTest, NewSalesTheOpenOneAndTheActingUser) {
 }
 
 TEST_F(RegistroTest, ItemWritersNeedTheTicketAndBPeItemsStayOne) {
-    const std::string bilhete = PadLeft(dados->Codigo("I"), 10, U'0');
+    // A number of this process only: the printed-form writers read it as an integer.
+    const std::string bilhete = PadZerosInt(820000000 + int(::getpid() % 10000000), 10);
     const int passagem = Passagem(bilhete);
     const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
     for (const char* t : {"VendaItemBPE", "VendaItemECF", "VendaItemReserva", "VendaItem"})
@@ -497,7 +558,7 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
     Limpeza.push_back("DELETE FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(venda));
     auto valor = [](const char* v) { return platform::rpc::CurrencyToJson(Moeda(v)); };
-    auto saldo = [&]() { return ChamarTudo("VendaCartaoKaCARD", {venda, valor("0")}); };
+    auto saldo = [&]() { return ChamarTudo("VendaCartaoKaCARD", {venda}); };
     EXPECT_FALSE(saldo().Result.as_bool());
     Chamar("KacardVendaTransacaoCartao", {"Venda", 1, venda, 0, 0, valor("0"), ""});
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(venda)), "0");

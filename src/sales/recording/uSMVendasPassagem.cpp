@@ -15,7 +15,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
-#include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -303,8 +302,8 @@ std::unique_ptr<TMSGPA50> TSMVendas::CarregarPassagemConfirmacao(const std::stri
 }
 
 platform::Variant TSMVendas::BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id) {
-    if (!SomenteDigitos(MSGPA50_Id))
-        return platform::Variant(std::shared_ptr<const platform::DataPacket>(std::make_shared<platform::DataPacket>()));
+    // Only a whole number is an id: any other text finds nothing without reaching the database.
+    if (!SomenteDigitos(MSGPA50_Id)) return platform::Variant::Null();
     platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
     q.SetSQL(
         "SELECT Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Linha, Sentido, Categ, Venda, Hora, Saida, "
