@@ -335,7 +335,8 @@ public:
     int32_t GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
                                     int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario);
     // Item writers, one row each, inside the caller's transaction when there is one. A form
-    // key that matches no ticket raises kMsgPassagemNaoEncontrada and writes nothing.
+    // key that matches no ticket raises "Passagem não encontrada no sistema." and writes
+    // nothing. A printed form is tied to a sale once, unless its model begins with "ECF".
     void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                          const std::string& Serie, const std::string& Bilhete);
     void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
@@ -390,8 +391,8 @@ public:
 
     // The wallet and cashback services this module calls. ClientePossueCarteiraDigital is
     // the one query a usable wallet is known by; the other two belong to the payments
-    // modules, which install them at start. Until then they answer
-    // kMsgCarteiraIndisponivel and kMsgCashbackIndisponivel.
+    // modules, which install them at start. Until then they raise "Carteira digital
+    // indisponível neste servidor." and "Cashback indisponível neste servidor.".
     using TCadastrarCarteira = std::function<bool(int32_t Pessoa_Id, int32_t Usuario_Id, int32_t& CarteiraDigital_Id)>;
     using TGerarCreditoCashback = std::function<bool(TGerarCashback& Param)>;
     static bool ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,

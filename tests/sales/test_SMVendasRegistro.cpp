@@ -444,6 +444,36 @@ TEST_F(RegistroTest, ItemWritersNeedTheTicketAndBPeItemsStayOne) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaItemBPE WHERE Venda_Id = " + Id(venda)), "1");
 }
 
+TEST_F(RegistroTest, PrintedFormItemOncePerSaleUnlessFiscalPrinter) {
+    struct Caso {
+        const char* prefixo;
+        const char* linhas;
+    } casos[] = {{"B", "1"}, {"ECF", "2"}, {"ecf", "2"}};
+    const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
+    Limpeza.push_back("DELETE FROM VendaItem WHERE Venda_Id = " + Id(venda));
+    int n = 0;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.prefixo);
+        // A form of its own model: company 00001, series 1, number 5.
+        const std::string modelo = (k.prefixo + std::to_string(n++) + dados->Codigo("")).substr(0, 10);
+        const int modeloId = dados->Inserir("ModeloImpresso", {{"Codigo", V(modelo)}});
+        const int serieId = dados->Inserir("SerieImpresso", {{"Codigo", V("1")}});
+        const int produto = dados->Inserir("Produto", {{"Codigo", V(modelo)}, {"Descricao", V("Formulário")},
+                                                       {"Pessoa_Id_Empresa", V(2201)}});
+        dados->Inserir("ProdutoImpresso",
+                       {{"Produto_Id", V(produto)}, {"ModeloImpresso_Id", V(modeloId)}, {"SerieImpresso_Id", V(serieId)}});
+        const int individual = dados->Inserir("ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(5)}});
+        const int passagem = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
+                                                              {"Modelo", V(PadLeft(modelo, 10, U' '))},
+                                                              {"Serie", V("    1")}, {"Bilhete", V("0000000005")}});
+        for (int i = 0; i < 2; ++i) Chamar("GravarVendaItem", {venda, "00001", modelo, "1", "5"});
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(*), MIN(MSGPA50_Id), MIN(ProdutoIndividual_Id)) FROM VendaItem "
+                        "WHERE Venda_Id = " + Id(venda) + " AND ProdutoIndividual_Id = " + Id(individual)),
+                  std::string(k.linhas) + "|" + Id(passagem) + "|" + Id(individual));
+    }
+    EXPECT_EQ(Erro("GravarVendaItem", {venda, "00001", "SEMFORMA", "1", "5"}), "Passagem não encontrada no sistema.");
+}
+
 // ---- Loyalty, requisition fare, remarking, history ----
 
 TEST_F(RegistroTest, LoyaltyTransactionCountsTicketsWithCPF) {
