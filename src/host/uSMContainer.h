@@ -251,6 +251,22 @@ public:
     static void AbrirVendaBilheteAcaoPromocional(platform::Query& q, platform::Connection* c,
                                                  int32_t pVendaBilhete_Id);
 
+    // ---- Card programme and cash movement (uSMContainerVendasRegistro.cpp) ----
+    // A "Cancelamento" (or "Devolução") movement of a card-programme account on the write
+    // connection: the agency's first account when the agency is given, else the account of
+    // the sale's or authorisation's first movement (0 when none). A cancellation of 0 is
+    // refused; a database error raises "Erro ao gravar VendaTransacaoCartao: ...".
+    void CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                                  platform::Currency cValor);
+    void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
+                               int32_t iALP_Id, platform::Currency cValor);
+    // One item of an agent's cash movement (amounts of 0 stored as NULL); true.
+    bool GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
+                                   int32_t iDocumentoFinanceiro_Documento_Id, platform::Currency vValorEntrada,
+                                   platform::Currency vValorSaida);
+    // The agent's newest open cash movement at the agency; 0 when none.
+    int32_t MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id);
+
     // ---- Transports, authentication and session bookkeeping ----
     // A web caller passes with the web user and password parameters. A request that
     // matches them as read within the last second is not checked against the database

@@ -76,6 +76,12 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishClonagem(t);
     PublishDigitacao(t);
     PublishConfirmacao(t);
+    PublishPassagem(t);
+    PublishComplemento(t);
+    PublishReserva(t);
+    PublishItens(t);
+    PublishFidelidade(t);
+    PublishCartoes(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

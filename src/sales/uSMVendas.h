@@ -25,6 +25,16 @@
 //   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
 //   recording/uSMVendasPassagemExistente.cpp   (confirmation of an existing ticket; in process)
 //   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
+//   recording/uSMVendasPassagem.cpp            PublishPassagem   (ticket row writer and loader)
+//   recording/uSMVendasComplemento.cpp         PublishComplemento (complement, components, toll,
+//                                              discount rows)
+//   recording/uSMVendasReserva.cpp             PublishReserva    (reservation replacement, small
+//                                              sale-side look-ups)
+//   recording/uSMVendasItens.cpp               PublishItens      (sale and sale-item rows)
+//   recording/uSMVendasFidelidade.cpp          PublishFidelidade (loyalty, requisition fare,
+//                                              remarking receipt, ticket history)
+//   recording/uSMVendasCartoes.cpp             PublishCartoes    (card programme, wallet credit,
+//                                              cashback)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -65,14 +75,19 @@ class THorarioConfirmarFastPrecificacaoV3;
 class TDadosConsultaHorario_V2;
 class TVendaPassagemAberta_v3;
 class TMSGPA50;
+class TMSGPA50Complemento;
+class THistoricoPassagem;
+class TGerarCashback;
 namespace platform {
 class Connection;
+class DataSet;
 }
 
 class TSMVendas : public platform::rpc::ServerModule {
 public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
+    using Currency = platform::Currency;
     template <class M>
     using TModulo = std::unique_ptr<M, void (*)(platform::rpc::ServerModule*)>;
 
@@ -100,6 +115,12 @@ public:
     static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishReserva(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishItens(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -419,6 +440,167 @@ public:
     // TemExcesso the fare fields stay as sent.
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
     // ---- end Digitacao ----
+    // ---- Passagem ----
+    // The ticket row of a record on the caller's connection, inside whatever transaction
+    // it holds (none is started or ended here): Id 0 inserts a row, any other Id updates
+    // that row; Passagem_Id receives the ticket id (the record's Id is left as it was). A
+    // seat "00" is no seat: the record's Linha and Poltrona are emptied first. An update
+    // always appends Historico to the ticket's history; an insert only when the record has
+    // OpConfir or TrocaTitularidade_Usuario. A failure is logged and raised with its text.
+    void GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+                      platform::Connection* Conexao);
+    // The ticket of a form key (company in Codigo or in Empresa; model, series and number
+    // padded here) read on the connection, with its complement's passenger and fee fields.
+    // A record with Id 0 when there is none; a failure is logged and raised, never handed
+    // back as a half-read record.
+    std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
+                                                          const std::string& Serie, const std::string& Bilhete,
+                                                          platform::Connection* Conexao);
+    // The same look-up as a data packet.
+    Variant BuscarPassagemEmpresa(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                  const std::string& Bilhete, platform::Connection* Conexao);
+    // The ticket row of that id, read on the write connection; an id that is not a whole
+    // number gives no packet (null) without touching the database.
+    Variant BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id);
+    // ---- end Passagem ----
+
+    // ---- Complemento ----
+    // The complement row of a ticket on the caller's connection (one per ticket: a second
+    // write updates it). ICMS and other taxes are computed here from the ticket's stretch
+    // and amounts; a percentage of 0 drops the fare kind and the discount message.
+    // MSGPA50_Id 0 writes nothing.
+    void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao);
+    // The ticket's one price component on the write connection; a value of 0 carries the
+    // cash discount of the principal ticket it is linked to, when there is one.
+    void GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
+                                 Currency pReferencia);
+    // The toll folded into the ticket's fare, on the caller's connection.
+    void GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao);
+    // The items "Recurso", "Efetivo" and "Limite" of the ticket's discount (one per kind; an
+    // amount of 0 removes the kind), all or nothing: alone in a transaction of its own,
+    // inside a caller's as a savepoint. The authorised amount and the coupon are recorded
+    // by the recording's steps below.
+    void DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                          const std::string& Bilhete, const std::string& Agencia, const std::string& UsuarioSAT,
+                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
+                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
+                          double CupomDesconto, const std::string& Cupom);
+    // The ticket's recorded discounts apart from "Autorizado" (read connection: committed
+    // rows only); the key as stored.
+    double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie, const std::string& Bilhete);
+    // The discount steps of a newly recorded ticket, given the recording's packet row and
+    // the ticket just written: the discount items, the net discount with its coupon use,
+    // and the courtesy authorisation (which replaces the ticket's first discount item with
+    // an "Autorizado" one worth the whole ticket). All on the caller's connection.
+    void GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao);
+    void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+                                       bool GravarCupom = true);
+    void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+                                           int32_t Passagem_Id, platform::Connection* Conexao);
+    // ---- end Complemento ----
+
+    // ---- Reserva ----
+    // Marks "S" the still valid reservations of the sold seat (same line, departure,
+    // direction, boarding and alighting), links each to the sold ticket (type 6) and writes
+    // the replacement into its history, on the caller's connection. The sold ticket's id
+    // is Passagem_Id when the caller has it (else its form key is looked up); with no id
+    // the reservation is still marked and its history written, but no link is made.
+    void SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                           int32_t Passagem_Id = 0);
+    // The newest open sale of that type, agency, agent and user; 0 when none.
+    int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
+                                   int32_t Usuario_Id);
+    // The agency's local date and time (write connection).
+    TDateTime DataHoraSeccionamento(int32_t Agencia);
+    // The database server's clock (write connection).
+    TDateTime DataHoraBanco();
+    // The agency's id by its code; 0 when none.
+    int32_t SeccionamentoId(const std::string& Codigo);
+    std::string SeccionamentoUFSigla(const std::string& Codigo);
+    // True when both agencies exist and lie in the state RO.
+    bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
+    std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
+    static bool EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa);
+    int32_t ViagemMotivoTipoId(const std::string& Motivo);
+    // ---- end Reserva ----
+
+    // ---- Itens ----
+    // A new open sale (Confirmada 0) stamped with the issuing agency's local time, in a
+    // transaction of its own (a savepoint inside a caller's). On TCP the agency and user
+    // must be the session's. Fails as "Erro ao gravar venda: ...".
+    int32_t GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario);
+    int32_t GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
+                                    int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario);
+    // Item writers, one row each, inside the caller's transaction when there is one. A form
+    // key that matches no ticket raises "Passagem não encontrada no sistema." and writes
+    // nothing. A printed form is tied to a sale once, unless its model begins with "ECF".
+    void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                         const std::string& Serie, const std::string& Bilhete);
+    void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                            const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id);
+    void GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                            const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id);
+    void GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao);
+    void GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva);
+    void GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                        const std::string& Serie, const std::string& Bilhete);
+    void GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
+    // The BP-e or voucher item, written once per sale and ticket.
+    void BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
+    // The sale's customer; 0 when none or no such sale.
+    int32_t ClienteIdVenda(int32_t iVenda_Id);
+    // ---- end Itens ----
+
+    // ---- Fidelidade ----
+    // The loyalty programme's pending transaction of a sale: one header and one item per
+    // paid ticket whose passenger has a CPF; all or nothing (savepoint in a caller's
+    // transaction). Any failure: "Erro ao gravar dados da transação do Fidelidade".
+    void GravarTransacaoFidelidade(int32_t Venda_Id);
+    // Overwrites the ticket's fare and its components; false (with a debug-log line) when
+    // the update fails or matches no ticket.
+    bool GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
+                                 double Balsa, double Pedagio);
+    // The remarking receipt, committed alone; the new id. On TCP the agency must be the
+    // session's.
+    int32_t GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id, int32_t Passagem_Id,
+                                  int32_t Pessoa_Id, Currency Valor);
+    // Appends Texto as the ticket's next history entry (numbered under the history lock).
+    void HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto);
+    // ---- end Fidelidade ----
+
+    // ---- Cartoes ----
+    // A movement of the agency's card-programme account (its first active account with a
+    // token; account 0 when it has none); nothing for a value of 0.
+    void KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                                    int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
+                                    const std::string& iObservacao);
+    // True with the sale's card-programme total (sales less refunds) when it has sales.
+    bool VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor);
+    // A credit to the customer's wallet (created when missing), all or nothing; a wallet
+    // that is not "Normal" gets nothing, silently. On TCP the user must be the session's.
+    void GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
+                                      int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
+                                      Currency pTotalCredito, TDateTime pDataValidade);
+    // The cashback of each ticket row of pDados that carries a rule and a passenger CPF,
+    // credited to the beneficiary's wallet through the cashback service. On TCP FSessao
+    // must be the session's.
+    bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const Variant& pDados, const TSessao& FSessao);
+
+    // The wallet and cashback services this module calls. ClientePossueCarteiraDigital is
+    // the one query a usable wallet is known by; the other two belong to the payments
+    // modules, which install them at start. Until then they raise "Carteira digital
+    // indisponível neste servidor." and "Cashback indisponível neste servidor.".
+    using TCadastrarCarteira = std::function<bool(int32_t Pessoa_Id, int32_t Usuario_Id, int32_t& CarteiraDigital_Id)>;
+    using TGerarCreditoCashback = std::function<bool(TGerarCashback& Param)>;
+    static bool ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
+                                             int32_t& CarteiraDigital_Id);
+    static void DefinirCadastroCarteiraDigital(TCadastrarCarteira f);
+    static void DefinirGeracaoCashback(TGerarCreditoCashback f);
+    static bool CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
+                                                       int32_t& CarteiraDigital_Id);
+    static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
+    // ---- end Cartoes ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

@@ -38,7 +38,7 @@ const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de mult
 platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
 
 // The database server's date and time in the process-wide format.
-std::string DataHoraBanco(platform::Connection* c) {
+std::string TextoDataHoraBanco(platform::Connection* c) {
     platform::Query q(c);
     q.SetSQL("SELECT NOW()");
     q.Open();
@@ -187,7 +187,7 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                 pVoucher_Id,
                 "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
                     "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
-                    DataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                    TextoDataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);
             m.SetSQL(
@@ -361,12 +361,12 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             VelumarServidor->GravarHistoricoPassagem(
                 pPassagem_Id,
                 "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
-                    DataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
+                    TextoDataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
                     " " + serie->Bilhete,
                 c);
             VelumarServidor->GravarHistoricoPassagem(
                 voucher,
-                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + DataHoraBanco(c) +
+                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + TextoDataHoraBanco(c) +
                     " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);

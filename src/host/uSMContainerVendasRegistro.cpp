@@ -1,0 +1,94 @@
+// uSMContainerVendasRegistro: the service object's writers of a sale's card-programme
+// movements and of an agent's cash-movement items (see uSMContainer.h, section "Card
+// programme and cash movement").
+#include <string>
+
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+void MovimentoCartao(TVelumarServidor& s, const char* tipo, int32_t iSeccionamento_Id, int32_t iDevolucao_Id,
+                     int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor) {
+    try {
+        platform::Query q(s.ConexaoMysqlGravacao());
+        int32_t conta = 0;
+        if (iSeccionamento_Id != 0) {
+            q.SetSQL("SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia ORDER BY Id LIMIT 1");
+            q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
+        } else {
+            q.SetSQL("SELECT SeccionamentoCartaoKacard_Id FROM VendaTransacaoCartao "
+                     "WHERE (Venda_Id IS NULL OR Venda_Id = :Venda_Id) AND (ALP_Id IS NULL OR ALP_Id = :ALP_Id) "
+                     "ORDER BY Id LIMIT 1");
+            q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
+            q.ParamByName("ALP_Id").SetAsInteger(iALP_Id);
+        }
+        q.Open();
+        if (!q.Eof() && !q.Fields(0).IsNull()) conta = q.Fields(0).AsInteger();
+        q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
+                 "DevolucaoPassagem_Id, Valor, DataHoraRegistro) VALUES (:Tipo, :Conta, :Venda_Id, :ALP_Id, "
+                 ":Devolucao_Id, :Valor, :DataHora)");
+        auto idOuNulo = [&](const char* nome, int32_t v) {
+            if (v == 0) q.ParamByName(nome).Clear(platform::FieldType::Integer);
+            else q.ParamByName(nome).SetAsInteger(v);
+        };
+        q.ParamByName("Tipo").SetAsString(tipo);
+        q.ParamByName("Conta").SetAsInteger(conta);
+        idOuNulo("Venda_Id", iVenda_Id);
+        idOuNulo("ALP_Id", iALP_Id);
+        idOuNulo("Devolucao_Id", iDevolucao_Id);
+        q.ParamByName("Valor").SetAsCurrency(cValor);
+        q.ParamByName("DataHora").SetAsDateTime(s.DataHoraSeccionamento(iSeccionamento_Id));
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gravar VendaTransacaoCartao: " + platform::MessageOf(e));
+    }
+}
+
+}  // namespace
+
+void TVelumarServidor::CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                                                platform::Currency cValor) {
+    if (cValor == platform::Currency()) throw platform::Exception("Erro ao gravar VendaTransacaoCartão Valor = 0");
+    MovimentoCartao(*this, "Cancelamento", iSeccionamento_Id, 0, iVenda_Id, iALP_Id, cValor);
+}
+
+void TVelumarServidor::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
+                                             int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor) {
+    MovimentoCartao(*this, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
+}
+
+bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
+                                                 int32_t iDocumentoFinanceiro_Documento_Id,
+                                                 platform::Currency vValorEntrada, platform::Currency vValorSaida) {
+    try {
+        platform::Query q(ConexaoMysqlGravacao());
+        q.SetSQL("INSERT INTO MovimentoFinanceiroItem (MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, "
+                 "DocumentoFinanceiro_Documento_Id, ValorEntrada, ValorSaida) VALUES (:Movimento, :Documento, "
+                 ":DocumentoDocumento, :Entrada, :Saida)");
+        q.ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
+        q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
+        q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
+        if (vValorEntrada == platform::Currency()) q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
+        else q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
+        if (vValorSaida == platform::Currency()) q.ParamByName("Saida").Clear(platform::FieldType::Currency);
+        else q.ParamByName("Saida").SetAsCurrency(vValorSaida);
+        q.ExecSQL();
+        return true;
+    } catch (const std::exception& e) {
+        throw platform::Exception("Não foi possível gravar na tabela MovimentoFinanceiroItem: " +
+                                  platform::MessageOf(e));
+    }
+}
+
+int32_t TVelumarServidor::MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
+    platform::Query q(ConexaoMysqlGravacao());
+    q.SetSQL("SELECT MAX(Id) FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
+             "AND DataHoraFechamento IS NULL");
+    q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
+    q.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}

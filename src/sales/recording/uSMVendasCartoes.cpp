@@ -1,0 +1,236 @@
+// uSMVendasCartoes: what a sale leaves on accounts outside it: movements of the agency's
+// card-programme account, credits to a customer's digital wallet and the cashback the
+// sold tickets earn. The wallet registration and the cashback credit belong to the
+// payments modules, which install them here; the usable-wallet query is this module's.
+#include <mutex>
+#include <string>
+
+#include "base/uTipo_Sessao.h"
+#include "base/uTipo_Tarifa.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/packet/DataPacket.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+constexpr const char* kMsgCarteiraIndisponivel = "Carteira digital indisponível neste servidor.";
+constexpr const char* kMsgCashbackIndisponivel = "Cashback indisponível neste servidor.";
+
+std::mutex GanchosMutex;
+TSMVendas::TCadastrarCarteira CadastroCarteira;      // guarded by GanchosMutex
+TSMVendas::TGerarCreditoCashback GeracaoCashback;  // guarded by GanchosMutex
+
+}  // namespace
+
+void TSMVendas::PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("KacardVendaTransacaoCartao", &TSMVendas::KacardVendaTransacaoCartao,
+              {"iTipo", "iSeccionamento_Id", "iVenda_Id", "iALP_Id", "iDevolucaoPassagem_Id", "cValor", "iObservacao"});
+    t.Publish("VendaCartaoKaCARD", &TSMVendas::VendaCartaoKaCARD, {"iVenda_Id", platform::rpc::Out("vValor")});
+    t.Publish("GravarCreditoCarteiraDigital", &TSMVendas::GravarCreditoCarteiraDigital,
+              {"pCliente_Id", "pUsuario_Id", "pAgenciaEmitente_Id", "pReferencia_Id", "pCarteiraDigitalItemTipo",
+               "pTotalCredito", "pDataValidade"});
+    t.Publish("VerificarEIncluirCashbackVenda", &TSMVendas::VerificarEIncluirCashbackVenda,
+              {"iVenda_Id", "pDados", "FSessao"});
+}
+
+void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                                           int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
+                                           const std::string& iObservacao) {
+    if (cValor == Currency()) return;
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
+             "DevolucaoPassagem_Id, Valor, Observacao, DataHoraRegistro) VALUES (:Tipo, "
+             "IFNULL((SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia AND Ativo = 1 "
+             "        AND Token IS NOT NULL ORDER BY Id LIMIT 1), 0), "
+             ":Venda_Id, :ALP_Id, :Devolucao_Id, :Valor, :Observacao, :DataHora)");
+    auto idOuNulo = [&](const char* nome, int32_t v) {
+        if (v == 0) q.ParamByName(nome).Clear(platform::FieldType::Integer);
+        else q.ParamByName(nome).SetAsInteger(v);
+    };
+    if (iTipo.empty()) q.ParamByName("Tipo").Clear(platform::FieldType::String);
+    else q.ParamByName("Tipo").SetAsString(iTipo);
+    q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
+    idOuNulo("Venda_Id", iVenda_Id);
+    idOuNulo("ALP_Id", iALP_Id);
+    idOuNulo("Devolucao_Id", iDevolucaoPassagem_Id);
+    q.ParamByName("Valor").SetAsCurrency(cValor);
+    if (iObservacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
+    else q.ParamByName("Observacao").SetAsString(iObservacao);
+    q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+    q.ExecSQL();
+}
+
+bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT SUM(IF(Tipo = 'Venda', 1, 0)) AS Vendas, "
+             "IFNULL(SUM(IF(Tipo = 'Venda', Valor, 0)), 0) - IFNULL(SUM(IF(Tipo = 'Devolução', Valor, 0)), 0) AS Saldo "
+             "FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id");
+    q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
+    q.Open();
+    if (q.FieldByName("Vendas").IsNull() || q.FieldByName("Vendas").AsInteger() == 0) return false;
+    vValor = q.FieldByName("Saldo").AsCurrency();
+    return true;
+}
+
+void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
+                                             int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
+                                             Currency pTotalCredito, TDateTime pDataValidade) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        // Wallet, situation and credit together or not at all.
+        platform::Transaction t(*c);
+        platform::Query q(c);
+        q.SetSQL("SELECT Id, (SELECT Situacao FROM CarteiraDigitalSituacao "
+                 "            WHERE CarteiraDigital_Id = CarteiraDigital.Id ORDER BY Id DESC LIMIT 1) AS Situacao "
+                 "FROM CarteiraDigital WHERE Pessoa_Id = :Pessoa_Id ORDER BY Id LIMIT 1 FOR UPDATE");
+        q.ParamByName("Pessoa_Id").SetAsInteger(pCliente_Id);
+        q.Open();
+        int32_t carteira = 0;
+        if (!q.Eof()) {
+            if (q.FieldByName("Situacao").AsString() != "Normal") return;
+            carteira = q.FieldByName("Id").AsInteger();
+        } else {
+            q.SetSQL("INSERT INTO CarteiraDigital (Pessoa_Id) VALUES (:Pessoa_Id)");
+            q.ParamByName("Pessoa_Id").SetAsInteger(pCliente_Id);
+            q.ExecSQL();
+            carteira = int32_t(c->LastInsertId());
+        }
+        q.SetSQL("INSERT INTO CarteiraDigitalSituacao (CarteiraDigital_Id, Usuario_Id, Situacao, Observacao) "
+                 "VALUES (:Carteira, :Usuario, 'Normal', 'Inclusão automática Velumar PDV')");
+        q.ParamByName("Carteira").SetAsInteger(carteira);
+        q.ParamByName("Usuario").SetAsInteger(pUsuario_Id);
+        q.ExecSQL();
+        q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
+                 "Tipo, Valor, Utilizado, DataValidade) VALUES (:Carteira, :Usuario, :Agencia, :Referencia, :Tipo, "
+                 ":Valor, 'NÃO', :DataValidade)");
+        q.ParamByName("Carteira").SetAsInteger(carteira);
+        q.ParamByName("Usuario").SetAsInteger(pUsuario_Id);
+        q.ParamByName("Agencia").SetAsInteger(pAgenciaEmitente_Id);
+        q.ParamByName("Referencia").SetAsInteger(pReferencia_Id);
+        q.ParamByName("Tipo").SetAsString(pCarteiraDigitalItemTipo);
+        q.ParamByName("Valor").SetAsCurrency(pTotalCredito);
+        q.ParamByName("DataValidade").SetAsDateTime(pDataValidade);
+        q.ExecSQL();
+        t.Commit();
+    } catch (const std::exception& e) {
+        const std::string msg = platform::MessageOf(e);
+        VelumarServidor->InserirLog("Erro ao gravar o crédito na carteira digital: " + msg);
+        throw platform::Exception(msg);
+    }
+}
+
+bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Variant& pDados, const TSessao& FSessao) {
+    VerificarPrincipalSessao(FSessao);
+    auto dados = platform::DataPacket::FromVariant(pDados);
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    auto valor = [&](size_t linha, const char* campo) -> platform::Variant {
+        return dados->FieldIndex(campo) < 0 ? platform::Variant() : dados->Value(linha, campo);
+    };
+    auto texto = [&](size_t linha, const char* campo) {
+        const platform::Variant v = valor(linha, campo);
+        return v.IsEmpty() ? std::string() : v.AsString();
+    };
+    for (size_t i = 0; i < dados->RowCount(); ++i) {
+        const platform::Variant cashback = valor(i, "Cashback_Id");
+        const std::string cpf = texto(i, "Passageiro_CPF");
+        if (cashback.IsEmpty() || cashback.AsInteger() == 0 || cpf.empty()) continue;
+        platform::Query q(c);
+        q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :Empresa AND Modelo = LPAD(:Modelo, 10, ' ') "
+                 "AND Serie = LPAD(:Serie, 5, ' ') AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1");
+        q.ParamByName("Empresa").SetAsString(texto(i, "Empresa_Codigo"));
+        q.ParamByName("Modelo").SetAsString(texto(i, "Bilhete_Modelo"));
+        q.ParamByName("Serie").SetAsString(texto(i, "Bilhete_Serie"));
+        q.ParamByName("Bilhete").SetAsString(texto(i, "Bilhete_Numero"));
+        q.Open();
+        const int32_t passagem = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        q.SetSQL("SELECT COALESCE(NULLIF(Complemento.Passageiro_Id, 0), NULLIF(Complemento.Pessoa_Id, 0), "
+                 "  (SELECT PessoaFisica.Pessoa_Id FROM PessoaFisica WHERE PessoaFisica.CPF = :CPF "
+                 "    ORDER BY PessoaFisica.Id LIMIT 1), "
+                 "  (SELECT Venda.Pessoa_Id_Cliente FROM VendaItemBPe JOIN Venda ON Venda.Id = VendaItemBPe.Venda_Id "
+                 "    WHERE VendaItemBPe.MSGPA50_Id = Complemento.MSGPA50_Id ORDER BY VendaItemBPe.Id LIMIT 1), 0) "
+                 "  AS Beneficiario "
+                 "FROM DaROD.MSGPA50Complemento AS Complemento WHERE Complemento.MSGPA50_Id = :Passagem "
+                 "ORDER BY Complemento.Id LIMIT 1");
+        q.ParamByName("CPF").SetAsString(cpf);
+        q.ParamByName("Passagem").SetAsInteger(passagem);
+        q.Open();
+        const int32_t beneficiario = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        // A credit with no owner would sit in a wallet nobody can reach.
+        if (beneficiario == 0) continue;
+        int32_t carteira = 0;
+        if (!ClientePossueCarteiraDigital(VelumarServidor->ConexaoMysqlLeitura(), beneficiario, carteira))
+            CadastrarClienteCarteiraDigitalUsuario(beneficiario, FSessao.Usuario_Id, carteira);
+        if (carteira == 0) continue;
+        TGerarCashback g;
+        g.CarteiraDigital_Id = carteira;
+        g.Cashback_Id = int32_t(cashback.AsInteger());
+        g.Usuario_Id = FSessao.Usuario_Id;
+        g.Seccionamento_Id = FSessao.Seccionamento_Id;
+        g.Passagem_Id = passagem;
+        g.Referencia_Id = passagem;
+        g.Tipo = "Cashback";
+        const platform::Variant v = valor(i, "Cashback_Valor");
+        g.Valor = v.IsEmpty() ? Currency() : v.AsCurrency();
+        const platform::Variant p = valor(i, "Cashback_Percentagem");
+        g.Percentual = p.IsEmpty() ? Currency() : p.AsCurrency();
+        g.Utilizado = "NÃO";
+        g.DataOperacao = VelumarServidor->DataHoraSeccionamento(FSessao.Seccionamento_Id);
+        g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
+        g.Ativo = false;
+        if (!GerarCreditoDigitalCashBack(g))
+            throw platform::Exception("Erro ao gerar crédito na carteira digital cash back");
+    }
+    return true;
+}
+
+bool TSMVendas::ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
+                                             int32_t& CarteiraDigital_Id) {
+    CarteiraDigital_Id = 0;
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT Id, (SELECT Situacao FROM CarteiraDigitalSituacao "
+             "            WHERE CarteiraDigital_Id = CarteiraDigital.Id ORDER BY Id DESC LIMIT 1) AS Situacao "
+             "FROM CarteiraDigital WHERE Pessoa_Id = :Pessoa_Id ORDER BY Id LIMIT 1");
+    q.ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q.Open();
+    if (q.Eof() || q.FieldByName("Situacao").AsString() != "Normal") return false;
+    CarteiraDigital_Id = q.FieldByName("Id").AsInteger();
+    return true;
+}
+
+void TSMVendas::DefinirCadastroCarteiraDigital(TCadastrarCarteira f) {
+    std::lock_guard<std::mutex> l(GanchosMutex);
+    CadastroCarteira = std::move(f);
+}
+
+void TSMVendas::DefinirGeracaoCashback(TGerarCreditoCashback f) {
+    std::lock_guard<std::mutex> l(GanchosMutex);
+    GeracaoCashback = std::move(f);
+}
+
+bool TSMVendas::CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
+                                                       int32_t& CarteiraDigital_Id) {
+    TCadastrarCarteira f;
+    {
+        std::lock_guard<std::mutex> l(GanchosMutex);
+        f = CadastroCarteira;
+    }
+    if (!f) throw platform::Exception(kMsgCarteiraIndisponivel);
+    return f(Pessoa_Id, Usuario_Id, CarteiraDigital_Id);
+}
+
+bool TSMVendas::GerarCreditoDigitalCashBack(TGerarCashback& Param) {
+    TGerarCreditoCashback f;
+    {
+        std::lock_guard<std::mutex> l(GanchosMutex);
+        f = GeracaoCashback;
+    }
+    if (!f) throw platform::Exception(kMsgCashbackIndisponivel);
+    return f(Param);
+}

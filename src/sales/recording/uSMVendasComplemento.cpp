@@ -1,0 +1,341 @@
+// uSMVendasComplemento: the satellite rows of a recorded ticket (complement, price
+// component, integrated toll) and its discount rows: the published discount writer and
+// total, and the three discount steps the recording runs for each new ticket.
+#include <string>
+
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "base/uTipo_Passagem.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "pricing/KaDescontoPassagem.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMTarifa.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+using platform::Currency;
+
+bool TemDigito(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= '0' && c <= '9') return true;
+    return false;
+}
+
+void InteiroOuNulo(platform::Query& q, const char* nome, int32_t v) {
+    if (v < 1) q.ParamByName(nome).Clear(platform::FieldType::Integer);
+    else q.ParamByName(nome).SetAsInteger(v);
+}
+
+std::string Campo(platform::DataSet& Linha, const char* nome) {
+    platform::Field* f = Linha.FindField(nome);
+    return f && !f->IsNull() ? f->AsString() : std::string();
+}
+
+Currency Montante(platform::DataSet& Linha, const char* nome) {
+    platform::Field* f = Linha.FindField(nome);
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
+// The ticket's id by the line's company and the padded form key; 0 when none.
+int32_t IdPassagemEmpresa(platform::Connection* c, const std::string& Empresa, const std::string& Modelo,
+                          const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(c);
+    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie "
+             "AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(Modelo), 10, U' '));
+    q.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(Serie), 5, U' '));
+    q.ParamByName("Bilhete").SetAsString(PadLeft(Bilhete, 10, U'0'));
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+}  // namespace
+
+void TSMVendas::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("GravarMSGPA50Componente", &TSMVendas::GravarMSGPA50Componente,
+              {"pPassagem_Id", "pValor", "pTipo", "pReferencia"});
+    t.Publish("DescontoPassagem", &TSMVendas::DescontoPassagem,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia", "UsuarioSAT", "Nome", "Telefone", "DataHora",
+               "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"});
+    t.Publish("TotalDescontoAplicadoPassagem", &TSMVendas::TotalDescontoAplicadoPassagem,
+              {"Empresa", "Modelo", "Serie", "Bilhete"});
+}
+
+void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
+    if (Complemento.MSGPA50_Id <= 0) return;
+    try {
+        if (!Conexao) throw platform::Exception("Conexão não informada.");
+        platform::Connection* gravacao = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Query p(gravacao);
+        p.SetSQL("SELECT CodOrig, CodDes, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa FROM DaROD.MSGPA50 WHERE Id = :Id");
+        p.ParamByName("Id").SetAsInteger(Complemento.MSGPA50_Id);
+        p.Open();
+        auto v = [&](const char* c) { return p.Eof() ? Currency() : p.FieldByName(c).AsCurrency(); };
+        const Currency icms = Currency::FromDouble(SMEvento()->ICMSUFEquivalencia_Seccionamento(
+            p.Eof() ? std::string() : p.FieldByName("CodOrig").AsString(),
+            p.Eof() ? std::string() : p.FieldByName("CodDes").AsString()));
+        const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
+
+        platform::Query q(Conexao);
+        q.SetSQL("SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :MSGPA50_Id");
+        q.ParamByName("MSGPA50_Id").SetAsInteger(Complemento.MSGPA50_Id);
+        q.Open();
+        const int32_t existente = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        const char* colunas =
+            "MSGPA50_Id = :MSGPA50_Id, Viagem_Id = :Viagem_Id, TarifaTipo = :TarifaTipo, TarifaReal = :TarifaReal, "
+            "TarifaPromocional = :TarifaPromocional, DescontoValor = :DescontoValor, "
+            "DescontoPercentagem = :DescontoPercentagem, DescontoMsgPassagem = :DescontoMsgPassagem, "
+            "DescontoBeneficio = :DescontoBeneficio, ValorTotalPago = :ValorTotalPago, ICMSValor = :ICMSValor, "
+            "ICMSPercentagem = :ICMSPercentagem, OutrosTributosValor = :OutrosTributosValor, "
+            "OutrosTributosPercentagem = :OutrosTributosPercentagem, Pessoa_Id = :Pessoa_Id, "
+            "Passageiro_Id = :Passageiro_Id, Desconto_Id = :Desconto_Id, IDAmigo = :IDAmigo, "
+            "IntermediacaoValor = :IntermediacaoValor, IntermediacaoPercentagem = :IntermediacaoPercentagem, "
+            "TaxaServicoValor = :TaxaServicoValor, TaxaServicoPercentagem = :TaxaServicoPercentagem, "
+            "PassageiroDataNascimento = :PassageiroDataNascimento";
+        q.SetSQL(existente ? std::string("UPDATE DaROD.MSGPA50Complemento SET ") + colunas + " WHERE Id = :Id"
+                           : std::string("INSERT INTO DaROD.MSGPA50Complemento SET ") + colunas);
+        TMSGPA50Complemento& c = Complemento;
+        if (c.DescontoPercentagem == Currency()) {
+            c.TarifaTipo.clear();
+            c.DescontoMsgPassagem.clear();
+        }
+        const Currency base =
+            SMTarifa()->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, v("Tarifa"), v("TaxaEmb"), v("Seguro"),
+                                                 v("Pedagio"), v("Balsa"));
+        q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
+        InteiroOuNulo(q, "Viagem_Id", c.Viagem_Id == 0 ? 0 : c.Viagem_Id);
+        q.ParamByName("TarifaTipo").SetAsString(c.TarifaTipo.empty() ? std::string("Líquida") : c.TarifaTipo);
+        q.ParamByName("TarifaReal").SetAsCurrency(RoundTo(c.TarifaReal, -2));
+        q.ParamByName("TarifaPromocional").SetAsCurrency(RoundTo(c.TarifaPromocional, -2));
+        q.ParamByName("DescontoValor").SetAsCurrency(RoundTo(c.DescontoValor, -2));
+        q.ParamByName("DescontoPercentagem").SetAsCurrency(c.DescontoPercentagem);
+        if (c.DescontoMsgPassagem.empty()) q.ParamByName("DescontoMsgPassagem").Clear(platform::FieldType::String);
+        else q.ParamByName("DescontoMsgPassagem").SetAsString(c.DescontoMsgPassagem);
+        q.ParamByName("DescontoBeneficio").SetAsCurrency(c.DescontoBeneficio);
+        q.ParamByName("ValorTotalPago").SetAsCurrency(c.ValorTotalPago);
+        q.ParamByName("ICMSValor").SetAsCurrency(RoundTo(Currency::FromDouble(icms.ToDouble() / 100.0 * base.ToDouble()), -2));
+        q.ParamByName("ICMSPercentagem").SetAsCurrency(icms);
+        q.ParamByName("OutrosTributosValor")
+            .SetAsCurrency(RoundTo(Currency::FromDouble(outros.ToDouble() / 100.0 * base.ToDouble()), -2));
+        q.ParamByName("OutrosTributosPercentagem").SetAsCurrency(outros);
+        InteiroOuNulo(q, "Pessoa_Id", c.Pessoa_Id);
+        InteiroOuNulo(q, "Passageiro_Id", c.Passageiro_Id);
+        InteiroOuNulo(q, "Desconto_Id", c.Desconto_Id);
+        if (TemDigito(c.IDAmigo)) q.ParamByName("IDAmigo").SetAsString(c.IDAmigo);
+        else q.ParamByName("IDAmigo").Clear(platform::FieldType::String);
+        q.ParamByName("IntermediacaoValor").SetAsCurrency(RoundTo(c.IntermediacaoValor, -2));
+        q.ParamByName("IntermediacaoPercentagem").SetAsCurrency(c.IntermediacaoPercentagem);
+        q.ParamByName("TaxaServicoValor").SetAsCurrency(RoundTo(c.TaxaServicoValor, -2));
+        q.ParamByName("TaxaServicoPercentagem").SetAsCurrency(c.TaxaServicoPercentagem);
+        if (c.PassageiroDataNascimento.Value == 0 || c.PassageiroDataNascimento.IsUnset())
+            q.ParamByName("PassageiroDataNascimento").Clear(platform::FieldType::Date);
+        else q.ParamByName("PassageiroDataNascimento").SetAsDate(c.PassageiroDataNascimento);
+        if (existente) q.ParamByName("Id").SetAsInteger(existente);
+        try {
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            const std::string texto = "Erro na classe TMSGPA50Complemento: " + platform::ClassNameOf(e) +
+                                      "\r\nErro: " + platform::MessageOf(e);
+            VelumarServidor->InserirLog(texto);
+            throw platform::Exception(texto);
+        }
+    } catch (const std::exception& e) {
+        const std::string msg = platform::MessageOf(e);
+        VelumarServidor->InserirLog("Erro ao gravar MSGPA50Complemento: " + msg);
+        throw platform::Exception(msg);
+    }
+}
+
+void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
+                                        Currency pReferencia) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Query q(c);
+    q.SetSQL("SELECT Id FROM MSGPA50Componente WHERE MSGPA50_Id = :MSGPA50_Id ORDER BY Id LIMIT 1");
+    q.ParamByName("MSGPA50_Id").SetAsInteger(pPassagem_Id);
+    q.Open();
+    const int32_t existente = q.Eof() ? 0 : q.Fields(0).AsInteger();
+    std::string tipo = pTipo;
+    Currency valor = pValor, referencia = pReferencia;
+    if (pValor == Currency()) {
+        // A linked ticket takes over the cash discount of its principal.
+        q.SetSQL("SELECT Componente.Valor, Componente.Referencia FROM MSGPA50Componente AS Componente "
+                 "JOIN VRK.PassagemVinculo AS Vinculo ON Vinculo.Passagem_Id_Principal = Componente.MSGPA50_Id "
+                 "WHERE Vinculo.Passagem_Id_Vinculada = :Passagem_Id AND Componente.Tipo = 'Desconto à vista' "
+                 "ORDER BY Componente.Id LIMIT 1");
+        q.ParamByName("Passagem_Id").SetAsInteger(pPassagem_Id);
+        q.Open();
+        if (q.Eof() || !(q.FieldByName("Valor").AsCurrency() > Currency())) return;
+        tipo = "Desconto à vista";
+        valor = q.FieldByName("Valor").AsCurrency();
+        referencia = q.FieldByName("Referencia").AsCurrency();
+    }
+    if (existente) {
+        q.SetSQL("UPDATE MSGPA50Componente SET Tipo = :Tipo, Valor = :Valor, Referencia = :Referencia WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(existente);
+    } else {
+        q.SetSQL("INSERT INTO MSGPA50Componente (MSGPA50_Id, Tipo, Valor, Referencia) "
+                 "VALUES (:MSGPA50_Id, :Tipo, :Valor, :Referencia)");
+        q.ParamByName("MSGPA50_Id").SetAsInteger(pPassagem_Id);
+    }
+    q.ParamByName("Tipo").SetAsString(tipo);
+    q.ParamByName("Valor").SetAsCurrency(valor);
+    q.ParamByName("Referencia").SetAsCurrency(referencia);
+    q.ExecSQL();
+}
+
+void TSMVendas::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao) {
+    if (!Conexao) throw platform::Exception("Conexão não informada.");
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT Id FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = :MSGPA50_Id LIMIT 1");
+    q.ParamByName("MSGPA50_Id").SetAsInteger(MSGPA50_Id);
+    q.Open();
+    const bool existe = !q.Eof();
+    q.SetSQL(existe ? "UPDATE DaROD.MSGPA50PedagioIntegrado SET Valor = :Valor WHERE MSGPA50_Id = :MSGPA50_Id"
+                    : "INSERT INTO DaROD.MSGPA50PedagioIntegrado (MSGPA50_Id, Valor) VALUES (:MSGPA50_Id, :Valor)");
+    q.ParamByName("MSGPA50_Id").SetAsInteger(MSGPA50_Id);
+    q.ParamByName("Valor").SetAsCurrency(Valor);
+    try {
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        throw platform::Exception(std::string(existe ? "Problemas ao atualizar pedágio integrado: "
+                                                     : "Problemas ao gravar pedágio integrado: ") +
+                                  platform::MessageOf(e));
+    }
+}
+
+void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 const std::string& Bilhete, const std::string& Agencia,
+                                 const std::string& UsuarioSAT, const std::string& Nome,
+                                 const std::string& Telefone, TDateTime DataHora, bool ReciboManual, double Recurso,
+                                 double Efetivo, double /*Autorizado*/, double limite, double /*CupomDesconto*/,
+                                 const std::string& /*Cupom*/) {
+    try {
+        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        // Three kinds or none: alone this is the transaction, inside a recording a savepoint.
+        platform::Transaction t(*c);
+        TKaDescontoPassagem d;
+        d.Connection = c;
+        d.Empresa = Empresa;
+        d.Modelo = Modelo;
+        d.Serie = Serie;
+        d.Bilhete = Bilhete;
+        d.Agencia = Agencia;
+        d.UsuarioSAT = UsuarioSAT;
+        d.Nome = Nome;
+        d.Telefone = Telefone;
+        d.DataHoraGravacao = DataHora;
+        d.ReciboManual = ReciboManual;
+        d.Gravar("Recurso", Currency::FromDouble(Recurso), "");
+        d.Gravar("Efetivo", Currency::FromDouble(Efetivo), "");
+        d.Gravar("Limite", Currency::FromDouble(limite), "");
+        t.Commit();
+    } catch (const std::exception& e) {
+        const std::string msg = platform::MessageOf(e);
+        VelumarServidor->InserirLog("Erro ao buscar desconto passagem: " + msg);
+        throw platform::Exception(msg);
+    }
+}
+
+double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT IFNULL(SUM(ValorDesconto), 0) AS Total FROM DaRod.DescontoItem "
+             "WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete "
+             "AND Tipo <> 'Autorizado'");
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
+    q.ParamByName("Bilhete").SetAsString(Bilhete);
+    q.Open();
+    return q.FieldByName("Total").AsFloat();
+}
+
+void TSMVendas::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* /*Conexao*/) {
+    const std::string modelo = Campo(Linha, "Bilhete_Modelo");
+    const std::string agencia = Campo(Linha, "Agencia_Codigo");
+    const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
+                                    ? VelumarServidor->Empresa_CodigoVoucher(agencia)
+                                    : Campo(Linha, "Bilhete_Empresa");
+    DescontoPassagem(empresa, modelo, Campo(Linha, "Bilhete_Serie"), Campo(Linha, "Bilhete_Numero"), agencia,
+                     Campo(Linha, "Agente_CodigoSAT"), Campo(Linha, "Passageiro_Nome"),
+                     Campo(Linha, "Passageiro_Telefone"), SMEvento()->Seccionamento_DataHora(agencia), true,
+                     Montante(Linha, "DescontoRecurso").ToDouble(), Montante(Linha, "DescontoEfetivo").ToDouble(),
+                     Montante(Linha, "DescontoAutorizado").ToDouble(), Montante(Linha, "DescontoLimite").ToDouble(),
+                     Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), Campo(Linha, "CupomDesconto"));
+    VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(Linha, "Bilhete_Numero"));
+}
+
+void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+                                              bool GravarCupom) {
+    const Currency liquido = Montante(Linha, "DescontoLiquido");
+    if (!(liquido > Currency())) return;
+    if (!Conexao) throw platform::Exception("Conexão não informada.");
+    const std::string numero = Campo(Linha, "Bilhete_Numero");
+    const int32_t passagem = IdPassagemEmpresa(Conexao, Campo(Linha, "Bilhete_Empresa"), Campo(Linha, "Bilhete_Modelo"),
+                                               Campo(Linha, "Bilhete_Serie"), numero);
+    if (passagem == 0) throw platform::Exception("Passagem não encontrada no sistema.");
+    platform::Query q(Conexao);
+    q.SetSQL("INSERT INTO DaROD.DescontoLiquido (MSGPA50_Id, ValorDesconto) VALUES (:MSGPA50_Id, :Valor)");
+    q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
+    q.ParamByName("Valor").SetAsCurrency(liquido);
+    q.ExecSQL();
+    const std::string cupom = Campo(Linha, "CupomDesconto");
+    if (GravarCupom && !cupom.empty()) {
+        q.SetSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, DataHoraRegistro, Valor) "
+                 "SELECT MAX(Id), :MSGPA50_Id, CURRENT_TIMESTAMP, :Valor FROM VRK.CupomDesconto WHERE Cupom = :Cupom "
+                 "HAVING MAX(Id) IS NOT NULL");
+        q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
+        q.ParamByName("Valor").SetAsCurrency(liquido);
+        q.ParamByName("Cupom").SetAsString(cupom);
+        if (q.ExecSQL() == 0) throw platform::Exception("Cupom de desconto não encontrado: " + cupom);
+    }
+    VelumarServidor->InserirLog("Desconto limite adicionado ao bilhete " + numero);
+}
+
+void TSMVendas::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+                                                  int32_t Passagem_Id, platform::Connection* Conexao) {
+    platform::Field* f = Linha.FindField("CortesiaAutorizacao_Id");
+    if (!f || f->IsNull() || f->AsInteger() == 0) return;
+    if (!Conexao) throw platform::Exception("Conexão não informada.");
+    const std::string modelo = platform::Trim(Passagem.Modelo), serie = platform::Trim(Passagem.Serie);
+    platform::Query q(Conexao);
+    // Only the first item gives way; the courtesy covers the whole ticket by itself.
+    q.SetSQL("DELETE FROM DaRod.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie "
+             "AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
+    q.ParamByName("Empresa").SetAsString(Passagem.Empresa);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.ParamByName("Bilhete").SetAsString(Passagem.Bilhete);
+    q.ExecSQL();
+    q.SetSQL("INSERT INTO CortesiaAutorizacaoPassagem (CortesiaAutorizacao_Id, MSGPA50_Id) VALUES (:A, :P)");
+    q.ParamByName("A").SetAsInteger(f->AsInteger());
+    q.ParamByName("P").SetAsInteger(Passagem_Id);
+    q.ExecSQL();
+    q.SetSQL("INSERT INTO DaROD.Desconto (UsuarioSAT, Agencia, DataGravacao, HoraGravacao, DataImpressao, "
+             "HoraImpressao, Nome, Telefone) VALUES (:UsuarioSAT, :Agencia, CURRENT_DATE, CURRENT_TIME, CURRENT_DATE, "
+             "CURRENT_TIME, :Nome, :Telefone)");
+    q.ParamByName("UsuarioSAT").SetAsString(Campo(Linha, "Agente_CodigoSAT"));
+    q.ParamByName("Agencia").SetAsString(Campo(Linha, "Agencia_Codigo"));
+    q.ParamByName("Nome").SetAsString(Passagem.NomePass);
+    q.ParamByName("Telefone").SetAsString(Passagem.Fone);
+    q.ExecSQL();
+    const int32_t desconto = int32_t(Conexao->LastInsertId());
+    q.SetSQL("INSERT INTO DaROD.DescontoItem (Desconto_Id, Empresa, Modelo, Serie, Bilhete, Tipo, ValorDesconto) "
+             "VALUES (:Desconto_Id, :Empresa, :Modelo, :Serie, :Bilhete, 'Autorizado', :Valor)");
+    q.ParamByName("Desconto_Id").SetAsInteger(desconto);
+    q.ParamByName("Empresa").SetAsString(Passagem.Empresa);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.ParamByName("Bilhete").SetAsString(Passagem.Bilhete);
+    q.ParamByName("Valor").SetAsCurrency(Passagem.Tarifa + Passagem.TaxaEmb + Passagem.Seguro + Passagem.Pedagio +
+                                         Passagem.Balsa);
+    q.ExecSQL();
+}

@@ -1,0 +1,232 @@
+// uSMVendasItens: the sale row and the item rows that tie each ticket to its sale, one
+// table per kind of ticket (printed form, BP-e or voucher, fiscal printer, reservation,
+// third-party form), and the sale's customer.
+#include <string>
+
+#include "base/KaUtils.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+constexpr const char* kMsgPassagemNaoEncontrada = "Passagem não encontrada no sistema.";
+
+// The form-stock joins that name an individual printed form by company, model, series
+// and number.
+constexpr const char* kFormaImpressa =
+    "FROM ProdutoIndividual "
+    "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+    "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+    "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+    "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+    "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+    "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
+    "AND SerieImpresso.Codigo = :Serie AND ProdutoIndividual.Numero = :Numero ";
+
+// The ticket's id by company code (in the column `col`) and the stored form key; 0 when none.
+int32_t IdPassagem(platform::Connection* c, const char* col, const std::string& Empresa, const std::string& Modelo,
+                   const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(c);
+    q.SetSQL(std::string("SELECT Id FROM DaROD.MSGPA50 WHERE ") + col +
+             " = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
+    q.ParamByName("Bilhete").SetAsString(Bilhete);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+void InserirItem(platform::Connection* c, const char* tabela, int32_t Venda_Id, int32_t MSGPA50_Id) {
+    platform::Query q(c);
+    q.SetSQL(std::string("INSERT INTO ") + tabela + " SET Venda_Id = :Venda_Id, MSGPA50_Id = :MSGPA50_Id");
+    q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    q.ParamByName("MSGPA50_Id").SetAsInteger(MSGPA50_Id);
+    q.ExecSQL();
+}
+
+int32_t NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t Usuario, int32_t Solicitante,
+                  int32_t AgenteSolicitante, TSMVendas& m) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        platform::Transaction t(*c);
+        const platform::TDateTime local = m.DataHoraSeccionamento(Emitente);
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, Seccionamento_Id, "
+                 "Pessoa_Id_Vendedor, Usuarios_Id, Seccionamento_Id_Solicitante, Pessoa_Id_Solicitante) "
+                 "VALUES (:Tipo, 0, :Data, :Data, :Hora, :Agencia, :Vendedor, :Usuario, :Solicitante, "
+                 ":AgenteSolicitante)");
+        q.ParamByName("Tipo").SetAsInteger(TipoVenda);
+        q.ParamByName("Data").SetAsDate(platform::DateOf(local));
+        q.ParamByName("Hora").SetAsTime(platform::TimeOf(local));
+        q.ParamByName("Agencia").SetAsInteger(Emitente);
+        q.ParamByName("Vendedor").SetAsInteger(Vendedor);
+        q.ParamByName("Usuario").SetAsInteger(Usuario);
+        if (Solicitante) q.ParamByName("Solicitante").SetAsInteger(Solicitante);
+        else q.ParamByName("Solicitante").Clear(platform::FieldType::Integer);
+        if (Solicitante) q.ParamByName("AgenteSolicitante").SetAsInteger(AgenteSolicitante);
+        else q.ParamByName("AgenteSolicitante").Clear(platform::FieldType::Integer);
+        q.ExecSQL();
+        const int32_t id = int32_t(c->LastInsertId());
+        t.Commit();
+        return id;
+    } catch (const std::exception& e) {
+        const std::string texto = "Erro ao gravar venda: " + platform::MessageOf(e);
+        VelumarServidor->InserirLog(texto);
+        throw platform::Exception(texto);
+    }
+}
+
+}  // namespace
+
+void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("GravarVenda", &TSMVendas::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"});
+    t.Publish("GravarVendaOutraAgencia", &TSMVendas::GravarVendaOutraAgencia,
+              {"TipoVenda", "Agencia_Solicitante", "Agencia_Emitente", "Agente_Solicitante", "Agente_Emitente",
+               "Usuario"});
+    t.Publish("GravarVendaItem", &TSMVendas::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("GravarVendaItemBPe", &TSMVendas::GravarVendaItemBPe,
+              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"});
+    t.Publish("GravarVendaItemECF", &TSMVendas::GravarVendaItemECF,
+              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"});
+    t.Publish("GravarVendaItemReservaPublic", &TSMVendas::GravarVendaItemReservaPublic, {"Venda", "Reserva"});
+    t.Publish("GravarVendaItemReservaImpresso", &TSMVendas::GravarVendaItemReservaImpresso,
+              {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("ClienteIdVenda", &TSMVendas::ClienteIdVenda, {"iVenda_Id"});
+}
+
+int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
+    VerificarPrincipalSeccionamento(Agencia);
+    VerificarPrincipalUsuario(Usuario);
+    return NovaVenda(TipoVenda, Agencia, Agente, Usuario, 0, 0, *this);
+}
+
+int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
+                                           int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario) {
+    VerificarPrincipalUsuario(Usuario);
+    return NovaVenda(TipoVenda, Agencia_Emitente, Agente_Emitente, Usuario, Agencia_Solicitante, Agente_Solicitante,
+                     *this);
+}
+
+void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                const std::string& Serie, const std::string& Bilhete) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    const std::string modelo = platform::Trim(Modelo), serie = platform::Trim(Serie);
+    const int32_t numero = platform::StrToInt(platform::Trim(Bilhete));
+    auto forma = [&](platform::Query& q) {
+        q.ParamByName("Empresa").SetAsString(Empresa);
+        q.ParamByName("Modelo").SetAsString(modelo);
+        q.ParamByName("Serie").SetAsString(serie);
+        q.ParamByName("Numero").SetAsInteger(numero);
+    };
+    platform::Query q(c);
+    q.SetSQL("SELECT VendaItem.Venda_Id, VendaItem.ProdutoIndividual_Id FROM VendaItem "
+             "JOIN ProdutoIndividual ON ProdutoIndividual.Id = VendaItem.ProdutoIndividual_Id "
+             "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+             "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+             "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+             "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+             "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+             "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
+             "AND SerieImpresso.Codigo = :Serie AND ProdutoIndividual.Numero = :Numero AND VendaItem.Venda_Id = :Venda");
+    forma(q);
+    q.ParamByName("Venda").SetAsInteger(Venda);
+    q.Open();
+    // A fiscal-printer form may be tied to one sale more than once.
+    if (!q.Eof() && !EqualsIgnoreCase(modelo.substr(0, 3), "ECF")) return;
+    const int32_t passagem = IdPassagem(c, "Empresa", Empresa, PadLeft(modelo, 10, U' '), PadLeft(serie, 5, U' '),
+                                        PadLeft(platform::Trim(Bilhete), 10, U'0'));
+    if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    q.SetSQL(std::string("INSERT INTO VendaItem SET MSGPA50_Id = :MSGPA50_Id, Venda_Id = :Venda, "
+                         "ProdutoIndividual_Id = (SELECT ProdutoIndividual.Id ") +
+             kFormaImpressa + "ORDER BY ProdutoIndividual.Id LIMIT 1)");
+    forma(q);
+    q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
+    q.ParamByName("Venda").SetAsInteger(Venda);
+    q.ExecSQL();
+}
+
+void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    if (pMSGPA50_Id != 0) {
+        InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
+        VelumarServidor->InserirLog("Venda BPE / VOUCHER " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
+                                    std::to_string(pMSGPA50_Id));
+        return;
+    }
+    try {
+        const int32_t passagem =
+            IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
+        if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+        InserirItem(c, "VendaItemBPE", pVenda_Id, passagem);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao vincular venda item BPE: " + platform::MessageOf(e));
+    }
+    VelumarServidor->InserirLog("Venda BPE / VOUCHER " + std::to_string(pVenda_Id) + " item gerada bilhete " +
+                                pBilhete);
+}
+
+void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    if (pMsgpA50_Id != 0) {
+        InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
+        VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
+                                    std::to_string(pMsgpA50_Id));
+        return;
+    }
+    const int32_t passagem =
+        IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
+    if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    InserirItem(c, "VendaItemECF", pVenda_Id, passagem);
+    VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada bilhete " + pBilhete);
+}
+
+void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao) {
+    if (!pConexao) throw platform::Exception("Conexão não informada.");
+    InserirItem(pConexao, "VendaItemReserva", Venda, Reserva);
+}
+
+void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
+    InserirItem(VelumarServidor->ConexaoMysqlGravacao(), "VendaItemReserva", Venda, Reserva);
+}
+
+void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                               const std::string& Serie, const std::string& Bilhete) {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    const int32_t passagem = IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
+                                        PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10));
+    if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    InserirItem(c, "VendaItemReserva", Venda, passagem);
+}
+
+void TSMVendas::GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
+    if (!pConexao) throw platform::Exception("Conexão não informada.");
+    InserirItem(pConexao, "VendaItemTerceiro", Venda_Id, MSGPA50_Id);
+}
+
+void TSMVendas::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
+    if (!pConexao) throw platform::Exception("Conexão não informada.");
+    platform::Query q(pConexao);
+    q.SetSQL("SELECT Id FROM VendaItemBPe WHERE Venda_Id = :Venda_Id AND MSGPA50_Id = :MSGPA50_Id");
+    q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    q.ParamByName("MSGPA50_Id").SetAsInteger(MSGPA50_Id);
+    q.Open();
+    if (q.Eof()) InserirItem(pConexao, "VendaItemBPe", Venda_Id, MSGPA50_Id);
+}
+
+int32_t TSMVendas::ClienteIdVenda(int32_t iVenda_Id) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT IFNULL(Pessoa_Id_Cliente, 0) AS Pessoa_Id_Cliente FROM Venda WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(iVenda_Id);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}

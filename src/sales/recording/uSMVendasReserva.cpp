@@ -1,0 +1,169 @@
+// uSMVendasReserva: the replacement of a still valid reservation by the ticket sold on its
+// seat, and the small look-ups the recording paths share (open sale, agency clocks and
+// ids, state of a stretch, voucher company, gratuity ticket types, trip reason).
+#include <string>
+#include <vector>
+
+#include "base/KaUtils.h"
+#include "base/uClassDetalhePassagem.h"
+#include "base/uUtil.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMEvento.h"
+#include "sales/uSMVendas.h"
+
+void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
+              {"TipoVenda", "Agencia_Codigo", "Agente_Id", "Usuario_Id"});
+    t.Publish("DataHoraSeccionamento", &TSMVendas::DataHoraSeccionamento, {"Agencia"});
+    t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"});
+}
+
+void TSMVendas::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                  int32_t Passagem_Id) {
+    if (!Conexao) throw platform::Exception("Conexão não informada.");
+    platform::Query q(Conexao);
+    q.SetSQL(
+        "SELECT DISTINCT Reserva.Id FROM DaRod.MSGPA50 AS Reserva "
+        "JOIN Linha ON Linha.Codigo = Reserva.CodLin "
+        "JOIN Horario ON Horario.Linha_Id = Linha.Id "
+        "  AND Horario.Sentido = IF(Reserva.Sentido = '1', 'Ida', 'Volta') "
+        "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Reserva.Saida "
+        "  AND Viagem.HoraSaida = Reserva.HorInic "
+        "LEFT JOIN Seccionamento AS Embarque ON Embarque.Codigo = Reserva.CodEmb "
+        "WHERE Reserva.CodLin = :CodLin AND Reserva.Saida = :Saida AND Reserva.HorInic = :HorInic "
+        "  AND Reserva.Sentido = :Sentido AND Reserva.CodEmb = :CodEmb AND Reserva.Desemb = :Desemb "
+        "  AND Reserva.Poltrona = :Poltrona "
+        "  AND (Reserva.TipoBilh = '04' OR (Reserva.TipoBilh = '01' AND TRIM(Reserva.Modelo) = 'RESERVA' "
+        "       AND TRIM(Reserva.Serie) = '99999')) "
+        "  AND Reserva.SitBilh = 'N' "
+        "  AND (TIMESTAMP(Reserva.Viagem, Reserva.HorPart) >= Func_HoraLocalSecc(Embarque.Id, CURRENT_TIMESTAMP) "
+        "       OR (EXISTS (SELECT 1 FROM AlpPassagemReserva WHERE AlpPassagemReserva.MSGPA50_Id = Reserva.Id) "
+        "           AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
+        "ORDER BY Reserva.Id");
+    q.ParamByName("CodLin").SetAsString(Passagem.CodLin);
+    q.ParamByName("Saida").SetAsDate(platform::DateOf(Passagem.Saida));
+    q.ParamByName("HorInic").SetAsTime(platform::TimeOf(Passagem.HorInic));
+    q.ParamByName("Sentido").SetAsString(Passagem.Sentido);
+    q.ParamByName("CodEmb").SetAsString(Passagem.CodEmb);
+    q.ParamByName("Desemb").SetAsString(Passagem.Desemb);
+    q.ParamByName("Poltrona").SetAsString(PadLeft(Passagem.Poltrona, 2, U'0'));
+    q.Open();
+    std::vector<int32_t> reservas;
+    for (q.First(); !q.Eof(); q.Next()) reservas.push_back(q.Fields(0).AsInteger());
+
+    for (int32_t reserva : reservas) {
+        try {
+            platform::Query w(Conexao);
+            w.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'S' WHERE Id = :Id");
+            w.ParamByName("Id").SetAsInteger(reserva);
+            w.ExecSQL();
+            int32_t vendida = Passagem_Id;
+            if (vendida == 0) {
+                // A voucher's Codigo is its voucher company, not the line's: only a caller
+                // without the id falls back on the form key.
+                w.SetSQL("SELECT Id FROM DaRod.MSGPA50 WHERE Codigo = :Codigo AND Modelo = :Modelo "
+                         "AND Serie = :Serie AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
+                w.ParamByName("Codigo").SetAsString(Passagem.Codigo);
+                w.ParamByName("Modelo").SetAsString(PadLeft(Passagem.Modelo, 10, U' '));
+                w.ParamByName("Serie").SetAsString(PadLeft(Passagem.Serie, 5, U' '));
+                w.ParamByName("Bilhete").SetAsString(PadLeft(Passagem.Bilhete, 10, U'0'));
+                w.Open();
+                vendida = w.Eof() ? 0 : w.Fields(0).AsInteger();
+            }
+            if (vendida != 0) {
+                w.SetSQL("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) "
+                         "VALUES (:Principal, :Vinculada, 6)");
+                w.ParamByName("Principal").SetAsInteger(reserva);
+                w.ParamByName("Vinculada").SetAsInteger(vendida);
+                w.ExecSQL();
+            }
+            const std::string texto =
+                "Operação.....: Substituição de reserva\r\n"
+                "Servidor DS..: " + std::to_string(ServidorDSConfigurado()) + "\r\n"
+                "Data e hora..: " + platform::DateTimeToStr(DataHoraAtual(*Conexao)) + " ( Servidor ) \r\n"
+                "Seccionamento: " + Passagem.CodAgExt + "\r\n"
+                "Usuário......: " + Passagem.Operador + "\r\n"
+                "Empresa......: " + platform::Trim(Passagem.Codigo) + "\r\n"
+                "Modelo.......: " + platform::Trim(Passagem.Modelo) + "\r\n"
+                "Série........: " + platform::Trim(Passagem.Serie) + "\r\n"
+                "Bilhete......: " + PadLeft(Passagem.Bilhete, 10, U'0');
+            VelumarServidor->GravarHistoricoPassagem(reserva, texto, Conexao);
+        } catch (const std::exception&) {
+            throw platform::Exception("não foi possível substituir a reserva anterior. Id: " + std::to_string(reserva));
+        }
+    }
+}
+
+int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
+                                          int32_t Usuario_Id) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT MAX(Venda.Id) AS Id FROM Venda "
+             "LEFT JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
+             "WHERE Venda.Tipo = :TipoVenda AND Venda.Confirmada = 0 AND Seccionamento.Codigo = :Agencia "
+             "AND Venda.Pessoa_Id_Vendedor = :Agente AND Venda.Usuarios_Id = :Usuario");
+    q.ParamByName("TipoVenda").SetAsInteger(TipoVenda);
+    q.ParamByName("Agencia").SetAsString(Agencia_Codigo);
+    q.ParamByName("Agente").SetAsInteger(Agente_Id);
+    q.ParamByName("Usuario").SetAsInteger(Usuario_Id);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+platform::TDateTime TSMVendas::DataHoraSeccionamento(int32_t Agencia) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP) AS DataHora");
+    q.ParamByName("Agencia").SetAsInteger(Agencia);
+    q.Open();
+    return q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
+}
+
+platform::TDateTime TSMVendas::DataHoraBanco() { return DataHoraAtual(*VelumarServidor->ConexaoMysqlGravacao()); }
+
+int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(Codigo);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Uf.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+             "JOIN Uf ON Uf.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo");
+    q.ParamByName("Codigo").SetAsString(Codigo);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields(0).AsString();
+}
+
+bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT IF(UfOrigem.Sigla = 'RO' AND UfDestino.Sigla = 'RO', 1, 0) AS Estadual "
+             "FROM Seccionamento AS Origem "
+             "JOIN Localidade AS LocOrigem ON LocOrigem.Id = Origem.Localidade_Id "
+             "JOIN Uf AS UfOrigem ON UfOrigem.Id = LocOrigem.UF_Id "
+             "JOIN Seccionamento AS Destino ON Destino.Codigo = :Destino "
+             "JOIN Localidade AS LocDestino ON LocDestino.Id = Destino.Localidade_Id "
+             "JOIN Uf AS UfDestino ON UfDestino.Id = LocDestino.UF_Id "
+             "WHERE Origem.Codigo = :Origem");
+    q.ParamByName("Origem").SetAsString(Origem_Codigo);
+    q.ParamByName("Destino").SetAsString(Destino_Codigo);
+    q.Open();
+    return !q.Eof() && q.FieldByName("Estadual").AsInteger() == 1;
+}
+
+std::string TSMVendas::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
+    return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
+}
+
+bool TSMVendas::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {
+    if (IsOneOf(TipoBilh, {"04", "05", "08", "09", "13", "16", "17"})) return true;
+    return IsOneOf(TipoBilh, {"06", "10", "11"}) && Tarifa == Currency();
+}
+
+int32_t TSMVendas::ViagemMotivoTipoId(const std::string& Motivo) { return SMEvento()->ViagemMotivoTipo_Id(Motivo); }
