@@ -166,8 +166,7 @@ void TSMPessoa::CriarProvedorPasse() {
     passe.Consulta = [](const Variant& params) {
         // The pass id: the client's parameter Id (the first of its parameter values).
         Variant id = params;
-        if (const auto* a = params.Get<std::shared_ptr<platform::VariantArray>>(); a && *a)
-            id = (*a)->empty() ? Variant::Null() : (*a)->front();
+        if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL("SELECT Passe.*, CAST(0 AS SIGNED) AS pId FROM (" + SqlColunasPasse() +
                   "WHERE PessoaPasse.Id = :Id) AS Passe");
