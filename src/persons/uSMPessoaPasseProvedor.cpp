@@ -282,6 +282,10 @@ void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
     const int64_t vigencia = VigenciaDoVinculo(Inteiro(r.ValorAntigo("Id")), Inteiro(r.ValorAntigo("PessoaPasse_Id")));
     if (vigencia == 0) return;
     if (r.Tipo() == RowState::Modified) {
+        // The link keeps its period: a row moved to another period would hand this pass
+        // a period of another.
+        if (r.Alterado("Vigencia_Id") && Inteiro(r.Valor("Vigencia_Id")) != vigencia)
+            r.DefinirValor("Vigencia_Id", Variant(vigencia));
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL("UPDATE Vigencia SET DataInicial = :DataInicial, ObsInicial = :ObsInicial, DataFinal = "
                   ":DataFinal, ObsFinal = :ObsFinal WHERE Id = :Id");

@@ -295,6 +295,42 @@ TEST_F(PessoaPasseProvedorTest, APeriodMayNotOverlapAnotherInForce) {
     }
 }
 
+// A changed period is written to the period its row links in the database (not to the
+// Vigencia_Id the client sent), and no overlap check runs on a change.
+TEST_F(PessoaPasseProvedorTest, AChangedPeriodIsWrittenToItsOwnPeriodWithoutTheOverlapCheck) {
+    const int64_t passe = NovoPasse(NovoBeneficiario(), "ALT", false);
+    const int64_t outro = NovoPasse(NovoBeneficiario(), "ALT-OUTRO", false);
+    NovaVigencia(passe, "0", "10");
+    const int64_t segunda = NovaVigencia(passe, "20", "30");
+    const int64_t doOutro = NovaVigencia(outro, "20", "30");
+    auto lido = Ler(passe);
+    auto vigLidas = lido->Nested(0, lido->FieldIndexOf("QPessoaPasseVigencia"));
+    ASSERT_EQ(vigLidas->RowCount(), 2u);
+    ASSERT_EQ(vigLidas->Value(1, "Vigencia_Id").AsLargeInt(), segunda);
+
+    auto vig = Detalhe("QPessoaPasseVigencia");
+    std::vector<Variant> original(vigLidas->Row(1).begin(), vigLidas->Row(1).end());
+    original[vigLidas->FieldIndexOf("Vigencia_Id")] = Variant(doOutro);
+    vig->AppendRow(original, RowState::Original);
+    vig->AppendRow(Linha(Campos("QPessoaPasseVigencia"),
+                         {{"DataInicial", Variant(Dia(5))},
+                          {"ObsFinal", Variant("estendida")},
+                          {"Vigencia_Id", Variant(doOutro)}},  // nor may the link move to it
+                         RowState::Modified),
+                   RowState::Modified);
+    auto [erros, resposta] = Aplicar(NoPasse(passe, "QPessoaPasseVigencia", vig));
+    ASSERT_EQ(erros, 0) << (resposta ? Erro(*resposta) : "");
+    auto periodo = [&](int64_t id) {
+        return Valor("SELECT CONCAT(DATEDIFF(DataInicial, CURRENT_DATE), '..', DATEDIFF(DataFinal, CURRENT_DATE), '/', "
+                     "IFNULL(ObsFinal, '-')) FROM VRK.Vigencia WHERE Id = " + std::to_string(id));
+    };
+    EXPECT_EQ(periodo(segunda), "5..30/estendida");
+    EXPECT_EQ(periodo(doOutro), "20..30/-");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(Vigencia_Id ORDER BY Id) FROM VRK.PessoaPasseVigencia WHERE PessoaPasse_Id = " +
+                    std::to_string(passe)),
+              std::to_string(vigLidas->Value(0, "Vigencia_Id").AsLargeInt()) + "," + std::to_string(segunda));
+}
+
 TEST_F(PessoaPasseProvedorTest, ANewPassMayNotRepeatOneValidToday) {
     struct Caso {
         const char* nome;
