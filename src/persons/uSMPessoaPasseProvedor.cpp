@@ -168,8 +168,16 @@ void TSMPessoa::CriarProvedorPasse() {
         Variant id = params;
         if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
         auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL("SELECT Passe.*, CAST(0 AS SIGNED) AS pId FROM (" + SqlColunasPasse() +
-                  "WHERE PessoaPasse.Id = :Id) AS Passe");
+        // The texts in the widths the pass screen gives them (the names are shown only).
+        q->SetSQL("SELECT Passe.PessoaPasse_Id, Passe.DataEmissao, Passe.Numero, LEFT(Passe.Tipo, 19) AS Tipo, "
+                  "Passe.Instituicao_Id, LEFT(Passe.Instituicao_Nome, 70) AS Instituicao_Nome, "
+                  "LEFT(Passe.Instituicao_NomeUsual, 50) AS Instituicao_NomeUsual, Passe.Beneficiario_Id, "
+                  "LEFT(Passe.Beneficiario_CPF, 14) AS Beneficiario_CPF, LEFT(Passe.Beneficiario_Nome, 70) AS "
+                  "Beneficiario_Nome, LEFT(Passe.Beneficiario_NomeUsual, 50) AS Beneficiario_NomeUsual, "
+                  "LEFT(Passe.Observacao, 100) AS Observacao, Passe.Confirmado, LEFT(Passe.Situacao, 9) AS Situacao, "
+                  "Passe.NecessidadeDeAuxilioNoEmbarque, Passe.TipoDeAuxilioNoEmbarque, "
+                  "Passe.ObrigatorioAcompanhante, Passe.PasseLivreDigital, CAST(0 AS SIGNED) AS pId FROM (" +
+                  SqlColunasPasse() + "WHERE PessoaPasse.Id = :Id) AS Passe");
         if (id.IsEmpty()) q->ParamByName("Id").Clear(FieldType::Integer);
         else q->ParamByName("Id").SetAsLargeInt(id.AsLargeInt());
         return q;

@@ -173,16 +173,25 @@ TEST_F(PessoaPasseProvedorTest, APassWithItsNestedDetails) {
     struct Tipo {
         const char* campo;
         FieldType tipo;
+        int largura;
         bool obrigatorio, somenteLeitura;
     };
-    for (const Tipo& t : {Tipo{"PessoaPasse_Id", FieldType::AutoInc, false, false},
-                          Tipo{"pId", FieldType::LargeInt, false, false},
-                          Tipo{"Instituicao_Id", FieldType::LongWord, true, false},
-                          Tipo{"Instituicao_Nome", FieldType::String, false, true},
-                          Tipo{"DataEmissao", FieldType::Date, true, false},
-                          Tipo{"Confirmado", FieldType::Boolean, false, false}}) {
+    for (const Tipo& t : {Tipo{"PessoaPasse_Id", FieldType::AutoInc, 0, false, false},
+                          Tipo{"pId", FieldType::LargeInt, 0, false, false},
+                          Tipo{"Instituicao_Id", FieldType::LongWord, 0, true, false},
+                          Tipo{"Beneficiario_Id", FieldType::LongWord, 0, true, false},
+                          Tipo{"Instituicao_Nome", FieldType::String, 70, false, true},
+                          Tipo{"Beneficiario_NomeUsual", FieldType::String, 50, false, true},
+                          Tipo{"Beneficiario_CPF", FieldType::String, 14, true, false},
+                          Tipo{"Tipo", FieldType::String, 19, true, false},
+                          Tipo{"Situacao", FieldType::String, 9, false, false},
+                          Tipo{"Numero", FieldType::String, 30, false, false},
+                          Tipo{"Observacao", FieldType::String, 100, false, false},
+                          Tipo{"DataEmissao", FieldType::Date, 0, true, false},
+                          Tipo{"Confirmado", FieldType::Boolean, 0, false, false}}) {
         const auto& f = p->Field(p->FieldIndexOf(t.campo));
         EXPECT_EQ(f.Type, t.tipo) << t.campo;
+        EXPECT_EQ(f.Size, t.largura) << t.campo;
         EXPECT_EQ(f.Required, t.obrigatorio) << t.campo;
         EXPECT_EQ(f.ReadOnly, t.somenteLeitura) << t.campo;
     }
