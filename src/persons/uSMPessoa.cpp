@@ -22,6 +22,7 @@ void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
     PublishServicos(t);
     PublishPasse(t);
     t.Provider("dspDependente");
+    t.Provider("dspPessoaPasse");
 }
 
 namespace {
@@ -61,6 +62,7 @@ void TSMPessoa::OnCreate() {
     dsp.BeforeGetRecords = [this](Variant& ownerData) {
         FDependentes_PessoaFisica_Id = PessoaFisicaDosDependentes(ownerData);
     };
+    CriarProvedorPasse();
 }
 
 void TSMPessoa::OnDestroy() {

@@ -25,6 +25,7 @@
 //   uSMPessoaLGPD.cpp           PublishLGPD         (erasure, e-mail preferences, loyalty)
 //   uSMPessoaServicos.cpp       PublishServicos     (CPF validation, marketing platform)
 //   uSMPessoaPasse.cpp          PublishPasse        (free-pass status, lists and checks)
+//   uSMPessoaPasseProvedor.cpp  (OnCreate)          (the free-pass provider dspPessoaPasse)
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@
 namespace platform {
 class Query;
 }
+class TRegistroProvedor;
 
 // Raised (or answered as false) by a writer given Pessoa_Id 0 when its session has no
 // inserted person.
@@ -55,7 +57,8 @@ public:
     ~TSMPessoa() override;
 
     // DSServerModuleCreate / DSServerModuleDestroy: the dependants' provider dspDependente
-    // (OwnerData: the PessoaFisica id, a whole number) is added here.
+    // (OwnerData: the PessoaFisica id, a whole number) and the free-pass provider
+    // dspPessoaPasse are added here.
     void OnCreate() override;
     void OnDestroy() override;
 
@@ -225,6 +228,17 @@ public:
     // ---- end Passe ----
 
 private:
+    // ---- PasseProvedor ----
+    // Adds dspPessoaPasse (parameter Id: the pass) with its six nested details.
+    void CriarProvedorPasse();
+    // The rules before each changed row of the pass packet.
+    void PasseAntesDoRegistro(TRegistroProvedor& r);
+    // Raises when a new pass repeats one of the institution and beneficiary valid today.
+    void PasseNovoDuplicado(const TRegistroProvedor& r);
+    // The details and the own validity periods of a pass being deleted.
+    void ExcluirDetalhesDoPasse(int64_t PessoaPasse_Id);
+    // ---- end PasseProvedor ----
+
     // The person id a detail writer writes for: Pessoa_Id, or the session's last inserted
     // person when it is 0; raises kMsgSemPessoaNaSessao when there is none.
     int32_t PessoaDoEscritor(int32_t Pessoa_Id) const;

@@ -113,7 +113,18 @@ void DataPacket::ClearRows() {
 bool DataPacket::IsDelta() const {
     for (auto s : states_)
         if (s != RowState::Unmodified) return true;
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].Type != FieldType::DataSet) continue;
+        for (size_t r = 0; r < states_.size(); ++r)
+            if (auto n = Nested(r, f); n && n->IsDelta()) return true;
+    }
     return false;
+}
+
+std::shared_ptr<const DataPacket> DataPacket::Nested(size_t row, size_t field) const {
+    const Variant& v = Value(row, field);
+    if (v.Type() != VarType::Packet) return nullptr;
+    return v.AsPacket();
 }
 
 std::ptrdiff_t DataPacket::OriginalRowOf(size_t row) const {
@@ -154,8 +165,19 @@ bool DataPacket::Changed(const DeltaChange& c, size_t field) const {
 }
 
 bool DataPacket::operator==(const DataPacket& o) const {
-    return fields_ == o.fields_ && states_ == o.states_ && values_ == o.values_ &&
-           Params == o.Params;
+    if (!(fields_ == o.fields_ && states_ == o.states_ && Params == o.Params)) return false;
+    // Nested datasets compare by their rows, not by which packet object holds them.
+    for (size_t i = 0; i < values_.size(); ++i) {
+        const Variant& a = values_[i];
+        const Variant& b = o.values_[i];
+        if (a.Type() == VarType::Packet && b.Type() == VarType::Packet) {
+            auto pa = a.AsPacket(), pb = b.AsPacket();
+            if (pa != pb && (!pa || !pb || !(*pa == *pb))) return false;
+        } else if (!(a == b)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -9,8 +9,10 @@
 // Values by field type: text fields hold std::string (UTF-8); integer fields int64; Boolean
 // bool; Float and Single double; Currency Currency; BCD and FMTBcd Currency when they have at
 // most four decimals, else double; Date, Time, DateTime and TimeStamp TDateTime; Blob and
-// Bytes Bytes; Memo and WideMemo std::string. Null is Variant::Null(). Writing converts a
-// value of another type by the variant rules (an Integer field given the text "12" writes 12).
+// Bytes Bytes; Memo and WideMemo std::string; DataSet (a nested dataset) a packet of its own
+// whose fields are the field's Fields, its rows the detail rows of that row (in a delta,
+// with their own row states). Null is Variant::Null(). Writing converts a value of another
+// type by the variant rules (an Integer field given the text "12" writes 12).
 //
 // Delta rows: an inserted row holds its values; a deleted row the values it had; a modified
 // row comes right after its original (state Original) and holds only the changed values,
@@ -48,6 +50,8 @@ struct PacketField {
     // BCD and FMTBcd: total digits and decimals.
     int Precision = 0;
     int Scale = 0;
+    // DataSet: the fields of the nested rows (at least one).
+    std::vector<PacketField> Fields;
 
     bool operator==(const PacketField&) const = default;
 };
@@ -67,7 +71,8 @@ class MemTable;
 // What reading one XML packet text may cost besides its size (DataPacket::FromXml).
 struct PacketXmlLimits {
     // Deepest element nesting: a packet needs four levels (DATAPACKET, METADATA, FIELDS,
-    // FIELD), a little more for the PARAM children other writers add.
+    // FIELD), two more per level of nested datasets, a little more for the PARAM
+    // children other writers add.
     size_t MaxDepth = 16;
     // Most elements, attributes, comments and processing instructions: each costs the
     // parsed tree a few hundred bytes, so this keeps the tree of a hostile text near a
@@ -118,8 +123,12 @@ public:
     void ReserveRows(size_t rows);
     void ClearRows();
 
-    // True when some row has a state other than Unmodified.
+    // True when some row has a state other than Unmodified, or a nested dataset of an
+    // unmodified row holds such a row (a master row that carries only detail changes).
     bool IsDelta() const;
+    // The nested packet a DataSet field holds in this row; null when the value is null or
+    // unassigned.
+    std::shared_ptr<const DataPacket> Nested(size_t row, size_t field) const;
     // The Original row a Modified row stands after; -1 for rows of other states.
     std::ptrdiff_t OriginalRowOf(size_t row) const;
 
@@ -167,6 +176,9 @@ public:
     bool operator==(const DataPacket& o) const;
 
 private:
+    // Reads the row elements under an XML node (PacketXml.cpp).
+    static void ReadRows(DataPacket& packet, const void* parentNode, std::string_view rowName);
+
     std::vector<PacketField> fields_;
     std::vector<Variant> values_;  // row-major, FieldCount() per row
     std::vector<RowState> states_;

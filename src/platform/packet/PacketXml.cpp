@@ -10,15 +10,24 @@
 // changed fields; a field set to null there is named in the row's RowNulls attribute
 // (1-based field numbers), which the absent-attribute form of null cannot say. PARAMS
 // carries CHANGE_LOG triples (row, original row, state) for readers that want them.
+//
+// Nested datasets: the FIELD of a DataSet field has fieldtype "nested" and its own FIELDS
+// (and an empty PARAMS); in a row, the field's nested rows are child elements of the ROW,
+// inside an element named as the field, each named "ROW" followed by the field's name:
+// <ROW Id="1"><Itens><ROWItens Id="7"/></Itens></ROW>. A nested row carries its own
+// RowState and RowNulls, so a delta's master row (changed or not) holds the changes of its
+// details. A null nested value is an absent element.
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <span>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Base64.h"
 #include "platform/core/Exception.h"
@@ -33,7 +42,7 @@ namespace pt = packet_text;
 namespace {
 
 // How a field's values are written and read.
-enum class Kind { Text, Int, Bool, Float, Single, Money, Decimal, Date, Time, DateTime, Binary };
+enum class Kind { Text, Int, Bool, Float, Single, Money, Decimal, Date, Time, DateTime, Binary, Nested };
 
 Kind KindOf(const PacketField& f) {
     switch (f.Type) {
@@ -51,6 +60,7 @@ Kind KindOf(const PacketField& f) {
         case FieldType::DateTime: case FieldType::TimeStamp: return Kind::DateTime;
         case FieldType::Bytes: case FieldType::VarBytes: case FieldType::Blob:
             return Kind::Binary;
+        case FieldType::DataSet: return Kind::Nested;
         default: return Kind::Text;
     }
 }
@@ -90,8 +100,10 @@ void IntRange(FieldType t, int64_t& lo, int64_t& hi) {
 
 struct WriteField {
     Kind kind;
-    std::string prefix;  // ` Name="`
+    std::string prefix;  // ` Name="`; for a nested dataset the element name
     int decimals;
+    std::string rowName;             // nested dataset: "ROW" + the element name
+    std::vector<WriteField> nested;  // nested dataset: its fields
 };
 
 void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, const Variant& v) {
@@ -154,6 +166,8 @@ void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, co
             else if (auto s = v.Get<std::string>()) out += Base64Encode(*s);
             else out += Base64Encode(v.AsString());
             break;
+        case Kind::Nested:
+            break;  // written as child elements (WriteRows)
     }
     out.push_back('"');
 }
@@ -350,6 +364,8 @@ std::string_view AttrAnyCase(const xmlNode* n, const char* upper, const char* lo
     return s.empty() ? Attr(n, lower, scratch) : s;
 }
 
+void ReadFieldList(const xmlNode* fieldsNode, std::vector<PacketField>& out);
+
 PacketField ReadField(const xmlNode* n) {
     std::string s1, s2, s3;
     PacketField f;
@@ -392,9 +408,28 @@ PacketField ReadField(const xmlNode* n) {
         else f.Type = FieldType::Blob;  // Binary, Graphics, Formatted, ...
         f.Size = width;
     }
-    else ThrowInvalidDataPacket();  // nested datasets, unknown names
+    else if (Same(type, "nested")) {
+        f.Type = FieldType::DataSet;
+        const xmlNode* sub = Child(n, "FIELDS");
+        if (!sub) ThrowInvalidDataPacket();
+        ReadFieldList(sub, f.Fields);
+        if (f.Fields.empty()) ThrowInvalidDataPacket();
+    }
+    else ThrowInvalidDataPacket();  // unknown names
     f.AutoInc = autoinc && (f.Type == FieldType::AutoInc || f.Type == FieldType::LargeInt);
     return f;
+}
+
+// The FIELD children of a FIELDS element; a name given twice (letter case ignored) is
+// invalid.
+void ReadFieldList(const xmlNode* fieldsNode, std::vector<PacketField>& out) {
+    for (const xmlNode* n = fieldsNode->children; n; n = n->next) {
+        if (!NameIs(n, "FIELD")) continue;
+        PacketField f = ReadField(n);
+        for (const auto& g : out)
+            if (SameText(g.Name, f.Name)) ThrowInvalidDataPacket();
+        out.push_back(std::move(f));
+    }
 }
 
 Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::string& scratch) {
@@ -502,21 +537,19 @@ std::pair<std::string_view, std::string_view> PacketTypeName(const PacketField& 
         case FieldType::Blob: return {"bin.hex", "Binary"};
         case FieldType::Memo: return {"bin.hex", "Text"};
         case FieldType::WideMemo: return {"bin.hex", "WideText"};
+        case FieldType::DataSet: return {"nested", ""};
         default:
             throw Exception("Tipo de campo " + std::string(FieldTypeName(f.Type)) +
                             " não suportado em pacote de dados (campo '" + f.Name + "')");
     }
 }
 
-std::string DataPacket::ToXml() const {
-    const size_t nf = fields_.size();
-    std::vector<WriteField> wfs;
-    wfs.reserve(nf);
-    std::string out;
-    // A rough guess that saves most reallocations on big packets.
-    out.reserve(256 + nf * 64 + states_.size() * (16 + nf * 24));
-    out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    for (const auto& f : fields_) {
+namespace {
+
+// FIELD elements of a field list, and how each field's values are written.
+void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, std::vector<WriteField>& wfs) {
+    wfs.reserve(fields.size());
+    for (const auto& f : fields) {
         auto [type, sub] = PacketTypeName(f);
         out += "<FIELD";
         AppendAttr(out, "attrname", f.Name);
@@ -525,6 +558,17 @@ std::string DataPacket::ToXml() const {
         if (f.Required) out += " required=\"true\"";
         if (!sub.empty()) AppendAttr(out, "SUBTYPE", sub);
         Kind kind = KindOf(f);
+        if (kind == Kind::Nested) {
+            if (f.Fields.empty())
+                throw Exception("O campo aninhado '" + f.Name + "' não tem campos");
+            WriteField wf{kind, pt::XmlName(f.Name), 0, {}, {}};
+            wf.rowName = "ROW" + wf.prefix;
+            out += "><FIELDS>";
+            WriteFieldList(out, f.Fields, wf.nested);
+            out += "</FIELDS><PARAMS/></FIELD>";
+            wfs.push_back(std::move(wf));
+            continue;
+        }
         if (kind == Kind::Decimal) {
             out += " DECIMALS=\"";
             pt::AppendInt(out, DecimalsOf(f));
@@ -538,8 +582,79 @@ std::string DataPacket::ToXml() const {
             out.push_back('"');
         }
         out += "/>";
-        wfs.push_back({kind, " " + pt::XmlName(f.Name) + "=\"", DecimalsOf(f)});
+        wfs.push_back({kind, " " + pt::XmlName(f.Name) + "=\"", DecimalsOf(f), {}, {}});
     }
+}
+
+// The rows of a packet (or of a nested dataset) as elements named rowName.
+void WriteRows(std::string& out, const std::vector<PacketField>& fields, const std::vector<WriteField>& wfs,
+               const DataPacket& p, std::string_view rowName) {
+    const size_t nf = fields.size();
+    if (p.FieldCount() != nf) throw Exception("Pacote aninhado com campos diferentes dos do seu campo");
+    bool hasNested = false;
+    for (const auto& wf : wfs) hasNested = hasNested || wf.kind == Kind::Nested;
+    std::string nulls;
+    for (size_t r = 0; r < p.RowCount(); ++r) {
+        const std::span<const Variant> v = p.Row(r);
+        RowState st = p.State(r);
+        out.push_back('<');
+        out += rowName;
+        if (st != RowState::Unmodified) {
+            out += " RowState=\"";
+            pt::AppendInt(out, int(st));
+            out.push_back('"');
+        }
+        nulls.clear();
+        for (size_t i = 0; i < nf; ++i) {
+            const Variant& x = v[i];
+            if (x.IsUnassigned() || wfs[i].kind == Kind::Nested) continue;
+            if (x.IsNull()) {
+                if (st == RowState::Modified) {
+                    if (!nulls.empty()) nulls.push_back(' ');
+                    pt::AppendInt(nulls, int64_t(i + 1));
+                }
+                continue;
+            }
+            WriteValue(out, wfs[i], fields[i], x);
+        }
+        if (!nulls.empty()) AppendAttr(out, "RowNulls", nulls);
+        bool open = false;
+        if (hasNested) {
+            for (size_t i = 0; i < nf; ++i) {
+                if (wfs[i].kind != Kind::Nested) continue;
+                auto n = p.Nested(r, i);
+                if (!n) continue;
+                if (!open) out.push_back('>');
+                open = true;
+                out.push_back('<');
+                out += wfs[i].prefix;
+                out.push_back('>');
+                WriteRows(out, fields[i].Fields, wfs[i].nested, *n, wfs[i].rowName);
+                out += "</";
+                out += wfs[i].prefix;
+                out.push_back('>');
+            }
+        }
+        if (open) {
+            out += "</";
+            out += rowName;
+            out.push_back('>');
+        } else {
+            out += "/>";
+        }
+    }
+}
+
+}  // namespace
+
+std::string DataPacket::ToXml() const {
+    const size_t nf = fields_.size();
+    std::vector<WriteField> wfs;
+    std::string out;
+    // A rough guess that saves most reallocations on big packets.
+    out.reserve(256 + nf * 64 + states_.size() * (16 + nf * 24));
+    out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    WriteFieldList(out, fields_, wfs);
     out += "</FIELDS><PARAMS";
     for (const auto& [name, value] : Params) {
         if (name == "CHANGE_LOG") continue;  // rebuilt from the row states below
@@ -561,33 +676,7 @@ std::string DataPacket::ToXml() const {
         AppendAttr(out, "CHANGE_LOG", log);
     }
     out += "/></METADATA><ROWDATA>";
-
-    const Variant* v = values_.data();
-    std::string nulls;
-    for (size_t r = 0; r < states_.size(); ++r, v += nf) {
-        RowState st = states_[r];
-        out += "<ROW";
-        if (st != RowState::Unmodified) {
-            out += " RowState=\"";
-            pt::AppendInt(out, int(st));
-            out.push_back('"');
-        }
-        nulls.clear();
-        for (size_t i = 0; i < nf; ++i) {
-            const Variant& x = v[i];
-            if (x.IsUnassigned()) continue;
-            if (x.IsNull()) {
-                if (st == RowState::Modified) {
-                    if (!nulls.empty()) nulls.push_back(' ');
-                    pt::AppendInt(nulls, int64_t(i + 1));
-                }
-                continue;
-            }
-            WriteValue(out, wfs[i], fields_[i], x);
-        }
-        if (!nulls.empty()) AppendAttr(out, "RowNulls", nulls);
-        out += "/>";
-    }
+    WriteRows(out, fields_, wfs, *this, "ROW");
     out += "</ROWDATA></DATAPACKET>";
     return out;
 }
@@ -607,14 +696,10 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
     const xmlNode* fieldsNode = Child(meta, "FIELDS");
     if (!fieldsNode) ThrowInvalidDataPacket();
 
-    auto packet = std::make_shared<DataPacket>();
-    for (const xmlNode* n = fieldsNode->children; n; n = n->next) {
-        if (!NameIs(n, "FIELD")) continue;
-        PacketField f = ReadField(n);
-        if (packet->FieldIndex(f.Name) >= 0) ThrowInvalidDataPacket();
-        packet->AddField(std::move(f));
-    }
-    if (packet->fields_.empty()) ThrowInvalidDataPacket();
+    std::vector<PacketField> fields;
+    ReadFieldList(fieldsNode, fields);
+    if (fields.empty()) ThrowInvalidDataPacket();
+    auto packet = std::make_shared<DataPacket>(std::move(fields));
 
     if (const xmlNode* params = Child(meta, "PARAMS")) {
         std::string scratch;
@@ -625,22 +710,31 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
         }
     }
 
-    const size_t nf = packet->fields_.size();
+    const xmlNode* rowData = Child(root, "ROWDATA");
+    if (!rowData) return packet;  // a packet of field definitions only
+    ReadRows(*packet, rowData, "ROW");
+    return packet;
+}
+
+// The rows under parent (ROWDATA, or a nested dataset's element), each an element named
+// rowName; any other element is invalid.
+void DataPacket::ReadRows(DataPacket& packet, const void* parentNode, std::string_view rowName) {
+    const xmlNode* parent = static_cast<const xmlNode*>(parentNode);
+    const size_t nf = packet.fields_.size();
     std::vector<Kind> kinds;
     std::unordered_map<std::string, size_t> byAttr;
     std::vector<std::string> attrNames;
+    bool hasNested = false;
     for (size_t i = 0; i < nf; ++i) {
-        kinds.push_back(KindOf(packet->fields_[i]));
-        attrNames.push_back(pt::XmlName(packet->fields_[i].Name));
+        kinds.push_back(KindOf(packet.fields_[i]));
+        hasNested = hasNested || kinds.back() == Kind::Nested;
+        attrNames.push_back(pt::XmlName(packet.fields_[i].Name));
         byAttr.emplace(attrNames.back(), i);
     }
-
-    const xmlNode* rowData = Child(root, "ROWDATA");
-    if (!rowData) return packet;  // a packet of field definitions only
     std::string scratch, bin;
-    for (const xmlNode* row = rowData->children; row; row = row->next) {
+    for (const xmlNode* row = parent->children; row; row = row->next) {
         if (row->type != XML_ELEMENT_NODE) continue;
-        if (!NameIs(row, "ROW")) ThrowInvalidDataPacket();
+        if (reinterpret_cast<const char*>(row->name) != rowName) ThrowInvalidDataPacket();
         RowState st = RowState::Unmodified;
         std::string_view rs = Attr(row, "RowState", scratch);
         if (!rs.empty()) {
@@ -649,9 +743,13 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
             st = StateFromNumber(n);
         }
         if (st == RowState::Modified &&
-            (packet->states_.empty() || packet->states_.back() != RowState::Original))
+            (packet.states_.empty() || packet.states_.back() != RowState::Original))
             ThrowInvalidDataPacket();  // a change with nothing to say what it changed
-        auto values = packet->AppendRow(st);
+        packet.AppendRow(st);
+        const size_t rowIndex = packet.states_.size() - 1;
+        // Values are written through the row's index: a nested dataset's rows are read
+        // into a packet of their own, never into this one's storage.
+        Variant* values = packet.values_.data() + rowIndex * nf;
         size_t hint = 0;
         for (const xmlAttr* a = row->properties; a; a = a->next) {
             const char* name = reinterpret_cast<const char*>(a->name);
@@ -677,10 +775,19 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
                 idx = it->second;
             }
             hint = idx + 1;
-            values[idx] = ReadValue(packet->fields_[idx], kinds[idx], AttrText(a, scratch), bin);
+            if (kinds[idx] == Kind::Nested) ThrowInvalidDataPacket();  // rows are elements
+            values[idx] = ReadValue(packet.fields_[idx], kinds[idx], AttrText(a, scratch), bin);
+        }
+        for (const xmlNode* c = row->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            auto it = hasNested ? byAttr.find(reinterpret_cast<const char*>(c->name)) : byAttr.end();
+            if (it == byAttr.end() || kinds[it->second] != Kind::Nested) ThrowInvalidDataPacket();
+            const PacketField& f = packet.fields_[it->second];
+            auto nested = std::make_shared<DataPacket>(f.Fields);
+            ReadRows(*nested, c, "ROW" + attrNames[it->second]);
+            values[it->second] = Variant(std::shared_ptr<const DataPacket>(std::move(nested)));
         }
     }
-    return packet;
 }
 
 std::shared_ptr<const DataPacket> DataPacket::FromVariant(const Variant& v) {

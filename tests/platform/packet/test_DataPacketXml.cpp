@@ -287,6 +287,117 @@ TEST(DataPacketXml, DeltaRowsKeepStatesOriginalsAndNulledFields) {
     EXPECT_FALSE(back->Changed(del, 1));
 }
 
+// A master with two nested datasets (one of them nesting a third level): the field list
+// and rows in the client dataset's element form, a delta whose unchanged master row only
+// carries detail changes, and the forms a reader must refuse.
+TEST(DataPacketXml, NestedDatasetsTravelAsChildRowsBothWays) {
+    PacketField notas = F("Notas", FieldType::DataSet);
+    notas.Fields = {F("Texto", FieldType::String, 10)};
+    PacketField itens = F("Itens", FieldType::DataSet);
+    itens.Fields = {F("Id", FieldType::LargeInt), F("Nome", FieldType::String, 10), notas};
+    PacketField vazio = F("Vazio", FieldType::DataSet);
+    vazio.Fields = {F("X", FieldType::Integer)};
+    const std::vector<PacketField> campos = {F("Id", FieldType::Integer), itens, vazio};
+
+    auto itensDe = [&](std::vector<std::pair<std::vector<Variant>, RowState>> linhas) {
+        auto n = std::make_shared<DataPacket>(itens.Fields);
+        for (auto& [valores, estado] : linhas) n->AppendRow(std::move(valores), estado);
+        return Variant(std::shared_ptr<const DataPacket>(n));
+    };
+    auto notasDe = [&](const char* texto) {
+        auto n = std::make_shared<DataPacket>(notas.Fields);
+        n->AppendRow({Variant(texto)});
+        return Variant(std::shared_ptr<const DataPacket>(n));
+    };
+    DataPacket p(campos);
+    p.AppendRow({int64_t(1),
+                 itensDe({{{int64_t(10), "a&b", notasDe("n1")}, RowState::Unmodified},
+                          {{int64_t(11), Variant::Null(), Variant::Null()}, RowState::Unmodified}}),
+                 Variant(std::shared_ptr<const DataPacket>(std::make_shared<DataPacket>(vazio.Fields)))});
+    p.AppendRow({int64_t(2), Variant::Null(), Variant::Null()});
+
+    const std::string xml = p.ToXml();
+    EXPECT_NE(std::string::npos,
+              xml.find("<FIELD attrname=\"Itens\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"Id\" "
+                       "fieldtype=\"i8\"/><FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"10\"/>"
+                       "<FIELD attrname=\"Notas\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"Texto\" "
+                       "fieldtype=\"string\" WIDTH=\"10\"/></FIELDS><PARAMS/></FIELD></FIELDS><PARAMS/></FIELD>"))
+        << xml;
+    EXPECT_NE(std::string::npos,
+              xml.find("<ROWDATA><ROW Id=\"1\"><Itens><ROWItens Id=\"10\" Nome=\"a&amp;b\"><Notas>"
+                       "<ROWNotas Texto=\"n1\"/></Notas></ROWItens><ROWItens Id=\"11\"/></Itens><Vazio></Vazio>"
+                       "</ROW><ROW Id=\"2\"/></ROWDATA>"))
+        << xml;
+    auto back = DataPacket::FromXml(xml);
+    EXPECT_TRUE(*back == p);
+    EXPECT_EQ(xml, back->ToXml());
+    EXPECT_FALSE(back->IsDelta());
+    ASSERT_TRUE(back->Nested(0, 1));
+    EXPECT_EQ("n1", back->Nested(0, 1)->Nested(0, 2)->Value(0, 0).AsString());
+    EXPECT_EQ(0u, back->Nested(0, 2)->RowCount());
+    EXPECT_FALSE(back->Nested(1, 1));  // null: no element
+
+    // A delta: master 1 unchanged with an inserted, a modified (a field nulled) and a
+    // deleted detail; master 2 modified without detail changes.
+    DataPacket d(campos);
+    d.AppendRow({int64_t(1),
+                 itensDe({{{int64_t(0), "novo", Variant::Null()}, RowState::Inserted},
+                          {{int64_t(10), "a", Variant::Null()}, RowState::Original},
+                          {{Variant(), Variant::Null(), Variant()}, RowState::Modified},
+                          {{int64_t(11), "b", Variant::Null()}, RowState::Deleted}}),
+                 Variant::Null()});
+    d.AppendRow({int64_t(2), Variant::Null(), Variant::Null()}, RowState::Original);
+    d.AppendRow({int64_t(3), Variant(), Variant()}, RowState::Modified);
+    EXPECT_TRUE(d.IsDelta());
+    const std::string dx = d.ToXml();
+    EXPECT_NE(std::string::npos,
+              dx.find("<ROW Id=\"1\"><Itens><ROWItens RowState=\"4\" Id=\"0\" Nome=\"novo\"/>"
+                      "<ROWItens RowState=\"1\" Id=\"10\" Nome=\"a\"/><ROWItens RowState=\"8\" RowNulls=\"2\"/>"
+                      "<ROWItens RowState=\"2\" Id=\"11\" Nome=\"b\"/></Itens></ROW>"))
+        << dx;
+    auto db = DataPacket::FromXml(dx);
+    EXPECT_TRUE(*db == d);
+    EXPECT_TRUE(db->IsDelta());
+    auto det = db->Nested(0, 1);
+    ASSERT_TRUE(det);
+    auto mud = det->Changes();
+    ASSERT_EQ(3u, mud.size());
+    EXPECT_EQ(RowState::Modified, mud[1].Kind);
+    EXPECT_TRUE(det->NewValue(mud[1], 1).IsNull());
+    EXPECT_EQ(10, det->NewValue(mud[1], 0).AsInteger());
+    EXPECT_TRUE(db->Value(2, 1).IsUnassigned());  // a modified row without the element: not changed
+
+    // Forms a reader refuses.
+    const std::string head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Id\" fieldtype=\"i4\"/>"
+                             "<FIELD attrname=\"Itens\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" "
+                             "fieldtype=\"i4\"/></FIELDS></FIELD></FIELDS></METADATA><ROWDATA>";
+    const std::string tail = "</ROWDATA></DATAPACKET>";
+    EXPECT_EQ(1u, DataPacket::FromXml(head + "<ROW Id=\"1\"><Itens><ROWItens X=\"5\"/></Itens></ROW>" + tail)
+                      ->Nested(0, 1)->RowCount());
+    struct Case { const char* what; std::string rows; };
+    const Case ruins[] = {
+        {"nested rows as an attribute", "<ROW Id=\"1\" Itens=\"5\"/>"},
+        {"an element of no nested field", "<ROW Id=\"1\"><Outro/></ROW>"},
+        {"an element named as a plain field", "<ROW><Id/></ROW>"},
+        {"a nested row named as a master row", "<ROW><Itens><ROW X=\"5\"/></Itens></ROW>"},
+        {"a nested value of the wrong type", "<ROW><Itens><ROWItens X=\"cinco\"/></Itens></ROW>"},
+        {"a nested change with no original", "<ROW><Itens><ROWItens RowState=\"8\" X=\"5\"/></Itens></ROW>"},
+    };
+    for (const auto& c : ruins) {
+        try {
+            DataPacket::FromXml(head + c.rows + tail);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(kInvalidDataPacket), e.Message()) << c.what;
+        }
+    }
+    // A nested packet whose fields are not its field's cannot be written.
+    DataPacket torto(campos);
+    torto.AppendRow({int64_t(1), Variant(std::shared_ptr<const DataPacket>(std::make_shared<DataPacket>(vazio.Fields))),
+                     Variant::Null()});
+    EXPECT_THROW(torto.ToXml(), Exception);
+}
+
 TEST(DataPacketXml, FieldNamesThatAreNotXmlNamesStillTravel) {
     DataPacket p({F("Valor Total", FieldType::Integer), F("1a", FieldType::Integer),
                   F("RowState", FieldType::Integer), F("Preço/Unid.", FieldType::Integer),
