@@ -7,6 +7,7 @@
 // undoing everything and, without a limit, leaving the rest; a read-only detail.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -117,6 +118,9 @@ Variant Aninhado(std::shared_ptr<DataPacket> p) { return Variant(std::shared_ptr
 class FonteProvedor : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The two tables are shared by every test process and the clean-up scans them by name
+        // prefix, so parallel processes would deadlock on each other's rows: take turns.
+        trava.emplace("velumar_provedor_teste");
         db = velumar::test::OpenTestDb();
         db->ExecSQL("CREATE TABLE IF NOT EXISTS VRK.ProvedorTesteMestre (Id INT NOT NULL AUTO_INCREMENT, Nome "
                     "VARCHAR(40) NOT NULL, `Desc` VARCHAR(40) NULL, PRIMARY KEY (Id)) ENGINE=InnoDB");
@@ -141,6 +145,7 @@ protected:
                     "ProvedorTesteMestre.Id = ProvedorTesteItem.Mestre_Id WHERE ProvedorTesteMestre.Nome LIKE '" +
                     prefixo + "%'");
         db->ExecSQL("DELETE FROM VRK.ProvedorTesteMestre WHERE Nome LIKE '" + prefixo + "%'");
+        trava.reset();
     }
 
     int64_t Inserir(const std::string& sql) {
@@ -186,6 +191,7 @@ protected:
     std::unique_ptr<platform::Connection> db;
     RpcClient cliente;
     std::string prefixo;
+    std::optional<velumar::test::TravaNomeada> trava;
     static inline int contador = 0;
 };
 
