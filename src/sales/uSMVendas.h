@@ -82,6 +82,9 @@ namespace platform {
 class Connection;
 class DataSet;
 }
+namespace uCLPassagem {
+class TConfirmacaoParam;
+}
 
 class TSMVendas : public platform::rpc::ServerModule {
 public:
@@ -440,6 +443,28 @@ public:
     // TemExcesso the fare fields stay as sent.
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
     // ---- end Digitacao ----
+
+    // ---- PassagemExistente ----
+    // The existing-ticket step of the recordings (between the seat-reservation check and
+    // the seat-lock release): checks the ticket named by the packet row (state, kind, seat,
+    // boarding points, minimum fare) and confirms it in place with the row's trip, seat
+    // and passenger, then its fiscal-printer copy and its linked ticket when Param asks.
+    // A failed check appends its text to Msg, sets Resultado false and raises the silent
+    // abort; Passagem_Id receives the confirmed ticket's id.
+    void ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
+                                    const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
+                                    const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
+                                    bool& Resultado, int32_t& Passagem_Id);
+    // The minimum-fare check of that step: "" when the ticket's fare, less the discounts
+    // already applied, reaches the minimum; else the fare look-up's error or the refusal.
+    std::string VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
+                                      const uCLPassagem::TConfirmacaoParam& Param);
+    // The minimum of a fare base (fare less its resource discount) under the effective
+    // rule (value, else percentage), then half for a partial elderly sale, else less the
+    // authorised discount, else less the limit rule's percentage; cents halves away from 0.
+    static double TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
+                                        double Autorizado, double LimitePercentual, bool IdosoParcial);
+    // ---- end PassagemExistente ----
     // ---- Passagem ----
     // The ticket row of a record on the caller's connection, inside whatever transaction
     // it holds (none is started or ended here): Id 0 inserts a row, any other Id updates

@@ -29,22 +29,6 @@ const char* const kColunasCopiadas =
     "OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, Operador, "
     "CatViag, MotViag";
 
-// The toll folded into the copy's fare: one row per ticket, replaced when present.
-void GravarPedagioIntegrado(platform::Connection* c, int32_t passagem, platform::Currency valor) {
-    platform::Query u(c);
-    u.SetSQL("UPDATE DaROD.MSGPA50PedagioIntegrado SET Valor = :Valor WHERE MSGPA50_Id = :Id");
-    u.ParamByName("Valor").SetAsCurrency(valor);
-    u.ParamByName("Id").SetAsInteger(passagem);
-    u.ExecSQL();
-    if (u.RowsAffected() > 0) return;
-    platform::Query i(c);
-    i.SetSQL("INSERT INTO DaROD.MSGPA50PedagioIntegrado (MSGPA50_Id, Valor) VALUES (:Id, :Valor)");
-    i.ParamByName("Id").SetAsInteger(passagem);
-    i.ParamByName("Valor").SetAsCurrency(valor);
-    i.ExecSQL();
-}
-
-
 // The work in one transaction level: retried on a lost lock conflict when it is the
 // outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
 template <class Work>
@@ -122,7 +106,7 @@ void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::str
     i.ExecSQL();
     const int32_t copia = VelumarServidor->GetLastInsertId(pConexao);
     if (interestadual && pedagioIntegrado && pedagioDaTarifa != platform::Currency())
-        GravarPedagioIntegrado(pConexao, copia, pedagioDaTarifa);
+        GravarMSGPA50PedagioIntegrado(copia, pedagioDaTarifa, pConexao);
 }
 
 bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
@@ -170,14 +154,11 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
             v.ParamByName("Copia").SetAsInteger(copia);
             v.ExecSQL();
 
-            platform::Query h(c);
-            h.SetSQL("SELECT NOW()");
-            h.Open();
             VelumarServidor->GravarHistoricoPassagem(
                 copia,
                 "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
                     std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +
-                    platform::DateTimeToStr(h.Fields(0).AsDateTime()) + " ( Servidor ) \r\nPassagem.....: " +
+                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nPassagem.....: " +
                     o.FieldByName("Codigo").AsString() + " " + o.FieldByName("Modelo").AsString() + " " +
                     o.FieldByName("Serie").AsString() + " " + o.FieldByName("Bilhete").AsString() + "\r\n",
                 c);

@@ -37,14 +37,6 @@ const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de mult
 
 platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
 
-// The database server's date and time in the process-wide format.
-std::string TextoDataHoraBanco(platform::Connection* c) {
-    platform::Query q(c);
-    q.SetSQL("SELECT NOW()");
-    q.Open();
-    return platform::DateTimeToStr(q.Fields(0).AsDateTime());
-}
-
 // Locks the ticket's row for the rest of the caller's transaction level; false when the
 // ticket does not exist.
 bool TravarPassagem(platform::Connection* c, int32_t id) {
@@ -63,15 +55,6 @@ void InserirVinculo(platform::Connection* c, int32_t principal, int32_t vinculad
     q.ParamByName("Principal").SetAsInteger(principal);
     q.ParamByName("Vinculada").SetAsInteger(vinculada);
     q.ParamByName("Tipo").SetAsInteger(tipo);
-    q.ExecSQL();
-}
-
-// The voucher as an item of the sale's BP-e table.
-void GravarItemBPe(platform::Connection* c, int32_t venda, int32_t voucher) {
-    platform::Query q(c);
-    q.SetSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (:Venda, :Voucher)");
-    q.ParamByName("Venda").SetAsInteger(venda);
-    q.ParamByName("Voucher").SetAsInteger(voucher);
     q.ExecSQL();
 }
 
@@ -187,7 +170,7 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                 pVoucher_Id,
                 "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
                     "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
-                    TextoDataHoraBanco(c) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);
             m.SetSQL(
@@ -227,7 +210,7 @@ void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::str
             voucher <= 0)
             throw platform::Exception(kErroSeguro);
         if (!GravarSeguroViagemCertificadoHook(*this, voucher, c)) throw platform::Exception(kErroSeguro);
-        GravarItemBPe(c, pVenda_Id, voucher);
+        BPe_GravarVendaItem(pVenda_Id, voucher, c);
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
         t.Commit();
     } catch (const std::exception& e) {
@@ -261,7 +244,7 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
                                  ? GravarSeguroViagemCertificadoHook(*this, voucher, c)
                                  : GravarSeguroViagemVaiSeguroHook(*this, voucher, pPessoa_Id, pValorSeguro, c);
         if (!gravado) throw platform::Exception(kErroSeguro);
-        GravarItemBPe(c, pVenda_Id, voucher);
+        BPe_GravarVendaItem(pVenda_Id, voucher, c);
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
         t.Commit();
     } catch (const std::exception& e) {
@@ -293,7 +276,7 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
         voucher <= 0)
         throw platform::Exception(kErroMulta);
     try {
-        GravarItemBPe(c, pVenda_Id, voucher);
+        BPe_GravarVendaItem(pVenda_Id, voucher, c);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
     }
@@ -361,12 +344,12 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             VelumarServidor->GravarHistoricoPassagem(
                 pPassagem_Id,
                 "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
-                    TextoDataHoraBanco(c) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
+                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
                     " " + serie->Bilhete,
                 c);
             VelumarServidor->GravarHistoricoPassagem(
                 voucher,
-                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + TextoDataHoraBanco(c) +
+                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + platform::DateTimeToStr(DataHoraBanco()) +
                     " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);
@@ -385,7 +368,7 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             m.ParamByName("Voucher").SetAsInteger(voucher);
             m.ParamByName("Id").SetAsInteger(pPassagem_Id);
             m.ExecSQL();
-            GravarItemBPe(c, pVenda_Id, voucher);
+            BPe_GravarVendaItem(pVenda_Id, voucher, c);
             return true;
         });
     } catch (const std::exception& e) {

@@ -1,0 +1,253 @@
+// uSMVendasPassagemExistente: the existing-ticket step of the recordings. A packet row that
+// names a ticket whose form is already used is not recorded again: the ticket is checked
+// (state, kind, seat, boarding points, minimum fare) and confirmed in place with the row's
+// trip, seat and passenger, and so are its fiscal-printer copy and its linked ticket when
+// the parameters ask for them. A failed check ends the recording the way its own failures
+// do: the text goes to Msg, the result turns false and the silent abort is raised.
+#include <cmath>
+#include <string>
+
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "base/uCLPassagem.h"
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Tarifa.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMDesconto.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMTarifa.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+const char* const kNaoEncontrada = "Passagem não encontrada no sistema.";
+
+double Arredondar(double v) { return double(RoundDecimals(v, 2)); }
+
+[[noreturn]] void Recusar(std::string& Msg, bool& Resultado, const std::string& texto) {
+    Msg += texto;
+    Resultado = false;
+    throw platform::EAbort();
+}
+
+bool Nulo(platform::DataSet& Linha, const char* campo) { return Linha.FieldByName(campo).IsNull(); }
+std::string Texto(platform::DataSet& Linha, const char* campo) { return Linha.FieldByName(campo).AsString(); }
+
+}  // namespace
+
+double TSMVendas::TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
+                                        double Autorizado, double LimitePercentual, bool IdosoParcial) {
+    const double aposEfetivo =
+        EfetivoValor > 0 ? Base - Arredondar(EfetivoValor) : Base - Arredondar(Base * EfetivoPercentual / 100);
+    if (IdosoParcial) return Arredondar(aposEfetivo / 2);
+    if (Autorizado > 0) return aposEfetivo - Autorizado;
+    return aposEfetivo - Arredondar(aposEfetivo * LimitePercentual / 100);
+}
+
+std::string TSMVendas::VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
+                                             const uCLPassagem::TConfirmacaoParam& Param) {
+    if (Param.MarcarTarifaMaior) return "";
+    const platform::TDateTime dataOperacao =
+        Param.DataViagem.Value != 0 && VendaPorDataViagemVigencia(Param.DataViagem) ? Param.DataViagem
+                                                                                        : Param.DataVenda;
+    const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Texto(Linha, "Categoria_Codigo"));
+    TTarifaClass pedido;
+    pedido.FLinha = Texto(Linha, "Linha_Codigo");
+    pedido.FOrigem = Texto(Linha, "Origem_Codigo");
+    pedido.FDestino = Texto(Linha, "Destino_Codigo");
+    pedido.FEmbarque = Texto(Linha, "Embarque_Codigo");
+    pedido.FDesembarque = Texto(Linha, "Desembarque_Codigo");
+    pedido.FCategoria = Texto(Linha, "Categoria_Codigo");
+    pedido.FTipoVeiculo = tipoVeiculo;
+    pedido.FDataOperacao = dataOperacao;
+    pedido.FBuscarLinhaEstadual = true;
+    std::unique_ptr<TTarifaClass> tarifa;
+    if (!SMTarifa()->BuscarTarifa(pedido, tarifa) || !tarifa) return tarifa ? tarifa->FMsgErro : pedido.FMsgErro;
+
+    TDescontoBusca busca;
+    busca.Tipos = "dtEfetivo,dtLimite";
+    busca.DataViagem = Param.DataViagem;
+    busca.DataVenda = dataOperacao;
+    busca.Linha_Codigo = Texto(Linha, "Linha_Codigo");
+    busca.DataSaida = platform::DateOf(Linha.FieldByName("DataHoraSaida").AsDateTime());
+    busca.HoraSaida = platform::TimeOf(Linha.FieldByName("DataHoraSaida").AsDateTime());
+    busca.Horario_Sentido = Texto(Linha, "Sentido");
+    busca.Origem_Codigo = Texto(Linha, "Origem_Codigo");
+    busca.Destino_Codigo = Texto(Linha, "Destino_Codigo");
+    busca.Embarque_Codigo = Texto(Linha, "Embarque_Codigo");
+    busca.Desembarque_Codigo = Texto(Linha, "Desembarque_Codigo");
+    busca.Agencia_Codigo = Passagem.CodAgExt;
+    busca.Funcionario_Id = Param.Funcionario_Id;
+    busca.TipoVeiculo_Id = tipoVeiculo;
+    int32_t poltrona = 0;
+    platform::TryStrToInt(Texto(Linha, "Poltrona"), poltrona);
+    busca.Poltrona = poltrona;
+    busca.Tarifa = tarifa->FTarifa - tarifa->FDescontoRecurso;
+    busca.Bilhete.Empresa = Texto(Linha, "Bilhete_Empresa");
+    busca.Bilhete.Modelo = Texto(Linha, "Bilhete_Modelo");
+    busca.Bilhete.Serie = Texto(Linha, "Bilhete_Serie");
+    platform::TryStrToInt(Texto(Linha, "Bilhete_Numero"), busca.Bilhete.Numero);
+    SMDesconto()->Buscar(busca);
+
+    const double minimo = TarifaMinimaPermitida(
+        tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble(), busca.Efetivo.ValorLiquido.ToDouble(),
+        busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(), busca.Limite.Percentagem.ToDouble(),
+        Param.TipoBilheteIdosoParcial);
+    const double aplicados =
+        TotalDescontoAplicadoPassagem(Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"),
+                                      Texto(Linha, "Bilhete_Serie"), PadZeros(Texto(Linha, "Bilhete_Numero"), 10));
+    if (minimo > Passagem.Tarifa.ToDouble() - aplicados + 1e-9)
+        return platform::Format("A tarifa da passagem %d está menor que o mínimo permitido para este horário.",
+                                {platform::Variant(int64_t(busca.Bilhete.Numero))});
+    return "";
+}
+
+void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
+                                           const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
+                                           const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
+                                           bool& Resultado, int32_t& Passagem_Id) {
+    int32_t numero = 0;
+    platform::TryStrToInt(Texto(Linha, "Bilhete_Numero"), numero);
+    auto texto = [&](const char* formato) {
+        return platform::Format(formato, {platform::Variant(int64_t(numero))});
+    };
+    if (Passagem.SitBilh == "C" || Passagem.SitBilh == "D") Recusar(Msg, Resultado, "Passagem cancelada ou devolvida.");
+    if (Passagem.TipoBilh == "13")
+        Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é de excesso de bagagem."));
+    int32_t poltronaAtual = 0;
+    platform::TryStrToInt(platform::Trim(Passagem.Poltrona), poltronaAtual);
+    if (poltronaAtual > 0)
+        Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque já está marcada."));
+    if (!VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
+        !Nulo(Linha, "DataHoraViagem") && Linha.FieldByName("DataHoraViagem").AsFloat() != 0 && Nulo(Linha, "Poltrona"))
+        Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é uma passagem não embarcada."));
+    for (const auto& [atual, novo, nome] :
+         {std::tuple{Passagem.CodEmb, Texto(Linha, "Embarque_Codigo"), "o embarque"},
+          std::tuple{Passagem.Desemb, Texto(Linha, "Desembarque_Codigo"), "o desembarque"}})
+        if (atual != novo)
+            Recusar(Msg, Resultado,
+                    platform::Format("Não é permitido alterar %s da passagem %d.",
+                                     {platform::Variant(std::string(nome)), platform::Variant(int64_t(numero))}));
+
+    // Free, child and courtesy kinds, connections and courtesy forms carry no minimum fare.
+    const std::string modelo = platform::Trim(Passagem.Modelo);
+    bool cortesia = false;
+    for (const std::string& parte : platform::SplitString(ParametroGlobal().AsString("ModeloPassagemCortesia"), ","))
+        for (const std::string& item : platform::SplitString(parte, " "))
+            if (!item.empty() && item == modelo) cortesia = true;
+    static const char* const kSemMinimo[] = {"05", "06", "08", "09", "10", "13", "14"};
+    bool tipoSemMinimo = false;
+    for (const char* t : kSemMinimo) tipoSemMinimo = tipoSemMinimo || platform::SameText(Passagem.TipoBilh, t);
+    if ((Passagem.TipoBilh != "11" || Passagem.Tarifa != platform::Currency()) && !tipoSemMinimo &&
+        !platform::SameText(modelo, "CONEXAO") && !cortesia) {
+        bool verificar = true;
+        if (TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
+            // Within RO only a move into a dearer category is held to the minimum.
+            const std::string de = Passagem.Categ, para = Texto(Linha, "Categoria_Codigo");
+            auto em = [](const std::string& v, std::initializer_list<const char*> l) {
+                for (const char* x : l)
+                    if (platform::SameText(v, x)) return true;
+                return false;
+            };
+            verificar = (em(de, {"01", "02", "05", "06"}) && em(para, {"07", "03"})) ||
+                        (em(de, {"07"}) && em(para, {"03"}));
+        }
+        if (verificar) {
+            const std::string falha = VerificarTarifaMinima(Passagem, Linha, Param);
+            if (!falha.empty()) Recusar(Msg, Resultado, falha);
+        }
+    }
+
+    auto reescrever = [&](TMSGPA50& p, bool completa, const std::string& empresa) {
+        if (completa) p.Agencia = Param.Agencia_Codigo;
+        p.Sentido = Sentido;
+        p.Poltrona = Poltrona;
+        p.Empresa = empresa;
+        p.CodLin = p.Linha = Texto(Linha, "Linha_Codigo");
+        p.Categ = Texto(Linha, "Categoria_Codigo");
+        const platform::TDateTime saida = Linha.FieldByName("DataHoraSaida").AsDateTime();
+        const platform::TDateTime viagem = Linha.FieldByName("DataHoraViagem").AsDateTime();
+        p.Saida = platform::DateOf(saida);
+        p.HorInic = platform::TimeOf(saida);
+        p.Viagem = viagem;
+        p.HorPart = platform::TimeOf(viagem);
+        p.CodOrig = Texto(Linha, "Origem_Codigo");
+        p.CodDes = Texto(Linha, "Destino_Codigo");
+        if (completa) {
+            p.NomePass = Texto(Linha, "Passageiro_Nome");
+            p.OrgExp = Texto(Linha, "Passageiro_OrgaoExp");
+            p.NumDoc = Texto(Linha, "Passageiro_RG");
+            p.Fone = Texto(Linha, "Passageiro_Telefone");
+            p.NumRMD = Param.NumeroRMD;
+        }
+        p.OpConfir = Param.Agente_CodigoSAT;
+        p.MotViag = Param.Motivo_Codigo;
+    };
+    const platform::TDateTime saida = Linha.FieldByName("DataHoraSaida").AsDateTime();
+    const std::string bloco = "Linha........: " + Texto(Linha, "Linha_Codigo") + "\r\nDescrição....: " +
+                              SMPrincipal()->Linha_Descricao(Texto(Linha, "Linha_Codigo")) +
+                              "\r\nData saída...: " + platform::DateToStr(saida) +
+                              "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
+    auto historico = [&](int32_t id, const char* operacao) {
+        return THistoricoPassagem(id, operacao, Param.Sessao.Seccionamento_Codigo, Param.Sessao.Seccionamento_Nome,
+                                  Param.Sessao.Funcionario_CodigoSAT, Param.Sessao.Usuario_Login,
+                                  Param.Sessao.Funcionario_NomeUsual, "", bloco);
+    };
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    auto log = [&](const std::string& rotulo, const TMSGPA50& p) {
+        VelumarServidor->LogServidor(rotulo + p.Modelo + " " + p.Serie + " " + p.Bilhete +
+                                     " Venda = " + std::to_string(Venda_Id));
+    };
+
+    reescrever(Passagem, true, Texto(Linha, "Empresa_Codigo"));
+    THistoricoPassagem h = historico(Passagem.Id, "Confirmação de passagem");
+    GravarMSGP50(Passagem, h, Passagem_Id, c);
+    log("Atualizando passagem - ", Passagem);
+
+    std::unique_ptr<TMSGPA50> atual;
+    if (Param.VinculoECF_Aberto) {
+        const TImpressoPersistent& clone = Param.ImpressoClone;
+        ClonarPassagem(Passagem.Empresa, Passagem.Serie, Passagem.Modelo, Passagem.Bilhete, clone.Empresa_Codigo,
+                       clone.Serie_Codigo, clone.Modelo_Codigo, std::to_string(clone.Bilhete_Numero), c);
+        atual = CarregarPassagemConfirmacao(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+                                            std::to_string(clone.Bilhete_Numero), c);
+        if (!atual || atual->Id == 0) throw platform::Exception(kNaoEncontrada);
+        reescrever(*atual, false, clone.Empresa_Codigo);
+        THistoricoPassagem hc = historico(atual->Id, "Confirmação de passagem em aberto modelo ECF");
+        int32_t idClone = 0;
+        GravarMSGP50(*atual, hc, idClone, c);
+        log("Atualizando passagem modelo ECF - ", *atual);
+        MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+                                    clone.Bilhete_Numero, c);
+    }
+    // The linked ticket followed is that of the current record: the clone once step 8 ran.
+    const TMSGPA50& corrente = atual ? *atual : Passagem;
+    if (corrente.PassagemVinculada_Id > 0 && Param.PassagemVinculada_Gravar) {
+        platform::Query dados(c);
+        dados.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id");
+        dados.ParamByName("Id").SetAsInteger(corrente.PassagemVinculada_Id);
+        dados.Open();
+        if (!dados.IsEmpty() && !dados.FieldByName("Codigo").AsString().empty() &&
+            !dados.FieldByName("Modelo").AsString().empty() && !dados.FieldByName("Serie").AsString().empty() &&
+            !dados.FieldByName("Bilhete").AsString().empty()) {
+            auto vinculada = CarregarPassagemConfirmacao(
+                dados.FieldByName("Codigo").AsString(), dados.FieldByName("Modelo").AsString(),
+                dados.FieldByName("Serie").AsString(), dados.FieldByName("Bilhete").AsString(), c);
+            if (!vinculada || vinculada->Id == 0) throw platform::Exception(kNaoEncontrada);
+            reescrever(*vinculada, false, Texto(Linha, "Empresa_Codigo"));
+            vinculada->Agencia = Param.Sessao.Seccionamento_Codigo;
+            THistoricoPassagem hv = historico(vinculada->Id, "Confirmação de passagem");
+            int32_t idVinculada = 0;
+            GravarMSGP50(*vinculada, hv, idVinculada, c);
+            log("Atualizando passagem - ", *vinculada);
+        }
+    }
+}
