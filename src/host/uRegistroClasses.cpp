@@ -22,6 +22,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uSMPassagem.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
@@ -77,7 +78,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", nullptr},
     {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
-    {"DSCPassagem", "TSMPassagem", nullptr},
+    {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
     {"DSCAlpOO", "TSMAlpOO", nullptr},
