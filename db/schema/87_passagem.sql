@@ -70,3 +70,11 @@ CREATE TABLE IF NOT EXISTS VRK.ALPPassagemEmitida (
 
 -- The product kind of a ticket form's product ("Cortesia" counts apart in the summaries).
 ALTER TABLE VRK.Produto ADD COLUMN IF NOT EXISTS SubTipo VARCHAR(30) NULL;
+
+-- Ticket types for sale: the sale rule's printing flags and issuing state, the type's
+-- classification and whether it may be transferred to another passenger.
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ImprimirBilhete INT NOT NULL DEFAULT 0;
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ImprimirBilheteMensagem INT NOT NULL DEFAULT 0;
+ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS UFEmitente_Id INT NULL;
+ALTER TABLE VRK.TipoBilhete ADD COLUMN IF NOT EXISTS Classificacao VARCHAR(20) NULL;
+ALTER TABLE VRK.TipoBilhete ADD COLUMN IF NOT EXISTS Intransferivel TINYINT(1) NOT NULL DEFAULT 0;

@@ -23,6 +23,7 @@
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uSMPassagem.h"
+#include "sales/recording/uSMVendaBilhete.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
@@ -63,7 +64,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", nullptr},
     {"DSCImpressos", "TSMImpressos", nullptr},
-    {"DSVendaBilhete", "TSMVendaBilhete", nullptr},
+    {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
     {"DSPagamento", "TSMPagamento", nullptr},
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},

@@ -218,3 +218,126 @@ TEST_F(PassagemTest, ResumoContaAsPassagensDoFiltro) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reservation ticket on seat 8 of the 20:00 of 2027-07-20 (0001 to 0120), with the
+// schedule's trip of that day so that the overwrite finds it.
+TEST_F(PassagemTest, ReservaValidaSoESobrepostaComPermissao) {
+    const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-20")},
+                                                         {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
+    for (int rota : {4001, 4002, 4003, 4004})
+        dados->Inserir("VRK.ViagemItem", {{"Viagem_Id", V(viagem)}, {"ComplementoRota_Id", V(rota)},
+                                          {"TempoTotal", V(0)}});
+    const int32_t reserva = dados->Inserir(
+        "DaROD.MSGPA50",
+        {{"Codigo", V("00001")}, {"Modelo", V("   RESERVA")}, {"Serie", V("  001")}, {"Bilhete", V("0000087008")},
+         {"Empresa", V("00001")}, {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-07-20")},
+         {"HorInic", V("20:00:00")}, {"Viagem", V("2027-07-20")}, {"HorPart", V("20:00:00")},
+         {"TipoBilh", V("04")}, {"SitBilh", V("N")}, {"Poltrona", V("08")}, {"CodAgExt", V("0001")},
+         {"CodEmb", V("0001")}, {"Desemb", V("0120")}, {"NomePass", V("Reserva " + nome)}});
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cBilhet = '0000087008'");
+    auto situacao = [&] {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT SitBilh, (SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cBilhet = '0000087008') "
+                 "FROM DaROD.MSGPA50 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(reserva);
+        q.Open();
+        return q.Fields(0).AsString() + "/" + q.Fields(1).AsString();
+    };
+
+    EXPECT_FALSE(ErroExecutar({{8, nome, "", "7010", 30}}, Emissao("01")).empty());
+    EXPECT_EQ(situacao(), "N/0");
+    EXPECT_TRUE(Passagens().empty());
+
+    auto p = Emissao("01");
+    p.PodeSobreporReserva = true;
+    Executar({{8, nome, "", "7010", 30}}, p);
+    EXPECT_EQ(situacao(), "S/1") << "the reservation ends replaced, with its history entry";
+    EXPECT_EQ(Passagens().size(), 1u);
+}
+
+// Boarding answers: a plain ticket, a ticket without a seat, and a BP-e issued for a
+// voucher that boarded (the voucher's boarding is reported with the BP-e's key).
+TEST_F(PassagemTest, EmbarqueRealizadoDoBilheteEDoVoucher) {
+    auto bilhete = [&](const std::string& numero, const std::string& poltrona) {
+        return dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
+                                                {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+                                                {"Bilhete", V(numero)}, {"Poltrona", V(poltrona)},
+                                                {"SitBilh", V("N")}, {"NomePass", V(nome)}});
+    };
+    const int32_t embarque = dados->Inserir("VRK.Embarque", {{"Seccionamento_Id", V(1)}});
+    auto embarcar = [&](int32_t id) {
+        dados->Inserir("VRK.EmbarqueItem", {{"MSGPA50_Id", V(id)}, {"Embarque_Id", V(embarque)},
+                                            {"DataHoraEmbarque", V("2027-07-20 19:45:10")}});
+    };
+    const int32_t comPoltrona = bilhete("0000087101", "05");
+    const int32_t semPoltrona = bilhete("0000087102", "00");
+    const int32_t voucher = bilhete("0000087103", "06");
+    const int32_t bpe = bilhete("0000087104", "06");
+    const int32_t naoEmbarcou = bilhete("0000087105", "07");
+    embarcar(comPoltrona);
+    embarcar(semPoltrona);
+    embarcar(voucher);
+    dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(voucher)},
+                                           {"Passagem_Id_Vinculada", V(bpe)}, {"Tipo", V(10)}});
+    struct Caso {
+        const char* nome;
+        int32_t id;
+        bool embarcou;
+        std::string inicio, bilhete;
+    } casos[] = {
+        {"com poltrona", comPoltrona, true, "Embarque já realizado!\r\nAgência: 0001", ""},
+        {"sem poltrona", semPoltrona, false, "", ""},
+        {"não embarcou", naoEmbarcou, false, "", ""},
+        {"BP-e do voucher", bpe, true, "BP-e já emitido para este VOUCHER\r\nBP-e 00001 /        BPE /     1 / 0000087104",
+         "0000087104"},
+    };
+    for (const Caso& c : casos) {
+        const auto rep = Pdv.Call("TSMPassagem", "EmbarqueRealizado", {c.id});
+        EXPECT_EQ(rep.Result.as_bool(), c.embarcou) << c.nome;
+        const std::string msg(rep.Out.at(0).as_string());
+        EXPECT_EQ(msg.substr(0, c.inicio.size()), c.inicio) << c.nome << ": " << msg;
+        EXPECT_EQ(std::string(rep.Out.at(4).as_string()), c.bilhete) << c.nome;
+        if (c.embarcou) EXPECT_NE(msg.find("Data e hora do embarque: 20/07/2027 19:45:10"), std::string::npos) << c.nome;
+    }
+}
+
+TEST_F(PassagemTest, QuestoesDaSubstituicao) {
+    EXPECT_TRUE(Pdv.Call("TSMPassagem", "ExisteAutorizacaoParaSubstituicao", {4001}).Result.as_bool());
+    EXPECT_FALSE(Pdv.Call("TSMPassagem", "ExisteAutorizacaoParaSubstituicao", {4002}).Result.as_bool());
+    const auto v2 = Pdv.Call("TSMPassagem", "ExisteIsencaoSubstituicaoV2", {87001});
+    EXPECT_TRUE(v2.Result.as_bool());
+    EXPECT_EQ(json::serialize(v2.Out), "[true,false,true]");
+    EXPECT_FALSE(Pdv.Call("TSMPassagem", "ExisteIsencaoSubstituicao", {87999}).Result.as_bool());
+
+    // An ALP ticket's total is its fare and fees with the intermediation; any NULL part
+    // makes it 0, and a ticket that is not an ALP ticket answers 0 with no ALP.
+    auto alp = [&](const char* intermediacao) {
+        const int32_t id = dados->Inserir(
+            "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Modelo", V("       ALP")}, {"Serie", V("    1")},
+                              {"Bilhete", V("0000087201")}, {"Tarifa", V("100")}, {"TaxaEmb", V("4.5")},
+                              {"Seguro", V("1.5")}, {"Pedagio", V("6.4")}, {"Balsa", V("0")},
+                              {"SitBilh", V("N")}, {"NomePass", V(nome)}});
+        dados->Inserir("DaROD.MSGPA50Complemento",
+                       {{"MSGPA50_Id", V(id)}, {"IntermediacaoValor", intermediacao ? V(intermediacao) : Nulo()}});
+        const int32_t a = dados->Inserir("VRK.ALP", {{"Tipo", V("Passagem")}});
+        const int32_t ap = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(a)}});
+        dados->Inserir("VRK.ALPPassagemEmitida", {{"ALPPassagem_Id", V(ap)}, {"MSGPA50_Id", V(id)}});
+        return std::make_pair(id, a);
+    };
+    const auto [comValor, alpComValor] = alp("2.6");
+    const auto [comNulo, alpComNulo] = alp(nullptr);
+    auto total = [&](int32_t id) { return Pdv.Call("TSMPassagem", "TotalPassagemPrincipal", {id}); };
+    auto r = total(comValor);
+    EXPECT_DOUBLE_EQ(r.Result.to_number<double>(), 115.0);
+    EXPECT_EQ(r.Out.at(0).to_number<int64_t>(), alpComValor);
+    r = total(comNulo);
+    EXPECT_DOUBLE_EQ(r.Result.to_number<double>(), 0.0);
+    EXPECT_EQ(r.Out.at(0).to_number<int64_t>(), alpComNulo);
+    r = total(4001);
+    EXPECT_DOUBLE_EQ(r.Result.to_number<double>(), 0.0);
+    EXPECT_EQ(r.Out.at(0).to_number<int64_t>(), 0);
+}
+
+}  // namespace
