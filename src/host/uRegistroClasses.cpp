@@ -22,6 +22,8 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uSMPassagem.h"
+#include "sales/recording/uSMVendaBilhete.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
@@ -62,7 +64,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", nullptr},
     {"DSCImpressos", "TSMImpressos", nullptr},
-    {"DSVendaBilhete", "TSMVendaBilhete", nullptr},
+    {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
     {"DSPagamento", "TSMPagamento", nullptr},
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
@@ -77,7 +79,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", nullptr},
     {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
-    {"DSCPassagem", "TSMPassagem", nullptr},
+    {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
     {"DSCAlpOO", "TSMAlpOO", nullptr},
