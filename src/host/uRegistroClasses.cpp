@@ -22,6 +22,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/printing/uSMReportsGenerator.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
@@ -75,7 +76,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
     {"DSCEncomendas", "TSMEncomendas", nullptr},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
-    {"DSReportsGenerator", "TSMReportsGenerator", nullptr},
+    {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
     {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
     {"DSCPassagem", "TSMPassagem", nullptr},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
