@@ -22,6 +22,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/printing/uSMReportsGenerator.h"
 #include "sales/recording/uSMPassagem.h"
 #include "sales/recording/uSMVendaBilhete.h"
 #include "sales/uSMVendas.h"
@@ -77,7 +78,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
     {"DSCEncomendas", "TSMEncomendas", nullptr},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
-    {"DSReportsGenerator", "TSMReportsGenerator", nullptr},
+    {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
     {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
     {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},

@@ -35,6 +35,9 @@
 //                                              remarking receipt, ticket history)
 //   recording/uSMVendasCartoes.cpp             PublishCartoes    (card programme, wallet credit,
 //                                              cashback)
+//   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
+//                                              printed ticket, discount receipt, promotional
+//                                              ticket types); tax texts in uTextosImpressao
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -124,6 +127,7 @@ public:
     static void PublishItens(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -626,6 +630,28 @@ public:
                                                        int32_t& CarteiraDigital_Id);
     static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
     // ---- end Cartoes ----
+
+    // ---- Impressao ----
+    // The payment plans of the ticket's sale as one line for the printed form: "Dinheiro",
+    // "Cartão crédito <n>x ", "Cartão débito", "PIX" joined by " | " (another plan adds
+    // nothing between its separators); a ticket of type "15" always prints
+    // kPagamentoWebTelevenda; a ticket found nowhere gives "".
+    std::string FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
+                                  const std::string& pSerie, const std::string& pBilhete);
+    // The plan names of one sale, as FormasDePagamento joins them.
+    static std::string TextoPlanosPagamento(int32_t Venda_Id);
+    static constexpr const char* kPagamentoWebTelevenda = "CARTÃO DE CRÉDITO WEB/TELEVENDA";
+    // One row per discount item of each ticket of the sale, with the customer, agency,
+    // seller and the receipt's place and date in words. A sale with BP-e tickets lists
+    // only those; else its fiscal-printer tickets; else its pre-printed forms (whose
+    // discount items must carry model and series exactly). A seller without employee row
+    // gives no rows.
+    platform::Variant ImprimirReciboDesconto(int32_t Venda_Id);
+    // Whether the ticket type has a confirmed promotional sale rule (`VendaBilhete`), and
+    // the message its newest confirmed rule asks to print on the ticket ("" when none).
+    bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
+    std::string MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete);
+    // ---- end Impressao ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
