@@ -186,7 +186,7 @@ TEST_F(PassagemTest, FiltroRmdDosResumos) {
                  {"AND NumRmd IN (SELECT Senha FROM VRK.Usuarios)", false},
                  {"AND NumRmd = '1'; DELETE FROM DaROD.MSGPA50", false},
                  {"AND Inexistente = 1", false}};
-    for (const char* metodo : {"ResumoPassagensItinerario", "ResumoPassagensTipo"})
+    for (const char* metodo : {"ResumoPassagensItinerario", "ResumoPassagensTipo", "ResumoPassagensTrecho"})
         for (const Caso& c : casos) {
             std::string erro;
             try {
@@ -338,6 +338,29 @@ TEST_F(PassagemTest, QuestoesDaSubstituicao) {
     r = total(4001);
     EXPECT_DOUBLE_EQ(r.Result.to_number<double>(), 0.0);
     EXPECT_EQ(r.Out.at(0).to_number<int64_t>(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The stretch summary of demo line 4000 on its demo day: the route's four agencies in
+// kilometre order, each with the day's 08:00 trip, and the boardings counted at the stop.
+TEST_F(PassagemTest, ResumoPorTrechoSegueARota) {
+    const auto rep = Pdv.Call("TSMPassagem", "ResumoPassagensTrecho",
+                              {"4000", "Ida", "AND CodLin = '4000'", "08:00", "2027-06-15T00:00:00",
+                               "2027-06-15T00:00:00"});
+    const auto p = platform::rpc::PacketFromJson(rep.Result);
+    ASSERT_TRUE(p);
+    std::string ordem;
+    for (size_t i = 0; i < p->RowCount(); ++i)
+        for (size_t c = 0; c < p->FieldCount(); ++c) {
+            if (p->Field(c).Name == "Secc_Codigo") ordem += p->Value(i, c).AsString() + " ";
+            if (p->Field(c).Name == "Viagem_id") EXPECT_EQ(p->Value(i, c).AsInteger(), 4001);
+            if (p->Field(c).Name == "Periodo") EXPECT_EQ(p->Value(i, c).AsString(), "15/06/2027 até 15/06/2027");
+            if (p->Field(c).Name == "QtdEmbarque" && i == 0) EXPECT_GE(p->Value(i, c).AsInteger(), 3);
+        }
+    EXPECT_EQ(ordem, "0001 0045 0120 0200 ");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ void TSMPassagem::Publish(platform::rpc::MethodTable<TSMPassagem>& t) {
               {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
     t.Publish("ResumoPassagensTipo", &TSMPassagem::ResumoPassagensTipo,
               {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
+    t.Publish("ResumoPassagensTrecho", &TSMPassagem::ResumoPassagensTrecho,
+              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
 }
 
 void TSMPassagem::OnCreate() {
@@ -557,8 +559,9 @@ void TSMPassagem::FiltroResumo(platform::Query& q, const std::string& sql, const
     if (!filtro.empty()) condicao = platform::SqlFilter::Validate(filtro, ColunasPassagem(*FConexaoLeitura));
     std::string texto = sql;
     const std::string marca = "/*FILTRO*/";
-    const size_t pos = texto.find(marca);
-    texto.replace(pos, marca.size(), condicao.Sql.empty() ? std::string() : " AND " + condicao.Sql);
+    const std::string trocar = condicao.Sql.empty() ? std::string() : " AND " + condicao.Sql;
+    for (size_t pos = texto.find(marca); pos != std::string::npos; pos = texto.find(marca, pos + trocar.size()))
+        texto.replace(pos, marca.size(), trocar);
     q.SetSQL(texto);
     q.ParamByName("Linha").SetAsString(pLinha_Codigo);
     q.ParamByName("Sentido").SetAsString(Sentido12(pSentido));
@@ -645,6 +648,48 @@ platform::Variant TSMPassagem::ResumoPassagensTipo(const std::string& pLinha_Cod
                      kFiltroComum + "AND Passagem.TipoBilh IN " + kTiposResumo +
                      "/*FILTRO*/) AS Tipos GROUP BY TipoPassagem ORDER BY TipoPassagem",
                  pLinha_Codigo, pSentido, pFiltroRMD, pHoraSaida, pDataInicial, pDataFinal);
+    q.Open();
+    return evento::Pacote(q);
+}
+
+platform::Variant TSMPassagem::ResumoPassagensTrecho(const std::string& pLinha_Codigo, const std::string& pSentido,
+                                                    const std::string& pFiltroRMD, const std::string& pHoraSaida,
+                                                    TDateTime pDataInicial, TDateTime pDataFinal) {
+    constexpr const char* kTiposEmbarque =
+        "('01', '02', '03', '06', '07', '08', '10', '11', '12', '13', '14', '15', '16', '17', '18', '20', '21', "
+        "'22', '23', '28', '29', '30')";
+    platform::Query q(FConexaoLeitura);
+    FiltroResumo(
+        q,
+        std::string("SELECT Secc.Codigo AS Secc_Codigo, Secc.Nome AS Secc_Nome, Secc.Tipo AS Secc_Tipo, "
+                    "MIN(Km.KmPercurso) AS Secc_KmPercurso, "
+                    "(SELECT COUNT(*) FROM DaROD.MSGPA50 AS Passagem WHERE ") +
+            kFiltroComum + "AND Passagem.CodEmb = Secc.Codigo AND Passagem.TipoBilh IN " + kTiposEmbarque +
+            "/*FILTRO*/) AS QtdEmbarque, "
+            "(SELECT COUNT(*) FROM DaROD.MSGPA50 AS Passagem WHERE " +
+            kFiltroComum + "AND Passagem.Desemb = Secc.Codigo AND Passagem.TipoBilh IN " + kTiposResumo +
+            "/*FILTRO*/) AS QtdDesembarque, "
+            "CONCAT(Linha.Codigo, ' - ', IFNULL(LinhaOrigem.Nome, ''), ' x ', IFNULL(LinhaDestino.Nome, '')) "
+            "  AS Linha_Descricao, :SentidoTexto AS Sentido, Trip.Viagem_id, "
+            "Func_ViagemItemPlataforma(Trip.Viagem_id, Secc.Id) AS Plataforma, "
+            "Func_ViagemItem_TempoTotal(Trip.Viagem_id, Secc.Id) AS Tempo, :Periodo AS Periodo "
+            "FROM Linha "
+            "JOIN ItinerarioLinhaRota AS Itinerario ON Itinerario.Linha_Id = Linha.Id "
+            "JOIN ComplementoRota ON ComplementoRota.Rota_Id = Itinerario.Rota_Id "
+            "JOIN Seccionamento AS Secc ON Secc.Id = ComplementoRota.Seccionamento_Id "
+            "JOIN LinhaKmTempo AS Km ON Km.ItinerarioLinhaRota_Id = Itinerario.Id "
+            "  AND Km.ComplementoRota_Id = ComplementoRota.Id AND Km.Sentido IN (:Sentido, :SentidoTexto) "
+            "LEFT JOIN Seccionamento AS LinhaOrigem ON LinhaOrigem.Id = Linha.SeccionamentoOrigem_Id "
+            "LEFT JOIN Seccionamento AS LinhaDestino ON LinhaDestino.Id = Linha.SeccionamentoDestino_Id "
+            "CROSS JOIN (SELECT (SELECT Viagem.Id FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+            "  JOIN Linha AS L ON L.Id = Horario.Linha_Id WHERE L.Codigo = :Linha "
+            "  AND Horario.Sentido = :SentidoTexto AND Viagem.Confirmado = 1 AND Viagem.DataSaida = :DataInicial "
+            "  AND Viagem.HoraSaida = :HoraSaida ORDER BY Viagem.Id LIMIT 1) AS Viagem_id) AS Trip "
+            "WHERE Linha.Codigo = :Linha "
+            "GROUP BY Secc.Id, Secc.Codigo, Secc.Nome, Secc.Tipo, Linha.Codigo, LinhaOrigem.Nome, LinhaDestino.Nome, "
+            "Trip.Viagem_id ORDER BY Secc_KmPercurso",
+        pLinha_Codigo, pSentido, pFiltroRMD, pHoraSaida, pDataInicial, pDataFinal);
+    q.ParamByName("SentidoTexto").SetAsString(pSentido);
     q.Open();
     return evento::Pacote(q);
 }

@@ -59,6 +59,11 @@ public:
     Variant ResumoPassagensTipo(const std::string& pLinha_Codigo, const std::string& pSentido,
                                 const std::string& pFiltroRMD, const std::string& pHoraSaida,
                                 TDateTime pDataInicial, TDateTime pDataFinal);
+    // One row per agency of the line's route with the boardings and alightings there and
+    // the first confirmed trip of the first day at pHoraSaida.
+    Variant ResumoPassagensTrecho(const std::string& pLinha_Codigo, const std::string& pSentido,
+                                  const std::string& pFiltroRMD, const std::string& pHoraSaida,
+                                  TDateTime pDataInicial, TDateTime pDataFinal);
 
     // Private steps, public for the tests and the other sale paths.
     std::string TipoLinhaTrecho(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
