@@ -82,6 +82,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishItens(t);
     PublishFidelidade(t);
     PublishCartoes(t);
+    PublishFechamento(t);
+    PublishAcertoTEF(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
