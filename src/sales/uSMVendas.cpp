@@ -83,6 +83,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishFidelidade(t);
     PublishCartoes(t);
     PublishImpressao(t);
+    PublishFechamento(t);
+    PublishAcertoTEF(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -38,6 +38,8 @@
 //   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
 //                                              printed ticket, discount receipt, promotional
 //                                              ticket types); tax texts in uTextosImpressao
+//   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
+//   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -81,6 +83,7 @@ class TMSGPA50;
 class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TGerarCashback;
+class TAcertoTEFNew;
 namespace platform {
 class Connection;
 class DataSet;
@@ -128,6 +131,8 @@ public:
     static void PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -652,6 +657,51 @@ public:
     bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
     std::string MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete);
     // ---- end Impressao ----
+    // ---- Fechamento ----
+    // Closing a sale (write connection, each statement alone). A sale without BP-e items is
+    // confirmed at once; one with BP-e items only when its payments pass the method's test.
+    // A link payment is never taken as paid by the value methods (false, nothing changed).
+    void ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id);
+    bool ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor);
+    void ConfirmarVenda_Id(int32_t pVenda_Id);
+    bool ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor);
+    // Confirms with no test (the excess-baggage confirmation calls it too).
+    void FinalizarVenda(int32_t Venda_Id);
+    bool VendaConfirmada(int32_t iVenda_Id);
+    bool ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens);
+    bool VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda);
+    bool VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda,
+                                       Variant& pDados);
+    bool ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double pValorVenda,
+                                           Variant& pDados);
+    // The sale of a ticket; 0 when none.
+    int32_t Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
+                     const std::string& pBilhete);
+    // True when the sale is paid; false for a web sale; an unpaid sale aborts (EAbort).
+    bool ValidarVendaPagamento(int32_t pVenda_Id);
+    // ---- end Fechamento ----
+
+    // ---- AcertoTEF ----
+    // Card transactions reported by the point of sale's TEF terminal and the settlement
+    // plans they pay; every writer keeps all its rows or none. Card numbers are stored
+    // masked ("1234 56** **** ****") and never logged.
+    void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
+    // The transaction (reused when the same sale, value, agency and receipt NSU was
+    // reported before) with a new plan for the sale: 15 for debit, 14 for credit.
+    bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
+    // Every payment of one operation (a JSON array of TAcerto) in one transaction;
+    // Resultado 1000 when kept. Fails as "Erro ao finalizar acerto: ...".
+    bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
+    bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
+    Variant TransacaoTEFNSU(int32_t pVenda_Id);
+    Variant CarregarComprovanteTEF(int32_t pVenda_Id);
+    Variant CarregarCaixaCartao(int32_t pSeccionamento_Id);
+    void ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia);
+    // Whether the sale at the head of the ticket's substitution chain was paid by credit card.
+    bool FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id);
+    // "1234 56** **** ****": the first six digits kept, the rest hidden.
+    static std::string MascararCartao(const std::string& Numero);
+    // ---- end AcertoTEF ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

@@ -1,0 +1,455 @@
+// uSMVendasAcertoTEF: what the point of sale reports after a card transaction ran on its
+// TEF terminal. The transaction is kept as an AcertoTEF row and, when it pays a sale, an
+// ALP or a parcel, as a settlement plan tied to what it paid. The multi-payment settlement
+// also takes cash, cheques and stand-alone POS cards. Also here: the reads that give the
+// point of sale its card receipts and the agent's open card transactions, and whether a
+// substituted ticket's first sale was paid by credit card (refunds ask).
+#include <string>
+
+#include "base/KaUtils.h"
+#include "base/uTipo_Pagamento.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+namespace json = boost::json;
+
+platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+
+void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
+
+// Id of a TEF code in its code table; an empty, zero or unknown code is row 1.
+int32_t IdCodigo(platform::Connection* c, const char* tabela, const std::string& codigo) {
+    const std::string cod = platform::Trim(codigo);
+    if (cod.empty() || cod.find_first_not_of('0') == std::string::npos) return 1;
+    platform::Query q(c);
+    q.SetSQL(std::string("SELECT Id FROM ") + tabela + " WHERE Codigo = :Codigo LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(cod);
+    q.Open();
+    return q.IsEmpty() ? 1 : q.Fields(0).AsInteger();
+}
+
+struct IdsTEF {
+    int32_t Rede, Bandeira, Grupo, SubGrupo;
+};
+
+IdsTEF Codigos(platform::Connection* c, const TAcertoTEF& t) {
+    const std::string grupo = t.Modalidade.substr(0, std::min<size_t>(2, t.Modalidade.size()));
+    const std::string sub = t.Modalidade.size() > 2 ? t.Modalidade.substr(2, 2) : std::string();
+    IdsTEF ids{IdCodigo(c, "RedeTEF", t.Rede), IdCodigo(c, "BandeiraTEF", t.Bandeira), IdCodigo(c, "GrupoTEF", grupo),
+               IdCodigo(c, "SubGrupoTEF", sub)};
+    Debug("Bandeira: " + std::to_string(ids.Bandeira));
+    Debug("Rede: " + std::to_string(ids.Rede));
+    Debug("Grupo: " + std::to_string(ids.Grupo));
+    Debug("SubGrupo: " + std::to_string(ids.SubGrupo));
+    return ids;
+}
+
+void IdOuNulo(platform::Query& q, const char* nome, int32_t v) {
+    if (v) q.ParamByName(nome).SetAsInteger(v);
+    else q.ParamByName(nome).SetValue(platform::Variant::Null());
+}
+
+bool Carteira(const std::string& descricao) {
+    const std::string d = platform::LowerCase(platform::Trim(descricao));
+    return d == "cardse" || d == "carteira digital";
+}
+
+// The AcertoTEF row of a single-transaction writer; its new id.
+int32_t InserirAcertoTEF(platform::Connection* c, const TAcertoTEFNew& t, int32_t tipoCartao, bool semCartao) {
+    const IdsTEF ids = Codigos(Leitura(), t);
+    platform::Query q(c);
+    q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, DataRegistro, "
+             "HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, CodigoEstabelecimento, "
+             "Estabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela, Venda_Id, ALP_Id, "
+             "Valor, Agencia, CodigoHASH, Descricao, TipoTransacao, TipoCartao) VALUES (:Rede, :Bandeira, :Grupo, "
+             ":SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, :NSUComprovante, :NSU, :Estabelecimento, "
+             ":Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas, :Venda, :ALP, :Valor, :Agencia, "
+             ":Hash, :Descricao, :TipoTransacao, :TipoCartao)");
+    q.ParamByName("Rede").SetAsInteger(ids.Rede);
+    q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
+    q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
+    q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
+    q.ParamByName("Via1").SetAsMemo(t.Comprovante1Via);
+    q.ParamByName("Via2").SetAsMemo(t.Comprovante2Via);
+    q.ParamByName("NSUComprovante").SetAsString(t.NSUComprovante);
+    q.ParamByName("NSU").SetAsString(t.NSU);
+    q.ParamByName("Estabelecimento").SetAsString(t.CodigoEstabelecimento);
+    q.ParamByName("Autorizacao").SetAsString(t.CodigoAutorizacao);
+    q.ParamByName("Autenticacao").SetAsString(t.CodigoAutenticacao);
+    if (semCartao) q.ParamByName("Cartao").SetValue(platform::Variant::Null());
+    else q.ParamByName("Cartao").SetAsString(TSMVendas::MascararCartao(t.NumeroCartao));
+    q.ParamByName("Parcelas").SetAsInteger(t.QtdParcela ? t.QtdParcela : 1);
+    IdOuNulo(q, "Venda", t.Venda_Id);
+    IdOuNulo(q, "ALP", t.ALP_Id);
+    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(t.Valor));
+    q.ParamByName("Agencia").SetAsString(t.Agencia);
+    q.ParamByName("Hash").SetAsString(t.CodigoHASH);
+    q.ParamByName("Descricao").SetAsString(t.Descricao);
+    q.ParamByName("TipoTransacao")
+        .SetAsString(t.eCancelamento ? "Cancelamento" : t.eReimpressao ? "Reimpressao" : "Venda");
+    q.ParamByName("TipoCartao").SetAsInteger(tipoCartao);
+    q.ExecSQL();
+    return int32_t(c->LastInsertId());
+}
+
+int32_t InserirId(platform::Query& q, platform::Connection* c) {
+    q.ExecSQL();
+    return int32_t(c->LastInsertId());
+}
+
+void Ligar(platform::Connection* c, const char* tabela, const char* coluna, int32_t id, const char* coluna2,
+           int32_t id2) {
+    platform::Query q(c);
+    q.SetSQL(std::string("INSERT INTO ") + tabela + " (" + coluna + ", " + coluna2 + ") VALUES (:A, :B)");
+    q.ParamByName("A").SetAsInteger(id);
+    q.ParamByName("B").SetAsInteger(id2);
+    q.ExecSQL();
+}
+
+// Links plan and owner unless that pair is there already.
+bool LigarUmaVez(platform::Connection* c, const char* tabela, const char* coluna, int32_t id, int32_t plano) {
+    platform::Query q(c);
+    q.SetSQL(std::string("SELECT 1 FROM ") + tabela + " WHERE " + coluna + " = :A AND PlanoAcerto_Id = :B LIMIT 1");
+    q.ParamByName("A").SetAsInteger(id);
+    q.ParamByName("B").SetAsInteger(plano);
+    q.Open();
+    if (!q.IsEmpty()) return false;
+    Ligar(c, tabela, coluna, id, "PlanoAcerto_Id", plano);
+    return true;
+}
+
+void LigarPagamento(platform::Connection* c, const char* tabela, const char* coluna, int32_t pago, int32_t plano,
+                    const char* dono, int32_t donoId) {
+    platform::Query q(c);
+    q.SetSQL(std::string("INSERT INTO ") + tabela + " (" + coluna + ", PlanoAcerto_Id, " + dono +
+             ") VALUES (:Pago, :Plano, :Dono)");
+    q.ParamByName("Pago").SetAsInteger(pago);
+    q.ParamByName("Plano").SetAsInteger(plano);
+    IdOuNulo(q, "Dono", donoId);
+    q.ExecSQL();
+}
+
+// The cash of a sale at an agency with a card-programme account is a movement of it.
+void MovimentoKacard(TSMVendas& m, platform::Connection* c, const TAcerto& a) {
+    if (platform::Trim(a.Agencia).empty()) throw platform::Exception("Verificação KaCard sem dados da agência.");
+    platform::Query conta(c);
+    conta.SetSQL("SELECT Conta.Id, Conta.Seccionamento_Id FROM SeccionamentoCartaoKacard AS Conta "
+                 "JOIN Seccionamento ON Seccionamento.Id = Conta.Seccionamento_Id "
+                 "WHERE Seccionamento.Codigo = :Agencia AND Conta.Ativo = 1 ORDER BY Conta.Id DESC LIMIT 1");
+    conta.ParamByName("Agencia").SetAsString(a.Agencia);
+    conta.Open();
+    if (conta.IsEmpty()) return;
+    const int32_t contaId = conta.Fields(0).AsInteger();
+    const int32_t agenciaId = conta.Fields(1).AsInteger();
+    const bool venda = a.TipoModulo == mdVenda;
+    platform::Query existe(c);
+    existe.SetSQL(std::string("SELECT 1 FROM VendaTransacaoCartao WHERE Tipo = 'Venda' AND "
+                              "SeccionamentoCartaoKacard_Id = :Conta AND Valor = :Valor") +
+                  (venda ? " AND Venda_Id = :Venda" : "") + " LIMIT 1");
+    existe.ParamByName("Conta").SetAsInteger(contaId);
+    existe.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+    if (venda) existe.ParamByName("Venda").SetAsInteger(a.Venda_Id);
+    existe.Open();
+    if (!existe.IsEmpty()) return;
+    platform::Query q(c);
+    q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, Valor, "
+             "DataHoraRegistro) VALUES ('Venda', :Conta, :Venda, NULL, :Valor, :DataHora)");
+    q.ParamByName("Conta").SetAsInteger(contaId);
+    IdOuNulo(q, "Venda", venda ? a.Venda_Id : 0);
+    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+    q.ParamByName("DataHora").SetAsDateTime(m.DataHoraSeccionamento(agenciaId));
+    q.ExecSQL();
+}
+
+}  // namespace
+
+std::string TSMVendas::MascararCartao(const std::string& Numero) {
+    const std::string n = platform::Trim(Numero);
+    if (n.empty()) return {};
+    return n.substr(0, std::min<size_t>(4, n.size())) + " " + (n.size() > 4 ? n.substr(4, 2) : std::string()) +
+           "** **** ****";
+}
+
+void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"});
+    t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
+              {"TEF", "iVenda_Id", "sEmpresa"});
+    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")});
+    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")});
+    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"});
+    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"});
+    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"});
+    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"});
+    t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
+              {"pMSGPA50_Id"});
+}
+
+void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
+    platform::Connection* c = Gravacao();
+    platform::Transaction tr(*c);
+    const bool carteira = Carteira(TEF.Descricao);
+    const int32_t id = InserirAcertoTEF(c, TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
+    if (carteira) {
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO AcertoTEFPIX (AcertoTEF_Id, CodigoAutorizacao, NSUComprovante) "
+                 "VALUES (:Id, :Autorizacao, :NSUComprovante)");
+        q.ParamByName("Id").SetAsInteger(id);
+        q.ParamByName("Autorizacao").SetAsString(TEF.CodigoAutorizacao);
+        q.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
+        q.ExecSQL();
+    }
+    tr.Commit();
+}
+
+bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
+                                                      const std::string& sEmpresa) {
+    platform::Connection* c = Gravacao();
+    try {
+        platform::Transaction tr(*c);
+        platform::Query busca(c);
+        busca.SetSQL("SELECT Id FROM AcertoTEF WHERE Venda_Id <=> :Venda AND Valor = :Valor AND Agencia = :Agencia "
+                     "AND NSUComprovante = :NSUComprovante ORDER BY Id LIMIT 1");
+        IdOuNulo(busca, "Venda", TEF.Venda_Id);
+        busca.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
+        busca.ParamByName("Agencia").SetAsString(TEF.Agencia);
+        busca.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
+        busca.Open();
+        const int32_t acerto = busca.IsEmpty() ? InserirAcertoTEF(c, TEF, TEF.eDebito ? 0 : 1, false)
+                                               : busca.Fields(0).AsInteger();
+
+        // Debit transactions are plan 15 and credit 14, as the refunds read them.
+        platform::Query plano(c);
+        plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) "
+                     "VALUES (:Plano, :Valor, :Valor, :Empresa)");
+        plano.ParamByName("Plano").SetAsInteger(TEF.eDebito ? 15 : 14);
+        plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
+        if (sEmpresa.empty()) {
+            plano.ParamByName("Empresa").SetValue(platform::Variant::Null());
+        } else {
+            platform::Query e(Leitura());
+            e.SetSQL("SELECT Id FROM PessoaEmpresa WHERE Codigo = :Codigo");
+            e.ParamByName("Codigo").SetAsString(sEmpresa);
+            e.Open();
+            plano.ParamByName("Empresa").SetAsInteger(e.IsEmpty() ? 0 : e.Fields(0).AsInteger());
+        }
+        const int32_t planoId = InserirId(plano, c);
+        Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(TEF.Valor));
+        Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
+        Debug("Gravação PlanoAcertoTEF");
+        Ligar(c, "VendaPlanoAcerto", "Venda_Id", iVenda_Id, "PlanoAcerto_Id", planoId);
+        Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
+        tr.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        Debug(std::string("Erro AcertoTEF: ") + e.what());
+        throw platform::Exception(e.what());
+    }
+}
+
+bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto,
+                                     int32_t& Resultado) {
+    Resultado = 0;
+    platform::Connection* c = Gravacao();
+    try {
+        if (!pAcerto.is_array()) throw platform::Exception("a lista de acertos não é uma lista.");
+        platform::Transaction tr(*c);
+        int32_t planoId = 0;
+        int n = 0;
+        for (const json::value& elemento : pAcerto.get_array()) {
+            ++n;
+            if (elemento.is_null()) throw platform::Exception("o acerto " + std::to_string(n) + " está vazio.");
+            const json::object* o = elemento.if_object();
+            const json::value* tipo = o ? o->if_contains("type") : nullptr;
+            if (!tipo || !tipo->is_string() || tipo->get_string() != "uTipo.TAcerto")
+                throw platform::Exception("o acerto " + std::to_string(n) + " não é um TAcerto.");
+            TAcerto a;
+            platform::rpc::TransferFromJson(elemento, a);
+
+            if (a.Valor == 0) {
+                Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
+                throw platform::Exception("Acerto TEF sem valor");
+            }
+            platform::Query plano(c);
+            plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) VALUES "
+                         "(:Plano, :Valor, :Pago, (SELECT Id FROM PessoaEmpresa WHERE Codigo = :Empresa))");
+            plano.ParamByName("Plano").SetAsInteger(a.PlanoPagto_Id);
+            plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+            plano.ParamByName("Pago").SetAsCurrency(platform::Currency::FromDouble(a.ValorPago != 0 ? a.ValorPago : a.Valor));
+            plano.ParamByName("Empresa").SetAsString(pEmpresa);
+            planoId = InserirId(plano, c);
+            Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(a.Valor));
+
+            int32_t pos = 0, cheque = 0;
+            if (a.TipoAcerto == acPOS) {
+                platform::Query q(c);
+                q.SetSQL("INSERT INTO CartaoPOS (DataHoraRegistro, Valor, NumeroAutorizacao) "
+                         "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
+                q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+                q.ParamByName("Numero").SetAsString(a.NumeroAutorizacaoPOS);
+                pos = InserirId(q, c);
+            } else if (a.TipoAcerto == acCheque) {
+                platform::Query q(c);
+                q.SetSQL("INSERT INTO Cheque (DataHoraRegistro, Valor, NumeroCheque) "
+                         "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
+                q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+                q.ParamByName("Numero").SetAsString(a.NumeroCheque);
+                cheque = InserirId(q, c);
+            }
+
+            if (a.TipoAcerto == acCartao || a.TipoAcerto == acPIX) {
+                Debug("Cartão de crédito/Débito/PIX");
+                Debug("NSU: " + a.TEF.NSU);
+                // The same transaction reported again today for the same sale or ALP.
+                platform::Query busca(c);
+                busca.SetSQL("SELECT Id FROM AcertoTEF WHERE DataRegistro = :Hoje AND NSU = :NSU "
+                             "AND (Venda_Id = :Venda OR ALP_Id = :ALP) ORDER BY Id LIMIT 1");
+                busca.ParamByName("Hoje").SetAsDate(platform::Now());
+                busca.ParamByName("NSU").SetAsString(a.TEF.NSU);
+                IdOuNulo(busca, "Venda", a.Venda_Id);
+                IdOuNulo(busca, "ALP", a.ALP_Id);
+                busca.Open();
+                int32_t acerto = busca.IsEmpty() ? 0 : busca.Fields(0).AsInteger();
+                if (!acerto) {
+                    const IdsTEF ids = Codigos(c, a.TEF);
+                    platform::Query q(c);
+                    q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, "
+                             "DataRegistro, HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, "
+                             "CodigoEstabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela) "
+                             "VALUES (:Rede, :Bandeira, :Grupo, :SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, "
+                             ":NSUComprovante, :NSU, :Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas)");
+                    q.ParamByName("Rede").SetAsInteger(ids.Rede);
+                    q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
+                    q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
+                    q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
+                    q.ParamByName("Via1").SetAsMemo(a.TEF.Comprovante1Via);
+                    q.ParamByName("Via2").SetAsMemo(a.TEF.Comprovante2Via);
+                    q.ParamByName("NSUComprovante").SetAsString(a.TEF.NSUComprovante);
+                    q.ParamByName("NSU").SetAsString(a.TEF.NSU);
+                    q.ParamByName("Estabelecimento").SetAsString(a.TEF.CodigoEstabelecimento);
+                    q.ParamByName("Autorizacao").SetAsString(a.TEF.CodigoAutorizacao);
+                    q.ParamByName("Autenticacao").SetAsString(a.TEF.CodigoAutenticacao);
+                    q.ParamByName("Cartao").SetAsString(MascararCartao(a.TEF.NumeroCartao));
+                    q.ParamByName("Parcelas").SetAsInteger(a.TEF.QtdParcela ? a.TEF.QtdParcela : 1);
+                    try {
+                        acerto = InserirId(q, c);
+                    } catch (const std::exception& e) {
+                        Debug(std::string("Erro AcertoTEF: ") + e.what());
+                        throw;
+                    }
+                }
+                Debug("TEF AcertoTEF Cartão - " + std::to_string(acerto) + " Modalidade: " + a.TEF.Modalidade);
+                Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
+                Debug("Gravação PlanoAcertoTEF");
+            }
+
+            if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(*this, c, a);
+
+            if (a.TipoModulo == mdVenda) {
+                if (LigarUmaVez(c, "VendaPlanoAcerto", "Venda_Id", a.Venda_Id, planoId))
+                    Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(a.Venda_Id));
+                if (cheque) LigarPagamento(c, "VendaCheque", "Cheque_Id", cheque, planoId, "Venda_Id", a.Venda_Id);
+                if (pos) LigarPagamento(c, "VendaCartaoPOS", "CartaoPOS_Id", pos, planoId, "Venda_Id", a.Venda_Id);
+            } else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) {
+                if (LigarUmaVez(c, "ALPPlanoAcerto", "ALP_Id", a.ALP_Id, planoId))
+                    Debug("Alp - AlpPlanoAcerto - " + std::to_string(a.ALP_Id));
+                if (cheque) LigarPagamento(c, "ALPCheque", "Cheque_Id", cheque, planoId, "ALP_Id", a.ALP_Id);
+                if (pos) LigarPagamento(c, "ALPCartaoPOS", "CartaoPOS_Id", pos, planoId, "ALP_Id", a.ALP_Id);
+            } else if (a.TipoModulo == mdEncomenda) {
+                Ligar(c, "EncomendaPlanoAcerto", "Encomenda_Id", a.Encomenda_Id, "PlanoAcerto_Id", planoId);
+            }
+        }
+        tr.Commit();
+        Resultado = 1000;
+        return true;
+    } catch (const std::exception& e) {
+        throw platform::Exception(std::string("Erro ao finalizar acerto: ") + e.what());
+    }
+}
+
+bool TSMVendas::AcertoTEF(const boost::json::value&, int32_t&) { return false; }
+
+platform::Variant TSMVendas::TransacaoTEFNSU(int32_t pVenda_Id) {
+    platform::Query q(Gravacao());
+    q.SetSQL("SELECT Empresa.Codigo AS Empresa_Codigo, Item.CartaoNumero AS NumeroCartao, Item.Operadora AS Descricao, "
+             "Item.ComprovanteNSU AS NSU, Item.ComprovanteNSU AS NSUComprovante, Item.DataHoraRegistro AS DataRegistro, "
+             "Pag.Valor, '' AS Agencia, Item.Operacao AS TipoCartao "
+             "FROM VendaPagamento AS Pag JOIN VendaPagamentoItem AS Item ON Item.VendaPagamento_Id = Pag.Id "
+             "LEFT JOIN PessoaEmpresa AS Empresa ON Empresa.Id = Pag.PessoaEmpresa_Id "
+             "WHERE Pag.Venda_Id = :Venda "
+             "AND EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = Pag.Id "
+             "AND S.Situacao = 'Confirmado') "
+             "AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = Pag.Id "
+             "AND S.Situacao = 'Cancelado') ORDER BY Pag.Id, Item.Id");
+    q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+platform::Variant TSMVendas::CarregarComprovanteTEF(int32_t pVenda_Id) {
+    platform::Query q(Gravacao());
+    q.SetSQL("SELECT CAST(COALESCE(Item.AutorizacaoCodigo, '') AS CHAR(20)) AS AutorizacaoCodigo, "
+             "CAST(COALESCE(Item.Comprovante1Via, '') AS CHAR(800)) AS Comprovante1via, "
+             "CAST(COALESCE(Item.Comprovante2Via, '') AS CHAR(800)) AS Comprovante2via "
+             "FROM VendaPagamento AS Pag JOIN VendaPagamentoItem AS Item ON Item.VendaPagamento_Id = Pag.Id "
+             "WHERE Pag.Venda_Id = :Venda AND Pag.Tipo IN ('Cartão de crédito', 'Cartão de débito') "
+             "ORDER BY Pag.Id, Item.Id");
+    q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+platform::Variant TSMVendas::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
+    platform::Query q(Gravacao());
+    q.SetSQL("SELECT Tef.Id AS AcertoTEF, Tef.DataRegistro AS DataOperacao, Bandeira.Descricao AS Bandeira, "
+             "Grupo.Descricao AS Grupo, Tef.Valor FROM AcertoTEF AS Tef "
+             "JOIN Seccionamento ON Seccionamento.Codigo = Tef.Agencia AND Seccionamento.Id = :Agencia "
+             "LEFT JOIN BandeiraTEF AS Bandeira ON Bandeira.Id = Tef.BandeiraTEF_Id "
+             "LEFT JOIN GrupoTEF AS Grupo ON Grupo.Id = Tef.GrupoTEF_Id "
+             "WHERE Tef.DataCaixa IS NULL AND Tef.Codigo IS NULL ORDER BY Tef.DataRegistro, Tef.Id");
+    q.ParamByName("Agencia").SetAsInteger(pSeccionamento_Id);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+void TSMVendas::ProcessarCaixaCartao(int32_t, const std::string&) {}
+
+bool TSMVendas::FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id) {
+    platform::Connection* c = Gravacao();
+    int32_t passagem = pMSGPA50_Id;
+    for (int passo = 0; passo < 10; ++passo) {
+        platform::Query q(c);
+        q.SetSQL("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 3 "
+                 "ORDER BY Id LIMIT 1");
+        q.ParamByName("Id").SetAsInteger(passagem);
+        q.Open();
+        if (q.IsEmpty() || q.Fields(0).IsNull()) break;
+        passagem = q.Fields(0).AsInteger();
+    }
+    platform::Query venda(c);
+    venda.SetSQL("SELECT Func_BilheteVenda_Id(COALESCE(Codigo, Empresa), TRIM(Modelo), TRIM(Serie), Bilhete) "
+                 "FROM DaRod.MSGPA50 WHERE Id = :Id");
+    venda.ParamByName("Id").SetAsInteger(passagem);
+    venda.Open();
+    if (venda.IsEmpty() || venda.Fields(0).IsNull()) return false;
+    const int32_t vendaId = venda.Fields(0).AsInteger();
+
+    platform::Query plano(c);
+    plano.SetSQL("SELECT Plano.PlanoPagto_Id FROM VendaPlanoAcerto AS VP JOIN PlanoAcerto AS Plano "
+                 "ON Plano.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = :Venda ORDER BY VP.Id LIMIT 1");
+    plano.ParamByName("Venda").SetAsInteger(vendaId);
+    plano.Open();
+    if (!plano.IsEmpty()) return plano.Fields(0).AsInteger() == 14;
+    platform::Query item(c);
+    item.SetSQL("SELECT 1 FROM VendaPagamento AS Pag JOIN VendaPagamentoItem AS Item ON Item.VendaPagamento_Id = Pag.Id "
+                "WHERE Pag.Venda_Id = :Venda AND Item.Operacao = 'Crédito' LIMIT 1");
+    item.ParamByName("Venda").SetAsInteger(vendaId);
+    item.Open();
+    return !item.IsEmpty();
+}

@@ -1,0 +1,242 @@
+// TEF settlement over TCP against the private database: the multi-payment settlement of a
+// sale (plans, masked card transaction, links, all or nothing when an element is empty,
+// not a settlement or worth nothing), the single-transaction writers (wallet payments,
+// debit and credit plans, the reused transaction) and the credit-card test of a
+// substituted ticket's first sale.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "base/KaUtils.h"
+#include "base/uTipo_Pagamento.h"
+#include "platform/rpc/Transfer.h"
+
+namespace vendastest {
+namespace {
+
+class AcertoTEFTest : public VendasTest {
+protected:
+    int32_t Venda() {
+        const int32_t v =
+            dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(1)}});
+        const std::string id = std::to_string(v);
+        Limpeza.push_back("DELETE FROM VRK.PlanoAcertoTEF WHERE PlanoAcerto_Id IN (SELECT PlanoAcerto_Id FROM "
+                          "VRK.VendaPlanoAcerto WHERE Venda_Id = " + id + ")");
+        Limpeza.push_back("DELETE FROM VRK.PlanoAcerto WHERE Id IN (SELECT PlanoAcerto_Id FROM VRK.VendaPlanoAcerto "
+                          "WHERE Venda_Id = " + id + ")");
+        Limpeza.push_back("DELETE FROM VRK.VendaPlanoAcerto WHERE Venda_Id = " + id);
+        return v;
+    }
+    // An NSU of this test process; its transactions are removed at the end.
+    std::string Nsu() {
+        const std::string n = "T" + std::to_string(::getpid()) + "-" + std::to_string(++contador);
+        Limpeza.push_back("DELETE FROM VRK.AcertoTEFPIX WHERE AcertoTEF_Id IN (SELECT Id FROM VRK.AcertoTEF WHERE "
+                          "NSU = '" + n + "')");
+        Limpeza.push_back("DELETE FROM VRK.AcertoTEF WHERE NSU = '" + n + "'");
+        return n;
+    }
+    TAcerto Elemento(int32_t venda, TTipoAcertoTEF tipo, double valor, int plano, const std::string& nsu = "") {
+        TAcerto a;
+        a.Venda_Id = venda;
+        a.PlanoPagto_Id = plano;
+        a.TipoAcerto = tipo;
+        a.TipoModulo = mdVenda;
+        a.Agencia = "0001";
+        a.Valor = valor;
+        a.TEF.NSU = nsu;
+        a.TEF.NSUComprovante = nsu;
+        a.TEF.Modalidade = "1003";
+        a.TEF.Bandeira = "01";
+        a.TEF.Rede = "99";
+        a.TEF.NumeroCartao = "4111111111111111";
+        a.TEF.QtdParcela = 3;
+        return a;
+    }
+    TAcertoTEFNew Transacao(int32_t venda, const std::string& nsu, const std::string& descricao, bool debito) {
+        TAcertoTEFNew t;
+        t.Descricao = descricao;
+        t.Venda_Id = venda;
+        t.NSU = nsu;
+        t.NSUComprovante = nsu;
+        t.Modalidade = "20";
+        t.NumeroCartao = "5500000000000004";
+        t.CodigoAutorizacao = "A1";
+        t.Valor = 80;
+        t.Agencia = "0001";
+        t.eDebito = debito;
+        return t;
+    }
+    std::string Um(const std::string& sql) {
+        platform::Query q(db.get());
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() || q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
+    }
+    int contador = 0;
+};
+
+TEST_F(AcertoTEFTest, SettlementOfASaleKeepsEveryPaymentWithTheCardMasked) {
+    const int32_t venda = Venda();
+    const std::string nsu = Nsu();
+    json::array lista;
+    lista.push_back(platform::rpc::TransferToJson(Elemento(venda, acDinheiro, 50, 10)));
+    TAcerto cartao = Elemento(venda, acCartao, 30, 14, nsu);
+    cartao.ValorPago = 0;  // kept as the value due
+    lista.push_back(platform::rpc::TransferToJson(cartao));
+    auto r = ChamarTudo("AcertoTEF_PorEmpresa", {"00001", lista});
+    EXPECT_EQ(r.Result, json::value(true));
+    ASSERT_FALSE(r.Out.empty());
+    EXPECT_EQ(r.Out[0], json::value(1000));
+
+    const std::string v = std::to_string(venda);
+    EXPECT_EQ(Um("SELECT GROUP_CONCAT(CONCAT(P.PlanoPagto_Id, ':', P.Valor, ':', P.ValorPago) ORDER BY P.Id) FROM "
+                 "VRK.VendaPlanoAcerto VP JOIN VRK.PlanoAcerto P ON P.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = " + v),
+              "10:50.00:50.00,14:30.00:30.00");
+    EXPECT_EQ(Um("SELECT GROUP_CONCAT(CONCAT(NumeroCartao, '|', QtdParcela, '|', GrupoTEF_Id, '|', SubGrupoTEF_Id, "
+                 "'|', BandeiraTEF_Id, '|', RedeTEF_Id)) FROM VRK.AcertoTEF WHERE NSU = '" + nsu + "'"),
+              "4111 11** **** ****|3|86001|86002|86001|1");
+    EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.PlanoAcertoTEF PT JOIN VRK.AcertoTEF T ON T.Id = PT.AcertoTEF_Id "
+                 "WHERE T.NSU = '" + nsu + "'"),
+              "1");
+}
+
+// An element that cannot be settled undoes the elements before it.
+TEST_F(AcertoTEFTest, BadElementLeavesNothing) {
+    struct Caso {
+        const char* nome;
+        json::value segundo;
+        const char* erro;
+    };
+    const int32_t venda = Venda();
+    json::value semValor = platform::rpc::TransferToJson(Elemento(venda, acDinheiro, 0, 10));
+    json::value outroTipo = platform::rpc::TransferToJson(Transacao(venda, "X", "Credito", false));
+    const std::vector<Caso> casos = {
+        {"sem valor", semValor, "Erro ao finalizar acerto: Acerto TEF sem valor"},
+        {"nulo", nullptr, "Erro ao finalizar acerto: o acerto 2 está vazio."},
+        {"outro objeto", outroTipo, "Erro ao finalizar acerto: o acerto 2 não é um TAcerto."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string nsu = Nsu();
+        json::array lista;
+        lista.push_back(platform::rpc::TransferToJson(Elemento(venda, acCartao, 30, 14, nsu)));
+        lista.push_back(c.segundo);
+        EXPECT_EQ(Erro("AcertoTEF_PorEmpresa", {"00001", lista}), c.erro);
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.VendaPlanoAcerto WHERE Venda_Id = " + std::to_string(venda)), "0");
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.AcertoTEF WHERE NSU = '" + nsu + "'"), "0");
+    }
+}
+
+// A card element reuses today's transaction of the same sale; an older one or another
+// sale's is not reused.
+TEST_F(AcertoTEFTest, SameNsuIsReusedForTheSameSaleOnTheSameDayOnly) {
+    struct Caso {
+        const char* nome;
+        const char* data;
+        bool mesmaVenda;
+        const char* linhas;
+    };
+    for (const Caso& c : std::vector<Caso>{{"hoje", "CURRENT_DATE", true, "1"},
+                                            {"ontem", "CURRENT_DATE - INTERVAL 1 DAY", true, "2"},
+                                            {"outra venda", "CURRENT_DATE", false, "2"}}) {
+        SCOPED_TRACE(c.nome);
+        const int32_t venda = Venda();
+        const std::string nsu = Nsu();
+        db->ExecSQL(std::string("INSERT INTO VRK.AcertoTEF (NSU, DataRegistro, Venda_Id, Valor) VALUES ('") + nsu +
+                    "', " + c.data + ", " + std::to_string(c.mesmaVenda ? venda : venda + 1000000) + ", 30)");
+        json::array lista;
+        lista.push_back(platform::rpc::TransferToJson(Elemento(venda, acCartao, 30, 14, nsu)));
+        Chamar("AcertoTEF_PorEmpresa", {"00001", lista});
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.AcertoTEF WHERE NSU = '" + nsu + "'"), c.linhas);
+    }
+}
+
+TEST_F(AcertoTEFTest, SingleTransactionWriters) {
+    struct Caso {
+        const char* descricao;
+        bool debito;
+        const char* tipoCartao;
+        const char* cartao;
+        const char* pix;
+    };
+    const int32_t venda = Venda();
+    for (const Caso& c : std::vector<Caso>{{"Carteira Digital", false, "0", "NULL", "1"},
+                                            {"CARDSE", true, "0", "NULL", "1"},
+                                            {"Credito", false, "1", "5500 00** **** ****", "0"},
+                                            {"Debito", true, "0", "5500 00** **** ****", "0"}}) {
+        SCOPED_TRACE(c.descricao);
+        const std::string nsu = Nsu();
+        Chamar("GravarAcertoTEFAposConfirmarTransacaoNew",
+               {platform::rpc::TransferToJson(Transacao(venda, nsu, c.descricao, c.debito))});
+        const std::string onde = " FROM VRK.AcertoTEF WHERE NSU = '" + nsu + "'";
+        EXPECT_EQ(Um("SELECT TipoCartao" + onde), c.tipoCartao);
+        EXPECT_EQ(Um("SELECT NumeroCartao" + onde), c.cartao);
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.AcertoTEFPIX WHERE AcertoTEF_Id IN (SELECT Id" + onde + ")"), c.pix);
+    }
+
+    // The older writer: debit is plan 15, credit 14; the same report again reuses the
+    // transaction and adds a plan.
+    for (const bool debito : {true, false}) {
+        SCOPED_TRACE(debito);
+        const int32_t v = Venda();
+        const std::string nsu = Nsu();
+        for (int vez = 0; vez < 2; ++vez)
+            EXPECT_EQ(Chamar("GravarAcertoTEFAposConfirmarTransacao",
+                             {platform::rpc::TransferToJson(Transacao(v, nsu, "Cartao", debito)), v, "00001"}),
+                      json::value(true));
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.AcertoTEF WHERE NSU = '" + nsu + "'"), "1");
+        EXPECT_EQ(Um("SELECT GROUP_CONCAT(P.PlanoPagto_Id) FROM VRK.VendaPlanoAcerto VP JOIN VRK.PlanoAcerto P "
+                     "ON P.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = " + std::to_string(v)),
+                  debito ? "15,15" : "14,14");
+    }
+}
+
+// Refunds ask how the first sale of a substitution chain was paid: its first plan, or its
+// card items when it has no plan.
+TEST_F(AcertoTEFTest, CreditCardOfTheFirstSaleOfASubstitutionChain) {
+    struct Caso {
+        const char* nome;
+        int plano;                // 0: none
+        const char* operacao;     // card item of a payment; nullptr: none
+        bool esperado;
+    };
+    for (const Caso& c : std::vector<Caso>{{"plano crédito", 14, nullptr, true},
+                                            {"plano débito", 15, "Crédito", false},
+                                            {"item crédito", 0, "Crédito", true},
+                                            {"item débito", 0, "Débito", false}}) {
+        SCOPED_TRACE(c.nome);
+        const int32_t venda = Venda();
+        const std::string numero = std::to_string(++contador + 861000000 + (::getpid() % 20000) * 100);
+        const int32_t primeira = dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
+                                                                  {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+                                                                  {"Bilhete", V(PadZeros(numero, 10))},
+                                                                  {"TipoBilh", V("01")}, {"SitBilh", V("C")}});
+        dados->Inserir("VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(primeira)}});
+        int32_t atual = primeira;
+        for (int troca = 0; troca < 2; ++troca) {  // two substitutions down the chain
+            const std::string n2 = std::to_string(++contador + 861000000 + (::getpid() % 20000) * 100);
+            const int32_t nova = dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
+                                                                  {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+                                                                  {"Bilhete", V(PadZeros(n2, 10))},
+                                                                  {"TipoBilh", V("01")}, {"SitBilh", V("N")}});
+            dados->Inserir("PassagemVinculo",
+                           {{"Passagem_Id_Principal", V(atual)}, {"Passagem_Id_Vinculada", V(nova)}, {"Tipo", V(3)}});
+            atual = nova;
+        }
+        if (c.plano) {
+            const int32_t plano = dados->Inserir("PlanoAcerto", {{"PlanoPagto_Id", V(c.plano)}, {"Valor", V("10.00")}});
+            dados->Inserir("VendaPlanoAcerto", {{"Venda_Id", V(venda)}, {"PlanoAcerto_Id", V(plano)}});
+        }
+        if (c.operacao) {
+            const int32_t pg = dados->Inserir("VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Cartão")},
+                                                                 {"Valor", V("10.00")}});
+            dados->Inserir("VendaPagamentoItem", {{"VendaPagamento_Id", V(pg)}, {"Operacao", V(c.operacao)}});
+        }
+        EXPECT_EQ(Chamar("FormaDePagamentoPassagemVinculadaTEF", {atual}), json::value(c.esperado));
+    }
+}
+
+}  // namespace
+}  // namespace vendastest
