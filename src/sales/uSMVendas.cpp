@@ -85,6 +85,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishImpressao(t);
     PublishFechamento(t);
     PublishAcertoTEF(t);
+    PublishGravacao(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -40,6 +40,7 @@
 //                                              ticket types); tax texts in uTextosImpressao
 //   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
 //   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
+//   recording/uSMVendasGravacao.cpp            PublishGravacao   (sale recording of priced seats)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -84,6 +85,9 @@ class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TGerarCashback;
 class TAcertoTEFNew;
+namespace uCLPassagem {
+class TConfirmacaoParam;
+}
 namespace platform {
 class Connection;
 class DataSet;
@@ -133,6 +137,7 @@ public:
     static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -702,6 +707,24 @@ public:
     // "1234 56** **** ****": the first six digits kept, the rest hidden.
     static std::string MascararCartao(const std::string& Numero);
     // ---- end AcertoTEF ----
+    // ---- Gravacao ----
+    // The point of sale's recording of priced seats (recording/uSMVendasGravacao.cpp): every
+    // row's ticket with its satellites, the sale and its items, released seat locks and
+    // replaced reservations, all in one transaction; False with the reason in Msg, nothing
+    // written. _v2 is the older version of the same routine. On TCP the parameter object's
+    // Sessao and Usuario_Id must be the principal's.
+    bool ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
+                              int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
+    bool ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
+                              int32_t& pVenda_Id, int32_t& pPassagem_Id);
+    bool GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                   std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id, bool versao2);
+    // The confirmation of an existing ticket whose form is already used: installed by the
+    // module that owns it; until then such a row fails the recording.
+    static std::function<void(TSMVendas&, platform::DataSet&, const uCLPassagem::TConfirmacaoParam&, TMSGPA50&,
+                              std::string&, platform::Connection*)>
+        ConfirmarPassagemExistenteHook;
+    // ---- end Gravacao ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
