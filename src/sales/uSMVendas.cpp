@@ -82,6 +82,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishItens(t);
     PublishFidelidade(t);
     PublishCartoes(t);
+    PublishFast(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
