@@ -86,6 +86,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishFechamento(t);
     PublishAcertoTEF(t);
     PublishGravacao(t);
+    PublishFast(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

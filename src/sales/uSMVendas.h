@@ -41,6 +41,8 @@
 //   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
 //   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
 //   recording/uSMVendasGravacao.cpp            PublishGravacao   (sale recording of priced seats)
+//   recording/uSMVendasFast.cpp                PublishFast       (fast recording route, cash-
+//                                              payment fare reduction)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -138,6 +140,7 @@ public:
     static void PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishFast(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -725,6 +728,17 @@ public:
                               std::string&, platform::Connection*)>
         ConfirmarPassagemExistenteHook;
     // ---- end Gravacao ----
+    // ---- Fast ----
+    // The fast recording route: the priced ticket rows of an open sale recorded in one
+    // transaction on the write connection (new tickets with their satellite, item and side
+    // rows, existing tickets rewritten, then the child and companion links). Never raises:
+    // False with the reason in Msg and nothing written. On TCP Sessao must be the session's.
+    bool ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id, std::string& Msg,
+                               int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
+    // Lowers a ticket's fare by a percentage (rounded to the cent), with its complement and
+    // an "à vista" component; one level of the transaction guard. An unknown ticket: 0.
+    void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
+    // ---- end Fast ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

@@ -1,0 +1,303 @@
+// The fast recording route over TCP against the private database: the new ticket's record
+// and complement rules, the rewrite of an existing ticket, the free-pass links, a failure
+// in a later row leaving nothing of the call, the session's principal, and the cash-payment
+// fare reduction.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/DateTime.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Marshal.h"
+
+namespace vendastest {
+namespace {
+
+using platform::FieldType;
+using platform::Variant;
+
+constexpr const char* kEmpresa = "85001";
+
+// The columns of the route's packet a row without a trip needs, with their types.
+const std::vector<std::pair<const char*, FieldType>>& Colunas() {
+    static const std::vector<std::pair<const char*, FieldType>> c = {
+        {"Sentido", FieldType::String}, {"Poltrona", FieldType::Integer}, {"DataHoraViagem", FieldType::DateTime},
+        {"DataHoraSaida", FieldType::DateTime}, {"Empresa_Codigo", FieldType::String},
+        {"Bilhete_Empresa", FieldType::String}, {"Bilhete_Modelo", FieldType::String},
+        {"Bilhete_Serie", FieldType::String}, {"Bilhete_Numero", FieldType::String},
+        {"TipoBilhete", FieldType::String}, {"Semaforo_Id", FieldType::Integer},
+        {"PodeSobreporReserva", FieldType::Boolean}, {"Linha_Codigo", FieldType::String},
+        {"Origem_Codigo", FieldType::String}, {"Destino_Codigo", FieldType::String},
+        {"Embarque_Codigo", FieldType::String}, {"Desembarque_Codigo", FieldType::String},
+        {"Categoria_Codigo", FieldType::String}, {"Viagem_Id", FieldType::Integer},
+        {"Conexao_Id", FieldType::Integer}, {"TarifaGravar", FieldType::Currency},
+        {"TarifaTela", FieldType::Currency}, {"TarifaReal", FieldType::Currency},
+        {"TarifaPromocional", FieldType::Currency}, {"TarifaTipo", FieldType::String},
+        {"Total", FieldType::Currency}, {"Desconto_Id", FieldType::Integer},
+        {"DescontoValor", FieldType::Currency}, {"DescontoPercentagem", FieldType::Currency},
+        {"DescontoMsgPassagem", FieldType::String}, {"DescontoBeneficio", FieldType::Currency},
+        {"Seguro", FieldType::Currency}, {"TaxaEmbarque", FieldType::Currency}, {"Pedagio", FieldType::Currency},
+        {"MelhorIdade", FieldType::Boolean}, {"Tipo", FieldType::String},
+        {"VoucherConfigurado", FieldType::Boolean}, {"MotivoViagem", FieldType::String},
+        {"Contrato_ItinerarioID", FieldType::String}, {"VendaEmAberto", FieldType::Boolean},
+        {"Passageiro_Nome", FieldType::String}, {"Passageiro_OrgaoExp", FieldType::String},
+        {"Passageiro_RG", FieldType::String}, {"Passageiro_Telefone", FieldType::String},
+        {"Pessoa_Id", FieldType::Integer}, {"Passageiro_Id", FieldType::Integer}, {"IDAmigo", FieldType::String},
+        {"DescontoRecurso", FieldType::Currency}, {"DescontoEfetivo", FieldType::Currency},
+        {"DescontoAutorizado", FieldType::Currency}, {"DescontoLimite", FieldType::Currency},
+        {"DescontoCupomDescontoValor", FieldType::Currency}, {"CupomDesconto", FieldType::String},
+        {"DescontoLiquido", FieldType::Currency}, {"Precificacao_Id", FieldType::Integer},
+        {"TarifaPraticada", FieldType::Currency}, {"eOperacaoSimultanea", FieldType::Boolean},
+        {"OperacaoSimultanea_TipoBilhete", FieldType::String}, {"VendaCasada", FieldType::Boolean},
+        {"VendaCasada_Empresa", FieldType::String}, {"VendaCasada_Modelo", FieldType::String},
+        {"VendaCasada_Serie", FieldType::String}, {"VendaCasada_Bilhete", FieldType::String},
+        {"PasseLivre_Id", FieldType::Integer}, {"PasseLivre_Acompanhante", FieldType::Boolean},
+        {"SeguroViagem", FieldType::Currency}};
+    return c;
+}
+
+using Linha = std::map<std::string, Variant>;
+
+// A BP-e ticket row on no trip: no seat, schedule or form-stock checks; a row's own values
+// replace these.
+Linha LinhaBase(const std::string& numero) {
+    return {{"Sentido", Variant("Ida")},
+            {"Poltrona", Variant(int64_t(0))},
+            {"Empresa_Codigo", Variant(kEmpresa)},
+            {"Bilhete_Empresa", Variant(kEmpresa)},
+            {"Bilhete_Modelo", Variant("BPE")},
+            {"Bilhete_Serie", Variant("1")},
+            {"Bilhete_Numero", Variant(numero)},
+            {"TipoBilhete", Variant("01")},
+            {"Linha_Codigo", Variant("1000")},
+            {"Origem_Codigo", Variant("0001")},
+            {"Destino_Codigo", Variant("0001")},
+            {"Embarque_Codigo", Variant("0001")},
+            {"Desembarque_Codigo", Variant("0001")},
+            {"Categoria_Codigo", Variant("01")},
+            {"TarifaGravar", Variant(platform::Currency::FromPlainString("100.00"))},
+            {"TarifaReal", Variant(platform::Currency::FromPlainString("100.00"))},
+            {"TarifaPromocional", Variant(platform::Currency::FromPlainString("100.00"))},
+            {"Total", Variant(platform::Currency::FromPlainString("100.00"))},
+            {"Passageiro_Nome", Variant("Passageiro rápido")},
+            {"MotivoViagem", Variant("")}};
+}
+
+json::value Pacote(const std::vector<Linha>& linhas) {
+    std::vector<platform::PacketField> campos;
+    for (const auto& [n, t] : Colunas()) {
+        platform::PacketField f;
+        f.Name = n;
+        f.Type = t;
+        f.Size = t == FieldType::String ? 60 : 0;
+        campos.push_back(f);
+    }
+    auto p = std::make_shared<platform::DataPacket>(std::move(campos));
+    for (const Linha& l : linhas) {
+        std::vector<Variant> v;
+        for (const auto& [n, t] : Colunas()) {
+            auto i = l.find(n);
+            v.push_back(i == l.end() ? Variant::Null() : i->second);
+        }
+        p->AppendRow(v);
+    }
+    return platform::rpc::PacketToJson(p);
+}
+
+class FastTest : public VendasTest {
+protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        sessao.Usuario_Id = 3002;
+        sessao.Seccionamento_Id = 1;
+        sessao.Seccionamento_Codigo = "0001";
+        sessao.Seccionamento_Nome = "Agência Central";
+        sessao.Funcionario_CodigoSAT = "0007";
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+        Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001");
+        Limpeza.push_back("DELETE V FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 P ON P.Id = V.Passagem_Id_Principal "
+                          "WHERE P.Codigo = '85001'");
+        Limpeza.push_back("DELETE C FROM DaROD.MSGPA50Complemento C JOIN DaROD.MSGPA50 P ON P.Id = C.MSGPA50_Id "
+                          "WHERE P.Codigo = '85001'");
+        Limpeza.push_back("DELETE C FROM VRK.MSGPA50Componente C JOIN DaROD.MSGPA50 P ON P.Id = C.MSGPA50_Id "
+                          "WHERE P.Codigo = '85001'");
+        Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85001'");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85001'");
+    }
+
+    struct Resposta {
+        bool ok = false;
+        std::string msg;
+        int64_t venda = -1, passagem = -1;
+    };
+    Resposta Fast(const std::vector<Linha>& linhas, int32_t passagemAntes = -1, const TSessao* s = nullptr) {
+        auto r = ChamarTudo("ConfirmarPassagemFast", {Pacote(linhas), platform::rpc::TransferToJson(s ? *s : sessao),
+                                                      85001, "", -1, passagemAntes, false});
+        Resposta a;
+        a.ok = r.Result.as_bool();
+        a.msg = std::string(r.Out.at(0).as_string());
+        a.venda = r.Out.at(1).to_number<int64_t>();
+        a.passagem = r.Out.at(2).to_number<int64_t>();
+        return a;
+    }
+    std::string Valor(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        if (q.Eof()) return "";
+        return q.Fields(0).IsNull() ? "NULL" : q.Fields(0).AsString();
+    }
+    // A money column as text with two decimals ("" when no row).
+    std::string Dinheiro(const std::string& coluna, const std::string& resto) {
+        return Valor("SELECT CONCAT(CAST(IFNULL(" + coluna + ", 0) AS DECIMAL(12,2))) " + resto);
+    }
+    std::string Id(const std::string& numero) {
+        return Valor("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '85001' AND Bilhete = '" +
+                     std::string(10 - numero.size(), '0') + numero + "'");
+    }
+
+    TSessao sessao;
+};
+
+// The record's kind and the complement's benefit rules, one row each, in one call.
+TEST_F(FastTest, NewTicketRecordAndComplementRules) {
+    struct Caso {
+        const char* numero;
+        Linha extra;
+        const char* tipo;         // MSGPA50.Tipo
+        const char* tarifaReal;   // complement
+        const char* promocional;
+        const char* mensagem;
+        const char* percentual;
+    };
+    using C = platform::Currency;
+    const std::vector<Caso> casos = {
+        // Partial benefit at 100.00: twice the fare as the real fare, half off.
+        {"1", {{"TipoBilhete", Variant("11")}}, "", "200.00", "100.00", "Parcial", "50.00"},
+        {"2", {{"TipoBilhete", Variant("11")}, {"MelhorIdade", Variant(true)}}, "5", "200.00", "100.00",
+         "Melhor idade", "40.00"},
+        // Gratuity at fare 0: the row's real fare is the discount.
+        {"3",
+         {{"TipoBilhete", Variant("05")}, {"TarifaGravar", Variant(C())}, {"TarifaReal", Variant(C::FromPlainString("80"))}},
+         "", "80.00", "80.00", "Gratuidade", "100.00"},
+        // Normal fare with promotional equal to real: no discount though the row sends one.
+        {"4",
+         {{"Tipo", Variant("6")}, {"DescontoValor", Variant(C::FromPlainString("9"))},
+          {"DescontoMsgPassagem", Variant("Promo")}},
+         "", "100.00", "100.00", "", "0.00"},
+        {"5", {{"Tipo", Variant("3")}, {"VoucherConfigurado", Variant(true)}}, "8", "100.00", "100.00", "",
+         "0.00"},
+    };
+    std::vector<Linha> linhas;
+    for (const Caso& c : casos) {
+        Linha l = LinhaBase(c.numero);
+        for (const auto& [k, v] : c.extra) l[k] = v;
+        linhas.push_back(l);
+    }
+    Resposta r = Fast(linhas);
+    ASSERT_TRUE(r.ok) << r.msg;
+    EXPECT_EQ(r.venda, 0);
+    EXPECT_EQ(std::to_string(r.passagem), Id("5"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        const std::string id = Id(c.numero);
+        ASSERT_NE(id, "");
+        EXPECT_EQ(Valor("SELECT IFNULL(Tipo, '') FROM DaROD.MSGPA50 WHERE Id = " + id), c.tipo);
+        const std::string k = "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id;
+        EXPECT_EQ(Dinheiro("TarifaReal", k), c.tarifaReal);
+        EXPECT_EQ(Dinheiro("TarifaPromocional", k), c.promocional);
+        EXPECT_EQ(Valor("SELECT IFNULL(DescontoMsgPassagem, '') FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id),
+                  c.mensagem);
+        EXPECT_EQ(Dinheiro("DescontoPercentagem", k), c.percentual);
+        // A BP-e form is an item of the sale.
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+    }
+}
+
+// An existing form is rewritten with the row's unrounded fare, gets no item, and leaves
+// the caller's ticket id alone.
+TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
+    ASSERT_TRUE(Fast({LinhaBase("10")}).ok);
+    const std::string id = Id("10");
+    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+    Linha l = LinhaBase("10");
+    l["TarifaGravar"] = Variant(platform::Currency::FromPlainString("77.125"));
+    l["Passageiro_Nome"] = Variant("Outro nome");
+    Resposta r = Fast({l}, 4242);
+    ASSERT_TRUE(r.ok) << r.msg;
+    // An out value: only a new ticket assigns it.
+    EXPECT_EQ(r.passagem, 0);
+    EXPECT_EQ(Id("10"), id);
+    // Written as sent: the column's own rounding takes the half up, where a new ticket's
+    // fare is rounded to the even cent first (77.12).
+    EXPECT_EQ(Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id), "77.13");
+    EXPECT_EQ(Valor("SELECT NomePass FROM DaROD.MSGPA50 WHERE Id = " + id), "Outro nome");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id), "1");
+}
+
+// A holder and a companion of a free pass are linked (type 12); a later row that fails
+// takes the whole call with it, links and earlier tickets included.
+TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
+    Linha titular = LinhaBase("20"), acompanhante = LinhaBase("21");
+    for (Linha* l : {&titular, &acompanhante}) {
+        (*l)["TipoBilhete"] = Variant("05");
+        (*l)["TarifaGravar"] = Variant(platform::Currency());
+        (*l)["PasseLivre_Id"] = Variant(int64_t(85001));
+    }
+    titular["PasseLivre_Acompanhante"] = Variant(false);
+    acompanhante["PasseLivre_Acompanhante"] = Variant(true);
+
+    // A paired sale whose outbound ticket does not exist: refused, not guessed.
+    Linha casada = LinhaBase("22");
+    casada["VendaCasada"] = Variant(true);
+    casada["VendaCasada_Empresa"] = Variant(kEmpresa);
+    casada["VendaCasada_Modelo"] = Variant("BPE");
+    casada["VendaCasada_Serie"] = Variant("1");
+    casada["VendaCasada_Bilhete"] = Variant("99");
+    Resposta falha = Fast({titular, acompanhante, casada});
+    EXPECT_FALSE(falha.ok);
+    EXPECT_NE(falha.msg.find("venda casada não encontrada"), std::string::npos) << falha.msg;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85001'"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "0");
+
+    Resposta r = Fast({titular, acompanhante});
+    ASSERT_TRUE(r.ok) << r.msg;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "2");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 12 AND Passagem_Id_Principal = " +
+                    Id("20") + " AND Passagem_Id_Vinculada = " + Id("21")),
+              "1");
+}
+
+// Another operator's session records nothing; the client is told why.
+TEST_F(FastTest, ForeignSessionRecordsNothing) {
+    TSessao alheia = sessao;
+    alheia.Usuario_Id = 3001;
+    Resposta r = Fast({LinhaBase("30")}, -1, &alheia);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.msg, "");
+    EXPECT_EQ(Id("30"), "");
+}
+
+// 5 % off 100.00: fare 95.00, the complement's discount grows by 5.00 and a 5.00/5
+// component is added; an unknown ticket subtracts nothing.
+TEST_F(FastTest, CashPaymentReduction) {
+    ASSERT_TRUE(Fast({LinhaBase("40")}).ok);
+    const std::string id = Id("40");
+    Chamar("ReduzirTarifaPassagem", {std::stoi(id), 5.0});
+    const std::string k = "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id;
+    EXPECT_EQ(Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id), "95.00");
+    EXPECT_EQ(Dinheiro("DescontoValor", k), "5.00");
+    EXPECT_EQ(Dinheiro("ValorTotalPago", k), "95.00");
+    EXPECT_EQ(Dinheiro("DescontoPercentagem", k), "5.00");
+    EXPECT_EQ(Valor("SELECT CONCAT(CAST(Valor AS DECIMAL(12,2)), '/', CAST(Referencia AS DECIMAL(12,2))) "
+                    "FROM VRK.MSGPA50Componente WHERE MSGPA50_Id = " + id + " AND Tipo = 'Desconto à vista'"),
+              "5.00/5.00");
+    EXPECT_NO_THROW(Chamar("ReduzirTarifaPassagem", {0, 5.0}));
+}
+
+}  // namespace
+}  // namespace vendastest
