@@ -600,19 +600,25 @@ TEST_F(ConfirmacaoTest, NumberedFormTakesTheSecondNumber) {
     EXPECT_EQ(Texto(linhas[0].at("Bilhete_Modelo")), "BPE0001SP");
 }
 
-// The sale docs/operations.md shows, sent as it is written, confirms seat 5 on the demo
-// data: the document cannot drift from what the server answers.
-TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
+// The JSON of the PDV sale docs/operations.md shows (null when the section is gone).
+json::value VendaDocumentada() {
     std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
     std::stringstream texto;
     texto << in.rdbuf();
     const std::string doc = texto.str();
     const size_t secao = doc.find("## Seat confirmation");
-    ASSERT_NE(secao, std::string::npos);
+    if (secao == std::string::npos) return nullptr;
     const size_t inicio = doc.find("```json\n", secao);
-    ASSERT_NE(inicio, std::string::npos);
+    if (inicio == std::string::npos) return nullptr;
     const size_t fim = doc.find("```", inicio + 8);
-    const json::value venda = json::parse(doc.substr(inicio + 8, fim - inicio - 8));
+    return json::parse(doc.substr(inicio + 8, fim - inicio - 8));
+}
+
+// The sale docs/operations.md shows, sent as it is written, confirms seat 5 on the demo
+// data: the document cannot drift from what the server answers.
+TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
+    const json::value venda = VendaDocumentada();
+    ASSERT_TRUE(venda.is_object());
     const auto rep = Pdv.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV", {venda, Pacote(PacotePassagem({}, false))});
     EXPECT_EQ(rep.Out.at(0), venda);  // the caller's JSON comes back as it was
     const auto linhas = Linhas(rep.Out.at(1));
@@ -621,6 +627,58 @@ TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
     EXPECT_EQ(Texto(linhas[0].at("Bilhete_Numero")), "1000");
     EXPECT_DOUBLE_EQ(Valor(linhas[0].at("TarifaTela")), 30);
     EXPECT_EQ(Texto(linhas[0].at("Destino_Nome")), "0120 - Agência Pouso Alegre");
+}
+
+// The web platform sends the PDV sale over REST as a point of sale sends it over TCP:
+// the same answer (the REST caller gets the result alone) or the same refusal, and
+// neither leaves a ticket or a seat lock on the demo trip's seat 5.
+TEST_F(ConfirmacaoTest, PdvOverRestAnswersAsOverTcp) {
+    const json::value venda = VendaDocumentada();
+    ASSERT_TRUE(venda.is_object());
+    auto estado = [&] {
+        platform::Query q(db.get());
+        q.Open("SELECT CONCAT((SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Viagem_Id = 5001 AND Poltrona IN ('5', '05')), "
+               "'/', (SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida = '2036-07-01' AND "
+               "Poltrona = 5))");
+        return q.Fields(0).AsString();
+    };
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    struct Caso {
+        const char* nome;
+        bool obrigatorios;  // the client's packet requires Passageiro_Nome
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"venda documentada", false, ""},
+        {"nome exigido", true, "Field 'Passageiro_Nome' must have a value"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const json::value pacote = Pacote(PacotePassagem({}, c.obrigatorios));
+        const std::string antes = estado();
+        json::value tcp;
+        std::string erroTcp;
+        try {
+            tcp = Pdv.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV", {venda, pacote}).Result;
+        } catch (const velumar::test::RpcError& e) {
+            erroTcp = e.Message;
+        }
+        EXPECT_EQ(erroTcp, c.erro);
+        const auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(),
+                                               "/datasnap/rest/TSMVendas/ConfirmarMarcacaoPoltronaPDV",
+                                               json::serialize(json::array{venda, pacote}),
+                                               velumar::test::BasicAuth(web.Usuario, web.Senha));
+        const json::value corpo = json::parse(r.Corpo);
+        if (c.erro.empty()) {
+            ASSERT_EQ(r.Status, 200) << r.Corpo;
+            EXPECT_EQ(corpo, json::value(true));
+            EXPECT_EQ(corpo, tcp);
+        } else {
+            EXPECT_NE(r.Status, 200);
+            EXPECT_EQ(std::string(corpo.at("error").as_string()), c.erro) << r.Corpo;
+        }
+        EXPECT_EQ(estado(), antes);
+    }
 }
 
 // A connection from A to C whose leg A to B carries a "Líquida" connection discount of

@@ -275,16 +275,23 @@ std::string BasicAuth(const std::string& usuario, const std::string& senha) {
     return "Basic " + out;
 }
 
-RespostaHttp HttpGetSemTrava(const std::string& endereco, uint16_t porta, const std::string& alvo,
-                             const std::string& autorizacao) {
+namespace {
+
+RespostaHttp Pedido(boost::beast::http::verb verbo, const std::string& endereco, uint16_t porta,
+                    const std::string& alvo, const std::string& corpo, const std::string& autorizacao) {
     namespace beast = boost::beast;
     namespace http = beast::http;
     boost::asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(endereco), porta));
-    http::request<http::string_body> req{http::verb::get, alvo, 11};
+    http::request<http::string_body> req{verbo, alvo, 11};
     req.set(http::field::host, endereco);
     if (!autorizacao.empty()) req.set(http::field::authorization, autorizacao);
+    if (verbo == http::verb::post) {
+        req.set(http::field::content_type, "application/json");
+        req.body() = corpo;
+        req.prepare_payload();
+    }
     http::write(stream, req);
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
@@ -298,11 +305,25 @@ RespostaHttp HttpGetSemTrava(const std::string& endereco, uint16_t porta, const 
     return r;
 }
 
+}  // namespace
+
+RespostaHttp HttpGetSemTrava(const std::string& endereco, uint16_t porta, const std::string& alvo,
+                             const std::string& autorizacao) {
+    return Pedido(boost::beast::http::verb::get, endereco, porta, alvo, {}, autorizacao);
+}
+
 RespostaHttp HttpGetEm(const std::string& endereco, uint16_t porta, const std::string& alvo,
                        const std::string& autorizacao) {
     std::optional<TravaParametrosWeb> trava;
     if (!autorizacao.empty()) trava.emplace();
     return HttpGetSemTrava(endereco, porta, alvo, autorizacao);
+}
+
+RespostaHttp HttpPostEm(const std::string& endereco, uint16_t porta, const std::string& alvo,
+                        const std::string& corpo, const std::string& autorizacao) {
+    std::optional<TravaParametrosWeb> trava;
+    if (!autorizacao.empty()) trava.emplace();
+    return Pedido(boost::beast::http::verb::post, endereco, porta, alvo, corpo, autorizacao);
 }
 
 }  // namespace velumar::test

@@ -5,7 +5,7 @@
 // of the database server for settings several test processes read, guards that put
 // changed parameters and INI keys back even when an assertion fails, one clean-up list
 // run in one order, the web caller's credentials, Basic authorization and one-shot HTTP
-// GETs, and the fixture of a module's end-to-end tests. Each test folder keeps only what
+// GETs and POSTs, and the fixture of a module's end-to-end tests. Each test folder keeps only what
 // is its own (modules of the tests, fixtures, builders of rows). The Beast code lives in HostTestServer.cpp, so a test file that
 // includes this header does not compile it again.
 #pragma once
@@ -224,6 +224,15 @@ RespostaHttp HttpGetEm(const std::string& endereco, uint16_t porta, const std::s
                        const std::string& autorizacao);
 inline RespostaHttp HttpGet(uint16_t porta, const std::string& alvo, const std::string& autorizacao) {
     return HttpGetEm("127.0.0.1", porta, alvo, autorizacao);
+}
+
+// One POST of `corpo` (a JSON text) on a fresh connection; with credentials it holds the
+// web-parameter lock, as HttpGet does.
+RespostaHttp HttpPostEm(const std::string& endereco, uint16_t porta, const std::string& alvo,
+                        const std::string& corpo, const std::string& autorizacao);
+inline RespostaHttp HttpPost(uint16_t porta, const std::string& alvo, const std::string& corpo,
+                             const std::string& autorizacao) {
+    return HttpPostEm("127.0.0.1", porta, alvo, corpo, autorizacao);
 }
 
 // ---- The fixture of a module's end-to-end tests ----

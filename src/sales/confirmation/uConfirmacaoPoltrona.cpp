@@ -30,6 +30,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uPacotePassagem.h"
 #include "sales/uSMVendas.h"
+#include "schedules/uSMHorarios.h"
 
 namespace {
 
@@ -114,17 +115,6 @@ std::string UFSeccionamento(const std::string& codigo) {
     q.ParamByName("Codigo").SetAsString(codigo);
     q.Open();
     return q.Eof() ? std::string() : q.FieldByName("Sigla").AsString();
-}
-
-// The trip of the connection that carries the connection discount: its first leg marked
-// to issue it; 0 when none.
-int32_t ViagemDescontoConexao(int32_t Conexao_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT Viagem_Id FROM HorarioConexaoTrecho WHERE HorarioConexao_Id = :Conexao_Id AND EmitirDescto "
-             "ORDER BY Id LIMIT 1");
-    q.ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
-    q.Open();
-    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
 std::string Alinhado(const std::string& texto, size_t largura) {
@@ -247,7 +237,9 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
     }
 
     if (E.Conexao_Id > 0) {
-        L = ViagemDescontoConexao(E.Conexao_Id);
+        // The trip of the leg that carries the connection discount (0 when none), as the
+        // schedule module answers it to the point of sale.
+        L = vendas.SMHorario()->VerificaHorarioConexaoDesconto(E.Conexao_Id);
         if (!habilitaConexao) {
             TKaDescontoRegra efetivo;
             if (M.Forma == TForma::TarifaFixa) {
