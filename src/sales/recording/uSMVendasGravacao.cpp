@@ -159,7 +159,7 @@ std::string OperacaoHistorico(const TConfirmacaoParam& p, bool v2) {
 }
 
 // The ticket-type code of a confirmed promotional sale ticket; "" when none.
-std::string TipoBilheteAcaoPromocional(platform::Connection* c, int32_t vendaBilhete) {
+std::string TipoBilheteDaAcaoPromocional(platform::Connection* c, int32_t vendaBilhete) {
     if (vendaBilhete == 0) return "";
     platform::Query q(c);
     q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete "
@@ -420,7 +420,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 m.TipoBilh = TipoBilheteAtendimento(
                     p, forcar, m.TipoBilh,
                     (!versao.v2 && p.TipoAtendimento == ctAcaoPromocional)
-                        ? TipoBilheteAcaoPromocional(c, p.AcaoPromocional_VendaBilhete_Id)
+                        ? TipoBilheteDaAcaoPromocional(c, p.AcaoPromocional_VendaBilhete_Id)
                         : std::string(),
                     versao.v2);
                 if (p.TipoConfirmacao == uCLPassagem::ctVenda &&
