@@ -3,6 +3,7 @@
 // in a later row leaving nothing of the call, the session's principal, and the cash-payment
 // fare reduction.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,11 @@ json::value Pacote(const std::vector<Linha>& linhas) {
 
 class FastTest : public VendasTest {
 protected:
+    // Every case writes and cleans up the same fixed company, sale and pass ids, so cases of
+    // parallel test processes take turns until their clean-up is done.
+    std::unique_ptr<TravaBanco> travaFast;
     void SetUp() override {
+        travaFast = std::make_unique<TravaBanco>("velumar_fast_85001");
         VendasTest::SetUp();
         sessao.Usuario_Id = 3002;
         sessao.Seccionamento_Id = 1;
@@ -127,6 +132,10 @@ protected:
                           "WHERE P.Codigo = '85001'");
         Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85001'");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85001'");
+    }
+    void TearDown() override {
+        VendasTest::TearDown();
+        travaFast.reset();
     }
 
     struct Resposta {
