@@ -60,17 +60,6 @@ ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS Sistema VARCHAR(10) NULL;
 -- The agency's key for outside APIs.
 ALTER TABLE VRK.Seccionamento ADD COLUMN IF NOT EXISTS ApiKey VARCHAR(100) NULL;
 
--- The items of a sale, one table per kind of ticket: pre-printed forms, fiscal printer,
--- BP-e (and vouchers), partner sales.
-CREATE TABLE IF NOT EXISTS VRK.VendaItem (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Venda_Id INT NOT NULL,
-  ProdutoIndividual_Id INT NULL,
-  MSGPA50_Id INT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_VendaItem_Venda (Venda_Id),
-  KEY IX_VendaItem_Passagem (MSGPA50_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 ALTER TABLE VRK.VendaItem ADD COLUMN IF NOT EXISTS ProdutoIndividual_Id INT NULL;
 ALTER TABLE VRK.VendaItem ADD COLUMN IF NOT EXISTS MSGPA50_Id INT NULL;
 
@@ -86,32 +75,6 @@ ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS ChaveAcesso VARCHAR(44) NU
 ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS Protocolo VARCHAR(20) NULL;
 ALTER TABLE VRK.VendaItemBPe ADD COLUMN IF NOT EXISTS DataHoraContingencia DATETIME NULL;
 
-CREATE TABLE IF NOT EXISTS VRK.VendaItemECF (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Venda_Id INT NOT NULL,
-  MSGPA50_Id INT NOT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_VendaItemECF_Venda (Venda_Id),
-  KEY IX_VendaItemECF_Passagem (MSGPA50_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS VRK.VendaItemTerceiro (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Venda_Id INT NOT NULL,
-  MSGPA50_Id INT NOT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_VendaItemTerceiro_Venda (Venda_Id),
-  KEY IX_VendaItemTerceiro_Passagem (MSGPA50_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS VRK.VendaPagamento (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Venda_Id INT NOT NULL,
-  Tipo VARCHAR(30) NULL,
-  Valor DECIMAL(12,2) NULL,
-  PRIMARY KEY (Id),
-  KEY IX_VendaPagamento_Venda (Venda_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 ALTER TABLE VRK.VendaPagamento ADD COLUMN IF NOT EXISTS CarteiraDigitalItem_Id INT NULL;
 
 -- A sale's settlement plans; a plan paid by card has a TEF settlement.
@@ -135,36 +98,6 @@ CREATE TABLE IF NOT EXISTS VRK.AcertoTEF (
   Id INT NOT NULL AUTO_INCREMENT,
   Descricao VARCHAR(60) NULL,
   PRIMARY KEY (Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
--- Digital wallet items; a cashback credit names the ticket it came from.
-CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItem (
-  Id INT NOT NULL AUTO_INCREMENT,
-  CarteiraDigital_Id INT NOT NULL,
-  Usuario_Id INT NULL,
-  Seccionamento_Id INT NULL,
-  Referencia_Id INT NULL,
-  Tipo VARCHAR(30) NULL,
-  Valor DECIMAL(12,4) NULL,
-  Utilizado VARCHAR(15) NULL,
-  DataHoraRegistro DATETIME NULL,
-  DataValidade DATETIME NULL,
-  Observacao VARCHAR(255) NULL,
-  Estornado TINYINT(1) NOT NULL DEFAULT 0,
-  PRIMARY KEY (Id),
-  KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemCashback (
-  Id INT NOT NULL AUTO_INCREMENT,
-  CarteiraDigitalItem_Id INT NOT NULL,
-  Cashback_Id INT NULL,
-  Passagem_Id INT NULL,
-  Percentual DECIMAL(10,4) NULL,
-  Ativo TINYINT(1) NOT NULL DEFAULT 0,
-  Sistema VARCHAR(10) NULL,
-  DataHoraRegistro DATETIME NULL,
-  PRIMARY KEY (Id),
-  KEY IX_CarteiraDigitalItemCashback_Item (CarteiraDigitalItem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Courtesy authorisations of tickets and their kinds.
@@ -239,15 +172,6 @@ CREATE TABLE IF NOT EXISTS VRK.DAVPassagem (
   KEY IX_DAVPassagem_Passagem (Passagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Components of a ticket (in the connection's default schema).
-CREATE TABLE IF NOT EXISTS VRK.MSGPA50Componente (
-  Id INT NOT NULL AUTO_INCREMENT,
-  MSGPA50_Id INT NOT NULL,
-  Tipo VARCHAR(30) NOT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_MSGPA50Componente_Passagem (MSGPA50_Id, Tipo)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
 -- Instalment exceptions of an agency and the sales that used them.
 CREATE TABLE IF NOT EXISTS VRK.VendaParcelamentoExcecao (
   Id INT NOT NULL AUTO_INCREMENT,
@@ -318,11 +242,3 @@ CREATE TABLE IF NOT EXISTS VRK.ConfigEmitirBPe (
 ALTER TABLE VRK.CupomDesconto ADD COLUMN IF NOT EXISTS Passagem_Id INT NULL;
 ALTER TABLE VRK.CupomDescontoItem ADD COLUMN IF NOT EXISTS Valor DECIMAL(12,2) NULL;
 
--- The toll folded into a ticket's fare.
-CREATE TABLE IF NOT EXISTS DaROD.MSGPA50PedagioIntegrado (
-  Id INT NOT NULL AUTO_INCREMENT,
-  MSGPA50_Id INT NOT NULL,
-  Valor DECIMAL(12,4) NULL,
-  PRIMARY KEY (Id),
-  KEY IX_MSGPA50PedagioIntegrado_Passagem (MSGPA50_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

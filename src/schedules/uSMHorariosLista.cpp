@@ -889,7 +889,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             CashBack(p, h, mem.Parametro("HabilitaCashback"));
             Classe(p, mem, dataViagem, h.Linha->Id, r.Origem, r.Destino);
 
-            // Asked at most once per entry, and only where the Part asks it.
+            // Asked at most once per entry, and only when a row needs the answer.
             std::optional<bool> restrita;
             auto viagemRestrita = [&]() {
                 if (!restrita) {

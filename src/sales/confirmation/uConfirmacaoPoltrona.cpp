@@ -39,7 +39,7 @@ using platform::Variant;
 
 enum class TFamilia { Pacote, Objeto };
 enum class TForma { TarifaFixa, Pipeline };
-// Which Part of the connection-leg step: the marked-seat one, the confirmed-seat one, or
+// Which form of the connection-leg step: the marked-seat one, the confirmed-seat one, or
 // the first pipeline version of the latter (it keeps the fare to record).
 enum class TPassoConexao { Marcada, Confirmada, ConfirmadaPrimeira };
 
