@@ -20,3 +20,19 @@ BEGIN
 END //
 
 DELIMITER ;
+
+DELIMITER //
+
+-- The regulator's prefix of a line for a category at a sale's date and time: the first
+-- registered prefix of the line (its regulator's one when filled). NULL for an unknown
+-- line. The category and the date do not change the answer in this installation.
+CREATE OR REPLACE FUNCTION VRK.Func_LinhaPrefixoANTT(pLinha VARCHAR(10), pCategoria VARCHAR(10), pDataHora DATETIME)
+RETURNS VARCHAR(15)
+READS SQL DATA
+BEGIN
+  RETURN (SELECT COALESCE(NULLIF(pl.PrefixoANTT, ''), pl.Prefixo)
+            FROM VRK.PrefixoLinha pl JOIN VRK.Linha l ON l.Id = pl.Linha_Id
+           WHERE l.Codigo = pLinha ORDER BY pl.Id LIMIT 1);
+END //
+
+DELIMITER ;

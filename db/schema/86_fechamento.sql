@@ -161,3 +161,99 @@ CREATE TABLE IF NOT EXISTS VRK.ALPCartaoPOS (
 ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS CartaoNumero VARCHAR(30) NULL;
 ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS Operadora VARCHAR(60) NULL;
 ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS DataHoraRegistro DATETIME NULL;
+
+-- Reservations: the ALP itinerary a reserved seat belongs to, and the look-up of an
+-- operator's highest manual reservation number.
+ALTER TABLE VRK.AlpPassagemReserva ADD COLUMN IF NOT EXISTS AlpPassagem_Id INT NULL;
+ALTER TABLE DaROD.MSGPA50 ADD INDEX IF NOT EXISTS IX_MSGPA50_ReservaOperador (Codigo, Modelo, Serie, Operador);
+
+-- Fiscal printers (ECF) of an agency, the fiscal counters of a ticket printed on one, and
+-- the address its receipt heads with.
+CREATE TABLE IF NOT EXISTS VRK.ECF (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ECF_Seccionamento (Seccionamento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.ECFItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ECF_Id INT NOT NULL,
+  Serial VARCHAR(20) NULL,
+  PDV INT NULL,
+  Pessoa_Id_Empresa INT NULL,
+  Sequencia INT NULL,
+  SerieBilhete VARCHAR(5) NULL,
+  PortaSerial VARCHAR(20) NULL,
+  NumeroBilhete INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ECFItem_ECF (ECF_Id),
+  KEY IX_ECFItem_Serial (Serial, PDV)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS NumeroOrdemUsuarioECF VARCHAR(10) NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS Aliquota DECIMAL(5,2) NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS NF INT NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS DataImpressao DATETIME NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS COOVinculado INT NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS CCFVinculado INT NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS COOCancelado INT NULL;
+ALTER TABLE VRK.VendaItemECF ADD COLUMN IF NOT EXISTS CCFCancelado INT NULL;
+ALTER TABLE VRK.Seccionamento ADD COLUMN IF NOT EXISTS Endereco VARCHAR(100) NULL;
+
+-- A sale paid through a payment link.
+CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoLink (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaPagamentoLink_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Contract sales: one requisition per contract use, the requisitioned fare of each ticket,
+-- the requisition of an ALP itinerary and the alternative boarding place of a ticket.
+CREATE TABLE IF NOT EXISTS VRK.Requisicao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id_Agencia INT NULL,
+  Pessoa_Id_Agente INT NULL,
+  Contrato_Id INT NULL,
+  NumeroManual VARCHAR(20) NULL,
+  DataEmissao DATE NULL,
+  Situacao VARCHAR(20) NULL,
+  Confirmada TINYINT(1) NULL,
+  QtdMaxPassagem INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_Requisicao_Contrato (Contrato_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.AlpRequisicao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  AlpPassagem_Id INT NULL,
+  Requisicao_Id INT NULL,
+  RequisitadaItinerario_Id INT NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.PassagemTemp (
+  Id INT NOT NULL AUTO_INCREMENT,
+  A50cEmpresa VARCHAR(10) NULL,
+  A50cModelo VARCHAR(10) NULL,
+  A50cSerie VARCHAR(5) NULL,
+  A50cBilhete VARCHAR(10) NULL,
+  Requisicao_Id INT NULL,
+  Contrato_Id INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_PassagemTemp_Bilhete (A50cEmpresa, A50cModelo, A50cSerie, A50cBilhete)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS PassagemRequisitadaItinerario_Id INT NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50Codigo VARCHAR(5) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodOrig VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodDes VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodEmb VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodDesemb VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodLin VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50cCodAgExt VARCHAR(10) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS A50nTarifa DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS Seguro DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS Adicionais DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS TaxaEmbarque DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS ValorDesconto DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS ValorAcrescimo DECIMAL(12,2) NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS DataVenda DATE NULL;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS Situacao VARCHAR(20) NULL;
+ALTER TABLE VRK.PassagemTemp ADD INDEX IF NOT EXISTS IX_PassagemTemp_Chave (A50Codigo, A50cModelo, A50cSerie, A50cBilhete);

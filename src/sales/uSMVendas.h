@@ -43,6 +43,12 @@
 //   recording/uSMVendasGravacao.cpp            PublishGravacao   (sale recording of priced seats)
 //   recording/uSMVendasFast.cpp                PublishFast       (fast recording route, cash-
 //                                              payment fare reduction)
+//   recording/uSMVendasReservas.cpp            PublishReservas   (reservations; shared steps in
+//                                              uVendasOperador)
+//   printing/uSMVendasECF.cpp                  PublishECF        (fiscal-printer print data,
+//                                              printers per product)
+//   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
+//                                              requisitions)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -87,6 +93,8 @@ class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TGerarCashback;
 class TAcertoTEFNew;
+class TKaDadosECF;
+class TECF;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -113,7 +121,7 @@ public:
     // the order event, discount, fare, schedule, login, person. When one fails, those
     // created before it stay and are freed by the destruction.
     void OnCreate() override;
-    // DSServerModuleDestroy: frees the companions in the same order; FContrato is not ours.
+    // DSServerModuleDestroy: frees the companions in the same order.
     void OnDestroy() override;
 
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -141,6 +149,9 @@ public:
     static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishFast(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishReservas(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishContrato(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -739,6 +750,109 @@ public:
     // an "à vista" component; one level of the transaction guard. An unknown ticket: 0.
     void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
     // ---- end Fast ----
+    // ---- Reservas ----
+    // Reservations (recording/uSMVendasReservas.cpp). ConfirmarReserva records one in a
+    // transaction of its own: trip check, replacement of older reservations of the seat,
+    // number from the agency's "RESERVA" series, seat check, the row and its complement,
+    // seat-lock release; any failure undoes all and raises "5219 ConfirmarReserva - ...".
+    // On TCP the detail's agency and operator must be the principal's.
+    void ConfirmarReserva(TDetalhePassagem& Reserva);
+    void CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
+    void GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
+    // The next manual reservation number of the operator (model "RESERVA", series "99999");
+    // reserves nothing: two calls before a recording answer the same number.
+    int32_t GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
+                                   int32_t Usuario_Id);
+    Variant BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                          const std::string& Bilhete);
+    // The active ticket of that exact key with what a sale of it needs; a ticket whose
+    // boarding or alighting agency has no state gives no row.
+    Variant VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
+                                          const std::string& Serie, const std::string& Bilhete);
+    bool VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                const std::string& Serie, const std::string& Bilhete);
+    // The log entry of a confirmed reservation; nothing when the operator has no user. On
+    // TCP the agency and operator must be the principal's.
+    void GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
+                                 const std::string& pSeccionamentoCodigo, const std::string& pSeccionamentoNome,
+                                 const std::string& pUsuarioCodSAT, const std::string& pUsuarioNome,
+                                 const std::string& pLinha, int32_t pPassagem_Id);
+    // The seat steps of a ticket on the caller's connection and transaction, nothing written
+    // of the ticket itself (in process only).
+    void ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao);
+    // ---- end Reservas ----
+    // ---- ECF ----
+    // Fiscal-printer print data (printing/uSMVendasECF.cpp). The print record of a ticket
+    // (key zero- and blank-filled here) as one row of fixed fields; an unknown ticket gives
+    // an empty packet and true. A paid ticket's payment text and receipt come from the
+    // payments module (TSMPagamento::RetornarFormasDePagamento): its receipts and value are
+    // the last plan's; a free ticket reads "GRATUITO - VENDA PROIBIDA".
+    bool CarregarDadosImpressaoECF(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                   const std::string& pBilhete, Variant& pDados, int32_t pVenda_Id);
+    Variant CarregarDadosPassagemECF(const std::string& pEmpresa, const std::string& pModelo,
+                                     const std::string& pSerie, const std::string& pBilhete);
+    Variant CarregarDadosCNPJCentralizadorAgencia(const std::string& pEmpresa, const std::string& pAgencia);
+    Variant CarregarDadosProdutoImpressora(int32_t SeccionamentoPDV_Id);
+    // The terminal row of the agency, created when missing and then read back on the write
+    // connection.
+    Variant CarregarProdutoImpressora(const std::string& Codigo, const std::string& Terminal);
+    void ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id);
+    // The agency's fiscal printer of that serial number; 0 when none (in process only).
+    int32_t ECFItemId(const std::string& Serial, const std::string& Agencia_Codigo);
+    // "Dinheiro", "Cartão crédito <n>x ", "Cartão débito", "PIX" joined by " | ", with the
+    // last plan's receipts and value.
+    std::string TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
+                                  double& Acerto_Valor);
+    // ---- end ECF ----
+    // ---- Contrato ----
+    // Channel confirmation of a sale whose tickets exist (recording/uSMVendasContrato.cpp):
+    // every ticket of the packet re-read and checked, its contract, ALP, alternative-
+    // boarding and fiscal-printer rows written, the ticket written back with its history,
+    // then the sale confirmed (unless paid by link), PIX vouchers re-numbered, the ALP
+    // checked for pending itineraries and the loyalty transaction recorded, all in one
+    // transaction; any failure undoes all and is raised. Id is 1000 when it completes. A
+    // contract ticket ("02", "14") needs the contract the session was given (FContrato).
+    // On TCP Sessao must be the principal's.
+    bool ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+                               const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto, int32_t& Id,
+                               TKaDadosECF& ADadosECF);
+    bool ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+                                   const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto);
+    // Keeps Contrato as the session's contract (FContrato), then confirms.
+    bool ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+                                   const TSessao& Sessao, int32_t AlpId, const TContrato& Contrato,
+                                   double& TotalDesconto, TKaDadosECF& ADadosECF);
+    // A requisition of the contract when it has none yet (its id comes back in Contrato).
+    void GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
+    // The requisition of an ALP itinerary; AlpPassagem_Id must be a whole number.
+    void GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
+    void InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao);
+    void AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSessao& Sessao, platform::Connection* Conexao,
+                         bool ApenasPassagemTemp);
+    void VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int32_t AlpId, const TSessao& Sessao,
+                             platform::Connection* Conexao);
+    void AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, int32_t n, const TKaDadosECF& E,
+                                const TECF& Impressora, const TSessao& Sessao, int32_t OrdinalCOO,
+                                platform::Connection* Conexao);
+    void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
+    // The ALP module's steps this confirmation calls, on the caller's connection; the ALP
+    // module installs them at start. Until then serving an ALP (AlpId > 0) raises
+    // "Atendimento de ALP indisponível neste servidor.".
+    struct TPassagemAtendAlp {
+        int32_t AlpPassagem_Id = 0;
+        int32_t MSGPA50_Id = 0;
+        TDateTime Venda;
+        std::string Situacao;
+    };
+    // The ALP itinerary the ticket serves; raises when none fits.
+    using TBuscarPassagemAtend = std::function<TPassagemAtendAlp(int32_t Alp_Id, const std::string& Codigo,
+                                                                 const std::string& Modelo, const std::string& Serie,
+                                                                 const std::string& Bilhete, platform::Connection*)>;
+    // Raises "Existem itinerários pendentes nesta ALP." while an itinerary has tickets to issue.
+    using TVerificarPassagemPendenteCX = std::function<void(int32_t Alp_Id, platform::Connection*)>;
+    static TBuscarPassagemAtend BuscarPassagemAtendHook;
+    static TVerificarPassagemPendenteCX VerificarPassagemPendenteCXHook;
+    // ---- end Contrato ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
@@ -750,8 +864,9 @@ public:
 
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;
-    // The company contract of the sale being served: set and owned by the sale paths.
-    TContrato* FContrato = nullptr;
+    // The company contract of the sale being served: the last one ConfirmarVendaRequisitada
+    // was given; it lives with the session's module.
+    std::shared_ptr<TContrato> FContrato;
 
 private:
     TModulo<TSMEvento> FSMevento;

@@ -1,0 +1,61 @@
+// uVendasOperador: see the header.
+#include "sales/recording/uVendasOperador.h"
+
+#include <optional>
+
+#include "base/KaUtils.h"
+#include "base/uClassDetalhePassagem.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+
+namespace vendasoperador {
+
+void VerificarOperadorDoPrincipal(const std::string& CodigoSAT) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT PessoaFuncionario.CodigoSAT FROM Usuarios JOIN PessoaFuncionario "
+             "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario WHERE Usuarios.IdUser = :IdUser");
+    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (!q.Fields(0).IsNull() && platform::Trim(q.Fields(0).AsString()) == platform::Trim(CodigoSAT)) return;
+    throw platform::Exception("Operação recusada: a sessão pertence a outro usuário.");
+}
+
+std::vector<int32_t> ReservasValidasDaPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT Id FROM DaRod.MSGPA50 WHERE CodLin = :CodLin AND Saida = :Saida AND HorInic = :HorInic "
+             "AND Sentido = :Sentido AND CodEmb = :CodEmb AND Desemb = :Desemb AND Poltrona = :Poltrona "
+             "AND SitBilh = 'N' AND (TipoBilh = '04' OR (TipoBilh = '01' AND TRIM(Modelo) = 'RESERVA' "
+             "AND TRIM(Serie) = '99999')) ORDER BY Id");
+    q.ParamByName("CodLin").SetAsString(Passagem.CodLin);
+    q.ParamByName("Saida").SetAsDate(platform::DateOf(Passagem.Saida));
+    q.ParamByName("HorInic").SetAsTime(platform::TimeOf(Passagem.HorInic));
+    q.ParamByName("Sentido").SetAsString(Passagem.Sentido);
+    q.ParamByName("CodEmb").SetAsString(Passagem.CodEmb);
+    q.ParamByName("Desemb").SetAsString(Passagem.Desemb);
+    q.ParamByName("Poltrona").SetAsString(PadLeft(Passagem.Poltrona, 2, U'0'));
+    q.Open();
+    std::vector<int32_t> r;
+    for (; !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsInteger());
+    return r;
+}
+
+void VincularReservasSubstituidas(const std::vector<int32_t>& Reservas, int32_t Nova, platform::Connection* Conexao) {
+    if (Nova == 0) return;
+    for (int32_t reserva : Reservas) {
+        platform::Query q(Conexao);
+        q.SetSQL("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) "
+                 "SELECT Id, :Nova, 6 FROM DaRod.MSGPA50 WHERE Id = :Reserva AND SitBilh = 'S'");
+        q.ParamByName("Nova").SetAsInteger(Nova);
+        q.ParamByName("Reserva").SetAsInteger(reserva);
+        q.ExecSQL();
+    }
+}
+
+}  // namespace vendasoperador

@@ -1,0 +1,367 @@
+// Channel confirmation over TCP against the private database: contract tickets with their
+// requisition and requisitioned fares, a refused row undoing the whole call, link and PIX
+// sales, fiscal-printer counters, ALP attendance through the ALP module's steps, and the
+// session and contract the call needs.
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PacotesTeste.h"
+#include "VendasTeste.h"
+#include "base/KaUtils.h"
+#include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/Exception.h"
+#include "platform/rpc/Transfer.h"
+
+namespace vendastest {
+namespace {
+
+using platform::FieldType;
+using platform::Variant;
+
+struct LinhaPacote {
+    int32_t passagem = 0;
+    int32_t item = 0;  // VendaItem_Id
+    int32_t pdv = 0;
+    double acrescimo = 0, desconto = 0;
+    int32_t itinerario = 0;
+    std::string embarqueAlternativo;  // "": NULL
+};
+
+class ContratoTest : public VendasTest {
+protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        nome = "Contrato " + dados->Codigo("C");
+        sessao.Usuario_Id = 3002;
+        sessao.Usuario_Login = "admin";
+        sessao.Seccionamento_Id = 1;
+        sessao.Seccionamento_Codigo = "0001";
+        sessao.Seccionamento_Nome = "Agência Central";
+        sessao.Funcionario_Id = 3001;
+        sessao.Funcionario_CodigoSAT = "3001";
+        sessao.Funcionario_NomeUsual = "Operador";
+    }
+    void TearDown() override {
+        TSMVendas::BuscarPassagemAtendHook = nullptr;
+        TSMVendas::VerificarPassagemPendenteCXHook = nullptr;
+        VendasTest::TearDown();
+    }
+    int32_t Venda() {
+        return dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(1)}});
+    }
+    // A dated BP-e ticket of the test (number unique to the process and call).
+    int32_t Passagem(const std::string& tipo, const char* tarifa, const char* sit = "N",
+                     const char* modelo = "       BPE") {
+        const std::string numero =
+            PadZeros("87" + PadZeros(std::to_string(::getpid() % 100000), 5) + PadZeros(std::to_string(++contador), 3),
+                     10);
+        Limpeza.push_back("DELETE FROM VRK.PassagemTemp WHERE A50cBilhete = '" + numero + "'");
+        Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numero + "'");
+        const int32_t id = dados->Inserir("DaROD.MSGPA50",
+                              {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(modelo)},
+                               {"Serie", V("    1")}, {"Bilhete", V(numero)}, {"CodLin", V("1000")},
+                               {"Linha", V("1000")}, {"Sentido", V("1")}, {"Saida", V("2026-02-02")},
+                               {"HorInic", V("08:00:00")}, {"Viagem", V("2026-02-02")}, {"HorPart", V("08:00:00")},
+                               {"Categ", V("01")}, {"Poltrona", V("10")}, {"CodOrig", V("0001")},
+                               {"CodDes", V("0120")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")},
+                               {"CodAgExt", V("0001")}, {"Tarifa", V(tarifa)}, {"Seguro", V("0")},
+                               {"TaxaEmb", V("0")}, {"Pedagio", V("0")}, {"Balsa", V("0")}, {"TipoBilh", V(tipo)},
+                               {"SitBilh", V(sit)}, {"NomePass", V(nome)}, {"NumReq", V("REQ")},
+                               {"Venda", V("2026-01-12")}});
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(id));
+        return id;
+    }
+    TContrato ContratoVazio() { return TContrato{}; }
+    json::value Pacote(const std::vector<LinhaPacote>& linhas) {
+        std::vector<platform::PacketField> campos = {
+            CampoPacote("Bilhete_Empresa", FieldType::String, 5), CampoPacote("Bilhete_Modelo", FieldType::String, 10),
+            CampoPacote("Bilhete_Serie", FieldType::String, 5), CampoPacote("Bilhete_Numero", FieldType::String, 10),
+            CampoPacote("VendaItem_Id", FieldType::Integer), CampoPacote("PDV", FieldType::Integer),
+            CampoPacote("Seccionamento_Origem", FieldType::String, 10),
+            CampoPacote("Embarque_Alternativo", FieldType::String, 10),
+            CampoPacote("Contrato_ItinerarioID", FieldType::Integer),
+            CampoPacote("Contrato_ValorAcrescimo", FieldType::Currency),
+            CampoPacote("Contrato_ValorDesconto", FieldType::Currency),
+            CampoPacote("DataHoraSaida", FieldType::DateTime)};
+        auto p = std::make_shared<platform::DataPacket>(std::move(campos));
+        for (const LinhaPacote& l : linhas) {
+            platform::Query q(db.get());
+            q.SetSQL("SELECT Codigo, TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(l.passagem);
+            q.Open();
+            p->AppendRow({Variant(q.Fields(0).AsString()), Variant(q.Fields(1).AsString()),
+                          Variant(q.Fields(2).AsString()), Variant(std::to_string(std::stoll(q.Fields(3).AsString()))),
+                          Variant(int64_t(l.item)), Variant(int64_t(l.pdv)), Variant(std::string("0001")),
+                          l.embarqueAlternativo.empty() ? Variant::Null() : Variant(l.embarqueAlternativo),
+                          l.itinerario ? Variant(int64_t(l.itinerario)) : Variant::Null(),
+                          Variant(platform::Currency::FromDouble(l.acrescimo)),
+                          Variant(platform::Currency::FromDouble(l.desconto)),
+                          Variant(platform::EncodeDate(2026, 2, 2))});
+        }
+        return platform::rpc::PacketToJson(std::shared_ptr<const platform::DataPacket>(std::move(p)));
+    }
+    json::array Args(const std::vector<LinhaPacote>& linhas, int32_t venda, int32_t alp = 0) {
+        return {Pacote(linhas), venda, "Linha de demonstração", platform::rpc::TransferToJson(sessao), alp};
+    }
+    velumar::test::RpcReply Requisitada(const std::vector<LinhaPacote>& linhas, int32_t venda, const TContrato& c,
+                                        const TKaDadosECF& ecf = {}) {
+        json::array a = Args(linhas, venda);
+        a.push_back(platform::rpc::TransferToJson(c));
+        a.push_back(0.0);
+        a.push_back(platform::rpc::TransferToJson(ecf));
+        return ChamarTudo("ConfirmarVendaRequisitada", std::move(a));
+    }
+    std::string Erro(const std::string& metodo, json::array args) { return VendasTest::Erro(metodo, std::move(args)); }
+    std::string Valor(const std::string& sql) {
+        platform::Query q(db.get());
+        q.SetSQL(sql);
+        q.Open();
+        if (q.Eof()) return "<nada>";
+        std::string r;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            r += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("<null>") : q.Fields(i).AsString());
+        return r;
+    }
+    std::string Id(int32_t id) { return std::to_string(id); }
+    TContrato Contrato() {
+        TContrato c;
+        c.Id = 86001;
+        c.NumeroManual = "M-" + dados->Codigo("M");
+        c.Qtd_PassagemEmitir = 5;
+        Limpeza.push_back("DELETE FROM VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "'");
+        return c;
+    }
+
+    std::string nome;
+    TSessao sessao;
+    int contador = 0;
+};
+
+// Two requisitioned tickets under one contract: one requisition shared, one requisition
+// fare row each with the contract's discount and surcharge, the tickets themselves keep
+// their own fare without the requisition number, the sale is confirmed with the agency's
+// time, and a second call writes no second fare row.
+TEST_F(ContratoTest, RequisitionedTicketsShareOneRequisition) {
+    const int32_t venda = Venda();
+    const int32_t a = Passagem("02", "100.00"), b = Passagem("02", "80.00");
+    const TContrato c = Contrato();
+    const auto rep = Requisitada({{a, 0, 0, 0, 10, 7}, {b, 0, 0, 5, 0, 0, "0120"}}, venda, c);
+    EXPECT_EQ(rep.Result, json::value(true));
+    EXPECT_EQ(Valor("SELECT COUNT(*), MAX(QtdMaxPassagem), MAX(Confirmada) FROM VRK.Requisicao WHERE NumeroManual = '" +
+                    c.NumeroManual + "'"),
+              "1|5|1");
+    const std::string requisicao =
+        Valor("SELECT Id FROM VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "'");
+    struct Caso {
+        int32_t passagem;
+        std::string temp, passagemRow;
+    };
+    for (const Caso& k : std::vector<Caso>{
+             {a, "86001|" + requisicao + "|7|110.00|10.00|0.00|Normal", "100.00|0.00|0.00|<null>"},
+             {b, "86001|" + requisicao + "|<null>|75.00|0.00|5.00|Normal", "80.00|0.00|0.00|<null>"}}) {
+        SCOPED_TRACE(k.passagem);
+        EXPECT_EQ(Valor("SELECT T.Contrato_Id, T.Requisicao_Id, T.PassagemRequisitadaItinerario_Id, "
+                        "CAST(T.A50nTarifa AS CHAR), CAST(T.ValorDesconto AS CHAR), CAST(T.ValorAcrescimo AS CHAR), "
+                        "T.Situacao FROM VRK.PassagemTemp T JOIN DaROD.MSGPA50 P ON P.Bilhete = T.A50cBilhete "
+                        "AND P.Codigo = T.A50Codigo WHERE P.Id = " + Id(k.passagem)),
+                  k.temp);
+        EXPECT_EQ(Valor("SELECT CAST(Tarifa AS CHAR), CAST(Desconto AS CHAR), CAST(Acres AS CHAR), NumReq "
+                        "FROM DaROD.MSGPA50 WHERE Id = " + Id(k.passagem)),
+                  k.passagemRow);
+    }
+    EXPECT_EQ(Valor("SELECT Embarque_Codigo FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = " + Id(b)), "0120");
+    EXPECT_EQ(Valor("SELECT Confirmada, DataRegistro IS NOT NULL, HoraRegistro IS NOT NULL FROM VRK.Venda WHERE Id = " +
+                    Id(venda)),
+              "1|1|1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                    "WHERE P.Id = " + Id(a) + " AND H.mOp LIKE '%Confirmação de venda - Passagem requisitada%'"),
+              "1");
+
+    // A second confirmation of the same tickets writes no second fare row.
+    Requisitada({{a, 0, 0, 0, 10, 7}}, venda, c);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemTemp T JOIN DaROD.MSGPA50 P ON P.Bilhete = T.A50cBilhete "
+                    "WHERE P.Id IN (" + Id(a) + ", " + Id(b) + ")"),
+              "2");
+}
+
+// Refusals undo the whole call: a cancelled or replaced ticket after a good one, a contract
+// ticket with no contract in the session, another user's session object.
+TEST_F(ContratoTest, RefusedCallsLeaveNothingBehind) {
+    struct Caso {
+        const char* nome;
+        std::string tipoSegundo, sitSegundo;
+        bool outroUsuario;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"cancelada", "01", "C", false, "Item da venda cancelado ou substituído."},
+        {"substituída", "01", "S", false, "Item da venda cancelado ou substituído."},
+        {"requisitada sem contrato", "02", "N", false, "Contrato não informado para a venda requisitada."},
+        {"cliente com desconto sem contrato", "14", "N", false, "Contrato não informado para a venda requisitada."},
+        {"sessão de outro usuário", "01", "N", true, "Operação recusada: a sessão pertence a outro usuário."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t venda = Venda();
+        const int32_t boa = Passagem("01", "50.00");
+        const int32_t segunda = Passagem(c.tipoSegundo, "60.00", c.sitSegundo.c_str());
+        TSessao s = sessao;
+        if (c.outroUsuario) s.Usuario_Id = 3999;
+        json::array a = Args({{boa}, {segunda}}, venda);
+        a[3] = platform::rpc::TransferToJson(s);
+        EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), c.erro);
+        EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                        "AND P.Codigo = H.cCodigo WHERE P.Id IN (" + Id(boa) + ", " + Id(segunda) + ")"),
+                  "0");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemTemp T JOIN DaROD.MSGPA50 P ON P.Bilhete = T.A50cBilhete "
+                        "WHERE P.Id = " + Id(segunda)),
+                  "0");
+    }
+}
+
+// The payments decide what follows: a link payment leaves the sale open after a complete
+// call; a PIX payment moves each BP-e ticket to the PIX voucher company's series, its
+// history copied to the new key and kept under the old one.
+TEST_F(ContratoTest, LinkSaleStaysOpenAndPixTicketsAreRenumbered) {
+    const int32_t link = Venda();
+    const int32_t pl = Passagem("01", "40.00");
+    dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(link)}, {"MSGPA50_Id", V(pl)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(link)}, {"Tipo", V("Pagamento por Link")}, {"Valor", V("40")}});
+    const auto r = ChamarTudo("ConfirmarVendaAtendimento", Args({{pl}}, link));
+    EXPECT_EQ(r.Result, json::value(true));
+    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(link)), "0");
+
+    const int32_t pix = Venda();
+    const int32_t pp = Passagem("01", "40.00");
+    dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(pix)}, {"MSGPA50_Id", V(pp)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(pix)}, {"Tipo", V("PIX")}, {"Valor", V("40")}});
+    const std::string antiga = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + Id(pp));
+    Chamar("ConfirmarVendaAtendimento", Args({{pp}}, pix));
+    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(pix)), "1");
+    EXPECT_EQ(Valor("SELECT Codigo, Modelo, Serie FROM DaROD.MSGPA50 WHERE Id = " + Id(pp)), "00086|   VOUCHER|86");
+    const std::string nova = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + Id(pp));
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00086' AND cBilhet = '" + nova + "'");
+    EXPECT_NE(nova, antiga);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '00086' AND cBilhet = '" + nova + "'"), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + antiga + "'"), "1");
+}
+
+// Three fiscal-printer tickets: the counters move by the fiscal ordinal (1, then 3 for the
+// second ticket's COO, the third counted as 4), the printer's last number follows; a
+// networked point of sale gets no counters and needs no printer.
+TEST_F(ContratoTest, FiscalPrinterCounters) {
+    TravaBanco trava("velumar_ecf_vk860001");
+    const int32_t venda = Venda();
+    std::vector<int32_t> passagens, itens;
+    for (int i = 0; i < 3; ++i) {
+        passagens.push_back(Passagem("01", "10.00", "N", "  ECF00011"));
+        itens.push_back(dados->Inserir("VRK.VendaItemECF", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(passagens.back())}}));
+    }
+    TKaDadosECF ecf;
+    ecf.NumeroFabricacaoECF = "VK860001";
+    ecf.COO = "100";
+    ecf.GRG = "10";
+    ecf.GNF = "20";
+    ecf.CCF = "30";
+    ecf.CRZ = "4";
+    ecf.TotalizadorParcial = 5;
+    ecf.NF = 0;
+    json::array a = Args({{passagens[0], itens[0], 1}, {passagens[1], itens[1], 1}, {passagens[2], itens[2], 1}}, venda);
+    a.push_back(platform::rpc::TransferToJson(ContratoVazio()));
+    a.push_back(0.0);
+    a.push_back(platform::rpc::TransferToJson(ecf));
+    ChamarTudo("ConfirmarVendaRequisitada", std::move(a));
+    const std::vector<std::string> esperado = {"VK860001|101|11|21|31|4|86001|<null>|12.00",
+                                               "VK860001|103|12|22|32|4|86001|<null>|12.00",
+                                               "VK860001|107|14|24|34|4|86001|<null>|12.00"};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Valor("SELECT NumeroECF, COO, GRG, GNF, CCF, CRZ, ECFItem_Id, NF, CAST(Aliquota AS CHAR) "
+                        "FROM VRK.VendaItemECF WHERE Id = " + Id(itens[i])),
+                  esperado[i])
+            << i;
+    EXPECT_EQ(Valor("SELECT NumeroBilhete FROM VRK.ECFItem WHERE Id = 86001"),
+              std::to_string(std::stoll(Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + Id(passagens[2])))));
+
+    const int32_t rede = Venda();
+    const int32_t p = Passagem("01", "10.00", "N", "  ECF00011");
+    const int32_t item = dados->Inserir("VRK.VendaItemECF", {{"Venda_Id", V(rede)}, {"MSGPA50_Id", V(p)}});
+    ecf.ModoEmRede = true;
+    json::array b = Args({{p, item, 99}}, rede);
+    b.push_back(platform::rpc::TransferToJson(ContratoVazio()));
+    b.push_back(0.0);
+    b.push_back(platform::rpc::TransferToJson(ecf));
+    ChamarTudo("ConfirmarVendaRequisitada", std::move(b));
+    EXPECT_EQ(Valor("SELECT NumeroECF, COO FROM VRK.VendaItemECF WHERE Id = " + Id(item)), "<null>|<null>");
+    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(rede)), "1");
+}
+
+// ALP attendance through the ALP module's steps: the ticket is tied to its itinerary and
+// the history says so; an ALP with a pending itinerary undoes everything; without the ALP
+// module an ALP cannot be served.
+TEST_F(ContratoTest, AlpAttendance) {
+    const int32_t venda = Venda();
+    const int32_t p = Passagem("01", "70.00");
+    json::array a = Args({{p}}, venda, 777);
+    EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Atendimento de ALP indisponível neste servidor.");
+
+    const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Televenda")}});
+    const int32_t itinerario = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});
+    TSMVendas::BuscarPassagemAtendHook = [&](int32_t, const std::string&, const std::string&, const std::string&,
+                                             const std::string&, platform::Connection*) {
+        TSMVendas::TPassagemAtendAlp r;
+        r.AlpPassagem_Id = itinerario;
+        r.MSGPA50_Id = p;
+        return r;
+    };
+    TSMVendas::VerificarPassagemPendenteCXHook = [](int32_t, platform::Connection*) {
+        throw platform::Exception("Existem itinerários pendentes nesta ALP.");
+    };
+    a = Args({{p}}, venda, alp);
+    EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Existem itinerários pendentes nesta ALP.");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
+
+    TSMVendas::VerificarPassagemPendenteCXHook = [](int32_t, platform::Connection*) {};
+    Chamar("ConfirmarVendaAtendimento", Args({{p}}, venda, alp));
+    Chamar("ConfirmarVendaAtendimento", Args({{p}}, venda, alp));
+    EXPECT_EQ(Valor("SELECT COUNT(*), MAX(ALPPassagem_Id) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)),
+              "1|" + Id(itinerario));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                    "AND P.Codigo = H.cCodigo WHERE P.Id = " + Id(p) +
+                    " AND H.mOp LIKE '%ALP/Televenda/Web%' AND H.mOp LIKE '%ALP ID.......: " + Id(alp) + "%'"),
+              "2");
+}
+
+// The requisition writers: one requisition per contract without one, and the ALP
+// itinerary's requisition only for an itinerary id made of digits.
+TEST_F(ContratoTest, RequisitionWriters) {
+    TContrato c = Contrato();
+    auto r = ChamarTudo("GravarRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), ""});
+    const int64_t requisicao = r.Out.at(0).as_object().at("fields").as_object().at("Requisicao_Id").to_number<int64_t>();
+    EXPECT_GT(requisicao, 0);
+    c.Requisicao_Id = int32_t(requisicao);
+    ChamarTudo("GravarRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), ""});
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "'"), "1");
+
+    Limpeza.push_back("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + std::to_string(requisicao));
+    c.Itinerario_Id = 3;
+    Chamar("GravarAlpRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), "8601"});
+    for (const char* ruim : {"8601 OR 1=1", "", "-1", "86a"})
+        EXPECT_EQ(Erro("GravarAlpRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao),
+                                               ruim}),
+                  std::string("Itinerário da ALP inválido: \"") + ruim + "\".")
+            << ruim;
+    EXPECT_EQ(Valor("SELECT AlpPassagem_Id, RequisitadaItinerario_Id FROM VRK.AlpRequisicao WHERE Requisicao_Id = " +
+                    std::to_string(requisicao)),
+              "8601|3");
+}
+
+}  // namespace
+}  // namespace vendastest

@@ -1,0 +1,223 @@
+// Fiscal-printer print data over TCP against the private database (demo printer VK860001,
+// its paid ticket 86004 of sale 86004 and free ticket 86005): the print record with its
+// payment text, taxes and receipt, the fiscal items before a cancellation, the receipt
+// heading, and the printers of a terminal's products.
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "payments/uSMPagamento.h"
+#include "platform/packet/DataPacket.h"
+
+namespace vendastest {
+namespace {
+
+std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
+    const json::string& xml = v.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+}
+
+std::string Campo(const platform::DataPacket& p, size_t linha, const std::string& nome) {
+    const int i = p.FieldIndex(nome);
+    if (i < 0) return "<sem campo " + nome + ">";
+    const platform::Variant& v = p.Value(linha, size_t(i));
+    return v.IsNull() || v.IsUnassigned() ? "<null>" : v.AsString();
+}
+
+// The payment plans of a sale as the payments module answers them: plan, parcels, the
+// card receipt when the plan has one.
+platform::Variant PlanosDaVenda(int32_t venda) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT VP.Id AS VendaPlanoAcerto_Id, PA.Id AS PlanoAcerto_Id, PA.PlanoPagto_Id, "
+             "PP.Descricao AS TipoPagamento, T.QtdParcela AS QtdParcelas, T.Comprovante1Via, T.Comprovante2Via, "
+             "CAST(PA.Valor AS DOUBLE) AS Valor FROM VendaPlanoAcerto VP JOIN PlanoAcerto PA ON PA.Id = VP.PlanoAcerto_Id "
+             "LEFT JOIN PlanoPagto PP ON PP.Id = PA.PlanoPagto_Id "
+             "LEFT JOIN PlanoAcertoTEF PT ON PT.PlanoAcerto_Id = PA.Id LEFT JOIN AcertoTEF T ON T.Id = PT.AcertoTEF_Id "
+             "WHERE VP.Venda_Id = :Venda ORDER BY VP.Id");
+    q.ParamByName("Venda").SetAsInteger(venda);
+    return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+class ECFTest : public VendasTest {
+protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        TSMPagamento::DefinirRetornarFormasDePagamento(&PlanosDaVenda);
+    }
+    void TearDown() override {
+        TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
+        VendasTest::TearDown();
+    }
+    std::shared_ptr<const platform::DataPacket> Registro(std::vector<std::string> chave, int32_t venda) {
+        const auto rep = ChamarTudo("CarregarDadosImpressaoECF", {chave[0], chave[1], chave[2], chave[3], venda});
+        EXPECT_EQ(rep.Result, json::value(true));
+        return PacoteDe(rep.Out.at(0));
+    }
+};
+
+// The record of a paid and of a free ticket, the key typed without its fillers.
+TEST_F(ECFTest, PrintRecordOfPaidAndFreeTickets) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> chave;
+        std::vector<std::pair<const char*, const char*>> esperado;
+        std::vector<std::pair<const char*, double>> numeros;
+    };
+    const std::vector<Caso> casos = {
+        {"pago em 3x e PIX",
+         {"1", "ECF00011", "1", "86004"},
+         {{"Id", "86004"},
+          {"Venda_Id", "86004"},
+          {"Bilhete", "0000086004"},
+          {"TipoPagamento", "Cartão crédito 3x  | PIX"},
+          {"FormaPagamento", "Cartão crédito 3x  | PIX"},
+          {"TEF1Via", "<null>"},
+          {"Descricao", "Agência Central x Agência Pouso Alegre"},
+          {"Embarque", "0001-Agência Central"},
+          {"Embarque_UF", "SP"},
+          {"Desembarque_UF", "MG"},
+          {"Sentido", "Ida"},
+          {"Poltrona", "23"}},
+         // ICMS of the boarding agency's state (SP, 12 %), other taxes 1,5 %, and the last
+         // plan's value as the settlement.
+         {{"ICMS", 12}, {"ICMSVlr", 12}, {"Outros", 1.5}, {"OutrosVlr", 1.5}, {"Acerto_Valor", 40},
+          {"Acerto_ValorPago", 40}, {"Tarifa", 100}}},
+        {"gratuito",
+         {"00001", "  ECF00011", "    1", "0000086005"},
+         {{"Id", "86005"},
+          {"TipoPagamento", "GRATUITO - VENDA PROIBIDA"},
+          {"FormaPagamento", "<null>"},
+          {"ICMS", "<null>"},
+          {"ICMSVlr", "<null>"},
+          {"OutrosVlr", "<null>"},
+          {"TipoBilhete", "11"}},
+         {{"Tarifa", 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto p = Registro(c.chave, 86004);
+        ASSERT_EQ(p->RowCount(), 1u);
+        for (const auto& [campo, valor] : c.esperado) EXPECT_EQ(Campo(*p, 0, campo), valor) << campo;
+        for (const auto& [campo, valor] : c.numeros) {
+            const int i = p->FieldIndex(campo);
+            ASSERT_GE(i, 0) << campo;
+            EXPECT_DOUBLE_EQ(p->Value(0, size_t(i)).AsFloat(), valor) << campo;
+        }
+        EXPECT_TRUE(p->Value(0, size_t(p->FieldIndex("Informatizado"))).AsBoolean());
+    }
+    EXPECT_EQ(Registro({"1", "ECF00011", "1", "999999999"}, 86004)->RowCount(), 0u);
+}
+
+// The record's shape is what the fiscal point of sale loads: every field in place, with
+// its type and size, also when no ticket is found.
+TEST_F(ECFTest, PrintRecordKeepsTheFieldsOrderTypesAndSizes) {
+    auto p = Registro({"1", "ECF00011", "1", "999999999"}, 0);
+    ASSERT_EQ(p->FieldCount(), 88u);
+    struct Posicao {
+        size_t i;
+        const char* nome;
+        const char* tipo;
+        int tamanho;
+    };
+    for (const Posicao& c : std::vector<Posicao>{{0, "Id", "i4", 0},
+                                                 {1, "Codigo", "string", 5},
+                                                 {14, "HoraVenda", "time", 0},
+                                                 {43, "TEF2Via", "string", 500},
+                                                 {69, "Informatizado", "boolean", 0},
+                                                 {71, "Layout", "string", 1500},
+                                                 {87, "TarifaPromocional", "r8", 0}}) {
+        SCOPED_TRACE(c.nome);
+        const platform::PacketField& f = p->Fields()[c.i];
+        EXPECT_EQ(f.Name, c.nome);
+        EXPECT_EQ(std::string(platform::PacketTypeName(f).first), c.tipo);
+        if (c.tamanho) EXPECT_EQ(f.Size, c.tamanho);
+    }
+}
+
+// A paid ticket needs the payments module's plans; a free one does not.
+TEST_F(ECFTest, PaidTicketWithoutThePaymentsModuleFailsClearly) {
+    TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
+    EXPECT_EQ(Erro("CarregarDadosImpressaoECF", {"1", "ECF00011", "1", "86004", 86004}),
+              "Formas de pagamento indisponíveis neste servidor.");
+    EXPECT_EQ(Campo(*Registro({"1", "ECF00011", "1", "86005"}, 86004), 0, "TipoPagamento"),
+              "GRATUITO - VENDA PROIBIDA");
+}
+
+// Fiscal items of a ticket before its cancellation, with its printer's point of sale.
+TEST_F(ECFTest, FiscalItemsOfATicket) {
+    auto p = PacoteDe(Chamar("CarregarDadosPassagemECF", {"1", "ECF00011", "1", "86004"}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Campo(*p, 0, "Passagem_Id"), "86004");
+    EXPECT_EQ(Campo(*p, 0, "COO"), "1201");
+    EXPECT_EQ(Campo(*p, 0, "PDV"), "1");
+    EXPECT_DOUBLE_EQ(p->Value(0, size_t(p->FieldIndex("ValorTotal"))).AsFloat(), 100.0);
+}
+
+// The heading of the receipt: the centralising entity of the company in the agency's
+// state; a company without one leaves the company columns empty; codes are bound.
+TEST_F(ECFTest, ReceiptHeading) {
+    struct Caso {
+        const char* empresa;
+        const char* agencia;
+        size_t linhas;
+        const char* cnpj;
+    };
+    for (const Caso& c : std::vector<Caso>{{"00001", "0001", 1, "11222333000181"},
+                                           {"00002", "0001", 1, "<null>"},
+                                           {"00001", "0120", 1, "<null>"},
+                                           {"00001", "0001' OR '1'='1", 0, ""}}) {
+        SCOPED_TRACE(std::string(c.empresa) + " " + c.agencia);
+        auto p = PacoteDe(Chamar("CarregarDadosCNPJCentralizadorAgencia", {c.empresa, c.agencia}));
+        ASSERT_EQ(p->RowCount(), c.linhas);
+        if (!c.linhas) continue;
+        EXPECT_EQ(Campo(*p, 0, "EmpresaEmitenteJuridica_CNPJ"), c.cnpj);
+    }
+    auto p = PacoteDe(Chamar("CarregarDadosCNPJCentralizadorAgencia", {"00001", "0001"}));
+    EXPECT_EQ(Campo(*p, 0, "AgenciaAutorizada_Nome"), "0001 - Agência Central");
+    EXPECT_EQ(Campo(*p, 0, "AgenciaAutorizada_Localidade").substr(Campo(*p, 0, "AgenciaAutorizada_Localidade").size() - 5),
+              " - SP");
+    EXPECT_EQ(Campo(*p, 0, "RazaoSocial"), "Viação Demonstração Ltda");
+}
+
+// A terminal is created once and read back at once; its product printers are listed by
+// printer name and removed per product.
+TEST_F(ECFTest, TerminalsAndProductPrinters) {
+    const std::string terminal = "T86-" + std::to_string(::getpid());
+    Limpeza.push_back("DELETE FROM VRK.SeccionamentoPDV WHERE Terminal = '" + terminal + "'");
+    auto a = PacoteDe(Chamar("CarregarProdutoImpressora", {"0001", terminal}));
+    ASSERT_EQ(a->RowCount(), 1u);
+    EXPECT_EQ(Campo(*a, 0, "Secc_Id"), "1");
+    auto b = PacoteDe(Chamar("CarregarProdutoImpressora", {"0001", terminal}));
+    ASSERT_EQ(b->RowCount(), 1u);
+    EXPECT_EQ(Campo(*b, 0, "PDV_Id"), Campo(*a, 0, "PDV_Id"));
+    const int32_t pdv = std::stoi(Campo(*a, 0, "PDV_Id"));
+
+    dados->Inserir("VRK.ProdutoImpressora", {{"Produto_Id", V(8001)}, {"SeccionamentoPDV_Id", V(pdv)},
+                                             {"Impressora", V("ZEBRA")}});
+    dados->Inserir("VRK.ProdutoImpressora", {{"Produto_Id", V(8002)}, {"SeccionamentoPDV_Id", V(pdv)},
+                                             {"Impressora", V("AGFA")}});
+    auto l = PacoteDe(Chamar("CarregarDadosProdutoImpressora", {pdv}));
+    ASSERT_EQ(l->RowCount(), 2u);
+    EXPECT_EQ(Campo(*l, 0, "Impressora"), "AGFA");
+    EXPECT_EQ(Campo(*l, 0, "Produto_Codigo"), "PASS-BPI-2");
+    EXPECT_EQ(Campo(*l, 1, "Empresa_Codigo"), "00001");
+    Chamar("ExcluirProdutoImpressora", {8002, pdv});
+    l = PacoteDe(Chamar("CarregarDadosProdutoImpressora", {pdv}));
+    ASSERT_EQ(l->RowCount(), 1u);
+    EXPECT_EQ(Campo(*l, 0, "Impressora"), "ZEBRA");
+}
+
+// The agency's printer by serial number: another agency's printer is not it.
+TEST_F(ECFTest, PrinterOfAnAgencyBySerial) {
+    TSMVendas* m = Modulo();
+    auto escopo = Escopo();
+    EXPECT_EQ(m->ECFItemId("VK860001", "0001"), 86001);
+    EXPECT_EQ(m->ECFItemId("VK860001", "0120"), 0);
+    EXPECT_EQ(m->ECFItemId("VK869999", "0001"), 0);
+}
+
+}  // namespace
+}  // namespace vendastest
