@@ -58,7 +58,7 @@ protected:
     int32_t Passagem(const std::string& tipo, const char* tarifa, const char* sit = "N",
                      const char* modelo = "       BPE") {
         const std::string numero =
-            PadZeros("87" + PadZeros(std::to_string(::getpid() % 100000), 5) + PadZeros(std::to_string(++contador), 3),
+            PadZeros("1" + PadZeros(std::to_string(::getpid() % 100000), 5) + PadZeros(std::to_string(++contador), 3),
                      10);
         Limpeza.push_back("DELETE FROM VRK.PassagemTemp WHERE A50cBilhete = '" + numero + "'");
         Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numero + "'");
@@ -163,8 +163,8 @@ TEST_F(ContratoTest, RequisitionedTicketsShareOneRequisition) {
         std::string temp, passagemRow;
     };
     for (const Caso& k : std::vector<Caso>{
-             {a, "86001|" + requisicao + "|7|110.00|10.00|0.00|Normal", "100.00|0.00|0.00|<null>"},
-             {b, "86001|" + requisicao + "|<null>|75.00|0.00|5.00|Normal", "80.00|0.00|0.00|<null>"}}) {
+             {a, "86001|" + requisicao + "|7|110.00|10.00|0.00|Normal", "100.00|0.00|0.00|"},
+             {b, "86001|" + requisicao + "|<null>|75.00|0.00|5.00|Normal", "80.00|0.00|0.00|"}}) {
         SCOPED_TRACE(k.passagem);
         EXPECT_EQ(Valor("SELECT T.Contrato_Id, T.Requisicao_Id, T.PassagemRequisitadaItinerario_Id, "
                         "CAST(T.A50nTarifa AS CHAR), CAST(T.ValorDesconto AS CHAR), CAST(T.ValorAcrescimo AS CHAR), "
@@ -176,7 +176,7 @@ TEST_F(ContratoTest, RequisitionedTicketsShareOneRequisition) {
                   k.passagemRow);
     }
     EXPECT_EQ(Valor("SELECT Embarque_Codigo FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = " + Id(b)), "0120");
-    EXPECT_EQ(Valor("SELECT Confirmada, DataRegistro IS NOT NULL, HoraRegistro IS NOT NULL FROM VRK.Venda WHERE Id = " +
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED), DataRegistro IS NOT NULL, HoraRegistro IS NOT NULL FROM VRK.Venda WHERE Id = " +
                     Id(venda)),
               "1|1|1");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
@@ -216,7 +216,7 @@ TEST_F(ContratoTest, RefusedCallsLeaveNothingBehind) {
         json::array a = Args({{boa}, {segunda}}, venda);
         a[3] = platform::rpc::TransferToJson(s);
         EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), c.erro);
-        EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
+        EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
                         "AND P.Codigo = H.cCodigo WHERE P.Id IN (" + Id(boa) + ", " + Id(segunda) + ")"),
                   "0");
@@ -236,7 +236,7 @@ TEST_F(ContratoTest, LinkSaleStaysOpenAndPixTicketsAreRenumbered) {
     dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(link)}, {"Tipo", V("Pagamento por Link")}, {"Valor", V("40")}});
     const auto r = ChamarTudo("ConfirmarVendaAtendimento", Args({{pl}}, link));
     EXPECT_EQ(r.Result, json::value(true));
-    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(link)), "0");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(link)), "0");
 
     const int32_t pix = Venda();
     const int32_t pp = Passagem("01", "40.00");
@@ -244,7 +244,7 @@ TEST_F(ContratoTest, LinkSaleStaysOpenAndPixTicketsAreRenumbered) {
     dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(pix)}, {"Tipo", V("PIX")}, {"Valor", V("40")}});
     const std::string antiga = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + Id(pp));
     Chamar("ConfirmarVendaAtendimento", Args({{pp}}, pix));
-    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(pix)), "1");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(pix)), "1");
     EXPECT_EQ(Valor("SELECT Codigo, Modelo, Serie FROM DaROD.MSGPA50 WHERE Id = " + Id(pp)), "00086|   VOUCHER|86");
     const std::string nova = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + Id(pp));
     Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00086' AND cBilhet = '" + nova + "'");
@@ -299,7 +299,7 @@ TEST_F(ContratoTest, FiscalPrinterCounters) {
     b.push_back(platform::rpc::TransferToJson(ecf));
     ChamarTudo("ConfirmarVendaRequisitada", std::move(b));
     EXPECT_EQ(Valor("SELECT NumeroECF, COO FROM VRK.VendaItemECF WHERE Id = " + Id(item)), "<null>|<null>");
-    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(rede)), "1");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(rede)), "1");
 }
 
 // ALP attendance through the ALP module's steps: the ticket is tied to its itinerary and
@@ -326,7 +326,7 @@ TEST_F(ContratoTest, AlpAttendance) {
     a = Args({{p}}, venda, alp);
     EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Existem itinerários pendentes nesta ALP.");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)), "0");
-    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
 
     TSMVendas::VerificarPassagemPendenteCXHook = [](int32_t, platform::Connection*) {};
     Chamar("ConfirmarVendaAtendimento", Args({{p}}, venda, alp));

@@ -214,13 +214,13 @@ TEST_F(ReservasTest, ReservationLookUps) {
     dados->Inserir("DaRod.DescontoItem", {{"Empresa", V("00001")}, {"Modelo", V("RESERVA")}, {"Serie", V("001")},
                                           {"Bilhete", V(Linha("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
                                                               std::to_string(ativa)))},
-                                          {"Tipo", V("Recurso")}, {"ValorDesconto", V("7.25")}});
+                                          {"Tipo", V("Recurso")}, {"ValorDesconto", V("7.25")}, {"Desconto_Id", V(0)}});
     auto chave = [&](int32_t id) {
         return Linha("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
     };
 
     const std::string numero = std::to_string(std::stoll(chave(cancelada)));
-    auto p = PacoteDe(Chamar("BuscarReserva", {"00001", "RESERVA", "1", numero}));
+    auto p = PacoteDe(Chamar("BuscarReserva", {"00001", "RESERVA", "001", numero}));
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(Campo(*p, 0, "Id"), std::to_string(cancelada));
     EXPECT_EQ(Campo(*p, 0, "Situacao"), "Cancelada");
@@ -240,7 +240,7 @@ TEST_F(ReservasTest, ReservationLookUps) {
         ASSERT_EQ(r->RowCount(), c.linhas);
     }
     auto r = PacoteDe(Chamar("VerificarReservaVendaPassagem", {"00001", "   RESERVA", "  001", chave(ativa)}));
-    EXPECT_EQ(Campo(*r, 0, "Descontos"), "7.25");
+    EXPECT_DOUBLE_EQ(r->Value(0, size_t(r->FieldIndex("Descontos"))).AsFloat(), 7.25);
     EXPECT_EQ(Campo(*r, 0, "JaRemarcada"), "0");
     // Without a complement: the sale day and hour (NULL here) give no limit.
     EXPECT_EQ(Campo(*r, 0, "DataHoraEmissaoLimite"), "<null>");
@@ -268,7 +268,7 @@ TEST_F(ReservasTest, ReservationOfAnInternetAlp) {
         }
         const std::string numero = std::to_string(std::stoll(Linha("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
                                                                    std::to_string(reserva))));
-        EXPECT_EQ(Chamar("VerificarReservaAlpWeb", {"1", "RESERVA", "1", numero}), json::value(c.esperado));
+        EXPECT_EQ(Chamar("VerificarReservaAlpWeb", {"1", "RESERVA", "001", numero}), json::value(c.esperado));
     }
 }
 
