@@ -182,6 +182,18 @@ TEST_F(ECFTest, ReceiptHeading) {
     EXPECT_EQ(Campo(*p, 0, "RazaoSocial"), "Viação Demonstração Ltda");
 }
 
+// The web platform reads the receipt heading over REST as the point of sale does over TCP.
+TEST_F(ECFTest, ReceiptHeadingOverRest) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    const auto r = velumar::test::HttpGet(Servidor->PortaHTTPEscuta(),
+                                          "/datasnap/rest/TSMVendas/CarregarDadosCNPJCentralizadorAgencia/00001/0001",
+                                          velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    auto p = PacoteDe(json::parse(r.Corpo));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Campo(*p, 0, "EmpresaEmitenteJuridica_CNPJ"), "11222333000181");
+}
+
 // A terminal is created once and read back at once; its product printers are listed by
 // printer name and removed per product.
 TEST_F(ECFTest, TerminalsAndProductPrinters) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "platform/db/Transaction.h"
+#include "support/FakeHttpServer.h"
 #include "base/KaUtils.h"
 #include "base/uClassDetalhePassagem.h"
 #include "platform/core/DateTime.h"
@@ -289,6 +291,68 @@ TEST_F(ReservasTest, ReservationLogEntry) {
     EXPECT_EQ(Erro("GravarReservarHistorico", {"2027-07-19T18:30:00", "2027-07-20T20:00:00", "0001", "Agência Demo",
                                                "S3101", "Outro", linhaLog, 0}),
               "Operação recusada: a sessão pertence a outro usuário.");
+}
+
+// An ALP telephone-sale reservation is priced by the fare pipeline (the outside pricing
+// service is a fake on 127.0.0.1 that offers no price) on a line of the test's own with a
+// table fare of 100.00; an elderly passenger with a partial benefit is written with half
+// of it, any other with the whole fare. In process, rolled back at the end.
+TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
+    TravaBanco trava("velumar_precificacao_parametros");
+    velumar::test::FakeHttpServer fake;
+    fake.On("GET", "/suggested_price/", velumar::test::FakeResponse::Json("[]"));
+    // The pricing parameters are global: the pricing tests change them under the same lock.
+    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('PrecificacaoZozidIdozURL', '" + fake.BaseUrl() +
+                "/') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+    // A reservation keeps the line code in a five-character column too.
+    const std::string linha = "9" + PadZeros(std::to_string(::getpid() % 10000), 4);
+    const int32_t linhaId = dados->Inserir("VRK.Linha", {{"Codigo", V(linha)}});
+    const std::string origem = dados->Codigo("A"), destino = dados->Codigo("B");
+    const int32_t origemId = dados->Inserir(
+        "VRK.Seccionamento", {{"Codigo", V(origem)}, {"Nome", V("Parada A")}, {"Localidade_Id", V(2201)}});
+    const int32_t destinoId = dados->Inserir(
+        "VRK.Seccionamento", {{"Codigo", V(destino)}, {"Nome", V("Parada B")}, {"Localidade_Id", V(2202)}});
+    dados->Inserir("VRK.TarifaTrecho", {{"Linha_Id", V(linhaId)}, {"Embarque_Id", V(origemId)},
+                                        {"Desembarque_Id", V(destinoId)}, {"TipoVeiculo_Id", V(3101)},
+                                        {"DataInicial", V("2020-01-01")}, {"Mensagem", V("OK")},
+                                        {"TarifaCalc", V("100")}, {"Tarifa", V("100")},
+                                        {"TarifaReferencial", V("100")}});
+    dados->Inserir("VRK.PrecificacaoRegra",
+                   {{"Origem_Id", V(origemId)}, {"Destino_Id", V(destinoId)}, {"Preco", V("100")}});
+    struct Caso {
+        const char* nome;
+        bool idosoParcial;
+        const char* tarifa;
+    };
+    for (const Caso& c : std::vector<Caso>{{"idoso parcial", true, "50.00"}, {"inteira", false, "100.00"}}) {
+        SCOPED_TRACE(c.nome);
+        TDetalhePassagem d = Detalhe("00");
+        d.CodLin = linha;
+        d.CodOrig = d.CodEmb = origem;
+        d.CodDes = d.Desemb = destino;
+        d.Saida = platform::EncodeDate(2036, 7, 1);
+        d.HorInic = platform::EncodeTime(8, 0, 0, 0);
+        d.Viagem = "30/06/2036";
+        d.Serie = "86";
+        d.Bilhete = Numero("40");
+        d.Tarifa = platform::Currency();
+        d.AlpTelevenda = true;
+        d.MarcacaoIdosoParcial = c.idosoParcial;
+        TSMVendas* m = Modulo();
+        auto escopo = Escopo();
+        platform::Connection* cx = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Transaction t(*cx);
+        m->GravarReserva(d, cx);
+        EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));
+        platform::Query q(cx);
+        q.SetSQL("SELECT CAST(Tarifa AS CHAR) FROM DaROD.MSGPA50 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(d.MSGPA50_Id);
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Fields(0).AsString(), c.tarifa);
+        t.Rollback();
+    }
+    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'http://127.0.0.1:9/' WHERE Nome = 'PrecificacaoZozidIdozURL'");
 }
 
 }  // namespace

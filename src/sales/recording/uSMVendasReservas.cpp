@@ -6,6 +6,7 @@
 // entry of a confirmed one.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,13 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
         F.Viagem_Id = q.Eof() ? 0 : q.Fields(0).AsInteger();
     }
     F.Agencia_Id = m.SeccionamentoId(R.Agencia);
+    // The pipeline prices in the name of the session that asks: on TCP it must be its own.
+    if (const std::optional<platform::rpc::Principal> p = PrincipalAtual()) {
+        F.Sessao.Usuario_Id = p->Usuario_Id;
+        F.Sessao.Usuario_Login = p->Usuario_Login;
+        F.Sessao.Seccionamento_Id = p->Seccionamento_Id;
+        F.Sessao.Seccionamento_Codigo = p->Seccionamento_Codigo;
+    }
     F.BuscarLinhaEstadual = true;
     F.eCalcularBeneficios = true;
     F.Horario_Sentido = sentido;
