@@ -87,6 +87,9 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishAcertoTEF(t);
     PublishGravacao(t);
     PublishFast(t);
+    PublishPassageiro(t);
+    PublishContratos(t);
+    PublishSaldoContrato(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
