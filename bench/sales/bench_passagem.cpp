@@ -1,6 +1,6 @@
 // Ticket-issue benchmark: TSMPassagem.Executar over TCP with packets of 1, 10 and 40 rows
 // on the 20:00 outbound of demo line 4000 (0001 to 0120), eight seats a day from
-// 2027-07-20 on. In the same run every statement the calls send is heard on the session's
+// 2027-08-02 on. In the same run every statement the calls send is heard on the session's
 // connections; the report gives each call's time against its statements' time (aim: at
 // most 2x) and the cost per row. The tickets of a call are deleted, out of the timing,
 // before the next one. Needs the private MariaDB: eval "$(scripts/db env)" first; run by
@@ -73,7 +73,7 @@ velumar::test::RpcClient& Cliente() {
     return c;
 }
 
-// The client's ticket packet: row i takes seat 1 + i % 8 on day 20 + i / 8 of July 2027.
+// The client's ticket packet: row i takes seat 1 + i % 8 on day 2 + i / 8 of August 2027.
 Variant Pacote(int linhas) {
     const FieldType S = FieldType::String, I = FieldType::Integer, C = FieldType::Currency, D = FieldType::DateTime;
     std::vector<platform::PacketField> campos;
@@ -90,7 +90,7 @@ Variant Pacote(int linhas) {
     auto p = std::make_shared<platform::DataPacket>(std::move(campos));
     const platform::Currency zero;
     for (int i = 0; i < linhas; ++i) {
-        const auto saida = platform::EncodeDateTime(2027, 7, 20 + i / 8, 20, 0, 0, 0);
+        const auto saida = platform::EncodeDateTime(2027, 8, 2 + i / 8, 20, 0, 0, 0);
         p->AppendRow({Variant(int64_t(1 + i % 8)), Variant(int64_t(0)), Variant(int64_t(5001)), Variant("4000"),
                       Variant("Linha de demonstração"), Variant("Ida"), Variant("0001"), Variant("0120"),
                       Variant("0001"), Variant("0120"), Variant("01"), Variant("00001"), Variant("00001"),

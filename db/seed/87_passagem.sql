@@ -63,3 +63,32 @@ UPDATE VRK.Seccionamento SET TempoEmissaoVoucher = 120 WHERE Id = 2203 AND Tempo
 
 -- Cash is handed back at the counter: a cash payment needs no reimbursement account.
 INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('TipoSituacaoDevolucaoDinheiro', 'Devolução');
+
+-- Ticket types for sale in 2027 (10 % and 15 % off): D1 on working days, never on
+-- holidays, with age bands 0-11 (50 %) and 60-200 (40 %); D2 on weekends and on holidays;
+-- D3 may not be transferred to another passenger.
+INSERT IGNORE INTO VRK.TipoBilhete (Id, Codigo, Descricao, Classificacao, Intransferivel) VALUES
+  (87010, 'D1', 'Promoção dias úteis', 'Promocional', 0),
+  (87011, 'D2', 'Promoção fim de semana e feriados', 'Promocional', 0),
+  (87012, 'D3', 'Passe intransferível de demonstração', 'Normal', 1);
+INSERT IGNORE INTO VRK.Vigencia (Id, DataInicial, DataFinal) VALUES (87001, '2027-01-01', '2027-12-31');
+INSERT IGNORE INTO VRK.Frequencia (Id, Descricao, Segunda, Terca, Quarta, Quinta, Sexta, Sabado, Domingo, Feriado)
+  VALUES (87001, 'Dias úteis', 1, 1, 1, 1, 1, 0, 0, 'Excluir'),
+         (87002, 'Fim de semana e feriados', 0, 0, 0, 0, 0, 1, 1, 'Incluir');
+INSERT IGNORE INTO VRK.FrequenciaVigencia (Id, Frequencia_Id, Vigencia_Id) VALUES (87001, 87001, 87001),
+  (87002, 87002, 87001);
+INSERT IGNORE INTO VRK.VendaBilhete (Id, TipoBilhete_Codigo, TipoBilhete_Id, Confirmado, MenuVendaTipo,
+  DescontoTipo, DescontoValor, PermitirDescontoFaixaEtaria) VALUES
+  (87010, 'D1', 87010, 1, 'Menu como item individual', 0, 10, 1),
+  (87011, 'D2', 87011, 1, 'Menu como item individual', 0, 15, 0);
+INSERT IGNORE INTO VRK.VendaBilheteFrequencia (Id, VendaBilhete_Id, Frequencia_Id) VALUES (87010, 87010, 87001),
+  (87011, 87011, 87002);
+INSERT IGNORE INTO VRK.VendaBilheteDescontoFaixaEtaria (Id, VendaBilhete_Id, IdadeInicial, IdadeFinal, Percentagem)
+  VALUES (87001, 87010, 0, 11, 50), (87002, 87010, 60, 200, 40);
+
+-- A reservation holding seat 01 of the 20:00 outbound of line 4000 on 2027-07-27 until
+-- the departure: a ticket on that seat overwrites it only with PodeSobreporReserva.
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, HorInic,
+  Viagem, HorPart, TipoBilh, SitBilh, Poltrona, CodAgExt, CodOrig, CodDes, CodEmb, Desemb, NomePass) VALUES
+  (87004, '00001', '00001', '   RESERVA', '  001', '0000087004', '4000', '1', '2027-07-27', '20:00:00',
+   '2027-07-27', '20:00:00', '04', 'N', '01', '0001', '0001', '0120', '0001', '0120', 'Reserva de demonstração');

@@ -152,7 +152,7 @@ TEST_F(ContratosTest, AgentConfirmedSales) {
         Pagamento(b, "Dinheiro", v);
     }
     Pagamento(a, "PIX", "25.00");
-    dados->Inserir("VendaRemarcacao", {{"Venda_Id", V(a)}, {"Valor", V("0")}});
+    dados->Inserir("VendaRemarcacao", {{"Venda_Id", V(a)}, {"Msgpa50_Id", V(0)}, {"Valor", V("0")}});
     const double zero = 0;
     struct Caso {
         int32_t venda, cliente;
@@ -255,7 +255,7 @@ TEST_F(ContratosTest, DiscountCouponsGetNewCodes) {
     c.DescontoMaximoPermitido = platform::Currency::FromDouble(20);
     c.Observacao = dados->Codigo("C");
     c.DataVigenciaInicial = platform::EncodeDate(2026, 12, 1);
-    c.DataVigenciaFinal = platform::TDateTime::Unset();
+    c.DataVigenciaFinal = platform::EncodeDate(2026, 12, 31);
     c.Emissor = 9;
     c.SomenteUnicaCompra = true;
     Limpeza.push_back("DELETE FROM CupomDesconto WHERE Observacao = '" + c.Observacao + "'");
@@ -270,11 +270,11 @@ TEST_F(ContratosTest, DiscountCouponsGetNewCodes) {
     }
     EXPECT_EQ(codigos.size(), 2u);
     platform::Query q(db.get());
-    q.Open("SELECT CONCAT_WS('|', Emissor, Tipo, TipoDesconto, OpcaoEmissao, AplicarSobreDescontos, Percentagem + 0, "
-           "DescontoMaximoPermitido, SomenteUnicaCompra, DataVigenciaInicial, IFNULL(DataVigenciaFinal, 'null')), Cupom "
+    q.Open("SELECT CONCAT_WS('|', Emissor, Tipo, TipoDesconto, OpcaoEmissao, AplicarSobreDescontos, Percentagem, "
+           "DescontoMaximoPermitido, SomenteUnicaCompra, DataVigenciaInicial, DataVigenciaFinal), Cupom "
            "FROM CupomDesconto WHERE Observacao = '" + c.Observacao + "' ORDER BY Id");
     ASSERT_EQ(q.RecordCount(), 2);
-    EXPECT_EQ(q.Fields(0).AsString(), "5|2|2|1|1|15|20.00|1|2026-12-01|null");
+    EXPECT_EQ(q.Fields(0).AsString(), "5|2|2|1|1|15.0000|20.00|1|2026-12-01|2026-12-31");
     EXPECT_EQ(codigos.count(q.Fields(1).AsString()), 1u);
     TCupomDesconto alheio = c;
     alheio.Usuario_Id = 3001;

@@ -64,7 +64,7 @@ protected:
     }
     std::string Nome(int32_t id) { return Coluna("SELECT NomePass FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(id)); }
     std::string Nascimento(int32_t id) {
-        return Coluna("SELECT PassageiroDataNascimento FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = " +
+        return Coluna("SELECT CAST(PassageiroDataNascimento AS CHAR) FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = " +
                       std::to_string(id));
     }
     int Historicos(int32_t id) {
@@ -73,7 +73,7 @@ protected:
     }
     std::vector<std::string> TextosHistorico(int32_t id) {
         platform::Query q(db.get());
-        q.Open("SELECT cTexto FROM DaRod.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numeros[id] +
+        q.Open("SELECT mOp FROM DaRod.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numeros[id] +
                "' ORDER BY cOrdem");
         std::vector<std::string> r;
         for (q.First(); !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsString());
@@ -325,7 +325,7 @@ TEST_F(PassageiroTest, SaleDateAndReopenedSale) {
               "2026-12-01 14:35:10");
     const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(1)}, {"Tipo", V("Venda")}});
     ChamarTudo("VoltarVendaPendente", {venda});
-    EXPECT_EQ(Coluna("SELECT Confirmada FROM Venda WHERE Id = " + std::to_string(venda)), "0");
+    EXPECT_EQ(Coluna("SELECT CAST(Confirmada AS SIGNED) FROM Venda WHERE Id = " + std::to_string(venda)), "0");
 }
 
 // Each passage of a requisition ALP gets its requisition link once; an ALP of another
