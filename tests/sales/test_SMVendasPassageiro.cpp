@@ -4,8 +4,10 @@
 // to the session object, one instalment exception per sale, waived charges, the round trip
 // with open return, the access key and the requisition links of an ALP. Every ticket and
 // sale is this process's own.
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
 
 namespace vendastest {
@@ -281,6 +284,43 @@ TEST_F(PassageiroTest, InstalmentExceptionOncePerSale) {
     EXPECT_EQ(Coluna("SELECT VendaParcelamentoExcecao_Id" + onde), "870");
     EXPECT_EQ(Chamar("ExcluirVendaParcelamentoExcecaoItem", {std::stoi(Coluna("SELECT Id" + onde))}), json::value(true));
     EXPECT_EQ(Coluna("SELECT COUNT(*)" + onde), "0");
+}
+
+// Two sessions recording one sale: while another holds the sale's row, the call waits
+// for it and then sees the row the other wrote, so the sale still gets one.
+TEST_F(PassageiroTest, InstalmentExceptionWaitsForTheSaleRow) {
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    Limpeza.push_back("DELETE FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda));
+    auto outra = velumar::test::OpenTestDb();
+    platform::Transaction t(*outra);
+    const std::string bloqueio = "SELECT Id FROM Venda WHERE Id = " + std::to_string(venda) + " FOR UPDATE";
+    platform::Query(outra.get()).Open(bloqueio);
+    std::atomic<bool> fim{false};
+    std::string erro;
+    std::thread chamada([&] {
+        erro = Erro("IncluirVendaParcelamentoExcecaoItem", {870, venda});
+        fim = true;
+    });
+    // Until the call is seen waiting on the row (or, were it not to wait, has finished).
+    for (;;) {
+        if (fim) break;
+        platform::Query q(db.get());
+        q.SetSQL("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO = :Info");
+        q.ParamByName("Info").SetAsString(bloqueio);
+        q.Open();
+        if (q.Fields(0).AsInteger() > 0) break;
+        std::this_thread::yield();
+    }
+    platform::Query q(outra.get());
+    q.SetSQL("INSERT INTO VendaParcelamentoExcecaoItem (VendaParcelamentoExcecao_Id, Venda_Id) VALUES (871, :Venda)");
+    q.ParamByName("Venda").SetAsInteger(venda);
+    q.ExecSQL();
+    t.Commit();
+    chamada.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(Coluna("SELECT GROUP_CONCAT(VendaParcelamentoExcecao_Id) FROM VendaParcelamentoExcecaoItem "
+                     "WHERE Venda_Id = " + std::to_string(venda)),
+              "871");
 }
 
 // Waiving the extra charges answers whether a ticket was changed.
