@@ -90,6 +90,9 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishReservas(t);
     PublishECF(t);
     PublishContrato(t);
+    PublishPassageiro(t);
+    PublishContratos(t);
+    PublishSaldoContrato(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -49,6 +49,11 @@
 //                                              printers per product)
 //   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
 //                                              requisitions)
+//   recording/uSMVendasPassageiro.cpp          PublishPassageiro (passenger data of a ticket,
+//                                              small sale writers)
+//   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
+//                                              discount coupons)
+//   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -95,6 +100,9 @@ class TGerarCashback;
 class TAcertoTEFNew;
 class TKaDadosECF;
 class TECF;
+class TDadosPassageiro;
+class TDadosChaveAcesso;
+class TCupomDesconto;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -152,6 +160,9 @@ public:
     static void PublishReservas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishContrato(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishContratos(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -853,6 +864,83 @@ public:
     static TBuscarPassagemAtend BuscarPassagemAtendHook;
     static TVerificarPassagemPendenteCX VerificarPassagemPendenteCXHook;
     // ---- end Contrato ----
+    // ---- Passageiro ----
+    // The passenger written on a ticket and small single-purpose writers of a sale or
+    // ticket (recording/uSMVendasPassageiro.cpp), all on the session's write connection.
+    // The ticket key is matched with the model and series blank-filled on the left to 10
+    // and 5. With VerificarPassagemWEB an internet ALP's ticket is refused.
+    void CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB);
+    void CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB);
+    // The passenger's name, document, issuing body and phone, with the client's history
+    // entry, in one transaction (a savepoint inside a caller's): a failure keeps neither.
+    // The birth date (when not 0) goes to the complement in the same transaction. On TCP
+    // the entry's agency and employee must be the principal's.
+    void AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico);
+    void AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico);
+    // The writers below join the caller's transaction when one is open.
+    void AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora);
+    // Stores the point of sale's access key on the ticket's BP-e items and answers the
+    // ticket's key, stops and seat (vChaveAcesso untouched for an unknown ticket).
+    void IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso, TDadosChaveAcesso& vChaveAcesso);
+    // One exception row per sale: taken under a lock on the sale's row.
+    bool IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id);
+    bool ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id);
+    // Insurance, boarding fee, ferry and toll of the ticket to 0; false when the update
+    // fails or finds no ticket.
+    bool NaoCobrarAdicionais(int32_t Passagem_Id);
+    // Pairs an outbound ticket with its open return (found by its key) and writes the
+    // same history entry on both. An unknown return ticket raises "Passagem de volta não
+    // encontrada." and writes nothing. On TCP pSessao must be the principal's.
+    void VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
+                             const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao);
+    void VoltarVendaPendente(int32_t pVenda_Id);
+    // The missing requisition link of each passage of a requisition ALP.
+    void ValidarAlpRequisicao(int32_t Alp_id);
+    // ---- end Passageiro ----
+
+    // ---- Contratos ----
+    // The contracts a customer may buy under, a sale's fiscal receipts, payments and
+    // header, an agent's confirmed sales, an insurance certificate, two yes/no questions
+    // and the discount-coupon writer (recording/uSMVendasContratos.cpp). Contract look-ups
+    // run on the read connection; every value a caller sends is bound.
+    Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
+    Variant ConsultarContratoCliente(int32_t Cliente_Id);
+    // The requisition contract of an ALP's passages (write connection); 0s when none.
+    void ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id);
+    // The contract of the ALP's own requisition; Contrato untouched when none.
+    void CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id);
+    Variant ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto);
+    Variant ConsultarCupomFiscalVenda(int32_t pVenda_Id);
+    // The agent's confirmed sales at the agency, newest first; 0 (or the zero date) drops
+    // a filter.
+    Variant ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
+                           const std::string& Agente_CodigoSAT, TDateTime DataRegistro);
+    Variant DadosDaVenda(int32_t pVenda_Id);
+    Variant FormasDePagamentoVenda(int32_t pVenda_Id);
+    Variant PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
+    Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
+    // Whether a refund of the sale goes to a reimbursement account; a sale without
+    // payments answers for the sale its BP-e ticket substituted, at most 10 steps back and
+    // never through a sale twice (false then).
+    bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
+    // True when the agency issues vouchers and the departure lies more whole minutes away
+    // from its local time than its limit.
+    bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
+    // A new coupon with a code the database draws (returned in CupomDesconto). On TCP its
+    // user and agency must be the principal's.
+    bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
+    // Steps back from a sale without payments: at most this many sales are visited.
+    static constexpr int kMaxPassosContaReembolso = 10;
+    // ---- end Contratos ----
+
+    // ---- SaldoContrato ----
+    // How a contract stands and what it may still sell (recording/uSMVendasSaldoContrato.cpp),
+    // one statement each on the read connection with the contract id bound.
+    Variant VerificarContratoRequisitada(int32_t Contrato_Id);
+    Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);
+    Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
+    Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
+    // ---- end SaldoContrato ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
