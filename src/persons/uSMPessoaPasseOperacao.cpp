@@ -256,7 +256,8 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
             }
             if (eVenda) vendas->GravarVendaItemReserva(FVenda_Id, passagemId, c);
             platform::Query q(c);
-            q.SetSQL("INSERT INTO PessoaPassePassagem(PessoaPasse_Id, MSGPA50_Id) VALUES(:PessoaPasse_Id, :MSGPA50_Id) ");
+            q.SetSQL("INSERT INTO PessoaPassePassagem(PessoaPasse_Id, MSGPA50_Id) "
+                     "VALUES(:PessoaPasse_Id, :MSGPA50_Id) ");
             q.ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
             q.ParamByName("MSGPA50_Id").SetAsInteger(passagemId);
             q.ExecSQL();

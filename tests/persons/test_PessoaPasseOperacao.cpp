@@ -165,8 +165,8 @@ TEST_F(PasseOperacaoTest, RowsBecomePassTicketsByKind) {
         EXPECT_EQ(Valor("SELECT CONCAT_WS('|', TipoBilh, Poltrona, CAST(Tarifa AS DECIMAL(12,2)), SitBilh, Modelo, "
                         "Empresa, Sentido, Class, CodAgExt, Operador) FROM DaROD.MSGPA50 WHERE Id = " + id),
                   std::string(c.tipoBilh) + "|" + c.poltrona + "|0.00|N|   PL85003|00001|1|02|0001|0007");
-        EXPECT_EQ(Valor("SELECT Utilizado FROM VRK.ProdutoIndividual WHERE Produto_Id = " + std::to_string(produto_) +
-                        " AND Numero = " + c.numero),
+        EXPECT_EQ(Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Produto_Id = " +
+                        std::to_string(produto_) + " AND Numero = " + c.numero),
                   c.utilizado);
         EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85003 AND MSGPA50_Id = " + id),
                   1);

@@ -76,7 +76,7 @@ protected:
         r.Sentido = "1";
         r.Categ = "01";
         r.CodOrig = r.CodEmb = "0001";
-        r.CodDes = r.Desemb = "0002";
+        r.CodDes = r.Desemb = "0120";
         r.CodAgExt = r.CodOAg = r.Agencia = "0001";
         r.Operador = "0007";
         r.NomePass = "Passageiro em aberto";
@@ -99,14 +99,14 @@ protected:
                      std::string(10 - numero.size(), '0') + numero + "'");
     }
     std::string Utilizado(const char* modelo, int numero) {
-        return Valor("SELECT Utilizado FROM VRK.ProdutoIndividual WHERE Id = " +
+        return Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Id = " +
                      std::to_string(formulario[modelo][numero - 1]));
     }
     template <class R>
     int64_t Gravar(const char* metodo, const R& r, const TSessao* s = nullptr) {
         auto a = ChamarTudo(metodo, {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(s ? *s : sessao),
                                      0});
-        return a.Out.at(0).to_number<int64_t>();
+        return a.Out.at(0).template to_number<int64_t>();
     }
 
     TSessao sessao;
@@ -183,10 +183,11 @@ TEST_F(EmAbertoTest, SecondVersionFindsByKeyAndKeepsOneNetDiscount) {
     const int64_t primeiro = Gravar("ConfirmarPassagemEmAberto_v2", r);
     const std::string id = Id("5");
     ASSERT_EQ(std::to_string(primeiro), id);
-    EXPECT_EQ(Valor("SELECT CAST(TarifaReal AS DECIMAL(12,2)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id),
+    EXPECT_EQ(Valor("SELECT CONCAT(CAST(TarifaReal AS DECIMAL(12,2))) FROM DaROD.MSGPA50Complemento "
+                    "WHERE MSGPA50_Id = " + id),
               "90.00");
     // A zero sale day is written as it comes by this version.
-    EXPECT_EQ(Valor("SELECT Venda FROM DaROD.MSGPA50 WHERE Id = " + id), "1899-12-30");
+    EXPECT_EQ(Valor("SELECT DATE_FORMAT(Venda, '%Y-%m-%d') FROM DaROD.MSGPA50 WHERE Id = " + id), "1899-12-30");
 
     r.DescontoValor = Currency::FromPlainString("12.00");
     EXPECT_EQ(Gravar("ConfirmarPassagemEmAberto_v2", r), primeiro);
