@@ -31,6 +31,8 @@ struct Linha {
     std::string numero;
     std::string tipo = "Normal";
     int poltrona = 0;
+    std::string empresa = "85003";
+    std::string modelo = "PL85003";
 };
 
 json::value Pacote(const std::vector<Linha>& linhas) {
@@ -54,7 +56,7 @@ json::value Pacote(const std::vector<Linha>& linhas) {
     auto p = std::make_shared<platform::DataPacket>(std::move(campos));
     const auto saida = platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
     for (const Linha& l : linhas)
-        p->AppendRow({Variant("85003"), Variant("PL85003"), Variant("1"), Variant(l.numero), Variant(l.tipo),
+        p->AppendRow({Variant(l.empresa), Variant(l.modelo), Variant("1"), Variant(l.numero), Variant(l.tipo),
                       Variant("00001"), Variant("4000"), Variant("Ida"), Variant("01"), Variant("0001"),
                       Variant("0120"), Variant("0001"), Variant("0120"), Variant("Beneficiário do passe"),
                       Variant("RG-85003"), Variant("SSP"), Variant("1130000000"), Variant(saida), Variant(saida),
@@ -130,12 +132,12 @@ protected:
                        "', 50)");
     }
     std::string Chamar(const std::vector<Linha>& linhas, bool utilizado = false, const TSessao* s = nullptr,
-                       velumar::test::RpcClient* cliente = nullptr) {
+                       velumar::test::RpcClient* cliente = nullptr, int passe = kPasse, int venda = kVenda) {
         TImpressoPersistent impresso;
         impresso.Utilizado = utilizado;
         return Erro(cliente ? *cliente : Pdv, "ConfirmarOperacaoPessoaPasse",
-                    {kPasse, kVenda, Pacote(linhas), platform::rpc::TransferToJson(impresso),
-                     platform::rpc::TransferToJson(s ? *s : sessao), true});
+                    {passe, venda, Pacote(linhas), platform::rpc::TransferToJson(impresso),
+                     platform::rpc::TransferToJson(s ? *s : sessao), venda != 0});
     }
     std::string Id(const std::string& numero) {
         return Valor("SELECT IFNULL(MAX(Id), '') FROM DaROD.MSGPA50 WHERE Codigo = '85003' AND Bilhete = '" +
@@ -274,6 +276,31 @@ TEST_F(PasseOperacaoTest, TwoAgentsOneSeat) {
                   1);
     }
     outro.Close();
+}
+
+// The call docs/operations.md shows, on the seeded pass that requires a companion and a
+// demo paper form: a disabled passenger's ticket on seat 9 and the form used up.
+TEST_F(PasseOperacaoTest, DocumentedCallOnDemoData) {
+    const std::string usado = Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual "
+                                    "WHERE Produto_Id = 8001 AND Numero = 1097");
+    Limpeza.push_back("UPDATE VRK.ProdutoIndividual SET Utilizado = " + usado +
+                      " WHERE Produto_Id = 8001 AND Numero = 1097");
+    Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85010");
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000001097'");
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '00001' AND Bilhete = '0000001097'");
+    Linha l{"1097", "Deficiente", 9};
+    l.empresa = "00001";
+    l.modelo = "BPR";
+    ASSERT_EQ(Chamar({l}, false, nullptr, nullptr, 85010, 0), "");
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('|', TipoBilh, Poltrona, Modelo) FROM DaROD.MSGPA50 WHERE Codigo = '00001' "
+                    "AND Bilhete = '0000001097'"),
+              "06|09|       BPR");
+    EXPECT_EQ(Contar("SELECT L.Id FROM VRK.PessoaPassePassagem L JOIN DaROD.MSGPA50 P ON P.Id = L.MSGPA50_Id "
+                     "WHERE L.PessoaPasse_Id = 85010 AND P.Bilhete = '0000001097'"),
+              1);
+    EXPECT_EQ(Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Produto_Id = 8001 "
+                    "AND Numero = 1097"),
+              "1");
 }
 
 }  // namespace

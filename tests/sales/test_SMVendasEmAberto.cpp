@@ -37,7 +37,9 @@ protected:
         sessao.Funcionario_CodigoSAT = "0007";
         sessao.Funcionario_NomeUsual = "Operador";
         const int pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa em aberto")}});
-        dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(kCodigo)}, {"Pessoa_Id", V(pessoa)}});
+        // The company row's id is its person's, as in the demo data: the used-flag writer
+        // joins the company by its own id, the sale item by its person.
+        dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(kCodigo)}, {"Pessoa_Id", V(pessoa)}});
         const int serie = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("1")}});
         for (const char* modelo : {kModelo, kModeloECF}) {
             const int m = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(modelo)}});

@@ -382,6 +382,18 @@ TEST_F(FastViagemTest, TwoClientsOneSeat) {
     outro.Close();
 }
 
+// A child ("08") rides on an adult's seat: its seat is not checked, and after the last row
+// it is linked to the adult (type 2).
+TEST_F(FastViagemTest, ChildOnTheAdultsSeatIsLinked) {
+    Linha adulto = NaViagem("70", 48), crianca = NaViagem("71", 48);
+    crianca["TipoBilhete"] = Variant("08");
+    Resposta r = Fast({adulto, crianca});
+    ASSERT_TRUE(r.ok) << r.msg;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 2 AND Passagem_Id_Principal = " + Id("70") +
+                    " AND Passagem_Id_Vinculada = " + Id("71")),
+              "1");
+}
+
 // A blocked trip is sold only when the principal's own profile allows it: a session object
 // naming another profile that holds the permission grants nothing.
 TEST_F(FastViagemTest, BlockedTripByThePrincipalsProfile) {
