@@ -21,6 +21,7 @@ void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
     PublishLGPD(t);
     PublishServicos(t);
     PublishPasse(t);
+    PublishPasseOperacao(t);
     t.Provider("dspDependente");
     t.Provider("dspPessoaPasse");
 }

@@ -26,6 +26,7 @@
 //   uSMPessoaServicos.cpp       PublishServicos     (CPF validation, marketing platform)
 //   uSMPessoaPasse.cpp          PublishPasse        (free-pass status, lists and checks)
 //   uSMPessoaPasseProvedor.cpp  (OnCreate)          (the free-pass provider dspPessoaPasse)
+//   uSMPessoaPasseOperacao.cpp  PublishPasseOperacao (tickets issued under a free pass)
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,7 @@ public:
     static void PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t);
     static void PublishServicos(platform::rpc::MethodTable<TSMPessoa>& t);
     static void PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t);
+    static void PublishPasseOperacao(platform::rpc::MethodTable<TSMPessoa>& t);
 
     // The person the session's last InserirAtualizarPessoa inserted; 0 when none or when
     // that call updated.
@@ -226,6 +228,16 @@ public:
     // The master columns of a pass ("SELECT ... FROM PessoaPasse <joins> "), for a WHERE.
     static std::string SqlColunasPasse();
     // ---- end Passe ----
+
+    // ---- PasseOperacao ----
+    // The tickets of a free-pass trip (one packet row each): trip and seat checked, valid
+    // reservations of the seat taken over, each written as a zero-fare pass ticket (or its
+    // existing row rewritten while the form is not used), linked to the pass and, with
+    // eVenda, to the sale FVenda_Id. One transaction: every row or none; the failure's text
+    // is raised after the rollback. On TCP Sessao must be the session's.
+    void ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVenda_Id, const Variant& Passagem,
+                                      const TImpressoPersistent& FImpresso, const TSessao& Sessao, bool eVenda);
+    // ---- end PasseOperacao ----
 
 private:
     // ---- PasseProvedor ----

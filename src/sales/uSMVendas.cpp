@@ -93,6 +93,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishPassageiro(t);
     PublishContratos(t);
     PublishSaldoContrato(t);
+    PublishEmAberto(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -54,6 +54,7 @@
 //   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
 //                                              discount coupons)
 //   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
+//   recording/uSMVendasEmAberto.cpp            PublishEmAberto   (open-date tickets)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -94,6 +95,7 @@ class THorarioConfirmarFastPrecificacaoV3;
 class TDadosConsultaHorario_V2;
 class TVendaPassagemAberta_v3;
 class TMSGPA50;
+class TMSGPA50_v2;
 class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TGerarCashback;
@@ -163,6 +165,7 @@ public:
     static void PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishContratos(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -760,6 +763,11 @@ public:
     // Lowers a ticket's fare by a percentage (rounded to the cent), with its complement and
     // an "à vista" component; one level of the transaction guard. An unknown ticket: 0.
     void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
+    // The seat guard of a departure: its trip row (else, without one, its schedule row)
+    // locked on the caller's connection until its transaction ends. Take it right before
+    // the seat check, in a transaction that reads committed rows, so that of two sellers of
+    // one seat the later one's check sees the earlier one's ticket.
+    static void TravarPartida(platform::Connection* Conexao, int32_t Viagem_Id, int32_t Horario_Id);
     // ---- end Fast ----
     // ---- Reservas ----
     // Reservations (recording/uSMVendasReservas.cpp). ConfirmarReserva records one in a
@@ -941,6 +949,17 @@ public:
     Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
     // ---- end SaldoContrato ----
+    // ---- EmAberto ----
+    // An open-date ticket recorded from the whole record the client assembled: a new row
+    // (Id 0; the second version also finds the ticket by its form key) or a rewrite of the
+    // named row, with history, form marked used, sale item and discount rows, in one
+    // transaction; zero trip dates and times are written as NULL. Nothing of the call stays
+    // on failure, raised as "4174 ConfirmarPassagemEmAberto - <text> <class>". MSGPA50_Id:
+    // the new ticket (the second version also the rewritten one). On TCP pSessao must be the
+    // session's. The second version adds the complement row and one net-discount row.
+    void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
+    void ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
+    // ---- end EmAberto ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

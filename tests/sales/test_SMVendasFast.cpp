@@ -1,10 +1,12 @@
 // The fast recording route over TCP against the private database: the new ticket's record
 // and complement rules, the rewrite of an existing ticket, the free-pass links, a failure
 // in a later row leaving nothing of the call, the session's principal, and the cash-payment
-// fare reduction.
+// fare reduction; on the demo departure, two clients recording one seat and a blocked
+// trip judged by the principal's own profile.
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,113 @@ TEST_F(FastTest, CashPaymentReduction) {
                     "FROM VRK.MSGPA50Componente WHERE MSGPA50_Id = " + id + " AND Tipo = 'Desconto à vista'"),
               "5.00/5.00");
     EXPECT_NO_THROW(Chamar("ReduzirTarifaPassagem", {0, 5.0}));
+}
+
+// The demo departure (line 4000, 20:00 outbound of 2027-07-20, 0001 to 0120) with its trip
+// row, shared with the other files that sell its seats.
+class FastViagemTest : public FastTest {
+protected:
+    std::unique_ptr<TravaBanco> travaDemo;
+    void SetUp() override {
+        travaDemo = std::make_unique<TravaBanco>("velumar_horario_demo_passagem");
+        FastTest::SetUp();
+        viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-20")},
+                                               {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
+        for (int rota : {4001, 4002, 4003, 4004})
+            dados->Inserir("VRK.ViagemItem",
+                           {{"Viagem_Id", V(viagem)}, {"ComplementoRota_Id", V(rota)}, {"TempoTotal", V(0)}});
+    }
+    void TearDown() override {
+        FastTest::TearDown();
+        travaDemo.reset();
+    }
+    Linha NaViagem(const std::string& numero, int poltrona) {
+        Linha l = LinhaBase(numero);
+        const Variant saida(platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0));
+        l["Linha_Codigo"] = Variant("4000");
+        l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
+        l["DataHoraSaida"] = l["DataHoraViagem"] = saida;
+        l["Poltrona"] = Variant(int64_t(poltrona));
+        l["Viagem_Id"] = Variant(int64_t(viagem));
+        return l;
+    }
+    int viagem = 0;
+};
+
+// Two clients recording one seat at once: one ticket; the other answers False with the
+// seat check's text and leaves nothing.
+TEST_F(FastViagemTest, TwoClientsOneSeat) {
+    velumar::test::RpcClient outro;
+    outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+    outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+    platform::rpc::Principal p;
+    p.Usuario_Id = 3002;
+    p.Usuario_Login = "admin";
+    p.Seccionamento_Id = 1;
+    p.Seccionamento_Codigo = "0001";
+    p.Terminal_Id = 1;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, outro, p));
+    velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const int poltrona = 44 + rodada;
+        std::vector<bool> ok(2);
+        std::vector<std::string> msg(2);
+        std::vector<std::thread> fios;
+        for (int i = 0; i < 2; ++i)
+            fios.emplace_back([&, i] {
+                auto r = clientes[i]->Call(
+                    "TSMVendas", "ConfirmarPassagemFast",
+                    {Pacote({NaViagem(std::to_string(50 + 2 * rodada + i), poltrona)}),
+                     platform::rpc::TransferToJson(sessao), 85001, "", -1, -1, false});
+                ok[i] = r.Result.as_bool();
+                msg[i] = std::string(r.Out.at(0).as_string());
+            });
+        for (auto& f : fios) f.join();
+        EXPECT_NE(ok[0], ok[1]) << msg[0] << " / " << msg[1];
+        EXPECT_NE((ok[0] ? msg[1] : msg[0]).find("Poltrona " + std::to_string(poltrona) + " já vendida"),
+                  std::string::npos)
+            << msg[0] << " / " << msg[1];
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85001' AND Poltrona = '" +
+                        std::to_string(poltrona) + "'"),
+                  "1");
+    }
+    outro.Close();
+}
+
+// A child ("08") rides on an adult's seat: its seat is not checked, and after the last row
+// it is linked to the adult (type 2).
+TEST_F(FastViagemTest, ChildOnTheAdultsSeatIsLinked) {
+    Linha adulto = NaViagem("70", 48), crianca = NaViagem("71", 48);
+    crianca["TipoBilhete"] = Variant("08");
+    Resposta r = Fast({adulto, crianca});
+    ASSERT_TRUE(r.ok) << r.msg;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 2 AND Passagem_Id_Principal = " + Id("70") +
+                    " AND Passagem_Id_Vinculada = " + Id("71")),
+              "1");
+}
+
+// A blocked trip is sold only when the principal's own profile allows it: a session object
+// naming another profile that holds the permission grants nothing.
+TEST_F(FastViagemTest, BlockedTripByThePrincipalsProfile) {
+    dados->Inserir("VRK.ViagemSituacao", {{"Viagem_Id", V(viagem)}, {"DataSituacao", V("2020-01-01")},
+                                          {"Situacao", V("Bloqueada")}});
+    const int perfilProprio = Usuario(0, "P");
+    const int perfilAlheio = Usuario(0, "P");
+    Permissao(perfilAlheio, "ZUVIVO", "actPermitirVenderHorarioBloqueado", 0);
+    const int usuario = Usuario(perfilProprio);
+    Vincular(usuario, "operador-fast");
+    sessao.Usuario_Id = usuario;
+    sessao.Perfil_Id = perfilAlheio;
+    Resposta r = Fast({NaViagem("60", 47)});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.msg.find("bloquead"), std::string::npos) << r.msg;
+    EXPECT_EQ(Id("60"), "");
+
+    Permissao(perfilProprio, "ZUVIVO", "actPermitirVenderHorarioBloqueado", 0);
+    r = Fast({NaViagem("61", 47)});
+    EXPECT_TRUE(r.ok) << r.msg;
+    EXPECT_NE(Id("61"), "");
 }
 
 }  // namespace

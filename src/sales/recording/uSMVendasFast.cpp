@@ -5,9 +5,11 @@
 // whole call is one transaction on the session's write connection: a failure anywhere
 // leaves nothing of it and answers False with the reason in Msg.
 //
-// Two clients recording one seat are serialised by a named database lock on the trip and
-// seat, taken before the seat check and held until the transaction has ended, so the
-// second one's check sees the first one's ticket.
+// Two clients recording one seat are serialised by the seat guard the recordings share
+// (TravarPartida: the trip's row locked to the end of the transaction, which reads
+// committed rows) or, for a row that names no trip row, a named database lock on the
+// departure and seat held until the transaction has ended; either way the second one's seat
+// check sees the first one's ticket.
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,20 @@ void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
               {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
                "pSeccionamentoUFEmiteBPe"});
     t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"});
+}
+
+void TSMVendas::TravarPartida(platform::Connection* Conexao, int32_t Viagem_Id, int32_t Horario_Id) {
+    platform::Query q(Conexao);
+    if (Viagem_Id > 0) {
+        q.SetSQL("SELECT Id FROM VRK.Viagem WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(Viagem_Id);
+    } else if (Horario_Id > 0) {
+        q.SetSQL("SELECT Id FROM VRK.Horario WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(Horario_Id);
+    } else {
+        return;
+    }
+    q.Open();
 }
 
 void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
@@ -516,6 +532,8 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     // Seat locks outlive the transaction (declared first, released last).
     std::vector<std::unique_ptr<TravaNomeada>> travas;
+    // The seat check after the guard must see the ticket the guard's previous holder committed.
+    if (!c->InTransaction()) c->ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     try {
         platform::Transaction t(*c);
         TKaClientDataSet d;
@@ -619,7 +637,9 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 GravarPasseLivreFast(d, e, id);
             } else {
                 if (!semCheca) {
-                    if (temViagem)
+                    if (Inteiro(d, "Viagem_Id") > 0)
+                        TravarPartida(c, Inteiro(d, "Viagem_Id"), 0);
+                    else if (temViagem)
                         travas.push_back(std::make_unique<TravaNomeada>(
                             c, "velumar_poltrona:" + sd.CodLin + "|" + platform::FormatDateTime("yyyymmddhhnn", saida) +
                                    "|" + sentido + "|" + poltrona));

@@ -1,0 +1,309 @@
+// uSMVendasEmAberto: open-date tickets. The client hands over a whole ticket record that is
+// bound to no trip yet (empty trip dates, times and seat); it is written as a new ticket or
+// rewrites the ticket it names, with its history, the form marked used, its sale item and
+// its discount rows, in one transaction on the session's write connection. Nothing here
+// checks seats, schedules or fares: the record carries every value.
+//
+// The two published versions are one routine (GravarEmAberto) with the second version's
+// differences as switches; the record classes differ, so the routine is a template over
+// them and reads only fields both carry, apart from the complement the second one adds.
+#include <string>
+#include <type_traits>
+
+#include "base/KaUtils.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "pricing/uSMEvento.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+using platform::Currency;
+using platform::TDateTime;
+
+// A zero date-time (30/12/1899) is how the client says "no trip yet": written as NULL.
+bool Zero(TDateTime v) { return v.Value == 0; }
+
+void Texto(platform::Query& q, const char* nome, const std::string& v) { q.ParamByName(nome).SetAsString(v); }
+void TextoOuNulo(platform::Query& q, const char* nome, const std::string& v) {
+    if (v.empty()) q.ParamByName(nome).Clear(platform::FieldType::String);
+    else q.ParamByName(nome).SetAsString(v);
+}
+void Data(platform::Query& q, const char* nome, TDateTime v, bool nulo) {
+    if (nulo) q.ParamByName(nome).Clear(platform::FieldType::Date);
+    else q.ParamByName(nome).SetAsDate(platform::DateOf(v));
+}
+void Hora(platform::Query& q, const char* nome, TDateTime v, bool nulo) {
+    if (nulo) q.ParamByName(nome).Clear(platform::FieldType::Time);
+    else q.ParamByName(nome).SetAsTime(platform::TimeOf(v));
+}
+// The trip day is kept as text in the legacy table.
+void DiaViagem(platform::Query& q, TDateTime v) {
+    if (Zero(v)) q.ParamByName("Viagem").Clear(platform::FieldType::String);
+    else q.ParamByName("Viagem").SetAsString(platform::FormatDateTime("yyyy-mm-dd", v));
+}
+
+struct TVersaoEmAberto {
+    bool v2 = false;
+};
+
+// The columns both paths write with the record's values as they come.
+constexpr const char* kColunasComuns =
+    "Codigo = :Codigo, Empresa = :Empresa, Bilhete = :Bilhete, Modelo = :Modelo, Serie = :Serie, "
+    "Saida = :Saida, Viagem = :Viagem, HorInic = :HorInic, HorPart = :HorPart, CodLin = :CodLin, "
+    "Linha = :Linha, Sentido = :Sentido, Categ = :Categ, Poltrona = :Poltrona, CodOrig = :CodOrig, "
+    "CodDes = :CodDes, CodEmb = :CodEmb, Desemb = :Desemb, CodAgExt = :CodAgExt, Agencia = :Agencia, "
+    "CodOAg = :CodOAg, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, Tipo = :Tipo, "
+    "Desconto = :Desconto, NumReq = :NumReq, OExpReq = :OExpReq, CidOri = :CidOri, Acres = :Acres, "
+    "TipVenda = :TipVenda, TipoBilh = :TipoBilh, SitBilh = :SitBilh, Tarifa = :Tarifa, Seguro = :Seguro, "
+    "TaxaEmb = :TaxaEmb, Pedagio = :Pedagio, Balsa = :Balsa, ExcBag = :ExcBag, Operador = :Operador, "
+    "OperConf = :OperConf, OpDigit = :OpDigit, ModRmd = :ModRmd, SerieRmd = :SerieRmd, NumRmd = :NumRmd, "
+    "Class = :Class, TipLin = :TipLin, TipoSI = :TipoSI, CatViag = :CatViag, MotViag = :MotViag, "
+    "Venda = :Venda";
+
+template <class R>
+void Vincular(platform::Query& q, const R& m, bool inserir, TVersaoEmAberto versao) {
+    Texto(q, "Codigo", m.Codigo);
+    Texto(q, "Empresa", m.Empresa);
+    Texto(q, "Bilhete", m.Bilhete);
+    Texto(q, "Modelo", PadLeft(platform::Trim(m.Modelo), 10, U' '));
+    Texto(q, "Serie", PadLeft(platform::Trim(m.Serie), 5, U' '));
+    // The second version inserts the sale day as it comes; every other write drops a zero.
+    Data(q, "Venda", m.Venda, Zero(m.Venda) && !(inserir && versao.v2));
+    Data(q, "Saida", m.Saida, Zero(m.Saida));
+    DiaViagem(q, m.Viagem);
+    Hora(q, "HorInic", m.HorInic, Zero(m.HorInic));
+    Hora(q, "HorPart", m.HorPart, Zero(m.HorPart));
+    // A new row leaves the empty texts of an open ticket NULL; a rewrite takes them as sent.
+    auto opcional = [&](const char* nome, const std::string& v) {
+        if (inserir) TextoOuNulo(q, nome, v);
+        else Texto(q, nome, v);
+    };
+    opcional("Linha", m.Linha);
+    opcional("Poltrona", m.Poltrona);
+    opcional("Agencia", m.Agencia);
+    opcional("Tipo", m.Tipo);
+    opcional("CatViag", m.CatViag);
+    opcional("OperConf", m.OpConfir);
+    // No typist: no typing operator (and, on a rewrite, no typing day either).
+    TextoOuNulo(q, "OpDigit", m.OpDigit);
+    Texto(q, "CodLin", m.CodLin);
+    Texto(q, "Sentido", m.Sentido);
+    Texto(q, "Categ", m.Categ);
+    Texto(q, "CodOrig", m.CodOrig);
+    Texto(q, "CodDes", m.CodDes);
+    Texto(q, "CodEmb", m.CodEmb);
+    Texto(q, "Desemb", m.Desemb);
+    Texto(q, "CodAgExt", m.CodAgExt);
+    Texto(q, "CodOAg", m.CodOAg);
+    Texto(q, "NomePass", m.NomePass);
+    Texto(q, "NumDoc", m.NumDoc);
+    Texto(q, "OrgExp", m.OrgExp);
+    Texto(q, "Fone", m.Fone);
+    q.ParamByName("Desconto").SetAsCurrency(m.Desconto);
+    Texto(q, "NumReq", m.NumReq);
+    Texto(q, "OExpReq", m.OExpReq);
+    Texto(q, "CidOri", m.CidOri);
+    q.ParamByName("Acres").SetAsCurrency(m.Acres);
+    Texto(q, "TipVenda", inserir && m.TipVenda.empty() ? std::string("1") : m.TipVenda);
+    Texto(q, "TipoBilh", m.TipoBilh);
+    Texto(q, "SitBilh", m.SitBilh);
+    q.ParamByName("Tarifa").SetAsCurrency(m.Tarifa);
+    q.ParamByName("Seguro").SetAsCurrency(m.Seguro);
+    q.ParamByName("TaxaEmb").SetAsCurrency(m.TaxaEmb);
+    q.ParamByName("Pedagio").SetAsCurrency(m.Pedagio);
+    q.ParamByName("Balsa").SetAsCurrency(m.Balsa);
+    q.ParamByName("ExcBag").SetAsCurrency(m.ExcBag);
+    Texto(q, "Operador", m.Operador);
+    Texto(q, "ModRmd", m.ModRMD);
+    Texto(q, "SerieRmd", m.SerieRMD);
+    Texto(q, "NumRmd", m.NumRMD);
+    Texto(q, "Class", m.Classe);
+    Texto(q, "TipLin", m.TipLin);
+    Texto(q, "TipoSI", m.TipoSI);
+    q.ParamByName("MotViag").SetAsInteger(m.MotViag);
+}
+
+// The printed form's stock row, by the company that sells it (NULL when the stock does not
+// know the form: the item still ties the ticket to its sale).
+void GravarItemEmAberto(platform::Connection* c, int32_t venda, int32_t passagem, const std::string& empresa,
+                        const std::string& modelo, const std::string& serie, int32_t numero) {
+    platform::Query q(c);
+    q.SetSQL("INSERT INTO VendaItem (Venda_Id, MSGPA50_Id, ProdutoIndividual_Id) VALUES (:V, :P, "
+             "(SELECT ProdutoIndividual.Id FROM ProdutoIndividual "
+             "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+             "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+             "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+             "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+             "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+             "WHERE PessoaEmpresa.Codigo = :E AND ModeloImpresso.Codigo = :M AND SerieImpresso.Codigo = :S "
+             "AND ProdutoIndividual.Numero = :N ORDER BY ProdutoIndividual.Id LIMIT 1))");
+    q.ParamByName("V").SetAsInteger(venda);
+    q.ParamByName("P").SetAsInteger(passagem);
+    q.ParamByName("E").SetAsString(empresa);
+    q.ParamByName("M").SetAsString(platform::Trim(modelo));
+    q.ParamByName("S").SetAsString(platform::Trim(serie));
+    q.ParamByName("N").SetAsInteger(numero);
+    q.ExecSQL();
+}
+
+// One net-discount row per ticket: a rewrite of the ticket updates the row it already has.
+void GravarDescontoLiquidoEmAberto(platform::Connection* c, int32_t passagem, Currency valor) {
+    platform::Query q(c);
+    q.SetSQL("SELECT Id FROM DaROD.DescontoLiquido WHERE MSGPA50_Id = :P ORDER BY Id LIMIT 1 FOR UPDATE");
+    q.ParamByName("P").SetAsInteger(passagem);
+    q.Open();
+    platform::Query w(c);
+    if (q.Eof()) {
+        w.SetSQL("INSERT INTO DaROD.DescontoLiquido (ValorDesconto, MSGPA50_Id) VALUES (:V, :P)");
+        w.ParamByName("P").SetAsInteger(passagem);
+    } else {
+        w.SetSQL("UPDATE DaROD.DescontoLiquido SET ValorDesconto = :V WHERE Id = :Id");
+        w.ParamByName("Id").SetAsInteger(q.Fields(0).AsInteger());
+    }
+    w.ParamByName("V").SetAsCurrency(valor);
+    w.ExecSQL();
+}
+
+int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, const std::string& modelo,
+                        const std::string& serie, const std::string& bilhete) {
+    platform::Query q(c);
+    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :C AND Modelo = :M AND Serie = :S AND Bilhete = :B "
+             "ORDER BY Id LIMIT 1");
+    q.ParamByName("C").SetAsString(codigo);
+    q.ParamByName("M").SetAsString(PadLeft(platform::Trim(modelo), 10, U' '));
+    q.ParamByName("S").SetAsString(PadLeft(platform::Trim(serie), 5, U' '));
+    q.ParamByName("B").SetAsString(bilhete);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+template <class R>
+void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+    constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
+    try {
+        VerificarPrincipalSessao(sessao);
+        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Transaction t(*c);
+        const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
+        if (versao.v2) {
+            if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
+                m.Id = existente;
+        }
+        const std::string historico =
+            "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
+            platform::DateTimeToStr(v.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
+            sessao.Seccionamento_Codigo + " - " + sessao.Seccionamento_Nome + "\r\nUsuário......: " +
+            sessao.Funcionario_CodigoSAT + " - " + sessao.Funcionario_NomeUsual + "\r\n";
+        if (m.Id != 0) {
+            platform::Query q(c);
+            std::string sql = std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasComuns;
+            if (!versao.v2) sql += ", Hora = :Hora, DataDigit = :DataDigit";
+            q.SetSQL(sql + " WHERE Id = :Id");
+            Vincular(q, m, false, versao);
+            if (!versao.v2) {
+                Hora(q, "Hora", v.DataHoraBanco(), false);
+                Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
+            }
+            q.ParamByName("Id").SetAsInteger(m.Id);
+            try {
+                q.ExecSQL();
+            } catch (const std::exception& e) {
+                if (versao.v2) throw;
+                throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
+            }
+            if (versao.v2) MSGPA50_Id = m.Id;
+            VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+        } else {
+            platform::Query q(c);
+            const std::string sql = std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasComuns +
+                                    ", OperResv = :OperResv, " +
+                                    (versao.v2 ? "DataDigit = CURRENT_DATE, Hora = CURRENT_TIME"
+                                               : "DataDigit = :DataDigit, Hora = :Hora");
+            q.SetSQL(sql);
+            Vincular(q, m, true, versao);
+            TextoOuNulo(q, "OperResv", m.OpResv);
+            if (!versao.v2) {
+                Data(q, "DataDigit", v.DataHoraBanco(), false);
+                Hora(q, "Hora", m.Hora, false);
+            }
+            try {
+                q.ExecSQL();
+            } catch (const std::exception& e) {
+                if (versao.v2) throw;
+                throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
+            }
+            m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
+            if constexpr (kV2) {
+                TMSGPA50Complemento k;
+                k.MSGPA50_Id = m.Id;
+                k.Desconto_Id = m.Desconto_Id;
+                k.TarifaReal = m.TarifaReal;
+                k.TarifaPromocional = m.TarifaPromocional;
+                k.TarifaTipo = m.TarifaTipo;
+                k.ValorTotalPago = m.ValorTotalPago;
+                k.DescontoValor = m.DescontoValor;
+                k.DescontoPercentagem = m.DescontoPercentagem;
+                k.DescontoMsgPassagem = m.DescontoMsgPassagem;
+                k.DescontoBeneficio = m.DescontoBeneficio;
+                k.ICMSValor = m.ICMSValor;
+                k.OutrosTributosValor = m.OutrosTributosValor;
+                k.Pessoa_Id = m.Pessoa_Id;
+                k.IDAmigo = m.IDAmigo;
+                k.Origem_Codigo = m.CodOrig;
+                k.Destino_Codigo = m.CodDes;
+                k.Seccionamento_UF_ICMS = v.SeccionamentoUFSigla(m.CodEmb);
+                v.GravarMSGP50Complemento(k, c);
+            }
+            VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+            // The form belongs to the company that sells it, whatever company runs the line.
+            if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
+            const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
+            if (!ecf) {
+                v.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
+                if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
+            }
+        }
+        v.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
+                           versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
+                           v.SMEvento()->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                           m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
+                           (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
+                           versao.v2 ? m.CupomDesconto : std::string());
+        if constexpr (kV2) {
+            if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
+                GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("4174 ConfirmarPassagemEmAberto - " + platform::MessageOf(e) + " " +
+                                  platform::ClassNameOf(e));
+    }
+}
+
+}  // namespace
+
+void TSMVendas::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConfirmarPassagemEmAberto", &TSMVendas::ConfirmarPassagemEmAberto,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+    t.Publish("ConfirmarPassagemEmAberto_v2", &TSMVendas::ConfirmarPassagemEmAberto_v2,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+}
+
+void TSMVendas::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
+    GravarEmAberto(*this, pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
+}
+
+void TSMVendas::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
+                                             int32_t& MSGPA50_Id) {
+    GravarEmAberto(*this, pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
+}

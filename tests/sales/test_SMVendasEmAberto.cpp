@@ -1,0 +1,224 @@
+// Open-date tickets over TCP against the private database: the NULL trip columns of a new
+// row, the form marking and sale item by model and sale, the company the form belongs to,
+// the rewrite of an existing row, the second version's look-up by form key with its single
+// net-discount row, and a failure after the row was written leaving nothing.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VendasTeste.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/DateTime.h"
+#include "platform/rpc/Transfer.h"
+
+namespace vendastest {
+namespace {
+
+using platform::Currency;
+
+constexpr const char* kCodigo = "85002";
+constexpr const char* kModelo = "EA85002";
+constexpr const char* kModeloECF = "ECF85002";
+
+class EmAbertoTest : public VendasTest {
+protected:
+    std::unique_ptr<TravaBanco> trava;
+    void SetUp() override {
+        trava = std::make_unique<TravaBanco>("velumar_emaberto_85002");
+        VendasTest::SetUp();
+        sessao.Usuario_Id = 3002;
+        sessao.Seccionamento_Id = 1;
+        sessao.Seccionamento_Codigo = "0001";
+        sessao.Seccionamento_Nome = "Agência Central";
+        sessao.Funcionario_CodigoSAT = "0007";
+        sessao.Funcionario_NomeUsual = "Operador";
+        const int pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa em aberto")}});
+        // The company row's id is its person's, as in the demo data: the used-flag writer
+        // joins the company by its own id, the sale item by its person.
+        dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(kCodigo)}, {"Pessoa_Id", V(pessoa)}});
+        const int serie = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("1")}});
+        for (const char* modelo : {kModelo, kModeloECF}) {
+            const int m = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(modelo)}});
+            const int produto =
+                dados->Inserir("VRK.Produto", {{"Codigo", V(modelo)}, {"Pessoa_Id_Empresa", V(pessoa)}});
+            dados->Inserir("VRK.ProdutoImpresso",
+                           {{"Produto_Id", V(produto)}, {"ModeloImpresso_Id", V(m)}, {"SerieImpresso_Id", V(serie)}});
+            for (int n = 1; n <= 9; ++n)
+                formulario[modelo].push_back(
+                    dados->Inserir("VRK.ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(n)}}));
+        }
+        venda = dados->Inserir("VRK.Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
+        Limpeza.push_back("DELETE FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(venda));
+        Limpeza.push_back("DELETE L FROM DaROD.DescontoLiquido L JOIN DaROD.MSGPA50 P ON P.Id = L.MSGPA50_Id "
+                          "WHERE P.Codigo = '85002'");
+        Limpeza.push_back("DELETE C FROM DaROD.MSGPA50Complemento C JOIN DaROD.MSGPA50 P ON P.Id = C.MSGPA50_Id "
+                          "WHERE P.Codigo = '85002'");
+        Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '85002'");
+        Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85002'");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85002'");
+    }
+    void TearDown() override {
+        VendasTest::TearDown();
+        trava.reset();
+    }
+
+    // An open ticket of line 1000 on form <modelo> 1 <numero>: no trip dates, times or seat.
+    template <class R>
+    R Registro(const std::string& numero, const std::string& modelo = kModelo) {
+        R r;
+        r.Codigo = r.Empresa = kCodigo;
+        r.Modelo = modelo;
+        r.Serie = "1";
+        r.Bilhete = std::string(10 - numero.size(), '0') + numero;
+        r.CodLin = "1000";
+        r.Sentido = "1";
+        r.Categ = "01";
+        r.CodOrig = r.CodEmb = "0001";
+        r.CodDes = r.Desemb = "0120";
+        r.CodAgExt = r.CodOAg = r.Agencia = "0001";
+        r.Operador = "0007";
+        r.NomePass = "Passageiro em aberto";
+        r.TipoBilh = "01";
+        r.SitBilh = "N";
+        r.Tarifa = Currency::FromPlainString("80.00");
+        r.Hora = platform::EncodeTime(10, 30, 0, 0);
+        r.Venda_Id = venda;
+        return r;
+    }
+
+    std::string Valor(const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        if (q.Eof()) return "";
+        return q.Fields(0).IsNull() ? "NULL" : q.Fields(0).AsString();
+    }
+    std::string Id(const std::string& numero) {
+        return Valor("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '85002' AND Bilhete = '" +
+                     std::string(10 - numero.size(), '0') + numero + "'");
+    }
+    std::string Utilizado(const char* modelo, int numero) {
+        return Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Id = " +
+                     std::to_string(formulario[modelo][numero - 1]));
+    }
+    template <class R>
+    int64_t Gravar(const char* metodo, const R& r, const TSessao* s = nullptr) {
+        auto a = ChamarTudo(metodo, {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(s ? *s : sessao),
+                                     0});
+        return a.Out.at(0).template to_number<int64_t>();
+    }
+
+    TSessao sessao;
+    int venda = 0;
+    std::map<std::string, std::vector<int>> formulario;
+};
+
+// A new ticket: the open ticket's trip columns NULL, its history, and the form, sale item
+// and company as the model, sale and selling company say.
+TEST_F(EmAbertoTest, NewTicketMarksFormAndItemByModelAndSale) {
+    struct Caso {
+        const char* numero;
+        const char* modelo;
+        bool comVenda;
+        const char* empresa;  // the line's company on the record
+        const char* utilizado;
+        const char* item;     // ProdutoIndividual of the sale item, "" when there is none
+    };
+    const std::string formulario1 = std::to_string(formulario[kModelo][0]);
+    const std::vector<Caso> casos = {
+        // The form is the selling company's: marked and tied to the sale by Codigo.
+        {"1", kModelo, true, "85009", "1", formulario1.c_str()},
+        // A fiscal printer's ticket is neither marked nor an item.
+        {"2", kModeloECF, true, kCodigo, "0", ""},
+        {"3", kModelo, false, kCodigo, "1", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        TMSGPA50 r = Registro<TMSGPA50>(c.numero, c.modelo);
+        r.Empresa = c.empresa;
+        if (!c.comVenda) r.Venda_Id = 0;
+        const int64_t devolvido = Gravar("ConfirmarPassagemEmAberto", r);
+        const std::string id = Id(c.numero);
+        ASSERT_NE(id, "");
+        EXPECT_EQ(std::to_string(devolvido), id);
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Empresa, IFNULL(Saida, 'N'), IFNULL(Viagem, 'N'), IFNULL(HorInic, 'N'), "
+                        "IFNULL(HorPart, 'N'), IFNULL(Poltrona, 'N'), IFNULL(Venda, 'N'), Modelo, Serie, TipVenda) "
+                        "FROM DaROD.MSGPA50 WHERE Id = " + id),
+                  std::string(c.empresa) + "|N|N|N|N|N|N|" + std::string(10 - std::string(c.modelo).size(), ' ') +
+                      c.modelo + "|    1|1");
+        EXPECT_EQ(Utilizado(c.modelo, std::stoi(c.numero)), c.utilizado);
+        EXPECT_EQ(Valor("SELECT IFNULL(MAX(ProdutoIndividual_Id), '') FROM VRK.VendaItem WHERE MSGPA50_Id = " + id),
+                  c.item);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002' AND cBilhet = '000000000" +
+                        std::string(c.numero) + "' AND mOp LIKE '%Venda de passagem em aberto%'"),
+                  "1");
+    }
+}
+
+// A rewrite by Id: one row, the empty seat kept as empty text, zero dates still NULL, the
+// time of the rewrite from the database clock.
+TEST_F(EmAbertoTest, RewriteByIdKeepsOneRow) {
+    TMSGPA50 r = Registro<TMSGPA50>("4");
+    Gravar("ConfirmarPassagemEmAberto", r);
+    const std::string id = Id("4");
+    r.Id = std::stoi(id);
+    r.NomePass = "Outro passageiro";
+    r.Hora = platform::TDateTime();
+    Gravar("ConfirmarPassagemEmAberto", r);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85002'"), "1");
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('|', NomePass, CONCAT('[', Poltrona, ']'), IFNULL(Saida, 'N'), "
+                    "Hora IS NOT NULL) FROM DaROD.MSGPA50 WHERE Id = " + id),
+              "Outro passageiro|[]|N|1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002'"), "2");
+}
+
+// The second version finds the ticket by its form key, answers its id, and keeps one
+// net-discount row with the latest value however often the ticket is recorded.
+TEST_F(EmAbertoTest, SecondVersionFindsByKeyAndKeepsOneNetDiscount) {
+    TMSGPA50_v2 r = Registro<TMSGPA50_v2>("5");
+    r.TarifaTipo = "Líquida";
+    r.TarifaReal = Currency::FromPlainString("90.00");
+    r.DescontoValor = Currency::FromPlainString("10.00");
+    const int64_t primeiro = Gravar("ConfirmarPassagemEmAberto_v2", r);
+    const std::string id = Id("5");
+    ASSERT_EQ(std::to_string(primeiro), id);
+    EXPECT_EQ(Valor("SELECT CONCAT(CAST(TarifaReal AS DECIMAL(12,2))) FROM DaROD.MSGPA50Complemento "
+                    "WHERE MSGPA50_Id = " + id),
+              "90.00");
+    // A zero sale day is written as it comes by this version.
+    EXPECT_EQ(Valor("SELECT DATE_FORMAT(Venda, '%Y-%m-%d') FROM DaROD.MSGPA50 WHERE Id = " + id), "1899-12-30");
+
+    r.DescontoValor = Currency::FromPlainString("12.00");
+    EXPECT_EQ(Gravar("ConfirmarPassagemEmAberto_v2", r), primeiro);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85002'"), "1");
+    EXPECT_EQ(Valor("SELECT CONCAT(COUNT(*), '/', MAX(ValorDesconto)) FROM DaROD.DescontoLiquido WHERE MSGPA50_Id = " +
+                    id),
+              "1/12.00");
+}
+
+// A step that fails after the row was written takes the row and its history with it, and
+// the caller reads the wrapped text; another operator's session writes nothing either.
+TEST_F(EmAbertoTest, FailureLeavesNothing) {
+    TMSGPA50_v2 r = Registro<TMSGPA50_v2>("6");
+    r.IDAmigo = std::string(40, '9');  // longer than the complement's column
+    const std::string erro = Erro("ConfirmarPassagemEmAberto_v2",
+                                  {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0});
+    EXPECT_EQ(erro.rfind("4174 ConfirmarPassagemEmAberto - ", 0), 0u) << erro;
+    EXPECT_EQ(Id("6"), "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002'"), "0");
+
+    TSessao alheia = sessao;
+    alheia.Usuario_Id = 3001;
+    TMSGPA50 r1 = Registro<TMSGPA50>("7");
+    EXPECT_NE(Erro("ConfirmarPassagemEmAberto",
+                   {platform::rpc::TransferToJson(r1), platform::rpc::TransferToJson(alheia), 0}),
+              "");
+    EXPECT_EQ(Id("7"), "");
+    EXPECT_EQ(Utilizado(kModelo, 7), "0");
+}
+
+}  // namespace
+}  // namespace vendastest
