@@ -352,6 +352,46 @@ TEST_F(LayoutTest, LayoutPasse) {
               "");
 }
 
+// The ticket a substitution replaced prints its key (company without zeros, the rest as
+// stored), its sale date and its sale's first payment plan.
+TEST_F(LayoutTest, PassagemOriginalDeUmaSubstituicao) {
+    Formulario({{"PassagemOriginalBilhete", 1}, {"PassagemOriginalDataVenda", 2}, {"PassagemOriginalFormaPagto", 3}});
+    const int32_t original = Passagem(50);
+    const int32_t nova = Passagem(51);
+    Passagem(52);
+    dados->Inserir("VRK.PassagemVinculo",
+                   {{"Passagem_Id_Principal", V(original)}, {"Passagem_Id_Vinculada", V(nova)}, {"Tipo", V(3)}});
+    const int32_t venda = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
+    dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(original)}});
+    const int32_t plano = dados->Inserir("VRK.PlanoAcerto", {{"PlanoPagto_Id", V(10)}});
+    dados->Inserir("VRK.VendaPlanoAcerto", {{"Venda_Id", V(venda)}, {"PlanoAcerto_Id", V(plano)}});
+    auto l = Layout(51);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(Textos(*l), (std::vector<std::string>{empresa + "/" + PadLeft(modelo, 10) + "/    1/" +
+                                                        PadZeros("50", 10),
+                                                    "10/07/2027", "Dinheiro"}));
+    // A ticket that replaced none prints the three empty.
+    auto sem = Layout(52);
+    ASSERT_TRUE(sem);
+    EXPECT_EQ(Textos(*sem), (std::vector<std::string>{"", "", ""}));
+}
+
+// The demo ticket the operations guide names prints on the demo form and printer.
+TEST_F(LayoutTest, BilheteDeDemonstracao) {
+    TravaBanco trava(kTravaParametrosImpressao);
+    empresa = "00001";
+    modelo = "BPR";
+    auto l = Layout(1088);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->Impressora, "Impressora-Caixa-01");
+    EXPECT_EQ(l->LPP, "33");
+    EXPECT_EQ(*Item(*l, 9, 2), "45,00");
+    EXPECT_EQ(*Item(*l, 9, 40), "48,50");
+    EXPECT_EQ(*Item(*l, 5, 2), "1000");
+    EXPECT_EQ(*Item(*l, 14, 2), "VRK/0000001088/BPR/1");
+    EXPECT_EQ(l->Dados.size(), 15u);
+}
+
 // A payments module stand-in: the sale's plans as rows of TipoPagamento and receipts.
 platform::Variant FormasFalsas(const std::vector<std::string>& tipos) {
     platform::MemTable cds;
