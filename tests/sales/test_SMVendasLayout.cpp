@@ -2,6 +2,8 @@
 // layout, the free-pass layout, the print data of a sale's forms and the reprint. Each
 // test builds its own company, form product and tickets (a company code no other process
 // uses), so the form and printer queries see only its rows.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -44,9 +46,8 @@ protected:
                                                  {"Pessoa_Id_Empresa", V(pessoa)}});
         dados->Inserir("VRK.ProdutoImpresso", {{"Produto_Id", V(produto)}, {"ModeloImpresso_Id", V(mod)},
                                                {"SerieImpresso_Id", V(ser)}, {"Informatizado", V(1)}});
-        // Boarding agency in a state whose ICMS on departures is 12 %.
-        const int32_t uf = dados->Inserir("VRK.Uf", {{"Sigla", V("RX")}, {"Nome", V("Estado layout")}, {"ICMSSaida", V("12")}});
-        const int32_t loc = dados->Inserir("VRK.Localidade", {{"Nome", V("Cidade layout")}, {"Uf_Id", V(uf)}});
+        // Boarding agency in São Paulo, whose ICMS on departures is 12 % in the demo data.
+        const int32_t loc = 2201;
         // Agency codes are four characters and unique: "E" and three random letters.
         std::random_device rd;
         const char* letras = "ABCDEFGHJKLMNPQRSTUVWXYZ";
@@ -260,7 +261,14 @@ TEST_F(LayoutTest, PaginaImpressoraEPagamento) {
     EXPECT_EQ(*Item(*Layout(46), 3), "CARTÃO DE CRÉDITO WEB/TELEVENDA");
     Passagem(70);
     EXPECT_FALSE(Layout(70));
-    EXPECT_FALSE(Layout(71));  // no such ticket
+    EXPECT_FALSE(Layout(47));  // no such ticket
+    // With the debug log off, the service log still names the ticket that got no layout.
+    std::ifstream arquivo(Servidor->Logs().ServiceLogFile(platform::Now()));
+    const std::string log((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    for (const char* n : {"70: Formulário não disponivel para esse modelo e série.", "47: Bilhete não encontrado."})
+        EXPECT_NE(log.find("Layout de impressão não gerado para o bilhete " + empresa + "/" + modelo + "/1/" + n),
+                  std::string::npos)
+            << n;
 }
 
 // Lines listed in LinhaNaoImprimePrefixo print an empty code and no description; without
