@@ -78,3 +78,71 @@ ALTER TABLE VRK.PlanoAcerto ADD COLUMN IF NOT EXISTS Valor DECIMAL(12,2) NULL;
 ALTER TABLE VRK.AcertoTEF ADD COLUMN IF NOT EXISTS QtdParcela INT NULL;
 ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS ImprimirBilheteMensagem TINYINT(1) NOT NULL DEFAULT 0;
 ALTER TABLE VRK.VendaBilhete ADD COLUMN IF NOT EXISTS BilheteMensagem VARCHAR(200) NULL;
+
+-- Pre-printed ticket forms: a form is a page of fields placed by line and column, bound
+-- to a ticket product for a range of form numbers. Two forms may cover one number; their
+-- fields then print together.
+CREATE TABLE IF NOT EXISTS VRK.Formulario (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  Altura INT NULL,
+  Largura INT NULL,
+  LPP VARCHAR(10) NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.FormularioCampo (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Formulario_Id INT NOT NULL,
+  Nome VARCHAR(60) NOT NULL,
+  Superior INT NOT NULL DEFAULT 0,
+  Esquerda INT NOT NULL DEFAULT 0,
+  Prefixo VARCHAR(40) NULL,
+  Sufixo VARCHAR(40) NULL,
+  FonteTamanho INT NOT NULL DEFAULT 10,
+  FonteNegrito TINYINT(1) NOT NULL DEFAULT 0,
+  FonteItalico TINYINT(1) NOT NULL DEFAULT 0,
+  FonteSublinhado TINYINT(1) NOT NULL DEFAULT 0,
+  Imprimir TINYINT(1) NOT NULL DEFAULT 1,
+  FormatarValor TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_FormularioCampo_Formulario (Formulario_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.ProdutoFormulario (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Produto_Id INT NOT NULL,
+  Formulario_Id INT NOT NULL,
+  NumeroInicial BIGINT NOT NULL,
+  NumeroFinal BIGINT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ProdutoFormulario_Produto (Produto_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- What a printed ticket reads beside its own row: the requisition it was issued under,
+-- the ALP itinerary it served, the reference departure time of its schedule and the
+-- surcharge a requisition adds.
+CREATE TABLE IF NOT EXISTS VRK.Requisicao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Contrato_Id INT NULL,
+  NumeroManual VARCHAR(20) NULL,
+  Confirmada TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.Requisicao ADD COLUMN IF NOT EXISTS NumeroManual VARCHAR(20) NULL;
+ALTER TABLE VRK.Contrato ADD COLUMN IF NOT EXISTS CupomDesctoUnico TINYINT(1) NOT NULL DEFAULT 0;
+ALTER TABLE VRK.PassagemTemp ADD COLUMN IF NOT EXISTS ValorAcrescimo DECIMAL(12,4) NULL;
+ALTER TABLE VRK.Horario ADD COLUMN IF NOT EXISTS HoraSaidaRef TIME NULL;
+ALTER TABLE VRK.ALP ADD COLUMN IF NOT EXISTS Numero VARCHAR(20) NULL;
+ALTER TABLE VRK.ALP ADD COLUMN IF NOT EXISTS Idoso TINYINT(1) NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS VRK.AlpPassagem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ALP_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_AlpPassagem_ALP (ALP_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE IF NOT EXISTS VRK.AlpPassagemEmitida (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ALPPassagem_Id INT NOT NULL,
+  MSGPA50_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_AlpPassagemEmitida_Passagem (MSGPA50_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -37,7 +37,10 @@
 //                                              cashback)
 //   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
 //                                              printed ticket, discount receipt, promotional
-//                                              ticket types); tax texts in uTextosImpressao
+//                                              ticket types, the ticket layouts, print and
+//                                              reprint); tax texts in uTextosImpressao, the
+//                                              layout engine in uLayoutTicket, the print and
+//                                              reprint in uImpressaoPassagem
 //   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
 //   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
 //   recording/uSMVendasGravacao.cpp            PublishGravacao   (sale recording of priced seats)
@@ -67,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/json.hpp>
 
@@ -105,6 +109,7 @@ class TECF;
 class TDadosPassageiro;
 class TDadosChaveAcesso;
 class TCupomDesconto;
+class TLayout;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -689,6 +694,53 @@ public:
     // the message its newest confirmed rule asks to print on the ticket ("" when none).
     bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
     std::string MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete);
+
+    // The print layout of one ticket on its pre-printed form (printing/uLayoutTicket.cpp),
+    // for the point of sale and in process for the sale print data and reprint: one item
+    // per printed field, the printer of the terminal and the form's page. pTipoPagamento
+    // holds the payment lines (line 0 prints in `TipoPagamento`, 1 to 3 in
+    // `TipoPagamento1` to `TipoPagamento3`); pICMS and pOutros are "rate;value;" texts or
+    // empty. Never raises: a form or ticket not found, or any other failure before the
+    // fields, leaves LayoutImpressao empty (null) and writes one service-log line; a failing
+    // field loses that item only.
+    void GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                  const std::string& Bilhete, int32_t Terminal_Id,
+                                  std::unique_ptr<TLayout>& LayoutImpressao,
+                                  const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
+                                  const std::string& pOutros, bool bReimpressao);
+    // The older layout as one text of records "text_line_column_prefix_suffix_size_bold_
+    // italic_underline@" (flags "True"/"False"), with the printer, lines per page and page
+    // size apart. Raises "Formulário não disponivel para esse modelo e série.", "Bilhete
+    // não encontrado." and "Impressora não cadastrada ou indisponível.".
+    void GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                              const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
+                              std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
+                              const std::string& pTipoPagamento, const std::string& pICMS,
+                              const std::string& pOutros);
+    // The text layout of a ticket issued under a free pass, with the pass number (`Passe`)
+    // and its end of validity (`VencimentoPasse`); the printer configured last wins. Any
+    // failure, a field of an unknown name included, is raised.
+    void GerarLayoutImpressaoPasse(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                   const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
+                                   std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
+                                   int32_t PessoaPasse_Id);
+    // The print data of a sale's pre-printed forms, one packet row per form; a
+    // system-printed form carries its text layout.
+    Variant ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id);
+    // The layout of one ticket of a confirmed sale for a reprint; raises "Venda não
+    // confirmada!"; true with no layout when the ticket is not found. Agencia and
+    // pSubistituicao are not read.
+    bool GerarReImpressaoVenda(const std::string& Agencia, const std::string& Empresa, const std::string& Modelo,
+                               const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
+                               int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa,
+                               bool pSubistituicao);
+    // The payment plans of a sale, as the payments module answers them (a data packet
+    // with at least TipoPagamento, Comprovante1Via and Comprovante2Via). Installed by that
+    // module at start; until then a paid print or reprint raises
+    // "Formas de pagamento indisponíveis neste servidor.".
+    using TRetornarFormasDePagamento = std::function<Variant(int32_t Venda_Id)>;
+    static void DefinirRetornarFormasDePagamento(TRetornarFormasDePagamento f);
+    static Variant RetornarFormasDePagamento(int32_t Venda_Id);
     // ---- end Impressao ----
     // ---- Fechamento ----
     // Closing a sale (write connection, each statement alone). A sale without BP-e items is

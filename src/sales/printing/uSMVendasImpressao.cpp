@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -137,10 +138,24 @@ std::string TicketsItem(const char* tabela) {
 }  // namespace
 
 void TSMVendas::PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
     t.Publish("ImprimirReciboDesconto", &TSMVendas::ImprimirReciboDesconto, {"Venda_Id"});
     t.Publish("TipoBilheteAcaoPromocional", &TSMVendas::TipoBilheteAcaoPromocional, {"pTipoBilhete"});
     t.Publish("MensagemDeImpressaoAcaoPromocional", &TSMVendas::MensagemDeImpressaoAcaoPromocional, {"pTipoBilhete"});
     t.Publish("FormasDePagamento", &TSMVendas::FormasDePagamento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("GerarLayoutImpressao_NEW", &TSMVendas::GerarLayoutImpressao_NEW,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("LayoutImpressao"), "pTipoPagamento", "pICMS",
+               "pOutros", "bReimpressao"});
+    t.Publish("GerarLayoutImpressao", &TSMVendas::GerarLayoutImpressao,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "pTipoPagamento", "pICMS", "pOutros"});
+    t.Publish("GerarLayoutImpressaoPasse", &TSMVendas::GerarLayoutImpressaoPasse,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "PessoaPasse_Id"});
+    t.Publish("ImprimirPassagem_NEW", &TSMVendas::ImprimirPassagem_NEW, {"Venda_Id", "Terminal_Id"});
+    t.Publish("GerarReImpressaoVenda", &TSMVendas::GerarReImpressaoVenda,
+              {"Agencia", "Empresa", "Modelo", "Serie", "Bilhete", "Venda_Id", "Terminal_Id", Out("Layout"), "Tarifa",
+               "pSubistituicao"});
 }
 
 std::string TSMVendas::TextoPlanosPagamento(int32_t Venda_Id) {
