@@ -87,6 +87,9 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishAcertoTEF(t);
     PublishGravacao(t);
     PublishFast(t);
+    PublishPendentes(t);
+    PublishEmbarque(t);
+    PublishCancelamento(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
