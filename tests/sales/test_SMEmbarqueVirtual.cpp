@@ -94,7 +94,7 @@ protected:
         for (int32_t i : ids) r += "," + std::to_string(i);
         return r;
     }
-    int32_t Inserir(const std::string& tabela, std::initializer_list<std::pair<const char*, Variant>> colunas) {
+    int32_t Inserir(const std::string& tabela, std::initializer_list<std::pair<const char*, platform::Variant>> colunas) {
         const int32_t id = dados->Inserir(tabela, colunas);
         return id;
     }
@@ -102,12 +102,12 @@ protected:
     // A ticket of company 00089 boarding at the test's agency.
     int32_t Passagem(const std::string& tipo = "01", const std::string& modelo = "BPE", const std::string& sit = "N",
                      const char* taxaEmb = "5.00") {
-        const std::string numero = std::to_string(890000000 + (::getpid() % 10000) * 1000 + int(++contador));
+        const std::string numero = "0" + std::to_string(890000000 + (::getpid() % 10000) * 100 + int(++contador));
         const int32_t id = dados->Inserir(
             "DaROD.MSGPA50", {{"Codigo", V("00089")}, {"Empresa", V("00089")}, {"Modelo", V(std::string(10 - modelo.size(), ' ') + modelo)},
                               {"Serie", V("    1")}, {"Bilhete", V(numero)}, {"TipoBilh", V(tipo)}, {"SitBilh", V(sit)},
-                              {"CodEmb", V(agencia)}, {"CodAgExt", V(agencia)}, {"Tarifa", V(platform::Currency::FromPlainString("50"))},
-                              {"TaxaEmb", V(platform::Currency::FromPlainString(taxaEmb))}});
+                              {"CodEmb", V(agencia)}, {"CodAgExt", V(agencia)}, {"Tarifa", platform::Variant(platform::Currency::FromPlainString("50"))},
+                              {"TaxaEmb", platform::Variant(platform::Currency::FromPlainString(taxaEmb))}});
         passagens.push_back(id);
         return id;
     }
@@ -209,7 +209,7 @@ TEST_F(EmbarqueVirtualTest, CheapestFittingFeeUsedUpRefusesWithoutTakingALargerO
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.respostaOk);
     EXPECT_EQ(r.erro, "Agência não possui créditos da taxa de embarque!\r\nUse a contingência manual da taxa de embarque.");
-    EXPECT_EQ(Valor("SELECT usado FROM Embarque_Eletronico.bilhete WHERE id = " + std::to_string(livres[0])), "0");
+    EXPECT_EQ(Valor("SELECT usado FROM Embarque_Eletronico.bilhete WHERE id = " + std::to_string(livres[0])), "False");
     // A longer stretch fits only the 50 km fee.
     EXPECT_EQ(QRCode(Pdv, p, 30).bilhete, N("L1"));
 }
@@ -310,7 +310,7 @@ TEST_F(EmbarqueVirtualTest, TurnstileAgencyGetsTheCompanyCodeAndNoCredit) {
     };
     for (const Caso c : {Caso{"26", "0"}, Caso{"01", "1"}, Caso{"08", "0"}, Caso{"15", "1"}}) {
         SCOPED_TRACE(c.tipo);
-        EXPECT_EQ(Embarque("GerarQRCodeCuritiba", {empresa, c.tipo}), "9990037" + std::string(c.fim));
+        EXPECT_EQ(Embarque("GerarQRCodeCuritiba", {empresa, c.tipo}), json::value("9990037" + std::string(c.fim)));
     }
     const int32_t p = Passagem("26");
     EXPECT_EQ(Embarque("ValidarEmbarqueCatracaCuritiba", {p}), true);
@@ -336,7 +336,7 @@ TEST_F(EmbarqueVirtualTest, TurnstileAgencyGetsTheCompanyCodeAndNoCredit) {
     r = Pdv.Call("TSMEmbarqueVirtual", "QRCode",
                  {"X0000", agencia, "ANTT", 8.0, p, platform::rpc::TransferToJson(TRespostaEmbarqueVirtual{})});
     EXPECT_EQ(r.Result, true);
-    EXPECT_EQ(r.Out.at(0).at("fields").at("Erro"), recusa);
+    EXPECT_EQ(r.Out.at(0).at("fields").at("Erro"), json::value(recusa));
     EXPECT_EQ(r.Out.at(0).at("fields").at("Bilhete"), "");
 
     // Off: no turnstile, whatever the list says.
@@ -387,16 +387,22 @@ TEST_F(TicketEstoqueTest, TheLinkedStockTicketIsTheOnePrintedAgain) {
 // and a ticket with no trip gives no row.
 TEST_F(TicketEstoqueTest, PrintDataLinksTheStockTicket) {
     const std::vector<int32_t> ids = Estoque(1, {"PR-A"});
-    // The demo line 4000's 20:00 outbound trip on 2027-07-20, from 0001 to 0120.
-    const std::string numero = std::to_string(891000000 + (::getpid() % 100000));
+    // A trip of a line of the test's own, from 0001 to 0120.
+    const std::string linha = dados->Codigo("L");
+    const int32_t linhaId = dados->Inserir("VRK.Linha", {{"Codigo", V(linha)}});
+    const int32_t horario = dados->Inserir("VRK.Horario", {{"Linha_Id", V(linhaId)}, {"Sentido", V("Ida")},
+                                                           {"HoraSaida", platform::Variant(platform::EncodeTime(20, 0, 0))}});
+    dados->Inserir("VRK.Viagem", {{"Horario_Id", V(horario)}, {"DataSaida", platform::Variant(platform::EncodeDate(2027, 7, 20))},
+                                  {"HoraSaida", platform::Variant(platform::EncodeTime(20, 0, 0))}});
+    const std::string numero = "0" + std::to_string(891000000 + (::getpid() % 100000));
     const int32_t p = dados->Inserir(
         "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
-                          {"Bilhete", V(numero)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodLin", V("4000")},
-                          {"Sentido", V("1")}, {"Saida", V(platform::EncodeDate(2027, 7, 20))},
-                          {"HorInic", V(platform::EncodeTime(20, 0, 0, 0))}, {"HorPart", V(platform::EncodeTime(20, 0, 0, 0))},
+                          {"Bilhete", V(numero)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodLin", V(linha)},
+                          {"Sentido", V("1")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 7, 20))},
+                          {"HorInic", platform::Variant(platform::EncodeTime(20, 0, 0, 0))}, {"HorPart", platform::Variant(platform::EncodeTime(20, 0, 0, 0))},
                           {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"CodEmb", V(agencia)}, {"Desemb", V("0120")},
-                          {"CodAgExt", V("0001")}, {"Tarifa", V(platform::Currency::FromPlainString("80"))},
-                          {"TaxaEmb", V(platform::Currency::FromPlainString("4.5"))}});
+                          {"CodAgExt", V("0001")}, {"Tarifa", platform::Variant(platform::Currency::FromPlainString("80"))},
+                          {"TaxaEmb", platform::Variant(platform::Currency::FromPlainString("4.5"))}});
     passagens.push_back(p);
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
@@ -421,7 +427,7 @@ TEST_F(EmbarqueVirtualTest, HostIssuesTheFeeThroughTheBoardingModule) {
     const json::value r =
         Pdv.Call("TSMPrincipal", "DadosEmissaoTaxaVirtual", {"00089", agencia, agencia, 8.7, p}).Result;
     EXPECT_EQ(r.at("fields").at("Ok"), true);
-    EXPECT_EQ(r.at("fields").at("Bilhete"), N("H1"));
+    EXPECT_EQ(r.at("fields").at("Bilhete"), json::value(N("H1")));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)), "1");
 }
 

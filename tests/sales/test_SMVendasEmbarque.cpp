@@ -60,14 +60,14 @@ protected:
     // A ticket of the test's own trip (its line), seat given or none.
     int32_t Passagem(const std::string& poltrona = "", const std::string& modelo = "BPE", const std::string& tipo = "01",
                      const std::string& agencia = "0001", const std::string& sit = "N") {
-        const std::string numero = std::to_string(892000000 + (::getpid() % 10000) * 1000 + ++contador);
+        const std::string numero = "0" + std::to_string(892000000 + (::getpid() % 10000) * 100 + ++contador);
         return dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(std::string(10 - modelo.size(), ' ') + modelo)},
              {"Serie", V("    1")}, {"Bilhete", V(numero)}, {"CodLin", V(linha)}, {"Sentido", V("1")},
-             {"Saida", V(platform::EncodeDate(2031, 3, 4))}, {"HorInic", V(platform::EncodeTime(9, 0, 0))},
+             {"Saida", platform::Variant(platform::EncodeDate(2031, 3, 4))}, {"HorInic", platform::Variant(platform::EncodeTime(9, 0, 0))},
              {"Poltrona", poltrona.empty() ? Nulo() : V(poltrona)}, {"TipoBilh", V(tipo)}, {"SitBilh", V(sit)},
-             {"CodEmb", V("0001")}, {"CodAgExt", V(agencia)}, {"Tarifa", V(platform::Currency::FromPlainString("40"))}});
+             {"CodEmb", V("0001")}, {"CodAgExt", V(agencia)}, {"Tarifa", platform::Variant(platform::Currency::FromPlainString("40"))}});
     }
     void Vinculo(int32_t principal, int32_t vinculada, int tipo) {
         dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(principal)},
@@ -131,7 +131,7 @@ TEST_F(EmbarqueTest, OneListsMarksInOneCall) {
     EXPECT_EQ(Poltrona(crianca), "05");
     EXPECT_EQ(Itens(adulto), "1");
     EXPECT_EQ(Itens(crianca), "1");
-    EXPECT_EQ(De(cbAdulto, "SELECT Ativo FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "1");
+    EXPECT_EQ(De(cbAdulto, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "1");
     EXPECT_NE(Historico(adulto).find("Operação.....: Ajuste para embarque realizado\r\nServidor DS..: "), std::string::npos);
     EXPECT_NE(Historico(adulto).find("Seccionamento: 0001 - Agência Central\r\nUsuário......: SAT01 - Operador\r\n"
                                      "Poltrona.....: 05\r\n"),
@@ -139,7 +139,7 @@ TEST_F(EmbarqueTest, OneListsMarksInOneCall) {
 
     EXPECT_EQ(Poltrona(ficou), "NULL");
     EXPECT_EQ(Itens(ficou), "0");
-    EXPECT_EQ(De(cbFicou, "SELECT Ativo FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
+    EXPECT_EQ(De(cbFicou, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
     EXPECT_NE(Historico(ficou).find("Ajuste para embarque não realizado"), std::string::npos);
     EXPECT_EQ(De(voucher, "SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id ="), "C");
     EXPECT_NE(Historico(voucher).find("Operação.....: Cancelamento de passagem ( Desmarcação ) \r\n"), std::string::npos);
@@ -168,9 +168,9 @@ TEST_F(EmbarqueTest, BPeFromAVoucherSwitchesTheVouchersCashback) {
     Vinculo(voucher, bpe, 10);
     const int32_t cb = Cashback(voucher, 1);
     ASSERT_EQ(Confirmar({{bpe, false, "03", "BPE"}}), "");
-    EXPECT_EQ(De(cb, "SELECT Ativo FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
+    EXPECT_EQ(De(cb, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
     ASSERT_EQ(Confirmar({{bpe, true, "03", "BPE"}}), "");
-    EXPECT_EQ(De(cb, "SELECT Ativo FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "1");
+    EXPECT_EQ(De(cb, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "1");
 }
 
 TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {
@@ -227,8 +227,8 @@ TEST_F(EmbarqueTest, AgencyBoardingFlagsAndQueries) {
     for (auto [id, e] : {std::pair{comComplemento, 1}, {semComplemento, 1}, {naoEmbarcou, 0}})
         p->AppendRow({platform::Variant(int64_t(id)), platform::Variant(int64_t(e))});
     ASSERT_EQ(Erro("ConfirmarEmbarqueAgencia", {platform::rpc::PacketToJson(p), platform::rpc::TransferToJson(sessao)}), "");
-    EXPECT_EQ(De(complemento, "SELECT EmbarqueRealizado FROM DaROD.MSGPA50Complemento WHERE Id ="), "1");
-    EXPECT_EQ(De(semComplemento, "SELECT GROUP_CONCAT(EmbarqueRealizado) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id ="), "1");
+    EXPECT_EQ(De(complemento, "SELECT EmbarqueRealizado + 0 FROM DaROD.MSGPA50Complemento WHERE Id ="), "1");
+    EXPECT_EQ(De(semComplemento, "SELECT GROUP_CONCAT(EmbarqueRealizado + 0) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id ="), "1");
     EXPECT_EQ(De(naoEmbarcou, "SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id ="), "0");
     EXPECT_NE(Historico(semComplemento).find("Operação.....: Embarque realizado\r\n"), std::string::npos);
 
@@ -308,9 +308,9 @@ protected:
         emitida = Passagem("", "EMB", "01", agenciaVelha);
         Vinculo(vouchers[0], emitida, 10);
         dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")},
-                                              {"Valor", V(platform::Currency::FromPlainString("50"))}});
+                                              {"Valor", platform::Variant(platform::Currency::FromPlainString("50"))}});
         cartao = dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Cartão de crédito")},
-                                                       {"Valor", V(platform::Currency::FromPlainString("30"))}});
+                                                       {"Valor", platform::Variant(platform::Currency::FromPlainString("30"))}});
         Limpeza.push_back("DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id = " + std::to_string(cartao));
         Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + std::to_string(venda));
         Limpeza.push_back("DELETE FROM VRK.PassagemCancelamento WHERE MSGPA50_Id IN (" + std::to_string(vouchers[0]) +

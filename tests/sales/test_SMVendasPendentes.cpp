@@ -64,8 +64,8 @@ TEST_F(PendentesTest, PendingCardsAndChequesOfTheAgentUntilCompleted) {
     };
     std::vector<int32_t> pos, cheques;
     for (int32_t v : {minha, alheia, 0}) {
-        const int32_t c = dados->Inserir("VRK.CartaoPOS", {{"Valor", V(platform::Currency::FromPlainString("10"))}});
-        const int32_t h = dados->Inserir("VRK.Cheque", {{"Valor", V(platform::Currency::FromPlainString("20"))}});
+        const int32_t c = dados->Inserir("VRK.CartaoPOS", {{"Valor", platform::Variant(platform::Currency::FromPlainString("10"))}});
+        const int32_t h = dados->Inserir("VRK.Cheque", {{"Valor", platform::Variant(platform::Currency::FromPlainString("20"))}});
         if (v) {
             dados->Inserir("VRK.VendaCartaoPOS", {{"CartaoPOS_Id", V(c)}, {"PlanoAcerto_Id", V(1)}, {"Venda_Id", V(v)}});
             dados->Inserir("VRK.VendaCheque", {{"Cheque_Id", V(h)}, {"PlanoAcerto_Id", V(1)}, {"Venda_Id", V(v)}});
@@ -133,10 +133,10 @@ protected:
         const std::string numero = std::to_string(893000000 + (::getpid() % 10000) * 100 + ++contador);
         const int32_t p = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
                                                            {"Bilhete", V(numero)}, {"TipoBilh", V("15")},
-                                                           {"Venda", V(platform::EncodeDate(2031, 5, dia))}});
+                                                           {"Venda", platform::Variant(platform::EncodeDate(2031, 5, dia))}});
         dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(v)}, {"MSGPA50_Id", V(p)}});
         const int32_t pg = dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("Pagamento por link")},
-                                                                 {"Valor", V(platform::Currency::FromPlainString("80"))}});
+                                                                 {"Valor", platform::Variant(platform::Currency::FromPlainString("80"))}});
         for (const char* s : situacoes)
             dados->Inserir("VRK.VendaPagamentoSituacao", {{"VendaPagamento_Id", V(pg)}, {"Situacao", V(s)}});
         return pg;
@@ -200,7 +200,7 @@ TEST_F(VendaWebTest, PaymentStatusConfirmsTheSaleOnlyWhenApproved) {
         api.On("GET", "/v4/sales/vrk/payment_status/" + std::to_string(pg), c.resposta);
         std::remove((PastaInstanciaVendas() + "log/ConfirmarVendaWeb.txt").c_str());
         EXPECT_EQ(Chamar("ConfirmarPagamentoVendaInternet", {pg}), c.esperado);
-        EXPECT_EQ(Valor("SELECT v.Confirmada FROM VRK.Venda v JOIN VRK.VendaPagamento p ON p.Venda_Id = v.Id WHERE p.Id = " +
+        EXPECT_EQ(Valor("SELECT v.Confirmada + 0 FROM VRK.Venda v JOIN VRK.VendaPagamento p ON p.Venda_Id = v.Id WHERE p.Id = " +
                         std::to_string(pg)),
                   c.esperado ? "1" : "0");
         const std::string log = Log();
