@@ -173,7 +173,7 @@ Lookup LookupTableCached(platform::Connection& conn, const std::string& schema, 
 }
 
 // Words of the secret rule, in capitals.
-const char* const kSecretWords[] = {"SENHA", "PASSWORD", "TOKEN", "CHAVE", "SECRET", "HASH"};
+const char* const kSecretWords[] = {"SENHA", "PASSWORD", "TOKEN", "CHAVE", "SECRET", "HASH", "AUTORIZADOR"};
 
 }  // namespace
 

@@ -29,7 +29,7 @@ class Field;
 }
 
 // Whether a name the catalogue gives (a column, or the Nome of a Parametro row) names a
-// secret: it holds SENHA, PASSWORD, TOKEN, CHAVE, SECRET or HASH, with letters folded
+// secret: it holds SENHA, PASSWORD, TOKEN, CHAVE, SECRET, HASH or AUTORIZADOR, with letters folded
 // to capitals as the database's collations fold them.
 bool NomeDeSegredo(std::string_view nome);
 

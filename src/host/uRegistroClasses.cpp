@@ -22,6 +22,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/boarding/uSMEmbarqueVirtual.h"
 #include "sales/printing/uSMReportsGenerator.h"
 #include "sales/recording/uSMPassagem.h"
 #include "sales/recording/uSMVendaBilhete.h"
@@ -47,6 +48,12 @@ void RegistrarModulo(platform::rpc::Registry& registro, const TRegistroClasse& c
     registro.Register<M>(std::string(c.Registro), std::string(c.Classe));
 }
 
+// The boarding module also lends its fee issue to the host's DadosEmissaoTaxaVirtual.
+void RegistrarEmbarqueVirtual(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMEmbarqueVirtual>(registro, c);
+    TSMEmbarqueVirtual::InstalarNoPrincipal();
+}
+
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
@@ -57,7 +64,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
-    {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", nullptr},
+    {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", RegistrarEmbarqueVirtual},
     {"DSCAlp", "TSMAlp", nullptr},
     {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},

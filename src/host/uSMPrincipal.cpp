@@ -22,7 +22,7 @@ namespace {
 
 // Parameters whose value is a secret: by name, for the rows the provider leaves out.
 const char* const kFiltroSegredo =
-    "(Nome LIKE '%Password%' OR Nome LIKE '%Token%' OR Nome LIKE '%Secret%')";
+    "(Nome LIKE '%Password%' OR Nome LIKE '%Token%' OR Nome LIKE '%Secret%' OR Nome LIKE '%Autorizador%')";
 
 // The provider of the parameters with the secret rows left out of reads and changes.
 class TFonteParametro : public platform::rpc::ProviderSource {

@@ -86,7 +86,7 @@ constexpr const char* kTemplateFiltroSetor =
 // A parameter that holds one of the service's own credentials.
 bool ParametroSecreto(const std::string& nome) {
     const std::string n = platform::LowerCase(nome);
-    for (const char* s : {"password", "token", "secret"})
+    for (const char* s : {"password", "token", "secret", "autorizador"})
         if (n.find(s) != std::string::npos) return true;
     return false;
 }

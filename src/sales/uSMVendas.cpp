@@ -94,6 +94,9 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishContratos(t);
     PublishSaldoContrato(t);
     PublishEmAberto(t);
+    PublishPendentes(t);
+    PublishEmbarque(t);
+    PublishCancelamento(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -58,6 +58,11 @@
 //                                              discount coupons)
 //   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
 //   recording/uSMVendasEmAberto.cpp            PublishEmAberto   (open-date tickets)
+//   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
+//                                              web payments)
+//   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
+//                                              boarded sales)
+//   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record)
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -110,6 +115,8 @@ class TDadosPassageiro;
 class TDadosChaveAcesso;
 class TCupomDesconto;
 class TLayout;
+class TCartaoPOS;
+class TCheque;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -171,6 +178,9 @@ public:
     static void PublishContratos(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -1012,6 +1022,48 @@ public:
     void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
     void ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
     // ---- end EmAberto ----
+    // ---- Pendentes ----
+    // POS cards and cheques recorded with amount and number only, completed later; web
+    // sales whose payment the web platform has not confirmed yet. On TCP the agency and
+    // user of the two lists must be the session's.
+    Variant ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id);
+    bool ConfirmarPOSPendente(const TCartaoPOS& Dados);
+    Variant ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id);
+    bool ConfirmarChequePendente(const TCheque& Dados);
+    Variant ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial, TDateTime DataFinal);
+    // Asks the sales API of the web platform (APIv4URL) for the payment's status and
+    // confirms its sale when approved. False for any other status, a failed request (one
+    // line in log\ConfirmarVendaWeb.txt), a reply of another shape, or an unknown payment.
+    bool ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id);
+    // ---- end Pendentes ----
+    // ---- Embarque ----
+    // The agent's boarding marks of one list, all in one transaction: boarding items,
+    // seats, cashback, the insurance voucher of a passenger who did not board, and the
+    // list closed. On TCP pSessao and each row's Usuario_Id must be the session's.
+    void ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id, const TSessao& pSessao);
+    void ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao);
+    bool VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                   const std::string& Serie, const std::string& Bilhete);
+    Variant CarregarEmbarquePorPassagem(int32_t iPassagem_Id);
+    Variant CarregarDadosBagagem(const std::string& sEmpresa_Codigo, const std::string& sModelo,
+                                 const std::string& sSerie, const std::string& sNumero);
+    Variant CarregarListaBagagensPorPassagem(int32_t iPassagem_Id);
+    bool InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo);
+    // A boarded sale cancelled (its vouchers, its non-cash payments, its cash returned to
+    // the issuing agency's card account once) or moved to another issuing agency.
+    void CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao);
+    void AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
+                                              const TSessao& pSessao);
+    void AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
+                                        const TSessao& pSessao);
+    // ---- end Embarque ----
+    // ---- Cancelamento ----
+    // The cancellation record of a ticket: its virtual boarding fee cancelled where the
+    // company issues one at the agency, and one PassagemCancelamento row with the
+    // session's user and agency and the note. No transaction of its own (joins the
+    // caller's). On TCP pSessao must be the session's.
+    void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
+    // ---- end Cancelamento ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

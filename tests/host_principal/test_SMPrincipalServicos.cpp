@@ -12,6 +12,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "sales/boarding/uSMEmbarqueVirtual.h"
 
 namespace {
 
@@ -518,6 +519,11 @@ TEST_F(SMPrincipalServicosTest, AgencyAndUserParametersMustBeTheSessionsOwn) {
 }
 
 TEST_F(SMPrincipalServicosTest, VirtualBoardingDataComesFromTheBoardingModule) {
+    // The server installs the boarding module's issue at start; without it, a refusal.
+    struct Desfazer {
+        ~Desfazer() { TSMEmbarqueVirtual::InstalarNoPrincipal(); }
+    } desfazer;
+    TSMPrincipal::DefinirQRCodeEmbarque({});
     EXPECT_EQ(Erro("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 123.9, 77}),
               "Serviço de embarque virtual indisponível neste servidor.");
 
@@ -536,10 +542,6 @@ TEST_F(SMPrincipalServicosTest, VirtualBoardingDataComesFromTheBoardingModule) {
         resposta.Bilhete = "QR-" + std::to_string(passagem);
         return true;
     });
-    struct Desfazer {
-        ~Desfazer() { TSMPrincipal::DefinirQRCodeEmbarque({}); }
-    } desfazer;
-
     const json::object r =
         Chamar("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 123.9, 77}).as_object();
     EXPECT_EQ(r.at("type"), "uTipo.TRespostaEmbarqueVirtual");

@@ -1,0 +1,216 @@
+// uSMVendasPendentes: payments a sale records before their details are known. A card paid
+// on a stand-alone POS terminal and a cheque are settled with amount and number only and
+// completed later by the agent; a web sale waits until the web platform's sales API says
+// its payment was approved. The lists read on the read connection (the web one on the
+// write connection, which sees the newest situations); the completions are single
+// auto-committed updates.
+#include <string>
+
+#include <boost/json.hpp>
+
+#include "base/uTipo_Pagamento.h"
+#include "host/uConfigLocal.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/net/HttpClient.h"
+#include "sales/uSMVendas.h"
+
+namespace {
+
+const char* const kLogVendaWeb = "log\\ConfirmarVendaWeb.txt";
+
+void LogVendaWeb(const std::string& texto) { VelumarServidor->LogTXT(texto, kLogVendaWeb); }
+
+// The failure of the payment-status request as its log line names it.
+std::string FalhaRequisicao(const std::exception& e) {
+    if (auto h = dynamic_cast<const platform::net::HttpError*>(&e)) {
+        if (h->Kind() == platform::net::HttpErrorKind::Timeout) return "Timeout trying to connect";
+        if (h->Kind() == platform::net::HttpErrorKind::Connect) return std::string("Socket Error: 0 ") + e.what();
+    }
+    return "Error: [" + platform::ClassNameOf(e) + "] " + e.what();
+}
+
+// A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.
+TSMVendas::Variant ListaPendentes(const char* tabela, const char* pendente, const std::string& agencia,
+                                  int32_t usuario) {
+    const std::string t = tabela;
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Venda" + t + ".Venda_Id, 0 AS ALP_Id, Venda" + t + ".PlanoAcerto_Id, " + t + ".* "
+             "FROM Venda" + t + " JOIN " + t + " ON " + t + ".Id = Venda" + t + "." + t + "_Id "
+             "JOIN Venda ON Venda.Id = Venda" + t + ".Venda_Id "
+             "JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
+             "WHERE Seccionamento.Codigo = :Agencia AND Venda.Usuarios_Id = :Usuario AND " + pendente +
+             " UNION ALL "
+             "SELECT 0 AS Venda_Id, ALP" + t + ".ALP_Id, ALP" + t + ".PlanoAcerto_Id, " + t + ".* "
+             "FROM ALP" + t + " JOIN " + t + " ON " + t + ".Id = ALP" + t + "." + t + "_Id "
+             "JOIN ALP ON ALP.Id = ALP" + t + ".ALP_Id "
+             "JOIN Seccionamento ON Seccionamento.Id = ALP.Seccionamento_Id_AgenciaEmitente "
+             "JOIN Usuarios ON Usuarios.Pessoa_Id_Funcionario = ALP.Pessoa_Id_AgenteEmitente "
+             "WHERE Seccionamento.Codigo = :Agencia AND Usuarios.IdUser = :Usuario AND " + pendente);
+    q.ParamByName("Agencia").SetAsString(agencia);
+    q.ParamByName("Usuario").SetAsInteger(usuario);
+    q.Open();
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+void Inteiro(platform::Query& q, const char* nome, int32_t v) { q.ParamByName(nome).SetAsInteger(v); }
+
+}  // namespace
+
+void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"});
+    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"});
+    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"});
+    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"});
+    t.Publish("ConsultarPagamentoPendenteInternet", &TSMVendas::ConsultarPagamentoPendenteInternet,
+              {"iCliente_Id", "DataInicial", "DataFinal"});
+    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"});
+}
+
+TSMVendas::Variant TSMVendas::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+    return ListaPendentes("CartaoPOS",
+                          "CartaoPOS.Empresa_Id IS NULL AND CartaoPOS.RedeTEF_Id IS NULL AND "
+                          "CartaoPOS.BandeiraTEF_Id IS NULL",
+                          pAgencia, pUsuario_Id);
+}
+
+TSMVendas::Variant TSMVendas::ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+    return ListaPendentes("Cheque",
+                          "Cheque.Empresa_Id IS NULL AND Cheque.Banco_Id IS NULL AND Cheque.Pessoa_Id IS NULL",
+                          pAgencia, pUsuario_Id);
+}
+
+bool TSMVendas::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("UPDATE CartaoPOS SET Empresa_Id = :Empresa_Id, RedeTEF_Id = :RedeTEF_Id, "
+             "BandeiraTEF_Id = :BandeiraTEF_Id, Tipo = :Tipo, NumeroDocumento = :NumeroDocumento WHERE Id = :Id");
+    Inteiro(q, "Empresa_Id", Dados.Empresa_Id);
+    Inteiro(q, "RedeTEF_Id", Dados.RedeTEF_Id);
+    Inteiro(q, "BandeiraTEF_Id", Dados.BandeiraTEF_Id);
+    Inteiro(q, "Tipo", Dados.Tipo);
+    q.ParamByName("NumeroDocumento").SetAsString(Dados.NumeroDocumento);
+    Inteiro(q, "Id", Dados.Id);
+    q.ExecSQL();
+    return true;
+}
+
+bool TSMVendas::ConfirmarChequePendente(const TCheque& Dados) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("UPDATE Cheque SET Empresa_Id = :Empresa_Id, Banco_Id = :Banco_Id, Pessoa_Id = :Pessoa_Id, "
+             "Agencia = :Agencia, Conta = :Conta, DataPredatado = :DataPredatado, Observacao = :Observacao "
+             "WHERE Id = :Id");
+    Inteiro(q, "Empresa_Id", Dados.Empresa_Id);
+    Inteiro(q, "Banco_Id", Dados.Banco_Id);
+    Inteiro(q, "Pessoa_Id", Dados.Pessoa_Id);
+    q.ParamByName("Agencia").SetAsString(Dados.Agencia);
+    q.ParamByName("Conta").SetAsString(Dados.Conta);
+    q.ParamByName("DataPredatado").SetAsDateTime(Dados.DataHoraPreDatado);
+    q.ParamByName("Observacao").SetAsString(Dados.Observacao);
+    Inteiro(q, "Id", Dados.Id);
+    q.ExecSQL();
+    return true;
+}
+
+TSMVendas::Variant TSMVendas::ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial,
+                                                                 TDateTime DataFinal) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(
+        "SELECT Venda.Id AS Venda_Id, Venda.DataOperacao, Pessoa.Nome AS Cliente_Nome, "
+        "IFNULL((SELECT PessoaFisica.CPF FROM PessoaFisica WHERE PessoaFisica.Pessoa_Id = Pessoa.Id "
+        "        AND IFNULL(PessoaFisica.CPF, '') <> '' LIMIT 1), "
+        "       (SELECT PessoaJuridica.CNPJ FROM PessoaJuridica WHERE PessoaJuridica.Pessoa_Id = Pessoa.Id LIMIT 1)) "
+        "  AS Cliente_Documento, "
+        "VendaPagamento.Id AS PagamentoId, VendaPagamento.Tipo AS PagamentoTipo, "
+        "VendaPagamento.Valor AS PagamentoValor, VendaPagamento.DataHoraRegistro AS PagamentoDataHora, "
+        "(SELECT s.Situacao FROM VendaPagamentoSituacao s WHERE s.VendaPagamento_Id = VendaPagamento.Id "
+        "   AND IFNULL(s.Situacao, '') IN ('', 'Pendente') ORDER BY s.Id DESC LIMIT 1) AS Situacao "
+        "FROM DaRod.MSGPA50 Passagem "
+        "LEFT JOIN VendaItemBPe ON VendaItemBPe.MSGPA50_Id = Passagem.Id "
+        "LEFT JOIN VendaItemECF ON VendaItemECF.MSGPA50_Id = Passagem.Id "
+        "LEFT JOIN VendaItem ON VendaItem.MSGPA50_Id = Passagem.Id "
+        "JOIN Venda ON Venda.Id = COALESCE(VendaItemBPe.Venda_Id, VendaItemECF.Venda_Id, VendaItem.Venda_Id) "
+        "JOIN Pessoa ON Pessoa.Id = Venda.Pessoa_Id_Cliente "
+        "JOIN VendaPagamento ON VendaPagamento.Venda_Id = Venda.Id "
+        "WHERE Passagem.TipoBilh = '15' AND Passagem.Venda BETWEEN :DataInicial AND :DataFinal "
+        "AND (:Cliente = 0 OR Venda.Pessoa_Id_Cliente = :Cliente) "
+        "AND EXISTS(SELECT * FROM VendaPagamentoSituacao s WHERE s.VendaPagamento_Id = VendaPagamento.Id "
+        "   AND IFNULL(s.Situacao, '') IN ('', 'Pendente')) "
+        "AND NOT EXISTS(SELECT * FROM VendaPagamentoSituacao s WHERE s.VendaPagamento_Id = VendaPagamento.Id "
+        "   AND s.Situacao IN ('Aprovado', 'Confirmado', 'Autorizado')) "
+        "GROUP BY Venda.Id, VendaPagamento.Id "
+        "ORDER BY Venda.Id DESC, VendaPagamento.Id");
+    q.ParamByName("DataInicial").SetAsDate(DataInicial);
+    q.ParamByName("DataFinal").SetAsDate(DataFinal);
+    q.ParamByName("Cliente").SetAsInteger(iCliente_Id);
+    q.Open();
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
+    const std::string base = ParametroGlobal().AsString("APIv4URL");
+    if (platform::Trim(base).empty())
+        throw platform::Exception("Parâmetro não configurado para confirmar pagamento venda internet: APIv4URL");
+
+    std::string corpo;
+    try {
+        platform::net::HttpRequest r;
+        r.Method = platform::net::HttpMethod::Get;
+        r.Url = base + "sales/vrk/payment_status/" + std::to_string(iPagamento_Id);
+        r.Headers = {{"Authorization", ConfigLocal().GetSChaveAPIVendas()},
+                     {"Content-Type", "application/json; charset=UTF-8"}};
+        r.ConnectTimeoutMs = 60000;
+        r.TimeoutMs = 120000;
+        // The key is meant for the platform alone.
+        r.RedirectsSameHostOnly = true;
+        r.MaxResponseBytes = 1u << 20;
+        const auto resposta = platform::net::Send(r);
+        if (!resposta.Ok()) {
+            LogVendaWeb("HTTP Error: " + std::to_string(resposta.StatusCode) + " " + resposta.StatusText);
+            return false;
+        }
+        corpo = resposta.Body;
+    } catch (const std::exception& e) {
+        LogVendaWeb(FalhaRequisicao(e));
+        return false;
+    }
+
+    boost::system::error_code ec;
+    const boost::json::value v = boost::json::parse(corpo, ec);
+    const std::string pagamento = " (pagamento " + std::to_string(iPagamento_Id) + ")";
+    if (ec || !v.is_object()) {
+        LogVendaWeb("Resposta não é um objeto JSON" + pagamento);
+        return false;
+    }
+    const boost::json::value* statuses = v.as_object().if_contains("statuses");
+    if (!statuses) return false;
+    if (!statuses->is_array()) {
+        LogVendaWeb("Membro statuses não é uma lista de objetos" + pagamento);
+        return false;
+    }
+    std::string status;
+    for (const boost::json::value& item : statuses->as_array()) {
+        if (!item.is_object()) {
+            LogVendaWeb("Membro statuses não é uma lista de objetos" + pagamento);
+            return false;
+        }
+        const boost::json::object& o = item.as_object();
+        if (o.size() < 3) {
+            LogVendaWeb("Situação com menos de três membros" + pagamento);
+            return false;
+        }
+        // The members keep the order of the reply: the third one carries the status.
+        const boost::json::value& terceiro = (o.begin() + 2)->value();
+        status = terceiro.is_string() ? std::string(terceiro.as_string()) : boost::json::serialize(terceiro);
+    }
+    if (!platform::SameText(status, "Aprovado") && !platform::SameText(status, "Confirmado")) return false;
+
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = (SELECT Venda_Id FROM VendaPagamento WHERE Id = :Id)");
+    q.ParamByName("Id").SetAsInteger(iPagamento_Id);
+    return q.ExecSQL() > 0;
+}
