@@ -87,6 +87,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishAcertoTEF(t);
     PublishGravacao(t);
     PublishFast(t);
+    PublishImpressaoVenda(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
