@@ -15,6 +15,7 @@
 
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
+#include "platform/core/Text.h"
 
 namespace vendastest {
 namespace {
@@ -600,6 +601,27 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
     EXPECT_EQ(vazio, "0");
     db->ExecSQL("UPDATE VRK.TicketEmbarqueEstoque SET Passagem_Id = NULL WHERE TicketEmbarque_Id = " +
                 std::to_string(lote));
+}
+
+// The demo sale of the operations guide prints every item kind, forms first; its cash and
+// card payments split 30/70 over the two BP-e tickets.
+TEST_F(ImpressaoVendaTest, VendaDeDemonstracao) {
+    for (const std::string& metodo : kVersoes) {
+        SCOPED_TRACE(metodo);
+        const TImpressao i = Imprimir(metodo, 90001);
+        ASSERT_TRUE(i.ok);
+        ASSERT_EQ(i.dados->RowCount(), 5u);
+        std::vector<std::string> modelos;
+        for (size_t k = 0; k < 5; ++k) modelos.push_back(platform::Trim(Texto(*i.dados, k, "Modelo")));
+        EXPECT_EQ(modelos, (std::vector<std::string>{"IMP", "BPE", "BPE", "ECF", "TURISMO"}));
+        EXPECT_EQ(i.layout.as_array().size(), 1u);
+    }
+    const TImpressao r = Imprimir(kVersoes[0], 90001);
+    std::vector<double> partes;
+    for (size_t k = 0; k < r.pagamento->RowCount(); ++k) partes.push_back(Numero(*r.pagamento, k, "Valor"));
+    EXPECT_EQ(partes, (std::vector<double>{15, 35, 15, 35}));
+    EXPECT_EQ(Texto(*Imprimir(kVersoes[2], 90002).pagamento, 0, "Forma"), "Cartão crédito 2x");
+    EXPECT_FALSE(Imprimir(kVersoes[2], 90003).ok);
 }
 
 // The voucher of a sale's other-company tickets, the printer assignments and their
