@@ -36,7 +36,7 @@ BEGIN
          NULL AS Viagem_Plataforma, vg.Tipo AS Viagem_Tipo,
          CAST(ol.CodigoIBGE AS CHAR) AS Viagem_SeccInicioIBGE, ou.Sigla AS Viagem_SeccInicioUF,
          CAST(dl.CodigoIBGE AS CHAR) AS Viagem_SeccFimIBGE, du.Sigla AS Viagem_SeccFimUF,
-         p.Viagem AS Embarque_ViagemData, p.HorPart AS Embarque_ViagemHora,
+         CAST(p.Viagem AS DATE) AS Embarque_ViagemData, p.HorPart AS Embarque_ViagemHora,
          p.CodLin AS Linha_Codigo, NULL AS Linha_Descricao, VRK.Func_LinhaPrefixoANTT(p.CodLin, p.Categ,
            TIMESTAMP(p.Venda, IFNULL(p.Hora, '00:00:00'))) AS Linha_Prefixo,
          p.CodLin AS Linha_Passagem_Codigo, NULL AS Linha_Passagem_Descricao,
@@ -81,7 +81,7 @@ BEGIN
          IFNULL(vti.VendaTrecho_Id, 0) AS VendaTrecho_Id, IFNULL(vti.Id, 0) AS VendaTrechoItem_Id,
          IF(p.TipoBilh = '17', 'Cortesia', '') AS TipoCortesia, 0 AS IsentarCobrancaImpostos, 0 AS IsentarGeral,
          NULL AS VendaBilheteMensagem, p.Viagem_Id AS ViagemId, p.CodEmb,
-         0 AS CortesiaAutorizacaopassagem_Id, p.CodLin, p.Saida, p.HorInic, p.Viagem, p.Desemb, p.CodAgExt,
+         0 AS CortesiaAutorizacaopassagem_Id, p.CodLin, p.Saida, p.HorInic, CAST(p.Viagem AS DATE) AS Viagem, p.Desemb, p.CodAgExt,
          p.Operador, IFNULL((SELECT SUM(di.ValorDesconto) FROM DaROD.DescontoItem di WHERE di.Empresa = p.Codigo
                    AND TRIM(di.Modelo) = TRIM(p.Modelo) AND TRIM(di.Serie) = TRIM(p.Serie)
                    AND di.Bilhete = p.Bilhete AND di.Tipo = 'Recurso'), 0) AS DescontoRecurso,

@@ -351,7 +351,7 @@ std::string SqlPassagem(bool ecf) {
     std::string sql =
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Empresa, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, "
         "Passagem.Tipo, Passagem.CodAgExt, Passagem.Operador, Passagem.Venda, Passagem.DataCaixa, Passagem.Saida, "
-        "Passagem.HorInic, Passagem.Viagem, Passagem.HorPart, Passagem.CodLin, Passagem.Categ, Passagem.Poltrona, "
+        "Passagem.HorInic, CAST(Passagem.Viagem AS DATE) AS Viagem, Passagem.HorPart, Passagem.CodLin, Passagem.Categ, Passagem.Poltrona, "
         "Passagem.CodOrig, Passagem.CodDes, Passagem.CodEmb, Passagem.Desemb, Passagem.Tarifa, Passagem.Seguro, "
         "Passagem.TaxaEmb, Passagem.TipoBilh, Passagem.SitBilh, Passagem.NomePass, Passagem.NumDoc, "
         "Passagem.OrgExp, Passagem.Fone, IF(Passagem.Sentido = '1', 'Ida', 'Volta') AS Sentido, "
@@ -918,7 +918,8 @@ private:
     void LinhaPagamentoCartao(const Query& r, bool receiptsToTicket) {
         for (const char* c : {"Bandeira", "NSU", "CodigoAutorizacao", "Comprovante1Via", "Comprovante2Via"})
             Copiar(pagamento_, c, r);
-        Copiar(pagamento_, "Bandeira_Id", r, "BandeiraTEF_Id");
+        if (r.FindField("BandeiraTEF_Id")) Copiar(pagamento_, "Bandeira_Id", r, "BandeiraTEF_Id");
+        else Definir(pagamento_, "Bandeira_Id", int64_t(CodigoBandeira(Texto(r, "Bandeira"))));
         Copiar(pagamento_, "Parcelas", r, "QtdParcelaTEF");
         if (receiptsToTicket) {
             Copiar(dados_, "Comprovante1Via", r);
@@ -1094,7 +1095,6 @@ private:
                         Definir(pagamento_, "CarteiraDigital_Valor", valor);
                     } else if (!dinheiro) {
                         LinhaPagamentoCartao(q, false);
-                        Definir(pagamento_, "Bandeira_Id", int64_t(CodigoBandeira(Texto(q, "Bandeira"))));
                     }
                     Definir(pagamento_, "Valor", Currency::FromDouble(double(parte)));
                     Definir(pagamento_, "ValorPago", Currency::FromDouble(double(parte)));
@@ -1188,7 +1188,6 @@ private:
                 } else {
                     Definir(pagamento_, "Cartao", true);
                     LinhaPagamentoCartao(q, true);
-                    Definir(pagamento_, "Bandeira_Id", int64_t(CodigoBandeira(Texto(q, "Bandeira"))));
                 }
                 Definir(pagamento_, "Valor", valor);
                 Definir(pagamento_, "ValorPago", valor);
