@@ -62,6 +62,11 @@ struct TPedidoLayout {
 
 class ImpressaoVendaTest : public VendasTest {
 protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        // Another suite removes this parameter when it ends; a fee check without it fails.
+        db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N')");
+    }
     void TearDown() override {
         TSMVendas::DefinirGeradorLayoutImpressao({});
         TSMVendas::DefinirEmbarqueImpressao({});
@@ -247,6 +252,20 @@ TEST_F(ImpressaoVendaTest, MenosUmConfirmaMesmoQuandoAImpressaoFalha) {
     EXPECT_FALSE(Confirmada(outra));
 }
 
+// The web platform confirms and prints a sale of any agency through REST.
+TEST_F(ImpressaoVendaTest, WebConfirmaVendaDeQualquerAgencia) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    const int32_t venda = Venda(false, 2203);
+    BPe(venda, {});
+    const auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(),
+                                           "/datasnap/rest/TSMVendas/ImprimirVendaPassagemTEF_v2",
+                                           json::serialize(json::array{venda, -1, 1, json::array{}}),
+                                           velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_EQ(r.Corpo.find("error"), std::string::npos) << r.Corpo;
+    EXPECT_TRUE(Confirmada(venda));
+}
+
 // The split gives each BP-e ticket its share of every payment, rounded on its own (no
 // residue correction), once per call although a paid form runs the step too; the sale's
 // summary lands on the last ticket row.
@@ -356,7 +375,7 @@ TEST_F(ImpressaoVendaTest, PagamentoDaALP) {
         dados->Inserir("VRK.AlpTransacaoWEB", {{"ALP_Id", V(web)}, {"TipoPagamento", V(c.tipo)}});
         TPassagem p;
         p.tarifa = "10.00";
-        p.taxa = "2.00";
+        p.pedagio = "2.00";
         const int32_t v = Venda();
         BPe(v, p);
         const TImpressao i = Imprimir("ImprimirVendaPassagemTEF_v2", v, web);
@@ -368,13 +387,13 @@ TEST_F(ImpressaoVendaTest, PagamentoDaALP) {
     }
 }
 
-// A free ticket prints its own gratuity and settles nothing; with a boarding fee it is
+// A free ticket prints its own gratuity and settles nothing; with a boarding fee or a toll it is
 // left alone; a BP-e of a promotional type is named so by the versions that know it; a
 // type-"01" BP-e of fare 0 is no free ticket but gets the discount message.
 TEST_F(ImpressaoVendaTest, BilhetesGratuitos) {
     struct Caso {
         const char* tipo;
-        const char* taxa;
+        const char* adicional;
         std::vector<std::string> esperado;  // Rateio, TEF, TEF_v2
     };
     const std::vector<Caso> casos{
@@ -383,7 +402,7 @@ TEST_F(ImpressaoVendaTest, BilhetesGratuitos) {
         {"P8", "0", {"Ação promocional", "Bilhete de viagem do jovem", "Ação promocional"}},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.tipo) + " " + c.taxa);
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.adicional);
         const int32_t venda = Venda();
         TPassagem jovem;
         jovem.tarifa = "0";
@@ -392,7 +411,7 @@ TEST_F(ImpressaoVendaTest, BilhetesGratuitos) {
         TPassagem p;
         p.tarifa = "0";
         p.tipo = c.tipo;
-        p.taxa = c.taxa;
+        p.pedagio = c.adicional;
         BPe(venda, p);
         for (size_t k = 0; k < kVersoes.size(); ++k) {
             SCOPED_TRACE(kVersoes[k]);
