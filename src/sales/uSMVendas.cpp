@@ -97,6 +97,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishPendentes(t);
     PublishEmbarque(t);
     PublishCancelamento(t);
+    PublishImpressaoVenda(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

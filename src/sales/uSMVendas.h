@@ -63,6 +63,9 @@
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
 //                                              boarded sales)
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record)
+//   printing/uSMVendasImpressaoVenda.cpp       PublishImpressaoVenda (print data of a sale in
+//                                              three versions, their payment rows and split);
+//                                              look-ups in uSMVendasImpressaoConsultas.cpp
 // A later topic adds one section here (between its "---- <topic> ----" and "---- end
 // <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
 // changes/ with its PublishXxx, and one line in Publish; nothing else changes.
@@ -181,6 +184,7 @@ public:
     static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -1064,6 +1068,68 @@ public:
     // caller's). On TCP pSessao must be the session's.
     void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
     // ---- end Cancelamento ----
+    // ---- ImpressaoVenda ----
+    // The print data of a confirmed sale: one ticket row per ticket of every item kind
+    // (printed forms, BP-e, fiscal printer, other companies, in that order), the payment
+    // rows and the layouts of the forms the server prints. False with pMsg "Venda não
+    // confirmada!" CR LF "não é possível imprimir as passagens!" and empty packets when the
+    // sale is not confirmed; ALP_Id -1 confirms it first (committed alone; on TCP only a
+    // sale of the principal's agency). Any later failure rolls everything back and raises
+    // "Erro ao imprimir venda: " + the reason. The three versions differ in their BP-e
+    // procedure, field list, boarding rule, payment rule, tax rounding and DAV link.
+    bool ImprimirVendaPassagemFormaPagamentoRateio(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
+                                                   Variant& pDados, Variant& pPagamento, boost::json::array& Layout,
+                                                   std::string& pMsg);
+    bool ImprimirVendaPassagemTEF(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
+                                  Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
+    bool ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
+                                     Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
+    // The stock boarding-ticket number of a BP-e ticket: the one already linked to it, else
+    // the lowest free one, taken under the database's row lock and linked in the caller's
+    // transaction; 0 when the stock is empty.
+    int32_t NumeroTicketEmbarqueEstoque(int32_t Passagem_Id);
+
+    // The layout builder of a system-printed form and the electronic-boarding steps the
+    // print data asks for. Their owners install them at start; until then a form gets no
+    // layout and a ticket no boarding code. The builder answers the marshalled TLayout
+    // (JSON null for none).
+    using TGeradorLayoutImpressao = std::function<boost::json::value(
+        TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+        const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,
+        const std::string& pICMS, const std::string& pOutros, bool bReimpressao)>;
+    struct TEmbarqueImpressao {
+        std::function<bool(int32_t Passagem_Id)> CatracaQRCode;
+        std::function<std::string(const std::string& Empresa, const std::string& TipoBilh)> CodigoCatraca;
+        std::function<bool(const std::string& Agencia, int32_t Passagem_Id, std::string& Ticket, bool& eQRCode,
+                           int32_t& Estoque_Id)>
+            TicketEstoque;
+        std::function<void(int32_t Estoque_Id, int32_t Passagem_Id)> VincularTicketEstoque;
+        // True with the boarding ticket and the fare's name; false with the refusal.
+        std::function<bool(const std::string& Empresa, const std::string& Agencia, const std::string& Orgao,
+                           double Distancia, int32_t Passagem_Id, std::string& Bilhete, std::string& TarifaDescricao,
+                           std::string& Erro)>
+            TaxaVirtual;
+    };
+    static void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f);
+    static void DefinirEmbarqueImpressao(TEmbarqueImpressao e);
+
+    // The tourism voucher of a sale's other-company tickets, one row per ticket.
+    Variant ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id);
+    // Id 0 inserts a printer assignment, any other id updates that row; database errors raise.
+    bool InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
+                                           const std::string& Impressora);
+    // False when the terminal already assigns exactly that printer to that product among
+    // the products of that company, form model and series.
+    bool VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const std::string& Empresa,
+                             const std::string& Modelo, const std::string& Serie, const std::string& Impressora);
+    int32_t TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete);
+    std::string TipoBilheteAcaoPromocional_Codigo(int32_t pId);
+    std::string TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::string& pTipoBilhete);
+    // Whether the ticket's BP-e may be printed again without a new issue (a voucher, a
+    // retransmission, an issued or contingency BP-e), with its sale.
+    bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                  const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
+    // ---- end ImpressaoVenda ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }
