@@ -175,7 +175,10 @@ TEST_F(PassagemExistenteTest, MinimumFare) {
 // stretch of this test has no fare, so a check that runs refuses with the fare's text.
 TEST_F(PassagemExistenteTest, CategoryRuleWithinRO) {
     platform::Query u(db.get());
-    u.SetSQL("INSERT IGNORE INTO Uf (Sigla, Nome) VALUES ('RO', 'Rondônia')");
+    // The pricing tests create this state with a fixed id; the same row from either side
+    // keeps both fixtures whole whichever test process runs first.
+    u.SetSQL("INSERT IGNORE INTO Uf (Id, Sigla, Nome, PaisRegiao_Id, Pais_Id)"
+             " VALUES (51004, 'RO', 'Rondônia', 51001, 51001)");
     u.ExecSQL();
     u.SetSQL("SELECT Id FROM Uf WHERE Sigla = 'RO'");
     u.Open();
