@@ -149,7 +149,9 @@ TEST_F(ListaTest, StateRuleLeavesFaresToTheRequest) {
     Parametros.Definir("DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO", "S");
     OperadorCom(d, {});
     Tarifa(d, f, 0, 3, "01", 90.00, 10.00);
-    d.Db().ExecSQL("INSERT IGNORE INTO Uf (Sigla, Nome) VALUES ('RO', 'Rondônia')");
+    // Same row as the pricing fixtures' RO, whichever test process writes it first.
+    d.Db().ExecSQL("INSERT IGNORE INTO Uf (Id, Sigla, Nome, PaisRegiao_Id, Pais_Id)"
+                   " VALUES (51004, 'RO', 'Rondônia', 51001, 51001)");
     const int localidade = d.Inserir(
         "VRK.Localidade", {{"Nome", V("Cidade RO")}, {"Uf_Id", V(TipoDaUf(d.Db()))}});
     d.Db().ExecSQL("UPDATE Seccionamento SET Localidade_Id = " + std::to_string(localidade) + " WHERE Id IN (" +
