@@ -149,6 +149,22 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
     EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(semaforo)), "0");
 }
 
+// The web platform records a reservation over REST with the same detail; it acts for
+// every agency, so no operator binding applies there.
+TEST_F(ReservasTest, WebCallerRecordsAReservationOverRest) {
+    TravaBanco trava("velumar_horario_demo_passagem");
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    TDetalhePassagem d = Detalhe("41");
+    d.Operador = "S3101";
+    const auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarReserva",
+                                           json::serialize(json::array{platform::rpc::TransferToJson(d)}),
+                                           velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("MSGPA50_Id"), std::string::npos) << r.Corpo;
+    EXPECT_EQ(Linha("SELECT TipoBilh, Operador, Poltrona FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "'"),
+              "04|S3101|41");
+}
+
 // Refusals undo everything: a seat sold on the stretch fails inside the transaction with
 // the "5219" wrapper (no row, the lock kept, the series not moved); a detail in another
 // operator's name is refused before anything runs.
