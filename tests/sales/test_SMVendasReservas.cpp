@@ -175,18 +175,23 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
     const std::string contador = Linha("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = 86001");
     struct Caso {
         const char* nome;
-        std::string operador;
+        std::string operador, empresa, poltrona;
         std::string inicio;
     };
     const std::vector<Caso> casos = {
-        {"poltrona vendida", "3001", "5219 ConfirmarReserva - Poltrona 32 já vendida ou reservada neste trecho."},
-        {"outro operador", "S3101", "Operação recusada: a sessão pertence a outro usuário."},
+        {"poltrona vendida", "3001", "00001", "32",
+         "5219 ConfirmarReserva - Poltrona 32 já vendida ou reservada neste trecho."},
+        {"outro operador", "S3101", "00001", "32", "Operação recusada: a sessão pertence a outro usuário."},
+        // A company without a reservation series at the agency gets no number at all.
+        {"sem série de reserva", "3001", "00002", "33",
+         "5219 ConfirmarReserva - Série de reserva não configurada para a agência 0001 e a empresa 00002."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        TDetalhePassagem d = Detalhe("32");
+        TDetalhePassagem d = Detalhe(c.poltrona);
         d.Semaforo_Id = semaforo;
         d.Operador = c.operador;
+        d.Empresa = c.empresa;
         const std::string erro = Erro("ConfirmarReserva", {platform::rpc::TransferToJson(d)});
         EXPECT_EQ(erro.substr(0, c.inicio.size()), c.inicio) << erro;
         EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "' AND TipoBilh = '04'"), "0");
