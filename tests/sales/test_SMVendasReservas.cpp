@@ -149,6 +149,22 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
     EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(semaforo)), "0");
 }
 
+// The web platform records a reservation over REST with the same detail; it acts for
+// every agency, so no operator binding applies there.
+TEST_F(ReservasTest, WebCallerRecordsAReservationOverRest) {
+    TravaBanco trava("velumar_horario_demo_passagem");
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    TDetalhePassagem d = Detalhe("41");
+    d.Operador = "S3101";
+    const auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarReserva",
+                                           json::serialize(json::array{platform::rpc::TransferToJson(d)}),
+                                           velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("MSGPA50_Id"), std::string::npos) << r.Corpo;
+    EXPECT_EQ(Linha("SELECT TipoBilh, Operador, Poltrona FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "'"),
+              "04|S3101|41");
+}
+
 // Refusals undo everything: a seat sold on the stretch fails inside the transaction with
 // the "5219" wrapper (no row, the lock kept, the series not moved); a detail in another
 // operator's name is refused before anything runs.
@@ -159,18 +175,23 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
     const std::string contador = Linha("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = 86001");
     struct Caso {
         const char* nome;
-        std::string operador;
+        std::string operador, empresa, poltrona;
         std::string inicio;
     };
     const std::vector<Caso> casos = {
-        {"poltrona vendida", "3001", "5219 ConfirmarReserva - Poltrona 32 já vendida ou reservada neste trecho."},
-        {"outro operador", "S3101", "Operação recusada: a sessão pertence a outro usuário."},
+        {"poltrona vendida", "3001", "00001", "32",
+         "5219 ConfirmarReserva - Poltrona 32 já vendida ou reservada neste trecho."},
+        {"outro operador", "S3101", "00001", "32", "Operação recusada: a sessão pertence a outro usuário."},
+        // A company without a reservation series at the agency gets no number at all.
+        {"sem série de reserva", "3001", "00002", "33",
+         "5219 ConfirmarReserva - Série de reserva não configurada para a agência 0001 e a empresa 00002."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        TDetalhePassagem d = Detalhe("32");
+        TDetalhePassagem d = Detalhe(c.poltrona);
         d.Semaforo_Id = semaforo;
         d.Operador = c.operador;
+        d.Empresa = c.empresa;
         const std::string erro = Erro("ConfirmarReserva", {platform::rpc::TransferToJson(d)});
         EXPECT_EQ(erro.substr(0, c.inicio.size()), c.inicio) << erro;
         EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "' AND TipoBilh = '04'"), "0");
