@@ -364,6 +364,16 @@ TEST_F(ContratosTest, ItineraryWithoutQuantityOpenUntilTotalIsPassed) {
     EXPECT_EQ(abertos(), (std::vector<int64_t>{aberto})) << "reaching the total is not passing it";
     temp("0.01");
     EXPECT_EQ(abertos(), (std::vector<int64_t>{}));
+
+    // Value, itineraries, no states, a passenger quota nobody used this month; what was
+    // issued without itinerary counts apart from the states.
+    auto p = PacoteDe(Chamar("VerificarContratoRequisitada", {contrato}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Texto(*p, 0, "Combinacao"), "1101");
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasSemItiSemUf"), 100.01);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasUF"), 0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasIti"), 0);
+    EXPECT_EQ(Inteiro(*p, 0, "FaltaEmitirPasIti"), 1) << "an itinerary without quantity is never used up";
 }
 
 // A discount contract's itinerary counts only this month's issues against its quantity;
