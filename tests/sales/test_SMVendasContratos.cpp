@@ -364,6 +364,40 @@ TEST_F(ContratosTest, ItineraryWithoutQuantityOpenUntilTotalIsPassed) {
     EXPECT_EQ(abertos(), (std::vector<int64_t>{aberto})) << "reaching the total is not passing it";
     temp("0.01");
     EXPECT_EQ(abertos(), (std::vector<int64_t>{}));
+
+    // Value, itineraries, no states, a passenger quota nobody used this month; what was
+    // issued without itinerary counts apart from the states.
+    auto p = PacoteDe(Chamar("VerificarContratoRequisitada", {contrato}));
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Texto(*p, 0, "Combinacao"), "1101");
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasSemItiSemUf"), 100.01);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasUF"), 0);
+    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasIti"), 0);
+    EXPECT_EQ(Inteiro(*p, 0, "FaltaEmitirPasIti"), 1) << "an itinerary without quantity is never used up";
+}
+
+// A discount contract's itinerary counts only this month's issues against its quantity;
+// cancelled ones and last month's do not use it up.
+TEST_F(ContratosTest, DiscountContractCountsThisMonthsIssues) {
+    const int32_t contrato = Contrato(Cliente(), "Cliente com desconto", "Aprovado", Nulo());
+    const int32_t itinerario = dados->Inserir("VRK.PassagemRequisitadaItinerario",
+                                              {{"Contrato_Id", V(contrato)}, {"Seccionamento_Id_Origem", V(1)},
+                                               {"Seccionamento_Id_Destino", V(2203)}, {"Quantidade", V(2)}});
+    auto emitida = [&](const char* situacao, const std::string& data) {
+        dados->Inserir("VRK.PassagemTemp", {{"Contrato_Id", V(contrato)}, {"PassagemRequisitadaItinerario_Id", V(itinerario)},
+                                            {"A50NTarifa", V("50.00")}, {"Situacao", V(situacao)}, {"DataVenda", V(data)}});
+    };
+    auto disponivel = [&]() -> int64_t {
+        auto p = PacoteDe(Chamar("BuscarContratoClienteItinerario", {contrato}));
+        return p->RowCount() == 0 ? 0 : Inteiro(*p, 0, "QuantidadeDisponivel");
+    };
+    emitida("Normal", Data("CURRENT_DATE - INTERVAL 1 MONTH"));
+    emitida("Cancelada", Data("CURRENT_DATE"));
+    EXPECT_EQ(disponivel(), 2);
+    emitida("Normal", Data("CURRENT_DATE"));
+    EXPECT_EQ(disponivel(), 1);
+    emitida("Normal", Data("CURRENT_DATE"));
+    EXPECT_EQ(PacoteDe(Chamar("BuscarContratoClienteItinerario", {contrato}))->RowCount(), 0u);
 }
 
 // The sale's payment readers agree on one sale: its header per payment, the settlement

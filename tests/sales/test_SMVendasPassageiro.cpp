@@ -105,8 +105,8 @@ protected:
     std::map<int32_t, std::string> numeros;
 };
 
-// The ticket of an internet ALP is read for any screen but refused to the correction
-// screen; an unknown key is refused either way. The client sends model and series as the
+// The ticket an internet ALP issued or holds is read for any screen but refused to the
+// correction screen; an unknown key is refused either way. The client sends model and series as the
 // operator types them.
 TEST_F(PassageiroTest, WebAlpTicketIsRefusedOnlyWhenAsked) {
     const int32_t comum = Passagem("Passageiro Balcão");
@@ -114,6 +114,8 @@ TEST_F(PassageiroTest, WebAlpTicketIsRefusedOnlyWhenAsked) {
     const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("INTERNET")}});
     const int32_t alpPassagem = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}});
     dados->Inserir("VRK.ALPPassagemEmitida", {{"ALPPassagem_Id", V(alpPassagem)}, {"MSGPA50_Id", V(web)}});
+    const int32_t reservada = Passagem("Passageira Web");
+    dados->Inserir("VRK.AlpPassagemReserva", {{"AlpPassagem_Id", V(alpPassagem)}, {"MSGPA50_Id", V(reservada)}});
     const std::string kWeb = "Não é possível alterar os dados do passageiro \rpois se trata de uma passagem web.";
     const std::string kNenhum = "Dados do passageiro não encontrado...";
     struct Caso {
@@ -127,6 +129,7 @@ TEST_F(PassageiroTest, WebAlpTicketIsRefusedOnlyWhenAsked) {
         {comum, numeros[comum], true, "", "Passageiro Balcão"},
         {web, numeros[web], false, "", "Passageira Web"},
         {web, numeros[web], true, kWeb, ""},
+        {reservada, numeros[reservada], true, kWeb, ""},
         {0, "9999999999", false, kNenhum, ""},
     };
     for (const Caso& c : casos) {
