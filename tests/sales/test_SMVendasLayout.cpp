@@ -52,7 +52,8 @@ protected:
         std::random_device rd;
         const char* letras = "ABCDEFGHJKLMNPQRSTUVWXYZ";
         embarque = std::string("E") + letras[rd() % 24] + letras[rd() % 24] + letras[rd() % 24];
-        dados->Inserir("VRK.Seccionamento", {{"Codigo", V(embarque)}, {"Nome", V("Agência layout")}, {"Localidade_Id", V(loc)}});
+        embarqueId = dados->Inserir("VRK.Seccionamento",
+                                    {{"Codigo", V(embarque)}, {"Nome", V("Agência layout")}, {"Localidade_Id", V(loc)}});
     }
 
     int32_t Formulario(const std::vector<TCampo>& campos, int64_t inicial = 1, int64_t final = 999999,
@@ -128,7 +129,7 @@ protected:
     }
 
     std::string empresa, modelo, embarque;
-    int32_t produto = 0;
+    int32_t produto = 0, embarqueId = 0;
 };
 
 // Legal line, title and sale-restriction text by ticket type, line kind and sale kind.
@@ -398,6 +399,35 @@ TEST_F(LayoutTest, BilheteDeDemonstracao) {
     EXPECT_EQ(*Item(*l, 5, 2), "1000");
     EXPECT_EQ(*Item(*l, 14, 2), "VRK/0000001088/BPR/1");
     EXPECT_EQ(l->Dados.size(), 15u);
+}
+
+// A line with a net-fare resource marks its paying tickets promotional: the fare fields
+// print the promotional fare and the complement's message stays off the legal line. A
+// gratuity on the same line gets neither the mark nor the flag.
+TEST_F(LayoutTest, TarifaPromocionalDaLinha) {
+    Formulario({{"Tipo", 1}, {"ValorTarifa", 2, 1, true}, {"ValorTotal", 3, 1, true}});
+    const int32_t linha = dados->Inserir("VRK.Linha", {{"Codigo", V("Z" + embarque.substr(1))}, {"Pessoa_Id", V(2201)},
+                                                      {"SeccionamentoOrigem_Id", V(embarqueId)},
+                                                      {"SeccionamentoDestino_Id", V(2203)}});
+    dados->Inserir("VRK.LinhaRecurso", {{"Linha_Id", V(linha)}, {"Seccionamento_Id_Origem", V(embarqueId)},
+                                        {"Seccionamento_Id_Destino", V(2203)}, {"Seccionamento_Id_Embarque", V(embarqueId)},
+                                        {"Seccionamento_Id_Desembarque", V(2203)}, {"TipoTarifa", V("Líquida")},
+                                        {"Ativo", V(1)}});
+    struct Caso {
+        const char* tipo;
+        std::vector<std::string> esperado;
+    };
+    int numero = 300;
+    for (const Caso& c : {Caso{"01", {"FED--TARIFA PROMOCIONAL", "40,00", "44,70"}},
+                          Caso{"06", {"PASSE - Lei 8899-Desc", "0,00", "0,00"}}}) {
+        SCOPED_TRACE(c.tipo);
+        const int32_t id = Passagem(++numero, {{"TipoBilh", V(c.tipo)}});
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"TarifaReal", V("45")},
+                                                    {"TarifaPromocional", V("40")}, {"DescontoMsgPassagem", V("Desc")}});
+        auto l = Layout(numero);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(Textos(*l), c.esperado);
+    }
 }
 
 // A payments module stand-in: the sale's plans as rows of TipoPagamento and receipts.
