@@ -430,6 +430,61 @@ TEST_F(LayoutTest, TarifaPromocionalDaLinha) {
     }
 }
 
+// A random CPF with its two check digits, so no other test's person shares it.
+std::string CPFAleatorio() {
+    std::random_device rd;
+    int d[11];
+    for (int i = 0; i < 9; ++i) d[i] = int(rd() % 10);
+    for (int k = 9; k < 11; ++k) {
+        int soma = 0;
+        for (int i = 0; i < k; ++i) soma += d[i] * (k + 1 - i);
+        d[k] = (soma * 10) % 11 % 10;
+    }
+    std::string r;
+    for (int v : d) r += char('0' + v);
+    return r;
+}
+
+// The passenger's document: the object layout takes the registered passenger of the
+// complement (CPF and RG, the ticket's issuing body), nothing when that person has no
+// record; the text layout takes a ticket document that is a CPF as the CPF and the
+// person's RG; any other document prints as stored.
+TEST_F(LayoutTest, DocumentoDoPassageiro) {
+    Formulario({{"DocumentoPassageiro", 1}, {"OrgaoExpedidor", 2}, {"CPFPassageiro", 3}});
+    Impressora("Caixa");
+    const std::string cpf = CPFAleatorio();
+    const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Passageira registrada")}});
+    dados->Inserir("VRK.PessoaFisica", {{"Pessoa_Id", V(pessoa)}, {"CPF", V(cpf)}, {"RG", V("MG-123")}});
+    const int32_t semFicha = dados->Inserir("VRK.Pessoa", {{"Nome", V("Sem ficha")}});
+    struct Caso {
+        const char* nome;
+        const char* numDoc;
+        int32_t pessoa;  // of the complement; 0 for no complement
+        std::vector<std::string> objeto, texto;
+    };
+    const std::vector<Caso> casos{
+        {"registrada", "998877", pessoa, {"MG-123", "SSP", cpf}, {"998877", "SSP", ""}},
+        {"sem ficha", "998877", semFicha, {"", "", ""}, {"998877", "SSP", ""}},
+        {"CPF no bilhete", cpf.c_str(), 0, {cpf, "SSP", ""}, {"MG-123", "", cpf}},
+    };
+    int numero = 400;
+    const std::string fim = "_<_>_9_True_False_False@";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t id = Passagem(++numero, {{"NumDoc", V(c.numDoc)}});
+        if (c.pessoa)
+            dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"TarifaReal", V("45")},
+                                                        {"Pessoa_Id", V(c.pessoa)}});
+        auto l = Layout(numero);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(Textos(*l), c.objeto);
+        auto r = ChamarTudo("GerarLayoutImpressao", {json::value(empresa), json::value(modelo), "1",
+                                                     json::value(std::to_string(numero)), 1, "", "", "", 0, 0, "", "", ""});
+        EXPECT_EQ(r.Out.at(0).as_string(),
+                  c.texto[0] + "_1_1" + fim + c.texto[1] + "_2_1" + fim + c.texto[2] + "_3_1" + fim);
+    }
+}
+
 // A payments module stand-in: the sale's plans as rows of TipoPagamento and receipts.
 platform::Variant FormasFalsas(const std::vector<std::string>& tipos) {
     platform::MemTable cds;
