@@ -328,6 +328,16 @@ TEST_F(LayoutTest, LayoutTexto) {
               "Bilhete não encontrado.");
     EXPECT_EQ(Erro("GerarLayoutImpressao", {json::value(empresa), "OUTRO", "1", "11", 1, "", "", "", 0, 0, "", "", ""}),
               "Formulário não disponivel para esse modelo e série.");
+    // The partial-disabled and student types have no legal text of their own here.
+    int numero = 12;
+    for (const char* tipo : {"22", "18"}) {
+        Passagem(++numero, {{"TipoBilh", V(tipo)}});
+        const std::string layout = json::value_to<std::string>(
+            ChamarTudo("GerarLayoutImpressao", {json::value(empresa), json::value(modelo), "1",
+                                                json::value(std::to_string(numero)), 1, "", "", "", 0, 0, "", "", ""})
+                .Out.at(0));
+        EXPECT_EQ(layout.substr(0, layout.find('@') + 1), "FED-_1_2_<_>_9_True_False_False@") << tipo;
+    }
 }
 
 // The free-pass layout: the pass number and validity, empty without a validity row; the
