@@ -52,7 +52,8 @@ protected:
         std::random_device rd;
         const char* letras = "ABCDEFGHJKLMNPQRSTUVWXYZ";
         embarque = std::string("E") + letras[rd() % 24] + letras[rd() % 24] + letras[rd() % 24];
-        dados->Inserir("VRK.Seccionamento", {{"Codigo", V(embarque)}, {"Nome", V("Agência layout")}, {"Localidade_Id", V(loc)}});
+        embarqueId = dados->Inserir("VRK.Seccionamento",
+                                    {{"Codigo", V(embarque)}, {"Nome", V("Agência layout")}, {"Localidade_Id", V(loc)}});
     }
 
     int32_t Formulario(const std::vector<TCampo>& campos, int64_t inicial = 1, int64_t final = 999999,
@@ -128,7 +129,7 @@ protected:
     }
 
     std::string empresa, modelo, embarque;
-    int32_t produto = 0;
+    int32_t produto = 0, embarqueId = 0;
 };
 
 // Legal line, title and sale-restriction text by ticket type, line kind and sale kind.
@@ -327,6 +328,16 @@ TEST_F(LayoutTest, LayoutTexto) {
               "Bilhete não encontrado.");
     EXPECT_EQ(Erro("GerarLayoutImpressao", {json::value(empresa), "OUTRO", "1", "11", 1, "", "", "", 0, 0, "", "", ""}),
               "Formulário não disponivel para esse modelo e série.");
+    // The partial-disabled and student types have no legal text of their own here.
+    int numero = 12;
+    for (const char* tipo : {"22", "18"}) {
+        Passagem(++numero, {{"TipoBilh", V(tipo)}});
+        const std::string layout = json::value_to<std::string>(
+            ChamarTudo("GerarLayoutImpressao", {json::value(empresa), json::value(modelo), "1",
+                                                json::value(std::to_string(numero)), 1, "", "", "", 0, 0, "", "", ""})
+                .Out.at(0));
+        EXPECT_EQ(layout.substr(0, layout.find('@') + 1), "FED-_1_2_<_>_9_True_False_False@") << tipo;
+    }
 }
 
 // The free-pass layout: the pass number and validity, empty without a validity row; the
@@ -398,6 +409,90 @@ TEST_F(LayoutTest, BilheteDeDemonstracao) {
     EXPECT_EQ(*Item(*l, 5, 2), "1000");
     EXPECT_EQ(*Item(*l, 14, 2), "VRK/0000001088/BPR/1");
     EXPECT_EQ(l->Dados.size(), 15u);
+}
+
+// A line with a net-fare resource marks its paying tickets promotional: the fare fields
+// print the promotional fare and the complement's message stays off the legal line. A
+// gratuity on the same line gets neither the mark nor the flag.
+TEST_F(LayoutTest, TarifaPromocionalDaLinha) {
+    Formulario({{"Tipo", 1}, {"ValorTarifa", 2, 1, true}, {"ValorTotal", 3, 1, true}});
+    const int32_t linha = dados->Inserir("VRK.Linha", {{"Codigo", V("Z" + embarque.substr(1))}, {"Pessoa_Id", V(2201)},
+                                                      {"SeccionamentoOrigem_Id", V(embarqueId)},
+                                                      {"SeccionamentoDestino_Id", V(2203)}});
+    dados->Inserir("VRK.LinhaRecurso", {{"Linha_Id", V(linha)}, {"Seccionamento_Id_Origem", V(embarqueId)},
+                                        {"Seccionamento_Id_Destino", V(2203)}, {"Seccionamento_Id_Embarque", V(embarqueId)},
+                                        {"Seccionamento_Id_Desembarque", V(2203)}, {"TipoTarifa", V("Líquida")},
+                                        {"Ativo", V(1)}});
+    struct Caso {
+        const char* tipo;
+        std::vector<std::string> esperado;
+    };
+    int numero = 300;
+    for (const Caso& c : {Caso{"01", {"FED--TARIFA PROMOCIONAL", "40,00", "44,70"}},
+                          Caso{"06", {"PASSE - Lei 8899-Desc", "0,00", "0,00"}}}) {
+        SCOPED_TRACE(c.tipo);
+        const int32_t id = Passagem(++numero, {{"TipoBilh", V(c.tipo)}});
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"TarifaReal", V("45")},
+                                                    {"TarifaPromocional", V("40")}, {"DescontoMsgPassagem", V("Desc")}});
+        auto l = Layout(numero);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(Textos(*l), c.esperado);
+    }
+}
+
+// A random CPF with its two check digits, so no other test's person shares it.
+std::string CPFAleatorio() {
+    std::random_device rd;
+    int d[11];
+    for (int i = 0; i < 9; ++i) d[i] = int(rd() % 10);
+    for (int k = 9; k < 11; ++k) {
+        int soma = 0;
+        for (int i = 0; i < k; ++i) soma += d[i] * (k + 1 - i);
+        d[k] = (soma * 10) % 11 % 10;
+    }
+    std::string r;
+    for (int v : d) r += char('0' + v);
+    return r;
+}
+
+// The passenger's document: the object layout takes the registered passenger of the
+// complement (CPF and RG, the ticket's issuing body), nothing when that person has no
+// record; the text layout takes a ticket document that is a CPF as the CPF and the
+// person's RG; any other document prints as stored.
+TEST_F(LayoutTest, DocumentoDoPassageiro) {
+    Formulario({{"DocumentoPassageiro", 1}, {"OrgaoExpedidor", 2}, {"CPFPassageiro", 3}});
+    Impressora("Caixa");
+    const std::string cpf = CPFAleatorio();
+    const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Passageira registrada")}});
+    dados->Inserir("VRK.PessoaFisica", {{"Pessoa_Id", V(pessoa)}, {"CPF", V(cpf)}, {"RG", V("MG-123")}});
+    const int32_t semFicha = dados->Inserir("VRK.Pessoa", {{"Nome", V("Sem ficha")}});
+    struct Caso {
+        const char* nome;
+        const char* numDoc;
+        int32_t pessoa;  // of the complement; 0 for no complement
+        std::vector<std::string> objeto, texto;
+    };
+    const std::vector<Caso> casos{
+        {"registrada", "998877", pessoa, {"MG-123", "SSP", cpf}, {"998877", "SSP", ""}},
+        {"sem ficha", "998877", semFicha, {"", "", ""}, {"998877", "SSP", ""}},
+        {"CPF no bilhete", cpf.c_str(), 0, {cpf, "SSP", ""}, {"MG-123", "", cpf}},
+    };
+    int numero = 400;
+    const std::string fim = "_<_>_9_True_False_False@";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t id = Passagem(++numero, {{"NumDoc", V(c.numDoc)}});
+        if (c.pessoa)
+            dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"TarifaReal", V("45")},
+                                                        {"Pessoa_Id", V(c.pessoa)}});
+        auto l = Layout(numero);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(Textos(*l), c.objeto);
+        auto r = ChamarTudo("GerarLayoutImpressao", {json::value(empresa), json::value(modelo), "1",
+                                                     json::value(std::to_string(numero)), 1, "", "", "", 0, 0, "", "", ""});
+        EXPECT_EQ(r.Out.at(0).as_string(),
+                  c.texto[0] + "_1_1" + fim + c.texto[1] + "_2_1" + fim + c.texto[2] + "_3_1" + fim);
+    }
 }
 
 // A payments module stand-in: the sale's plans as rows of TipoPagamento and receipts.
