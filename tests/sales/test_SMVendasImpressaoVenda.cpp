@@ -103,7 +103,8 @@ protected:
     }
 
     struct TPassagem {
-        std::string modelo = "BPE", serie = "1", tipo = "01", embarque = "0001";
+        // Boarding at an agency without stock boarding tickets, so that no print here takes one.
+        std::string modelo = "BPE", serie = "1", tipo = "01", embarque = "0120";
         std::string tarifa = "30.00", taxa = "0", pedagio = "0", codigo = "00001";
     };
     std::string NovoNumero() { return std::to_string(900000000 + (::getpid() % 90000) * 10 + (++contador)); }
@@ -498,13 +499,13 @@ TEST_F(ImpressaoVendaTest, CamposDeCadaVersao) {
             EXPECT_EQ(Tem(*i.dados, f), !novos) << f;
         ASSERT_EQ(i.dados->RowCount(), 2u);
         if (novos) {
-            EXPECT_EQ(Texto(*i.dados, 1, "Embarque_CodigoIBGE"), "3550308");
+            EXPECT_EQ(Texto(*i.dados, 1, "Embarque_CodigoIBGE"), "3152501");
         }
         EXPECT_EQ(Texto(*i.dados, 0, "Empresa_NomeUsual"), "Demonstração");
         if (c.nomeEmpresa) {
             EXPECT_EQ(Texto(*i.dados, 0, c.nomeEmpresa), "Demonstração");
         }
-        EXPECT_EQ(Texto(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "1" : "<null>");
+        EXPECT_EQ(Texto(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "2203" : "<null>");
     }
 }
 
