@@ -103,7 +103,8 @@ protected:
     }
 
     struct TPassagem {
-        std::string modelo = "BPE", serie = "1", tipo = "01", embarque = "0001";
+        // Boarding at an agency without stock boarding tickets, so that no print here takes one.
+        std::string modelo = "BPE", serie = "1", tipo = "01", embarque = "0120";
         std::string tarifa = "30.00", taxa = "0", pedagio = "0", codigo = "00001";
     };
     std::string NovoNumero() { return std::to_string(900000000 + (::getpid() % 90000) * 10 + (++contador)); }
@@ -498,13 +499,13 @@ TEST_F(ImpressaoVendaTest, CamposDeCadaVersao) {
             EXPECT_EQ(Tem(*i.dados, f), !novos) << f;
         ASSERT_EQ(i.dados->RowCount(), 2u);
         if (novos) {
-            EXPECT_EQ(Texto(*i.dados, 1, "Embarque_CodigoIBGE"), "3550308");
+            EXPECT_EQ(Texto(*i.dados, 1, "Embarque_CodigoIBGE"), "3152501");
         }
         EXPECT_EQ(Texto(*i.dados, 0, "Empresa_NomeUsual"), "Demonstração");
         if (c.nomeEmpresa) {
             EXPECT_EQ(Texto(*i.dados, 0, c.nomeEmpresa), "Demonstração");
         }
-        EXPECT_EQ(Texto(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "1" : "<null>");
+        EXPECT_EQ(Texto(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "2203" : "<null>");
     }
 }
 
@@ -576,13 +577,17 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
     TravaBanco trava(kTravaEstoque);
     const int32_t lote = dados->Inserir("VRK.TicketEmbarque", {{"Seccionamento_Id_Embarque", V(90209)},
                                                                {"Confirmado", V(1)}});
-    for (int n : {3, 1, 2}) dados->Inserir("VRK.TicketEmbarqueEstoque", {{"TicketEmbarque_Id", V(lote)}, {"Numero", V(n)}});
+    // Numbers below every other stock's, so that demo and other tests' rows stay untouched.
+    for (int n : {-1, -3, -2})
+        dados->Inserir("VRK.TicketEmbarqueEstoque",
+                       {{"TicketEmbarque_Id", V(lote)}, {"Numero", V(n)}, {"Ticket", V("T" + std::to_string(n))}});
+    dados->Inserir("VRK.TicketEmbarqueEstoque", {{"TicketEmbarque_Id", V(lote)}, {"Ticket", V("sem número")}});
     TPassagem p;
     p.embarque = "0209";
     const int32_t venda = Venda();
     BPe(venda, p);
-    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF", venda).dados, 0, "Sequencial"), "1");
-    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF_v2", venda).dados, 0, "Sequencial"), "1");
+    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF", venda).dados, 0, "Sequencial"), "-3");
+    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF_v2", venda).dados, 0, "Sequencial"), "-3");
 
     // Two sessions at once, each on its own sale.
     velumar::test::RpcClient outro;
@@ -609,17 +614,11 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
     t.join();
     outro.Close();
     EXPECT_NE(n1, n2);
-    EXPECT_TRUE((n1 == "2" && n2 == "3") || (n1 == "3" && n2 == "2")) << n1 << " " << n2;
+    EXPECT_TRUE((n1 == "-2" && n2 == "-1") || (n1 == "-1" && n2 == "-2")) << n1 << " " << n2;
 
-    // No free ticket left anywhere: this ticket gets none.
-    std::vector<int32_t> livres;
-    {
-        platform::Query q(db.get());
-        q.SetSQL("SELECT Id FROM VRK.TicketEmbarqueEstoque WHERE Passagem_Id IS NULL");
-        q.Open();
-        for (; !q.Eof(); q.Next()) livres.push_back(q.Fields(0).AsInteger());
-    }
-    db->ExecSQL("UPDATE VRK.TicketEmbarqueEstoque SET Passagem_Id = -90999 WHERE Passagem_Id IS NULL");
+    // No free numbered ticket left anywhere: this ticket gets none.
+    db->ExecSQL("UPDATE VRK.TicketEmbarqueEstoque SET Passagem_Id = -90999 WHERE Passagem_Id IS NULL AND Numero IS "
+                "NOT NULL");
     const int32_t v3 = Venda();
     BPe(v3, p);
     const std::string vazio = Texto(*Imprimir("ImprimirVendaPassagemTEF", v3).dados, 0, "Sequencial");

@@ -1307,7 +1307,8 @@ int32_t TSMVendas::NumeroTicketEmbarqueEstoque(int32_t Passagem_Id) {
     platform::Transaction t(*db);
     for (int tentativa = 0; tentativa < 10; ++tentativa) {
         Query q(db);
-        q.SetSQL("SELECT Id, Numero FROM TicketEmbarqueEstoque WHERE Passagem_Id IS NULL "
+        // A row without a number has none to print: the lowest number is taken among numbered rows.
+        q.SetSQL("SELECT Id, Numero FROM TicketEmbarqueEstoque WHERE Passagem_Id IS NULL AND Numero IS NOT NULL "
                  "ORDER BY Numero, Id LIMIT 1 FOR UPDATE");
         q.Open();
         if (q.IsEmpty()) break;
@@ -1317,7 +1318,7 @@ int32_t TSMVendas::NumeroTicketEmbarqueEstoque(int32_t Passagem_Id) {
         u.ParamByName("Id").SetAsInteger(q.FieldByName("Id").AsInteger());
         if (u.ExecSQL() == 1) {
             t.Commit();
-            return q.FieldByName("Numero").IsNull() ? 0 : q.FieldByName("Numero").AsInteger();
+            return q.FieldByName("Numero").AsInteger();
         }
     }
     t.Commit();
