@@ -194,6 +194,7 @@ void Limpar() {
     Executar("DELETE C FROM VRK.MSGPA50Componente C JOIN DaROD.MSGPA50 P ON P.Id = C.MSGPA50_Id "
              "WHERE P.Codigo = '85005'");
     Executar("DELETE FROM DaROD.DescontoItem WHERE Empresa = '85005'");
+    Executar("DELETE FROM DaROD.Desconto WHERE Nome = 'Passageiro de carga'");
     Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85005'");
     Executar("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85005'");
 }
