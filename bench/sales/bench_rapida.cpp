@@ -108,7 +108,11 @@ boost::json::value Pacote(int n) {
         {"DescontoCupomDescontoValor", FieldType::Currency}, {"CupomDesconto", FieldType::String},
         {"DescontoLiquido", FieldType::Currency}, {"Precificacao_Id", FieldType::Integer},
         {"TarifaPraticada", FieldType::Currency}, {"eOperacaoSimultanea", FieldType::Boolean},
-        {"OperacaoSimultanea_TipoBilhete", FieldType::String}, {"VendaCasada", FieldType::Boolean}};
+        {"OperacaoSimultanea_TipoBilhete", FieldType::String}, {"VendaCasada", FieldType::Boolean},
+        {"VendaCasada_Empresa", FieldType::String}, {"VendaCasada_Modelo", FieldType::String},
+        {"VendaCasada_Serie", FieldType::String}, {"VendaCasada_Bilhete", FieldType::String},
+        {"VoucherConfigurado", FieldType::Boolean}, {"PasseLivre_Id", FieldType::Integer},
+        {"PasseLivre_Acompanhante", FieldType::Boolean}, {"SeguroViagem", FieldType::Currency}};
     std::vector<platform::PacketField> campos;
     for (const auto& [nome, tipo] : colunas) {
         platform::PacketField f;
@@ -190,6 +194,7 @@ void Limpar() {
     Executar("DELETE C FROM VRK.MSGPA50Componente C JOIN DaROD.MSGPA50 P ON P.Id = C.MSGPA50_Id "
              "WHERE P.Codigo = '85005'");
     Executar("DELETE FROM DaROD.DescontoItem WHERE Empresa = '85005'");
+    Executar("DELETE FROM DaROD.Desconto WHERE Nome = 'Passageiro de carga'");
     Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85005'");
     Executar("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85005'");
 }

@@ -24,6 +24,3 @@ INSERT IGNORE INTO VRK.PessoaPasseAcompanhante (Id, PessoaPasse_Id, Nome, Docume
 INSERT IGNORE INTO VRK.Fidelidade (Id, Descricao, Tipo, Valor, VendaEmAberto, VendaAntecipada, Seccionamento_Id, Ativo)
   VALUES (85001, 'Fidelidade rápida 5%', 'P', 5.00, 1, 1, 1, 1);
 
--- The state RO with its ICMS base reduction and the text its tickets print.
-INSERT IGNORE INTO VRK.Uf (Id, Sigla, Nome, ICMSSaida, AliquotaReducaoBaseCalculo, InformacaoAdicionalReducaoBaseCalculo)
-  VALUES (85001, 'RO', 'Rondônia', 12.00, 41.6700, 'Base de cálculo do ICMS reduzida conforme o regulamento estadual.');

@@ -166,6 +166,9 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
             }
 
             std::unique_ptr<TMSGPA50> n = vendas->CarregarPassagemConfirmacao(bEmpresa, bModelo, bSerie, bNumero, c);
+            Servidor().InserirLog("CarregarPassagemConfirmacao");
+            // A pass ticket rewritten from its stored row is of the plain kind.
+            if (n->Id != 0) n->Tipo = "1";
             if (n->SitBilh == "C" || n->SitBilh == "D") throw platform::Exception("Passagem cancelada ou devolvida.");
             // An existing ticket whose form is already used is only linked: its own id goes to
             // the sale item and the pass link.

@@ -191,11 +191,11 @@ TEST_F(PasseOperacaoTest, FormWithATicket) {
         const char* poltronaAntes;
         bool utilizado;
         const char* erro;
-        const char* poltronaDepois;
+        const char* depois;  // seat and kind of the stored row after the call
     } casos[] = {
-        {"3", "", false, "", "23"},
-        {"4", "05", true, "A passagem \"4\" não pode ser confirmada porque já está marcada.", "05"},
-        {"5", "", true, "", "<null>"},
+        {"3", "", false, "", "23/1"},
+        {"4", "05", true, "A passagem \"4\" não pode ser confirmada porque já está marcada.", "05/-"},
+        {"5", "", true, "", "-/-"},
     };
     int seat = 23;
     for (const Caso& c : casos) {
@@ -203,7 +203,9 @@ TEST_F(PasseOperacaoTest, FormWithATicket) {
         const std::string antes = std::to_string(Passagem("85003", c.numero, c.poltronaAntes));
         EXPECT_EQ(Chamar({{c.numero, "Normal", seat++}}, c.utilizado), c.erro);
         EXPECT_EQ(Id(c.numero), antes);
-        EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + antes), c.poltronaDepois);
+        EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(Poltrona, '-'), '/', IFNULL(Tipo, '-')) FROM DaROD.MSGPA50 WHERE Id = " +
+                        antes),
+                  c.depois);
         const int ligado = *c.erro ? 0 : 1;
         EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE MSGPA50_Id = " + antes), ligado);
         EXPECT_EQ(Contar("SELECT Id FROM VRK.VendaItemReserva WHERE MSGPA50_Id = " + antes), ligado);

@@ -220,5 +220,28 @@ TEST_F(EmAbertoTest, FailureLeavesNothing) {
     EXPECT_EQ(Utilizado(kModelo, 7), "0");
 }
 
+// The web platform records an open-date ticket over REST as a point of sale does over TCP,
+// and reads the same wrapped text when the call fails.
+TEST_F(EmAbertoTest, WebCallerOverRest) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    auto postar = [&](const TMSGPA50_v2& r) {
+        return velumar::test::HttpPost(
+            Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarPassagemEmAberto_v2",
+            json::serialize(json::array{platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0}),
+            velumar::test::BasicAuth(web.Usuario, web.Senha));
+    };
+    const auto ok = postar(Registro<TMSGPA50_v2>("8"));
+    ASSERT_EQ(ok.Status, 200) << ok.Corpo;
+    EXPECT_NE(Id("8"), "");
+
+    TMSGPA50_v2 r = Registro<TMSGPA50_v2>("9");
+    r.IDAmigo = std::string(40, '9');
+    const auto falha = postar(r);
+    EXPECT_NE(falha.Status, 200);
+    const std::string erro = std::string(json::parse(falha.Corpo).at("error").as_string());
+    EXPECT_EQ(erro.rfind("4174 ConfirmarPassagemEmAberto - ", 0), 0u) << falha.Corpo;
+    EXPECT_EQ(Id("9"), "");
+}
+
 }  // namespace
 }  // namespace vendastest
