@@ -17,7 +17,9 @@
 
 #include "VendasTeste.h"
 #include "base/uTipo_Passagem.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/boarding/uSMEmbarqueVirtual.h"
 #include "platform/rpc/Transfer.h"
 #include "support/FakeHttpServer.h"
 
@@ -490,6 +492,26 @@ TEST_F(EmbarqueVirtualTest, BoardingApiKeyNeverReachesAClient) {
     } catch (const velumar::test::RpcError& e) {
         EXPECT_EQ(e.Message, "Parametro não configurado: TaxaVirtualAutorizador");
     }
+}
+
+// Inside a caller's transaction the fee is a part of the caller's work: rolled back with it.
+TEST_F(EmbarqueVirtualTest, FeeIssuedInsideACallersTransactionGoesWithIt) {
+    const std::vector<int32_t> bilhetes = Taxa(10, {"S1"});
+    const int32_t p = Passagem();
+    {
+        auto escopo = Escopo();
+        platform::Connection* c = Servidor->ConexaoMysqlGravacao();
+        platform::Transaction t(*c);
+        auto m = platform::rpc::ServerModule::Create<TSMEmbarqueVirtual>();
+        TRespostaEmbarqueVirtual r;
+        ASSERT_TRUE(m->QRCode("00089", agencia, "ANTT", 8, p, r));
+        EXPECT_EQ(r.Bilhete, N("S1"));
+        EXPECT_TRUE(c->InTransaction());
+        t.Rollback();
+    }
+    EXPECT_EQ(Valor("SELECT usado + 0 FROM Embarque_Eletronico.bilhete WHERE id = " + std::to_string(bilhetes[0])), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)), "0");
+    EXPECT_EQ(QRCode(Pdv, p).bilhete, N("S1"));
 }
 
 }  // namespace
