@@ -74,6 +74,8 @@ class EmbarqueVirtualTest : public VendasTest {
 protected:
     void SetUp() override {
         VendasTest::SetUp();
+        // The fee checks read it; a host test removes it while it tries the missing case.
+        db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N')");
         ibge = 89000000 + (::getpid() % 100000) * 10;
         const int32_t localidade =
             dados->Inserir("VRK.Localidade", {{"Nome", V("Cidade embarque teste")}, {"CodigoIBGE", V(int64_t(ibge))}});
