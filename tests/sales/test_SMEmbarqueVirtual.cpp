@@ -402,7 +402,7 @@ TEST_F(TicketEstoqueTest, PrintDataLinksTheStockTicket) {
     const int32_t p = dados->Inserir(
         "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
                           {"Bilhete", V(numero)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodLin", V(linha)},
-                          {"Sentido", V("1")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 7, 20))},
+                          {"Sentido", V("1")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 7, 20))}, {"Viagem", V("2027-07-20")},
                           {"HorInic", platform::Variant(platform::EncodeTime(20, 0, 0, 0))}, {"HorPart", platform::Variant(platform::EncodeTime(20, 0, 0, 0))},
                           {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"CodEmb", V(agencia)}, {"Desemb", V("0120")},
                           {"CodAgExt", V("0001")}, {"Tarifa", platform::Variant(platform::Currency::FromPlainString("80"))},
@@ -415,6 +415,8 @@ TEST_F(TicketEstoqueTest, PrintDataLinksTheStockTicket) {
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("QRCode_TaxaVirtual"))).AsString(), "PR-A");
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("eQRCode"))).AsBoolean(), true);
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("Embarque_Nome"))).AsString(), "Embarque teste");
+        EXPECT_EQ(double(pacote->Value(0, size_t(pacote->FieldIndexOf("DataViagem"))).AsDateTime()),
+                  double(platform::EncodeDate(2027, 7, 20)));
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("TaxaEmbarque"))).AsCurrency(),
                   platform::Currency::FromPlainString("4.5"));
     }
