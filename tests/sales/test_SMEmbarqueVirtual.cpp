@@ -17,7 +17,9 @@
 
 #include "VendasTeste.h"
 #include "base/uTipo_Passagem.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/boarding/uSMEmbarqueVirtual.h"
 #include "platform/rpc/Transfer.h"
 #include "support/FakeHttpServer.h"
 
@@ -72,6 +74,8 @@ class EmbarqueVirtualTest : public VendasTest {
 protected:
     void SetUp() override {
         VendasTest::SetUp();
+        // The fee checks read it; a host test removes it while it tries the missing case.
+        db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N')");
         ibge = 89000000 + (::getpid() % 100000) * 10;
         const int32_t localidade =
             dados->Inserir("VRK.Localidade", {{"Nome", V("Cidade embarque teste")}, {"CodigoIBGE", V(int64_t(ibge))}});
@@ -398,7 +402,7 @@ TEST_F(TicketEstoqueTest, PrintDataLinksTheStockTicket) {
     const int32_t p = dados->Inserir(
         "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
                           {"Bilhete", V(numero)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodLin", V(linha)},
-                          {"Sentido", V("1")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 7, 20))},
+                          {"Sentido", V("1")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 7, 20))}, {"Viagem", V("2027-07-20")},
                           {"HorInic", platform::Variant(platform::EncodeTime(20, 0, 0, 0))}, {"HorPart", platform::Variant(platform::EncodeTime(20, 0, 0, 0))},
                           {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"CodEmb", V(agencia)}, {"Desemb", V("0120")},
                           {"CodAgExt", V("0001")}, {"Tarifa", platform::Variant(platform::Currency::FromPlainString("80"))},
@@ -411,6 +415,8 @@ TEST_F(TicketEstoqueTest, PrintDataLinksTheStockTicket) {
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("QRCode_TaxaVirtual"))).AsString(), "PR-A");
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("eQRCode"))).AsBoolean(), true);
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("Embarque_Nome"))).AsString(), "Embarque teste");
+        EXPECT_EQ(double(pacote->Value(0, size_t(pacote->FieldIndexOf("DataViagem"))).AsDateTime()),
+                  double(platform::EncodeDate(2027, 7, 20)));
         EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("TaxaEmbarque"))).AsCurrency(),
                   platform::Currency::FromPlainString("4.5"));
     }
@@ -490,6 +496,64 @@ TEST_F(EmbarqueVirtualTest, BoardingApiKeyNeverReachesAClient) {
     } catch (const velumar::test::RpcError& e) {
         EXPECT_EQ(e.Message, "Parametro não configurado: TaxaVirtualAutorizador");
     }
+}
+
+// Inside a caller's transaction the fee is a part of the caller's work: rolled back with it.
+TEST_F(EmbarqueVirtualTest, FeeIssuedInsideACallersTransactionGoesWithIt) {
+    const std::vector<int32_t> bilhetes = Taxa(10, {"S1"});
+    const int32_t p = Passagem();
+    {
+        auto escopo = Escopo();
+        platform::Connection* c = Servidor->ConexaoMysqlGravacao();
+        platform::Transaction t(*c);
+        auto m = platform::rpc::ServerModule::Create<TSMEmbarqueVirtual>();
+        TRespostaEmbarqueVirtual r;
+        ASSERT_TRUE(m->QRCode("00089", agencia, "ANTT", 8, p, r));
+        EXPECT_EQ(r.Bilhete, N("S1"));
+        EXPECT_TRUE(c->InTransaction());
+        t.Rollback();
+    }
+    EXPECT_EQ(Valor("SELECT usado + 0 FROM Embarque_Eletronico.bilhete WHERE id = " + std::to_string(bilhetes[0])), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)), "0");
+    EXPECT_EQ(QRCode(Pdv, p).bilhete, N("S1"));
+}
+
+// Where the company charges the fee at the boarding agency and no stock ticket is left,
+// the print data issues the virtual fee, and a reprint shows the same credit.
+TEST_F(EmbarqueVirtualTest, PrintDataIssuesTheVirtualFeeWhereTheCompanyChargesIt) {
+    Taxa(10, {"P1", "P2"});
+    const std::string empresa = std::to_string(100 + ::getpid() % 900) + "89";
+    const int32_t pessoaEmpresa = dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}});
+    dados->Inserir("VRK.SeccionamentoCatracaEletronica",
+                   {{"Empresa_Id", V(pessoaEmpresa)}, {"Seccionamento_Id", V(agenciaId)}, {"Ativo", V(1)}});
+    const std::string linha = dados->Codigo("M");
+    const int32_t linhaId = dados->Inserir("VRK.Linha", {{"Codigo", V(linha)}});
+    const int32_t horario = dados->Inserir("VRK.Horario", {{"Linha_Id", V(linhaId)}, {"Sentido", V("Volta")},
+                                                           {"HoraSaida", platform::Variant(platform::EncodeTime(6, 0, 0))}});
+    dados->Inserir("VRK.Viagem", {{"Horario_Id", V(horario)}, {"DataSaida", platform::Variant(platform::EncodeDate(2027, 8, 2))},
+                                  {"HoraSaida", platform::Variant(platform::EncodeTime(6, 0, 0))}});
+    const std::string numero = "0" + std::to_string(894000000 + (::getpid() % 100000));
+    const int32_t p = dados->Inserir(
+        "DaROD.MSGPA50", {{"Codigo", V(empresa)}, {"Empresa", V(empresa)}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+                          {"Bilhete", V(numero)}, {"TipoBilh", V("15")}, {"SitBilh", V("N")}, {"CodLin", V(linha)},
+                          {"Sentido", V("2")}, {"Saida", platform::Variant(platform::EncodeDate(2027, 8, 2))},
+                          {"HorInic", platform::Variant(platform::EncodeTime(6, 0, 0))}, {"CodOrig", V("0120")},
+                          {"CodDes", V("0001")}, {"CodEmb", V(agencia)}, {"Desemb", V("0001")}, {"CodAgExt", V("0001")},
+                          {"Tarifa", platform::Variant(platform::Currency::FromPlainString("80"))}});
+    passagens.push_back(p);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        auto pacote = PacoteDe(Embarque("ImprimirTaxaVirtual", {empresa, "BPE", "1", numero}));
+        ASSERT_EQ(pacote->RowCount(), 1u);
+        EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("QRCode_TaxaVirtual"))).AsString(), N("P1"));
+        EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("QRCode_DescricaoTaxa"))).AsString(), "Taxa embarque teste");
+        EXPECT_EQ(pacote->Value(0, size_t(pacote->FieldIndexOf("eQRCode"))).AsBoolean(), true);
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)), "1");
+    // A free pass of fare 0 gets no fee.
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Tarifa = 0, TipoBilh = '05' WHERE Id = " + std::to_string(p));
+    db->ExecSQL("DELETE FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p));
+    EXPECT_EQ(PacoteDe(Embarque("ImprimirTaxaVirtual", {empresa, "BPE", "1", numero}))->RowCount(), 0u);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class EmbarqueTest : public VendasTest {
 protected:
     void SetUp() override {
         VendasTest::SetUp();
+        // The fee checks read it; a host test removes it while it tries the missing case.
+        db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N')");
         linha = dados->Codigo("L");
         sessao.Usuario_Id = 3002;
         sessao.Seccionamento_Id = 1;

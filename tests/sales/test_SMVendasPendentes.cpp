@@ -112,7 +112,8 @@ class VendaWebTest : public PendentesTest {
 protected:
     void SetUp() override {
         PendentesTest::SetUp();
-        trava = std::make_unique<TravaBanco>("velumar_parametro_apiv4url");
+        // The person tests switch the same address under this lock.
+        trava = std::make_unique<TravaBanco>("velumar_parametros_apiv4");
         antiga = Valor("SELECT Valor FROM VRK.Parametro WHERE Nome = 'APIv4URL'");
         Definir(api.BaseUrl() + "/v4/");
     }

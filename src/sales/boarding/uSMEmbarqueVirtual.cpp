@@ -361,7 +361,8 @@ TSMEmbarqueVirtual::Variant TSMEmbarqueVirtual::ImprimirTaxaVirtual(const std::s
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.Empresa, Passagem.TipoBilh, Passagem.CodEmb, Passagem.Desemb, "
-        "Passagem.CodAgExt, Passagem.Tarifa, Passagem.TaxaEmb, Passagem.Saida, Passagem.HorPart, "
+        "Passagem.CodAgExt, Passagem.Tarifa, Passagem.TaxaEmb, CAST(Passagem.Viagem AS DATE) AS DataViagem, "
+        "Passagem.HorPart, "
         "Pessoa.NomeUsual AS EmpresaEmitente_NomeUsual, "
         "(SELECT Nome FROM Seccionamento WHERE Codigo = Passagem.CodEmb LIMIT 1) AS Embarque_Nome, "
         "(SELECT Nome FROM Seccionamento WHERE Codigo = Passagem.Desemb LIMIT 1) AS Desembarque_Nome, "
@@ -401,8 +402,8 @@ TSMEmbarqueVirtual::Variant TSMEmbarqueVirtual::ImprimirTaxaVirtual(const std::s
         cds.FieldByName("Embarque_Nome").SetAsString(platform::CharSubstr(Texto(q.FieldByName("Embarque_Nome")), 0, 50));
         cds.FieldByName("Desembarque_Nome")
             .SetAsString(platform::CharSubstr(Texto(q.FieldByName("Desembarque_Nome")), 0, 50));
-        if (!q.FieldByName("Saida").IsNull())
-            cds.FieldByName("DataViagem").SetAsDateTime(platform::DateOf(q.FieldByName("Saida").AsDateTime()));
+        if (!q.FieldByName("DataViagem").IsNull())
+            cds.FieldByName("DataViagem").SetAsDateTime(platform::DateOf(q.FieldByName("DataViagem").AsDateTime()));
         if (!q.FieldByName("HorPart").IsNull())
             cds.FieldByName("HoraViagem").SetAsDateTime(platform::TimeOf(q.FieldByName("HorPart").AsDateTime()));
         cds.FieldByName("TaxaEmbarque")
