@@ -87,6 +87,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishAcertoTEF(t);
     PublishGravacao(t);
     PublishFast(t);
+    PublishSeguro(t);
+    PublishBPeVoucher(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
