@@ -345,14 +345,14 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     struct Caso {
         const char* nome;
         std::string valor;  // the row's IntermediacaoValor
-        uCLPassagem::TTipoAtendimento atendimento;
+        TTipoAtendimento atendimento;
         const char* tarifa;
         const char* intermediacao;
     };
     const std::vector<Caso> casos = {
-        {"10 % da tarifa", "0", uCLPassagem::ctNormal, "90.00", "10.00"},
-        {"10 % da tarifa mais a intermediação da linha", "5", uCLPassagem::ctNormal, "94.50", "10.50"},
-        {"requisitada", "0", uCLPassagem::ctRequisitada, "100.00", "0.00"},
+        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00"},
+        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50"},
+        {"requisitada", "0", ctRequisitada, "100.00", "0.00"},
     };
     int n = 20;
     for (const Caso& c : casos) {

@@ -373,7 +373,9 @@ bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPesso
     passageiro["phone"] = telefone.empty() ? telefonePadrao : telefone;
     const std::string email = platform::Trim(Campo(d, "Passageiro_Email"));
     passageiro["email"] = email.empty() ? emailPadrao : email;
-    corpo["passengers"] = json::array{std::move(passageiro)};
+    json::array passageiros;
+    passageiros.push_back(std::move(passageiro));
+    corpo["passengers"] = std::move(passageiros);
     const std::string corpoTexto = json::serialize(corpo);
 
     const std::string token = Insurance_Auth_Token();
@@ -520,7 +522,7 @@ std::string TSMVendas::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
     return ChaveTecnica;
 }
 
-Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
+platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT PV.Passagem_Id_Principal AS Passagem_Id, VI.Venda_Id, T.NumDoc, PF.CPF AS Passageiro_CPF, "
@@ -630,7 +632,7 @@ Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
     return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
 }
 
-Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
+platform::Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT S.Passagem_Id, S.SeguroViagemCertificado_Id, S.Seguradora, S.Bilhete, S.LinkPDF, SC.EmpresaCodigo, "
