@@ -77,3 +77,6 @@ CREATE TABLE IF NOT EXISTS VRK.PoltronaTrava (
   PRIMARY KEY (Id),
   UNIQUE KEY UK_PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The seat check looks a departure's tickets up by line, direction, date and time.
+ALTER TABLE DaROD.MSGPA50 ADD INDEX IF NOT EXISTS IX_MSGPA50_PartidaPoltrona (CodLin, Sentido, Saida, HorInic);

@@ -232,19 +232,34 @@ TEST_F(GravacaoTest, ConfirmationsOpenOneSaleForTheCall) {
     }
 }
 
-// A schedule check that refuses the last row: False with its text and the abort, and
-// nothing of the call stays (the first row's ticket and sale included).
+// A failure in the last row, a check's refusal or the database's: False with the reason,
+// and nothing of the call stays (the first row's ticket and sale included).
 TEST_F(GravacaoTest, FailureInTheLastRowLeavesNothing) {
-    const std::string a = Numero(1), b = Numero(2);
-    Linha ruim{b};
-    ruim.ComViagem = true;
-    const Resposta r = Gravar({{a}, ruim}, Param());
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.msg, "");
-    EXPECT_NE(r.msg.find("Operation aborted EAbort"), std::string::npos) << r.msg;
-    EXPECT_GT(r.msg.find("Operation aborted"), 0u) << "the check's own text comes first";
-    EXPECT_EQ(Tickets({a, b}, "Id"), "NULL");
-    EXPECT_EQ(VendasDoAgente(), "NULL");
+    struct Caso {
+        const char* nome;
+        bool horario;          // a trip no schedule knows: the schedule check refuses it
+        std::string telefone;  // longer than the ticket's column: the database refuses it
+        const char* fim;       // how Msg ends
+    };
+    const std::vector<Caso> casos = {
+        {"verificação de horário", true, "", "Operation aborted EAbort"},
+        {"erro do banco", false, std::string(30, '9'), "Exception"},
+    };
+    int n = 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string a = Numero(n++), b = Numero(n++);
+        Linha ruim{b};
+        ruim.ComViagem = c.horario;
+        if (!c.telefone.empty()) ruim.Campos["Passageiro_Telefone"] = c.telefone;
+        const Resposta r = Gravar({{a}, ruim}, Param());
+        EXPECT_FALSE(r.ok);
+        ASSERT_GT(r.msg.size(), std::string(c.fim).size()) << r.msg;
+        EXPECT_EQ(r.msg.substr(r.msg.size() - std::string(c.fim).size()), c.fim) << r.msg;
+        if (c.horario) EXPECT_GT(r.msg.find("Operation aborted"), 0u) << "the check's own text comes first";
+        EXPECT_EQ(Tickets({a, b}, "Id"), "NULL");
+        EXPECT_EQ(VendasDoAgente(), "NULL");
+    }
 }
 
 // The older version records the same rows through the same routine.
@@ -440,6 +455,36 @@ TEST_F(GravacaoTest, DocumentedConfirmationRecords) {
     EXPECT_EQ(Valor("SELECT CONCAT(Tipo + 0, '/', Confirmada) FROM VRK.Venda WHERE Id = " +
                     std::to_string(rep.Out.at(1).to_number<int64_t>())),
               "5/0");
+}
+
+// A row naming a ticket whose form is already used confirms that ticket in place: no
+// second row, the confirming agent written, a history entry; the same row with an unused
+// form writes a second ticket.
+TEST_F(GravacaoTest, UsedFormConfirmsTheExistingTicket) {
+    struct Caso {
+        const char* nome;
+        bool utilizado;
+        const char* linhas;
+    };
+    const std::vector<Caso> casos = {{"impresso utilizado", true, "1"}, {"impresso livre", false, "2"}};
+    int n = 50;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string b = Numero(n++);
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, CodOrig, "
+                    "CodDes, CodEmb, Desemb, CodAgExt, Tarifa, TipoBilh, SitBilh, NomePass, Venda) VALUES ('84001', "
+                    "'84001', '     BPE84', '    1', '" + b + "', '', '1', '01', '0001', '0120', '0001', '0120', "
+                    "'0001', 0, '05', 'N', 'Passageiro de teste', CURRENT_DATE)");
+        auto p = Param();
+        p.Impresso.Utilizado = c.utilizado;
+        const Resposta r = Gravar({{b}}, p);
+        ASSERT_TRUE(r.ok) << r.msg;
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete = '" + b + "'"), c.linhas);
+        if (c.utilizado) {
+            EXPECT_EQ(Tickets({b}, "IFNULL(OperConf, '-')"), "3001");
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '84001' AND cBilhet = '" + b + "'"), "1");
+        }
+    }
 }
 }  // namespace
 }  // namespace vendastest

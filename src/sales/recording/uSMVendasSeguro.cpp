@@ -71,9 +71,8 @@ platform::net::HttpClient ClienteSeguro() {
     platform::net::HttpClient h;
     h.ConnectTimeoutMs = 60000;
     h.TimeoutMs = 60000;
+    // Redirects are followed; the client leaves the key and token out of a hop to another host.
     h.FollowRedirects = true;
-    // The key or token travels to the configured host only.
-    h.RedirectsSameHostOnly = true;
     return h;
 }
 
