@@ -73,7 +73,8 @@ protected:
             "Passageiro_OrgaoExp", "Passageiro_RG", "Passageiro_Telefone", "TarifaTipo", "DescontoMsgPassagem",
             "Agencia_Codigo", "Agente_CodigoSAT", "CupomDesconto"};
         const std::vector<const char*> inteiros = {"Poltrona", "Semaforo_Id", "Viagem_Id", "Desconto_Id",
-                                                   "PassagemVendaCasada_Id", "Precificacao_Id"};
+                                                   "PassagemVendaCasada_Id", "Precificacao_Id",
+                                                   "Contrato_ItinerarioID"};
         const std::vector<const char*> valores = {
             "TarifaGravar", "Seguro", "TaxaEmbarque", "Pedagio", "Total", "TarifaReal", "TarifaPromocional",
             "IntermediacaoValor", "IntermediacaoPercentagem", "TaxaServicoValor", "TaxaServicoPercentagem",
@@ -320,8 +321,8 @@ TEST_F(GravacaoTest, TwoClientsOneSeatOneTicket) {
             l.PoltronaDemo = poltrona;
             r[i] = Gravar({l}, Param(), "ConfirmarPassagem_v3", clientes[i]);
         });
-    for (int i = 0; i < 200000 && std::stoi(Valor("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state "
-                                                  "= 'LOCK WAIT' AND trx_query LIKE '%PoltronaTrava%'")) < 2;
+    for (int i = 0; i < 200000 && Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                        "'INSERT INTO PoltronaTrava%'") != "2";
          ++i)
         std::this_thread::yield();
     guarda->ExecSQL("COMMIT");

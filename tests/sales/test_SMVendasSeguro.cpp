@@ -192,8 +192,8 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
         }
     });
     // The second client's insert waits on the first's certificate before the first commits.
-    for (int i = 0; i < 20000 && Contar("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = "
-                                        "'LOCK WAIT' AND trx_query LIKE '%SeguroViagemPassagem%'") == 0;
+    for (int i = 0; i < 200000 && Contar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                         "'INSERT INTO SeguroViagemPassagem%'") == 0;
          ++i)
         std::this_thread::yield();
     liberar = true;
@@ -341,8 +341,7 @@ TEST_F(SeguroTest, InsuranceVoucherWritersLinkAndInsure) {
     // certificates, which every test process shares.
     TravaBanco demo("velumar_seguro_certificados_demo");
     const int32_t livre = Certificado("00001", 84100 + int(::getpid() % 800));
-    int32_t viagem = 0;
-    Voucher("00001", "27", &viagem);
+    const int32_t viagem = Ticket("00001", "       BPE", "01", PadZerosInt64(int64_t(::getpid()) * 100 + 99, 10));
     const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     TSessao s;
     s.Usuario_Id = 3002;
@@ -351,12 +350,11 @@ TEST_F(SeguroTest, InsuranceVoucherWritersLinkAndInsure) {
     s.Funcionario_CodigoSAT = "3001";
     Chamar("GravarVoucherSeguroViagem", {platform::rpc::TransferToJson(s), "00001", viagem, venda, 5.0, true});
     platform::Query q(db.get());
-    q.Open("SELECT GROUP_CONCAT(Tipo ORDER BY Tipo), MAX(Passagem_Id_Vinculada) FROM VRK.PassagemVinculo WHERE "
-           "Passagem_Id_Principal = " + std::to_string(viagem) + " AND Tipo IN (3, 11) AND Passagem_Id_Vinculada <> "
-           "(SELECT MIN(Passagem_Id_Vinculada) FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " +
-           std::to_string(viagem) + ")");
+    q.Open("SELECT GROUP_CONCAT(Tipo ORDER BY Tipo), MAX(Passagem_Id_Vinculada), COUNT(DISTINCT Passagem_Id_Vinculada) "
+           "FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(viagem));
     ASSERT_FALSE(q.Fields(0).IsNull());
     EXPECT_EQ(q.Fields(0).AsString(), "3,11");
+    EXPECT_EQ(q.Fields(2).AsInteger(), 1) << "one voucher, linked twice";
     const std::string novo = q.Fields(1).AsString();
     Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + novo);
     Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + novo);

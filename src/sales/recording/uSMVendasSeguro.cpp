@@ -532,7 +532,7 @@ platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id)
         "   WHERE M.Seguradora = 'Vai Seguros' ORDER BY M.Id DESC LIMIT 1) "
         " ELSE (SELECT M.Modelo FROM SeguroViagemCertificadoModelo M WHERE M.PoderConcedente_Id = Li.PoderConcedente_Id "
         "   AND TRIM(M.EmpresaCodigo) = TRIM(SC.EmpresaCodigo) ORDER BY M.Id DESC LIMIT 1) END AS Modelo, "
-        " T.Bilhete, V.Viagem AS DataViagem, V.HorPart AS HoraViagem "
+        " T.Bilhete, CAST(V.Viagem AS DATE) AS DataViagem, V.HorPart AS HoraViagem "
         "FROM SeguroViagemPassagem S "
         "LEFT JOIN SeguroViagemCertificado SC ON SC.Id = S.SeguroViagemCertificado_Id "
         "LEFT JOIN DaROD.MSGPA50 V ON V.Id = S.Passagem_Id "
