@@ -72,6 +72,9 @@ void Executar(const std::string& sql) {
     db.ExecSQL(sql);
 }
 
+// Each call records new form numbers: a ticket key takes a bounded number of history entries.
+int g_proximo = 0;
+
 boost::json::value Pacote(int linhas) {
     using platform::FieldType;
     using platform::Variant;
@@ -107,7 +110,7 @@ boost::json::value Pacote(int linhas) {
             else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = "84999";
             else if (c == "Bilhete_Modelo") v = "BPE84";
             else if (c == "Bilhete_Serie") v = "1";
-            else if (c == "Bilhete_Numero") v = std::to_string(84000000 + i);
+            else if (c == "Bilhete_Numero") v = std::to_string(84000000 + g_proximo++);
             else if (c == "Categoria_Codigo") v = "01";
             else if (c == "Origem_Codigo" || c == "Embarque_Codigo") v = "0001";
             else if (c == "Destino_Codigo" || c == "Desembarque_Codigo") v = "0120";
@@ -145,12 +148,14 @@ boost::json::value Parametros() {
 
 void BM_ConfirmarPassagem_v3(benchmark::State& state) {
     const int linhas = int(state.range(0));
-    const boost::json::array args = {Pacote(linhas), Parametros(), "", 0, 0, false};
     auto& c = Cliente();
-    c.Call("TSMVendas", "ConfirmarPassagem_v3", args);  // warm-up: modules created
+    c.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote(linhas), Parametros(), "", 0, 0, false});  // warm-up
     g_sqlNs = 0;
     g_comandos = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const boost::json::array args = {Pacote(linhas), Parametros(), "", 0, 0, false};
+        state.ResumeTiming();
         const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
         if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());
     }
