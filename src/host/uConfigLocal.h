@@ -221,7 +221,7 @@ public:
     bool QRCodePinPadCache() const { return FQRCodePinPad; }
 
     // Default of ChaveAPIv4: 64 lower-case hexadecimal characters.
-    static constexpr const char* kChaveAPIv4Padrao = "ffa2999551f62e44b590d66ca62fd9c2a019f04be9b33fb8cb1a51ff400a2f0d";
+    static constexpr const char* kChaveAPIv4Padrao = "5f27d9a0c83b61e4f0a7d2c95b18e36a4d07f9c2e1b85a3604dc7f19a2b6e0d8";
 
     // Default of ChaveAPIVendas: 64 lower-case hexadecimal characters.
     static constexpr const char* kChaveAPIVendasPadrao =

@@ -212,6 +212,10 @@ public:
     // The web platform's license gateway row (the later active "license" row); logs a
     // missing row, logs and raises a database error; never logs the token.
     TKaPassagemGateway LicencaHashKaPassagem();
+    // A setting of the outside insurer's gateway (the newest "VaiSeguro"/"insurance" row of
+    // KaPassagem.Gateway): the value of Index_Key, "" when unset; raises when there is no
+    // such gateway (uSMContainerSeguro.cpp).
+    std::string VaiSeguroInsurenceGatewayParam(const std::string& Index_Key);
     // The discounted fare of a stretch (base fare, effective rule, progressive discount).
     TBuscaTarifaDesconto BuscarTarifaDesconto(const TItinerarioTarifaDesconto& pItinerario,
                                               const TItinerarioTarifaDesconto& pItinerarioConexao,

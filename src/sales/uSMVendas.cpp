@@ -98,6 +98,8 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishEmbarque(t);
     PublishCancelamento(t);
     PublishImpressaoVenda(t);
+    PublishSeguro(t);
+    PublishBPeVoucher(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -474,12 +474,6 @@ public:
     // until then it raises "Exclusão de taxa de remarcação indisponível neste servidor.".
     void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
     static std::function<void(TSMVendas&, int32_t)> ExcluirTaxaRemarcacaoHook;
-    // Records the insurance of a voucher (certificate, or the insurer's policy when the
-    // supplier parameter is not 1): set by the insurance recorders; until then the
-    // insurance wrappers raise "Seguro viagem indisponível neste servidor.".
-    static std::function<bool(TSMVendas&, int32_t, platform::Connection*)> GravarSeguroViagemCertificadoHook;
-    static std::function<bool(TSMVendas&, int32_t, int32_t, platform::Currency, platform::Connection*)>
-        GravarSeguroViagemVaiSeguroHook;
     // ---- end Vouchers ----
 
     // ---- Clonagem ----
@@ -813,11 +807,11 @@ public:
                               int32_t& pVenda_Id, int32_t& pPassagem_Id);
     bool GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
                                    std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id, bool versao2);
-    // The confirmation of an existing ticket whose form is already used: installed by the
-    // module that owns it; until then such a row fails the recording.
-    static std::function<void(TSMVendas&, platform::DataSet&, const uCLPassagem::TConfirmacaoParam&, TMSGPA50&,
-                              std::string&, platform::Connection*)>
-        ConfirmarPassagemExistenteHook;
+    // The seat guard of every recording route: locks the seat of the departure (line,
+    // direction, date, time, seat) on the connection until its transaction ends, so the seat
+    // checks that follow see the ticket of a client that got there first (with the
+    // transaction reading committed rows). A row without a seat or a departure takes none.
+    void TravarPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     // ---- end Gravacao ----
     // ---- Fast ----
     // The fast recording route: the priced ticket rows of an open sale recorded in one
@@ -1130,6 +1124,61 @@ public:
     bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                                   const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
     // ---- end ImpressaoVenda ----
+    // ---- Seguro ----
+    // Travel insurance of an insurance voucher (recording/uSMVendasSeguro.cpp). The two
+    // recorders run on the session's write connection inside the caller's transaction (the
+    // connection argument is not used): the certificate one takes the company's lowest free
+    // certificate under a unique key, so two clients never share one, and raises "Não há
+    // certificado de seguro viagem disponível para a empresa " + code when none is free; a
+    // voucher already insured keeps its first record. The API one registers the passenger
+    // with the outside insurer: a refusal cancels the record and raises the friendly text
+    // (the caller's rollback undoes both); an acceptance writes a service-log line, since
+    // the insurer keeps it even when the caller's transaction later rolls back.
+    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
+    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
+                                     platform::Connection* pConexao);
+    // The sales API's insurance token; "" on any failure (logged to log/QRCode.txt).
+    std::string Insurance_Auth_Token();
+    // The operator's text of an insurer refusal body.
+    std::string ProcessarJsonErro(const std::string& JsonErroString);
+    std::string ObterNomeAmigavelCampo(const std::string& ChaveTecnica);
+    // Print rows of the live insurance of a voucher; null when it has none.
+    Variant CarregarSeguroViagemImpressao(int32_t iPassagem_Id);
+    // Every insurance record (live or cancelled) of a travel ticket's insurance voucher.
+    Variant CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id);
+    // Removes an insurance voucher ("VOUCHER", type "27") with its item, link and record,
+    // in a transaction of its own; any other ticket is refused.
+    bool CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 const std::string& Bilhete);
+    // Drops the insurance voucher of a travel ticket being substituted (caller's transaction).
+    void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
+    // The insurer calls' log (heroseguros/http_yyyy_mm_dd.txt) and the HTTP event log
+    // (QRCode/dd-mm-yy.txt): appended under the file's lock; failures ignored.
+    void LogHTTP(const std::string& ATag, const std::string& AContent);
+    void GravarLog(const std::string& sMsg);
+    static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
+    // ---- end Seguro ----
+    // ---- BPeVoucher ----
+    // Open-date sale as vouchers (recording/uSMVendasBPeVoucher.cpp): pQtdPassagem vouchers
+    // numbered from the agency's voucher series, written with complement, history, item and
+    // discounts, all in one transaction. On TCP pSessao must be the principal's. An agency
+    // without a voucher series raises "Série de VOUCHER não configurada para a agência " +
+    // code and writes nothing.
+    void BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t pQtdPassagem,
+                                               int32_t iALPPassagem_Id);
+    // The ticket row of a transfer object on the caller's connection (no transaction of its
+    // own): Id 0 inserts it with complement, history, item and discounts; any other Id
+    // updates that row and appends the history.
+    void BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+                            platform::Connection* Conexao);
+    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
+                                                           const std::string& pModelo);
+    // The passengers of an ALP ticket (columns Id, Nome, CPF, OrgExp, DataNascimento,
+    // NumDoc): set by the ALP module; until then a non-zero ALP ticket raises
+    // "Passageiros da ALP indisponíveis neste servidor.".
+    static std::function<Variant(int32_t)> CarregarPassageirosRequisitadaItinerarioHook;
+    static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
+    // ---- end BPeVoucher ----
 
     // Companion modules (present between creation and destruction).
     TSMEvento* SMEvento() const { return FSMevento.get(); }

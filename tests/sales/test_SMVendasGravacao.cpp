@@ -1,8 +1,12 @@
 // The point of sale's recording of priced seats over TCP against the private database:
 // what a call writes for each kind of sale, that a failure anywhere leaves nothing of the
 // call, and that the sale is recorded under the caller's own session only.
+#include <atomic>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +34,10 @@ struct Linha {
     std::string Modelo = "BPE84";
     bool ComViagem = false;  // a trip on a line no schedule knows: the schedule check refuses it
     std::string Tarifa = "100";
+    // Line 4000's 20:00 outbound on 2027-07-20, a schedule the checks accept, at this seat.
+    int PoltronaDemo = 0;
+    // Other text or amount columns of the row, by name.
+    std::map<std::string, std::string> Campos = {};
 };
 
 class GravacaoTest : public VendasTest {
@@ -65,7 +73,8 @@ protected:
             "Passageiro_OrgaoExp", "Passageiro_RG", "Passageiro_Telefone", "TarifaTipo", "DescontoMsgPassagem",
             "Agencia_Codigo", "Agente_CodigoSAT", "CupomDesconto"};
         const std::vector<const char*> inteiros = {"Poltrona", "Semaforo_Id", "Viagem_Id", "Desconto_Id",
-                                                   "PassagemVendaCasada_Id", "Precificacao_Id"};
+                                                   "PassagemVendaCasada_Id", "Precificacao_Id",
+                                                   "Contrato_ItinerarioID"};
         const std::vector<const char*> valores = {
             "TarifaGravar", "Seguro", "TaxaEmbarque", "Pedagio", "Total", "TarifaReal", "TarifaPromocional",
             "IntermediacaoValor", "IntermediacaoPercentagem", "TaxaServicoValor", "TaxaServicoPercentagem",
@@ -83,7 +92,9 @@ protected:
             for (const char* n : textos) {
                 const std::string c = n;
                 std::string v;
-                if (c == "Sentido") v = "Ida";
+                if (l.Campos.count(c)) v = l.Campos.at(c);
+                else if (l.PoltronaDemo && c == "Linha_Codigo") v = "4000";
+                else if (c == "Sentido") v = "Ida";
                 else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = kEmpresa;
                 else if (c == "Bilhete_Modelo") v = l.Modelo;
                 else if (c == "Bilhete_Serie") v = "1";
@@ -97,15 +108,20 @@ protected:
                 else if (c == "Agencia_Codigo") v = "0001";
                 row.push_back(Variant(v));
             }
-            for (size_t i = 0; i < inteiros.size(); ++i) row.push_back(Variant(int64_t(0)));
+            for (const char* n : inteiros)
+                row.push_back(Variant(int64_t(std::string(n) == "Poltrona" ? l.PoltronaDemo : 0)));
             for (const char* n : valores) {
                 const std::string c = n;
-                row.push_back(Variant(platform::Currency::FromPlainString(
-                    c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? l.Tarifa : "0")));
+                const std::string v = l.Campos.count(c) ? l.Campos.at(c)
+                                       : c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? l.Tarifa
+                                                                                                  : "0";
+                row.push_back(Variant(platform::Currency::FromPlainString(v)));
             }
-            const platform::TDateTime quando = platform::EncodeDateTime(2036, 7, 1, 8, 0, 0, 0);
-            row.push_back(l.ComViagem ? Variant(quando) : Variant::Null());
-            row.push_back(l.ComViagem ? Variant(quando) : Variant::Null());
+            const bool viagem = l.ComViagem || l.PoltronaDemo;
+            const platform::TDateTime quando = l.PoltronaDemo ? platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0)
+                                                              : platform::EncodeDateTime(2036, 7, 1, 8, 0, 0, 0);
+            row.push_back(viagem ? Variant(quando) : Variant::Null());
+            row.push_back(viagem ? Variant(quando) : Variant::Null());
             row.push_back(Variant(false));
             row.push_back(Variant(false));
             p->AppendRow(row);
@@ -133,10 +149,10 @@ protected:
         int64_t venda = 0, passagem = 0;
     };
     Resposta Gravar(const std::vector<Linha>& linhas, const uCLPassagem::TConfirmacaoParam& p,
-                    const std::string& metodo = "ConfirmarPassagem_v3") {
+                    const std::string& metodo = "ConfirmarPassagem_v3", velumar::test::RpcClient* cliente = nullptr) {
         json::array args{Pacote(linhas), platform::rpc::TransferToJson(p), "", 0, 0};
         if (metodo == "ConfirmarPassagem_v3") args.push_back(false);
-        const auto rep = Pdv.Call("TSMVendas", metodo, std::move(args));
+        const auto rep = (cliente ? *cliente : Pdv).Call("TSMVendas", metodo, std::move(args));
         Resposta r;
         r.ok = rep.Result.as_bool();
         r.msg = json::value_to<std::string>(rep.Out.at(0));
@@ -217,19 +233,34 @@ TEST_F(GravacaoTest, ConfirmationsOpenOneSaleForTheCall) {
     }
 }
 
-// A schedule check that refuses the last row: False with its text and the abort, and
-// nothing of the call stays (the first row's ticket and sale included).
+// A failure in the last row, a check's refusal or the database's: False with the reason,
+// and nothing of the call stays (the first row's ticket and sale included).
 TEST_F(GravacaoTest, FailureInTheLastRowLeavesNothing) {
-    const std::string a = Numero(1), b = Numero(2);
-    Linha ruim{b};
-    ruim.ComViagem = true;
-    const Resposta r = Gravar({{a}, ruim}, Param());
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.msg, "");
-    EXPECT_NE(r.msg.find("Operation aborted EAbort"), std::string::npos) << r.msg;
-    EXPECT_GT(r.msg.find("Operation aborted"), 0u) << "the check's own text comes first";
-    EXPECT_EQ(Tickets({a, b}, "Id"), "NULL");
-    EXPECT_EQ(VendasDoAgente(), "NULL");
+    struct Caso {
+        const char* nome;
+        bool horario;          // a trip no schedule knows: the schedule check refuses it
+        std::string telefone;  // longer than the ticket's column: the database refuses it
+        const char* fim;       // how Msg ends
+    };
+    const std::vector<Caso> casos = {
+        {"verificação de horário", true, "", "Operation aborted EAbort"},
+        {"erro do banco", false, std::string(30, '9'), "Exception"},
+    };
+    int n = 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string a = Numero(n++), b = Numero(n++);
+        Linha ruim{b};
+        ruim.ComViagem = c.horario;
+        if (!c.telefone.empty()) ruim.Campos["Passageiro_Telefone"] = c.telefone;
+        const Resposta r = Gravar({{a}, ruim}, Param());
+        EXPECT_FALSE(r.ok);
+        ASSERT_GT(r.msg.size(), std::string(c.fim).size()) << r.msg;
+        EXPECT_EQ(r.msg.substr(r.msg.size() - std::string(c.fim).size()), c.fim) << r.msg;
+        if (c.horario) EXPECT_GT(r.msg.find("Operation aborted"), 0u) << "the check's own text comes first";
+        EXPECT_EQ(Tickets({a, b}, "Id"), "NULL");
+        EXPECT_EQ(VendasDoAgente(), "NULL");
+    }
 }
 
 // The older version records the same rows through the same routine.
@@ -256,5 +287,205 @@ TEST_F(GravacaoTest, OnlyTheCallersSession) {
     EXPECT_EQ(Tickets({a}, "Id"), "NULL");
 }
 
+
+// Two clients recording one seat of one trip at once: both reach the seat guard before
+// either has written (the test holds the seat's lock until both wait on it); one records
+// the seat, the other answers False with the seat check's text, and one ticket exists.
+TEST_F(GravacaoTest, TwoClientsOneSeatOneTicket) {
+    TravaBanco demo("velumar_horario_demo_passagem");
+    const std::string a = Numero(1), b = Numero(2);
+    velumar::test::RpcClient outro;
+    outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+    outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+    platform::rpc::Principal principal;
+    principal.Usuario_Id = 3002;
+    principal.Usuario_Login = "admin";
+    principal.Seccionamento_Id = 1;
+    principal.Seccionamento_Codigo = "0001";
+    principal.Terminal_Id = 1;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, outro, principal));
+    const int poltrona = 30;
+    Limpeza.push_back("DELETE FROM VRK.PoltronaTrava WHERE CodLin = '4000' AND Saida = '2027-07-20' AND Poltrona = 30");
+
+    auto guarda = velumar::test::OpenTestDb();
+    guarda->ExecSQL("START TRANSACTION");
+    guarda->ExecSQL("INSERT INTO VRK.PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona) VALUES ('4000', '1', "
+                    "'2027-07-20', '20:00:00', 30) ON DUPLICATE KEY UPDATE Poltrona = VALUES(Poltrona)");
+    Resposta r[2];
+    std::vector<std::thread> fios;
+    velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+    const std::string numeros[] = {a, b};
+    for (int i = 0; i < 2; ++i)
+        fios.emplace_back([&, i] {
+            Linha l{numeros[i]};
+            l.PoltronaDemo = poltrona;
+            r[i] = Gravar({l}, Param(), "ConfirmarPassagem_v3", clientes[i]);
+        });
+    for (int i = 0; i < 200000 && Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                        "'INSERT INTO PoltronaTrava%'") != "2";
+         ++i)
+        std::this_thread::yield();
+    guarda->ExecSQL("COMMIT");
+    for (auto& f : fios) f.join();
+
+    EXPECT_NE(r[0].ok, r[1].ok) << r[0].msg << " | " << r[1].msg;
+    const Resposta& perdeu = r[0].ok ? r[1] : r[0];
+    EXPECT_NE(perdeu.msg.find("30"), std::string::npos) << perdeu.msg;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN ('" + a + "', '" + b +
+                    "')"),
+              "1");
+    outro.Close();
+}
+
+// Intermediation of the session's agency on a sale's fare: the percentage of the fare,
+// or of the fare plus the row's own intermediation; none for a requisitioned ticket.
+TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
+    const std::string agencia = dados->Codigo("I");
+    const int32_t agenciaId = dados->Inserir("Seccionamento", {{"Codigo", V(agencia)},
+                                                               {"Nome", V("Agência intermediadora")},
+                                                               {"Localidade_Id", V(2201)},
+                                                               {"Pessoa_Id_Emitente", V(2201)},
+                                                               {"IntermediacaoAtiva", V(1)},
+                                                               {"IntermediacaoTipoTrecho", V("AMBOS")},
+                                                               {"IntermediacaoPercentagem", V("10")}});
+    platform::rpc::Principal principal;
+    principal.Usuario_Id = 3002;
+    principal.Usuario_Login = "admin";
+    principal.Seccionamento_Id = agenciaId;
+    principal.Seccionamento_Codigo = agencia;
+    principal.Terminal_Id = 1;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, principal));
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
+
+    struct Caso {
+        const char* nome;
+        std::string valor;  // the row's IntermediacaoValor
+        TTipoAtendimento atendimento;
+        const char* tarifa;
+        const char* intermediacao;
+    };
+    const std::vector<Caso> casos = {
+        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00"},
+        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50"},
+        {"requisitada", "0", ctRequisitada, "100.00", "0.00"},
+    };
+    int n = 20;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto p = Param();
+        p.TipoConfirmacao = uCLPassagem::ctVenda;
+        p.TipoAtendimento = c.atendimento;
+        p.Venda_Id = venda;
+        p.Sessao.Seccionamento_Id = agenciaId;
+        p.Sessao.Seccionamento_Codigo = agencia;
+        Linha l{Numero(n++)};
+        l.Campos["IntermediacaoValor"] = c.valor;
+        const Resposta r = Gravar({l}, p);
+        ASSERT_TRUE(r.ok) << r.msg;
+        EXPECT_EQ(Tickets({l.Bilhete}, "CONCAT(Tarifa)"), c.tarifa);
+        EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(IntermediacaoValor, 0.00)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
+                        std::to_string(r.passagem)),
+                  c.intermediacao);
+    }
+}
+
+// The integrated toll of an interstate trip (0001 SP to 0120 MG): the row's toll joins the
+// fare and gets its own row; the older version records no integrated toll.
+TEST_F(GravacaoTest, InterstateTollJoinsTheFare) {
+    TravaBanco parametros("velumar_precificacao_parametros");
+    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('PedagioAdicionalIntegrado', 'S') "
+                "ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+    struct Caso {
+        const char* metodo;
+        const char* ticket;  // Tarifa/Pedagio
+        const char* integrado;
+    };
+    const std::vector<Caso> casos = {{"ConfirmarPassagem_v3", "103.50/0.00", "3.50"},
+                                     {"ConfirmarPassagem_v2", "100.00/0.00", "<nenhum>"}};
+    int n = 30;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        Linha l{Numero(n++)};
+        l.Campos["Pedagio"] = "3.50";
+        const Resposta r = Gravar({l}, Param(), c.metodo);
+        ASSERT_TRUE(r.ok) << r.msg;
+        EXPECT_EQ(Tickets({l.Bilhete}, "CONCAT(Tarifa, '/', IFNULL(Pedagio, 0.00))"), c.ticket);
+        const std::string integrado =
+            Valor("SELECT CONCAT(CAST(i.Valor AS DECIMAL(12,2))) FROM DaROD.MSGPA50PedagioIntegrado i JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id "
+                  "WHERE p.Codigo = '84001' AND p.Bilhete = '" + l.Bilhete + "'");
+        EXPECT_EQ(integrado.empty() ? "<nenhum>" : integrado, c.integrado);
+        Limpeza.insert(Limpeza.begin(), "DELETE FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id IN (SELECT Id FROM "
+                                        "DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete = '" + l.Bilhete + "')");
+    }
+    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'N' WHERE Nome = 'PedagioAdicionalIntegrado'");
+}
+
+// The confirmation docs/operations.md shows, its parameter object sent as it is written,
+// records its ticket on the demo data (the document cannot drift from the server).
+TEST_F(GravacaoTest, DocumentedConfirmationRecords) {
+    TravaBanco documentada("velumar_gravacao_documentada");
+    std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
+    std::stringstream texto;
+    texto << in.rdbuf();
+    const std::string doc = texto.str();
+    const size_t secao = doc.find("## Sale recording and travel insurance");
+    ASSERT_NE(secao, std::string::npos);
+    const size_t inicio = doc.find("```json\n", secao);
+    ASSERT_NE(inicio, std::string::npos);
+    const json::value parametros = json::parse(doc.substr(inicio + 8, doc.find("```", inicio + 8) - inicio - 8));
+
+    const char* bilhete = "0000084001";
+    const std::string doTicket = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '00001' AND Modelo = '       BPE' AND "
+                                 "Bilhete = '0000084001')";
+    Limpeza.push_back("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + doTicket);
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + doTicket);
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000084001'");
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '00001' AND Modelo = '       BPE' AND Bilhete = "
+                      "'0000084001'");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84001 AND NOT EXISTS (SELECT 1 FROM "
+                      "VRK.VendaItem WHERE VendaItem.Venda_Id = Venda.Id)");
+    Linha l{"84001"};
+    l.Modelo = "BPE";
+    l.Campos = {{"Bilhete_Empresa", "00001"}, {"Empresa_Codigo", "00001"}};
+    const auto rep = Pdv.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote({l}), parametros, "", 0, 0, false});
+    ASSERT_TRUE(rep.Result.as_bool()) << rep.Out.at(0);
+    EXPECT_EQ(Valor(std::string("SELECT CONCAT(TipoBilh, SitBilh, Tarifa) FROM DaROD.MSGPA50 WHERE Codigo = '00001' "
+                                "AND Modelo = '       BPE' AND Bilhete = '") + bilhete + "'"),
+              "07N100.00");
+    EXPECT_EQ(Valor("SELECT CONCAT(Tipo + 0, '/', Confirmada) FROM VRK.Venda WHERE Id = " +
+                    std::to_string(rep.Out.at(1).to_number<int64_t>())),
+              "5/0");
+}
+
+// A row naming a ticket whose form is already used confirms that ticket in place: no
+// second row, the confirming agent written, a history entry; the same row with an unused
+// form writes a second ticket.
+TEST_F(GravacaoTest, UsedFormConfirmsTheExistingTicket) {
+    struct Caso {
+        const char* nome;
+        bool utilizado;
+        const char* linhas;
+    };
+    const std::vector<Caso> casos = {{"impresso utilizado", true, "1"}, {"impresso livre", false, "2"}};
+    int n = 50;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string b = Numero(n++);
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, CodOrig, "
+                    "CodDes, CodEmb, Desemb, CodAgExt, Tarifa, TipoBilh, SitBilh, NomePass, Venda) VALUES ('84001', "
+                    "'84001', '     BPE84', '    1', '" + b + "', '', '1', '01', '0001', '0120', '0001', '0120', "
+                    "'0001', 0, '05', 'N', 'Passageiro de teste', CURRENT_DATE)");
+        auto p = Param();
+        p.Impresso.Utilizado = c.utilizado;
+        const Resposta r = Gravar({{b}}, p);
+        ASSERT_TRUE(r.ok) << r.msg;
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete = '" + b + "'"), c.linhas);
+        if (c.utilizado) {
+            EXPECT_EQ(Tickets({b}, "IFNULL(OperConf, '-')"), "3001");
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '84001' AND cBilhet = '" + b + "'"), "1");
+        }
+    }
+}
 }  // namespace
 }  // namespace vendastest

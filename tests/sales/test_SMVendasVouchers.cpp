@@ -264,11 +264,7 @@ TEST_F(VouchersTest, WritersActOnlyForTheSessionsPrincipal) {
     EXPECT_NE(Erro("GravarVoucherSeguroViagem", {sa, "00001", id, venda, 5.0, false}), "");
     EXPECT_NE(Erro("GravarVoucherTaxaRemarcacao", {sa, "00001", id, venda, 5.0}), "");
     EXPECT_NE(Erro("GravarVoucherSeguroViagemSubstituicao", {"0120", "0007", "00001", 0, id, venda, 5.0, false}), "");
-    // Their own session reaches the steps this server does not have yet.
-    EXPECT_EQ(Erro("GravarVoucherSeguroViagem", {sp, "00001", id, venda, 5.0, false}),
-              "Seguro viagem indisponível neste servidor.");
-    EXPECT_EQ(Erro("GravarVoucherSeguroViagemSubstituicao", {"0001", "0007", "00001", 0, id, venda, 5.0, false}),
-              "Seguro viagem indisponível neste servidor.");
+    // Their own session reaches the step this server does not have yet.
     EXPECT_EQ(Erro("GravarVoucherTaxaRemarcacao", {sp, "00001", id, venda, 5.0}),
               "Exclusão de taxa de remarcação indisponível neste servidor.");
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(id)), 0);

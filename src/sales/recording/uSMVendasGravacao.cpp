@@ -5,9 +5,10 @@
 // written in one transaction on the session's write connection; any failure rolls the
 // whole call back and answers False with the reason.
 //
-// Two clients recording one seat of one trip at once: before a row's seat check the trip
-// row is read FOR UPDATE (held to the end of the transaction), and the transaction reads
-// committed rows, so the second client waits for the first and then sees its ticket.
+// Two clients recording one seat of one trip at once: before a row's seat checks the seat
+// guard (TravarPoltrona) takes the seat's lock row, held to the end of the transaction, and
+// the transaction reads committed rows, so the second client waits for the first and then
+// sees its ticket.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -170,16 +171,6 @@ std::string TipoBilheteDaAcaoPromocional(platform::Connection* c, int32_t vendaB
     return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
-// The seat guard: the trip's row locked to the end of the transaction, so that the seat
-// check after it sees every ticket a client that got there first committed.
-void TravarViagem(platform::Connection* c, int32_t viagem) {
-    if (viagem <= 0) return;
-    platform::Query q(c);
-    q.SetSQL("SELECT Id FROM VRK.Viagem WHERE Id = :Id FOR UPDATE");
-    q.ParamByName("Id").SetAsInteger(viagem);
-    q.Open();
-}
-
 int32_t IdPassagemPorChave(platform::Connection* c, const std::string& codigo, const std::string& modelo,
                            const std::string& serie, const std::string& bilhete, const char* coluna = "Codigo") {
     platform::Query q(c);
@@ -217,9 +208,19 @@ void InserirVendaItem(platform::Connection* c, int32_t passagem, int32_t venda, 
 
 }  // namespace
 
-std::function<void(TSMVendas&, platform::DataSet&, const uCLPassagem::TConfirmacaoParam&, TMSGPA50&, std::string&,
-                   platform::Connection*)>
-    TSMVendas::ConfirmarPassagemExistenteHook;
+void TSMVendas::TravarPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    const int32_t poltrona = platform::StrToIntDef(platform::Trim(Passagem.Poltrona), 0);
+    if (poltrona <= 0 || std::isnan(Passagem.Saida.Value) || Passagem.Saida.Value == 0) return;
+    platform::Query q(Conexao);
+    q.SetSQL("INSERT INTO PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona) VALUES (:L, :S, :D, :H, :P) "
+             "ON DUPLICATE KEY UPDATE Poltrona = VALUES(Poltrona)");
+    q.ParamByName("L").SetAsString(Passagem.CodLin);
+    q.ParamByName("S").SetAsString(Passagem.Sentido);
+    q.ParamByName("D").SetAsDate(Passagem.Saida);
+    q.ParamByName("H").SetAsTime(Passagem.HorInic);
+    q.ParamByName("P").SetAsInteger(poltrona);
+    q.ExecSQL();
+}
 
 void TSMVendas::PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t) {
     using platform::rpc::Out;
@@ -268,7 +269,11 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
         const TDateTime horaBanco = versao.v2 ? DataHoraBanco() : TDateTime();
         TDetalhePassagem det;
         TLinha L{cds};
-        int32_t anterior = 0;  // this call's previous new ticket
+        int32_t anterior = 0;  // this call's previous ticket
+        // The line prefixes of the last new-ticket row that loaded them: a later row of
+        // the call that asks for prefixes without loading any (an existing ticket) takes
+        // these, and none when no row loaded them.
+        std::vector<std::pair<int32_t, std::string>> prefixos;
 
         for (cds.First(); !cds.Eof(); cds.Next()) {
             const std::string sentidoTexto = L.S("Sentido");
@@ -322,27 +327,27 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     Msg += texto;
                     throw platform::EAbort();
                 }
+                TravarPoltrona(det, c);
                 if (versao.v2 || !p.PodeMarcarHorarioBloqueado) VerificarHorarioPassagem(det, c, 0);
                 if (versao.v2) SubstituirReserva(det, c);
             }
 
             std::unique_ptr<TMSGPA50> reg = CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
 
-            TravarViagem(c, viagemId);
+            const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
+            int32_t idLinha = 0;  // the ticket this row wrote or confirmed
             if (reg->Id != 0 && p.Impresso.Utilizado) {
                 VerificarPoltronaReserva(det, c);
-                // The confirmation of an existing ticket belongs to the after-sale module,
-                // which installs it; until then such a row fails the call.
-                if (!ConfirmarPassagemExistenteHook)
-                    throw platform::Exception("Confirmação de passagem existente indisponível neste servidor.");
-                ConfirmarPassagemExistenteHook(*this, L.d, p, *reg, Msg, c);
+                bool resultado = true;
+                int32_t confirmada = 0;
+                ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
                 LiberarSemaforoPoltrona(det, c);
+                idLinha = reg->Id;
             } else {
                 VerificarPoltronaReserva(det, c);
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
-                std::vector<std::pair<int32_t, std::string>> prefixos;
-                const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
                 if (simultanea) {
+                    prefixos.clear();
                     Variant pv = PrefixoLinhaTrecho(viagemId, SeccionamentoId(det.CodOrig), SeccionamentoId(det.CodDes),
                                                     det.Categ, VelumarServidor->TipoBilhete_Descricao(forcar));
                     if (!pv.IsNull()) {
@@ -635,66 +640,80 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                                                       platform::MessageOf(e));
                         }
                     }
-                    if (simultanea && !prefixos.empty()) {
-                        try {
-                            platform::Query q(c);
-                            q.SetSQL("INSERT INTO PassagemLinhaPrefixo (Passagem_Id, Linha_Id, Prefixo) "
-                                     "SELECT :P, :L, :X FROM DUAL WHERE NOT EXISTS "
-                                     "(SELECT 1 FROM PassagemLinhaPrefixo WHERE Passagem_Id = :P)");
-                            q.ParamByName("P").SetAsInteger(m.Id);
-                            q.ParamByName("L").SetAsInteger(prefixos.front().first);
-                            q.ParamByName("X").SetAsString(prefixos.front().second);
-                            q.ExecSQL();
-                        } catch (const std::exception& e) {
-                            throw platform::Exception(std::string("Problemas ao inserir passagem linha prefixo: ") +
-                                                      platform::MessageOf(e));
-                        }
-                    }
-                    if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
-                        VelumarServidor->GravarMovimentoFinanceiro(
-                            VelumarServidor->MovimentoFinanceiroEmAberto_Id(p.Sessao.Seccionamento_Id,
-                                                                            p.Sessao.Usuario_Id),
-                            1, m.Id, m.Tarifa + m.Seguro + m.TaxaEmb + m.Pedagio + m.Balsa, Currency());
-                    }
                 }
+                idLinha = novo;
+            }
 
-                // Paired outbound and return: the return is this row's ticket; the outbound
-                // is the one the row names, else this call's previous ticket. Neither: no
-                // link (the id just below may be another client's ticket).
-                if (L.B("VendaCasada")) {
-                    const int32_t volta = novo;
-                    int32_t ida = L.I("PassagemVendaCasada_Id");
-                    if (ida == 0) ida = anterior;
-                    if (ida == 0 || volta == 0) {
-                        VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + numero);
-                    } else {
+            // The record's id: the new ticket of a sale, the confirmed existing ticket, 0
+            // for a new confirmation ticket (nothing below is written for it).
+            const int32_t idRegistro = reg->Id;
+            if (!versao.v2 && idRegistro != 0) {
+                if (simultanea && !prefixos.empty()) {
+                    try {
                         platform::Query q(c);
-                        q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
-                        q.ParamByName("I").SetAsInteger(ida);
-                        q.ParamByName("V").SetAsInteger(volta);
+                        q.SetSQL("INSERT INTO PassagemLinhaPrefixo (Passagem_Id, Linha_Id, Prefixo) "
+                                 "SELECT :P, :L, :X FROM DUAL WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM PassagemLinhaPrefixo WHERE Passagem_Id = :P)");
+                        q.ParamByName("P").SetAsInteger(idRegistro);
+                        q.ParamByName("L").SetAsInteger(prefixos.front().first);
+                        q.ParamByName("X").SetAsString(prefixos.front().second);
                         q.ExecSQL();
-                        for (int32_t id : {ida, volta}) {
-                            THistoricoPassagem hc(id, "Passagem venda casada", p.Sessao.Seccionamento_Codigo,
-                                                  p.Sessao.Seccionamento_Nome, p.Sessao.Funcionario_CodigoSAT, "",
-                                                  p.Sessao.Funcionario_NomeUsual, "",
-                                                  "Id Ida.......: " + std::to_string(ida) + "\r\n" +
-                                                      "Id Volta.....: " + std::to_string(volta));
-                            GravarHistoricoOperacao(*c, hc);
-                        }
+                    } catch (const std::exception& e) {
+                        throw platform::Exception(std::string("Problemas ao inserir passagem linha prefixo: ") +
+                                                  platform::MessageOf(e));
                     }
                 }
-                anterior = novo;
-
-                if (!versao.v2) {
-                    if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
-                        GravarCortesiaAutorizacaoPassagem(L.d, m, novo, c);
+                if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
+                    VelumarServidor->GravarMovimentoFinanceiro(
+                        VelumarServidor->MovimentoFinanceiroEmAberto_Id(p.Sessao.Seccionamento_Id,
+                                                                        p.Sessao.Usuario_Id),
+                        1, idRegistro, reg->Tarifa + reg->Seguro + reg->TaxaEmb + reg->Pedagio + reg->Balsa,
+                        Currency());
                 }
+            }
+
+            // Paired outbound and return: the return is this row's ticket (by its key, else
+            // the id this row wrote or confirmed); the outbound is the one the row names,
+            // else this call's previous ticket. Neither: no link (the id just below may be
+            // another client's ticket).
+            if (L.B("VendaCasada")) {
+                int32_t volta = IdPassagemPorChave(c, L.S("Empresa_Codigo"), modelo, serie, numero);
+                if (volta == 0) volta = idLinha;
+                int32_t ida = L.I("PassagemVendaCasada_Id");
+                if (ida == 0) ida = anterior;
+                if (ida == 0 || volta == 0 || ida == volta) {
+                    VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + numero);
+                } else {
+                    platform::Query q(c);
+                    q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
+                    q.ParamByName("I").SetAsInteger(ida);
+                    q.ParamByName("V").SetAsInteger(volta);
+                    q.ExecSQL();
+                    for (int32_t id : {ida, volta}) {
+                        THistoricoPassagem hc(id, "Passagem venda casada", p.Sessao.Seccionamento_Codigo,
+                                              p.Sessao.Seccionamento_Nome, p.Sessao.Funcionario_CodigoSAT, "",
+                                              p.Sessao.Funcionario_NomeUsual, "",
+                                              "Id Ida.......: " + std::to_string(ida) + "\r\n" +
+                                                  "Id Volta.....: " + std::to_string(volta));
+                        GravarHistoricoOperacao(*c, hc);
+                    }
+                }
+            }
+            anterior = idLinha;
+
+            if (!versao.v2) {
+                if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
+                    GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
             }
         }
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
-        tr.Rollback();
+        try {
+            tr.Rollback();
+        } catch (...) {
+            // A connection lost mid-call rolls back on the server's side; the answer stays False.
+        }
         // Message, a blank, class name, then the stack text (no stack provider: empty).
         Msg += platform::MessageOf(e) + " " + platform::ClassNameOf(e);
         return false;

@@ -25,13 +25,9 @@
 #include "sales/uSMVendas.h"
 
 std::function<void(TSMVendas&, int32_t)> TSMVendas::ExcluirTaxaRemarcacaoHook;
-std::function<bool(TSMVendas&, int32_t, platform::Connection*)> TSMVendas::GravarSeguroViagemCertificadoHook;
-std::function<bool(TSMVendas&, int32_t, int32_t, platform::Currency, platform::Connection*)>
-    TSMVendas::GravarSeguroViagemVaiSeguroHook;
 
 namespace {
 
-const char* const kSeguroIndisponivel = "Seguro viagem indisponível neste servidor.";
 const char* const kErroSeguro = "Erro ao gravar o VOUCHER Outras Receitas de seguro viagem!";
 const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de multa de remarcação!";
 
@@ -194,7 +190,6 @@ void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::str
                                           int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValorSeguro,
                                           bool eSubstituicao) {
     VerificarPrincipalSessao(pSessao);
-    if (!GravarSeguroViagemCertificadoHook) throw platform::Exception(kSeguroIndisponivel);
     platform::Connection* c = Gravacao();
     try {
         platform::Transaction t(*c);
@@ -209,7 +204,7 @@ void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::str
                                          pSessao.Funcionario_CodigoSAT, 11) ||
             voucher <= 0)
             throw platform::Exception(kErroSeguro);
-        if (!GravarSeguroViagemCertificadoHook(*this, voucher, c)) throw platform::Exception(kErroSeguro);
+        if (!GravarSeguroViagemCertificado(voucher, c)) throw platform::Exception(kErroSeguro);
         BPe_GravarVendaItem(pVenda_Id, voucher, c);
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
         t.Commit();
@@ -224,8 +219,6 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
                                                       int32_t pPassagem_Id, int32_t pVenda_Id,
                                                       platform::Currency pValorSeguro, bool eSubstituicao) {
     VerificarPrincipalSeccionamentoCodigo(pSeccionamento_Codigo);
-    if (!GravarSeguroViagemCertificadoHook || !GravarSeguroViagemVaiSeguroHook)
-        throw platform::Exception(kSeguroIndisponivel);
     const int32_t fornecedor = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
     platform::Connection* c = Gravacao();
     try {
@@ -241,8 +234,8 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
             throw platform::Exception(kErroSeguro);
         if (voucher <= 0) throw platform::Exception(kErroSeguro);
         const bool gravado = fornecedor == 1
-                                 ? GravarSeguroViagemCertificadoHook(*this, voucher, c)
-                                 : GravarSeguroViagemVaiSeguroHook(*this, voucher, pPessoa_Id, pValorSeguro, c);
+                                 ? GravarSeguroViagemCertificado(voucher, c)
+                                 : GravarSeguroViagemVaiSeguro(voucher, pPessoa_Id, pValorSeguro, c);
         if (!gravado) throw platform::Exception(kErroSeguro);
         BPe_GravarVendaItem(pVenda_Id, voucher, c);
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);

@@ -1,0 +1,205 @@
+// Sale-recording benchmark: ConfirmarPassagem_v3 over TCP with packets of 1, 10 and 40
+// priced rows (confirmations without a trip on the demo agency, BP-e forms of company
+// 84999, so no schedule check and no form to mark). In the same run every statement the
+// calls send is heard on the session's connections; the report gives each call's time
+// against its statements' time (aim: at most 2x), and the cost and statements per ticket.
+// The tickets are removed at the end. Needs the private MariaDB: eval "$(scripts/db env)"
+// first; run by hand.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/uCLPassagem.h"
+#include "platform/rpc/Marshal.h"
+#include "platform/rpc/Session.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/PacotesTeste.h"
+#include "support/CargaHost.h"
+#include "support/RpcClient.h"
+
+namespace {
+
+using velumar::bench::IniciarServidor;
+
+TVelumarServidor& Servidor() {
+    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_gravacao", [](TVelumarServidor&) {});
+    return *srv;
+}
+
+std::atomic<int64_t> g_sqlNs{0};
+std::atomic<int64_t> g_comandos{0};
+struct Medida {
+    double sqlNsPorChamada = 0;
+    double comandosPorChamada = 0;
+    int linhas = 0;
+};
+std::map<std::string, Medida> g_medidas;
+std::map<std::string, double> g_tempos;
+
+velumar::test::RpcClient& Cliente() {
+    static velumar::test::RpcClient c;
+    static bool aberto = false;
+    if (!aberto) {
+        c.Open("127.0.0.1", Servidor().PortaTCPEscuta());
+        c.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        platform::rpc::Principal p;
+        p.Usuario_Id = 3002;
+        p.Usuario_Login = "admin";
+        p.Seccionamento_Id = 1;
+        p.Seccionamento_Codigo = "0001";
+        p.Terminal_Id = 1;
+        auto s = Servidor().DSServer()->Sessions().Find(c.SessionName());
+        s->SetPrincipal(p);
+        platform::rpc::CallScope escopo(s.get(), nullptr);
+        auto ouvir = [](const platform::StatementEvent& e) {
+            g_sqlNs += e.DatabaseTime.count();
+            ++g_comandos;
+        };
+        VelumarServidor->ConexaoMysqlGravacao()->SetStatementObserver(ouvir);
+        VelumarServidor->ConexaoMysqlLeitura()->SetStatementObserver(ouvir);
+        aberto = true;
+    }
+    return c;
+}
+
+void Executar(const std::string& sql) {
+    platform::Connection db(velumar::bench::ParametrosBanco(false), "Bench");
+    db.Open();
+    db.ExecSQL(sql);
+}
+
+// Each call records new form numbers: a ticket key takes a bounded number of history entries.
+int g_proximo = 0;
+
+boost::json::value Pacote(int linhas) {
+    using platform::FieldType;
+    using platform::Variant;
+    std::vector<platform::PacketField> campos;
+    const std::vector<const char*> textos = {
+        "Sentido", "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Empresa_Codigo",
+        "Contrato_EmpresaCodigo", "ForcarTipoDeBilhete", "Linha_Codigo", "Origem_Codigo", "Destino_Codigo",
+        "Embarque_Codigo", "Desembarque_Codigo", "Categoria_Codigo", "Tipo", "MotivoViagem", "Passageiro_Nome",
+        "Passageiro_OrgaoExp", "Passageiro_RG", "Passageiro_Telefone", "TarifaTipo", "DescontoMsgPassagem",
+        "CupomDesconto"};
+    const std::vector<const char*> inteiros = {"Poltrona", "Semaforo_Id", "Viagem_Id", "Desconto_Id",
+                                               "PassagemVendaCasada_Id", "Precificacao_Id"};
+    const std::vector<const char*> valores = {
+        "TarifaGravar", "Seguro", "TaxaEmbarque", "Pedagio", "Total", "TarifaReal", "TarifaPromocional",
+        "IntermediacaoValor", "IntermediacaoPercentagem", "TaxaServicoValor", "TaxaServicoPercentagem",
+        "DescontoValor", "DescontoPercentagem", "DescontoBeneficio", "DescontoRecurso", "DescontoEfetivo",
+        "DescontoAutorizado", "DescontoLimite", "DescontoCupomDescontoValor", "DescontoLiquido",
+        "Contrato_ValorAcrescimo", "Contrato_ValorDesconto", "TarifaPraticada"};
+    for (const char* n : textos) campos.push_back(vendastest::CampoPacote(n, FieldType::String, 60));
+    for (const char* n : inteiros) campos.push_back(vendastest::CampoPacote(n, FieldType::Integer));
+    for (const char* n : valores) campos.push_back(vendastest::CampoPacote(n, FieldType::Currency));
+    for (const char* n : {"DataHoraSaida", "DataHoraViagem"})
+        campos.push_back(vendastest::CampoPacote(n, FieldType::DateTime));
+    for (const char* n : {"eOperacaoSimultanea", "VendaCasada"})
+        campos.push_back(vendastest::CampoPacote(n, FieldType::Boolean));
+    auto p = std::make_shared<platform::DataPacket>(campos);
+    for (int i = 0; i < linhas; ++i) {
+        std::vector<Variant> row;
+        for (const char* n : textos) {
+            const std::string c = n;
+            std::string v;
+            if (c == "Sentido") v = "Ida";
+            else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = "84999";
+            else if (c == "Bilhete_Modelo") v = "BPE84";
+            else if (c == "Bilhete_Serie") v = "1";
+            else if (c == "Bilhete_Numero") v = std::to_string(84000000 + g_proximo++);
+            else if (c == "Categoria_Codigo") v = "01";
+            else if (c == "Origem_Codigo" || c == "Embarque_Codigo") v = "0001";
+            else if (c == "Destino_Codigo" || c == "Desembarque_Codigo") v = "0120";
+            else if (c == "Tipo") v = "1";
+            else if (c == "Passageiro_Nome") v = "Passageiro de bench";
+            row.push_back(Variant(v));
+        }
+        for (size_t k = 0; k < inteiros.size(); ++k) row.push_back(Variant(int64_t(0)));
+        for (const char* n : valores) {
+            const std::string c = n;
+            row.push_back(Variant(platform::Currency::FromPlainString(
+                c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? "100" : "0")));
+        }
+        row.push_back(Variant::Null());
+        row.push_back(Variant::Null());
+        row.push_back(Variant(false));
+        row.push_back(Variant(false));
+        p->AppendRow(row);
+    }
+    return platform::rpc::PacketToJson(p);
+}
+
+boost::json::value Parametros() {
+    uCLPassagem::TConfirmacaoParam p;
+    p.Agencia_Codigo = "0001";
+    p.Agente_CodigoSAT = "3001";
+    p.Funcionario_Id = 84999;
+    p.Usuario_Id = 3002;
+    p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
+    p.Sessao.Usuario_Id = 3002;
+    p.Sessao.Seccionamento_Id = 1;
+    p.Sessao.Seccionamento_Codigo = "0001";
+    return platform::rpc::TransferToJson(p);
+}
+
+void BM_ConfirmarPassagem_v3(benchmark::State& state) {
+    const int linhas = int(state.range(0));
+    auto& c = Cliente();
+    c.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote(linhas), Parametros(), "", 0, 0, false});  // warm-up
+    g_sqlNs = 0;
+    g_comandos = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const boost::json::array args = {Pacote(linhas), Parametros(), "", 0, 0, false};
+        state.ResumeTiming();
+        const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
+        if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());
+    }
+    Medida& m = g_medidas["ConfirmarPassagem_v3/" + std::to_string(linhas)];
+    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
+    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
+    m.linhas = linhas;
+}
+
+BENCHMARK(BM_ConfirmarPassagem_v3)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+class Relatorio : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void Limpar() {
+    const char* chave = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '84999')";
+    Executar(std::string("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN ") + chave);
+    Executar(std::string("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN ") + chave);
+    Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '84999'");
+    Executar("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '84999'");
+    Executar("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84999");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Relatorio rel;
+    benchmark::RunSpecifiedBenchmarks(&rel);
+    Limpar();
+    for (const auto& [nome, m] : g_medidas) {
+        const std::string bm = "BM_" + nome;
+        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
+        const double ms = g_tempos[bm];
+        const double sql = m.sqlNsPorChamada / 1e6;
+        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
+                    "(meta: no máximo 2x); %.3f ms e %.1f comandos por bilhete\n",
+                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.linhas,
+                    m.comandosPorChamada / m.linhas);
+    }
+    return 0;
+}

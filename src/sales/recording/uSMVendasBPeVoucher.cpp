@@ -1,0 +1,267 @@
+// uSMVendasBPeVoucher: an open-date ticket sold as vouchers, and the ticket writer of the
+// BP-e transfer object. Every voucher of one call takes its number from the agency's
+// voucher series (the series counter row is locked by the series routine to the end of
+// the transaction, so two clients never get one number) and is written with its
+// complement, history, sale item and discounts; all vouchers of the call commit together
+// or none does.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "base/KaUtils.h"
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "base/uUtil.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/packet/DataPacket.h"
+#include "pricing/uSMEvento.h"
+#include "sales/uSMVendas.h"
+
+std::function<platform::Variant(int32_t)> TSMVendas::CarregarPassageirosRequisitadaItinerarioHook;
+
+namespace {
+
+using platform::Currency;
+using platform::TDateTime;
+
+bool SemData(TDateTime d) { return std::isnan(d.Value) || d.Value == 0; }
+
+std::string Alinhado(const std::string& s, size_t n) {
+    if (s.size() >= n) return s.substr(0, n);
+    return std::string(n - s.size(), ' ') + s;
+}
+
+void Texto(platform::Query& q, const char* n, const std::string& v) { q.ParamByName(n).SetAsString(v); }
+void TextoOuNulo(platform::Query& q, const char* n, const std::string& v) {
+    if (v.empty()) q.ParamByName(n).Clear(platform::FieldType::String);
+    else q.ParamByName(n).SetAsString(v);
+}
+
+}  // namespace
+
+void TSMVendas::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher,
+              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"});
+    t.Publish("BPe_CalcularSerieBilhete", &TSMVendas::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"});
+}
+
+std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilhete(const std::string& pAgencia,
+                                                                  const std::string& pEmpresa,
+                                                                  const std::string& pModelo) {
+    return VelumarServidor->BPe_CalcularSerieBilhete(pAgencia, pEmpresa, pModelo);
+}
+
+void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
+                                                      int32_t pQtdPassagem, int32_t iALPPassagem_Id) {
+    VerificarPrincipalSessao(pSessao);
+    // The series is looked up by the agency's code: it must be the session's own too.
+    VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
+    TMSGPA50_v2 m = pMSGP50;
+    THistoricoPassagem h;
+    platform::MemTable alp;
+    bool comAlp = false;
+    if (iALPPassagem_Id != 0) {
+        if (!CarregarPassageirosRequisitadaItinerarioHook)
+            throw platform::Exception("Passageiros da ALP indisponíveis neste servidor.");
+        const Variant v = CarregarPassageirosRequisitadaItinerarioHook(iALPPassagem_Id);
+        if (!v.IsNull()) {
+            platform::DataPacket::FromVariant(v)->LoadIntoMemTable(alp);
+            comAlp = true;
+        }
+    }
+
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Transaction tr(*c);
+    try {
+        for (int32_t i = 1; i <= pQtdPassagem; ++i) {
+            const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
+            auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
+            // Without a number the voucher would be written as form 0 of no series.
+            if (!serie || platform::Trim(serie->Bilhete).empty())
+                throw platform::Exception("Série de VOUCHER não configurada para a agência " +
+                                          pSessao.Seccionamento_Codigo);
+            if (!platform::SameText(m.TipoBilh, "02")) m.Codigo = serie->Codigo;
+            m.Modelo = serie->Modelo;
+            m.Serie = serie->Serie;
+            m.Bilhete = serie->Bilhete;
+            if (comAlp && alp.RecordCount() >= i) {
+                alp.First();
+                for (int32_t k = 1; k < i; ++k) alp.Next();
+                m.NomePass = alp.FieldByName("Nome").AsString();
+                m.NumDoc = alp.FieldByName("NumDoc").AsString();
+                m.OrgExp = alp.FieldByName("OrgExp").AsString();
+            }
+            h = THistoricoPassagem();
+            h.Seccionamento_Codigo = pSessao.Seccionamento_Codigo;
+            h.Seccionamento_Nome = pSessao.Seccionamento_Nome;
+            h.Usuario_CodigoSAT = pSessao.Funcionario_CodigoSAT;
+            h.Usuario_Nome = pSessao.Funcionario_NomeUsual;
+            h.Operacao = "Venda de passagem em aberto (VOUCHER)";
+            h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + SMPrincipal()->Linha_Descricao(m.CodLin);
+            int32_t id = 0;
+            BPe_GravarPassagem(m, h, id, c);
+        }
+        tr.Commit();
+    } catch (const std::exception& e) {
+        try {
+            tr.Rollback();
+        } catch (...) {
+        }
+        throw platform::Exception("SMVendas.ConfirmarPassagemEmAberto_Voucher - " + platform::MessageOf(e) + " " +
+                                  platform::ClassNameOf(e));
+    }
+}
+
+void TSMVendas::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+                                   platform::Connection* Conexao) {
+    const TMSGPA50_v2& m = MSGP50;
+    try {
+        const bool atualizar = m.Id != 0;
+        const bool comViagem = !SemData(m.Viagem);
+        const bool semPoltrona = m.Poltrona.empty();
+        std::string empresa;
+        if (atualizar) empresa = comViagem ? m.Empresa : std::string();
+        else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : SMEvento()->CodigoEmpresaLInha(m.CodLin));
+
+        const std::string colunas =
+            "Empresa = :Empresa, Codigo = :Codigo, Modelo = :Modelo, Serie = :Serie, Bilhete = :Bilhete, "
+            "Venda = :Venda, Saida = :Saida, Viagem = :Viagem, CodLin = :CodLin, Linha = :Linha, Sentido = :Sentido, "
+            "HorInic = :HorInic, HorPart = :HorPart, Categ = :Categ, Poltrona = :Poltrona, CodOrig = :CodOrig, "
+            "CodDes = :CodDes, CodEmb = :CodEmb, Desemb = :Desemb, Tarifa = :Tarifa, Seguro = :Seguro, "
+            "TaxaEmb = :TaxaEmb, Balsa = :Balsa, Pedagio = :Pedagio, ExcBag = 0, CodAgExt = :CodAgExt, "
+            "Agencia = :Agencia, TipoBilh = :TipoBilh, SitBilh = :SitBilh, Tipo = :Tipo, TipLin = :TipLin, "
+            "NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, NumAlp = NULL, Desconto = :Desconto, "
+            "Class = :Class, TipoSI = :TipoSI, OpDigit = :OpDigit, CodOAg = :CodOAg, AutDesc = NULL, "
+            "NumRmd = NULL, SerieRmd = NULL, ModRmd = NULL, Fone = :Fone, NumReq = :NumReq, OExpReq = NULL, "
+            "CidOri = NULL, Acres = :Acres, TipVenda = :TipVenda, OperConf = :OperConf, OperResv = :OperResv, "
+            "Operador = :Operador, CatViag = NULL, MotViag = :MotViag";
+        platform::Query q(Conexao);
+        q.SetSQL(atualizar ? "UPDATE DaROD.MSGPA50 SET " + colunas + " WHERE Id = :Id"
+                           : "INSERT INTO DaROD.MSGPA50 SET " + colunas +
+                                 ", DataDigit = CURRENT_DATE, Hora = CURRENT_TIME");
+        TextoOuNulo(q, "Empresa", empresa);
+        Texto(q, "Codigo", m.Codigo);
+        Texto(q, "Modelo", Alinhado(m.Modelo, 10));
+        Texto(q, "Serie", Alinhado(m.Serie, 5));
+        Texto(q, "Bilhete", m.Bilhete);
+        if (SemData(m.Venda)) q.ParamByName("Venda").Clear(platform::FieldType::Date);
+        else q.ParamByName("Venda").SetAsDate(m.Venda);
+        if (SemData(m.Saida)) q.ParamByName("Saida").Clear(platform::FieldType::Date);
+        else q.ParamByName("Saida").SetAsDate(m.Saida);
+        TextoOuNulo(q, "Viagem", comViagem ? platform::FormatDateTime("yyyy-mm-dd", m.Viagem) : std::string());
+        TextoOuNulo(q, "CodLin", m.CodLin);
+        TextoOuNulo(q, "Linha", m.Linha);
+        Texto(q, "Sentido", m.Sentido);
+        for (const auto& [n, v] : {std::pair{"HorInic", m.HorInic}, std::pair{"HorPart", m.HorPart}}) {
+            if (semPoltrona || std::isnan(v.Value)) q.ParamByName(n).Clear(platform::FieldType::Time);
+            else q.ParamByName(n).SetAsTime(v);
+        }
+        Texto(q, "Categ", m.Categ);
+        TextoOuNulo(q, "Poltrona", m.Poltrona);
+        Texto(q, "CodOrig", m.CodOrig);
+        Texto(q, "CodDes", m.CodDes);
+        Texto(q, "CodEmb", m.CodEmb);
+        Texto(q, "Desemb", m.Desemb);
+        q.ParamByName("Tarifa").SetAsCurrency(m.Tarifa);
+        q.ParamByName("Seguro").SetAsCurrency(m.Seguro);
+        q.ParamByName("TaxaEmb").SetAsCurrency(m.TaxaEmb);
+        q.ParamByName("Balsa").SetAsCurrency(m.Balsa);
+        q.ParamByName("Pedagio").SetAsCurrency(m.Pedagio);
+        q.ParamByName("Desconto").SetAsCurrency(m.Desconto);
+        q.ParamByName("Acres").SetAsCurrency(m.Acres);
+        Texto(q, "CodAgExt", m.CodAgExt);
+        TextoOuNulo(q, "Agencia", m.Agencia);
+        Texto(q, "TipoBilh", m.TipoBilh);
+        Texto(q, "SitBilh", m.SitBilh);
+        TextoOuNulo(q, "Tipo", m.Tipo);
+        TextoOuNulo(q, "TipLin", m.TipLin);
+        Texto(q, "NomePass", m.NomePass);
+        Texto(q, "NumDoc", m.NumDoc);
+        Texto(q, "OrgExp", m.OrgExp);
+        Texto(q, "Class", m.Classe);
+        Texto(q, "TipoSI", m.TipoSI);
+        TextoOuNulo(q, "OpDigit", m.OpDigit);
+        TextoOuNulo(q, "CodOAg", m.CodOAg);
+        Texto(q, "Fone", m.Fone);
+        TextoOuNulo(q, "NumReq", atualizar ? std::string() : m.NumReq);
+        Texto(q, "TipVenda", m.TipVenda.empty() ? std::string("1") : m.TipVenda);
+        TextoOuNulo(q, "OperConf", m.OpConfir);
+        TextoOuNulo(q, "OperResv", m.OpResv);
+        TextoOuNulo(q, "Operador", m.Operador);
+        q.ParamByName("MotViag").SetAsInteger(m.MotViag);
+        if (atualizar) q.ParamByName("Id").SetAsInteger(m.Id);
+        try {
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            const std::string texto =
+                "Erro na classe: " + platform::ClassNameOf(e) + "\r\n" + "Erro: " + platform::MessageOf(e);
+            VelumarServidor->InserirLog(texto);
+            throw platform::Exception(texto);
+        }
+
+        if (atualizar) {
+            Historico.Passagem_Id = m.Id;
+            GravarHistoricoOperacao(*Conexao, Historico);
+            return;
+        }
+
+        const int32_t novo = VelumarServidor->GetLastInsertId(Conexao);
+        Passagem_Id = novo;
+
+        TMSGPA50Complemento comp;
+        comp.MSGPA50_Id = novo;
+        if (comViagem) comp.Viagem_Id = m.Viagem_Id;
+        comp.TarifaReal = m.TarifaReal;
+        comp.TarifaPromocional = m.TarifaPromocional;
+        comp.TarifaTipo = m.TarifaTipo;
+        comp.ValorTotalPago = m.ValorTotalPago;
+        comp.DescontoValor = m.DescontoValor;
+        comp.DescontoPercentagem = m.DescontoPercentagem;
+        comp.DescontoMsgPassagem = m.DescontoMsgPassagem;
+        comp.DescontoBeneficio = m.DescontoBeneficio;
+        comp.ICMSValor = m.ICMSValor;
+        comp.OutrosTributosValor = m.OutrosTributosValor;
+        comp.Pessoa_Id = m.Pessoa_Id;
+        comp.IDAmigo = m.IDAmigo;
+        if (m.IntermediacaoValor > Currency()) {
+            comp.IntermediacaoValor = m.IntermediacaoValor;
+            comp.IntermediacaoPercentagem = m.IntermedicacoPercentagem;
+        }
+        if (m.TaxaServicoValor > Currency()) {
+            comp.TaxaServicoValor = m.TaxaServicoValor;
+            comp.TaxaServicoPercentagem = m.TaxaServicoPercentagem;
+        }
+        comp.Seccionamento_UF_ICMS = SeccionamentoUFSigla(m.CodEmb);
+        GravarMSGP50Complemento(comp, Conexao);
+
+        Historico.Passagem_Id = novo;
+        GravarHistoricoOperacao(*Conexao, Historico);
+
+        BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
+
+        DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
+                         DataHoraBanco(), true, m.DescontoRecurso.ToDouble(), m.DescontoEfetivo.ToDouble(),
+                         m.DescontoAutorizado.ToDouble(), 0, 0, m.CupomDesconto);
+
+        if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency()) {
+            platform::Query d(Conexao);
+            d.SetSQL("INSERT INTO DaROD.DescontoLiquido SET ValorDesconto = :V, MSGPA50_Id = :Id");
+            d.ParamByName("V").SetAsCurrency(m.DescontoValor);
+            d.ParamByName("Id").SetAsInteger(novo);
+            d.ExecSQL();
+        }
+    } catch (const std::exception& e) {
+        VelumarServidor->InserirLog("Erro ao gravar passagem: " + platform::MessageOf(e));
+        throw;
+    }
+}
