@@ -221,9 +221,6 @@ void TConfigLocal::SetBlocoXHomologacao(bool v) {
 std::string TConfigLocal::GetSChaveAPIv4() const {
     return Str(*FIni, kConfigPadrao, "ChaveAPIv4", kChaveAPIv4Padrao);
 }
-std::string TConfigLocal::GetSChaveAPIVendas() const {
-    return Str(*FIni, kConfigPadrao, "ChaveAPIVendas", kChaveAPIVendasPadrao);
-}
 int TConfigLocal::GetBuscaTempoMaximo() const {
     return Int(*FIni, kConfigPadrao, "BuscaTempoMaximo", 60);
 }

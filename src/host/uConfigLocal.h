@@ -81,12 +81,8 @@ public:
     bool GetBlocoXHomologacao() const;
     void SetBlocoXHomologacao(bool value);
     // The key the web platform's API v4 expects in its Authorization header (person
-    // API, sales API v4); a secret, never logged. Default kChaveAPIv4Padrao.
+    // API, sales API v4: web payment status, travel insurance); a secret, never logged. Default kChaveAPIv4Padrao.
     std::string GetSChaveAPIv4() const;
-    // The key the sales API of the web platform expects in its Authorization header
-    // (payment status of a web sale, travel insurance); a secret, never logged. Default
-    // kChaveAPIVendasPadrao.
-    std::string GetSChaveAPIVendas() const;
     // Limits of the client-written searches of the search module: seconds a statement
     // may run (default 60) and rows it may return (default 100 000).
     int GetBuscaTempoMaximo() const;
@@ -222,10 +218,6 @@ public:
 
     // Default of ChaveAPIv4: 64 lower-case hexadecimal characters.
     static constexpr const char* kChaveAPIv4Padrao = "5f27d9a0c83b61e4f0a7d2c95b18e36a4d07f9c2e1b85a3604dc7f19a2b6e0d8";
-
-    // Default of ChaveAPIVendas: 64 lower-case hexadecimal characters.
-    static constexpr const char* kChaveAPIVendasPadrao =
-        "5f27d9a0c83b61e4f0a7d2c95b18e36a4d07f9c2e1b85a3604dc7f19a2b6e0d8";
 
     // Default of ClientHostUpdate and HostUpdate: the operator's update address.
     static constexpr const char* kEnderecoAtualizacaoPadrao = "http://localhost/update";

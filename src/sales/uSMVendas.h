@@ -1083,10 +1083,10 @@ public:
     // transaction; 0 when the stock is empty.
     int32_t NumeroTicketEmbarqueEstoque(int32_t Passagem_Id);
 
-    // The layout builder of a system-printed form and the electronic-boarding steps the
-    // print data asks for. Their owners install them at start; until then a form gets no
-    // layout and a ticket no boarding code. The builder answers the marshalled TLayout
-    // (JSON null for none).
+    // Stand-ins for the layout builder of a system-printed form and the electronic-boarding
+    // steps the print data asks for; empty (the default) means this module's own
+    // GerarLayoutImpressao_NEW and the boarding-code module. The builder answers the
+    // marshalled TLayout (JSON null for none).
     using TGeradorLayoutImpressao = std::function<boost::json::value(
         TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
         const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,

@@ -135,7 +135,7 @@ protected:
 // Legal line, title and sale-restriction text by ticket type, line kind and sale kind.
 TEST_F(LayoutTest, LinhaLegalTituloERestricaoPorTipoDeBilhete) {
     Formulario({{"Tipo", 1}, {"BilheteDeEmbarque", 2}, {"VendaProibida", 3}, {"Extra", 4}, {"TipoExtra", 5}});
-    const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V("Internet")}, {"Numero", V("A77")}});
+    const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V("Internet")}, {"Numero", V(77)}});
     const int32_t ap = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});
     const int32_t contrato = dados->Inserir("VRK.Contrato", {{"Pessoa_Id_Cliente", V(2201)}, {"TipoContrato", V("Passagem Requisitada")},
                                                            {"StatusContrato", V("Ativo")}, {"CupomDesctoUnico", V(1)}});
@@ -512,7 +512,7 @@ platform::Variant FormasFalsas(const std::vector<std::string>& tipos) {
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
 }
 
-class ImpressaoVendaTest : public LayoutTest {
+class ImpressaoFormularioTest : public LayoutTest {
 protected:
     void TearDown() override {
         TSMVendas::DefinirRetornarFormasDePagamento(nullptr);
@@ -531,7 +531,7 @@ protected:
 
 // A paid form prints the sale's payment forms (two of them begin with " | ") and its tax
 // texts; the free form after it prints neither.
-TEST_F(ImpressaoVendaTest, ImprimirPassagemDaVenda) {
+TEST_F(ImpressaoFormularioTest, ImprimirPassagemDaVenda) {
     Formulario({{"TipoPagamento", 1}, {"ICMS", 2}});
     Impressora("Caixa");
     Passagem(21);
@@ -557,7 +557,7 @@ TEST_F(ImpressaoVendaTest, ImprimirPassagemDaVenda) {
 
 // The reprint: an unconfirmed sale is refused; a free elderly ticket is labelled; a paid
 // reprint lists the payment forms; a ticket not found answers true without layout.
-TEST_F(ImpressaoVendaTest, ReimpressaoDaVenda) {
+TEST_F(ImpressaoFormularioTest, ReimpressaoDaVenda) {
     Formulario({{"TipoPagamento", 1}, {"TipoPagamento1", 2}, {"DescricaoSAT", 3}, {"ICMS", 4}});
     Passagem(31, {{"TipoBilh", V("11")}, {"Tarifa", V("0")}, {"TaxaEmb", V("0")}});
     const int32_t confirmada = Venda({31});

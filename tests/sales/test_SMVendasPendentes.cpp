@@ -207,8 +207,8 @@ TEST_F(VendaWebTest, PaymentStatusConfirmsTheSaleOnlyWhenApproved) {
         const std::string log = Log();
         if (c.log.empty()) EXPECT_EQ(log, "");
         else EXPECT_NE(log.find(c.log), std::string::npos) << log;
-        EXPECT_EQ(log.find(TConfigLocal::kChaveAPIVendasPadrao), std::string::npos);
-        EXPECT_EQ(api.LastRequest().Header("Authorization"), TConfigLocal::kChaveAPIVendasPadrao);
+        EXPECT_EQ(log.find(TConfigLocal::kChaveAPIv4Padrao), std::string::npos);
+        EXPECT_EQ(api.LastRequest().Header("Authorization"), TConfigLocal::kChaveAPIv4Padrao);
     }
     // Approved, but no such payment: no sale to confirm.
     api.On("GET", "/v4/sales/vrk/payment_status/999999999",

@@ -28,6 +28,10 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "sales/uSMVendas.h"
+#include "base/uLayoutImpressao.h"
+#include "base/uTipo_Passagem.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/boarding/uSMEmbarqueVirtual.h"
 
 namespace {
 
@@ -49,6 +53,33 @@ TSMVendas::TGeradorLayoutImpressao& GeradorLayout() {
 }
 TSMVendas::TEmbarqueImpressao& Embarque() {
     static TSMVendas::TEmbarqueImpressao e;
+    return e;
+}
+
+// The boarding-code module's steps, each on a module created on the calling session, so
+// that what they write joins the print's own transaction.
+TSMVendas::TEmbarqueImpressao EmbarqueDoModulo() {
+    using M = TSMEmbarqueVirtual;
+    TSMVendas::TEmbarqueImpressao e;
+    e.CatracaQRCode = [](int32_t id) { return platform::rpc::ServerModule::Create<M>()->ValidarEmbarqueCatracaCuritiba(id); };
+    e.CodigoCatraca = [](const std::string& empresa, const std::string& tipo) {
+        return platform::rpc::ServerModule::Create<M>()->GerarQRCodeCuritiba(empresa, tipo);
+    };
+    e.TicketEstoque = [](const std::string& agencia, int32_t id, std::string& ticket, bool& qr, int32_t& estoque) {
+        return platform::rpc::ServerModule::Create<M>()->ValidarTicketEmbarque(agencia, id, ticket, qr, estoque);
+    };
+    e.VincularTicketEstoque = [](int32_t estoque, int32_t id) {
+        platform::rpc::ServerModule::Create<M>()->AtualizarTicketEmbarqueEstoque(estoque, id);
+    };
+    e.TaxaVirtual = [](const std::string& empresa, const std::string& agencia, const std::string& orgao,
+                       double distancia, int32_t id, std::string& bilhete, std::string& descricao, std::string& erro) {
+        TRespostaEmbarqueVirtual r;
+        const bool ok = platform::rpc::ServerModule::Create<M>()->QRCode(empresa, agencia, orgao, distancia, id, r);
+        bilhete = r.Bilhete;
+        descricao = r.TarifaDescricao;
+        erro = r.Erro;
+        return ok;
+    };
     return e;
 }
 
@@ -188,7 +219,6 @@ Variant DadosDe(MemTable& t) {
     return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
 }
 
-bool Tem(MemTable& t, const char* campo) { return t.FindField(campo) != nullptr; }
 
 // A column of the source row into a packet field of its own type; NULL stays NULL, and a
 // field the version's packet lacks is skipped.
@@ -216,9 +246,6 @@ template <class T>
 void Definir(MemTable& t, const char* campo, const T& valor) {
     if (platform::Field* f = t.FindField(campo)) f->SetValue(Variant(valor));
 }
-void Limpar(MemTable& t, const char* campo) {
-    if (platform::Field* f = t.FindField(campo)) f->Clear();
-}
 
 std::string Texto(const Query& q, const char* c) { return q.FieldByName(c).AsString(); }
 double Numero(const Query& q, const char* c) {
@@ -231,7 +258,6 @@ Currency Dinheiro(const Query& q, const char* c) {
     return f.IsNull() ? Currency() : f.AsCurrency();
 }
 
-Currency MeioParAoCentavo(long double v) { return Currency::FromDouble(double(RoundTo(v, -2))); }
 
 bool SemCodigoEmbarque(const std::string& tipo) { return IsOneOfIgnoreCase(tipo, {"04", "13", "24", "25", "27"}); }
 
@@ -730,9 +756,16 @@ private:
             gerar = GeradorLayout();
         }
         boost::json::value layout = nullptr;
-        if (gerar)
+        if (gerar) {
             layout = gerar(m_, Texto(p, "Codigo"), Texto(itens, "Modelo"), Texto(itens, "Serie"),
                            Texto(itens, "Numero"), terminal_, lista_, textoICMS_, textoOutros_, false);
+        } else {
+            std::unique_ptr<TLayout> l;
+            m_.GerarLayoutImpressao_NEW(Texto(p, "Codigo"), Texto(itens, "Modelo"), Texto(itens, "Serie"),
+                                        Texto(itens, "Numero"), terminal_, l, lista_, textoICMS_, textoOutros_,
+                                        false);
+            if (l) layout = platform::rpc::TransferToJson(*l);
+        }
         Definir(dados_, "TituloImpressao",
                 Texto(itens, "Modelo") + "-" + Texto(itens, "Serie") + "|" + Texto(itens, "Numero"));
         layout_.push_back(std::move(layout));
@@ -837,6 +870,8 @@ private:
             std::lock_guard<std::mutex> l(gSeams);
             e = Embarque();
         }
+        if (!e.CatracaQRCode && !e.CodigoCatraca && !e.TicketEstoque && !e.VincularTicketEstoque && !e.TaxaVirtual)
+            e = EmbarqueDoModulo();
         const int32_t id = src.FieldByName("Id").AsInteger();
         const std::string empresa = Texto(src, "Empresa"), agencia = Texto(src, "CodEmb");
         const double taxa = Numero(src, "TaxaEmb");

@@ -161,7 +161,7 @@ bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
         platform::net::HttpRequest r;
         r.Method = platform::net::HttpMethod::Get;
         r.Url = base + "sales/vrk/payment_status/" + std::to_string(iPagamento_Id);
-        r.Headers = {{"Authorization", ConfigLocal().GetSChaveAPIVendas()},
+        r.Headers = {{"Authorization", ConfigLocal().GetSChaveAPIv4()},
                      {"Content-Type", "application/json; charset=UTF-8"}};
         r.ConnectTimeoutMs = 60000;
         r.TimeoutMs = 120000;
