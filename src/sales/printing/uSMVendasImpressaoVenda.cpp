@@ -23,6 +23,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMDesconto.h"
@@ -490,6 +491,9 @@ public:
             t.Commit();
         } catch (const std::exception& e) {
             t.Rollback();
+            // Two terminals printing at once can meet on the stock and fee rows: the caller
+            // runs a lost round again; inside someone else's transaction only they can.
+            if (platform::IsLockConflict(e) && !db_->InTransaction()) throw;
             throw platform::Exception("Erro ao imprimir venda: " + std::string(e.what()));
         }
     }
@@ -1276,9 +1280,19 @@ bool Imprimir(TSMVendas& m, const TChaves& ch, int32_t Venda_Id, int32_t ALP_Id,
         }
     }
     if (!pMsg.empty()) return false;
-    TImpressaoVenda impressao(m, ch, Venda_Id, ALP_Id, Terminal_Id);
-    impressao.Executar(pDados, pPagamento, Layout);
-    return true;
+    for (int rodada = 1;; ++rodada) {
+        try {
+            TImpressaoVenda impressao(m, ch, Venda_Id, ALP_Id, Terminal_Id);
+            impressao.Executar(pDados, pPagamento, Layout);
+            return true;
+        } catch (const std::exception& e) {
+            if (!platform::IsLockConflict(e)) throw;
+            if (rodada >= platform::kDefaultTransactionRounds)
+                throw platform::Exception("Erro ao imprimir venda: " + std::string(e.what()));
+            platform::detail::LogTransactionRetry("ImprimirVendaPassagem", rodada, platform::kDefaultTransactionRounds, e);
+            platform::detail::PauseBeforeRetry(rodada);
+        }
+    }
 }
 
 }  // namespace
