@@ -15,6 +15,7 @@
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
+#include "payments/uSMPagamento.h"
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
@@ -515,7 +516,7 @@ platform::Variant FormasFalsas(const std::vector<std::string>& tipos) {
 class ImpressaoFormularioTest : public LayoutTest {
 protected:
     void TearDown() override {
-        TSMVendas::DefinirRetornarFormasDePagamento(nullptr);
+        TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
         LayoutTest::TearDown();
     }
     // A sale (confirmed or not) holding these forms of the test's product.
@@ -539,7 +540,7 @@ TEST_F(ImpressaoFormularioTest, ImprimirPassagemDaVenda) {
     const int32_t venda = Venda({21, 22});
     EXPECT_EQ(Erro("ImprimirPassagem_NEW", {venda, 1}), "Formas de pagamento indisponíveis neste servidor.");
 
-    TSMVendas::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
+    TSMPagamento::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
     const json::value r = Chamar("ImprimirPassagem_NEW", {venda, 1});
     const json::string& xml = r.as_object().at("packet").as_string();
     auto p = platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
@@ -576,7 +577,7 @@ TEST_F(ImpressaoFormularioTest, ReimpressaoDaVenda) {
     const std::string sat = "VRK/" + PadZeros("31", 10) + "/" + modelo + "/1/R";
     EXPECT_EQ(Textos(*l), (std::vector<std::string>{"Bilhete de Viagem do Idoso", "", sat, ""}));
 
-    TSMVendas::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
+    TSMPagamento::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
     platform::rpc::Marshal<std::unique_ptr<TLayout>>::From(reimprimir(confirmada, "31", 10.05).Out.at(0), l);
     ASSERT_TRUE(l);
     EXPECT_EQ(Textos(*l), (std::vector<std::string>{"Dinheiro", "PIX", sat, "ICMS ( 12,00% )  Vlr ( 1,21 )"}));

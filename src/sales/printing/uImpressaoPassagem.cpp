@@ -3,7 +3,6 @@
 // confirmed sale as a layout object. Both read on the session's write connection and
 // write nothing; the payment lines come from the payments module through a hook.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
+#include "payments/uSMPagamento.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
@@ -24,9 +24,6 @@ namespace {
 
 using platform::FieldType;
 using platform::Query;
-
-std::mutex gHookMutex;
-TSMVendas::TRetornarFormasDePagamento gRetornarFormas;
 
 // The ticket of a form key with its stations (a ticket whose boarding or alighting code is
 // unknown is not found), the discount sums of its items and its ALP.
@@ -203,19 +200,8 @@ void TextosDeTributos(TSMVendas& v, const std::string& agencia, double tarifa, s
 
 }  // namespace
 
-void TSMVendas::DefinirRetornarFormasDePagamento(TRetornarFormasDePagamento f) {
-    std::lock_guard<std::mutex> l(gHookMutex);
-    gRetornarFormas = std::move(f);
-}
-
 platform::Variant TSMVendas::RetornarFormasDePagamento(int32_t Venda_Id) {
-    TRetornarFormasDePagamento f;
-    {
-        std::lock_guard<std::mutex> l(gHookMutex);
-        f = gRetornarFormas;
-    }
-    if (!f) throw platform::Exception("Formas de pagamento indisponíveis neste servidor.");
-    return f(Venda_Id);
+    return TSMPagamento::RetornarFormasDePagamento(Venda_Id);
 }
 
 platform::Variant TSMVendas::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id) {
