@@ -22,6 +22,7 @@
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
+#include "support/ClienteMedido.h"
 #include "support/RpcClient.h"
 
 namespace {
@@ -56,27 +57,8 @@ std::vector<int32_t> g_vendas, g_passagens;
 
 velumar::test::RpcClient& Cliente() {
     static velumar::test::RpcClient c;
-    static bool aberto = false;
-    if (!aberto) {
-        c.Open("127.0.0.1", Servidor().PortaTCPEscuta());
-        c.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        platform::rpc::Principal p;
-        p.Usuario_Id = 3002;
-        p.Usuario_Login = "admin";
-        p.Seccionamento_Id = 1;
-        p.Seccionamento_Codigo = "0001";
-        p.Terminal_Id = 1;
-        auto s = Servidor().DSServer()->Sessions().Find(c.SessionName());
-        s->SetPrincipal(p);
-        platform::rpc::CallScope escopo(s.get(), nullptr);
-        auto ouvir = [](const platform::StatementEvent& e) {
-            g_sqlNs += e.DatabaseTime.count();
-            ++g_comandos;
-        };
-        VelumarServidor->ConexaoMysqlGravacao()->SetStatementObserver(ouvir);
-        VelumarServidor->ConexaoMysqlLeitura()->SetStatementObserver(ouvir);
-        aberto = true;
-    }
+    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
+    (void)aberto;
     return c;
 }
 
