@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -175,13 +176,6 @@ unsigned char SemAcento(unsigned char c) {
     return c;
 }
 
-std::string Aparado(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= 32) ++b;
-    while (e > b && (unsigned char)s[e - 1] <= 32) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 }  // namespace
 
 // ---- Public helpers --------------------------------------------------------------------
@@ -274,7 +268,7 @@ std::string LimparTextoXML(bool retirarEspacos, std::string_view texto, bool ret
     }
     // Without content the text is only blanks and line breaks: it trims away whole.
     if (!conteudo) return {};
-    return Aparado(out);
+    return platform::Trim(out);
 }
 
 std::string TrocarEntidadesXML(std::string_view texto, bool decodificar) {
@@ -304,18 +298,7 @@ std::string TrocarEntidadesXML(std::string_view texto, bool decodificar) {
         {"&Uuml;", "\xDC"},    {"&ccedil;", "\xE7"},  {"&Ccedil;", "\xC7"},  {"&apos;", "'"}};
     // Single-byte text in and out: the accented letters are CP1252 bytes.
     std::string s(texto);
-    for (const auto& [de, para] : tabela) {
-        if (s.find(de) == std::string::npos) continue;
-        std::string r;
-        size_t pos = 0, f;
-        while ((f = s.find(de, pos)) != std::string::npos) {
-            r.append(s, pos, f - pos);
-            r += para;
-            pos = f + de.size();
-        }
-        r.append(s, pos);
-        s = std::move(r);
-    }
+    for (const auto& [de, para] : tabela) s = ReplaceAll(s, de, para);
     return s;
 }
 

@@ -12,32 +12,6 @@ using platform::Variant;
 
 namespace {
 
-std::string Substituir(std::string s, std::string_view de, std::string_view para) {
-    if (s.find(de) == std::string::npos) return s;
-    std::string r;
-    size_t pos = 0, f;
-    while ((f = s.find(de, pos)) != std::string::npos) {
-        r.append(s, pos, f - pos);
-        r += para;
-        pos = f + de.size();
-    }
-    r.append(s, pos);
-    return r;
-}
-
-std::string Aparado(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= 32) ++b;
-    while (e > b && (unsigned char)s[e - 1] <= 32) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string AparadoDireita(std::string_view s) {
-    size_t e = s.size();
-    while (e > 0 && (unsigned char)s[e - 1] <= 32) --e;
-    return std::string(s.substr(0, e));
-}
-
 std::string Maiusculas(std::string_view s) {
     std::string r(s);
     for (char& c : r)
@@ -112,7 +86,7 @@ Variant Converter(TBPeTipoCampo Tipo, const std::string& tag, const std::string&
             return Variant(platform::TDateTime(EncodeDate(Parte(c, 1, 4), Parte(c, 5, 2), Parte(c, 7, 2)) +
                                                EncodeTime(Parte(c, 9, 2), Parte(c, 11, 2), Parte(c, 13, 2))));
         default: {  // the decimal types
-            std::string t = Aparado(c);
+            std::string t = platform::Trim(c);
             for (char& ch : t)
                 if (ch == ',') ch = '.';
             double v = 0;
@@ -133,11 +107,11 @@ int PosLast(std::string_view SubStr, std::string_view S) {
 }
 
 std::string DecodificarTextoXML(std::string_view texto) {
-    std::string s = Substituir(std::string(texto), "&amp;", "&");
-    s = Substituir(std::move(s), "&lt;", "<");
-    s = Substituir(std::move(s), "&gt;", ">");
-    s = Substituir(std::move(s), "&quot;", "\"");
-    s = Substituir(std::move(s), "&#39;", "'");
+    std::string s = ReplaceAll(texto, "&amp;", "&");
+    s = ReplaceAll(s, "&lt;", "<");
+    s = ReplaceAll(s, "&gt;", ">");
+    s = ReplaceAll(s, "&quot;", "\"");
+    s = ReplaceAll(s, "&#39;", "'");
     // Each reference is replaced wherever it occurs; every replacement shortens the text,
     // so the loop ends. A reference without its ";" ends the decoding.
     size_t de;
@@ -145,9 +119,9 @@ std::string DecodificarTextoXML(std::string_view texto) {
         const size_t ate = s.find(';', de + 3);
         if (ate == std::string::npos) break;
         const std::string ref = s.substr(de, ate - de + 1);
-        s = Substituir(std::move(s), ref, BytesHex(std::string_view(ref).substr(3, ref.size() - 4)));
+        s = ReplaceAll(s, ref, BytesHex(std::string_view(ref).substr(3, ref.size() - 4)));
     }
-    return Aparado(s);
+    return platform::Trim(s);
 }
 
 bool TKaBPeLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -214,7 +188,7 @@ std::string TKaBPeLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     if (abre == std::string::npos) return {};
     const std::string corpo(busca.substr(abre));
     if (!AcharFechamento(corpo, fim, 0, pos, depois)) return {};
-    std::string resultado = AparadoDireita(std::string_view(corpo).substr(0, depois));
+    std::string resultado = platform::TrimRight(std::string_view(corpo).substr(0, depois));
     Grupo = resultado;
     niveis_[size_t(nivel)] = resultado;
     return resultado;
@@ -233,7 +207,7 @@ Variant TKaBPeLeitor::rCampo(TBPeTipoCampo Tipo, std::string_view TAG, std::stri
     if (ini != std::string::npos) {
         ini += abre.size();
         const size_t fecha = grupo.find("</" + tag + ">", ini);
-        if (fecha != std::string::npos) conteudo = Aparado(std::string_view(Grupo).substr(ini, fecha - ini));
+        if (fecha != std::string::npos) conteudo = platform::Trim(std::string_view(Grupo).substr(ini, fecha - ini));
     }
     return Converter(Tipo, platform::Trim(TAG), conteudo);
 }

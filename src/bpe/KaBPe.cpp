@@ -212,6 +212,27 @@ std::string InformacaoAdicional(std::string_view texto) {
 
 bool Cartao(std::string_view forma) { return forma == "03" || forma == "04"; }
 
+// The buyer's and the agency's address in the mirror; only the buyer's has the country.
+void EnderecoCurto(TKaBPeGerador& g, const std::string& grupo, const TKaBPe_Endereco& e,
+                   const TKaBPe_CompradorEndereco* pais) {
+    g.wGrupo(grupo);
+    g.wCampoN(tcStr, "xLgr", e.Logradouro);
+    g.wCampoN(tcInt, "nro", e.Numero);
+    g.wCampoN(tcStr, "xCpl", e.Complemento);
+    g.wCampoN(tcStr, "xBairro", e.Bairro);
+    g.wCampoN(tcStr, "cMun", e.CodigoMunicipio);
+    g.wCampoN(tcStr, "xMun", e.NomeMunicipio);
+    g.wCampoN(tcStr, "CEP", e.CEP);
+    g.wCampoN(tcStr, "UF", e.UF);
+    if (pais) {
+        g.wCampoN(tcInt, "cPais", pais->CodigoPais);
+        g.wCampoN(tcStr, "xPais", pais->NomePais);
+    }
+    g.wCampoN(tcStr, "Fone", e.Telefone);
+    g.wCampoN(tcStr, "Email", e.Email);
+    g.wGrupo("/" + grupo);
+}
+
 }  // namespace
 
 // ---- TKaBPE ---------------------------------------------------------------------------
@@ -624,20 +645,7 @@ void TKaBPE::GerarXML(bool /*Assinar: the service signs; nothing is signed here*
         g.wCampoN(tcStr, "CPF", c.CPF);
         g.wCampoN(tcInt, "idEstrangeiro", c.IdEstrangeiro);
         g.wCampoN(tcStr, "IE", c.IE);
-        g.wGrupo("enderComp");
-        g.wCampoN(tcStr, "xLgr", e.Logradouro);
-        g.wCampoN(tcInt, "nro", e.Numero);
-        g.wCampoN(tcStr, "xCpl", e.Complemento);
-        g.wCampoN(tcStr, "xBairro", e.Bairro);
-        g.wCampoN(tcStr, "cMun", e.CodigoMunicipio);
-        g.wCampoN(tcStr, "xMun", e.NomeMunicipio);
-        g.wCampoN(tcStr, "CEP", e.CEP);
-        g.wCampoN(tcStr, "UF", e.UF);
-        g.wCampoN(tcInt, "cPais", e.CodigoPais);
-        g.wCampoN(tcStr, "xPais", e.NomePais);
-        g.wCampoN(tcStr, "Fone", e.Telefone);
-        g.wCampoN(tcStr, "Email", e.Email);
-        g.wGrupo("/enderComp");
+        EnderecoCurto(g, "enderComp", e, &e);
         g.wGrupo("/comp");
     }
 
@@ -646,18 +654,7 @@ void TKaBPE::GerarXML(bool /*Assinar: the service signs; nothing is signed here*
         g.wGrupo("Agencia");
         g.wCampoN(tcStr, "xNome", Agencia.RazaoSocial);
         g.wCampoN(tcStr, "CNPJ", Agencia.CNPJ);
-        g.wGrupo("enderAgencia");
-        g.wCampoN(tcStr, "xLgr", e.Logradouro);
-        g.wCampoN(tcInt, "nro", e.Numero);
-        g.wCampoN(tcStr, "xCpl", e.Complemento);
-        g.wCampoN(tcStr, "xBairro", e.Bairro);
-        g.wCampoN(tcStr, "cMun", e.CodigoMunicipio);
-        g.wCampoN(tcStr, "xMun", e.NomeMunicipio);
-        g.wCampoN(tcStr, "CEP", e.CEP);
-        g.wCampoN(tcStr, "UF", e.UF);
-        g.wCampoN(tcStr, "Fone", e.Telefone);
-        g.wCampoN(tcStr, "Email", e.Email);
-        g.wGrupo("/enderAgencia");
+        EnderecoCurto(g, "enderAgencia", e, nullptr);
         g.wGrupo("/Agencia");
     }
 

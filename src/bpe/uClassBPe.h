@@ -4,7 +4,8 @@
 // without the later additions (no URLQRCode, no UtilizarDados, no installation and IBGE
 // codes nor print messages of the ticket, no SGP prefix nor MONITRIIP flags of the trip)
 // and without the proxy, sale, substitution, fee and insurance groups. Every field travels
-// under its field name ("FIdentificacao", "FCodigoUF"), as the clients send it.
+// under its field name ("FIdentificacao", "FCodigoUF"), as the clients send it. The groups
+// that match the component's model to the field take their fields from it.
 #pragma once
 
 #include <cstdint>
@@ -49,29 +50,14 @@ VELUMAR_TRANSFER_F(TKaClassBPe_Identificacao, "uClassBPe", CodigoUF, TipoAmbient
                    CodigoInicioViagem, UFFimViagem, CodigoFimViagem, DataHoraEntradaContingencia,
                    JustificativaContingencia, ViaImpressao, URLConsulta)
 
-class TKaClassBPe_Endereco {
-public:
-    std::string Logradouro;
-    int32_t Numero = 0;
-    std::string Complemento;
-    std::string Bairro;
-    std::string CodigoMunicipio;
-    std::string NomeMunicipio;
-    std::string CEP;
-    std::string UF;
-    std::string Telefone;
-    std::string Email;
-};
+class TKaClassBPe_Endereco : public TKaBPe_Endereco {};
 VELUMAR_TRANSFER_F(TKaClassBPe_Endereco, "uClassBPe", Logradouro, Numero, Complemento, Bairro,
                    CodigoMunicipio, NomeMunicipio, CEP, UF, Telefone, Email)
 
-class TKaClassBPe_CompradorEndereco : public TKaClassBPe_Endereco {
-public:
-    int32_t CodigoPais = 0;
-    std::string NomePais;
-};
-VELUMAR_TRANSFER_DERIVED_F(TKaClassBPe_CompradorEndereco, TKaClassBPe_Endereco, "uClassBPe",
-                           CodigoPais, NomePais)
+class TKaClassBPe_CompradorEndereco : public TKaBPe_CompradorEndereco {};
+VELUMAR_TRANSFER_F(TKaClassBPe_CompradorEndereco, "uClassBPe", Logradouro, Numero, Complemento,
+                   Bairro, CodigoMunicipio, NomeMunicipio, CEP, UF, Telefone, Email, CodigoPais,
+                   NomePais)
 
 class TKaCLassBPe_Emitente {
 public:
@@ -108,16 +94,7 @@ public:
 };
 VELUMAR_TRANSFER_F(TKaClassBPe_Agencia, "uClassBPe", OK, RazaoSocial, CNPJ, Endereco)
 
-class TKaClassBPe_Passageiro {
-public:
-    std::string Nome;
-    std::string CPF;
-    int32_t TipoDocumento = 0;
-    std::string NumeroDocumento;
-    platform::TDateTime DataNascimento;
-    std::string Telefone;
-    std::string Email;
-};
+class TKaClassBPe_Passageiro : public TKaBPe_Passageiro {};
 VELUMAR_TRANSFER_F(TKaClassBPe_Passageiro, "uClassBPe", Nome, CPF, TipoDocumento, NumeroDocumento,
                    DataNascimento, Telefone, Email)
 
@@ -178,12 +155,7 @@ VELUMAR_TRANSFER_F(TKaClassBPe_Viagem, "uClassBPe", CodigoLinha, DescricaoLinha,
                    Acomodacao, TipoTrecho, DataHoraViagem, DataHoraConexao, PrefixoLinha, Poltrona,
                    Plataforma, SujeitoAtraso, Sentido)
 
-class TKaClassBPe_ValorComponente {
-public:
-    std::string Tipo;
-    double Valor = 0;
-    std::string Descricao;
-};
+class TKaClassBPe_ValorComponente : public TKaBPe_ValorComponente {};
 VELUMAR_TRANSFER_F(TKaClassBPe_ValorComponente, "uClassBPe", Tipo, Valor, Descricao)
 
 class TKaClassBPe_Valor {
@@ -205,22 +177,7 @@ VELUMAR_TRANSFER_F(TKaClassBPe_Valor, "uClassBPe", Total, Desconto, Pago, Troco,
                    Intermediacao, TipoDesconto, CodigoDesconto, DescricaoDesconto, Msg, TipoMsg,
                    Componentes)
 
-class TKaClassBPe_TipoICMS {
-public:
-    double ValorBaseDeCalculo = 0;
-    double Valor = 0;
-    double ValorOutrosTributos = 0;
-    double PercentualOutrosTributos = 0;
-    double Aliquota = 0;
-    double PercentualReducaoBaseCalculo = 0;
-    double AliquotaInterEstaduaEnvolvidas = 0;
-    double ValorFundoCombatePobreza = 0;
-    double ValorPartilhaUFFim = 0;
-    double ValorPartilhaUFInicio = 0;
-    int32_t PercentualFundoCombatePobreza = 0;
-    int32_t PercentualPartilha = 0;
-    int32_t Credito = 0;
-};
+class TKaClassBPe_TipoICMS : public TKaBPe_TipoICMS {};
 VELUMAR_TRANSFER_F(TKaClassBPe_TipoICMS, "uClassBPe", ValorBaseDeCalculo, Valor, ValorOutrosTributos,
                    PercentualOutrosTributos, Aliquota, PercentualReducaoBaseCalculo,
                    AliquotaInterEstaduaEnvolvidas, ValorFundoCombatePobreza, ValorPartilhaUFFim,
@@ -234,14 +191,7 @@ public:
 };
 VELUMAR_TRANSFER_F(TKaClassBPe_ICMS, "uClassBPe", Tipo, ICMS, CST)
 
-class TKaClassBPe_PagamentoCartao {
-public:
-    int32_t TipoIntegracao = 0;
-    double Valor = 0;
-    std::string CNPJ;
-    int32_t Bandeira = 0;
-    std::string Autorizacao;
-};
+class TKaClassBPe_PagamentoCartao : public TKaBPe_PagamentoCartao {};
 VELUMAR_TRANSFER_F(TKaClassBPe_PagamentoCartao, "uClassBPe", TipoIntegracao, Valor, CNPJ, Bandeira,
                    Autorizacao)
 
@@ -253,72 +203,24 @@ public:
 };
 VELUMAR_TRANSFER_F(TKaClassBPe_Pagamento, "uClassBPe", Forma, Valor, Cartao)
 
-class TKaClassBPe_Trecho {
-public:
-    std::string Poltrona;
-    std::string Origen;
-    std::string Destino;
-    std::string CodigoEmpresa;
-    std::string Modelo;
-    std::string Serie;
-    std::string NumeroBilhete;
-};
+class TKaClassBPe_Trecho : public TKaBPe_Trecho {};
 VELUMAR_TRANSFER_F(TKaClassBPe_Trecho, "uClassBPe", Poltrona, Origen, Destino, CodigoEmpresa, Modelo,
                    Serie, NumeroBilhete)
 
-class TKaClassBPe_InformacoesAdicionais {
-public:
-    std::string Fisco;
-    std::string Contribuinte;
-};
+class TKaClassBPe_InformacoesAdicionais : public TKaBPe_InformacoesAdicionais {};
 VELUMAR_TRANSFER_F(TKaClassBPe_InformacoesAdicionais, "uClassBPe", Fisco, Contribuinte)
 
-class TKaClassBPe_Cancelado {
-public:
-    std::string ChaveAcesso;
-    std::string Justificativa;
-    std::string Protocolo;
-};
+class TKaClassBPe_Cancelado : public TKaBPe_Cancelado {};
 VELUMAR_TRANSFER_F(TKaClassBPe_Cancelado, "uClassBPe", ChaveAcesso, Justificativa, Protocolo)
 
-class TKaClassBPe_NaoEmbarcou {
-public:
-    std::string ChaveAcesso;
-    std::string Justificativa;
-    std::string Protocolo;
-};
+class TKaClassBPe_NaoEmbarcou : public TKaBPe_NaoEmbarcou {};
 VELUMAR_TRANSFER_F(TKaClassBPe_NaoEmbarcou, "uClassBPe", ChaveAcesso, Justificativa, Protocolo)
 
-class TKaClassBPe_TrocarPoltrona {
-public:
-    std::string ChaveAcesso;
-    std::string Justificativa;
-    std::string Protocolo;
-    int32_t Poltrona = 0;
-};
+class TKaClassBPe_TrocarPoltrona : public TKaBPe_TrocarPoltrona {};
 VELUMAR_TRANSFER_F(TKaClassBPe_TrocarPoltrona, "uClassBPe", ChaveAcesso, Justificativa, Protocolo,
                    Poltrona)
 
-class TKaClassBPe_Resposta {
-public:
-    std::string Status;
-    int32_t TipoAmbiente = 0;
-    std::string VersaoAplicacao;
-    int32_t CodigoStatus = 0;
-    std::string Motivo;
-    int32_t CodigoUF = 0;
-    std::string Protocolo;
-    std::string ChaveAcesso;
-    platform::TDateTime DataHoraRecebimento;
-    platform::TDateTime DataHoraRetorno;
-    std::string Observacao;
-    std::string URLQRCode;
-    std::string URLConsulta;
-    int64_t Serie = 0;
-    int64_t Numero = 0;
-    bool Emitido = false;
-    bool Contingencia = false;
-};
+class TKaClassBPe_Resposta : public TKaBPe_Resposta {};
 VELUMAR_TRANSFER_F(TKaClassBPe_Resposta, "uClassBPe", Status, TipoAmbiente, VersaoAplicacao,
                    CodigoStatus, Motivo, CodigoUF, Protocolo, ChaveAcesso, DataHoraRecebimento,
                    DataHoraRetorno, Observacao, URLQRCode, URLConsulta, Serie, Numero, Emitido,
