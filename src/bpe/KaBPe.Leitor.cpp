@@ -1,6 +1,7 @@
 #include "bpe/KaBPe.Leitor.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "base/KaUtils.h"
@@ -92,7 +93,7 @@ Variant Converter(TBPeTipoCampo Tipo, const std::string& tag, const std::string&
             double v = 0;
             const char* fim = t.data() + t.size();
             auto r = std::from_chars(t.data(), fim, v);
-            if (r.ec != std::errc() || r.ptr != fim) v = 0;
+            if (r.ec != std::errc() || r.ptr != fim || !std::isfinite(v)) v = 0;
             return Variant(v);
         }
     }
@@ -168,10 +169,10 @@ std::string TKaBPeLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
                                   int item) {
     if (nivel < 1 || nivel >= int(niveis_.size()))
         throw platform::Exception("Nível de leitura XML inválido: " + std::to_string(nivel));
-    niveis_[0] = Arquivo;
     const std::string inicio = platform::Trim(TagInicio);
     const std::string fim = TagFim.empty() ? inicio : platform::Trim(TagFim);
-    const std::string& texto = niveis_[size_t(nivel - 1)];
+    // Level 0 is the whole text itself (never copied: items are cut from it one by one).
+    const std::string& texto = nivel == 1 ? Arquivo : niveis_[size_t(nivel - 1)];
     Grupo.clear();
 
     size_t desde = 0, pos = 0, depois = 0;

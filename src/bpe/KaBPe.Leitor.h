@@ -22,6 +22,9 @@ class TKaBPeLeitor {
 public:
     // A mirror is a few kB; anything above this is not one.
     static constexpr size_t TamanhoMaximo = 1024 * 1024;
+    // A mirror lists a handful of components and payments; a list longer than this is
+    // refused rather than read item by item from the start.
+    static constexpr int ItensMaximos = 1000;
 
     std::string Arquivo;  // the whole text, CP1252
     std::string Grupo;    // the group cut last; rCampo searches in it
@@ -33,7 +36,8 @@ public:
     bool CarregarTexto(std::string_view bytes, const std::string& nome = {});
 
     // Cuts the item-th group TagInicio..TagFim (TagFim empty: TagInicio) out of the text of
-    // level nivel - 1 (level 0 is the whole text) into Grupo and level nivel (1 to 9).
+    // level nivel - 1 (level 0 is the whole text) into Grupo and level nivel (1 to 9);
+    // item counts from 1.
     // Returns it, or "" when it is not there.
     std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {},
                         int item = 1);

@@ -1,6 +1,7 @@
 #include "bpe/KaBPe.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -208,6 +209,11 @@ std::string InformacaoAdicional(std::string_view texto) {
     std::string s = RemoveSpecialChars(RemoveAccents(RemoveSpecialChars(TrimStr(texto))));
     if (!TrimStr(s).empty()) s = ReplaceAll(s, "\r\n", "\\n");
     return s;
+}
+
+void ExigirPoucosItens(int item, std::string_view grupo) {
+    if (item > TKaBPeLeitor::ItensMaximos)
+        throw platform::Exception("Espelho BP-e com itens demais no grupo: " + std::string(grupo));
 }
 
 bool Cartao(std::string_view forma) { return forma == "03" || forma == "04"; }
@@ -891,6 +897,7 @@ bool TKaBPE::LerDocumento() {
         Valor.DescricaoDesconto = texto("xDesconto");
     }
     for (int i = 1; !l.rExtrai(1, "componentes", "", i).empty(); ++i) {
+        ExigirPoucosItens(i, "componentes");
         auto c = std::make_unique<TKaBPe_ValorComponente>();
         c->Tipo = texto("tipo");
         c->Descricao = texto("descricao");
@@ -904,10 +911,15 @@ bool TKaBPE::LerDocumento() {
         Impostos.ICMS.Aliquota = decimal("aliquota");
         Impostos.ICMS.Valor = decimal("valor");
         Impostos.ICMS.PercentualReducaoBaseCalculo = decimal("pRedBC");
-        Impostos.ICMS.Credito = int32_t(std::nearbyint(decimal("vCred")));
+        const double credito = std::nearbyint(decimal("vCred"));
+        if (!(credito >= INT32_MIN && credito <= INT32_MAX))
+            throw platform::EConvertError("'" + l.rCampo(tcEsp, "vCred").AsString() +
+                                          "' não é um valor inteiro válido");
+        Impostos.ICMS.Credito = int32_t(credito);
     }
 
     for (int i = 1; !l.rExtrai(1, "pagamento", "", i).empty(); ++i) {
+        ExigirPoucosItens(i, "pagamento");
         auto pg = std::make_unique<TKaBPe_Pagamento>();
         pg->Forma = texto("forma");
         pg->Valor = decimal("valor");

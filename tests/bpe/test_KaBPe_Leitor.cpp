@@ -218,6 +218,16 @@ TEST(LeituraEspelho, RecusasAntesDeLerOuSemVersao) {
     std::filesystem::remove(arquivo);
     EXPECT_EQ(MensagemDe([&] { b.LerXml(arquivo); }).rfind("Não foi possível abrir o arquivo", 0), 0u);
 
+    std::string pagamentos;
+    for (int i = 0; i <= TKaBPeLeitor::ItensMaximos; ++i) pagamentos += "<pagamento><forma>01</forma></pagamento>";
+    EXPECT_EQ(MensagemDe([&] { b.LerXmlTexto(Espelho(pagamentos)); }),
+              "Espelho BP-e com itens demais no grupo: pagamento");
+    EXPECT_EQ(MensagemDe([&] { b.LerXmlTexto(Espelho("<impostos><icms><vCred>1e20</vCred></icms></impostos>")); }),
+              "'1e20' não é um valor inteiro válido");
+    b.LerXmlTexto(Espelho("<valor><total>nan</total><pago>inf</pago></valor>"));
+    EXPECT_EQ(b.Valor.Total, 0);
+    EXPECT_EQ(b.Valor.Pago, 0);
+
     TKaBPeLeitor l;
     l.Grupo = "<a>x</a>";
     EXPECT_EQ(MensagemDe([&] { l.rCampo(tcBoolStr, "a"); }), "Tag <a> com conteúdo inválido. x");
@@ -307,4 +317,30 @@ TEST(LimparDadosClasse, ZeraOsGruposDoPedidoEMantemOResto) {
     EXPECT_EQ(b.Resposta.ChaveAcesso, "chave");
     EXPECT_TRUE(b.Substituicao.eSubstituicao);
     EXPECT_EQ(b.TimeZone, -180);
+}
+
+// Broken input ends in a Portuguese error or a partly read model, never in a crash or a
+// hang: what a fuzz target of LerXmlTexto checks at scale.
+TEST(LeituraEspelho, EntradasQuebradasNaoDerrubam) {
+    const std::string casos[] = {
+        "",
+        "<infBPe versao=\"1\">",
+        "<infBPe versao=\"1\"><identificacao><data_hora_emissao>2019-13-45T99:99:99</data_hora_emissao>"
+        "</identificacao>",
+        "<infBPe versao=\"1\"><valor><componentes><valor>1</valor>",
+        "<infBPe versao=\"1\"><viagem><plataforma>&#x&#x;&#x4;&#xZZ;&#x26;#x26;#x41;</plataforma></viagem>",
+        "<infBPe versao=\"1\"></pagamento></pagamento><pagamento>",
+        "<infBPe versao=\"1\"><identificacao><numero>99999999999</numero></identificacao>",
+        "<infBPe versao='1><emitente></emitente:x><endereco></endereco>",
+        std::string("<infBPe versao=\"1\">\0<viagem>\0</viagem>", 38),
+        "\xEF\xBB\xBF<infBPe versao=\"1,5\"><passagem><passageiro><dNasc>x</dNasc></passageiro></passagem>",
+    };
+    for (const auto& entrada : casos) {
+        TKaBPE b;
+        try {
+            b.LerXmlTexto(entrada);
+        } catch (const platform::Exception& e) {
+            EXPECT_FALSE(e.Message().empty());
+        }
+    }
 }
