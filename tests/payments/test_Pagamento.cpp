@@ -2,6 +2,8 @@
 // settlement of a sale (cash, wallet credits, card), the terminal's and the typed-in TEF
 // transactions, the closing of a paid sale, the payment forms and the wallet.
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -482,6 +484,61 @@ TEST_F(PagamentoTest, WalletRegistrationAndStatement) {
     EXPECT_EQ(extrato->Value(3, "Referencia_Tipo").AsString(), "TOTAL");
     EXPECT_EQ(ErroPagamento("ConsultarExtratoCarteiraDigital", {outra, 0, 7}, "TSMCarteiraDigital"),
               "Erro ao gerar o extrato da carteira digital: Nenhum registro encontrado.");
+}
+
+
+// The JSON examples of the payments section of docs/operations.md, in order.
+std::vector<json::value> ExemplosDocumentados() {
+    std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
+    std::stringstream texto;
+    texto << in.rdbuf();
+    const std::string doc = texto.str();
+    std::vector<json::value> r;
+    size_t pos = doc.find("## Payments and the digital wallet");
+    while (pos != std::string::npos) {
+        const size_t inicio = doc.find("```json\n", pos);
+        if (inicio == std::string::npos) break;
+        const size_t fim = doc.find("```", inicio + 8);
+        r.push_back(json::parse(doc.substr(inicio + 8, fim - inicio - 8)));
+        pos = fim + 3;
+    }
+    return r;
+}
+
+// The settlement and the terminal report docs/operations.md shows, sent as written, answer
+// on the demo data (and are undone afterwards, so the demo stays as seeded).
+TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
+    const auto exemplos = ExemplosDocumentados();
+    ASSERT_EQ(exemplos.size(), 2u);
+    TravaBanco trava("velumar_pagamentos_demo");
+    const std::string pagamentos = "(SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = 95001)";
+    for (const std::string& sql :
+         {"DELETE FROM VRK.VendaPagamentoItem WHERE VendaPagamento_Id IN " + pagamentos,
+          "DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id IN " + pagamentos,
+          "DELETE FROM VRK.VendaPagamentoPassagem WHERE VendaPagamento_Id IN " + pagamentos,
+          "DELETE FROM VRK.CarteiraDigitalItemVendaPagamento WHERE VendaPagamento_Id IN " + pagamentos,
+          std::string("DELETE FROM VRK.VendaPagamento WHERE Venda_Id = 95001"),
+          std::string("DELETE FROM VRK.VendaTransacaoCartao WHERE Venda_Id = 95001"),
+          std::string("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
+                      "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003))"),
+          std::string("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003)"),
+          std::string("UPDATE VRK.CarteiraDigitalItem SET Utilizado = 'Não' WHERE Id IN (95001, 95002)")})
+        Limpeza.push_back(sql);
+
+    auto r = Pdv.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {exemplos[0]});
+    EXPECT_EQ(r.Result, json::value(true));
+    EXPECT_EQ(r.Out.at(0), json::value(1000));
+    EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = 95001 ORDER BY Id"),
+              "Dinheiro|20;Carteira digital|30;Carteira digital|30;Cartão de crédito|20;");
+
+    auto t = Pdv.Call("TSMPagamento", "GravarTransacaoTEF_Empresa", {exemplos[1]});
+    TVendaPagamentoEmpresa volta;
+    platform::rpc::TransferFromJson(t.Out.at(0), volta);
+    EXPECT_GT(volta.Id, 0);
+    EXPECT_GT(volta.VendaPagamentoItem.Id, 0);
+    EXPECT_EQ(Linhas("SELECT P.Tipo, I.CartaoNumero FROM VRK.VendaPagamento P JOIN VRK.VendaPagamentoItem I ON "
+                     "I.VendaPagamento_Id = P.Id WHERE P.Id = " + std::to_string(volta.Id)),
+              "Cartão de débito|5500 00** **** ****;");
 }
 
 }  // namespace
