@@ -160,7 +160,7 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamento (
   Venda_Id INT NOT NULL,
   Tipo VARCHAR(30) NULL,
   Valor DECIMAL(12,2) NULL,
-  DataHoraRegistro DATETIME NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
   KEY IX_VendaPagamento_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

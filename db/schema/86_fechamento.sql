@@ -85,6 +85,10 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoSituacao (
   PRIMARY KEY (Id),
   KEY IX_VendaPagamentoSituacao_Pagamento (VendaPagamento_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+ALTER TABLE VRK.VendaPagamentoSituacao ADD COLUMN IF NOT EXISTS DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP;
+ALTER TABLE VRK.VendaPagamentoSituacao ADD COLUMN IF NOT EXISTS Mensagem VARCHAR(100) NULL;
+ALTER TABLE VRK.VendaPagamentoSituacao ADD COLUMN IF NOT EXISTS SituacaoAntifraude VARCHAR(20) NULL;
+ALTER TABLE VRK.VendaPagamentoSituacao ADD COLUMN IF NOT EXISTS RecomendacaoAntifraude VARCHAR(200) NULL;
 
 ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS DataOperacao DATE NULL;
 ALTER TABLE VRK.Venda ADD COLUMN IF NOT EXISTS DataRegistro DATE NULL;
@@ -160,7 +164,11 @@ CREATE TABLE IF NOT EXISTS VRK.ALPCartaoPOS (
 
 ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS CartaoNumero VARCHAR(30) NULL;
 ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS Operadora VARCHAR(60) NULL;
-ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS DataHoraRegistro DATETIME NULL;
+ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP;
+-- The terminal's transaction as the payments module records it.
+ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS EstabelecimentoCodigo VARCHAR(30) NULL;
+ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS DataHoraTransacao DATETIME NULL;
+ALTER TABLE VRK.VendaPagamentoItem ADD COLUMN IF NOT EXISTS Gateway VARCHAR(60) NULL;
 
 -- Reservations: the ALP itinerary a reserved seat belongs to, and the look-up of an
 -- operator's highest manual reservation number.

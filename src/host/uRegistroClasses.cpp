@@ -15,6 +15,8 @@
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
+#include "payments/uSMCarteiraDigital.h"
+#include "payments/uSMPagamento.h"
 #include "persons/uSMBusca.h"
 #include "persons/uSMPessoa.h"
 #include "pricing/uSMDesconto.h"
@@ -54,6 +56,12 @@ void RegistrarEmbarqueVirtual(platform::rpc::Registry& registro, const TRegistro
     TSMEmbarqueVirtual::InstalarNoPrincipal();
 }
 
+// The wallet module also lends its registration to the sales module's cashback.
+void RegistrarCarteiraDigital(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMCarteiraDigital>(registro, c);
+    TSMCarteiraDigital::InstalarNaVenda();
+}
+
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
@@ -74,9 +82,9 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCImpressos", "TSMImpressos", nullptr},
     {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
-    {"DSPagamento", "TSMPagamento", nullptr},
+    {"DSPagamento", "TSMPagamento", RegistrarModulo<TSMPagamento>},
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
-    {"DSCarteiraDigital", "TSMCarteiraDigital", nullptr},
+    {"DSCarteiraDigital", "TSMCarteiraDigital", RegistrarCarteiraDigital},
     {"DSCVendas", "TSMVendas", RegistrarModulo<TSMVendas>},
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", RegistrarModulo<TSMPrecificacaoZozidIdoz>},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},

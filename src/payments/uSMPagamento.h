@@ -1,28 +1,125 @@
-// uSMPagamento: what the sale paths ask the payments module about a sale, until that
-// module lives here: whether the sale is paid by a payment link or by PIX (one query each,
-// on the session's write connection so that a caller's transaction sees its own rows),
-// and the sale's payment plans, which the module installs as a hook; until then asking
-// for them raises "Formas de pagamento indisponíveis neste servidor.". In process only:
-// nothing here is published. The hook is set once at start, before requests run.
+// uSMPagamento: `TSMPagamento` (registration DSPagamento, login required), the payments
+// module: the payment records of a sale (cash, TEF card and PIX, wallet credits, cheque,
+// external terminal), the TEF transactions the terminal reports or an operator types in,
+// the closing of a paid sale (discount or surcharge apportioned over its tickets, the
+// rounding residue) and the read-only questions about how a sale was paid.
+//
+// Every statement runs on the session's write connection; each writing method groups its
+// statements in one transaction (a savepoint inside a caller's). The sale's row is locked
+// before a duplicate search, so two clients settling one sale record it once, and wallet
+// credits are read FOR UPDATE, so two sales never spend one credit.
+//
+// In process, the sales module asks VendaLinkDePagamento, VendaPIX and
+// RetornarFormasDePagamento (the static members; the published ones forward to them).
+//
+// One class, several files:
+//   uSMPagamentoFormas.cpp       publication, payment forms and situation (read only)
+//   uSMPagamentoRegistro.cpp     GerarPagamento, _Empresa, _EmpresaV2
+//   uSMPagamentoTEF.cpp          GravarTransacaoTEF*, the TEF log, the duplicate file,
+//                                the user-name lookup
+//   uSMPagamentoConfirmacao.cpp  ConfirmarVendaPagamento_Id, ConfirmarPagamento,
+//                                ConfirmarVenda and the residue
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <string>
 
+#include <boost/json.hpp>
+
+#include "base/uTipo_Pagamento.h"
+#include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
-class TSMPagamento {
+namespace platform {
+class Connection;
+}
+
+class TSMPagamento : public platform::rpc::ServerModule {
 public:
+    using Currency = platform::Currency;
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMPagamento>& t);
+
+    // ---- Payment forms and situation (read only) ----
     // True when the sale has a link row or a payment of type "Pagamento por link" (in any
     // letter case: the type is stored in more than one spelling).
     static bool VendaLinkDePagamento(int32_t iVenda_Id);
     // True when the sale has a payment of type "PIX".
     static bool VendaPIX(int32_t iVenda_Id);
+    // The sale's payment forms in one layout (VendaPlanoAcerto_Id, PlanoAcerto_Id,
+    // PlanoPagto_Id, VendaPagamento_Id, VendaPagamentoItem_Id, TipoPagamento, Operacao,
+    // Operadora, QtdParcelas, CodigoAutorizacao, NSUComprovante, Comprovante1Via,
+    // Comprovante2Via, Valor, DataHoraRegistro): its settlement plans when it has any,
+    // otherwise its payment rows (one row per card item).
+    static Variant RetornarFormasDePagamento(int32_t pVenda_Id);
+    Variant SituacaoPagamento(int32_t iVendaPagamento_Id);
+    // The ticket total of the sale's live tickets against its payment rows; always true.
+    bool ValidarFormasDePagamentoDaVenda(int32_t iVenda_Id, Currency& cValorVenda, Currency& cValorFormas,
+                                         Currency& cDiferenca);
+    // The payment rows with their items, company, agency and, for a wallet payment, the
+    // type of the (lowest) wallet item that paid it.
+    Variant VendaPagamento(int32_t pVenda_Id);
 
-    // The sale's payment plans as a data packet (VendaPlanoAcerto_Id, PlanoAcerto_Id,
-    // PlanoPagto_Id, TipoPagamento, QtdParcelas, Comprovante1Via, Comprovante2Via, Valor,
-    // ...), in their order.
-    using TRetornarFormasDePagamento = std::function<platform::Variant(int32_t Venda_Id)>;
-    static void DefinirRetornarFormasDePagamento(TRetornarFormasDePagamento f);
-    static platform::Variant RetornarFormasDePagamento(int32_t Venda_Id);
+    // ---- Payment records ----
+    // pPagamento: a JSON array of uTipo.TVendaPagamentoEmpresa (TVendaPagamento for
+    // GerarPagamento) objects of one sale. True with Resultado 1000 once committed;
+    // every failure raises "Erro ao finalizar acerto: " + the cause, nothing written.
+    bool GerarPagamento_EmpresaV2(const boost::json::array& pPagamento, int32_t& Resultado);
+    bool GerarPagamento_Empresa(const boost::json::array& pPagamento, int32_t& Resultado);
+    bool GerarPagamento(const boost::json::array& pPagamento, int32_t& Resultado);
+
+    // ---- TEF transactions ----
+    // The object comes back with the payment's id and (when one was written) the item's.
+    void GravarTransacaoTEF(TVendaPagamento& pVendaPagamento);
+    void GravarTransacaoTEF_Empresa(TVendaPagamentoEmpresa& pVendaPagamento);
+    void GravarTransacaoTEFManual(TVendaPagamento& pVendaPagamento);
+    void GravarTransacaoTEFManual_Empresa(TVendaPagamentoEmpresa& pVendaPagamento);
+
+    // ---- Confirmation ----
+    bool ConfirmarVendaPagamento_Id(const TFormaPagamentoPDV& ADados);
+    bool ConfirmarPagamento(int32_t pVenda_Id, Currency pValorDesconto, Currency pDescontoPercentual,
+                            Currency pValorAcrescimo, bool eMultiEmpresa, const std::string& pEmpresaCodigo,
+                            const std::string& pDescontoMsg);
+    bool ConfirmarVenda(int32_t pVenda_Id);
+
+    // ---- Shared ----
+    // One line of the day's TEF log ("LogTEF/dd-mm-yy.txt"): time, the session's name in
+    // 25 characters, the text.
+    static void GravarLogTEF(const std::string& Texto);
+    // The user's Nome, or "Usuário não encontrado".
+    static std::string RetornarNomeUsuario(int32_t Usuario_Id);
+
+private:
+    // The published forms of the static look-ups.
+    bool PublicadoVendaLinkDePagamento(int32_t iVenda_Id) { return VendaLinkDePagamento(iVenda_Id); }
+    bool PublicadoVendaPIX(int32_t iVenda_Id) { return VendaPIX(iVenda_Id); }
+    Variant PublicadoRetornarFormasDePagamento(int32_t pVenda_Id) { return RetornarFormasDePagamento(pVenda_Id); }
+
+    enum class TModoRegistro { Simples, Empresa, EmpresaV2 };
+    void Registrar(const boost::json::array& pPagamento, TModoRegistro modo);
+
+    enum class TModoTEF { Terminal, TerminalEmpresa, Manual, ManualEmpresa };
+    void GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo);
+    void GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpresa& p, bool empresa);
+    void GravarTEFTerminalEmpresa(platform::Connection& c, TVendaPagamentoEmpresa& p);
+    void GravarArquivoPagamentoDuplicado(const TVendaPagamentoEmpresa& p);
+
+    enum class TModoConfirmacao { Completa, SoPagamento, SoVenda };
+    void Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency ValorDesconto, Currency DescontoPercentual,
+                   Currency ValorAcrescimo, bool MultiEmpresa, const std::string& EmpresaCodigo,
+                   const std::string& DescontoMsg);
+    void Ratear(platform::Connection& c, int32_t Venda_Id, Currency ValorDesconto, Currency DescontoPercentual,
+                Currency ValorAcrescimo, bool MultiEmpresa, const std::string& EmpresaCodigo,
+                const std::string& DescontoMsg);
+    void AplicarResiduoPagamento(int32_t Venda_Id);
 };
+
+// Locks the sale's row to the end of the caller's transaction and gives its agency's id
+// and code; raises "Venda não encontrada: " + id when there is none.
+struct TAgenciaVenda {
+    int32_t Id = 0;
+    std::string Codigo;
+};
+TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
-#include "payments/uSMPagamento.h"
 #include "platform/packet/DataPacket.h"
 
 namespace vendastest {
@@ -27,30 +26,8 @@ std::string Campo(const platform::DataPacket& p, size_t linha, const std::string
     return v.IsNull() || v.IsUnassigned() ? "<null>" : v.AsString();
 }
 
-// The payment plans of a sale as the payments module answers them: plan, parcels, the
-// card receipt when the plan has one.
-platform::Variant PlanosDaVenda(int32_t venda) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-    q.SetSQL("SELECT VP.Id AS VendaPlanoAcerto_Id, PA.Id AS PlanoAcerto_Id, PA.PlanoPagto_Id, "
-             "PP.Descricao AS TipoPagamento, T.QtdParcela AS QtdParcelas, T.Comprovante1Via, T.Comprovante2Via, "
-             "CAST(PA.Valor AS DOUBLE) AS Valor FROM VendaPlanoAcerto VP JOIN PlanoAcerto PA ON PA.Id = VP.PlanoAcerto_Id "
-             "LEFT JOIN PlanoPagto PP ON PP.Id = PA.PlanoPagto_Id "
-             "LEFT JOIN PlanoAcertoTEF PT ON PT.PlanoAcerto_Id = PA.Id LEFT JOIN AcertoTEF T ON T.Id = PT.AcertoTEF_Id "
-             "WHERE VP.Venda_Id = :Venda ORDER BY VP.Id");
-    q.ParamByName("Venda").SetAsInteger(venda);
-    return VelumarServidor->ResultOleVariantMasterQuery(q);
-}
-
 class ECFTest : public VendasTest {
 protected:
-    void SetUp() override {
-        VendasTest::SetUp();
-        TSMPagamento::DefinirRetornarFormasDePagamento(&PlanosDaVenda);
-    }
-    void TearDown() override {
-        TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
-        VendasTest::TearDown();
-    }
     std::shared_ptr<const platform::DataPacket> Registro(std::vector<std::string> chave, int32_t venda) {
         const auto rep = ChamarTudo("CarregarDadosImpressaoECF", {chave[0], chave[1], chave[2], chave[3], venda});
         EXPECT_EQ(rep.Result, json::value(true));
@@ -137,11 +114,21 @@ TEST_F(ECFTest, PrintRecordKeepsTheFieldsOrderTypesAndSizes) {
     }
 }
 
-// A paid ticket needs the payments module's plans; a free one does not.
-TEST_F(ECFTest, PaidTicketWithoutThePaymentsModuleFailsClearly) {
-    TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
-    EXPECT_EQ(Erro("CarregarDadosImpressaoECF", {"1", "ECF00011", "1", "86004", 86004}),
-              "Formas de pagamento indisponíveis neste servidor.");
+// The payment text of a paid ticket is what the payments module answers for its sale: the
+// card plan with its instalments and its receipts, the PIX plan after it; the receipt
+// carried is the last plan's (PIX: none).
+TEST_F(ECFTest, PaidTicketShowsItsSalePaymentForms) {
+    auto formas = PacoteDe(Pdv.Call("TSMPagamento", "RetornarFormasDePagamento", {86004}).Result);
+    ASSERT_EQ(formas->RowCount(), 2u);
+    EXPECT_EQ(formas->Value(0, "TipoPagamento").AsString(), "Cartão crédito 3x ");
+    EXPECT_EQ(formas->Value(0, "Comprovante1Via").AsString(), "VIA CLIENTE 860004");
+    EXPECT_EQ(formas->Value(0, "QtdParcelas").AsInteger(), 3);
+    EXPECT_EQ(formas->Value(1, "TipoPagamento").AsString(), "PIX");
+
+    auto p = Registro({"1", "ECF00011", "1", "86004"}, 86004);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(Campo(*p, 0, "TipoPagamento"), "Cartão crédito 3x  | PIX");
+    EXPECT_EQ(Campo(*p, 0, "FormaPagamento"), "Cartão crédito 3x  | PIX");
     EXPECT_EQ(Campo(*Registro({"1", "ECF00011", "1", "86005"}, 86004), 0, "TipoPagamento"),
               "GRATUITO - VENDA PROIBIDA");
 }

@@ -15,7 +15,6 @@
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
-#include "payments/uSMPagamento.h"
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
@@ -496,28 +495,16 @@ TEST_F(LayoutTest, DocumentoDoPassageiro) {
     }
 }
 
-// A payments module stand-in: the sale's plans as rows of TipoPagamento and receipts.
-platform::Variant FormasFalsas(const std::vector<std::string>& tipos) {
-    platform::MemTable cds;
-    cds.AddFieldDef("TipoPagamento", platform::FieldType::String, 60);
-    cds.AddFieldDef("Comprovante1Via", platform::FieldType::String, 60);
-    cds.AddFieldDef("Comprovante2Via", platform::FieldType::String, 60);
-    cds.CreateDataSet();
-    for (const std::string& t : tipos) {
-        cds.Append();
-        cds.FieldByName("TipoPagamento").SetAsString(t);
-        cds.FieldByName("Comprovante1Via").SetAsString("via 1 " + t);
-        cds.FieldByName("Comprovante2Via").SetAsString("via 2 " + t);
-        cds.Post();
-    }
-    return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
-}
-
 class ImpressaoFormularioTest : public LayoutTest {
 protected:
-    void TearDown() override {
-        TSMPagamento::DefinirRetornarFormasDePagamento(nullptr);
-        LayoutTest::TearDown();
+    // The sale paid in cash and by PIX through the terminal, as the payments module records
+    // it: the PIX payment carries the terminal's receipts.
+    void PagarEmDinheiroEPix(int32_t venda) {
+        dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", V("20.00")}});
+        const int32_t pix =
+            dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("PIX")}, {"Valor", V("25.00")}});
+        dados->Inserir("VRK.VendaPagamentoItem", {{"VendaPagamento_Id", V(pix)}, {"Operacao", V("Débito")},
+                                                  {"Comprovante1Via", V("via 1 PIX")}, {"Comprovante2Via", V("via 2 PIX")}});
     }
     // A sale (confirmed or not) holding these forms of the test's product.
     int32_t Venda(const std::vector<int>& numeros, bool confirmada = true) {
@@ -538,9 +525,7 @@ TEST_F(ImpressaoFormularioTest, ImprimirPassagemDaVenda) {
     Passagem(21);
     Passagem(22, {{"Tarifa", V("0")}, {"TipoBilh", V("11")}});
     const int32_t venda = Venda({21, 22});
-    EXPECT_EQ(Erro("ImprimirPassagem_NEW", {venda, 1}), "Formas de pagamento indisponíveis neste servidor.");
-
-    TSMPagamento::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
+    PagarEmDinheiroEPix(venda);
     const json::value r = Chamar("ImprimirPassagem_NEW", {venda, 1});
     const json::string& xml = r.as_object().at("packet").as_string();
     auto p = platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
@@ -577,7 +562,7 @@ TEST_F(ImpressaoFormularioTest, ReimpressaoDaVenda) {
     const std::string sat = "VRK/" + PadZeros("31", 10) + "/" + modelo + "/1/R";
     EXPECT_EQ(Textos(*l), (std::vector<std::string>{"Bilhete de Viagem do Idoso", "", sat, ""}));
 
-    TSMPagamento::DefinirRetornarFormasDePagamento([](int32_t) { return FormasFalsas({"Dinheiro", "PIX"}); });
+    PagarEmDinheiroEPix(confirmada);
     platform::rpc::Marshal<std::unique_ptr<TLayout>>::From(reimprimir(confirmada, "31", 10.05).Out.at(0), l);
     ASSERT_TRUE(l);
     EXPECT_EQ(Textos(*l), (std::vector<std::string>{"Dinheiro", "PIX", sat, "ICMS ( 12,00% )  Vlr ( 1,21 )"}));

@@ -1,0 +1,55 @@
+// uSMCarteiraDigital: `TSMCarteiraDigital` (registration DSCarteiraDigital, login
+// required), the customer's digital wallet: registration, the usable wallet, the usable
+// credits and balance, the wallet payments of a sale, the statement with its running
+// balance and the monthly-credit question. At start it installs its registration into the
+// sales module (InstalarNaVenda), which credits cashback to new wallets; whether a
+// customer has a usable wallet is the sales module's one query for both modules.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Currency.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+namespace platform {
+class Connection;
+}
+
+// A usable credit, in the order payments spend them (latest validity first).
+struct TCreditoDigital {
+    int32_t CarteiraDigital_Id = 0;
+    int32_t CarteiraDigitalItem_Id = 0;
+    int32_t CarteiraDigitalItemCashback_Id = 0;
+    platform::Currency Valor;
+};
+
+class TSMCarteiraDigital : public platform::rpc::ServerModule {
+public:
+    using Currency = platform::Currency;
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMCarteiraDigital>& t);
+    // Makes the sales module's wallet registration this module's.
+    static void InstalarNaVenda();
+
+    // A new wallet on every call (no situation row).
+    bool CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id);
+    // The customer's wallet, created "Normal" when there is none; 0 when it is blocked.
+    // On TCP the user must be the session's. Two calls for one customer at once make one
+    // wallet.
+    bool CadastrarClienteCarteiraDigitalUsuario(int32_t iPessoa_Id, int32_t iUsuario_Id, int32_t& iCarteiraDigital_Id);
+    static bool CadastrarCarteira(int32_t iPessoa_Id, int32_t iUsuario_Id, int32_t& iCarteiraDigital_Id);
+    bool ClientePossueCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id);
+    Variant CarregarCarteiraDigitalItens(int32_t iPessoa_Id, bool eSomenteCashBack);
+    Currency CarregarCreditoDigitalPessoa(int32_t iPessoa_Id);
+    Variant CarregarCreditosDigitalPessoa(int32_t iPessoa_Id);
+    Variant ConsultarCarteiraDigitalVendaItemPagamento(int32_t iVenda_Id);
+    Variant ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t Opcao, int32_t Mes);
+    bool ExisteCreditoDigitalMensalDisponivel(int32_t iPessoa_Id);
+
+    // The usable credits on the caller's connection (its transaction sees its own
+    // writes); with travar, locked to the end of that transaction.
+    static std::vector<TCreditoDigital> Creditos(platform::Connection& c, int32_t Pessoa_Id, bool travar);
+};

@@ -1,0 +1,209 @@
+// uSMPagamentoConfirmacao: closing a paid sale (ConfirmarVendaPagamento_Id,
+// ConfirmarPagamento and ConfirmarVenda are one routine) and the rounding residue. See
+// the header.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/KaNumbers.h"
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "host/uSMContainer.h"
+#include "payments/uSMPagamento.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "pricing/uSMEvento.h"
+
+namespace {
+
+using platform::Currency;
+
+Currency Centavos(long double v) { return Currency::FromDouble(double(RoundTo(v, -2))); }
+
+void ConfirmarVendaSeSemLink(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = :Venda_Id");
+    q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    q.ExecSQL();
+}
+
+struct TRateio {
+    int32_t Passagem_Id = 0;
+    Currency Valor;
+};
+
+std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Currency valor, bool multiEmpresa,
+                                 const std::string& empresa) {
+    platform::Query q(&c);
+    q.SetSQL("CALL Proc_VendaRateioDoTotal(:Venda_Id, :Valor, :EmpresaCodigo)");
+    q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    q.ParamByName("Valor").SetAsCurrency(valor);
+    if (multiEmpresa) q.ParamByName("EmpresaCodigo").SetAsString(empresa);
+    else q.ParamByName("EmpresaCodigo").Clear(platform::FieldType::String);
+    q.Open();
+    std::vector<TRateio> r;
+    for (; !q.Eof(); q.Next())
+        r.push_back({q.FieldByName("Passagem_Id").AsInteger(), q.FieldByName("ValorDoRateio").AsCurrency()});
+    return r;
+}
+
+}  // namespace
+
+bool TSMPagamento::ConfirmarVendaPagamento_Id(const TFormaPagamentoPDV& ADados) {
+    Confirmar(TModoConfirmacao::Completa, ADados.Venda_Id, ADados.ValorDesconto, ADados.DescontoPercentual,
+              ADados.ValorAcrescimo, ADados.MultiEmpresa, ADados.Empresa, ADados.DescontoMsg);
+    return true;
+}
+
+bool TSMPagamento::ConfirmarPagamento(int32_t pVenda_Id, Currency pValorDesconto, Currency pDescontoPercentual,
+                                      Currency pValorAcrescimo, bool eMultiEmpresa, const std::string& pEmpresaCodigo,
+                                      const std::string& pDescontoMsg) {
+    Confirmar(TModoConfirmacao::SoPagamento, pVenda_Id, pValorDesconto, pDescontoPercentual, pValorAcrescimo,
+              eMultiEmpresa, pEmpresaCodigo, pDescontoMsg);
+    return true;
+}
+
+bool TSMPagamento::ConfirmarVenda(int32_t pVenda_Id) {
+    Confirmar(TModoConfirmacao::SoVenda, pVenda_Id, Currency(), Currency(), Currency(), false, std::string(),
+              std::string());
+    return true;
+}
+
+void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency ValorDesconto,
+                             Currency DescontoPercentual, Currency ValorAcrescimo, bool MultiEmpresa,
+                             const std::string& EmpresaCodigo, const std::string& DescontoMsg) {
+    const char* prefixo = modo == TModoConfirmacao::Completa      ? "Erro ao confirmar venda e pagamentos: "
+                          : modo == TModoConfirmacao::SoPagamento ? "Erro ao confirmar pagamentos: "
+                                                                  : "Erro ao confirmar venda: ";
+    if (modo == TModoConfirmacao::Completa) VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        platform::Transaction t(c);
+        // One closing of a sale at a time: a second waits and then sees the first's rows.
+        TravarVendaPagamento(c, Venda_Id);
+        if (modo == TModoConfirmacao::SoVenda) {
+            if (!VendaLinkDePagamento(Venda_Id)) {
+                VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+                ConfirmarVendaSeSemLink(c, Venda_Id);
+                AplicarResiduoPagamento(Venda_Id);
+            }
+        } else {
+            if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id))
+                ConfirmarVendaSeSemLink(c, Venda_Id);
+            Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
+                   DescontoMsg);
+            AplicarResiduoPagamento(Venda_Id);
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception(prefixo + std::string(e.what()));
+    }
+}
+
+void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency ValorDesconto,
+                          Currency DescontoPercentual, Currency ValorAcrescimo, bool MultiEmpresa,
+                          const std::string& EmpresaCodigo, const std::string& DescontoMsg) {
+    if (ValorAcrescimo != Currency()) {
+        // A surcharge excludes the discount.
+        for (const TRateio& r : RatearTotal(c, Venda_Id, ValorAcrescimo, MultiEmpresa, EmpresaCodigo)) {
+            platform::Query q(&c);
+            q.SetSQL("INSERT INTO VendaPagamentoAcrescimo (Venda_Id, Passagem_Id, Valor) VALUES (:Venda, :Passagem, :Valor)");
+            q.ParamByName("Venda").SetAsInteger(Venda_Id);
+            q.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+            q.ParamByName("Valor").SetAsCurrency(r.Valor);
+            q.ExecSQL();
+        }
+        return;
+    }
+    if (ValorDesconto == Currency()) return;
+
+    const TParametro parametros;
+    const std::vector<std::string> ufsTotal = platform::SplitString(parametros.AsString("UFICMSTotal"), ",");
+    const Currency outros = parametros.AsCurrency("OutrosTributos");
+    for (const TRateio& r : RatearTotal(c, Venda_Id, ValorDesconto, MultiEmpresa, EmpresaCodigo)) {
+        platform::Query q(&c);
+        q.SetSQL("SELECT P.Tarifa, P.CodOrig, P.CodDes, "
+                 "IFNULL(P.Tarifa, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) AS TotalPassagem, "
+                 "C.TarifaPromocional, C.ValorTotalPago FROM DaROD.MSGPA50 AS P "
+                 "LEFT JOIN DaROD.MSGPA50Complemento AS C ON C.MSGPA50_Id = P.Id WHERE P.Id = :Passagem FOR UPDATE");
+        q.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        q.Open();
+        if (q.Eof()) continue;
+        auto moeda = [&](const char* campo) {
+            return q.FieldByName(campo).IsNull() ? Currency() : q.FieldByName(campo).AsCurrency();
+        };
+        const Currency tarifa = moeda("Tarifa");
+        const Currency promocional = moeda("TarifaPromocional");
+        const Currency pago = moeda("ValorTotalPago");
+        const Currency total = moeda("TotalPassagem");
+        const std::string origem = platform::Trim(q.FieldByName("CodOrig").AsString());
+        const std::string destino = platform::Trim(q.FieldByName("CodDes").AsString());
+
+        platform::Query u(&c);
+        u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa WHERE Id = :Passagem");
+        u.ParamByName("Tarifa").SetAsCurrency(tarifa - r.Valor);
+        u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        u.ExecSQL();
+
+        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+        const std::string uf = evento->Seccionamento_UF(origem);
+        bool ufTotal = false;
+        for (const std::string& s : ufsTotal) ufTotal = ufTotal || platform::SameText(platform::Trim(s), uf);
+        Currency base = ufTotal ? total - r.Valor : tarifa - r.Valor;
+        Currency reduzida = evento->ValorReducaoBaseDeCalculoUF(origem, destino, base);
+        const double aliquota = evento->ICMSUFEquivalencia_Seccionamento(origem, destino);
+        const Currency icms = Centavos((long double)reduzida.ToDouble() * aliquota / 100.0L);
+        const Currency outrosValor = Centavos((long double)base.ToDouble() * outros.ToDouble() / 100.0L);
+
+        u.SetSQL("UPDATE DaROD.MSGPA50Complemento SET TarifaReal = :TarifaReal, TarifaPromocional = :Promocional, "
+                 "DescontoValor = :Desconto, DescontoPercentagem = :Percentual, DescontoMsgPassagem = :Msg, "
+                 "ValorTotalPago = :Pago, ICMSValor = :ICMS, OutrosTributosValor = :Outros WHERE MSGPA50_Id = :Passagem");
+        u.ParamByName("TarifaReal").SetAsCurrency(tarifa - r.Valor);
+        u.ParamByName("Promocional").SetAsCurrency(promocional - r.Valor);
+        u.ParamByName("Desconto").SetAsCurrency(r.Valor);
+        u.ParamByName("Percentual").SetAsCurrency(DescontoPercentual);
+        u.ParamByName("Msg").SetAsString(DescontoMsg);
+        u.ParamByName("Pago").SetAsCurrency(pago - r.Valor);
+        u.ParamByName("ICMS").SetAsCurrency(icms);
+        u.ParamByName("Outros").SetAsCurrency(outrosValor);
+        u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        u.ExecSQL();
+    }
+}
+
+void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Query q(&c);
+    q.SetSQL("SELECT ROUND(X.Pago - (X.Bilhetes - X.Anteriores), 2) AS Residuo FROM ("
+             " SELECT (SELECT IFNULL(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) - "
+             "        (SELECT IFNULL(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Pago, "
+             "        (SELECT IFNULL(SUM(Func_PassagemValorPago(P.Id)), 0) FROM VendaItemBPe AS VI "
+             "         JOIN DaROD.MSGPA50 AS P ON P.Id = VI.MSGPA50_Id WHERE VI.Venda_Id = :Venda "
+             "         AND P.Modelo = LPAD('VOUCHER', 10, ' ') AND P.SitBilh IN ('N', 'E')) AS Bilhetes, "
+             "        (SELECT IFNULL(SUM(Func_PassagemValorPago(PV.Passagem_Id_Principal)), 0) FROM PassagemVinculo AS PV "
+             "         JOIN VendaItemBPe AS VI ON VI.MSGPA50_Id = PV.Passagem_Id_Vinculada "
+             "         WHERE VI.Venda_Id = :Venda AND PV.Tipo = 3) AS Anteriores) AS X "
+             "WHERE EXISTS (SELECT 1 FROM VendaPagamento WHERE Venda_Id = :Venda) AND X.Bilhetes >= X.Anteriores");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    if (q.Eof() || q.FieldByName("Residuo").IsNull()) return;
+    const Currency residuo = RoundTo(q.FieldByName("Residuo").AsCurrency(), -2);
+    const Currency limite = Currency::FromRaw(200);  // 0,02
+    if (residuo == Currency() || residuo > limite || residuo < -limite) return;
+    try {
+        platform::Query u(&c);
+        u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = Tarifa + :Residuo WHERE Id = (SELECT Id FROM ("
+                 " SELECT P.Id FROM VendaItemBPe AS VI JOIN DaROD.MSGPA50 AS P ON P.Id = VI.MSGPA50_Id "
+                 " WHERE VI.Venda_Id = :Venda AND P.Modelo = LPAD('VOUCHER', 10, ' ') AND P.SitBilh IN ('N', 'E') "
+                 " AND P.TipoBilh NOT IN ('13', '24', '25', '27') AND P.Tarifa > 0 ORDER BY P.Id DESC LIMIT 1) AS U)");
+        u.ParamByName("Residuo").SetAsCurrency(residuo);
+        u.ParamByName("Venda").SetAsInteger(Venda_Id);
+        u.ExecSQL();
+    } catch (const std::exception& e) {
+        VelumarServidor->LogServidor(
+            std::string("Erro ao aplicar residuo de pagamento sobre o último item da venda: ") + e.what());
+        throw platform::Exception("Erro ao aplicar residuo de pagamento sobre o último item da venda!");
+    }
+}

@@ -1,0 +1,271 @@
+// uSMPagamentoFormas: the module's publication and its read-only questions about how a
+// sale was paid. See the header.
+#include <memory>
+#include <string>
+
+#include "host/uSMContainer.h"
+#include "payments/uSMPagamento.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+
+namespace {
+
+using platform::FieldType;
+
+bool Existe(const char* sql, int32_t venda) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(sql);
+    q.ParamByName("Venda").SetAsInteger(venda);
+    q.Open();
+    return !q.Eof();
+}
+
+platform::Variant PacoteDe(platform::MemTable& cds) {
+    return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
+}
+
+std::string TextoOuVazio(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+int32_t InteiroOuZero(const platform::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }
+
+// The settlement plan's printed type and operation (10 cash, 14 credit card, 15 debit
+// card, 39 PIX; any other plan leaves both empty).
+void TipoDoPlano(int32_t plano, const std::string& parcelas, std::string& tipo, std::string& operacao) {
+    switch (plano) {
+        case 10: tipo = "Dinheiro"; operacao = "Debito"; break;
+        case 14: tipo = "Cartão crédito " + parcelas + "x "; operacao = "Crédito"; break;
+        case 15: tipo = "Cartão débito"; operacao = "Débito"; break;
+        case 39: tipo = "PIX"; operacao = "Débito"; break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
+    using platform::rpc::Out;
+    t.Publish("RetornarFormasDePagamento", &TSMPagamento::PublicadoRetornarFormasDePagamento, {"pVenda_Id"});
+    t.Publish("SituacaoPagamento", &TSMPagamento::SituacaoPagamento, {"iVendaPagamento_Id"});
+    t.Publish("ValidarFormasDePagamentoDaVenda", &TSMPagamento::ValidarFormasDePagamentoDaVenda,
+              {"iVenda_Id", Out("cValorVenda"), Out("cValorFormas"), Out("cDiferenca")});
+    t.Publish("VendaLinkDePagamento", &TSMPagamento::PublicadoVendaLinkDePagamento, {"iVenda_Id"});
+    t.Publish("VendaPagamento", &TSMPagamento::VendaPagamento, {"pVenda_Id"});
+    t.Publish("VendaPIX", &TSMPagamento::PublicadoVendaPIX, {"iVenda_Id"});
+    t.Publish("GerarPagamento_EmpresaV2", &TSMPagamento::GerarPagamento_EmpresaV2, {"pPagamento", Out("Resultado")});
+    t.Publish("GerarPagamento_Empresa", &TSMPagamento::GerarPagamento_Empresa, {"pPagamento", Out("Resultado")});
+    t.Publish("GerarPagamento", &TSMPagamento::GerarPagamento, {"pPagamento", Out("Resultado")});
+    t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"});
+    t.Publish("GravarTransacaoTEF_Empresa", &TSMPagamento::GravarTransacaoTEF_Empresa, {"pVendaPagamento"});
+    t.Publish("GravarTransacaoTEFManual", &TSMPagamento::GravarTransacaoTEFManual, {"pVendaPagamento"});
+    t.Publish("GravarTransacaoTEFManual_Empresa", &TSMPagamento::GravarTransacaoTEFManual_Empresa,
+              {"pVendaPagamento"});
+    t.Publish("ConfirmarVendaPagamento_Id", &TSMPagamento::ConfirmarVendaPagamento_Id, {"ADados"});
+    t.Publish("ConfirmarPagamento", &TSMPagamento::ConfirmarPagamento,
+              {"pVenda_Id", "pValorDesconto", "pDescontoPercentual", "pValorAcrescimo", "eMultiEmpresa",
+               "pEmpresaCodigo", "pDescontoMsg"});
+    t.Publish("ConfirmarVenda", &TSMPagamento::ConfirmarVenda, {"pVenda_Id"});
+}
+
+TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Venda.Id, Seccionamento.Id AS Agencia_Id, Seccionamento.Codigo AS Agencia_Codigo FROM Venda "
+             "LEFT JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id WHERE Venda.Id = :Venda "
+             "FOR UPDATE");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception("Venda não encontrada: " + std::to_string(Venda_Id));
+    TAgenciaVenda a;
+    a.Id = InteiroOuZero(q.FieldByName("Agencia_Id"));
+    a.Codigo = TextoOuVazio(q.FieldByName("Agencia_Codigo"));
+    return a;
+}
+
+bool TSMPagamento::VendaLinkDePagamento(int32_t iVenda_Id) {
+    return Existe("SELECT 1 FROM DUAL WHERE EXISTS (SELECT 1 FROM VendaPagamentoLink WHERE Venda_Id = :Venda) "
+                  "OR EXISTS (SELECT 1 FROM VendaPagamento WHERE Venda_Id = :Venda "
+                  "AND LOWER(TRIM(Tipo)) = 'pagamento por link')",
+                  iVenda_Id);
+}
+
+bool TSMPagamento::VendaPIX(int32_t iVenda_Id) {
+    return Existe("SELECT 1 FROM VendaPagamento WHERE Venda_Id = :Venda AND Tipo = 'PIX' LIMIT 1", iVenda_Id);
+}
+
+platform::Variant TSMPagamento::RetornarFormasDePagamento(int32_t pVenda_Id) {
+    platform::MemTable cds;
+    cds.AddFieldDef("VendaPlanoAcerto_Id", FieldType::Integer);
+    cds.AddFieldDef("PlanoAcerto_Id", FieldType::Integer);
+    cds.AddFieldDef("PlanoPagto_Id", FieldType::Integer);
+    cds.AddFieldDef("VendaPagamento_Id", FieldType::Integer);
+    cds.AddFieldDef("VendaPagamentoItem_Id", FieldType::Integer);
+    cds.AddFieldDef("TipoPagamento", FieldType::String, 50);
+    cds.AddFieldDef("Operacao", FieldType::String, 30);
+    cds.AddFieldDef("Operadora", FieldType::String, 30);
+    cds.AddFieldDef("QtdParcelas", FieldType::Integer);
+    cds.AddFieldDef("CodigoAutorizacao", FieldType::String, 20);
+    cds.AddFieldDef("NSUComprovante", FieldType::String, 50);
+    cds.AddFieldDef("Comprovante1Via", FieldType::Memo);
+    cds.AddFieldDef("Comprovante2Via", FieldType::Memo);
+    cds.AddFieldDef("Valor", FieldType::Currency);
+    cds.AddFieldDef("DataHoraRegistro", FieldType::DateTime);
+    cds.CreateDataSet();
+
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT VendaPlanoAcerto.Id AS VendaPlanoAcerto_Id, AcertoTEF.QtdParcela AS QtdParcelaTEF, "
+             "AcertoTEF.CodigoAutorizacao, AcertoTEF.NSUComprovante, AcertoTEF.DataRegistro, AcertoTEF.HoraRegistro, "
+             "AcertoTEF.Comprovante1Via, AcertoTEF.Comprovante2Via, PlanoAcerto.PlanoPagto_Id, "
+             "PlanoAcerto.Id AS PlanoAcerto_Id, PlanoAcerto.Valor "
+             "FROM VendaPlanoAcerto "
+             "LEFT JOIN PlanoAcerto ON PlanoAcerto.Id = VendaPlanoAcerto.PlanoAcerto_Id "
+             "LEFT JOIN PlanoPagto ON PlanoPagto.Id = PlanoAcerto.PlanoPagto_Id "
+             "LEFT JOIN PlanoAcertoTEF ON PlanoAcertoTEF.PlanoAcerto_Id = PlanoAcerto.Id "
+             "LEFT JOIN AcertoTEF ON AcertoTEF.Id = PlanoAcertoTEF.AcertoTEF_Id "
+             "WHERE VendaPlanoAcerto.Venda_Id = :Venda_Id ORDER BY VendaPlanoAcerto.Id");
+    q.ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
+    q.Open();
+    if (!q.Eof()) {
+        for (; !q.Eof(); q.Next()) {
+            cds.Append();
+            cds.FieldByName("VendaPlanoAcerto_Id").SetAsInteger(q.FieldByName("VendaPlanoAcerto_Id").AsInteger());
+            cds.FieldByName("PlanoAcerto_Id").SetAsInteger(InteiroOuZero(q.FieldByName("PlanoAcerto_Id")));
+            const int32_t plano = InteiroOuZero(q.FieldByName("PlanoPagto_Id"));
+            cds.FieldByName("PlanoPagto_Id").SetAsInteger(plano);
+            cds.FieldByName("VendaPagamento_Id").SetAsInteger(0);
+            cds.FieldByName("VendaPagamentoItem_Id").SetAsInteger(0);
+            const int32_t parcelas = InteiroOuZero(q.FieldByName("QtdParcelaTEF"));
+            cds.FieldByName("QtdParcelas").SetAsInteger(parcelas);
+            // A card plan without a TEF settlement prints no instalment count.
+            std::string tipo, operacao;
+            TipoDoPlano(plano, TextoOuVazio(q.FieldByName("QtdParcelaTEF")), tipo, operacao);
+            cds.FieldByName("TipoPagamento").SetAsString(tipo);
+            cds.FieldByName("Operacao").SetAsString(operacao);
+            cds.FieldByName("Operadora").SetAsString("");
+            cds.FieldByName("CodigoAutorizacao").SetAsString(TextoOuVazio(q.FieldByName("CodigoAutorizacao")));
+            cds.FieldByName("NSUComprovante").SetAsString(TextoOuVazio(q.FieldByName("NSUComprovante")));
+            cds.FieldByName("Comprovante1Via").SetAsString(TextoOuVazio(q.FieldByName("Comprovante1Via")));
+            cds.FieldByName("Comprovante2Via").SetAsString(TextoOuVazio(q.FieldByName("Comprovante2Via")));
+            if (!q.FieldByName("Valor").IsNull())
+                cds.FieldByName("Valor").SetAsCurrency(q.FieldByName("Valor").AsCurrency());
+            if (!q.FieldByName("DataRegistro").IsNull()) {
+                platform::TDateTime dh = platform::DateOf(q.FieldByName("DataRegistro").AsDateTime());
+                if (!q.FieldByName("HoraRegistro").IsNull())
+                    dh = platform::TDateTime{dh.Value + platform::TimeOf(q.FieldByName("HoraRegistro").AsDateTime()).Value};
+                cds.FieldByName("DataHoraRegistro").SetAsDateTime(dh);
+            }
+            cds.Post();
+        }
+        return PacoteDe(cds);
+    }
+
+    q.Close();
+    q.SetSQL("SELECT VendaPagamento.Id AS VendaPagamento_Id, VendaPagamentoItem.Id AS VendaPagamentoItem_Id, "
+             "VendaPagamento.Tipo, VendaPagamentoItem.Operadora, VendaPagamentoItem.Operacao, "
+             "VendaPagamentoItem.QtdParcela, VendaPagamentoItem.AutorizacaoCodigo, VendaPagamentoItem.ComprovanteNSU, "
+             "VendaPagamentoItem.Comprovante1Via, VendaPagamentoItem.Comprovante2Via, VendaPagamento.Valor, "
+             "VendaPagamento.DataHoraRegistro FROM VendaPagamento "
+             "LEFT JOIN VendaPagamentoItem ON VendaPagamentoItem.VendaPagamento_Id = VendaPagamento.Id "
+             "WHERE VendaPagamento.Venda_Id = :Venda_Id ORDER BY VendaPagamento.Id, VendaPagamentoItem.Id");
+    q.ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        cds.Append();
+        cds.FieldByName("VendaPlanoAcerto_Id").SetAsInteger(0);
+        cds.FieldByName("PlanoAcerto_Id").SetAsInteger(0);
+        cds.FieldByName("PlanoPagto_Id").SetAsInteger(0);
+        cds.FieldByName("VendaPagamento_Id").SetAsInteger(q.FieldByName("VendaPagamento_Id").AsInteger());
+        cds.FieldByName("VendaPagamentoItem_Id").SetAsInteger(InteiroOuZero(q.FieldByName("VendaPagamentoItem_Id")));
+        cds.FieldByName("TipoPagamento").SetAsString(TextoOuVazio(q.FieldByName("Tipo")));
+        cds.FieldByName("Operacao").SetAsString(TextoOuVazio(q.FieldByName("Operacao")));
+        cds.FieldByName("Operadora").SetAsString(TextoOuVazio(q.FieldByName("Operadora")));
+        cds.FieldByName("QtdParcelas").SetAsInteger(InteiroOuZero(q.FieldByName("QtdParcela")));
+        cds.FieldByName("CodigoAutorizacao").SetAsString(TextoOuVazio(q.FieldByName("AutorizacaoCodigo")));
+        cds.FieldByName("NSUComprovante").SetAsString(TextoOuVazio(q.FieldByName("ComprovanteNSU")));
+        cds.FieldByName("Comprovante1Via").SetAsString(TextoOuVazio(q.FieldByName("Comprovante1Via")));
+        cds.FieldByName("Comprovante2Via").SetAsString(TextoOuVazio(q.FieldByName("Comprovante2Via")));
+        if (!q.FieldByName("Valor").IsNull()) cds.FieldByName("Valor").SetAsCurrency(q.FieldByName("Valor").AsCurrency());
+        if (!q.FieldByName("DataHoraRegistro").IsNull())
+            cds.FieldByName("DataHoraRegistro").SetAsDateTime(q.FieldByName("DataHoraRegistro").AsDateTime());
+        cds.Post();
+    }
+    return PacoteDe(cds);
+}
+
+platform::Variant TSMPagamento::SituacaoPagamento(int32_t iVendaPagamento_Id) {
+    platform::MemTable cds;
+    cds.AddFieldDef("DataHora", FieldType::DateTime);
+    cds.AddFieldDef("Situacao", FieldType::String, 20);
+    cds.AddFieldDef("SituacaoMensagem", FieldType::String, 100);
+    cds.AddFieldDef("AntiFraudeSituacao", FieldType::String, 20);
+    cds.AddFieldDef("AntiFraudeMensagem", FieldType::String, 200);
+    cds.CreateDataSet();
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT * FROM VendaPagamentoSituacao WHERE VendaPagamento_Id = :VendaPagamento_Id ORDER BY Id");
+    q.ParamByName("VendaPagamento_Id").SetAsInteger(iVendaPagamento_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        cds.Append();
+        if (!q.FieldByName("DataHoraRegistro").IsNull())
+            cds.FieldByName("DataHora").SetAsDateTime(q.FieldByName("DataHoraRegistro").AsDateTime());
+        cds.FieldByName("Situacao").SetAsString(TextoOuVazio(q.FieldByName("Situacao")));
+        cds.FieldByName("SituacaoMensagem").SetAsString(TextoOuVazio(q.FieldByName("Mensagem")));
+        cds.FieldByName("AntiFraudeSituacao").SetAsString(TextoOuVazio(q.FieldByName("SituacaoAntifraude")));
+        cds.FieldByName("AntiFraudeMensagem").SetAsString(TextoOuVazio(q.FieldByName("RecomendacaoAntifraude")));
+        cds.Post();
+    }
+    return PacoteDe(cds);
+}
+
+bool TSMPagamento::ValidarFormasDePagamentoDaVenda(int32_t iVenda_Id, Currency& cValorVenda, Currency& cValorFormas,
+                                                   Currency& cDiferenca) {
+    try {
+        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        // Each term counts as 0 when absent: a ticket without a complement row still
+        // counts its fare.
+        q.SetSQL("SELECT SUM(IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
+                 "IFNULL(Passagem.TaxaEmb, 0) + IFNULL(Passagem.Balsa, 0) + IFNULL(PassagemComp.IntermediacaoValor, 0) "
+                 "+ IFNULL(PassagemComp.TaxaServicoValor, 0)) AS TotalPassagem "
+                 "FROM DaROD.MSGPA50 AS Passagem "
+                 "LEFT JOIN DaROD.MSGPA50Complemento AS PassagemComp ON PassagemComp.MSGPA50_Id = Passagem.Id "
+                 "JOIN VendaItemBPe ON VendaItemBPe.MSGPA50_Id = Passagem.Id "
+                 "WHERE Passagem.SitBilh = 'N' AND VendaItemBPe.Venda_Id = :Venda_Id");
+        q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
+        q.Open();
+        cValorVenda = q.FieldByName("TotalPassagem").IsNull() ? Currency() : q.FieldByName("TotalPassagem").AsCurrency();
+        q.Close();
+        q.SetSQL("SELECT SUM(Valor) AS TotalFormas FROM VendaPagamento WHERE Venda_Id = :Venda_Id");
+        q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
+        q.Open();
+        cValorFormas = q.FieldByName("TotalFormas").IsNull() ? Currency() : q.FieldByName("TotalFormas").AsCurrency();
+        cDiferenca = cValorVenda - cValorFormas;
+        return true;
+    } catch (const std::exception& e) {
+        throw platform::Exception(std::string("Erro ao validar valores da venda e formas de pagamento: ") + e.what());
+    }
+}
+
+platform::Variant TSMPagamento::VendaPagamento(int32_t pVenda_Id) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    // A wallet payment linked to two items names the lowest one's type.
+    q.SetSQL("SELECT VendaPagamento.Id AS VendaPagamento_Id, PessoaEmpresa.Codigo AS Empresa_Codigo, "
+             "VendaPagamento.Tipo AS VendaPagamento_Tipo, VendaPagamento.Valor AS VendaPagamento_Valor, "
+             "VendaPagamentoItem.Id AS VendaPagamentoItem_Id, VendaPagamentoItem.CartaoNumero AS "
+             "VendaPagamentoItem_CartaoNumero, VendaPagamentoItem.Operacao AS VendaPagamentoItem_Operacao, "
+             "VendaPagamentoItem.QtdParcela AS VendaPagamentoItem_QtdParcela, VendaPagamentoItem.ComprovanteNSU AS "
+             "VendaPagamentoItem_NSU, VendaPagamentoItem.DataHoraRegistro AS VendaPagamentoItem_DataHoraRegistro, "
+             "Seccionamento.Codigo AS Agencia_Codigo, "
+             "IF(VendaPagamento.Tipo = 'Carteira digital', "
+             "   (SELECT CarteiraDigitalItem.Tipo FROM CarteiraDigitalItemVendaPagamento "
+             "    JOIN CarteiraDigitalItem ON CarteiraDigitalItem.Id = CarteiraDigitalItemVendaPagamento.CarteiraDigitalItem_Id "
+             "    WHERE CarteiraDigitalItemVendaPagamento.VendaPagamento_Id = VendaPagamento.Id "
+             "    ORDER BY CarteiraDigitalItem.Id LIMIT 1), '') AS CarteiraDigital_Tipo "
+             "FROM VendaPagamento "
+             "JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
+             "LEFT JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
+             "LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Id = VendaPagamento.PessoaEmpresa_Id "
+             "LEFT JOIN VendaPagamentoItem ON VendaPagamentoItem.VendaPagamento_Id = VendaPagamento.Id "
+             "WHERE VendaPagamento.Venda_Id = :Venda_Id ORDER BY VendaPagamento.Id, VendaPagamentoItem.Id");
+    q.ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
