@@ -1,10 +1,12 @@
 // Sale-recording benchmark: ConfirmarPassagem_v3 over TCP with packets of 1, 10 and 40
-// priced rows (confirmations without a trip on the demo agency, BP-e forms of company
-// 84999, so no schedule check and no form to mark). In the same run every statement the
-// calls send is heard on the session's connections; the report gives each call's time
-// against its statements' time (aim: at most 2x), and the cost and statements per ticket.
-// The tickets are removed at the end. Needs the private MariaDB: eval "$(scripts/db env)"
-// first; run by hand.
+// priced rows on a real departure: every call sells seats 1..N of demo line 4000's 20:00
+// outbound on a day of its own (from 2028-01-01 on) that has a trip row, so each row runs
+// the schedule check, the seat guard, the seat check and the form check (BP-e forms of
+// company 84999, none to mark). In the same run every statement the calls send is heard
+// on the session's connections; the report gives each call's time against its
+// statements' time (aim: at most 2x), and the cost and statements per ticket. Tickets,
+// trips and guard rows are removed at the end. Needs the private MariaDB:
+// eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "platform/rpc/Transfer.h"
 #include "sales/PacotesTeste.h"
 #include "support/CargaHost.h"
+#include "support/PartidaDemo.h"
 #include "support/ClienteMedido.h"
 #include "support/RpcClient.h"
 
@@ -56,8 +59,11 @@ void Executar(const std::string& sql) {
 
 // Each call records new form numbers: a ticket key takes a bounded number of history entries.
 int g_proximo = 0;
+// Each call sells on a departure day of its own, with its trip row.
+velumar::bench::TPartidasDemo g_partidas(platform::EncodeDate(2028, 1, 1));
+using TPartida = velumar::bench::TPartidaDemo;
 
-boost::json::value Pacote(int linhas) {
+boost::json::value Pacote(int linhas, const TPartida& partida) {
     using platform::FieldType;
     using platform::Variant;
     std::vector<platform::PacketField> campos;
@@ -94,20 +100,24 @@ boost::json::value Pacote(int linhas) {
             else if (c == "Bilhete_Serie") v = "1";
             else if (c == "Bilhete_Numero") v = std::to_string(84000000 + g_proximo++);
             else if (c == "Categoria_Codigo") v = "01";
+            else if (c == "Linha_Codigo") v = "4000";
             else if (c == "Origem_Codigo" || c == "Embarque_Codigo") v = "0001";
             else if (c == "Destino_Codigo" || c == "Desembarque_Codigo") v = "0120";
             else if (c == "Tipo") v = "1";
             else if (c == "Passageiro_Nome") v = "Passageiro de bench";
             row.push_back(Variant(v));
         }
-        for (size_t k = 0; k < inteiros.size(); ++k) row.push_back(Variant(int64_t(0)));
+        for (const char* n : inteiros) {
+            const std::string c = n;
+            row.push_back(Variant(int64_t(c == "Poltrona" ? i + 1 : c == "Viagem_Id" ? partida.viagem : 0)));
+        }
         for (const char* n : valores) {
             const std::string c = n;
             row.push_back(Variant(platform::Currency::FromPlainString(
                 c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? "100" : "0")));
         }
-        row.push_back(Variant::Null());
-        row.push_back(Variant::Null());
+        row.push_back(Variant(partida.saida));
+        row.push_back(Variant(partida.saida));
         row.push_back(Variant(false));
         row.push_back(Variant(false));
         p->AppendRow(row);
@@ -131,12 +141,13 @@ boost::json::value Parametros() {
 void BM_ConfirmarPassagem_v3(benchmark::State& state) {
     const int linhas = int(state.range(0));
     auto& c = Cliente();
-    c.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote(linhas), Parametros(), "", 0, 0, false});  // warm-up
+    c.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false});
+    // (the warm-up)
     g_sqlNs = 0;
     g_comandos = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const boost::json::array args = {Pacote(linhas), Parametros(), "", 0, 0, false};
+        const boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
         state.ResumeTiming();
         const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
         if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());
@@ -164,6 +175,7 @@ void Limpar() {
     Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '84999'");
     Executar("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '84999'");
     Executar("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84999");
+    g_partidas.Remover();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Fast-route benchmark: ConfirmarPassagemFast over TCP with packets of 1, 10 and 40 BP-e
-// ticket rows on no trip (company 85005, every iteration on forms no earlier one used, so
-// each row is a new ticket with its complement, components, discount rows and sale item).
+// ticket rows on a real departure: every call sells seats 1..N of demo line 4000's 20:00
+// outbound on a day of its own (from 2029-01-01 on) with its trip row, so each row runs
+// the schedule check, the seat guard, the seat check and the form check (company 85005,
+// every iteration on forms no earlier one used, so each row is a new ticket with its
+// complement, components, discount rows and sale item).
 // In the same run every statement the calls send is heard on the session's connections;
 // the report gives each call's time against its statements' time (aim: at most 2x), the
 // cost and the statements per ticket. The tickets are removed at the end. Needs the
@@ -21,6 +24,7 @@
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
+#include "support/PartidaDemo.h"
 #include "support/ClienteMedido.h"
 #include "support/RpcClient.h"
 
@@ -60,8 +64,10 @@ void Executar(const std::string& sql) {
     db.ExecSQL(sql);
 }
 
-// The packet of n rows on the next free form numbers.
-boost::json::value Pacote(int n) {
+velumar::bench::TPartidasDemo g_partidas(platform::EncodeDate(2029, 1, 1));
+
+// The packet of n rows on the next free form numbers, seats 1..n of the departure.
+boost::json::value Pacote(int n, const velumar::bench::TPartidaDemo& partida) {
     const std::vector<std::pair<const char*, FieldType>> colunas = {
         {"Sentido", FieldType::String}, {"Poltrona", FieldType::Integer}, {"DataHoraViagem", FieldType::DateTime},
         {"DataHoraSaida", FieldType::DateTime}, {"Empresa_Codigo", FieldType::String},
@@ -106,7 +112,9 @@ boost::json::value Pacote(int n) {
     const std::map<std::string, Variant> base = {
         {"Sentido", Variant("Ida")}, {"Poltrona", Variant(int64_t(0))}, {"Empresa_Codigo", Variant("85005")},
         {"Bilhete_Empresa", Variant("85005")}, {"Bilhete_Modelo", Variant("BPE")}, {"Bilhete_Serie", Variant("1")},
-        {"TipoBilhete", Variant("01")}, {"Linha_Codigo", Variant("1000")}, {"Origem_Codigo", Variant("0001")},
+        {"TipoBilhete", Variant("01")}, {"Linha_Codigo", Variant("4000")},
+        {"DataHoraSaida", Variant(partida.saida)}, {"DataHoraViagem", Variant(partida.saida)},
+        {"Viagem_Id", Variant(partida.viagem)}, {"Origem_Codigo", Variant("0001")},
         {"Destino_Codigo", Variant("0120")}, {"Embarque_Codigo", Variant("0001")},
         {"Desembarque_Codigo", Variant("0120")}, {"Categoria_Codigo", Variant("01")},
         {"TarifaGravar", Variant(Currency::FromPlainString("30.00"))},
@@ -120,6 +128,10 @@ boost::json::value Pacote(int n) {
         for (const auto& [nome, tipo] : colunas) {
             if (std::string(nome) == "Bilhete_Numero") {
                 linha.push_back(Variant(std::to_string(++g_numero)));
+                continue;
+            }
+            if (std::string(nome) == "Poltrona") {
+                linha.push_back(Variant(int64_t(i + 1)));
                 continue;
             }
             auto it = base.find(nome);
@@ -140,14 +152,14 @@ void BM_ConfirmarPassagemFast(benchmark::State& state) {
     const boost::json::value sessao = platform::rpc::TransferToJson(s);
     auto& c = Cliente();
     auto chamar = [&] {
-        return c.Call("TSMVendas", "ConfirmarPassagemFast", {Pacote(linhas), sessao, 85005, "", 0, 0, false});
+        return c.Call("TSMVendas", "ConfirmarPassagemFast", {Pacote(linhas, g_partidas.NovaPartida()), sessao, 85005, "", 0, 0, false});
     };
     chamar();  // warm-up: modules created, statements prepared
     g_sqlNs = 0;
     g_comandos = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        boost::json::array args = {Pacote(linhas), sessao, 85005, "", 0, 0, false};
+        boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), sessao, 85005, "", 0, 0, false};
         state.ResumeTiming();
         auto r = c.Call("TSMVendas", "ConfirmarPassagemFast", std::move(args));
         if (!r.Result.as_bool()) state.SkipWithError(std::string(r.Out.at(0).as_string()).c_str());
@@ -178,6 +190,7 @@ void Limpar() {
     Executar("DELETE FROM DaROD.Desconto WHERE Nome = 'Passageiro de carga'");
     Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '85005'");
     Executar("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '85005'");
+    g_partidas.Remover();
 }
 
 }  // namespace

@@ -97,17 +97,10 @@ BEGIN
     AND (pIncluirConcluido <> 0 OR
           IFNULL((SELECT vs.Situacao FROM VRK.ViagemSituacao vs WHERE vs.Viagem_Id = v.Id
                   AND vs.DataSituacao <= pDataViagem ORDER BY vs.Id DESC LIMIT 1), '') <> 'Concluída')
-    AND (pIncluirSemFreq <> 0 OR v.Id IS NOT NULL
-      OR EXISTS (SELECT 1 FROM VRK.HorarioData hd WHERE hd.Horario_Id = h.Id AND hd.Data = pDataViagem)
-      OR EXISTS (SELECT 1 FROM VRK.HorarioFrequencia hf
-                 JOIN VRK.Frequencia f ON f.Id = hf.Frequencia_Id
-                 JOIN VRK.FrequenciaVigencia fv ON fv.Frequencia_Id = f.Id
-                 JOIN VRK.Vigencia vg ON vg.Id = fv.Vigencia_Id
-                 WHERE hf.Horario_Id = h.Id
-                   AND vg.DataInicial <= pDataViagem AND (vg.DataFinal IS NULL OR vg.DataFinal >= pDataViagem)
-                   AND NOT EXISTS (SELECT 1 FROM VRK.VigenciaCancel vc WHERE vc.Vigencia_Id = vg.Id)
-                   AND ELT(DAYOFWEEK(pDataViagem), f.Domingo, f.Segunda, f.Terca, f.Quarta, f.Quinta,
-                           f.Sexta, f.Sabado) = 1));
+    -- Listed only when the schedule validator would let it be sold: an extra trip or
+    -- schedule runs outside the frequencies; any other by the one frequency rule.
+    AND (pIncluirSemFreq <> 0 OR IFNULL(v.Tipo, h.Tipo) IN ('Extra', 'Deslocamento')
+      OR VRK.Func_HorarioNaFrequencia(h.Id, pDataViagem));
 
   -- Connections from the origin to the destination that are not blocked.
   INSERT INTO Proc_ConsHorarios

@@ -5,16 +5,31 @@
 
 DELIMITER //
 
--- Seats of a trip from a stop on: the seats of the trip's layout (else its schedule's).
+-- Seats of a trip from a stop on: the layout of the vehicle that runs the trip from that
+-- stop (the last allocation, not called off, at a stop up to it in travelling order),
+-- else the trip's layout, else its schedule's.
 CREATE OR REPLACE FUNCTION VRK.Func_ViagemQtdPoltronaTrecho(pViagem_Id INT, pSeccionamento_Id INT)
 RETURNS INT
 READS SQL DATA
 BEGIN
-  RETURN (SELECT COUNT(*)
-            FROM VRK.Viagem v
-            JOIN VRK.Horario h ON h.Id = v.Horario_Id
-            JOIN VRK.MapaPoltronaItem i ON i.MapaPoltrona_Id = IFNULL(v.MapaPoltrona_Id, h.MapaPoltrona_Id)
-           WHERE v.Id = pViagem_Id);
+  DECLARE vTempo INT;
+  DECLARE vMapa INT;
+  SELECT MIN(vi.TempoTotal) INTO vTempo
+    FROM VRK.ViagemItem vi JOIN VRK.ComplementoRota c ON c.Id = vi.ComplementoRota_Id
+   WHERE vi.Viagem_Id = pViagem_Id AND c.Seccionamento_Id = pSeccionamento_Id;
+  SELECT ve.MapaPoltrona_Id INTO vMapa
+    FROM VRK.ViagemItem vi
+    JOIN VRK.ViagemVeiculo vv ON vv.ViagemItem_Id = vi.Id
+    JOIN VRK.Veiculo ve ON ve.Id = vv.Veiculo_Id
+   WHERE vi.Viagem_Id = pViagem_Id AND vTempo IS NOT NULL AND vi.TempoTotal <= vTempo
+     AND ve.MapaPoltrona_Id IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM VRK.ViagemVeiculoCancel vc WHERE vc.ViagemVeiculo_Id = vv.Id)
+   ORDER BY vi.TempoTotal DESC, vv.Id DESC LIMIT 1;
+  IF vMapa IS NULL THEN
+    SELECT IFNULL(v.MapaPoltrona_Id, h.MapaPoltrona_Id) INTO vMapa
+      FROM VRK.Viagem v JOIN VRK.Horario h ON h.Id = v.Horario_Id WHERE v.Id = pViagem_Id;
+  END IF;
+  RETURN (SELECT COUNT(*) FROM VRK.MapaPoltronaItem i WHERE i.MapaPoltrona_Id = vMapa);
 END //
 
 -- Local arrival of a trip at a stop: the departure plus the stop's minutes from it; NULL
@@ -32,19 +47,20 @@ BEGIN
 END //
 
 -- Standard time of a stop's local moment, and the minutes a stop's local time lies ahead
--- of standard time. Every stop here keeps the database server's time: no shift.
+-- of standard time at a standard moment: the place's offset, daylight saving included
+-- (Func_FusoSeccLocal); an unknown stop has none.
 CREATE OR REPLACE FUNCTION VRK.Func_HoraPadraoSecc(pSeccionamento_Id INT, pDataHora DATETIME)
 RETURNS DATETIME
-DETERMINISTIC
+READS SQL DATA
 BEGIN
-  RETURN pDataHora;
+  RETURN pDataHora - INTERVAL IFNULL(VRK.Func_FusoSeccLocal(pSeccionamento_Id, pDataHora), 0) MINUTE;
 END //
 
 CREATE OR REPLACE FUNCTION VRK.Func_FusoSeccPadrao(pSeccionamento_Id INT, pDataHora DATETIME)
 RETURNS INT
-DETERMINISTIC
+READS SQL DATA
 BEGIN
-  RETURN 0;
+  RETURN IFNULL(VRK.Func_FusoSeccLocal(pSeccionamento_Id, pDataHora), 0);
 END //
 
 -- Whether a trip may be offered: confirmed, and its latest state is neither cancelled,

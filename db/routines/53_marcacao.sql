@@ -42,7 +42,8 @@ BEGIN
   RETURN e1 < d2 AND e2 < d1;
 END //
 
--- Why a seat may not be taken on a stretch, NULL when it may: a valid ticket (a
+-- Why a seat may not be taken on a stretch, NULL when it may: a seat not on the
+-- departure's seat map (Func_PoltronaNoMapa), a valid ticket (a
 -- reservation too, unless the caller may take reserved seats) other than the one being
 -- changed, or a hold other than the caller's own semaphore, on an overlapping stretch.
 CREATE OR REPLACE FUNCTION VRK.Func_PoltronaOcupada(
@@ -51,12 +52,14 @@ CREATE OR REPLACE FUNCTION VRK.Func_PoltronaOcupada(
 RETURNS VARCHAR(255)
 READS SQL DATA
 BEGIN
-  IF EXISTS (SELECT 1 FROM DaROD.MSGPA50 p
-              WHERE p.CodLin = pLinha AND p.Sentido = IF(pSentido = 'Ida', '1', '2')
-                AND p.Saida = pDataSaida AND p.HorInic = pHoraSaida AND p.SitBilh = 'N'
-                AND p.Poltrona > 0 AND CAST(p.Poltrona AS UNSIGNED) = pPoltrona
+  IF NOT VRK.Func_PoltronaNoMapa(pLinha, pSentido, pDataSaida, pHoraSaida, pPoltrona) THEN
+    RETURN CONCAT('Poltrona ', pPoltrona, ' não existe no mapa de poltronas desta partida.');
+  END IF;
+  IF EXISTS (SELECT 1 FROM VRK.PoltronaTomada p
+              WHERE p.CodLin = pLinha AND p.Sentido = IF(pSentido IN ('1', 'Ida'), '1', '2')
+                AND p.Saida = pDataSaida AND p.HorInic = pHoraSaida AND p.Poltrona = pPoltrona
                 AND p.Id <> IFNULL(pPassagem_Id, 0)
-                AND (IFNULL(pPodeSobreporReserva, 0) = 0 OR TRIM(p.Modelo) <> 'RESERVA')
+                AND (IFNULL(pPodeSobreporReserva, 0) = 0 OR NOT p.Reserva)
                 AND VRK.Func_TrechoSobrepoe(pLinha, pSentido, pEmbarque, pDesembarque, p.CodEmb, p.Desemb)) THEN
     RETURN CONCAT('Poltrona ', pPoltrona, ' já vendida ou reservada neste trecho.');
   END IF;
@@ -70,9 +73,10 @@ BEGIN
 END //
 
 -- Seat hold. Stands in for the company procedure: one row (Mensagem, Semaforo_Id), the
--- refusal text with no semaphore, or no text and the new semaphore's id. Holds of one
--- seat of one departure are taken one at a time under a named lock, so two terminals
--- asking together get one semaphore and one refusal.
+-- refusal text with no semaphore, or no text and the new semaphore's id. The hold takes
+-- the seat guard (Proc_GuardarPoltrona) before its check, so it must run inside a
+-- transaction; two terminals asking together get one semaphore and one refusal, and a
+-- sale of the seat under way elsewhere is waited for.
 CREATE OR REPLACE PROCEDURE VRK.Proc_MarcarPoltrona1(
   IN pAgencia VARCHAR(10), IN pAgente VARCHAR(10), IN pLinha VARCHAR(10), IN pDataSaida DATE,
   IN pHoraSaida TIME, IN pSentido VARCHAR(5), IN pOrigem VARCHAR(10), IN pDestino VARCHAR(10),
@@ -80,25 +84,19 @@ CREATE OR REPLACE PROCEDURE VRK.Proc_MarcarPoltrona1(
   IN pPodeSobreporReserva INT, IN pPassagem_Id INT, IN pDataViagem DATE, IN pHoraViagem TIME,
   IN pReservado1 VARCHAR(255), IN pReservado2 VARCHAR(255))
 BEGIN
-  DECLARE vTrava VARCHAR(64) DEFAULT LEFT(CONCAT('P90:', pLinha, ':', pDataSaida, ':', pHoraSaida, ':',
-                                                 pSentido, ':', pPoltrona), 64);
   DECLARE vMensagem VARCHAR(255) DEFAULT NULL;
   DECLARE vId INT DEFAULT NULL;
-  IF IFNULL(GET_LOCK(vTrava, 10), 0) <> 1 THEN
-    SET vMensagem = CONCAT('Poltrona ', pPoltrona, ' em marcação por outro terminal. Tente novamente.');
-  ELSE
-    SET vMensagem = VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque,
-                                             pDesembarque, pPoltrona, pPodeSobreporReserva, pPassagem_Id, 0);
-    IF vMensagem IS NULL THEN
-      INSERT INTO DaROD.MSGPA90 (Agencia, Agente, Linha, DataSaida, HoraSaida, Sentido, Origem, Destino,
-                                 Embarque, Desembarque, TipoVeiculo_Id, Poltrona, PodeSobreporReserva,
-                                 Passagem_Id, DataViagem, HoraViagem)
-      VALUES (pAgencia, pAgente, pLinha, pDataSaida, pHoraSaida, pSentido, pOrigem, pDestino, pEmbarque,
-              pDesembarque, pTipoVeiculo_Id, pPoltrona, IFNULL(pPodeSobreporReserva, 0), pPassagem_Id,
-              pDataViagem, pHoraViagem);
-      SET vId = LAST_INSERT_ID();
-    END IF;
-    DO RELEASE_LOCK(vTrava);
+  CALL VRK.Proc_GuardarPoltrona(pLinha, pSentido, pDataSaida, pHoraSaida, pPoltrona);
+  SET vMensagem = VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque,
+                                           pDesembarque, pPoltrona, pPodeSobreporReserva, pPassagem_Id, 0);
+  IF vMensagem IS NULL THEN
+    INSERT INTO DaROD.MSGPA90 (Agencia, Agente, Linha, DataSaida, HoraSaida, Sentido, Origem, Destino,
+                               Embarque, Desembarque, TipoVeiculo_Id, Poltrona, PodeSobreporReserva,
+                               Passagem_Id, DataViagem, HoraViagem)
+    VALUES (pAgencia, pAgente, pLinha, pDataSaida, pHoraSaida, pSentido, pOrigem, pDestino, pEmbarque,
+            pDesembarque, pTipoVeiculo_Id, pPoltrona, IFNULL(pPodeSobreporReserva, 0), pPassagem_Id,
+            pDataViagem, pHoraViagem);
+    SET vId = LAST_INSERT_ID();
   END IF;
   SELECT vMensagem AS Mensagem, vId AS Semaforo_Id;
 END //

@@ -20,9 +20,11 @@ BEGIN
 END //
 
 -- The valid tickets of a departure (line, direction, date, "hh:mm") whose ticket type
--- and fare make them a special seat of the given ticket type.
+-- and fare make them a special seat of the given ticket type, on a stretch that shares
+-- road with origin to destination (a seat freed before the origin counts no more).
 CREATE OR REPLACE FUNCTION VRK.Func_QtdPoltronaEspecialVendida(pLinha VARCHAR(10), pSentido VARCHAR(5),
-    pDataSaida VARCHAR(10), pHoraSaida VARCHAR(5), pTipoBilh VARCHAR(20), pTarifaPaga TINYINT)
+    pDataSaida VARCHAR(10), pHoraSaida VARCHAR(5), pTipoBilh VARCHAR(20), pTarifaPaga TINYINT,
+    pOrigem VARCHAR(10), pDestino VARCHAR(10))
 RETURNS INT
 READS SQL DATA
 BEGIN
@@ -30,7 +32,8 @@ BEGIN
   SELECT COUNT(*) INTO vQtd FROM DaROD.MSGPA50 p
    WHERE p.CodLin = pLinha AND p.Sentido = pSentido AND p.Saida = pDataSaida AND p.HorInic = pHoraSaida
      AND p.SitBilh = 'N' AND p.Viagem IS NOT NULL AND p.Poltrona > 0 AND p.TipoBilh = pTipoBilh
-     AND (pTarifaPaga IS NULL OR (pTarifaPaga = 1 AND p.Tarifa > 0) OR (pTarifaPaga = 0 AND p.Tarifa = 0));
+     AND (pTarifaPaga IS NULL OR (pTarifaPaga = 1 AND p.Tarifa > 0) OR (pTarifaPaga = 0 AND p.Tarifa = 0))
+     AND VRK.Func_TrechoSobrepoe(pLinha, pSentido, pOrigem, pDestino, p.CodEmb, p.Desemb);
   RETURN vQtd;
 END //
 
@@ -47,15 +50,15 @@ BEGIN
     RETURN 0;
   END IF;
   CASE pTipoGratuidade
-    WHEN 'Idoso' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 0);
-    WHEN 'Idoso parcial' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 1);
-    WHEN 'Jovem' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 0);
+    WHEN 'Idoso' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 0, pOrigem, pDestino);
+    WHEN 'Idoso parcial' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '11', 1, pOrigem, pDestino);
+    WHEN 'Jovem' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 0, pOrigem, pDestino);
     WHEN 'Jovem e Estudante parcial' THEN
-      SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 1)
-               + VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1);
-    WHEN 'Estudante parcial AM' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1);
-    WHEN 'Deficiente' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '06', 0);
-    ELSE SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '16', 0);
+      SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '10', 1, pOrigem, pDestino)
+               + VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1, pOrigem, pDestino);
+    WHEN 'Estudante parcial AM' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '18', 1, pOrigem, pDestino);
+    WHEN 'Deficiente' THEN SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '06', 0, pOrigem, pDestino);
+    ELSE SET vQtd = VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, '16', 0, pOrigem, pDestino);
   END CASE;
   RETURN IF(vQtd < pQtdOfertada, 1, 0);
 END //
@@ -70,7 +73,7 @@ BEGIN
   IF COALESCE(pQtdOfertada, 0) <= 0 THEN
     RETURN 0;
   END IF;
-  RETURN IF(VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, pTipoBilhete, NULL)
+  RETURN IF(VRK.Func_QtdPoltronaEspecialVendida(pLinha, pSentido, pDataSaida, pHoraSaida, pTipoBilhete, NULL, pOrigem, pDestino)
             < pQtdOfertada, 1, 0);
 END //
 

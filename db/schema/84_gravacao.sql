@@ -65,18 +65,5 @@ CREATE TABLE IF NOT EXISTS KaPassagem.Gateway_Param (
   KEY IX_Gateway_Param_Gateway (Gateway_Id, Index_Key)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The seat guard of the recording routes: one row per departure and seat, locked by the
--- recording that sells the seat until its transaction ends.
-CREATE TABLE IF NOT EXISTS VRK.PoltronaTrava (
-  Id INT NOT NULL AUTO_INCREMENT,
-  CodLin VARCHAR(10) NOT NULL,
-  Sentido VARCHAR(5) NOT NULL,
-  Saida DATE NOT NULL,
-  HorInic TIME NOT NULL,
-  Poltrona INT NOT NULL,
-  PRIMARY KEY (Id),
-  UNIQUE KEY UK_PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
 -- The seat check looks a departure's tickets up by line, direction, date and time.
 ALTER TABLE DaROD.MSGPA50 ADD INDEX IF NOT EXISTS IX_MSGPA50_PartidaPoltrona (CodLin, Sentido, Saida, HorInic);

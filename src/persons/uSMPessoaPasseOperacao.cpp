@@ -5,10 +5,10 @@
 // session's write connection: every ticket is written or none, and the failure's own text
 // reaches the caller after the rollback.
 //
-// Two agents issuing one seat at once: the departure's trip row is locked before the seat
-// check and held to the end of the transaction, which reads committed rows, so the later
-// agent waits and then sees the earlier one's ticket (the seat guard the sale recordings
-// take, TSMVendas::TravarPartida).
+// Two agents issuing one seat at once, or an agent and a sale of the seat: the one seat
+// guard (KaGuardaPoltrona.h) is taken before the seat check and held to the end of the
+// transaction, which reads committed rows, so the later one waits and then sees the
+// earlier one's ticket.
 #include <memory>
 #include <string>
 
@@ -29,6 +29,7 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 
 namespace {
@@ -86,8 +87,8 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                                              bool eVenda) {
     VerificarPrincipalSessao(Sessao);
     platform::Connection* c = Servidor().ConexaoMysqlGravacao();
-    // The seat check after the trip's lock must see what the agent holding it committed.
-    if (!c->InTransaction()) c->ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    // The seat check after the seat guard must see what the agent holding it committed.
+    LeituraConfirmada(c);
     try {
         platform::Transaction t(*c);
         platform::MemTable d;
@@ -177,7 +178,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                 if (Sessao.Funcionario_CodigoSAT.empty())
                     throw platform::Exception("O passe \"" + std::to_string(PessoaPasse_Id) +
                                               "\" não pode ser confirmado porque o agente emitente não foi informado.");
-                TSMVendas::TravarPartida(c, h.Viagem_Id(), h.Horario_Id());
+                GuardarPoltrona(c, linha, sentidoTexto, saida, saida, poltronaNum);
                 TKaVerificaPoltrona v;
                 v.Connection = c;
                 v.Agencia = Sessao.Seccionamento_Codigo;

@@ -605,7 +605,11 @@ void TKaHorarioVerifica::Localizar() {
         "JOIN Linha ON Linha.Id = Horario.Linha_Id "
         "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
         "WHERE Viagem.Confirmado = 1 AND Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida "
-        "AND Linha.Codigo = :Linha AND Horario.Sentido = :Sentido ORDER BY Viagem.Id LIMIT 1");
+        "AND Linha.Codigo = :Linha AND Horario.Sentido = :Sentido "
+        // Two schedules of a line may leave at one time: the trip of the one that runs on
+        // the date (the rule the schedule search lists by) is the departure meant.
+        "ORDER BY Viagem.Tipo IN ('Extra', 'Deslocamento') OR Func_HorarioNaFrequencia(Viagem.Horario_Id, "
+        ":DataSaida) DESC, Viagem.Id LIMIT 1");
     q.ParamByName("DataSaida").SetAsDate(platform::DateOf(DataSaida));
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.ParamByName("Linha").SetAsString(Linha);
@@ -649,38 +653,15 @@ void TKaHorarioVerifica::Localizar() {
         throw EKaHorarioVerifica("A categoria do horário é diferente.");
 }
 
+// The one frequency rule, shared with the schedule search (Func_HorarioNaFrequencia).
 void TKaHorarioVerifica::VerificarFrequencia() {
-    Query d(Connection);
-    d.SetSQL("SELECT 1 FROM HorarioData WHERE Horario_Id = :Horario_Id AND Data = :Data");
-    d.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);
-    d.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
-    d.Open();
-    if (!d.IsEmpty()) return;
-
     Query f(Connection);
-    f.SetSQL(
-        "SELECT 1 FROM (SELECT EXISTS (SELECT 1 FROM Feriado WHERE "
-        "((Feriado.Tipo = 'Móvel' AND Feriado.DataMovel = :Data) "
-        "OR (Feriado.Tipo = 'Fixo' AND Feriado.Dia = DAY(:Data) AND Feriado.Mes = MONTH(:Data))) "
-        "AND (Feriado.UF_Id IS NULL OR Feriado.UF_Id = (SELECT PoderConcedente.UF_Id FROM Horario "
-        "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-        "LEFT JOIN PoderConcedente ON PoderConcedente.Id = Linha.PoderConcedente_Id "
-        "WHERE Horario.Id = :Horario_Id))) AS Feriado) F "
-        "JOIN HorarioFrequencia ON HorarioFrequencia.Horario_Id = :Horario_Id "
-        "JOIN Frequencia ON Frequencia.Id = HorarioFrequencia.Frequencia_Id "
-        "JOIN FrequenciaVigencia ON FrequenciaVigencia.Frequencia_Id = Frequencia.Id "
-        "JOIN Vigencia ON Vigencia.Id = FrequenciaVigencia.Vigencia_Id "
-        "WHERE (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
-        "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
-        "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id) "
-        "AND (ELT(DAYOFWEEK(:Data), Frequencia.Domingo, Frequencia.Segunda, Frequencia.Terca, "
-        "Frequencia.Quarta, Frequencia.Quinta, Frequencia.Sexta, Frequencia.Sabado) = 1 "
-        "OR (F.Feriado AND Frequencia.Feriado = 'Incluir')) "
-        "AND NOT (F.Feriado AND Frequencia.Feriado = 'Excluir') LIMIT 1");
+    f.SetSQL("SELECT Func_HorarioNaFrequencia(:Horario_Id, :Data)");
     f.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);
     f.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
     f.Open();
-    if (f.IsEmpty()) throw EKaHorarioVerifica("A data informada não está na frequência do horário.");
+    if (f.IsEmpty() || f.Fields(0).IsNull() || f.Fields(0).AsInteger() == 0)
+        throw EKaHorarioVerifica("A data informada não está na frequência do horário.");
 }
 
 void TKaHorarioVerifica::VerificarItinerario() {

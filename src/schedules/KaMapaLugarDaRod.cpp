@@ -1,5 +1,7 @@
 // TKaMapaLugarDaRod: the markings of a departure from the legacy ticket table, in one
-// bound query. Nothing is caught here: a database error ends the seat map unchanged.
+// bound query. The seats come from VRK.PoltronaTomada, the view the seat check reads too,
+// so the map shows taken exactly what recording refuses, with or without a trip row.
+// Nothing is caught here: a database error ends the seat map unchanged.
 #include "schedules/KaMapaLugarDaRod.h"
 
 #include "base/KaUtils.h"
@@ -18,25 +20,11 @@ void TKaMapaLugarDaRod::CarregarMarcacao() {
         "0) "
         "AS ALP_Reserva "
         "FROM DaRod.MSGPA50 Passagem "
-        "JOIN Linha ON Linha.Codigo = Passagem.CodLin "
-        "JOIN Horario ON Horario.Linha_Id = Linha.Id "
-        "AND Horario.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') "
-        "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Passagem.Saida "
-        "AND Viagem.HoraSaida = Passagem.HorInic "
-        "LEFT JOIN Seccionamento Embarque ON Embarque.Codigo = Passagem.CodEmb "
-        "WHERE Passagem.Empresa = :Empresa AND Passagem.CodLin = :CodLin AND Passagem.Sentido = :Sentido "
-        "AND Passagem.Saida = :DataSaida AND Passagem.HorInic = :HoraSaida "
-        "AND Passagem.SitBilh = 'N' AND Passagem.Viagem IS NOT NULL AND Passagem.HorPart IS NOT NULL "
-        "AND Passagem.Poltrona > 0 AND CAST(Passagem.Poltrona AS UNSIGNED) > 0 "
-        "AND (TRIM(Passagem.Modelo) <> 'RESERVA' "
-        "OR ((TIMESTAMP(CAST(Passagem.Viagem AS DATE), Passagem.HorPart) >= "
-        "Func_HoraLocalSecc(Embarque.Id, CURRENT_TIMESTAMP) "
-        "OR (EXISTS (SELECT 1 FROM ALPPassagemReserva WHERE ALPPassagemReserva.MSGPA50_Id = Passagem.Id) "
-        "AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
-        "AND Func_RetornarReservaAlp(Passagem.Id))) "
+        "JOIN VRK.PoltronaTomada Tomada ON Tomada.Id = Passagem.Id "
+        "WHERE Tomada.CodLin = :CodLin AND Tomada.Sentido = :Sentido "
+        "AND Tomada.Saida = :DataSaida AND Tomada.HorInic = :HoraSaida "
         "GROUP BY Passagem.Id "
         "ORDER BY Passagem.Poltrona, Passagem.Viagem, Passagem.HorPart, Passagem.Id");
-    q.ParamByName("Empresa").SetAsString(Empresa);
     q.ParamByName("CodLin").SetAsString(Linha);
     q.ParamByName("Sentido").SetAsString(Sentido == mlIda ? "1" : "2");
     q.ParamByName("DataSaida").SetAsDate(DataSaida);

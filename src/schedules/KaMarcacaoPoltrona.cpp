@@ -4,6 +4,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 
 using platform::FieldType;
@@ -24,6 +26,10 @@ void IdOpcional(platform::Param& p, int32_t id) {
 
 void TKaMarcacaoPoltronaComum::MarcarCom(const std::string& origem, const std::string& destino,
                                          int32_t tipoVeiculo_Id, TDateTime dataViagem, TDateTime horaViagem) {
+    // The hold takes the seat guard inside the procedure: its own transaction when the
+    // caller has none, so the guard lasts until the hold row is written.
+    LeituraConfirmada(Connection);
+    platform::Transaction t(*Connection);
     Query q(Connection);
     q.SetSQL(
         "CALL Proc_MarcarPoltrona1(:Agencia, :Agente, :Linha, :DataSaida, :HoraSaida, :Sentido, :Origem, "
@@ -51,8 +57,13 @@ void TKaMarcacaoPoltronaComum::MarcarCom(const std::string& origem, const std::s
     q.ParamByName("Reservado1").Clear(FieldType::String);
     q.ParamByName("Reservado2").Clear(FieldType::String);
     q.Open();
-    if (!q.FieldByName("Mensagem").IsNull()) throw platform::Exception(q.FieldByName("Mensagem").AsString());
-    FSemaforo_Id = q.FieldByName("Semaforo_Id").AsInteger();
+    const bool recusada = !q.FieldByName("Mensagem").IsNull();
+    const std::string mensagem = recusada ? q.FieldByName("Mensagem").AsString() : std::string();
+    const int32_t semaforo = recusada ? 0 : int32_t(q.FieldByName("Semaforo_Id").AsInteger());
+    q.Close();
+    if (recusada) throw platform::Exception(mensagem);
+    t.Commit();
+    FSemaforo_Id = semaforo;
 }
 
 void TKaMarcacaoPoltronaComum::Desmarcar() {

@@ -1,9 +1,9 @@
 // KaMarcacaoPoltrona: seat holds. Marcar asks the database procedure Proc_MarcarPoltrona1
 // to hold a seat for a stretch and keeps the semaphore id it answers; Desmarcar asks
 // Proc_DesmarcarPoltrona to release the caller's hold. The database decides whether a
-// seat is free and serialises terminals asking for the same seat: nothing here locks,
-// and nothing here starts or ends a transaction (the calls run in the caller's, or in
-// auto-commit mode). The three versions differ only in what they pass: version 1 sends
+// seat is free; the hold takes the one seat guard (KaGuardaPoltrona.h) inside the
+// procedure, so Marcar runs in a transaction: a level of the caller's, or its own,
+// committed when the hold is granted. The release runs as the caller runs it. The three versions differ only in what they pass: version 1 sends
 // the departure as the travel moment, version 2 its own travel date and time, version 3
 // also the journey's origin and destination and the vehicle type.
 //

@@ -2,6 +2,7 @@
 // what a call writes for each kind of sale, that a failure anywhere leaves nothing of the
 // call, and that the sale is recorded under the caller's own session only.
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "PacoteFast.h"
 #include "PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uCLPassagem.h"
+#include "base/uClassDetalhePassagem.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
@@ -109,7 +112,9 @@ protected:
                 row.push_back(Variant(v));
             }
             for (const char* n : inteiros)
-                row.push_back(Variant(int64_t(std::string(n) == "Poltrona" ? l.PoltronaDemo : 0)));
+                row.push_back(Variant(int64_t(l.Campos.count(n)        ? std::stoll(l.Campos.at(n))
+                                              : std::string(n) == "Poltrona" ? l.PoltronaDemo
+                                                                             : 0)));
             for (const char* n : valores) {
                 const std::string c = n;
                 const std::string v = l.Campos.count(c) ? l.Campos.at(c)
@@ -288,12 +293,119 @@ TEST_F(GravacaoTest, OnlyTheCallersSession) {
 }
 
 
-// Two clients recording one seat of one trip at once: both reach the seat guard before
-// either has written (the test holds the seat's lock until both wait on it); one records
-// the seat, the other answers False with the seat check's text, and one ticket exists.
-TEST_F(GravacaoTest, TwoClientsOneSeatOneTicket) {
-    TravaBanco demo("velumar_horario_demo_passagem");
-    const std::string a = Numero(1), b = Numero(2);
+// Two sessions on one seat of the demo departure (which has no trip row) at the same
+// moment, by every pair of routes that write a seat: both reach the seat guard while the
+// test holds it, then the test lets go. Exactly one route gets the seat; the other answers
+// the seat check's Portuguese refusal, and the seat is taken once, in the ticket and hold
+// rows and in the view the seat map reads.
+class GuardaPoltronaTest : public GravacaoTest {
+protected:
+    void SetUp() override {
+        GravacaoTest::SetUp();
+        demo = std::make_unique<TravaBanco>("velumar_horario_demo_passagem");
+        fast = std::make_unique<TravaBanco>("velumar_fast_85001");
+        nome = "Guarda " + dados->Codigo("G");
+        for (const char* codigo : {"85001", "84001", "84002"}) {
+            Limpeza.push_back(std::string("DELETE C FROM DaROD.MSGPA50Complemento C JOIN DaROD.MSGPA50 P ON P.Id = "
+                                          "C.MSGPA50_Id WHERE P.Codigo = '") + codigo + "' AND P.CodLin = '4000'");
+            Limpeza.push_back(std::string("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '") + codigo + "'");
+        }
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE CodLin = '4000' AND Saida = '2027-07-20' AND "
+                          "(Codigo IN ('85001', '84001', '84002') OR NomePass = '" + nome + "')");
+        Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85010");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = '2027-07-20' AND Poltrona "
+                          "BETWEEN 20 AND 29");
+        sessao.Usuario_Id = 3002;
+        sessao.Seccionamento_Id = 1;
+        sessao.Seccionamento_Codigo = "0001";
+        sessao.Seccionamento_Nome = "Agência Central";
+        sessao.Funcionario_CodigoSAT = "0007";
+    }
+    void TearDown() override {
+        GravacaoTest::TearDown();
+        fast.reset();
+        demo.reset();
+    }
+
+    // Each route on the seat through a client: "" when it took the seat, else its text.
+    std::string Rota(const std::string& rota, velumar::test::RpcClient& c, int poltrona, int n) {
+        const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
+        try {
+            if (rota == "v3") {
+                Linha l{Numero(40 + n)};
+                l.PoltronaDemo = poltrona;
+                const Resposta r = Gravar({l}, Param(), "ConfirmarPassagem_v3", &c);
+                return r.ok ? "" : r.msg;
+            }
+            if (rota == "rapida") {
+                fast::Linha l = fast::LinhaBase(std::to_string(60 + n));
+                l["Linha_Codigo"] = Variant("4000");
+                l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
+                l["DataHoraSaida"] = l["DataHoraViagem"] = Variant(saida);
+                l["Poltrona"] = Variant(int64_t(poltrona));
+                const auto r = c.Call("TSMVendas", "ConfirmarPassagemFast",
+                                      {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), 0, "", -1, -1, false});
+                return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
+            }
+            if (rota == "passe") {
+                std::vector<platform::PacketField> campos;
+                for (const char* n : {"Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero",
+                                      "Bilhete_TipoDescricao", "Empresa_Codigo", "Linha_Codigo", "Sentido",
+                                      "Categoria_Codigo", "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo",
+                                      "Desembarque_Codigo", "Passageiro_Nome"})
+                    campos.push_back(CampoPacote(n, FieldType::String, 60));
+                for (const char* n : {"DataHoraSaida", "DataHoraViagem"}) campos.push_back(CampoPacote(n, FieldType::DateTime));
+                for (const char* n : {"Poltrona", "Semaforo_Id"}) campos.push_back(CampoPacote(n, FieldType::Integer));
+                auto pacote = std::make_shared<platform::DataPacket>(campos);
+                pacote->AppendRow({Variant("84002"), Variant("PL84002"), Variant("1"), Variant(std::to_string(80 + n)),
+                                   Variant("Normal"), Variant("00001"), Variant("4000"), Variant("Ida"), Variant("01"),
+                                   Variant("0001"), Variant("0120"), Variant("0001"), Variant("0120"), Variant(nome),
+                                   Variant(saida), Variant(saida), Variant(int64_t(poltrona)), Variant(int64_t(0))});
+                TImpressoPersistent impresso;
+                c.Call("TSMPessoa", "ConfirmarOperacaoPessoaPasse",
+                       {85010, 0, platform::rpc::PacketToJson(pacote), platform::rpc::TransferToJson(impresso),
+                        platform::rpc::TransferToJson(sessao), false});
+                return "";
+            }
+            if (rota == "marcacao") {
+                const json::value r = c.Call("TSMHorarios", "MarcacaoPoltrona",
+                                             {"0001", "3001", "4000", "2027-07-20T20:00:00", "Ida", "0001", "0120",
+                                              poltrona, false, 0, "Marcar"})
+                                          .Result;
+                return r.is_int64() && r.as_int64() > 0 ? "" : "sem semáforo";
+            }
+            // "reserva"
+            TDetalhePassagem d;
+            d.Tipo = Reserva;
+            d.Codigo = d.Empresa = "00001";
+            d.Modelo = "   RESERVA";
+            d.CodLin = "4000";
+            d.Saida = platform::EncodeDate(2027, 7, 20);
+            d.HorInic = platform::EncodeTime(20, 0, 0, 0);
+            d.Viagem = "20/07/2027";
+            d.HorPart = platform::EncodeTime(20, 0, 0, 0);
+            d.Sentido = "1";
+            d.Categ = "01";
+            d.Poltrona = std::to_string(poltrona);
+            d.CodOrig = d.CodEmb = "0001";
+            d.CodDes = d.Desemb = "0120";
+            d.CodAgExt = d.Agencia = "0001";
+            d.Operador = "3001";
+            d.NomePass = nome;
+            d.Tarifa = platform::Currency::FromDouble(80);
+            c.Call("TSMVendas", "ConfirmarReserva", {platform::rpc::TransferToJson(d)});
+            return "";
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+    }
+
+    std::unique_ptr<TravaBanco> demo, fast;
+    std::string nome;
+    TSessao sessao;
+};
+
+TEST_F(GuardaPoltronaTest, TwoRoutesOneSeat) {
     velumar::test::RpcClient outro;
     outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
     outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
@@ -304,37 +416,137 @@ TEST_F(GravacaoTest, TwoClientsOneSeatOneTicket) {
     principal.Seccionamento_Codigo = "0001";
     principal.Terminal_Id = 1;
     ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, outro, principal));
-    const int poltrona = 30;
-    Limpeza.push_back("DELETE FROM VRK.PoltronaTrava WHERE CodLin = '4000' AND Saida = '2027-07-20' AND Poltrona = 30");
+    struct Caso {
+        const char* primeira;
+        const char* segunda;
+    };
+    const Caso casos[] = {{"v3", "v3"},       {"v3", "rapida"},   {"v3", "passe"}, {"rapida", "passe"},
+                          {"marcacao", "v3"}, {"reserva", "v3"}};
+    int poltrona = 20;
+    for (const Caso& caso : casos) {
+        ++poltrona;
+        SCOPED_TRACE(std::string(caso.primeira) + " x " + caso.segunda);
+        // The test holds the seat's guard until both routes wait on it.
+        auto guarda = velumar::test::OpenTestDb();
+        guarda->ExecSQL("START TRANSACTION");
+        guarda->ExecSQL("CALL VRK.Proc_GuardarPoltrona('4000', '1', '2027-07-20', '20:00:00', " +
+                        std::to_string(poltrona) + ")");
+        std::string erro[2];
+        velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+        const char* rotas[] = {caso.primeira, caso.segunda};
+        std::vector<std::thread> fios;
+        for (int i = 0; i < 2; ++i)
+            fios.emplace_back([&, i] { erro[i] = Rota(rotas[i], *clientes[i], poltrona, 2 * poltrona + i); });
+        for (int i = 0; i < 500 && Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                         "'CALL Proc_GuardarPoltrona(%' OR INFO LIKE 'CALL Proc_MarcarPoltrona1(%'") !=
+                                       "2";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        guarda->ExecSQL("COMMIT");
+        for (auto& f : fios) f.join();
 
-    auto guarda = velumar::test::OpenTestDb();
-    guarda->ExecSQL("START TRANSACTION");
-    guarda->ExecSQL("INSERT INTO VRK.PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona) VALUES ('4000', '1', "
-                    "'2027-07-20', '20:00:00', 30) ON DUPLICATE KEY UPDATE Poltrona = VALUES(Poltrona)");
-    Resposta r[2];
-    std::vector<std::thread> fios;
-    velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
-    const std::string numeros[] = {a, b};
-    for (int i = 0; i < 2; ++i)
-        fios.emplace_back([&, i] {
-            Linha l{numeros[i]};
-            l.PoltronaDemo = poltrona;
-            r[i] = Gravar({l}, Param(), "ConfirmarPassagem_v3", clientes[i]);
-        });
-    for (int i = 0; i < 200000 && Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                        "'INSERT INTO PoltronaTrava%'") != "2";
-         ++i)
-        std::this_thread::yield();
-    guarda->ExecSQL("COMMIT");
-    for (auto& f : fios) f.join();
-
-    EXPECT_NE(r[0].ok, r[1].ok) << r[0].msg << " | " << r[1].msg;
-    const Resposta& perdeu = r[0].ok ? r[1] : r[0];
-    EXPECT_NE(perdeu.msg.find("30"), std::string::npos) << perdeu.msg;
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN ('" + a + "', '" + b +
-                    "')"),
-              "1");
+        ASSERT_EQ(erro[0].empty() + erro[1].empty(), 1) << erro[0] << " | " << erro[1];
+        const std::string& recusa = erro[0].empty() ? erro[1] : erro[0];
+        EXPECT_NE(recusa.find("Poltrona " + std::to_string(poltrona) + " "), std::string::npos) << recusa;
+        const std::string chave = "CodLin = '4000' AND Saida = '2027-07-20' AND HorInic = '20:00:00' AND Poltrona = " +
+                                  std::to_string(poltrona);
+        const std::string bilhetes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE SitBilh = 'N' AND " + chave);
+        const std::string marcacoes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = "
+                                            "'2027-07-20' AND Poltrona = " + std::to_string(poltrona));
+        EXPECT_EQ(std::stoi(bilhetes) + std::stoi(marcacoes), 1) << bilhetes << " tickets, " << marcacoes << " holds";
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PoltronaTomada WHERE " + chave), bilhetes);
+    }
     outro.Close();
+}
+
+// The seat map and its free-seat count show taken what recording refuses, on a departure
+// without a trip row: a seat sold by recording and a reserved seat, and recording then
+// refuses the sold seat to the next sale.
+TEST_F(GuardaPoltronaTest, SeatMapShowsWhatRecordingRefuses) {
+    const auto livres = [&] {
+        return Pdv.Call("TSMHorarios", "QuantidadePoltronaLivre",
+                        {4003, 0, "2027-07-20T20:00:00", "0001", "0120", "0001"})
+            .Result.as_int64();
+    };
+    const auto situacao = [&](int poltrona) {
+        return std::string(Pdv.Call("TSMHorarios", "BuscarSituacaoPoltrona", {poltrona}).Result.as_string());
+    };
+    const int64_t antes = livres();
+    EXPECT_EQ(situacao(27), "");
+    ASSERT_EQ(Rota("v3", Pdv, 27, 1), "");
+    ASSERT_EQ(Rota("reserva", Pdv, 28, 2), "");
+    EXPECT_EQ(livres(), antes - 2);
+    EXPECT_NE(situacao(27), "");
+    EXPECT_NE(situacao(28), "");
+    EXPECT_FALSE(Pdv.Call("TSMHorarios", "PoltronaDisponivel", {27}).Result.as_bool());
+    EXPECT_NE(Rota("rapida", Pdv, 27, 3).find("Poltrona 27 já vendida"), std::string::npos);
+    EXPECT_NE(Rota("v3", Pdv, 28, 4).find("Poltrona 28 já vendida ou reservada"), std::string::npos);
+}
+
+// Bad input is refused before anything is written, with its own Portuguese text: an
+// unknown trip, a seat the departure's map does not have, a negative amount, a form number
+// another valid ticket carries, and on a terminal an agency or agent other than the
+// operator's own.
+TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
+    ASSERT_EQ(Rota("v3", Pdv, 29, 0), "");  // the form Numero(40) is now in use
+    struct Caso {
+        const char* nome;
+        Linha linha;
+        uCLPassagem::TConfirmacaoParam param;
+        std::string erro;
+    };
+    auto agencia = Param();
+    agencia.Agencia_Codigo = "0120";
+    auto agente = Param();
+    agente.Agente_CodigoSAT = "7777";
+    const Caso casos[] = {
+        {"viagem desconhecida", Linha{Numero(31), "BPE84", false, "100", 2, {{"Viagem_Id", "999999"}}}, Param(),
+         "Viagem 999999 não encontrada."},
+        {"poltrona fora do mapa", Linha{Numero(32), "BPE84", false, "100", 99}, Param(),
+         "Poltrona 99 não existe no mapa de poltronas desta partida."},
+        {"tarifa negativa", Linha{Numero(33), "BPE84", false, "-30.00", 3}, Param(),
+         "Valor negativo não é aceito em tarifa: -30,00."},
+        {"taxa negativa", Linha{Numero(34), "BPE84", false, "100", 4, {{"TaxaEmbarque", "-5"}}}, Param(),
+         "Valor negativo não é aceito em taxa de embarque: -5,00."},
+        {"formulário em uso", Linha{Numero(40), "BPE84", false, "100", 9}, Param(), "já pertence à passagem"},
+        {"outra agência", Linha{Numero(35), "BPE84", false, "100", 6}, agencia, ""},
+        {"outro agente", Linha{Numero(36), "BPE84", false, "100", 7}, agente, ""},
+    };
+    const std::string antes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001'");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string erro;
+        try {
+            const Resposta r = Gravar({c.linha}, c.param);
+            erro = r.ok ? "" : r.msg;
+        } catch (const velumar::test::RpcError& e) {
+            erro = e.Message;
+        }
+        EXPECT_FALSE(erro.empty());
+        EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001'"), antes);
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN ('" + Numero(31) +
+                    "', '" + Numero(32) + "', '" + Numero(33) + "', '" + Numero(34) + "', '" + Numero(35) + "', '" +
+                    Numero(36) + "')"),
+              "0");
+}
+
+// The web platform records a sale over REST as its client does: no operator binding, the
+// agency and agent it names.
+TEST_F(GuardaPoltronaTest, WebPlatformRecordsASaleOverRest) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    Linha l{Numero(50)};
+    l.PoltronaDemo = 8;
+    auto p = Param();
+    p.Agencia_Codigo = "0120";
+    const auto r = velumar::test::HttpPost(
+        Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarPassagem_v3",
+        json::serialize(json::array{Pacote({l}), platform::rpc::TransferToJson(p), "", 0, 0, false}),
+        velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_EQ(json::parse(r.Corpo).at("result").at(0), json::value(true)) << r.Corpo;
+    EXPECT_EQ(Tickets({Numero(50)}, "CONCAT(Poltrona, '|', CodAgExt)"), "08|0120");
 }
 
 // Intermediation of the session's agency on a sale's fare: the percentage of the fare,
@@ -378,7 +590,7 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         p.TipoAtendimento = c.atendimento;
         p.Venda_Id = venda;
         p.Sessao.Seccionamento_Id = agenciaId;
-        p.Sessao.Seccionamento_Codigo = agencia;
+        p.Sessao.Seccionamento_Codigo = p.Agencia_Codigo = agencia;
         Linha l{Numero(n++)};
         l.Campos["IntermediacaoValor"] = c.valor;
         const Resposta r = Gravar({l}, p);

@@ -177,6 +177,7 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
         const char* nome;
         std::string operador, empresa, poltrona;
         std::string inicio;
+        double tarifa = 80;
     };
     const std::vector<Caso> casos = {
         {"poltrona vendida", "3001", "00001", "32",
@@ -185,6 +186,10 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
         // A company without a reservation series at the agency gets no number at all.
         {"sem série de reserva", "3001", "00002", "33",
          "5219 ConfirmarReserva - Série de reserva não configurada para a agência 0001 e a empresa 00002."},
+        {"poltrona fora do mapa", "3001", "00001", "97",
+         "5219 ConfirmarReserva - Poltrona 97 não existe no mapa de poltronas desta partida."},
+        {"tarifa negativa", "3001", "00001", "33", "5219 ConfirmarReserva - Valor negativo não é aceito em tarifa: -30,00.",
+         -30},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -192,6 +197,7 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
         d.Semaforo_Id = semaforo;
         d.Operador = c.operador;
         d.Empresa = c.empresa;
+        d.Tarifa = platform::Currency::FromDouble(c.tarifa);
         const std::string erro = Erro("ConfirmarReserva", {platform::rpc::TransferToJson(d)});
         EXPECT_EQ(erro.substr(0, c.inicio.size()), c.inicio) << erro;
         EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "' AND TipoBilh = '04'"), "0");

@@ -5,11 +5,10 @@
 // whole call is one transaction on the session's write connection: a failure anywhere
 // leaves nothing of it and answers False with the reason in Msg.
 //
-// Two clients recording one seat are serialised by the seat guard the recordings share
-// (TravarPartida: the trip's row locked to the end of the transaction, which reads
-// committed rows) or, for a row that names no trip row, a named database lock on the
-// departure and seat held until the transaction has ended; either way the second one's seat
-// check sees the first one's ticket.
+// Two clients recording one seat, on this route or any other, are serialised by the one
+// seat guard (KaGuardaPoltrona.h) taken before the seat check and held to the end of the
+// transaction, which reads committed rows: the second one's seat check sees the first
+// one's ticket.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +35,9 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -84,33 +85,6 @@ std::string Poltrona2(platform::DataSet& d) {
     if (f.IsNull()) return "00";
     return PadLeft(std::to_string(platform::StrToIntDef(platform::Trim(f.AsString()), 0)), 2, U'0');
 }
-
-// Holds a named lock on the write connection until the object goes (after the commit or
-// rollback of the caller's transaction, which ends first: see its declaration order).
-class TravaNomeada {
-public:
-    TravaNomeada(platform::Connection* c, const std::string& nome) : c_(c), nome_(nome) {
-        platform::Query q(c_);
-        q.SetSQL("SELECT GET_LOCK(:Nome, 30)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.Open();
-        if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
-            throw platform::Exception("Poltrona em uso por outra venda; tente novamente.");
-    }
-    ~TravaNomeada() {
-        try {
-            platform::Query q(c_);
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-        }
-    }
-
-private:
-    platform::Connection* c_;
-    std::string nome_;
-};
 
 int32_t IdPorChave(platform::Connection* c, const char* coluna, const std::string& empresa,
                    const std::string& modelo, const std::string& serie, const std::string& numero) {
@@ -162,20 +136,6 @@ void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
               {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
                "pSeccionamentoUFEmiteBPe"});
     t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"});
-}
-
-void TSMVendas::TravarPartida(platform::Connection* Conexao, int32_t Viagem_Id, int32_t Horario_Id) {
-    platform::Query q(Conexao);
-    if (Viagem_Id > 0) {
-        q.SetSQL("SELECT Id FROM VRK.Viagem WHERE Id = :Id FOR UPDATE");
-        q.ParamByName("Id").SetAsInteger(Viagem_Id);
-    } else if (Horario_Id > 0) {
-        q.SetSQL("SELECT Id FROM VRK.Horario WHERE Id = :Id FOR UPDATE");
-        q.ParamByName("Id").SetAsInteger(Horario_Id);
-    } else {
-        return;
-    }
-    q.Open();
 }
 
 void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
@@ -530,10 +490,8 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
     }
     VelumarServidor->InserirLog("ConfirmarPassagem_v3 - Utilizado");
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    // Seat locks outlive the transaction (declared first, released last).
-    std::vector<std::unique_ptr<TravaNomeada>> travas;
     // The seat check after the guard must see the ticket the guard's previous holder committed.
-    if (!c->InTransaction()) c->ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    LeituraConfirmada(c);
     try {
         platform::Transaction t(*c);
         TKaClientDataSet d;
@@ -590,6 +548,9 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
             sd.CodEmb = Campo(d, "Embarque_Codigo");
             sd.Desemb = Campo(d, "Desembarque_Codigo");
             sd.Categ = Campo(d, "Categoria_Codigo");
+            // Bad input is refused before anything of the row is written.
+            vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
+            vendasoperador::RecusarValoresNegativos(d);
             if (temViagem) {
                 sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
                 sd.Tipo = Confirmacao;
@@ -636,15 +597,9 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
                 GravarPasseLivreFast(d, e, id);
             } else {
-                if (!semCheca) {
-                    if (Inteiro(d, "Viagem_Id") > 0)
-                        TravarPartida(c, Inteiro(d, "Viagem_Id"), 0);
-                    else if (temViagem)
-                        travas.push_back(std::make_unique<TravaNomeada>(
-                            c, "velumar_poltrona:" + sd.CodLin + "|" + platform::FormatDateTime("yyyymmddhhnn", saida) +
-                                   "|" + sentido + "|" + poltrona));
-                    VerificarPoltronaReserva(sd, c);
-                }
+                if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
+                    GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
+                if (!semCheca) VerificarPoltronaReserva(sd, c);
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
                     Variant p = PrefixoLinhaTrecho(Inteiro(d, "Viagem_Id"), SeccionamentoId(sd.CodOrig),
@@ -728,6 +683,7 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + SMPrincipal()->Linha_Descricao(n.Linha) +
                           "\r\nData saída...: " + platform::DateToStr(saida) +
                           "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
+                vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
                 GravarMSGP50(n, h, id, c);
                 if (integrado && comPedagio) GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
                 GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista, n.DescontoAVistaPercentual);

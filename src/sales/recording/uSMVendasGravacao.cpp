@@ -5,10 +5,10 @@
 // written in one transaction on the session's write connection; any failure rolls the
 // whole call back and answers False with the reason.
 //
-// Two clients recording one seat of one trip at once: before a row's seat checks the seat
-// guard (TravarPoltrona) takes the seat's lock row, held to the end of the transaction, and
-// the transaction reads committed rows, so the second client waits for the first and then
-// sees its ticket.
+// Two clients recording one seat at once, on this route or any other: before a row's seat
+// checks the row takes the one seat guard (KaGuardaPoltrona.h), held to the end of the
+// transaction, and the transaction reads committed rows, so the second client waits for
+// the first and then sees its ticket.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -38,7 +38,9 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -208,20 +210,6 @@ void InserirVendaItem(platform::Connection* c, int32_t passagem, int32_t venda, 
 
 }  // namespace
 
-void TSMVendas::TravarPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
-    const int32_t poltrona = platform::StrToIntDef(platform::Trim(Passagem.Poltrona), 0);
-    if (poltrona <= 0 || std::isnan(Passagem.Saida.Value) || Passagem.Saida.Value == 0) return;
-    platform::Query q(Conexao);
-    q.SetSQL("INSERT INTO PoltronaTrava (CodLin, Sentido, Saida, HorInic, Poltrona) VALUES (:L, :S, :D, :H, :P) "
-             "ON DUPLICATE KEY UPDATE Poltrona = VALUES(Poltrona)");
-    q.ParamByName("L").SetAsString(Passagem.CodLin);
-    q.ParamByName("S").SetAsString(Passagem.Sentido);
-    q.ParamByName("D").SetAsDate(Passagem.Saida);
-    q.ParamByName("H").SetAsTime(Passagem.HorInic);
-    q.ParamByName("P").SetAsInteger(poltrona);
-    q.ExecSQL();
-}
-
 void TSMVendas::PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t) {
     using platform::rpc::Out;
     t.Publish("ConfirmarPassagem_v3", &TSMVendas::ConfirmarPassagem_v3,
@@ -254,11 +242,15 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
     // The session and user the sale is recorded under are the caller's own.
     VerificarPrincipalSessao(p.Sessao);
     VerificarPrincipalUsuario(p.Usuario_Id);
+    // The ticket's agency and agent are the operator's own on a terminal: a sale booked to
+    // another agency or employee code is refused. Web callers sell for the agency they name.
+    VerificarPrincipalSeccionamentoCodigo(p.Agencia_Codigo);
+    vendasoperador::VerificarOperadorDoPrincipal(p.Agente_CodigoSAT);
 
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     // Each statement sees what other sessions committed before it: the seat check after
     // the trip's lock must see the ticket of the client that held the lock before us.
-    if (!c->InTransaction()) c->ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    LeituraConfirmada(c);
     platform::Transaction tr(*c);
     try {
         const bool pedagioIntegrado = !versao.v2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
@@ -286,6 +278,9 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
             const std::string serie = L.S("Bilhete_Serie");
             const std::string numero = L.S("Bilhete_Numero");
             const int32_t viagemId = L.I("Viagem_Id");
+            // Bad input is refused before anything of the row is written.
+            vendasoperador::VerificarViagemExiste(viagemId, c);
+            vendasoperador::RecusarValoresNegativos(L.d);
 
             // Seat data. A row without a trip takes its seat data from itself in both
             // versions: the older one kept the previous row's, so its seat check and lock
@@ -327,7 +322,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     Msg += texto;
                     throw platform::EAbort();
                 }
-                TravarPoltrona(det, c);
+                GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
                 if (versao.v2 || !p.PodeMarcarHorarioBloqueado) VerificarHorarioPassagem(det, c, 0);
                 if (versao.v2) SubstituirReserva(det, c);
             }
@@ -476,6 +471,8 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     }
                 }
 
+                // A form number is used once: the form check inside this transaction.
+                vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, 0, c);
                 int32_t novo = 0;
                 GravarMSGP50(m, h, novo, c);
                 if (pedagio != Currency()) GravarMSGPA50PedagioIntegrado(novo, pedagio, c);

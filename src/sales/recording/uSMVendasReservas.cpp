@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/KaUtils.h"
@@ -28,6 +29,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 namespace {
 
@@ -171,8 +173,17 @@ void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     VerificarPrincipalSeccionamentoCodigo(Reserva.CodAgExt);
     vendasoperador::VerificarOperadorDoPrincipal(Reserva.Operador);
     platform::Connection* c = Gravacao();
+    LeituraConfirmada(c);
     try {
         platform::Transaction t(*c);
+        using Valor = std::pair<const char*, platform::Currency>;
+        for (const auto& [nome, valor] :
+             {Valor{"tarifa", Reserva.Tarifa}, Valor{"taxa de embarque", Reserva.TaxaEmbarque},
+              Valor{"seguro", Reserva.Seguro}, Valor{"adicional", Reserva.Adicional}, Valor{"pedágio", Reserva.Pedagio},
+              Valor{"balsa", Reserva.Balsa}})
+            vendasoperador::RecusarValorNegativo(nome, valor);
+        GuardarPoltrona(c, Reserva.CodLin, Reserva.Sentido, Reserva.Saida, Reserva.HorInic,
+                        platform::StrToIntDef(platform::Trim(Reserva.Poltrona), 0));
         VerificarHorarioPassagem(Reserva, c, 0);
         const std::vector<int32_t> anteriores = vendasoperador::ReservasValidasDaPoltrona(Reserva, c);
         SubstituirReserva(Reserva, c);
@@ -416,6 +427,8 @@ void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime 
 }
 
 void TSMVendas::ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    GuardarPoltrona(Conexao, Passagem.CodLin, Passagem.Sentido, Passagem.Saida, Passagem.HorInic,
+                    platform::StrToIntDef(platform::Trim(Passagem.Poltrona), 0));
     LiberarSemaforoPoltrona(Passagem, Conexao);
     VerificarHorarioPassagem(Passagem, Conexao, 0);
     VerificarPoltronaReserva(Passagem, Conexao);

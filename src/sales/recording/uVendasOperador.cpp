@@ -2,13 +2,17 @@
 #include "sales/recording/uVendasOperador.h"
 
 #include <optional>
+#include <utility>
 
 #include "base/KaUtils.h"
 #include "base/uClassDetalhePassagem.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
 namespace vendasoperador {
@@ -25,6 +29,53 @@ void VerificarOperadorDoPrincipal(const std::string& CodigoSAT) {
     for (; !q.Eof(); q.Next())
         if (!q.Fields(0).IsNull() && platform::Trim(q.Fields(0).AsString()) == platform::Trim(CodigoSAT)) return;
     throw platform::Exception("Operação recusada: a sessão pertence a outro usuário.");
+}
+
+void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor) {
+    if (Valor < platform::Currency())
+        throw platform::Exception(std::string("Valor negativo não é aceito em ") + Rotulo + ": " +
+                                  platform::CurrToStr(Valor) + ".");
+}
+
+void RecusarValoresNegativos(platform::DataSet& Linha) {
+    static const std::pair<const char*, const char*> kValores[] = {
+        {"TarifaGravar", "tarifa"},       {"Seguro", "seguro"},   {"TaxaEmbarque", "taxa de embarque"},
+        {"Pedagio", "pedágio"},           {"Adicional", "adicional"}, {"Balsa", "balsa"},
+        {"Total", "total"},               {"TarifaReal", "tarifa real"},
+        {"TarifaPromocional", "tarifa promocional"}};
+    for (const auto& [coluna, rotulo] : kValores)
+        if (platform::Field* f = Linha.FindField(coluna); f && !f->IsNull()) RecusarValorNegativo(rotulo, f->AsCurrency());
+}
+
+void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao) {
+    if (Viagem_Id == 0) return;
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT 1 FROM VRK.Viagem WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Viagem_Id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception("Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
+}
+
+void VerificarFormularioLivre(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                              const std::string& Bilhete, int32_t Passagem_Id, platform::Connection* Conexao) {
+    const std::string numero = platform::Trim(Bilhete);
+    if (numero.empty() || platform::StrToIntDef(numero, 0) == 0) return;
+    const auto alinhado = [](const std::string& s, size_t n) {
+        const std::string t = platform::Trim(s);
+        return t.size() >= n ? t : std::string(n - t.size(), ' ') + t;
+    };
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :Codigo AND Modelo = :Modelo AND Serie = :Serie "
+             "AND Bilhete = :Bilhete AND SitBilh = 'N' AND Id <> :Id ORDER BY Id LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(Codigo);
+    q.ParamByName("Modelo").SetAsString(alinhado(Modelo, 10));
+    q.ParamByName("Serie").SetAsString(alinhado(Serie, 5));
+    q.ParamByName("Bilhete").SetAsString(numero.size() >= 10 ? numero : std::string(10 - numero.size(), '0') + numero);
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    if (!q.Eof())
+        throw platform::Exception("O bilhete " + platform::Trim(Modelo) + " " + platform::Trim(Serie) + " " + numero +
+                                  " já pertence à passagem " + q.Fields(0).AsString() + ".");
 }
 
 std::vector<int32_t> ReservasValidasDaPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
