@@ -60,6 +60,8 @@ int Configurar() {
         leitura.Password = Env("VELUMAR_DB_READ_PASSWORD", "");
         c.SetConexaoGravacao(gravacao);
         c.SetConexaoLeitura(leitura);
+        c.SetSUsuarioBusca(Env("VELUMAR_DB_SEARCH_USER", "velumar_busca"));
+        c.SetSSenhaBusca(Env("VELUMAR_DB_SEARCH_PASSWORD", ""));
         c.SetReinicioForcado(false);
         std::cout << "INI gravado: " << ConfigLocalFileName() << "\n";
         return 0;

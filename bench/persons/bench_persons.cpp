@@ -44,7 +44,12 @@ platform::ConnectionParams DbParams() {
 }
 
 TVelumarServidor& ServidorDoBench() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_persons", [](TVelumarServidor&) {});
+    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_persons", [](TVelumarServidor&) {
+        // The searched table is the benchmark's own, made for the run: the read account
+        // reads it where the search account, granted only the screens' tables, could not.
+        ConfigLocal().SetSUsuarioBusca(ParametrosBanco(true).UserName);
+        ConfigLocal().SetSSenhaBusca(ParametrosBanco(true).Password);
+    });
     return *srv;
 }
 

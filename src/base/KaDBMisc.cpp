@@ -184,13 +184,26 @@ bool NomeDeSegredo(std::string_view nome) {
     return false;
 }
 
+namespace {
+// Parameters whose names hold a secret word but whose values are not secrets.
+const char* const kParametrosPublicos[] = {"TempoVencSenha", "TempoVencSenhaTerceiros"};
+}  // namespace
+
+bool ParametroDeSegredo(std::string_view nome) {
+    for (const char* p : kParametrosPublicos)
+        if (platform::SameText(nome, p)) return false;
+    return NomeDeSegredo(nome);
+}
+
 std::string CondicaoParametroSemSegredo(std::string_view alias) {
     const std::string nome = alias.empty() ? "Nome" : Quoted(std::string(alias)) + ".Nome";
     std::string secret;
     for (const char* w : kSecretWords)
         secret += std::string(secret.empty() ? "" : " OR ") + "UPPER(" + nome + ") LIKE '%" + w + "%'";
     // The password's lifetimes are numbers of days, read by the login screens.
-    return "(" + nome + " IN ('TempoVencSenha', 'TempoVencSenhaTerceiros') OR NOT (" + secret + "))";
+    std::string publicos;
+    for (const char* p : kParametrosPublicos) publicos += std::string(publicos.empty() ? "'" : ", '") + p + "'";
+    return "(" + nome + " IN (" + publicos + ") OR NOT (" + secret + "))";
 }
 
 bool EsquemaDaAplicacao(std::string_view esquema) {

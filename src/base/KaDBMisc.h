@@ -33,6 +33,10 @@ class Field;
 // to capitals as the database's collations fold them.
 bool NomeDeSegredo(std::string_view nome);
 
+// Whether a parameter (the Nome of a Parametro row) holds a secret: the one rule every
+// reader and writer of parameters applies, the same as CondicaoParametroSemSegredo.
+bool ParametroDeSegredo(std::string_view nome);
+
 // The condition that keeps only the rows of Parametro whose value is no secret, on the
 // Nome column of `alias` (unqualified when empty). Parenthesised: it can be ANDed as is.
 std::string CondicaoParametroSemSegredo(std::string_view alias = {});

@@ -222,10 +222,27 @@ std::string TConfigLocal::GetSChaveAPIv4() const {
     return Str(*FIni, kConfigPadrao, "ChaveAPIv4", kChaveAPIv4Padrao);
 }
 int TConfigLocal::GetBuscaTempoMaximo() const {
-    return Int(*FIni, kConfigPadrao, "BuscaTempoMaximo", 60);
+    return Int(*FIni, kConfigPadrao, "BuscaTempoMaximo", 5);
 }
 int TConfigLocal::GetBuscaLimiteLinhas() const {
     return Int(*FIni, kConfigPadrao, "BuscaLimiteLinhas", 100000);
+}
+int64_t TConfigLocal::GetBuscaLimiteBytes() const {
+    return int64_t(Int(*FIni, kConfigPadrao, "BuscaLimiteBytes", 8 * 1024 * 1024));
+}
+std::string TConfigLocal::GetSUsuarioBusca() const { return Str(*FIni, kConfigPadrao, "UsuarioBusca", ""); }
+void TConfigLocal::SetSUsuarioBusca(const std::string& v) { FIni->WriteString(kConfigPadrao, "UsuarioBusca", v); }
+std::string TConfigLocal::GetSSenhaBusca() const {
+    return DecodeSenha(Str(*FIni, kConfigPadrao, "SenhaBusca", ""));
+}
+void TConfigLocal::SetSSenhaBusca(const std::string& v) {
+    FIni->WriteString(kConfigPadrao, "SenhaBusca", EncodeSenha(v));
+}
+platform::ConnectionParams TConfigLocal::GetConexaoBusca() const {
+    platform::ConnectionParams p = GetConexaoLeitura();
+    p.UserName = GetSUsuarioBusca();
+    p.Password = GetSSenhaBusca();
+    return p;
 }
 
 // ---- Keys of the point-of-sale client ----

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,9 +85,19 @@ public:
     // API, sales API v4: web payment status, travel insurance); a secret, never logged. Default kChaveAPIv4Padrao.
     std::string GetSChaveAPIv4() const;
     // Limits of the client-written searches of the search module: seconds a statement
-    // may run (default 60) and rows it may return (default 100 000).
+    // may run in the database (default 5), rows it may return (default 100 000) and bytes
+    // of values its answer may hold (default 8 MiB).
     int GetBuscaTempoMaximo() const;
     int GetBuscaLimiteLinhas() const;
+    int64_t GetBuscaLimiteBytes() const;
+    // The search module's own database account (UsuarioBusca, SenhaBusca stored scrambled),
+    // granted only what the search screens read; it reaches the read server. The search
+    // is refused while no account is set.
+    std::string GetSUsuarioBusca() const;
+    void SetSUsuarioBusca(const std::string& value);
+    std::string GetSSenhaBusca() const;
+    void SetSSenhaBusca(const std::string& value);
+    platform::ConnectionParams GetConexaoBusca() const;
 
     // ---- Keys of the point-of-sale client (the server never reads them) ----
     // Read from "ConfigPadrao", written under "DataSnapCONNECTION", as the client does.

@@ -1,5 +1,6 @@
 // uPrincipal: the principal checks every module uses (see uPrincipal.h).
 #include "host/uPrincipal.h"
+#include "host/uDonoVenda.h"
 
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "host/uSMUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/Query.h"
 
 using platform::rpc::Principal;
 using platform::rpc::Session;
@@ -93,6 +95,29 @@ void VerificarPrincipalSessao(const TSessao& Sessao) {
     // Older clients leave the terminal out of the object; a named one must be the session's.
     if (Sessao.Terminal_Id != 0 && p->Terminal_Id != Sessao.Terminal_Id)
         throw platform::Exception(kMsgOutroTerminal);
+}
+
+void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (!p) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id FROM VRK.Venda WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Venda_Id);
+    q.Open();
+    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+        throw platform::Exception(kMsgVendaOutroSeccionamento);
+}
+
+void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (!p) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Agencia FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    const std::string agencia = q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : platform::Trim(q.Fields(0).AsString());
+    if (!agencia.empty() && agencia != platform::Trim(p->Seccionamento_Codigo))
+        throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 
 void ExigirAdministradorDeUsuarios() {

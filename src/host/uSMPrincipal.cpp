@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/uFonteProvedor.h"
+#include "base/KaDBMisc.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -21,8 +22,7 @@
 namespace {
 
 // Parameters whose value is a secret: by name, for the rows the provider leaves out.
-const char* const kFiltroSegredo =
-    "(Nome LIKE '%Password%' OR Nome LIKE '%Token%' OR Nome LIKE '%Secret%' OR Nome LIKE '%Autorizador%')";
+std::string FiltroSegredo() { return "NOT " + CondicaoParametroSemSegredo(); }
 
 // The provider of the parameters with the secret rows left out of reads and changes.
 class TFonteParametro : public platform::rpc::ProviderSource {
@@ -61,14 +61,10 @@ private:
     [[noreturn]] static void Recusar() {
         throw platform::Exception("Parâmetro protegido: não pode ser alterado por este meio.");
     }
-    static bool NomeProtegido(const std::string& nome) {
-        const std::string n = platform::UpperCase(nome);
-        return n.find("PASSWORD") != std::string::npos || n.find("TOKEN") != std::string::npos ||
-               n.find("SECRET") != std::string::npos;
-    }
+    static bool NomeProtegido(const std::string& nome) { return ParametroDeSegredo(nome); }
     static std::set<int64_t> IdsProtegidos() {
         auto q = VelumarServidor->CriarADQueryGravacao();
-        q->Open(std::string("SELECT Id FROM Parametro WHERE ") + kFiltroSegredo);
+        q->Open("SELECT Id FROM Parametro WHERE " + FiltroSegredo());
         std::set<int64_t> ids;
         for (q->First(); !q->Eof(); q->Next()) ids.insert(q->FieldByName("Id").AsLargeInt());
         return ids;
@@ -92,7 +88,7 @@ void TSMPrincipal::OnCreate() {
     TDefinicaoProvedor d;
     d.Consulta = [](const platform::Variant&) {
         auto q = VelumarServidor->CriarADQueryGravacao();
-        q->SetSQL(std::string("SELECT * FROM Parametro WHERE NOT ") + kFiltroSegredo + " ORDER BY Nome ASC");
+        q->SetSQL(std::string("SELECT * FROM Parametro WHERE ") + CondicaoParametroSemSegredo() + " ORDER BY Nome ASC");
         return q;
     };
     d.Tabela = "Parametro";

@@ -2,7 +2,13 @@
 // limited run on the read connection, and the person's change history.
 #include "persons/uSMBusca.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/KaNumbers.h"
@@ -13,6 +19,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/rpc/Session.h"
 
 using platform::Variant;
 
@@ -27,28 +34,54 @@ bool LetraDeNome(unsigned char c) {
            c >= 0x80;
 }
 
+// A word of the text, and whether the next thing after it (past blanks and comments) is
+// "(": a name so followed is a function call, unless it is a word of the grammar.
+struct Palavra {
+    std::string texto;          // upper case
+    bool citada = false;        // a quoted name (`x`)
+    bool qualificada = false;   // right after "." (schema.func)
+    bool antesDeParentese = false;
+};
+
 // The words and the statement ends of a text, skipping strings, quoted names and
 // comments as the server does.
 struct Leitura {
-    std::vector<std::string> palavras;  // upper case, in order
+    std::vector<Palavra> palavras;  // in order
     size_t pontosEVirgulas = 0;
     bool algoDepoisDoPontoEVirgula = false;
 };
+
+bool Branco(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// "#" opens a comment to the line's end, and so does "--" when a control byte, a space or
+// DEL (or the end of the text) follows it: the server reads "--\x01" as a comment too.
+bool AbreComentarioDeLinha(std::string_view s, size_t i) {
+    if (s[i] == '#') return true;
+    if (s[i] != '-' || i + 1 >= s.size() || s[i + 1] != '-') return false;
+    if (i + 2 >= s.size()) return true;
+    const unsigned char c = static_cast<unsigned char>(s[i + 2]);
+    return c <= 0x20 || c == 0x7F;
+}
 
 Leitura Ler(std::string_view s) {
     Leitura r;
     size_t i = 0;
     const size_t n = s.size();
+    bool depoisDePonto = false;    // the last significant thing read was "."
+    bool ultimaFoiPalavra = false; // the last significant thing read was a name
     auto marcar = [&] {
         if (r.pontosEVirgulas > 0) r.algoDepoisDoPontoEVirgula = true;
     };
+    auto palavra = [&](std::string texto, bool citada) {
+        r.palavras.push_back({platform::UpperCase(texto), citada, depoisDePonto, false});
+        ultimaFoiPalavra = true;
+        depoisDePonto = false;
+    };
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+        if (Branco(c)) {
             ++i;
-        } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' &&
-                                (i + 2 >= n || s[i + 2] == ' ' || s[i + 2] == '\t' || s[i + 2] == '\r' ||
-                                 s[i + 2] == '\n'))) {
+        } else if (AbreComentarioDeLinha(s, i)) {
             while (i < n && s[i] != '\n') ++i;
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             // "/*!" and "/*M!" hold text the server runs.
@@ -59,7 +92,7 @@ Leitura Ler(std::string_view s) {
         } else if (c == '\'' || c == '"' || c == '`') {
             marcar();
             const char aspa = char(c);
-            ++i;
+            const size_t ini = ++i;
             for (;;) {
                 if (i >= n) Recusar();
                 if (s[i] == '\\' && aspa != '`') Recusar();
@@ -68,25 +101,77 @@ Leitura Ler(std::string_view s) {
                         i += 2;
                         continue;
                     }
-                    ++i;
                     break;
                 }
                 ++i;
             }
+            const std::string_view dentro = s.substr(ini, i - ini);
+            ++i;
+            if (aspa == '`') {
+                palavra(std::string(dentro), true);
+            } else {
+                ultimaFoiPalavra = depoisDePonto = false;
+            }
         } else if (c == ';') {
             ++r.pontosEVirgulas;
             ++i;
+            ultimaFoiPalavra = depoisDePonto = false;
         } else if (LetraDeNome(c)) {
             marcar();
             const size_t ini = i;
             while (i < n && LetraDeNome(static_cast<unsigned char>(s[i]))) ++i;
-            r.palavras.push_back(platform::UpperCase(s.substr(ini, i - ini)));
+            palavra(std::string(s.substr(ini, i - ini)), false);
         } else {
             marcar();
+            if (c == '(' && ultimaFoiPalavra) r.palavras.back().antesDeParentese = true;
+            depoisDePonto = c == '.';
+            ultimaFoiPalavra = false;
             ++i;
         }
     }
     return r;
+}
+
+// Words of the grammar that may stand before "(" without being a call: clauses,
+// operators, joins, index hints and the type names of CAST and CONVERT.
+const std::set<std::string, std::less<>>& PalavrasDaGramatica() {
+    static const std::set<std::string, std::less<>> p = {
+        "SELECT", "FROM", "WHERE", "AND", "OR", "XOR", "NOT", "IN", "EXISTS", "AS", "ON", "USING", "JOIN",
+        "INNER", "LEFT", "RIGHT", "OUTER", "CROSS", "NATURAL", "STRAIGHT_JOIN", "UNION", "ALL", "ANY", "SOME",
+        "DISTINCT", "DISTINCTROW", "HAVING", "BY", "GROUP", "ORDER", "LIMIT", "OFFSET", "WHEN", "THEN", "ELSE",
+        "CASE", "END", "LIKE", "BETWEEN", "IS", "NULL", "ESCAPE", "REGEXP", "RLIKE", "BINARY", "INTERVAL",
+        "EXCEPT", "INTERSECT", "OVER", "PARTITION", "ROWS", "RANGE", "DIV", "INDEX", "KEY", "USE", "FORCE",
+        "IGNORE", "ASC", "DESC", "ROLLUP", "SIGNED", "UNSIGNED", "DECIMAL", "CHAR", "VARCHAR", "NCHAR",
+        "NUMERIC", "DATETIME", "DOUBLE", "FLOAT", "INT", "INTEGER", "ROW",
+    };
+    return p;
+}
+
+// The functions a search may call: text, numbers, dates, conditions, conversions and
+// aggregates. Nothing that waits, locks, repeats text, reads files or the server's state.
+const std::set<std::string, std::less<>>& FuncoesBusca() {
+    static const std::set<std::string, std::less<>> f = {
+        // aggregates and windows
+        "COUNT", "SUM", "MIN", "MAX", "AVG", "GROUP_CONCAT", "ROW_NUMBER", "RANK", "DENSE_RANK",
+        // conditions
+        "IF", "IFNULL", "NULLIF", "COALESCE", "GREATEST", "LEAST", "ISNULL",
+        // text
+        "CONCAT", "CONCAT_WS", "UPPER", "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "SUBSTRING",
+        "SUBSTR", "MID", "LEFT", "RIGHT", "LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "REPLACE", "LPAD", "RPAD",
+        "LOCATE", "INSTR", "POSITION", "REVERSE", "FIELD", "FIND_IN_SET", "SUBSTRING_INDEX", "ASCII", "CHAR",
+        "FORMAT", "STRCMP", "SOUNDEX",
+        // numbers
+        "ROUND", "FLOOR", "CEIL", "CEILING", "ABS", "TRUNCATE", "MOD", "SIGN", "POWER", "POW", "SQRT",
+        // dates
+        "NOW", "CURDATE", "CURTIME", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "SYSDATE", "DATE",
+        "TIME", "TIMESTAMP", "YEAR", "MONTH", "DAY", "DAYOFMONTH", "DAYOFWEEK", "DAYOFYEAR", "WEEK", "WEEKDAY",
+        "HOUR", "MINUTE", "SECOND", "QUARTER", "DAYNAME", "MONTHNAME", "LAST_DAY", "DATE_FORMAT", "TIME_FORMAT",
+        "STR_TO_DATE", "DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE", "ADDTIME", "SUBTIME", "DATEDIFF",
+        "TIMEDIFF", "TIMESTAMPDIFF", "TIMESTAMPADD", "EXTRACT", "MAKEDATE", "MAKETIME", "TO_DAYS", "FROM_DAYS",
+        // conversions
+        "CAST", "CONVERT",
+    };
+    return f;
 }
 
 }  // namespace
@@ -94,11 +179,20 @@ Leitura Ler(std::string_view s) {
 void VerificarConsultaBusca(std::string_view sql) {
     if (sql.size() > kTamanhoMaximoBusca) Recusar();
     const Leitura r = Ler(sql);
-    if (r.palavras.empty() || r.palavras.front() != "SELECT") Recusar();
+    if (r.palavras.empty() || r.palavras.front().citada || r.palavras.front().texto != "SELECT") Recusar();
     if (r.pontosEVirgulas > 1 || r.algoDepoisDoPontoEVirgula) Recusar();
     for (size_t i = 0; i < r.palavras.size(); ++i) {
-        const std::string& p = r.palavras[i];
-        const std::string proxima = i + 1 < r.palavras.size() ? r.palavras[i + 1] : std::string();
+        const Palavra& w = r.palavras[i];
+        const std::string& p = w.texto;
+        if (w.antesDeParentese) {
+            // A quoted or qualified name before "(" is a stored function, never a built-in.
+            const bool simples = !w.citada && !w.qualificada;
+            if (!simples || (PalavrasDaGramatica().count(p) == 0 && FuncoesBusca().count(p) == 0))
+                throw platform::Exception("Consulta recusada: a função " + p + " não é permitida.");
+        }
+        if (w.citada) continue;
+        const std::string proxima =
+            i + 1 < r.palavras.size() && !r.palavras[i + 1].citada ? r.palavras[i + 1].texto : std::string();
         if (p == "INTO" || p == "PROCEDURE" || p == "OUTFILE" || p == "DUMPFILE") Recusar();
         if (p == "FOR" && (proxima == "UPDATE" || proxima == "SHARE")) Recusar();
         if (p == "LOCK" && proxima == "IN") Recusar();
@@ -152,13 +246,84 @@ void TSMBusca::OnCreate() {
     p.BeforeGetRecords = [this](Variant& ownerData) { FSQL = ownerData.AsString(); };
 }
 
-void TSMBusca::OnDestroy() { FSQL.clear(); }
+void TSMBusca::OnDestroy() {
+    FSQL.clear();
+    FConexao.reset();
+}
+
+namespace {
+
+// While a search runs, watches its client's session: when the session ends (the client
+// hung up), asks the database, from a connection of the same account, to stop the
+// statement, so that no database core keeps working for nobody.
+class VigiaDoCliente {
+public:
+    VigiaDoCliente(std::shared_ptr<platform::rpc::Session> sessao, platform::ConnectionParams conta,
+                   uint64_t threadId) {
+        if (!sessao) return;
+        thread_ = std::thread([this, sessao = std::move(sessao), conta = std::move(conta), threadId] {
+            std::unique_lock lock(mutex_);
+            while (!fim_) {
+                if (cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return fim_; })) return;
+                if (!sessao->IsClosing()) continue;
+                lock.unlock();
+                try {
+                    platform::Connection k(conta, "BuscaInterromper");
+                    k.Open();
+                    k.ExecSQL("KILL QUERY " + std::to_string(threadId));
+                } catch (const std::exception&) {
+                    // The statement's own time limit still stops it.
+                }
+                return;
+            }
+        });
+    }
+    ~VigiaDoCliente() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            fim_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    VigiaDoCliente(const VigiaDoCliente&) = delete;
+    VigiaDoCliente& operator=(const VigiaDoCliente&) = delete;
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool fim_ = false;
+};
+
+// The bytes of every value the stored rows hold.
+int64_t BytesDasLinhas(platform::Query& q) {
+    int64_t total = 0;
+    const int campos = q.FieldCount();
+    for (q.First(); !q.Eof(); q.Next())
+        for (int i = 0; i < campos; ++i) total += int64_t(q.RawValue(i).size());
+    q.First();
+    return total;
+}
+
+}  // namespace
 
 Variant TSMBusca::Buscar(const std::string& sql) {
+    const auto* ctx = platform::rpc::RequestContext::Current();
+    if (ctx && (ctx->webCaller || ctx->transport == platform::rpc::TransportKind::Http))
+        throw platform::Exception(kMsgBuscaWeb);
     VerificarConsultaBusca(sql);
+    const platform::ConnectionParams conta = ConfigLocal().GetConexaoBusca();
+    if (conta.UserName.empty()) throw platform::Exception(kMsgBuscaSemConta);
     const int segundos = ConfigLocal().GetBuscaTempoMaximo();
     const int linhas = ConfigLocal().GetBuscaLimiteLinhas();
-    platform::Connection& c = *Servidor().ConexaoMysqlLeitura();
+    const int64_t bytes = ConfigLocal().GetBuscaLimiteBytes();
+    if (!FConexao || FConexao->Params().UserName != conta.UserName || FConexao->Params().Server != conta.Server ||
+        FConexao->Params().Port != conta.Port)
+        FConexao = std::make_unique<platform::Connection>(conta, "Busca");
+    platform::Connection& c = *FConexao;
+    c.Open();
     // The limits ride on the statement itself, so no other statement of the session
     // runs under them and no reconnection can drop them; read-only also stops a stored
     // function the statement calls from writing.
@@ -167,7 +332,9 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     platform::Query q(&c);
     q.SetSQL("SET STATEMENT tx_read_only = 1, max_statement_time = " + std::to_string(segundos) +
              ", sql_select_limit = " + std::to_string(int64_t(linhas) + 1) + " FOR " + sql);
+    platform::rpc::Session* sessao = platform::rpc::Session::Current();
     try {
+        VigiaDoCliente vigia(sessao ? sessao->shared_from_this() : nullptr, conta, c.ThreadId());
         q.Open();
     } catch (const std::exception& e) {
         if (platform::IsStatementTimeout(e))
@@ -178,6 +345,9 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     if (q.RecordCount() > linhas)
         throw platform::Exception("A consulta retorna mais de " + std::to_string(linhas) +
                                   " linhas. Informe mais filtros para reduzir o resultado.");
+    if (BytesDasLinhas(q) > bytes)
+        throw platform::Exception("A consulta retorna mais de " + std::to_string(bytes / 1024) +
+                                  " KiB. Informe mais filtros ou menos colunas para reduzir o resultado.");
     Variant pacote = Servidor().ResultOleVariantQuery(q);
     tr.Commit();
     return pacote;

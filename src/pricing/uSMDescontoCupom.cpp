@@ -9,11 +9,14 @@
 // (*) unless the code is the women's-day coupon's.
 // V3 has no person to compare the uses of a single-purchase coupon with: a coupon of that
 // kind that was used at all is refused there, as for a person who already used it.
+#include <cmath>
+
 #include "base/KaDialogs.h"
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "pricing/uCupomGravacao.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
 
@@ -306,4 +309,42 @@ platform::Variant TSMDesconto::BuscarCupomPorGenero(const std::string& sGenero, 
 platform::Variant TSMDesconto::BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
                                                       int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
     return CupomPorGenero(true, sGenero, pDataViagem, pSeccionamento_Id, eAplicarSobreDesconto);
+}
+
+int32_t ConferirCupomNaGravacao(platform::Connection& c, const std::string& cupom, int32_t Passagem_Id,
+                                platform::Currency desconto, bool vendaEmAberto) {
+    platform::Query trava(&c);
+    trava.SetSQL("SELECT Id FROM VRK.CupomDesconto WHERE Cupom = :Cupom ORDER BY Id FOR UPDATE");
+    trava.ParamByName("Cupom").SetAsString(cupom);
+    trava.Open();
+    if (trava.IsEmpty()) RaiseError("Não foi encontrado nenhum cupom de desconto" + Informado(cupom));
+    // The ticket's agency (its local time and quota), its passenger and the fare it was
+    // priced at (the full fare of its complement, else the fare recorded).
+    platform::Query p(&c);
+    p.SetSQL("SELECT P.Agencia, IFNULL(C.Pessoa_Id, 0) AS Pessoa_Id, "
+             "GREATEST(IFNULL(P.Tarifa, 0), IFNULL(C.TarifaReal, 0)) AS Tarifa FROM DaROD.MSGPA50 P "
+             "LEFT JOIN DaROD.MSGPA50Complemento C ON C.Id = (SELECT MIN(X.Id) FROM DaROD.MSGPA50Complemento X "
+             "WHERE X.MSGPA50_Id = P.Id) WHERE P.Id = :Id");
+    p.ParamByName("Id").SetAsInteger(Passagem_Id);
+    p.Open();
+    if (p.IsEmpty()) RaiseError("Passagem não encontrada no sistema.");
+    auto modulo = platform::rpc::ServerModule::Create<TSMDesconto>();
+    modulo->SetConexao(&c);
+    double teto = 0;
+    bool total = false, validar = false, sobreDesconto = false;
+    int32_t passageiro = 0, tipo = 0;
+    const double percentagem = modulo->VerificarCupomDescontoV4(
+        cupom, platform::Trim(p.FieldByName("Agencia").AsString()), p.FieldByName("Pessoa_Id").AsInteger(), teto,
+        vendaEmAberto, total, passageiro, tipo, validar, sobreDesconto);
+    const platform::Currency tarifa = p.FieldByName("Tarifa").AsCurrency();
+    platform::Currency maximo = tarifa;
+    if (!total) {
+        maximo = platform::Currency::FromDouble(std::round(tarifa.ToDouble() * percentagem) / 100.0);
+        const platform::Currency limite = platform::Currency::FromDouble(teto);
+        if (limite > platform::Currency() && maximo > limite) maximo = limite;
+    }
+    if (desconto > maximo)
+        RaiseError("Desconto acima do que o cupom concede: no máximo " + platform::CurrToStr(maximo) +
+                   " para esta passagem." + Informado(cupom));
+    return trava.Fields(0).AsInteger();
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "base/KaDBMisc.h"
 #include "base/KaDialogs.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -113,12 +114,7 @@ std::string Literal(const std::string& texto) {
 namespace {
 
 // Columns that hold secrets are never offered to a client's condition.
-bool ColunaSecreta(const std::string& nome) {
-    const std::string n = platform::LowerCase(nome);
-    for (const char* s : {"senha", "password", "token", "secret", "chave"})
-        if (n.find(s) != std::string::npos) return true;
-    return false;
-}
+bool ColunaSecreta(const std::string& nome) { return NomeDeSegredo(nome); }
 
 struct Catalogo {
     std::map<std::string, std::vector<std::string>> colunas;    // by lower-case table name

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/KaDialogs.h"
+#include "base/KaDBMisc.h"
 #include "base/KaUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -84,12 +85,7 @@ constexpr const char* kTemplateFiltroSetor =
     "    WHERE UsuarioGrupoSeccionamento.Usuario_Id = <Usuario_Id>))";
 
 // A parameter that holds one of the service's own credentials.
-bool ParametroSecreto(const std::string& nome) {
-    const std::string n = platform::LowerCase(nome);
-    for (const char* s : {"password", "token", "secret", "autorizador"})
-        if (n.find(s) != std::string::npos) return true;
-    return false;
-}
+bool ParametroSecreto(const std::string& nome) { return ParametroDeSegredo(nome); }
 
 bool TemQuebraDeLinha(const std::string& texto) {
     return texto.find_first_of("\r\n") != std::string::npos;

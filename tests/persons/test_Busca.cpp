@@ -1,7 +1,11 @@
 // The search module end to end: DSPBusca answers one SELECT and refuses every other kind
-// of statement (before the database sees it), caps the rows and the time of a search,
-// writes nothing; ConsultarHistoricoPessoa answers the newest change of a person.
+// of statement (before the database sees it), calls only allowed functions, reads only
+// what its own database account is granted, caps the rows, bytes and time of a search,
+// stops when its client hangs up, writes nothing and answers no web caller;
+// ConsultarHistoricoPessoa answers the newest change of a person.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -15,11 +19,16 @@ namespace {
 
 using namespace pessoatest;
 
+// A search that reads long enough to be stopped: a join of the people table with itself.
+constexpr const char* kConsultaLonga =
+    "SELECT COUNT(*) FROM Pessoa a, Pessoa b, Pessoa c, Pessoa d, Pessoa e, Pessoa f, Pessoa g WHERE a.Nome <> g.Nome";
+
 class BuscaTest : public PessoaTest {
 protected:
     void TearDown() override {
         ConfigLocal().Ini().DeleteKey("ConfigPadrao", "BuscaLimiteLinhas");
         ConfigLocal().Ini().DeleteKey("ConfigPadrao", "BuscaTempoMaximo");
+        ConfigLocal().Ini().DeleteKey("ConfigPadrao", "BuscaLimiteBytes");
         PessoaTest::TearDown();
     }
     velumar::test::RpcReply Buscar(const std::string& sql) {
@@ -84,8 +93,140 @@ TEST_F(BuscaTest, RowsAndTimeAreCapped) {
     // The session's later statements run without the cap.
     EXPECT_EQ(PacoteDe(Chamar("CarregarListaPessoaPasse", {61004}))->RowCount(), 1u);
     ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaTempoMaximo", 1);
-    EXPECT_EQ(ErroBusca("SELECT SLEEP(30) FROM Pessoa WHERE Id IN (61001, 61002)"),
-              "A consulta excedeu o tempo máximo de 1 segundos.");
+    EXPECT_EQ(ErroBusca(kConsultaLonga), "A consulta excedeu o tempo máximo de 1 segundos.");
+    ConfigLocal().Ini().DeleteKey("ConfigPadrao", "BuscaTempoMaximo");
+    // Bytes are counted before any packet is built: a short text asking for a wide
+    // answer is refused, the same search with fewer columns answers.
+    ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaLimiteLinhas", 100000);
+    ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaLimiteBytes", 4096);
+    EXPECT_EQ(ErroBusca("SELECT a.*, b.* FROM Pessoa a, Pessoa b"),
+              "A consulta retorna mais de 4 KiB. Informe mais filtros ou menos colunas para reduzir o resultado.");
+    EXPECT_EQ(PacoteDe(Buscar("SELECT a.Id FROM Pessoa a WHERE a.Id IN (61001, 61002)").Result)->RowCount(), 2u);
+}
+
+// What a plain operator reached through the search, and the search screens' own reads
+// beside them: the account's grants, not the text, keep secrets out.
+TEST_F(BuscaTest, OnlyTheGrantedTablesAndColumnsAreRead) {
+    for (const char* sql : {
+             "SELECT Login, Senha FROM Usuarios",
+             "SELECT Valor FROM Parametro WHERE Nome = 'DataSnapWebPassword'",
+             "SELECT Nome, Valor FROM VRK.Parametro",
+             "SELECT Codigo, ApiKey FROM Seccionamento",
+             "SELECT * FROM Seccionamento",
+             "SELECT Cupom FROM CupomDesconto",
+             "SELECT * FROM LoginTentativa",
+             "SELECT SenhaWEB FROM Pessoa",
+             "SELECT token FROM KaPassagem.Gateway",
+             "SELECT CartaoSenha, Token FROM SeccionamentoCartaoKacard",
+             "SELECT Senha FROM VoipRamal",
+         }) {
+        SCOPED_TRACE(sql);
+        const std::string erro = ErroBusca(sql);
+        EXPECT_NE(erro, "");
+        EXPECT_NE(erro.find("denied"), std::string::npos) << erro;
+    }
+    // The screens' reads: people, agencies, places, sales and who changed them.
+    for (const char* sql : {
+             "SELECT p.Id, p.Nome, f.CPF, f.DataNascimento FROM Pessoa p LEFT JOIN PessoaFisica f ON f.Pessoa_Id = "
+             "p.Id WHERE p.Id = 61005",
+             "SELECT Id, Codigo, Nome FROM Seccionamento WHERE Codigo = '0001'",
+             "SELECT l.Nome, u.Sigla FROM Localidade l JOIN Uf u ON u.Id = l.Uf_Id LIMIT 3",
+             "SELECT u.Nome FROM Usuarios u WHERE u.IdUser = 3002",
+             "SELECT COUNT(*) AS n FROM Venda WHERE Id < 0",
+         }) {
+        SCOPED_TRACE(sql);
+        EXPECT_NO_THROW(Buscar(sql));
+    }
+}
+
+// Functions are decided on the names the statement calls, however they are spelled or
+// hidden; the allowed ones keep working.
+TEST_F(BuscaTest, OnlyAllowedFunctionsAreCalled) {
+    struct Caso {
+        const char* sql;
+        const char* funcao;
+    } casos[] = {
+        {"SELECT GET_LOCK('poltrona-77001-12', 0)", "GET_LOCK"},
+        {"SELECT get_lock ('x', 0)", "GET_LOCK"},
+        {"SELECT GET_LOCK/* c */('x', 0)", "GET_LOCK"},
+        {"SELECT RELEASE_LOCK('x')", "RELEASE_LOCK"},
+        {"SELECT RELEASE_ALL_LOCKS()", "RELEASE_ALL_LOCKS"},
+        {"SELECT IS_USED_LOCK('x')", "IS_USED_LOCK"},
+        {"SELECT SLEEP(30)", "SLEEP"},
+        {"SELECT BENCHMARK(100000000000, MD5('x'))", "BENCHMARK"},
+        {"SELECT MASTER_POS_WAIT('log', 4)", "MASTER_POS_WAIT"},
+        {"SELECT LOAD_FILE('/etc/passwd')", "LOAD_FILE"},
+        {"SELECT Nome FROM Pessoa WHERE Id = 1 AND SLEEP(5) = 0", "SLEEP"},
+        {"SELECT VRK.Func_CalcularCupomDesconto()", "FUNC_CALCULARCUPOMDESCONTO"},
+        {"SELECT `GET_LOCK`('x', 0)", "GET_LOCK"},
+        {"SELECT VRK.CONCAT('a')", "CONCAT"},
+        {"SELECT REPEAT('x', 100000000)", "REPEAT"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ErroBusca(c.sql), std::string("Consulta recusada: a função ") + c.funcao + " não é permitida.");
+    }
+    auto p = PacoteDe(Buscar("SELECT CONCAT(UPPER(LEFT(Nome, 5)), '-') AS n, COUNT(*) AS q, "
+                             "DATE_FORMAT(NOW(), '%Y') AS a, CAST(Id AS CHAR(10)) AS t "
+                             "FROM Pessoa WHERE Id IN (SELECT Id FROM Pessoa WHERE Id = 61005) GROUP BY Nome, Id")
+                          .Result);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, "n").AsString(), "MARTA-");
+    // Words that merely look like the refused names are data.
+    EXPECT_EQ(PacoteDe(Buscar("SELECT 'SLEEP(1)' AS `GET_LOCK`").Result)->Value(0, "GET_LOCK").AsString(), "SLEEP(1)");
+}
+
+// "--" followed by any control byte, a space or DEL starts a comment in the server, so
+// it does in the check: what follows cannot hide from it.
+TEST_F(BuscaTest, DashDashCommentsEndWhereTheServersDo) {
+    for (const char c : {'\x01', '\x1f', '\x7f', ' ', '\t'}) {
+        // Read without the comment, the quotes pair up around "INTO OUTFILE" and hide it.
+        const std::string sql = std::string("SELECT 1 --") + c + " '\nINTO OUTFILE '/tmp/busca.txt' -- '";
+        SCOPED_TRACE(int(c));
+        EXPECT_EQ(ErroBusca(sql), kMsgConsultaRecusada);
+    }
+    // "--" before a digit is two minus signs.
+    EXPECT_EQ(PacoteDe(Buscar("SELECT 5 --2 AS x").Result)->Value(0, "x").AsInteger(), 7);
+}
+
+// A search that outlives its client is stopped by the database, not left running.
+TEST_F(BuscaTest, TheStatementStopsWhenItsClientHangsUp) {
+    ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaTempoMaximo", 60);
+    const std::string marca = "vigia_" + std::to_string(::getpid());
+    velumar::test::RpcClient cliente;
+    Conectar(cliente);
+    cliente.Call("TSMBusca", "AS_GetRecords", {"DSPBusca", -1, 0, "", nullptr, "SELECT 1"});
+    std::thread t([&] {
+        try {
+            cliente.Call("TSMBusca", "AS_GetRecords",
+                         {"DSPBusca", -1, 0, "", nullptr, std::string(kConsultaLonga) + " /* " + marca + " */"});
+        } catch (const std::exception&) {
+        }
+    });
+    auto rodando = [&] {
+        return Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%" + marca +
+                     " %' AND INFO NOT LIKE '%PROCESSLIST%'");
+    };
+    for (int i = 0; i < 100 && rodando() == "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(rodando(), "1");
+    cliente.Close();
+    t.join();
+    for (int i = 0; i < 60 && rodando() != "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rodando(), "0");
+    // The server stays up for the next client.
+    EXPECT_EQ(PacoteDe(Buscar("SELECT Id FROM Pessoa WHERE Id = 61005").Result)->RowCount(), 1u);
+}
+
+// The web platform has no search: over REST it read every person's name, CPF and birth
+// date in one answer.
+TEST_F(BuscaTest, TheWebCallerHasNoSearch) {
+    const std::string corpo =
+        R"(["DSPBusca", -1, 0, "", null, "SELECT p.Nome, f.CPF, f.DataNascimento FROM Pessoa p JOIN PessoaFisica f ON f.Pessoa_Id = p.Id"])";
+    auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMBusca/AS_GetRecords", corpo,
+                                     velumar::test::BasicAuth(Web.Usuario, Web.Senha));
+    EXPECT_NE(r.Corpo.find(kMsgBuscaWeb), std::string::npos) << r.Corpo;
+    EXPECT_EQ(r.Corpo.find("CPF\""), std::string::npos);
+    EXPECT_EQ(PacoteDe(Buscar("SELECT Id FROM Pessoa WHERE Id = 61005").Result)->RowCount(), 1u);
 }
 
 TEST_F(BuscaTest, AFunctionThatWritesCannotWriteFromASearch) {

@@ -141,10 +141,11 @@ inline const std::vector<std::string>& Mundo() {
         " (51004, 'Cancelada', 5104, 2)",
         "INSERT IGNORE INTO VRK.RegrasPorDataVigencia (Id, RegrasPorData_Id, Vigencia_Id) VALUES"
         " (51001, 51001, 51001), (51002, 51002, 51002), (51003, 51003, 51003), (51004, 51004, 51004)",
-        // Parameters: one for every agency, one restricted to E001 and E002, one that a
+        // Parameters: one for every agency, one restricted to E001 and E002, three that a
         // terminal must never read.
         "INSERT IGNORE INTO VRK.Parametro (Id, Nome, Valor) VALUES (51001, 'EventoTesteLivre', 'livre'),"
-        " (51002, 'EventoTesteRestrito', 'restrito'), (51003, 'EventoTesteApiToken', 'segredo')",
+        " (51002, 'EventoTesteRestrito', 'restrito'), (51003, 'EventoTesteApiToken', 'segredo'),"
+        " (51004, 'EventoTesteSenhaSMTP', 'segredo'), (51005, 'EventoTesteChaveX', 'segredo')",
         "INSERT IGNORE INTO VRK.ParametroSeccionamento (Id, Parametro_Id, Seccionamento_Id) VALUES"
         " (51001, 51002, 51001), (51002, 51002, 51002)",
         // Places, districts and streets of Cidade A; a state RO with two road lines, one

@@ -247,6 +247,9 @@ TEST_F(SMEventoSeccionamentoTest, ParametersFollowTheAgencyListAndHideCredential
         {"EventoTesteRestrito", "E003", ""},
         {"EventoTesteRestrito", "", ""},
         {"EventoTesteApiToken", "E001", nullptr},
+        // The one list of secret names: any parameter a later version names so is hidden.
+        {"EventoTesteSenhaSMTP", "E001", nullptr},
+        {"EventoTesteChaveX", "", nullptr},
         {"DataSnapWebPassword", "", nullptr},
         {"EventoTesteNaoExiste", "E001", nullptr},
     };

@@ -38,6 +38,8 @@ void GravarBancoNoIni(TConfigLocal& c) {
     c.SetSBancoLeitura(l.Database);
     c.SetSUsuarioLeitura(l.UserName);
     c.SetSSenhaLeitura(l.Password);
+    c.SetSUsuarioBusca(RequireEnv("VELUMAR_TEST_DB_SEARCH_USER"));
+    c.SetSSenhaBusca(RequireEnv("VELUMAR_TEST_DB_SEARCH_PASSWORD"));
 }
 
 int PortaDoProcesso() {

@@ -61,11 +61,19 @@ std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilhete(const std::str
     return VelumarServidor->BPe_CalcularSerieBilhete(pAgencia, pEmpresa, pModelo);
 }
 
+namespace {
+constexpr int32_t kMaxVouchersPorChamada = 100;
+}  // namespace
+
 void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
                                                       int32_t pQtdPassagem, int32_t iALPPassagem_Id) {
     VerificarPrincipalSessao(pSessao);
     // The series is looked up by the agency's code: it must be the session's own too.
     VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
+    // One call issues the vouchers of one group; more would take a whole series at once.
+    if (pQtdPassagem > kMaxVouchersPorChamada)
+        throw platform::Exception("Quantidade de vouchers inválida: no máximo " +
+                                  std::to_string(kMaxVouchersPorChamada) + " por operação.");
     TMSGPA50_v2 m = pMSGP50;
     THistoricoPassagem h;
     platform::MemTable alp;

@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/KaDescontoPassagem.h"
+#include "pricing/uCupomGravacao.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
@@ -289,6 +290,7 @@ void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform
     q.ExecSQL();
     const std::string cupom = Campo(Linha, "CupomDesconto");
     if (GravarCupom && !cupom.empty()) {
+        ConferirCupomNaGravacao(*Conexao, cupom, passagem, liquido);
         q.SetSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, DataHoraRegistro, Valor) "
                  "SELECT MAX(Id), :MSGPA50_Id, CURRENT_TIMESTAMP, :Valor FROM VRK.CupomDesconto WHERE Cupom = :Cupom "
                  "HAVING MAX(Id) IS NOT NULL");

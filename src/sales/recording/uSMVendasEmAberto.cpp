@@ -13,6 +13,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -198,6 +199,8 @@ void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_I
             if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
                 m.Id = existente;
         }
+        // Rewriting a ticket, named by id or by form number, is for its own agency only.
+        if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
         const std::string historico =
             "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
             platform::DateTimeToStr(v.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +

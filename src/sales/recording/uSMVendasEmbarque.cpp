@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -562,6 +563,7 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
         std::map<int32_t, TDinheiroVenda> vendas;
         for (const TPassagemEmbarcada& p : passagens) {
             if (!platform::SameText(p.Passagem_Modelo, "VOUCHER")) continue;
+            VerificarPassagemDoPrincipal(*Gravacao(), p.Passagem_Id);
             platform::Query u(Gravacao());
             u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
             u.ParamByName("Id").SetAsInteger(p.Passagem_Id);
@@ -590,6 +592,7 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
 void TSMVendas::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
                                                const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
+    VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
     std::string anterior;
     {
         platform::Query q(Gravacao());

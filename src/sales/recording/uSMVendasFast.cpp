@@ -22,6 +22,7 @@
 #include "base/uTipo_Sessao.h"
 #include "base/uUtil.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -32,6 +33,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "pricing/uCupomGravacao.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
@@ -139,7 +141,11 @@ void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
+    // A reduction outside 0-100 % would make a negative fare or raise it.
+    if (pPercentual < Currency() || pPercentual > Currency::FromDouble(100))
+        throw platform::Exception("Percentual de redução inválido: informe um valor entre 0 e 100.");
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     platform::Transaction t(*c);
     Currency tarifa;
     {
@@ -249,6 +255,7 @@ void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connec
     }
     const std::string C = Campo(d, "CupomDesconto");
     if (C.empty()) return;
+    ConferirCupomNaGravacao(*c, C, T, V);
     platform::Query k(c);
     k.SetSQL("SELECT MAX(Id) FROM VRK.CupomDesconto WHERE Cupom = :C");
     k.ParamByName("C").SetAsString(C);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -182,7 +183,14 @@ bool TSMVendas::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
     return true;
 }
 
-void TSMVendas::FinalizarVenda(int32_t Venda_Id) { Confirmar(*this, Venda_Id, 0, false); }
+void TSMVendas::FinalizarVenda(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(*Gravacao(), Venda_Id);
+    // The payment rule of the other confirmers: a sale of tickets needs its payment first.
+    if (ItensBPe(Venda_Id) > 0 && !(SomaPagamentos(Venda_Id) > Currency()))
+        throw platform::Exception("Venda " + std::to_string(Venda_Id) +
+                                  " sem pagamento registrado: não é possível finalizá-la.");
+    Confirmar(*this, Venda_Id, 0, false);
+}
 
 bool TSMVendas::VendaConfirmada(int32_t iVenda_Id) {
     platform::Query q(Gravacao());

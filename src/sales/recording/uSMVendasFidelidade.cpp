@@ -1,13 +1,16 @@
 // uSMVendasFidelidade: four small writers of a sale's side records: the loyalty
 // programme's pending transaction, the fare of a requisitioned ticket, the remarking
 // receipt and a ready-made ticket history entry.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -27,6 +30,23 @@ struct BilheteFidelidade {
     std::string Email;
     bool PessoaFisica = false;
 };
+
+// A requisition's fare lies between 0 and the fare the ticket was priced at (the full fare
+// of its complement, else the fare recorded); its other amounts cannot be negative.
+void VerificarTarifaRequisitada(platform::Connection& c, int32_t Passagem_Id, double Tarifa,
+                                std::initializer_list<double> outros) {
+    for (double v : outros)
+        if (v < 0) throw platform::Exception("Valor inválido: os valores da passagem não podem ser negativos.");
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C WHERE C.MSGPA50_Id = P.Id "
+             "ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) FROM DaROD.MSGPA50 P WHERE P.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    const double precificada = q.IsEmpty() ? 0 : q.Fields(0).AsFloat();
+    if (Tarifa < 0 || (!q.IsEmpty() && Tarifa > precificada + 0.005))
+        throw platform::Exception("Tarifa inválida: informe um valor entre 0 e a tarifa da passagem (" +
+                                  platform::CurrToStr(platform::Currency::FromDouble(precificada)) + ").");
+}
 
 }  // namespace
 
@@ -141,6 +161,9 @@ void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) {
 
 bool TSMVendas::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
                                         double Balsa, double Pedagio) {
+    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id);
+    VerificarTarifaRequisitada(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id, Tarifa,
+                               {Seguro, TaxaEmbarque, Balsa, Pedagio});
     try {
         platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, TaxaEmb = :TaxaEmb, Balsa = :Balsa, "
@@ -195,5 +218,6 @@ void TSMVendas::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto)
         VelumarServidor->InserirLog("Erro ao gravar histórico de passagem! Passagem_Id = 0");
         return;
     }
+    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id);
     VelumarServidor->GravarHistoricoPassagem(Passagem_Id, Texto, VelumarServidor->ConexaoMysqlGravacao());
 }

@@ -111,6 +111,12 @@ int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agent
 int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
                                            int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario) {
     VerificarPrincipalUsuario(Usuario);
+    // The operator sells for another agency from its own: one of the two is the principal's.
+    const auto principal = PrincipalAtual();
+    if (SessaoVinculadaAoPrincipal() &&
+        (!principal || (principal->Seccionamento_Id != Agencia_Solicitante &&
+                        principal->Seccionamento_Id != Agencia_Emitente)))
+        VerificarPrincipalSeccionamento(Agencia_Solicitante);
     return NovaVenda(TipoVenda, Agencia_Emitente, Agente_Emitente, Usuario, Agencia_Solicitante, Agente_Solicitante,
                      *this);
 }

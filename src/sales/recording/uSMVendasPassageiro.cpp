@@ -16,6 +16,7 @@
 #include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uUtil.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -223,6 +224,7 @@ void TSMVendas::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, c
 }
 
 void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
     platform::Query q(Gravacao());
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Venda = :Data, Hora = :Hora WHERE Id = :Id");
     q.ParamByName("Data").SetAsDate(DataHora);
@@ -293,6 +295,7 @@ bool TSMVendas::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoEx
 }
 
 bool TSMVendas::NaoCobrarAdicionais(int32_t Passagem_Id) {
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
     try {
         platform::Query q(Gravacao());
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Seguro = 0, TaxaEmb = 0, Balsa = 0, Pedagio = 0 WHERE Id = :Id");
@@ -335,6 +338,7 @@ void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string&
 }
 
 void TSMVendas::VoltarVendaPendente(int32_t pVenda_Id) {
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     VelumarServidor->InserirLog("Voltar venda pendente: " + std::to_string(pVenda_Id));
     platform::Query q(Gravacao());
     q.SetSQL("UPDATE Venda SET Confirmada = 0 WHERE Id = :Id");

@@ -23,6 +23,7 @@
 #include "host/uConfigLocal.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -130,6 +131,16 @@ std::string LerAPIv4(const std::string& caminho, const char* membro) {
         }
     }
     return "";
+}
+
+std::string TokenSeguradora() { return LerAPIv4("sales/vrk/insurance_auth_token", "access_token"); }
+
+// What a client may append to the server's log files in one call.
+constexpr size_t kMaxTextoLog = 4096;
+void RecusarLogGrande(size_t bytes) {
+    if (bytes > kMaxTextoLog)
+        throw platform::Exception("Texto de log acima de " + std::to_string(kMaxTextoLog / 1024) +
+                                  " KiB: não gravado.");
 }
 
 std::string Campo(platform::Query& q, const char* n) {
@@ -377,7 +388,7 @@ bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPesso
     corpo["passengers"] = std::move(passageiros);
     const std::string corpoTexto = json::serialize(corpo);
 
-    const std::string token = Insurance_Auth_Token();
+    const std::string token = TokenSeguradora();
     if (token.empty()) throw platform::Exception("Não foi possível carregar o Insurance Auth Token!");
 
     std::string base;
@@ -477,7 +488,24 @@ bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPesso
     return true;
 }
 
-std::string TSMVendas::Insurance_Auth_Token() { return LerAPIv4("sales/vrk/insurance_auth_token", "access_token"); }
+// The insurer's page at the point of sale needs the token; only an operator logged in at
+// an agency that sells insurance gets it, and every hand-out is logged (never the token).
+std::string TSMVendas::Insurance_Auth_Token() {
+    const auto principal = PrincipalAtual();
+    if (!SessaoVinculadaAoPrincipal() || !principal)
+        throw platform::Exception("Token da seguradora disponível somente para o operador de uma agência.");
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT 1 FROM SeguroViagemPreco WHERE Seccionamento_Id_Emitente = :Agencia "
+             "OR Seccionamento_Id_Emitente IS NULL LIMIT 1");
+    q.ParamByName("Agencia").SetAsInteger(principal->Seccionamento_Id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception("A agência não vende seguro viagem.");
+    const std::string token = TokenSeguradora();
+    VelumarServidor->LogServidor("Token da seguradora entregue ao usuário " + std::to_string(principal->Usuario_Id) +
+                                 " da agência " + principal->Seccionamento_Codigo + ", terminal " +
+                                 std::to_string(principal->Terminal_Id));
+    return token;
+}
 
 std::string TSMVendas::ProcessarJsonErro(const std::string& JsonErroString) {
     const std::string desconhecido = "Ocorreu um erro desconhecido na validação dos dados.";
@@ -718,6 +746,7 @@ void TSMVendas::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) 
 }
 
 void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) {
+    RecusarLogGrande(ATag.size() + AContent.size());
     try {
         const std::string pasta = ExeFolder() + "heroseguros";
         logarquivo::CriarPastas(pasta);
@@ -731,6 +760,7 @@ void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) {
 }
 
 void TSMVendas::GravarLog(const std::string& sMsg) {
+    RecusarLogGrande(sMsg.size());
     try {
         const std::string pasta = ExeFolder() + "QRCode";
         logarquivo::CriarPastas(pasta);
