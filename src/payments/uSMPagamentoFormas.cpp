@@ -70,15 +70,19 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
 
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
-    q.SetSQL("SELECT Venda.Id, Seccionamento.Id AS Agencia_Id, Seccionamento.Codigo AS Agencia_Codigo FROM Venda "
-             "LEFT JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id WHERE Venda.Id = :Venda "
-             "FOR UPDATE");
+    // The sale's row alone: the agency's is only read, so sales of one agency never wait
+    // for each other.
+    q.SetSQL("SELECT Seccionamento_Id FROM Venda WHERE Id = :Venda FOR UPDATE");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
     if (q.Eof()) throw platform::Exception("Venda não encontrada: " + std::to_string(Venda_Id));
     TAgenciaVenda a;
-    a.Id = InteiroOuZero(q.FieldByName("Agencia_Id"));
-    a.Codigo = TextoOuVazio(q.FieldByName("Agencia_Codigo"));
+    a.Id = InteiroOuZero(q.FieldByName("Seccionamento_Id"));
+    q.Close();
+    q.SetSQL("SELECT Codigo FROM Seccionamento WHERE Id = :Agencia");
+    q.ParamByName("Agencia").SetAsInteger(a.Id);
+    q.Open();
+    if (!q.Eof()) a.Codigo = TextoOuVazio(q.FieldByName("Codigo"));
     return a;
 }
 

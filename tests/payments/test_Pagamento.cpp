@@ -174,7 +174,7 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         EXPECT_EQ(Linhas("SELECT C.Cashback_Id, C.Passagem_Id, C.Ativo, C.Sistema FROM VRK.CarteiraDigitalItemCashback C "
                          "JOIN VRK.CarteiraDigitalItem I ON I.Id = C.CarteiraDigitalItem_Id WHERE I.Observacao = "
                          "'Cashback saldo' AND I.CarteiraDigital_Id = " + std::to_string(carteira)),
-                  "7|99|1|VRK;");
+                  "7|99|True|VRK;");
         // The procedure spread the payments over both tickets.
         EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamentoPassagem PP JOIN VRK.VendaPagamento P ON P.Id = "
                          "PP.VendaPagamento_Id WHERE P.Venda_Id = " + v),
@@ -376,7 +376,7 @@ TEST_F(PagamentoTest, ClosingAPaidSale) {
                      "C.OutrosTributosValor FROM DaROD.MSGPA50 P JOIN DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id "
                      "WHERE P.Id IN (" + std::to_string(passagens[0]) + "," + std::to_string(passagens[1]) + ") ORDER BY P.Id"),
               "54|54|54|54|6|6,48|0,81;36|36|36|36|4|4,32|0,54;");
-    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "1;");
+    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "True;");
 
     const int32_t acrescida = Venda({60, 40});
     LimparPagamentos(acrescida);
@@ -405,7 +405,7 @@ TEST_F(PagamentoTest, ClosingAPaidSale) {
     LimparPagamentos(link);
     dados->Inserir("VRK.VendaPagamentoLink", {{"Venda_Id", V(link)}});
     EXPECT_EQ(Pagar("ConfirmarVenda", {link}), json::value(true));
-    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(link)), "0;");
+    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(link)), "False;");
     EXPECT_EQ(Pagar("VendaLinkDePagamento", {link}), json::value(true));
 }
 
