@@ -4,13 +4,17 @@
 //    2 threads, 5 s): REST callers keeping one session per connection, REST callers that
 //    send none (each request opens a session, as most web callers do), and a bare
 //    Boost.Beast server answering the very bytes the host answers. Prints both ratios
-//    (targets: kept at least 0.6 of the bare server, without a session at least 0.3) and
+//    (targets: kept at least 0.9 of the bare server, without a session at least 0.6) and
 //    the HTTP sessions left open, which the cap on never-resumed sessions bounds.
 //  - BM_Tcp: the same method over TCP, 50 clients (one session each): calls/s, p50, p99.
 //  - BM_Rest: 50 in-process REST clients keeping their sessions: calls/s, p50, p99.
+//  - BM_Ocioso, last: the process's CPU time while the service object (both servers, both
+//    worker pools) idles 10 s after all that load (target: at most 1 % of one core).
 // Needs the private database (eval "$(scripts/db env)") and wrk.
 #include <cstdio>
 #include <optional>
+
+#include <sys/resource.h>
 
 #include "platform/rpc/Module.h"
 #include "support/CargaHost.h"
@@ -194,8 +198,8 @@ void BM_RestContraBeast(benchmark::State& state) {
         state.counters["razao_sem_sessao"] = *semSessao / *referencia;
         state.counters["sessoes_http_abertas"] = double(Servidor().DSHTTPService()->Sessions().Count());
         std::printf(
-            "REST: bare %.0f req/s; kept session %.0f req/s, ratio %.2f (target >= 0.60); "
-            "no session %.0f req/s, ratio %.2f (target >= 0.30); HTTP sessions open: %zu\n",
+            "REST: bare %.0f req/s; kept session %.0f req/s, ratio %.2f (target >= 0.90); "
+            "no session %.0f req/s, ratio %.2f (target >= 0.60); HTTP sessions open: %zu\n",
             *referencia, *mantida, *mantida / *referencia, *semSessao, *semSessao / *referencia,
             Servidor().DSHTTPService()->Sessions().Count());
     }
@@ -224,9 +228,32 @@ void BM_Rest(benchmark::State& state) {
     });
 }
 
+// CPU time of the whole process so far, every thread, in seconds.
+double CpuDoProcesso() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_Ocioso(benchmark::State& state) {
+    for (auto _ : state) {
+        const double cpu0 = CpuDoProcesso();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu = CpuDoProcesso() - cpu0;
+        const double parede = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(parede);
+        state.counters["cpu_ocioso_ms"] = cpu * 1e3;
+        state.counters["pct_de_um_nucleo"] = 100.0 * cpu / parede;
+        std::printf("Idle: %.1f ms of CPU in %.1f s, %.2f %% of one core (target <= 1 %%)\n", cpu * 1e3, parede,
+                    100.0 * cpu / parede);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_RestContraBeast)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Tcp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ocioso)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 // Application-server load run, by hand (not by ctest):
 //   (a) REST requests per second of a trivial method over keep-alive connections, measured
 //       with wrk against the server and, in the same run, against a bare Beast server that
-//       answers a fixed body on another port; prints the ratio (target at least 0.6);
-//   (b) TCP calls per second with 32 concurrent clients.
+//       answers a fixed body on another port; prints the ratios (targets: kept sessions at
+//       least 0.9, a new session per request at least 0.6);
+//   (b) TCP calls per second with 32 concurrent clients;
+//   (c) the process's CPU time while the server idles 10 s after that load (target: at
+//       most 1 % of one core; the server is the only thing left running).
 // Usage: bench_rpc [seconds=5] [wrk connections=64] [wrk threads=4] [I/O threads=4]
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +32,13 @@ using tcp = asio::ip::tcp;
 using namespace platform::rpc;
 
 namespace {
+
+// CPU time of the whole process so far, every thread, in seconds.
+double ProcessCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 class TSMBench : public ServerModule {
 public:
@@ -181,8 +192,8 @@ int main(int argc, char** argv) {
     std::printf("HTTP sessions open after the run: %zu (each request without a session opens one)\n",
                 server.Sessions().Count());
     if (kept && fresh && ref && *ref > 0) {
-        std::printf("REST: bare %.0f req/s; server %.0f req/s with kept sessions, ratio %.2f (target >= 0.60); "
-                    "%.0f req/s with a new session per request, ratio %.2f\n",
+        std::printf("REST: bare %.0f req/s; server %.0f req/s with kept sessions, ratio %.2f (target >= 0.90); "
+                    "%.0f req/s with a new session per request, ratio %.2f (target >= 0.60)\n",
                     *ref, *kept, *kept / *ref, *fresh, *fresh / *ref);
     } else {
         std::printf("REST: wrk did not report Requests/sec (is wrk installed?)\n");
@@ -217,6 +228,15 @@ int main(int argc, char** argv) {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("TCP: %.0f calls/s (%lld calls, %lld client errors)\n", double(calls) / elapsed,
                 (long long)calls.load(), (long long)errors.load());
+
+    std::printf("== (c) idle after the load, 10 s ==\n");
+    const double cpu0 = ProcessCpuSeconds();
+    const auto idle0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double idleCpu = ProcessCpuSeconds() - cpu0;
+    const double idleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idle0).count();
+    std::printf("Idle: %.1f ms of CPU in %.1f s, %.2f %% of one core (target <= 1 %%); %zu worker threads alive\n",
+                idleCpu * 1e3, idleWall, 100.0 * idleCpu / idleWall, server.Pool().ThreadCount());
     server.Stop();
     return 0;
 }

@@ -53,7 +53,9 @@ void WorkerPool::Loop() {
             if (stopping_) break;
             // Before sleeping, one worker at a time watches the queue for a short while: a
             // task posted meanwhile starts without the cost of waking a sleeping thread.
-            if (spinning_ < kMaxSpinners) {
+            // Once per idle period of the pool: a watch that saw nothing is not begun again
+            // until a task has been taken, so a pool without work sleeps.
+            if (spinning_ < kMaxSpinners && !watchedIdle_) {
                 ++spinning_;
                 lock.unlock();
                 auto until = std::chrono::steady_clock::now() + kSpin;
@@ -63,6 +65,7 @@ void WorkerPool::Loop() {
                 }
                 lock.lock();
                 --spinning_;
+                if (queue_.empty()) watchedIdle_ = true;
                 continue;
             }
             ++idle_;
@@ -74,6 +77,7 @@ void WorkerPool::Loop() {
         auto task = std::move(queue_.front());
         queue_.pop_front();
         pending_.fetch_sub(1, std::memory_order_relaxed);
+        watchedIdle_ = false;
         ++busy_;
         lock.unlock();
         try {

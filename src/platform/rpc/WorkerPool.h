@@ -55,6 +55,9 @@ private:
     size_t idle_ GUARDED_BY(mutex_) = 0;
     size_t busy_ GUARDED_BY(mutex_) = 0;
     size_t spinning_ GUARDED_BY(mutex_) = 0;
+    // Set when a worker watched the empty queue for kSpin and saw nothing; cleared when a
+    // task is taken.
+    bool watchedIdle_ GUARDED_BY(mutex_) = false;
     // Tasks queued: written under mutex_, read without it by the spinning worker.
     std::atomic<size_t> pending_{0};
     bool stopping_ GUARDED_BY(mutex_) = false;
