@@ -149,9 +149,17 @@ const Answer* Find(Connection* c, const std::string& sql) {
 void Prepare(Connection* c, std::string_view sql) {
     if (!t_memo) return;
     std::string lower, procedure;
-    if (Classify(sql, lower, procedure) == Kind::Call) return;
+    const Kind kind = Classify(sql, lower, procedure);
+    if (kind == Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
-    for (const std::string& p : Procedures(lower)) {
+    // A read restores the tables it names; any other statement (it may write them) all
+    // of them first, so that it finds them as the code expects.
+    std::vector<std::string> names;
+    if (kind == Kind::Other)
+        for (const auto& [p, call] : pc.asked) names.push_back(p);
+    else
+        names = Procedures(lower);
+    for (const std::string& p : names) {
         auto asked = pc.asked.find(p);
         if (asked == pc.asked.end()) continue;
         auto held = pc.held.find(p);
@@ -189,14 +197,34 @@ void Sending(Connection* c, std::string_view sql) {
             if (!t_memo->restoring) pc.asked[procedure] = std::string(sql);
             return;
         }
-        case Kind::Other:
-            t_memo->connections.clear();
+        case Kind::Other: {
+            // What was read may have changed. The answer tables of this connection hold
+            // what the statement leaves in them; a table still waiting for the answer the
+            // code last asked for is brought to it before it is read.
+            for (auto& [conn, pc] : t_memo->connections) {
+                pc.answers.clear();
+                if (conn != c) continue;
+                for (auto it = pc.asked.begin(); it != pc.asked.end();) {
+                    auto held = pc.held.find(it->first);
+                    const bool current = held != pc.held.end() && held->second == it->second;
+                    if (held != pc.held.end()) pc.held.erase(held);
+                    it = current ? pc.asked.erase(it) : std::next(it);
+                }
+                pc.held.clear();
+            }
             return;
+        }
     }
 }
 
 void Failed() {
-    if (t_memo) t_memo->connections.clear();
+    if (!t_memo) return;
+    // Nothing is known of what the failed statement did: every answer is read again and
+    // every answer table brought to its answer before it is read.
+    for (auto& [conn, pc] : t_memo->connections) {
+        pc.answers.clear();
+        pc.held.clear();
+    }
 }
 
 namespace {
