@@ -2,7 +2,7 @@
 // (eval "$(scripts/db env)"; build/bench/db/bench_db). Opening a 10 000-row, 12-column
 // result through Query is compared with a bare Connector/C loop over the same statement
 // (mysql_real_query + mysql_store_result + mysql_fetch_row) in the same run; the ratio
-// is printed at the end (aim: Query within 1.3x). Also timed: appending 100 000 rows to
+// is printed at the end (aim: Query within 1.2x). Also timed: appending 100 000 rows to
 // a MemTable and Locate on an indexed field.
 //
 // The statement observer's example: a read method's worth of parameterised look-ups runs
@@ -221,10 +221,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.iterations > 0) {
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> times, cpu;
 };
 
 }  // namespace
@@ -236,7 +239,12 @@ int main(int argc, char** argv) {
     auto q = reporter.times.find("BM_QueryOpen");
     auto b = reporter.times.find("BM_BareConnectorLoop");
     if (q != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-        std::printf("\nQuery.Open / bare Connector/C loop: %.2fx (aim: at most 1.30x)\n", q->second / b->second);
+        std::printf("\nQuery.Open / bare Connector/C loop: wall time %.2fx (aim: at most 1.20x)%s, this "
+                    "process's CPU time %.2fx\n",
+                    q->second / b->second, q->second / b->second <= 1.2 ? "" : "  ABOVE AIM",
+                    reporter.cpu["BM_BareConnectorLoop"] > 0
+                        ? reporter.cpu["BM_QueryOpen"] / reporter.cpu["BM_BareConnectorLoop"]
+                        : 0.0);
     auto call = reporter.times.find("BM_LookupCall");
     auto bare = reporter.times.find("BM_LookupCallReplayedBare");
     if (call != reporter.times.end() && bare != reporter.times.end() && bare->second > 0) {

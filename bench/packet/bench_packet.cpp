@@ -3,7 +3,9 @@
 // rows and 12 columns of the kinds read methods return (keys, texts, decimals, dates,
 // flags); "packet" runs the query through the database layer, builds the packet under the
 // ResultOleVariant rule and writes its XML; "bare" stores and walks the same result with
-// Connector/C alone. The ratio packet/bare is printed at the end (target: at most 2.0).
+// Connector/C alone. The ratios packet/bare are printed at the end, of wall time (target:
+// at most 1.5) and of this process's CPU time (target: at most 3; the server's work, the
+// same on both sides, is not in it).
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -196,13 +198,13 @@ int main(int argc, char** argv) {
     double bareCpu = RatioReporter::Median(reporter.cpu["BM_BareFetch"]);
     double packetCpu = RatioReporter::Median(reporter.cpu["BM_PacketBuildAndXml"]);
     if (bare > 0 && packet > 0) {
-        double ratio = packet / bare;
+        const double ratio = packet / bare;
+        const double cpuRatio = bareCpu > 0 ? packetCpu / bareCpu : 0;
         std::printf("\npacket (query + build + XML, %d rows x 12 columns, %zu bytes of XML) / "
-                    "bare Connector/C fetch, medians of wall time: %.2f (target <= 2.0)%s\n",
-                    kRows, g_xmlBytes, ratio, ratio <= 2.0 ? "" : "  ABOVE TARGET");
-        if (bareCpu > 0)
-            std::printf("the same in this process's CPU time (the server's work not counted): %.2f\n",
-                        packetCpu / bareCpu);
+                    "bare Connector/C fetch, medians: wall time %.2f (target <= 1.5)%s, "
+                    "this process's CPU time %.2f (target <= 3.0)%s\n",
+                    kRows, g_xmlBytes, ratio, ratio <= 1.5 ? "" : "  ABOVE TARGET", cpuRatio,
+                    cpuRatio <= 3.0 ? "" : "  ABOVE TARGET");
     }
     benchmark::Shutdown();
     return 0;

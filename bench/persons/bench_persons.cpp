@@ -155,15 +155,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+                cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     static double Median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
     }
-    std::map<std::string, std::vector<double>> real;
+    std::map<std::string, std::vector<double>> real, cpu;
 };
 
 }  // namespace
@@ -197,9 +199,13 @@ int main(int argc, char** argv) {
     const double bare = RatioReporter::Median(reporter.real["BM_BareFetch"]);
     const double provedor = RatioReporter::Median(reporter.real["BM_Provedor"]);
     const double busca = RatioReporter::Median(reporter.real["BM_Busca"]);
+    const double bareCpu = RatioReporter::Median(reporter.cpu["BM_BareFetch"]);
+    const double provedorCpu = RatioReporter::Median(reporter.cpu["BM_Provedor"]);
     if (bare > 0 && provedor > 0 && busca > 0)
-        std::printf("\nDSPBusca in the server (%d rows x 8 columns) / bare fetch: %.2f (target <= 2.0)\n"
+        std::printf("\nDSPBusca in the server (%d rows x 8 columns) / bare fetch: wall time %.2f (target <= 2.0)%s,"
+                    " this process's CPU time %.2f\n"
                     "DSPBusca over TCP, client decoding included / bare fetch: %.2f\n",
-                    kRows, provedor / bare, busca / bare);
+                    kRows, provedor / bare, provedor / bare <= 2.0 ? "" : "  ABOVE TARGET",
+                    bareCpu > 0 ? provedorCpu / bareCpu : 0.0, busca / bare);
     return 0;
 }

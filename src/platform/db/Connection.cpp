@@ -12,12 +12,14 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <malloc.h>
 #include <poll.h>
 
 #include <exception>
 #include <mutex>
 
 #include "platform/core/LogSink.h"
+#include "platform/db/ReadMemo.h"
 
 namespace platform {
 
@@ -50,9 +52,21 @@ bool IdleSessionGone(MYSQL* m) {
     return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// A read method holds megabytes at once (the stored result, its packet, the packet's XML)
+// and frees them when it answers. Left to itself, the C library gives that memory back
+// to the kernel after each answer (it trims the heap once more than twice the biggest
+// block it ever unmapped lies free at its top) and the next answer takes it again a page
+// at a time: a page fault per 4 KiB, on a virtual machine several times the work of
+// filling the page. A process that reads from the database keeps what it freed instead,
+// up to the bounds below, and takes blocks of up to 32 MiB from the heap.
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
+
 }  // namespace
 
-void ResultSetFree::operator()(st_mysql_res* result) const noexcept { mysql_free_result(result); }
+void ResultSetFree::operator()(st_mysql_res* result) const noexcept { readmemo_detail::Release(result); }
 
 // Times one statement from the moment its text is sent and tells the observer when it
 // ends, however it ends (the error paths leave by exceptions).
@@ -61,8 +75,10 @@ struct Connection::Observation {
         : conn(c.observed_.load(std::memory_order_relaxed) ? &c : nullptr), sql(sql), initiator(initiator),
           source(source), exceptions(std::uncaught_exceptions()) {
         if (conn) start = std::chrono::steady_clock::now();
+        readmemo_detail::Sending(&c, sql);
     }
     ~Observation() {
+        if (std::uncaught_exceptions() > exceptions) readmemo_detail::Failed();
         if (!conn || !conn->observer_) return;
         StatementEvent e;
         e.DatabaseTime = std::chrono::steady_clock::now() - start;
@@ -190,7 +206,10 @@ void Connection::Open() {
 }
 
 void Connection::OpenLocked() {
-    std::call_once(g_libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
+    std::call_once(g_libraryInit, [] {
+        mysql_library_init(0, nullptr, nullptr);
+        KeepFreedMemory();
+    });
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw EMySQLNativeException("Sem memória para a conexão", CR_OUT_OF_MEMORY);
     unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" must not mean the machine's socket

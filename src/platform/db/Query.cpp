@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FieldTypeMap.h"
+#include "platform/db/ReadMemo.h"
 
 namespace platform {
 
@@ -243,32 +244,93 @@ void Query::Close() {
     SetCursor(0);
 }
 
+namespace {
+
+// A stored answer a call's read memory keeps (ReadMemo.h): the result, shared with the
+// queries that read it, and its rows.
+struct MemoRows {
+    ResultSet result;
+    std::vector<char**> rows;
+    std::vector<unsigned long> lengths;
+};
+
+}  // namespace
+
+// Sends the statement, or takes the answer the call already had for it (ReadMemo.h), and
+// leaves its rows in place; answers the affected rows.
 StatementResult Query::RunStatement() {
+    StatementResult r;
     const std::string text = ExpandedSQL();
-    if (!conn_->HasStatementObserver()) return conn_->Run(text, "Query");
-    std::vector<BoundValue> bound;
-    bound.reserve(params_.size());
-    for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
-    const StatementSource source{sql_, bound};
-    return conn_->Run(text, "Query", &source);
+    const bool memo = readmemo_detail::Active();
+    if (memo) {
+        if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
+            r.AffectedRows = a->affectedRows;
+            if (a->rows) {
+                const auto& kept = *static_cast<const MemoRows*>(a->rows.get());
+                result_ = readmemo_detail::Share(kept.result.get());
+                rows_ = kept.rows;
+                lengths_ = kept.lengths;
+            }
+            return r;
+        }
+        readmemo_detail::Prepare(conn_, text);
+    }
+    if (!conn_->HasStatementObserver()) {
+        r = conn_->Run(text, "Query");
+    } else {
+        std::vector<BoundValue> bound;
+        bound.reserve(params_.size());
+        for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
+        const StatementSource source{sql_, bound};
+        r = conn_->Run(text, "Query", &source);
+    }
+    if (r.Result) {
+        result_ = std::move(r.Result);
+        MYSQL_RES* res = result_.get();
+        const unsigned nf = mysql_num_fields(res);
+        const size_t n = size_t(mysql_num_rows(res));
+        rows_.reserve(n);
+        lengths_.reserve(n * nf);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            rows_.push_back(row);
+            unsigned long* len = mysql_fetch_lengths(res);
+            lengths_.insert(lengths_.end(), len, len + nf);
+        }
+    }
+    if (memo) {
+        readmemo_detail::Answer a;
+        a.affectedRows = r.AffectedRows;
+        if (result_) {
+            auto kept = std::make_shared<MemoRows>();
+            kept->result = readmemo_detail::Share(result_.get());
+            kept->rows = rows_;
+            kept->lengths = lengths_;
+            a.rows = std::move(kept);
+        }
+        readmemo_detail::Keep(conn_, text, std::move(a));
+    }
+    return r;
 }
 
 uint64_t Query::ExecSQL() {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
-    rowsAffected_ = RunStatement().AffectedRows;
+    const StatementResult r = RunStatement();
+    result_.reset();
+    rows_.clear();
+    lengths_.clear();
+    rowsAffected_ = r.AffectedRows;
     return rowsAffected_;
 }
 
 void Query::Open() {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
-    StatementResult r = RunStatement();
+    const StatementResult r = RunStatement();
     rowsAffected_ = r.AffectedRows;
-    if (!r.Result)
+    if (!result_)
         throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
                              "não são consultas");
-    result_ = std::move(r.Result);
     const unsigned nf = mysql_num_fields(result_.get());
     MYSQL_FIELD* mf = mysql_fetch_fields(result_.get());
     for (unsigned i = 0; i < nf; ++i) {
@@ -291,14 +353,6 @@ void Query::Open() {
         f.SetAutoIncrement(shape.AutoIncrement);
         f.SetRequired((mf[i].flags & NOT_NULL_FLAG) && !shape.AutoIncrement);
         bitColumns_.push_back(mf[i].type == MYSQL_TYPE_BIT);
-    }
-    rowCount_ = size_t(mysql_num_rows(result_.get()));
-    rows_.reserve(rowCount_);
-    lengths_.reserve(rowCount_ * nf);
-    while (MYSQL_ROW row = mysql_fetch_row(result_.get())) {
-        rows_.push_back(row);
-        unsigned long* len = mysql_fetch_lengths(result_.get());
-        lengths_.insert(lengths_.end(), len, len + nf);
     }
     rowCount_ = rows_.size();
     SetActive(true);

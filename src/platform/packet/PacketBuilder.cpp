@@ -188,21 +188,24 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
     const int recNo = source.RecNo();
     packet->ReserveRows(size_t(std::max(0, source.RecordCount())));
     if (!source.IsEmpty()) {
+        // Cells go straight into the row array: a row first filled with nulls and then
+        // overwritten costs a copy per cell for nothing.
+        auto& values = packet->values_;
         for (source.First(); !source.Eof(); source.Next()) {
-            auto row = packet->AppendRow();
             for (size_t k = 0; k < columns.size(); ++k) {
                 const Column& col = columns[k];
                 Variant v = source.GetFieldValue(col.index);
                 if (!col.convert) {
-                    row[k] = std::move(v);
+                    values.push_back(std::move(v));
                     continue;
                 }
                 std::string_view raw;
                 if (query && (IsDecimal(col.from) || col.from == FieldType::Currency) &&
                     !v.IsEmpty())
                     raw = query->RawValue(col.index);
-                row[k] = ConvertValue(v, col.from, packet->fields_[k], raw);
+                values.push_back(ConvertValue(v, col.from, packet->fields_[k], raw));
             }
+            packet->states_.push_back(RowState::Unmodified);
         }
         if (recNo > 0) source.SetRecNo(recNo);
     }

@@ -19,16 +19,6 @@ constexpr int64_t kMsPerDay = 86400000;
 // Days from 1970-01-01 of 1899-12-30, the platform's day zero.
 constexpr int64_t kEpochShift = -25569;
 
-inline void Append2(std::string& out, unsigned v) {
-    char b[2] = {char('0' + v / 10), char('0' + v % 10)};
-    out.append(b, 2);
-}
-
-inline void Append3(std::string& out, unsigned v) {
-    char b[3] = {char('0' + v / 100), char('0' + v / 10 % 10), char('0' + v % 10)};
-    out.append(b, 3);
-}
-
 inline bool Digits(std::string_view s, size_t pos, size_t count, unsigned& out) {
     if (pos + count > s.size()) return false;
     unsigned v = 0;
@@ -136,42 +126,91 @@ double JoinDateTime(int64_t day, int64_t msOfDay) {
 }
 
 void AppendDate(std::string& out, int64_t day) {
-    // Rows of one result tend to share their dates: keep the last one written.
-    thread_local int64_t lastDay = INT64_MIN;
-    thread_local char lastText[8];
-    if (day != lastDay) {
-        int64_t y;
-        unsigned m, d;
-        CivilFromDays(day, y, m, d);
-        if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
-        const unsigned parts[4] = {unsigned(y / 100), unsigned(y % 100), m, d};
-        for (int i = 0; i < 4; ++i) {
-            lastText[2 * i] = char('0' + parts[i] / 10);
-            lastText[2 * i + 1] = char('0' + parts[i] % 10);
+    // Rows of one result tend to share their dates: keep the last two written (a row
+    // often has two date columns).
+    struct Written {
+        int64_t day = INT64_MIN;
+        char text[8];
+    };
+    thread_local Written last[2];
+    thread_local unsigned next = 0;
+    for (const Written& w : last)
+        if (w.day == day) {
+            out.append(w.text, 8);
+            return;
         }
-        lastDay = day;
+    Written& w = last[next];
+    next ^= 1;
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(day, y, m, d);
+    if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
+    const unsigned parts[4] = {unsigned(y / 100), unsigned(y % 100), m, d};
+    for (int i = 0; i < 4; ++i) {
+        w.text[2 * i] = char('0' + parts[i] / 10);
+        w.text[2 * i + 1] = char('0' + parts[i] % 10);
     }
-    out.append(lastText, 8);
+    w.day = day;
+    out.append(w.text, 8);
 }
 
 void AppendTime(std::string& out, int64_t msOfDay) {
-    unsigned ms = unsigned(msOfDay % 1000);
-    unsigned s = unsigned(msOfDay / 1000);
-    Append2(out, s / 3600);
-    out.push_back(':');
-    Append2(out, s / 60 % 60);
-    out.push_back(':');
-    Append2(out, s % 60);
-    Append3(out, ms);
+    const unsigned ms = unsigned(msOfDay % 1000);
+    const unsigned s = unsigned(msOfDay / 1000);
+    const unsigned h = s / 3600, mi = s / 60 % 60, se = s % 60;
+    const char b[11] = {char('0' + h / 10 % 10), char('0' + h % 10), ':', char('0' + mi / 10), char('0' + mi % 10),
+                        ':', char('0' + se / 10), char('0' + se % 10), char('0' + ms / 100),
+                        char('0' + ms / 10 % 10), char('0' + ms % 10)};
+    out.append(b, 11);
 }
 
 void AppendInt(std::string& out, int64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, size_t(r.ptr - buf));
 }
 
+namespace {
+
+// Most doubles a read method returns are decimals of up to four places (distances, rates,
+// quantities): those are written from their digits, which is the shortest exact form
+// (a decimal of at most 15 significant digits whose nearest double is v is the only one
+// that short, and its fixed form is shorter than its exponent form when |v| >= 1).
+// Answers false for any other value, which the general conversion writes.
+bool AppendShortDecimal(std::string& out, double v) {
+    const double a = std::fabs(v);
+    if (!(a >= 1.0 && a < 1e11)) return false;
+    constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    for (int k = 0; k <= 4; ++k) {
+        const double scaled = a * kScale[k];
+        const auto m = uint64_t(std::llround(scaled));
+        if (double(m) / kScale[k] != a) continue;
+        if (k == 0 && a >= 10000.0) return false;  // 100000 is written "1E5"
+        if (k > 0 && m % 10 == 0) return false;    // cannot be: a shorter k matched first
+        char buf[24];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        uint64_t rest = m;
+        for (int i = 0; i < k; ++i) {
+            *--p = char('0' + rest % 10);
+            rest /= 10;
+        }
+        if (k > 0) *--p = '.';
+        do {
+            *--p = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (v < 0) *--p = '-';
+        out.append(p, size_t(end - p));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void AppendDouble(std::string& out, double v, bool single) {
+    if (!single && AppendShortDecimal(out, v)) return;
     if (std::isnan(v)) { out += "NAN"; return; }
     if (std::isinf(v)) { out += v < 0 ? "-INF" : "INF"; return; }
     char buf[40];
@@ -179,8 +218,8 @@ void AppendDouble(std::string& out, double v, bool single) {
                                     : std::to_chars(buf, buf + sizeof buf, v);
     // "1e+20" / "1e-07" become "1E20" / "1E-7".
     char* e = static_cast<char*>(std::memchr(buf, 'e', size_t(r.ptr - buf)));
-    if (!e) { out.append(buf, r.ptr); return; }
-    out.append(buf, e);
+    if (!e) { out.append(buf, size_t(r.ptr - buf)); return; }
+    out.append(buf, size_t(e - buf));
     out.push_back('E');
     const char* p = e + 1;
     if (*p == '+') ++p;
@@ -195,7 +234,7 @@ void AppendCurrency(std::string& out, Currency v) {
     if (raw < 0) out.push_back('-');
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, mag / 10000);
-    out.append(buf, r.ptr);
+    out.append(buf, size_t(r.ptr - buf));
     unsigned frac = unsigned(mag % 10000);
     if (frac == 0) return;
     char f[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10),

@@ -3,6 +3,7 @@
 // XML cannot carry, packets written by other writers, and the invalid-packet table.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -843,5 +844,37 @@ TEST(PacketText, CurrencyTextIsReadExactly) {
     for (const char* bad : {"", "-", ".", "1.2.3", "12a", "922337203685477.5808", "1 000"}) {
         Currency v;
         EXPECT_FALSE(pt::ParseCurrency(bad, v)) << bad;
+    }
+}
+
+// Doubles are written in their shortest exact form, the one the general conversion gives,
+// whichever way the writer takes: decimals of a few places near and across its edges
+// (four places, a fifth, |v| = 1, 10 000, 1E11), negatives, and values with no short form.
+TEST(PacketText, DoublesKeepTheShortestExactForm) {
+    namespace pt = packet_text;
+    auto general = [](double v) {
+        char buf[40];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        std::string s(buf, r.ptr);
+        size_t e = s.find('e');
+        if (e == std::string::npos) return s;
+        std::string out = s.substr(0, e) + "E";
+        size_t p = e + 1;
+        if (s[p] == '+') ++p;
+        else if (s[p] == '-') { out += '-'; ++p; }
+        while (p + 1 < s.size() && s[p] == '0') ++p;
+        return out + s.substr(p);
+    };
+    std::vector<double> values = {0.0, 1.0, -1.0, 0.25, 0.5, 0.999, 1.5, 2.25, 9999.0, 10000.0,
+                                  100000.0, 1e6, 12345.6789, 12345.67891, 1234.5, 0.1 + 0.2,
+                                  1.0 / 3, 99999999999.9999, 1e11, 123456789012.5, -2500.75,
+                                  4.35, 1e-7, 5e20, 3.14159};
+    for (int n = 1; n < 20000; n += 7)
+        for (double scale : {1.0, 0.1, 0.01, 0.001, 0.0001, 0.25, 1.37, 0.07})
+            values.push_back(n * scale), values.push_back(-n * scale);
+    for (double v : values) {
+        std::string text;
+        pt::AppendDouble(text, v);
+        ASSERT_EQ(general(v), text) << v;
     }
 }

@@ -1,0 +1,62 @@
+// ReadMemo: what one call already read. While a ReadMemoScope lives on a thread, a
+// statement a Query sends that the call already sent on the same connection, word for
+// word, is answered with the first answer instead of a second round trip. Meant for calls
+// that only read (a list answered to a client), where the per-row look-ups ask the same
+// question many times. The first answer stands for a repeat while nothing could have
+// changed it:
+// - a SELECT is remembered unless it locks, assigns or reads something that changes from
+//   one statement to the next (time, random numbers, session counters, variables);
+// - a CALL is remembered with its answer; since a procedure leaves its answer in a table
+//   named like itself, a CALL answered from memory is sent for real before any statement
+//   that reads that table while the table holds another CALL's answer, and a SELECT of
+//   such a table is remembered per CALL whose answer it read;
+// - any other statement sent while the scope lives (on any connection), a read that
+//   locks, and a failed statement forget everything.
+// Scopes nest: an inner scope on the same thread shares the outer one's memory. Not for
+// use across threads: each thread has its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/db/Connection.h"
+
+namespace platform {
+
+class ReadMemoScope {
+public:
+    ReadMemoScope();
+    ~ReadMemoScope();
+    ReadMemoScope(const ReadMemoScope&) = delete;
+    ReadMemoScope& operator=(const ReadMemoScope&) = delete;
+
+private:
+    bool owner_;
+};
+
+// The connection's and the query's side of the memory.
+namespace readmemo_detail {
+
+struct Answer {
+    std::shared_ptr<const void> rows;  // the query's stored rows; none for ExecSQL
+    uint64_t affectedRows = 0;
+};
+
+bool Active();
+// The remembered answer of this statement, or null.
+const Answer* Find(Connection* c, const std::string& sql);
+// Before a statement is sent for real: restores the answer tables it reads.
+void Prepare(Connection* c, std::string_view sql);
+void Keep(Connection* c, const std::string& sql, Answer answer);
+// Every statement a connection sends while a scope lives, and each one that failed.
+void Sending(Connection* c, std::string_view sql);
+void Failed();
+// One more owner of a stored result: it is freed with the last of them.
+ResultSet Share(st_mysql_res* result);
+// Frees the result unless another owner still holds it.
+void Release(st_mysql_res* result) noexcept;
+
+}  // namespace readmemo_detail
+}  // namespace platform
