@@ -23,10 +23,22 @@ find_package(GTest REQUIRED)
 
 option(VELUMAR_PCH "Precompile the heavy library headers" ON)
 
-set(_velumar_pch_test_headers
+set(_velumar_pch_std_headers
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
   <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <unordered_map>
-  <utility> <vector> <boost/json.hpp> <gmock/gmock.h> <gtest/gtest.h>)
+  <utility> <vector> <boost/json.hpp>)
+set(_velumar_pch_test_headers ${_velumar_pch_std_headers} <gmock/gmock.h> <gtest/gtest.h>)
+# The business libraries' header: the same library headers plus the platform and host
+# headers nearly every business file includes (most of a business file's compile was
+# parsing them). A change to one of these rebuilds every business file, as it did anyway.
+# Platform libraries and base do without: most of their files are small and include few of
+# these, and loading the header would cost them more than it saves.
+set(_velumar_pch_src_headers ${_velumar_pch_std_headers} <cmath>
+  <platform/core/Convert.h> <platform/core/Exception.h> <platform/core/ExceptionMessage.h>
+  <platform/core/Text.h> <platform/db/MemTable.h> <platform/db/Query.h>
+  <platform/db/Transaction.h> <platform/packet/DataPacket.h> <platform/rpc/Marshal.h>
+  <platform/rpc/Transfer.h> <base/KaNumbers.h> <base/KaUtils.h> <host/uParametro.h>
+  <host/uPrincipal.h> <host/uSMContainer.h> <host/uSMPrincipal.h>)
 
 # ccache caches compiles that use a precompiled header only when the preprocessed text
 # names it (and with the sloppiness cmake/ccache-launcher sets); the option goes to the
@@ -51,9 +63,12 @@ endfunction()
 if(VELUMAR_PCH)
   _velumar_pch_holder(velumar_pch_test HEADERS ${_velumar_pch_test_headers}
                       DEPS Boost::json GTest::gmock GTest::gtest)
+  # Compiled with the business libraries' options: velumar_platform gives them all.
+  _velumar_pch_holder(velumar_pch_src HEADERS ${_velumar_pch_src_headers} DEPS velumar_platform)
 endif()
 
-# Gives <target> the precompiled header of its kind (test: test programs and benchmarks).
+# Gives <target> the precompiled header of its kind (test: test programs and benchmarks;
+# src: the business libraries).
 function(velumar_use_pch target kind)
   if(VELUMAR_PCH)
     target_precompile_headers(${target} REUSE_FROM velumar_pch_${kind})
@@ -80,6 +95,9 @@ function(velumar_library name)
     set_property(GLOBAL APPEND PROPERTY VELUMAR_PLATFORM_LIBS ${name})
   else()
     set_property(GLOBAL APPEND PROPERTY VELUMAR_BUSINESS_LIBS ${name})
+    if(ARG_SOURCES AND NOT name STREQUAL "velumar_base")
+      velumar_use_pch(${name} src)
+    endif()
   endif()
 endfunction()
 

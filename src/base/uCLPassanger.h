@@ -88,8 +88,7 @@ public:
     std::string state;
 };
 
-inline const platform::rpc::TransferInfo<TEnderecoPadraoHeroSeguros>& VelumarTransferInfo(
-    const TEnderecoPadraoHeroSeguros*) {
+VELUMAR_TRANSFER_INFO(TEnderecoPadraoHeroSeguros, {
     using platform::rpc::MakeTransferField;
     using T = TEnderecoPadraoHeroSeguros;
     static const platform::rpc::TransferInfo<T> info(
@@ -99,4 +98,4 @@ inline const platform::rpc::TransferInfo<TEnderecoPadraoHeroSeguros>& VelumarTra
          MakeTransferField<T>("Fneighborhood", &T::neighborhood), MakeTransferField<T>("Fcity", &T::city),
          MakeTransferField<T>("Fstate", &T::state)});
     return info;
-}
+})

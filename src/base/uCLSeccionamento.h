@@ -22,20 +22,20 @@ public:
     std::string Descricao;
 };
 
-inline const platform::rpc::TransferInfo<TSeccionamento>& VelumarTransferInfo(const TSeccionamento*) {
+VELUMAR_TRANSFER_INFO(TSeccionamento, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TSeccionamento> info(
         "uCLSeccionamento.TSeccionamento", {MakeTransferField<TSeccionamento>("_Id", &TSeccionamento::Id),
                                     MakeTransferField<TSeccionamento>("_Codigo", &TSeccionamento::Codigo),
                                     MakeTransferField<TSeccionamento>("_Descricao", &TSeccionamento::Descricao)});
     return info;
-}
+})
 
-inline const platform::rpc::TransferInfo<TLinha>& VelumarTransferInfo(const TLinha*) {
+VELUMAR_TRANSFER_INFO(TLinha, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TLinha> info(
         "uCLSeccionamento.TLinha", {MakeTransferField<TLinha>("_Id", &TLinha::Id),
                                     MakeTransferField<TLinha>("_Codigo", &TLinha::Codigo),
                                     MakeTransferField<TLinha>("_Descricao", &TLinha::Descricao)});
     return info;
-}
+})

@@ -46,22 +46,22 @@ public:
     int32_t CaixaPostalComunitariaCEP_Id = 0;
 };
 
-inline const platform::rpc::TransferInfo<TClassPais>& VelumarTransferInfo(const TClassPais*) {
+VELUMAR_TRANSFER_INFO(TClassPais, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TClassPais> info(
         "uClassLocalidade.TClassPais", {MakeTransferField<TClassPais>("FId", &TClassPais::Id),
                                         MakeTransferField<TClassPais>("FSigla", &TClassPais::Sigla),
                                         MakeTransferField<TClassPais>("FNome", &TClassPais::Nome)});
     return info;
-}
+})
 
-inline const platform::rpc::TransferInfo<TClassRegiao>& VelumarTransferInfo(const TClassRegiao*) {
+VELUMAR_TRANSFER_INFO(TClassRegiao, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TClassRegiao> info(
         "uClassLocalidade.TClassRegiao", {MakeTransferField<TClassRegiao>("FId", &TClassRegiao::Id),
                                           MakeTransferField<TClassRegiao>("FNome", &TClassRegiao::Nome)});
     return info;
-}
+})
 
 VELUMAR_TRANSFER(TClassLocalidade, "uClassLocalidade", Id, Nome, UnidadeOperacionalCEP_Id,
                  LocalidadeLogradouro_Id, Logradouro_Id, Logradouro_Nome, Logradouro_Complemento,

@@ -26,7 +26,7 @@ public:
     int32_t FonteTamanho = 0;
 };
 
-inline const platform::rpc::TransferInfo<TImpressao>& VelumarTransferInfo(const TImpressao*) {
+VELUMAR_TRANSFER_INFO(TImpressao, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TImpressao> info(
         "uLayoutImpressao.TImpressao",
@@ -40,7 +40,7 @@ inline const platform::rpc::TransferInfo<TImpressao>& VelumarTransferInfo(const 
          MakeTransferField<TImpressao>("FFonteItalico", &TImpressao::FonteItalico),
          MakeTransferField<TImpressao>("FFonteTamanho", &TImpressao::FonteTamanho)});
     return info;
-}
+})
 
 class TLayout : public TKaBaseObject {
 public:
@@ -52,7 +52,7 @@ public:
     platform::rpc::ObjectList<TImpressao> Dados;
 };
 
-inline const platform::rpc::TransferInfo<TLayout>& VelumarTransferInfo(const TLayout*) {
+VELUMAR_TRANSFER_INFO(TLayout, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TLayout> info(
         "uLayoutImpressao.TLayout", {MakeTransferField<TLayout>("FAltura", &TLayout::Altura),
@@ -61,4 +61,4 @@ inline const platform::rpc::TransferInfo<TLayout>& VelumarTransferInfo(const TLa
                                      MakeTransferField<TLayout>("FImpressora", &TLayout::Impressora),
                                      MakeTransferField<TLayout>("FDados", &TLayout::Dados)});
     return info;
-}
+})

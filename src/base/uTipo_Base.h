@@ -15,18 +15,18 @@
 
 // Declares the fields of Class; each travels as "F" followed by its member name.
 #define VELUMAR_TRANSFER_F(Class, Unit, ...)                                               \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) { \
+    VELUMAR_TRANSFER_INFO(Class, {                                                         \
         static const ::platform::rpc::TransferInfo<Class> info(                            \
             std::string(Unit) + "." #Class,                                                \
             std::vector<::platform::rpc::TransferField<Class>>{                            \
                 VELUMAR_PP_FOR_EACH(VELUMAR_TRANSFER_FFIELD_, Class, __VA_ARGS__)});       \
         return info;                                                                       \
-    }
+    })
 
 // As VELUMAR_TRANSFER_DERIVED: the base's fields first (under their own wire names), then
 // the fields Class adds, each as "F" followed by its member name.
 #define VELUMAR_TRANSFER_DERIVED_F(Class, Base, Unit, ...)                                 \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) { \
+    VELUMAR_TRANSFER_INFO(Class, {                                                         \
         static const ::platform::rpc::TransferInfo<Class> info(                            \
             std::string(Unit) + "." #Class,                                                \
             ::platform::rpc::JoinTransferFields<Class>(                                    \
@@ -34,4 +34,4 @@
                 std::vector<::platform::rpc::TransferField<Class>>{                        \
                     VELUMAR_PP_FOR_EACH(VELUMAR_TRANSFER_FFIELD_, Class, __VA_ARGS__)}));  \
         return info;                                                                       \
-    }
+    })

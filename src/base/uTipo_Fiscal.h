@@ -58,7 +58,7 @@ public:
     int32_t Passagem_Id = 0;
 };
 
-inline const platform::rpc::TransferInfo<TKaDadosECF>& VelumarTransferInfo(const TKaDadosECF*) {
+VELUMAR_TRANSFER_INFO(TKaDadosECF, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TKaDadosECF> info(
         "uTipo.TKaDadosECF",
@@ -91,7 +91,7 @@ inline const platform::rpc::TransferInfo<TKaDadosECF>& VelumarTransferInfo(const
          MakeTransferField<TKaDadosECF>("FPDV", &TKaDadosECF::PDV),
          MakeTransferField<TKaDadosECF>("FPassagem_Id", &TKaDadosECF::Passagem_Id)});
     return info;
-}
+})
 
 // One general-report (RG) item of a fiscal printer.
 class TECFItem_RG {
@@ -117,7 +117,7 @@ public:
     std::string CRZ;
 };
 
-inline const platform::rpc::TransferInfo<TECFItem_RG>& VelumarTransferInfo(const TECFItem_RG*) {
+VELUMAR_TRANSFER_INFO(TECFItem_RG, {
     using platform::rpc::MakeTransferField;
     static const platform::rpc::TransferInfo<TECFItem_RG> info(
         "uTipo.TECFItem_RG",
@@ -141,4 +141,4 @@ inline const platform::rpc::TransferInfo<TECFItem_RG>& VelumarTransferInfo(const
          MakeTransferField<TECFItem_RG>("FVinculo", &TECFItem_RG::TemVinculo),
          MakeTransferField<TECFItem_RG>("FCRZ", &TECFItem_RG::CRZ)});
     return info;
-}
+})

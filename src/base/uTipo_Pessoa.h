@@ -88,7 +88,7 @@ struct TCadastroClientePontuacao {
 };
 
 // The score's fields in declaration order, for its record form below.
-inline const platform::rpc::TransferInfo<TCadastroClientePontuacao>& CadastroClientePontuacaoCampos() {
+VELUMAR_TRANSFER_FUNCTION(const platform::rpc::TransferInfo<TCadastroClientePontuacao>& CadastroClientePontuacaoCampos(), {
     using platform::rpc::MakeTransferField;
     using R = TCadastroClientePontuacao;
     static const platform::rpc::TransferInfo<R> info(
@@ -101,7 +101,7 @@ inline const platform::rpc::TransferInfo<TCadastroClientePontuacao>& CadastroCli
          MakeTransferField<R>("Cidade", &R::Cidade), MakeTransferField<R>("Sexo", &R::Sexo),
          MakeTransferField<R>("DataNascimento", &R::DataNascimento)});
     return info;
-}
+})
 
 namespace platform::rpc {
 template <>

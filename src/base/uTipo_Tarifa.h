@@ -678,7 +678,7 @@ public:
 };
 
 // Written out because one wire name is not the member name with an "F" before it.
-inline const platform::rpc::TransferInfo<TVendaBilhete>& VelumarTransferInfo(const TVendaBilhete*) {
+VELUMAR_TRANSFER_INFO(TVendaBilhete, {
     using platform::rpc::MakeTransferField;
     using V = TVendaBilhete;
     static const platform::rpc::TransferInfo<TVendaBilhete> info(
@@ -706,7 +706,7 @@ inline const platform::rpc::TransferInfo<TVendaBilhete>& VelumarTransferInfo(con
          MakeTransferField<V>("FUF_Id_Poder", &V::UF_Id_Poder),
          MakeTransferField<V>("FFrequenciaOk", &V::FrequenciaOk)});
     return info;
-}
+})
 
 // Records: plain values of the service object's fare look-ups; they do not travel.
 

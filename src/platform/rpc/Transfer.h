@@ -269,20 +269,41 @@ std::vector<TransferField<T>> JoinTransferFields(std::vector<TransferField<T>> a
 #define VELUMAR_TRANSFER_FIELD_(Class, member) \
     ::platform::rpc::MakeTransferField<Class>(#member, &Class::member),
 
+// A field table costs the compiler its marshalling code (two std::function per field), and
+// a table defined inline in a header is built again by every file that includes the header,
+// whether it uses the class or not. So a header only declares a class's table; the one
+// file that defines VELUMAR_TRANSFER_DEFINITIONS before any include builds the tables of
+// the headers it includes (base/uTransferencias.cpp for src/base). With
+// VELUMAR_TRANSFER_INLINE instead, the tables are inline definitions, for headers that
+// have no such file (test modules). A table written out by hand uses
+// VELUMAR_TRANSFER_FUNCTION(declaration, {body}).
+#if defined(VELUMAR_TRANSFER_DEFINITIONS)
+#define VELUMAR_TRANSFER_FUNCTION(decl, ...) decl __VA_ARGS__
+#elif defined(VELUMAR_TRANSFER_INLINE)
+#define VELUMAR_TRANSFER_FUNCTION(decl, ...) inline decl __VA_ARGS__
+#else
+#define VELUMAR_TRANSFER_FUNCTION(decl, ...) decl;
+#endif
+
+// The field table of Class, with the body given.
+#define VELUMAR_TRANSFER_INFO(Class, ...)                                                     \
+    VELUMAR_TRANSFER_FUNCTION(                                                                \
+        const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*), __VA_ARGS__)
+
 // Declares the fields of transfer class Class of unit Unit ("uTipo"), in declaration order.
 // Use at namespace scope in the class's namespace.
 #define VELUMAR_TRANSFER(Class, Unit, ...)                                                    \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
+    VELUMAR_TRANSFER_INFO(Class, {                                                            \
         static const ::platform::rpc::TransferInfo<Class> info(                               \
             std::string(Unit) + "." #Class,                                                   \
             std::vector<::platform::rpc::TransferField<Class>>{                               \
                 VELUMAR_PP_FOR_EACH(VELUMAR_TRANSFER_FIELD_, Class, __VA_ARGS__)});           \
         return info;                                                                          \
-    }
+    })
 
 // A class that adds no fields to those of Base.
 #define VELUMAR_TRANSFER_DERIVED(Class, Base, Unit, ...)                                      \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
+    VELUMAR_TRANSFER_INFO(Class, {                                                            \
         static const ::platform::rpc::TransferInfo<Class> info(                               \
             std::string(Unit) + "." #Class,                                                   \
             ::platform::rpc::JoinTransferFields<Class>(                                       \
@@ -290,23 +311,23 @@ std::vector<TransferField<T>> JoinTransferFields(std::vector<TransferField<T>> a
                 std::vector<::platform::rpc::TransferField<Class>>{                           \
                     VELUMAR_PP_FOR_EACH(VELUMAR_TRANSFER_FIELD_, Class, __VA_ARGS__)}));      \
         return info;                                                                          \
-    }
+    })
 
 #define VELUMAR_TRANSFER_DERIVED0(Class, Base, Unit)                                          \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
+    VELUMAR_TRANSFER_INFO(Class, {                                                            \
         static const ::platform::rpc::TransferInfo<Class> info(                               \
             std::string(Unit) + "." #Class,                                                   \
             ::platform::rpc::InheritTransferFields<Class, Base>());                           \
         return info;                                                                          \
-    }
+    })
 
 // A transfer class without fields of its own.
 #define VELUMAR_TRANSFER0(Class, Unit)                                                        \
-    inline const ::platform::rpc::TransferInfo<Class>& VelumarTransferInfo(const Class*) {    \
+    VELUMAR_TRANSFER_INFO(Class, {                                                            \
         static const ::platform::rpc::TransferInfo<Class> info(                               \
             std::string(Unit) + "." #Class, std::vector<::platform::rpc::TransferField<Class>>{}); \
         return info;                                                                          \
-    }
+    })
 
 // Inside a class whose fields are private: lets the declaration reach them.
 #define VELUMAR_TRANSFER_ACCESS(Class) \

@@ -1,4 +1,6 @@
 // TestModule: the test server module's methods and the fake provider source.
+// The field tables of the test transfer classes are built here, once.
+#define VELUMAR_TRANSFER_DEFINITIONS
 #include "TestModule.h"
 
 #include <thread>
