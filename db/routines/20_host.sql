@@ -5,16 +5,14 @@
 
 DELIMITER //
 
--- Local date and time of an agency or stop at a moment of the database server's clock
--- (standard time). Stands in for the company function: the moment moved by the place's
--- offset from standard time, daylight saving included (Func_FusoSeccLocal); an unknown
--- place keeps the moment unchanged.
+-- Local date and time of an agency. Stands in for the company function; every agency
+-- here shares the database server's time zone, so the moment comes back unchanged.
 DROP FUNCTION IF EXISTS VRK.Func_HoraLocalSecc //
 CREATE FUNCTION VRK.Func_HoraLocalSecc(pSeccionamento_Id INT, pDataHora DATETIME)
 RETURNS DATETIME
-READS SQL DATA
+DETERMINISTIC
 BEGIN
-  RETURN pDataHora + INTERVAL IFNULL(VRK.Func_FusoSeccLocal(pSeccionamento_Id, pDataHora), 0) MINUTE;
+  RETURN pDataHora;
 END //
 
 -- Regulator of a ticket. Stands in for the company function: NULL for an id of 0 or

@@ -805,11 +805,6 @@ public:
                               int32_t& pVenda_Id, int32_t& pPassagem_Id);
     bool GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
                                    std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id, bool versao2);
-    // The seat guard of every recording route: locks the seat of the departure (line,
-    // direction, date, time, seat) on the connection until its transaction ends, so the seat
-    // checks that follow see the ticket of a client that got there first (with the
-    // transaction reading committed rows). A row without a seat or a departure takes none.
-    void TravarPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     // ---- end Gravacao ----
     // ---- Fast ----
     // The fast recording route: the priced ticket rows of an open sale recorded in one
@@ -821,11 +816,6 @@ public:
     // Lowers a ticket's fare by a percentage (rounded to the cent), with its complement and
     // an "à vista" component; one level of the transaction guard. An unknown ticket: 0.
     void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
-    // The seat guard of a departure: its trip row (else, without one, its schedule row)
-    // locked on the caller's connection until its transaction ends. Take it right before
-    // the seat check, in a transaction that reads committed rows, so that of two sellers of
-    // one seat the later one's check sees the earlier one's ticket.
-    static void TravarPartida(platform::Connection* Conexao, int32_t Viagem_Id, int32_t Horario_Id);
     // ---- end Fast ----
     // ---- Reservas ----
     // Reservations (recording/uSMVendasReservas.cpp). ConfirmarReserva records one in a

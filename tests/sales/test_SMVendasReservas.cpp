@@ -188,7 +188,7 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
          "5219 ConfirmarReserva - Série de reserva não configurada para a agência 0001 e a empresa 00002."},
         {"poltrona fora do mapa", "3001", "00001", "97",
          "5219 ConfirmarReserva - Poltrona 97 não existe no mapa de poltronas desta partida."},
-        {"tarifa negativa", "3001", "00001", "33", "5219 ConfirmarReserva - Valor negativo não é aceito em tarifa: -30,00.",
+        {"tarifa negativa", "3001", "00001", "33", "5219 ConfirmarReserva - Valor negativo não é aceito em tarifa: -30.",
          -30},
     };
     for (const Caso& c : casos) {

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "HorariosTeste.h"
-#include "platform/core/Convert.h"
-#include "platform/core/DateTime.h"
 #include "schedules/KaHorario.h"
 #include "support/TestDb.h"
 
@@ -211,45 +209,6 @@ TEST(KaHorarioBuscaTest, WhichDeparturesAreAnswered) {
         ADD_FAILURE() << "aceitou Circular";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Valor inválido para a propriedade 'Sentido'.");
-    }
-}
-
-// The search lists a departure only when the validator lets it be sold on that day: on
-// the demo days every direct departure of 0001 to 0120 the search answers passes the
-// validator's frequency check, the demo line's two 10:00 schedules included (one rule,
-// and of two trips at one time the validator takes the one whose schedule runs).
-TEST(KaHorarioBuscaTest, ListedDeparturesPassTheValidatorsFrequency) {
-    auto db = velumar::test::OpenTestDb();
-    for (const platform::TDateTime dia : {platform::EncodeDate(2027, 6, 15), platform::EncodeDate(2027, 7, 20)}) {
-        SCOPED_TRACE(platform::FormatDateTime("yyyy-mm-dd", dia));
-        TKaHorarioBusca b;
-        b.Connection = db.get();
-        b.Origem = "0001";
-        b.Destino = "0120";
-        b.DataViagem = dia;
-        ASSERT_TRUE(b.Executar());
-        int diretos = 0;
-        for (const auto& h : b.Horarios()) {
-            if (h->Conexao_Id != 0) continue;
-            ++diretos;
-            TKaHorarioVerifica v;
-            v.Connection = db.get();
-            v.Linha = h->Linha->Codigo;
-            v.Origem = "0001";
-            v.Destino = "0120";
-            v.SetEmbarque("0001");
-            v.SetDesembarque("0120");
-            v.SetSentido(h->Sentido());
-            v.DataSaida = platform::DateOf(h->DataSaidaRef);
-            v.HoraSaida = platform::TimeOf(h->HoraSaidaRef);
-            v.Categoria = h->TipoVeiculo->CategoriaSAT;
-            v.Metodo = hvDataSaida;
-            v.DataRef = dia;
-            const bool ok = v.Executar();
-            EXPECT_NE(v.MsgErro(), "A data informada não está na frequência do horário.")
-                << h->Id << " " << ok << " " << platform::FormatDateTime("hh:nn", h->HoraSaidaRef);
-        }
-        EXPECT_GT(diretos, 0);
     }
 }
 

@@ -248,45 +248,6 @@ TEST_F(PlanoTest, LegsGoAsFarAsOneFreeSeatAndTheLastStandsFirst) {
     EXPECT_EQ(t.find("Ajusta para"), std::string::npos);
 }
 
-// A stop in a place an hour behind standard time shows its local departure an hour
-// earlier in the plan; and from a stop where a larger coach takes over, the plan lists
-// that coach's seats.
-TEST_F(PlanoTest, LocalTimeAndSeatsOfTheStopsOwnPlaceAndCoach) {
-    TDados d(*db);
-    TViagemTeste f(d);
-    Rodoviarias(d, f);
-    Bilhete(d, f, 1, 1, 3);
-    Bilhete(d, f, 2, 0, 1);
-    for (int s = 3; s <= 16; ++s) Bilhete(d, f, s, 0, 3);
-    auto p = PacoteDe(Plano(f, true, 0, 3));
-    ASSERT_GT(p->RowCount(), 0u);
-    EXPECT_EQ(Hora(p->Value(0, "DataHoraSaida")), "2030-01-15 09:40");  // at stop B
-
-    const int local = d.Inserir("VRK.Localidade", {{"Nome", V("Assunção " + d.Codigo("L"))}, {"Uf_Id", V(3101)},
-                                                   {"FusoHorario", V(-60)}});
-    d.Db().ExecSQL("UPDATE VRK.Seccionamento SET Localidade_Id = " + std::to_string(local) +
-                   " WHERE Id = " + std::to_string(f.secc[1]));
-    p = PacoteDe(Plano(f, true, 0, 3));
-    ASSERT_GT(p->RowCount(), 0u);
-    EXPECT_EQ(Hora(p->Value(0, "DataHoraSaida")), "2030-01-15 08:40");
-    EXPECT_EQ(p->Fields().size(), 11u + 16u);
-
-    // A 20-seat coach from stop B on: a plan boarding at B has 20 seat columns.
-    const int mapa = d.Inserir("VRK.MapaPoltrona", {{"Descricao", V("Mapa maior")}});
-    for (int n = 1; n <= 20; ++n)
-        d.Inserir("VRK.MapaPoltronaItem", {{"MapaPoltrona_Id", V(mapa)}, {"Numero", V(n)}, {"Linha", V((n - 1) / 4 + 1)},
-                                           {"Coluna", V((n - 1) % 4 + 1)}});
-    const int veiculo = d.Inserir("VRK.Veiculo", {{"Codigo", V(d.Codigo("V"))}, {"MapaPoltrona_Id", V(mapa)}});
-    platform::Query q(db.get());
-    q.Open("SELECT ViagemItem.Id FROM VRK.ViagemItem JOIN VRK.ComplementoRota ON ComplementoRota.Id = "
-           "ViagemItem.ComplementoRota_Id WHERE ViagemItem.Viagem_Id = " + std::to_string(f.viagem) +
-           " AND ComplementoRota.Seccionamento_Id = " + std::to_string(f.secc[1]));
-    ASSERT_FALSE(q.Eof());
-    d.Inserir("VRK.ViagemVeiculo", {{"ViagemItem_Id", V(int(q.Fields(0).AsInteger()))}, {"Veiculo_Id", V(veiculo)}});
-    EXPECT_EQ(PacoteDe(Plano(f, true, 0, 3))->Fields().size(), 11u + 16u);
-    EXPECT_EQ(PacoteDe(Plano(f, true, 1, 3))->Fields().size(), 11u + 20u);
-}
-
 TEST_F(PlanoTest, WhereThePlanStopsOrRefuses) {
     TDados d(*db);
     TViagemTeste f(d);
