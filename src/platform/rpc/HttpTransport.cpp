@@ -137,8 +137,9 @@ private:
             ParseBasic(std::string_view(authHeader.data(), authHeader.size()), user, password);
             ctx.user = user;
             std::string refusal;
-            if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal))
-                return Reply(ErrorResponse(req, 401, "EAuthenticationError", refusal));
+            bool unavailable = false;
+            if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal, &unavailable))
+                return Reply(ErrorResponse(req, unavailable ? 503 : 401, "EAuthenticationError", refusal));
         }
         RestParse parsed = ParseRestRequest(req.method(), std::string_view(req.target().data(), req.target().size()),
                                             req.body());
