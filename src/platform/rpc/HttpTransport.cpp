@@ -220,6 +220,14 @@ private:
             auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(self->impl_.options.httpSessionIdle);
             res.set(http::field::pragma, "dssession=" + session->Name() + ",dssessionexpires=" + std::to_string(idle.count()));
             self->Reply(std::move(res));
+            if (fresh && self->impl_.hooks.freshRequestDone) {
+                CallScope scope(session.get(), &ctx);
+                try {
+                    self->impl_.hooks.freshRequestDone(*session);
+                } catch (const std::exception& e) {
+                    LogLine(std::string("Fim da requisição avulsa: ") + e.what());
+                }
+            }
         }, true);
     }
 

@@ -57,6 +57,10 @@ struct ServerHooks {
     // An error reached the server (class name, message).
     std::function<void(const std::string&, const std::string&)> error;
     std::function<void(const RequestContext&, HttpResult&)> formatResult;
+    // After the answer to the request that opened an HTTP session went out, on the same
+    // worker with the session current: what that one-off request borrowed can go back
+    // (the caller may still name the session again later).
+    std::function<void(Session&)> freshRequestDone;
 };
 
 struct ServerOptions {
