@@ -70,15 +70,16 @@ platform::Connection* TParametro::ObterConexao() const {
     } catch (const std::exception& e) {
         platform::LogLine(std::string("Erro ao recuperar retornar conexão local: ") + e.what());
     }
-    // One more attempt. Success is announced only when it really came back, and a read
-    // without a connection fails with a clear text instead of a driver error.
+    // One more attempt. Success is announced only when it really came back. A read
+    // without a connection fails as a database error, never as a plain Exception: a caller
+    // that passes plain texts on (the web check) must not show the driver's words.
     try {
         platform::Connection* conn = Obter(provider);
         platform::LogLine("Conexão local restabelecida com sucesso.");
         return conn;
     } catch (const std::exception& e) {
-        throw platform::Exception(std::string("Conexão local com o banco de dados indisponível: ") +
-                                  e.what());
+        throw platform::EDatabaseError(std::string("Conexão local com o banco de dados indisponível: ") +
+                                       e.what());
     }
 }
 

@@ -188,9 +188,11 @@ void TVelumarServidor::CriarServidores() {
     hooks.sessionEvents.closed = [this](platform::rpc::Session& s) {
         if (FShuttingDown) return;
         DSServerDisconnect(s.Name());
+        if (s.Transport() == platform::rpc::TransportKind::Http) DevolverConexoesWeb(s, false);
         std::lock_guard lock(FCritSecSessions);
         AddOrRemoveSession(s.Name(), false);
     };
+    hooks.freshRequestDone = [this](platform::rpc::Session& s) { DevolverConexoesWeb(s, true); };
     hooks.error = [this](const std::string& c, const std::string& m) { DSServerError(c, m); };
     hooks.formatResult = [this](const platform::rpc::RequestContext& ctx, platform::rpc::HttpResult& r) {
         DSHTTPServiceFormatResult(ctx, r);

@@ -130,6 +130,11 @@ public:
     void FecharConexoesBanco();
     size_t QtdConexoesGravacao() const;  // the monitor's counts
     size_t QtdConexoesLeitura() const;
+    // Web (HTTP) sessions take their connections from a few kept free, not opening their
+    // own, and give them back reset: after a one-off request (its modules, which may hold
+    // them, are ended first) and when the session ends.
+    void DevolverConexoesWeb(platform::rpc::Session& s, bool encerrarModulos);
+    size_t QtdConexoesLivresWeb() const;  // both kinds
     // The settings of the write and read servers from the INI.
     static platform::ConnectionParams ParametrosGravacao();
     static platform::ConnectionParams ParametrosLeitura();
@@ -325,6 +330,8 @@ private:
     using Dicionario = std::map<std::string, EntradaConexao>;
 
     platform::Connection* ConexaoSessao(Dicionario& dic, bool gravacao, const std::string& prefixo);
+    std::unique_ptr<platform::Connection> TomarConexaoLivre(bool gravacao);
+    void DevolverConexaoLivre(bool gravacao, std::unique_ptr<platform::Connection> c);
     void FecharConexaoSessao(Dicionario& dic);
     std::unique_ptr<platform::Query> CriarQuery(platform::Connection* (TVelumarServidor::*obter)(),
                                                 const char* prefixoErro);
@@ -359,6 +366,11 @@ private:
     mutable std::recursive_mutex FCritSecSessions;
     Dicionario ConexoesGravacao GUARDED_BY(FCritSecSessions);
     Dicionario ConexoesLeitura GUARDED_BY(FCritSecSessions);
+
+    // The free web connections (write, read), each with the time it was given back.
+    mutable std::mutex FLivresLock;
+    std::vector<EntradaConexao> FLivresGravacao GUARDED_BY(FLivresLock);
+    std::vector<EntradaConexao> FLivresLeitura GUARDED_BY(FLivresLock);
 
     mutable std::mutex FListaUsuarioLock ACQUIRED_AFTER(FCritSecSessions);
     std::vector<std::unique_ptr<TConexaoDataSnap>> FListaUsuario GUARDED_BY(FListaUsuarioLock);

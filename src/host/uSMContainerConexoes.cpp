@@ -3,7 +3,9 @@
 // dictionaries; a new connection is opened outside it so that a slow database server
 // never holds up the other sessions. A stored connection is tested before it is handed
 // out again, but the ping is skipped when it was handed out moments ago: a connection the
-// server dropped meanwhile is reopened by the next statement anyway.
+// server dropped meanwhile is reopened by the next statement anyway. Web sessions borrow
+// their connections from a few kept free and give them back reset, so the many one-off
+// web calls do not connect each.
 #include "host/uSMContainer.h"
 
 #include "platform/core/Exception.h"
@@ -13,6 +15,13 @@ namespace {
 
 // A connection handed out this recently is given again without a ping.
 constexpr auto kSemPing = std::chrono::seconds(3);
+// Free web connections kept of each kind; one given back beyond that is closed.
+constexpr size_t kLivresWeb = 16;
+
+bool SessaoWeb() {
+    platform::rpc::Session* s = platform::rpc::Session::Current();
+    return s && s->Transport() == platform::rpc::TransportKind::Http;
+}
 
 void Fechar(std::unique_ptr<platform::Connection>& c) {
     try {
@@ -73,9 +82,15 @@ platform::Connection* TVelumarServidor::ConexaoSessao(Dicionario& dic, bool grav
             dic.erase(it);
         }
     }
-    auto nova = std::make_unique<platform::Connection>(gravacao ? ParametrosGravacao() : ParametrosLeitura(),
-                                                       prefixo + sessao);
-    nova->Open();
+    // A web session borrows one of the free connections; anything else opens its own.
+    std::unique_ptr<platform::Connection> nova = SessaoWeb() ? TomarConexaoLivre(gravacao) : nullptr;
+    if (nova) {
+        nova->SetName(prefixo + sessao);
+    } else {
+        nova = std::make_unique<platform::Connection>(gravacao ? ParametrosGravacao() : ParametrosLeitura(),
+                                                      prefixo + sessao);
+        nova->Open();
+    }
     std::lock_guard lock(FCritSecSessions);
     auto it = dic.find(sessao);
     if (it != dic.end()) {
@@ -162,11 +177,16 @@ void TVelumarServidor::ConexaoMysqlGravacaoClose() { FecharConexaoSessao(Conexoe
 void TVelumarServidor::ConexaoMysqlLeituraClose() { FecharConexaoSessao(ConexoesLeitura); }
 
 void TVelumarServidor::FecharConexoesBanco() {
-    std::lock_guard lock(FCritSecSessions);
-    for (auto* dic : {&ConexoesGravacao, &ConexoesLeitura}) {
-        for (auto& [nome, e] : *dic) e.conexao->Close();
-        dic->clear();
+    {
+        std::lock_guard lock(FCritSecSessions);
+        for (auto* dic : {&ConexoesGravacao, &ConexoesLeitura}) {
+            for (auto& [nome, e] : *dic) e.conexao->Close();
+            dic->clear();
+        }
     }
+    std::lock_guard lock(FLivresLock);
+    FLivresGravacao.clear();
+    FLivresLeitura.clear();
 }
 
 size_t TVelumarServidor::QtdConexoesGravacao() const {
@@ -177,4 +197,72 @@ size_t TVelumarServidor::QtdConexoesGravacao() const {
 size_t TVelumarServidor::QtdConexoesLeitura() const {
     std::lock_guard lock(FCritSecSessions);
     return ConexoesLeitura.size();
+}
+
+std::unique_ptr<platform::Connection> TVelumarServidor::TomarConexaoLivre(bool gravacao) {
+    for (;;) {
+        EntradaConexao e;
+        {
+            std::lock_guard lock(FLivresLock);
+            auto& livres = gravacao ? FLivresGravacao : FLivresLeitura;
+            if (livres.empty()) return nullptr;
+            e = std::move(livres.back());
+            livres.pop_back();
+        }
+        // One that waited long may have been dropped by the server meanwhile.
+        if (std::chrono::steady_clock::now() - e.testadaEm < kSemPing || IsConexaoValida(e.conexao.get()))
+            return std::move(e.conexao);
+        Fechar(e.conexao);
+    }
+}
+
+void TVelumarServidor::DevolverConexaoLivre(bool gravacao, std::unique_ptr<platform::Connection> c) {
+    // Nothing of the session that used it goes on to the next: no transaction, temporary
+    // table, named lock or variable, and nobody listening to its statements.
+    try {
+        c->SetStatementObserver({});
+        c->Reset();
+    } catch (const std::exception& e) {
+        LogServidor(std::string("Conexão web não devolvida: ") + e.what());
+        Fechar(c);
+        return;
+    }
+    {
+        std::lock_guard lock(FLivresLock);
+        auto& livres = gravacao ? FLivresGravacao : FLivresLeitura;
+        if (livres.size() < kLivresWeb) {
+            livres.push_back(EntradaConexao{std::move(c), std::chrono::steady_clock::now()});
+            return;
+        }
+    }
+    Fechar(c);
+}
+
+void TVelumarServidor::DevolverConexoesWeb(platform::rpc::Session& s, bool encerrarModulos) {
+    const std::string& sessao = s.Name();
+    auto tem = [&] {
+        std::lock_guard lock(FCritSecSessions);
+        return ConexoesGravacao.count(sessao) || ConexoesLeitura.count(sessao);
+    };
+    if (!tem()) return;
+    // Modules may keep the connections they were given: they go first (and what their
+    // ending uses is given back with the rest); the next call creates them anew.
+    if (encerrarModulos) s.EndModules();
+    std::vector<std::pair<bool, std::unique_ptr<platform::Connection>>> tiradas;
+    {
+        std::lock_guard lock(FCritSecSessions);
+        for (bool gravacao : {true, false}) {
+            Dicionario& dic = gravacao ? ConexoesGravacao : ConexoesLeitura;
+            auto it = dic.find(sessao);
+            if (it == dic.end()) continue;
+            tiradas.emplace_back(gravacao, std::move(it->second.conexao));
+            dic.erase(it);
+        }
+    }
+    for (auto& [gravacao, c] : tiradas) DevolverConexaoLivre(gravacao, std::move(c));
+}
+
+size_t TVelumarServidor::QtdConexoesLivresWeb() const {
+    std::lock_guard lock(FLivresLock);
+    return FLivresGravacao.size() + FLivresLeitura.size();
 }

@@ -40,12 +40,60 @@ public:
             " AS Seccionamento_Id");
         return VelumarServidor->RegistrarSessaoDatasnap(pacote, terminal);
     }
+    // Leaves on the session's connections what a careless method could: a named lock, an
+    // open transaction, a temporary table, a variable and a changed setting. Answers the
+    // write connection's id.
+    int64_t Sujar() {
+        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection* l = VelumarServidor->ConexaoMysqlLeitura();
+        c->Run("SELECT GET_LOCK('velumar_teste_web', 0)");
+        l->Run("SELECT GET_LOCK('velumar_teste_web_leitura', 0)");
+        c->StartTransaction();
+        c->Run("CREATE TEMPORARY TABLE TesteWebTemporaria (x INT)");
+        c->Run("SET @teste_web = 1, SESSION sql_mode = 'ANSI_QUOTES'");
+        return int64_t(c->ThreadId());
+    }
+    // What the session's write connection carries: "id|in_transaction|lock held|temporary
+    // table|variable|sql_mode".
+    std::string Estado() {
+        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        auto q = VelumarServidor->CriarADQueryGravacao();
+        q->Open(
+            "SELECT @@in_transaction, IFNULL(IS_USED_LOCK('velumar_teste_web') = CONNECTION_ID(), 0), "
+            "IFNULL(@teste_web, 'nula'), @@sql_mode");
+        std::string r = std::to_string(c->ThreadId()) + "|" + (c->InTransaction() ? "plataforma em transação|" : "");
+        r += q->Fields(0).AsString() + "|" + q->Fields(1).AsString() + "|";
+        // A temporary table left behind makes its creation fail.
+        try {
+            c->Run("CREATE TEMPORARY TABLE TesteWebTemporaria (x INT)");
+            c->Run("DROP TEMPORARY TABLE TesteWebTemporaria");
+            r += "0|";
+        } catch (const platform::Exception&) {
+            r += "1|";
+        }
+        return r + q->Fields(2).AsString() + "|" + q->Fields(3).AsString();
+    }
     static void Publish(platform::rpc::MethodTable<TSMTesteHost>& t) {
         t.Publish("Eco", &TSMTesteHost::Eco, {"texto"});
+        t.Publish("Sujar", &TSMTesteHost::Sujar);
+        t.Publish("Estado", &TSMTesteHost::Estado);
         t.Publish("IdGravacao", &TSMTesteHost::IdGravacao);
         t.Publish("IdLeitura", &TSMTesteHost::IdLeitura);
         t.Publish("RegistrarSessao", &TSMTesteHost::RegistrarSessao, {"usuario", "seccionamento", "terminal"});
     }
+};
+
+// A module that keeps the write connection it was given when created, as some modules do.
+class TSMTesteGuarda : public platform::rpc::ServerModule {
+public:
+    void OnCreate() override { FGuardada = VelumarServidor->ConexaoMysqlGravacao(); }
+    int64_t IdGuardada() { return int64_t(FGuardada->ThreadId()); }
+    static void Publish(platform::rpc::MethodTable<TSMTesteGuarda>& t) {
+        t.Publish("IdGuardada", &TSMTesteGuarda::IdGuardada);
+    }
+
+private:
+    platform::Connection* FGuardada = nullptr;
 };
 
 // A class a TCP session may call only after its login.
@@ -87,6 +135,7 @@ protected:
         op.Registrar = [](TVelumarServidor& s) {
             s.Registro().Register<TSMTesteHost>("DSCTesteHost", "TSMTesteHost");
             s.Registro().Register<TSMTesteFechado>("DSCTesteFechado", "TSMTesteFechado");
+            s.Registro().Register<TSMTesteGuarda>("DSCTesteGuarda", "TSMTesteGuarda");
             s.Registro().AllowBeforeLogin("TSMTesteHost");
         };
         srv = IniciarServidorTeste(op);

@@ -286,6 +286,19 @@ void Connection::ReviveIfGone(const char* initiator) {
     OpenLocked();
 }
 
+void Connection::Reset() {
+    std::lock_guard lock(mutex_);
+    depth_ = 0;
+    lostInTransaction_ = false;
+    afterCommit_.clear();
+    if (!mysql_) OpenLocked();
+    if (mysql_reset_connection(mysql_) != 0) RaiseError("Connection");
+    // The reset takes the server's defaults, which need not be what the connect asked for:
+    // the character set and the settings above are made again, in one statement.
+    static const std::string again = std::string("SET NAMES utf8mb4, ") + (kSessionInit + 4);
+    Exec(again);
+}
+
 uint64_t Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
 StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {

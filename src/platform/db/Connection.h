@@ -104,6 +104,11 @@ public:
     // Pings; a failed ping outside a transaction reopens the connection. True when the
     // connection is open afterwards. Never raises.
     bool Ping();
+    // Makes the open session as a new one would be, without reconnecting: rolls back,
+    // drops temporary tables, releases named and table locks, clears variables and makes
+    // the connect-time settings again; queued AfterCommit work is dropped. Raises when the
+    // server cannot do it (the caller should close the connection then).
+    void Reset();
 
     // Transactions (nested as savepoints).
     void StartTransaction();

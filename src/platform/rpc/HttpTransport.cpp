@@ -137,8 +137,9 @@ private:
             ParseBasic(std::string_view(authHeader.data(), authHeader.size()), user, password);
             ctx.user = user;
             std::string refusal;
-            if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal))
-                return Reply(ErrorResponse(req, 401, "EAuthenticationError", refusal));
+            bool unavailable = false;
+            if (!impl_.Authenticate(AuthRequest{"datasnap", user, password}, ctx, refusal, &unavailable))
+                return Reply(ErrorResponse(req, unavailable ? 503 : 401, "EAuthenticationError", refusal));
         }
         RestParse parsed = ParseRestRequest(req.method(), std::string_view(req.target().data(), req.target().size()),
                                             req.body());
@@ -219,6 +220,14 @@ private:
             auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(self->impl_.options.httpSessionIdle);
             res.set(http::field::pragma, "dssession=" + session->Name() + ",dssessionexpires=" + std::to_string(idle.count()));
             self->Reply(std::move(res));
+            if (fresh && self->impl_.hooks.freshRequestDone) {
+                CallScope scope(session.get(), &ctx);
+                try {
+                    self->impl_.hooks.freshRequestDone(*session);
+                } catch (const std::exception& e) {
+                    LogLine(std::string("Fim da requisição avulsa: ") + e.what());
+                }
+            }
         }, true);
     }
 

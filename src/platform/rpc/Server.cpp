@@ -75,7 +75,8 @@ void Server::Impl::PruneAddresses() {
     }
 }
 
-bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal) {
+bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal,
+                                bool* unavailable) {
     if (!hooks.authenticate) return true;
     refusal = kMsgInvalidCredentials;
     std::string cls, message;
@@ -96,6 +97,9 @@ bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std
         cls = boost::core::demangle(typeid(e).name());
         message = e.what();
     }
+    // Nothing was decided about the caller: the check itself failed.
+    refusal = kMsgAuthUnavailable;
+    if (unavailable) *unavailable = true;
     if (hooks.error) {
         try {
             hooks.error(cls, "Autenticação: " + message);

@@ -21,9 +21,12 @@
 namespace platform::rpc {
 
 // What a refused caller reads, unless the authentication hook raised a plain Exception
-// of its own (its text goes out then); the cause of any other failure is only reported
-// through the error hook.
+// of its own (its text goes out then).
 inline constexpr const char* kMsgInvalidCredentials = "Usuário ou senha inválidos.";
+// What a caller reads when the hook failed with any other exception (the database out
+// of reach above all): HTTP answers 503; the cause goes only to the error hook.
+inline constexpr const char* kMsgAuthUnavailable =
+    "Serviço indisponível no momento: não foi possível verificar as credenciais. Tente novamente.";
 
 struct AuthRequest {
     std::string protocol;  // "tcp/ip" for TCP connects, "datasnap" for HTTP requests
@@ -42,8 +45,9 @@ struct HttpResult {
 struct ServerHooks {
     // True when the caller may proceed; may set facts on the context (e.g. webCaller).
     // Runs on a worker thread. Without a hook every caller is accepted. A refused caller
-    // reads kMsgInvalidCredentials, or the text of a plain Exception the hook raised.
-    // (With 401 for HTTP; for TCP, the connect's error.)
+    // reads kMsgInvalidCredentials, or the text of a plain Exception the hook raised
+    // (with 401 for HTTP; for TCP, the connect's error); a failure of any other class
+    // reads kMsgAuthUnavailable (503 for HTTP).
     std::function<bool(const AuthRequest&, RequestContext&)> authenticate;
     // After a session is created and its properties set (TCP: from the connect frame).
     // May close the session (Session::Close) to refuse the client; what it raises reaches
@@ -53,6 +57,10 @@ struct ServerHooks {
     // An error reached the server (class name, message).
     std::function<void(const std::string&, const std::string&)> error;
     std::function<void(const RequestContext&, HttpResult&)> formatResult;
+    // After the answer to the request that opened an HTTP session went out, on the same
+    // worker with the session current: what that one-off request borrowed can go back
+    // (the caller may still name the session again later).
+    std::function<void(Session&)> freshRequestDone;
 };
 
 struct ServerOptions {

@@ -80,7 +80,9 @@ struct Server::Impl {
     void PruneAddresses();
 
     // Runs the authentication hook; false (or an exception) refuses. Worker thread only.
-    bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal);
+    // `unavailable`, when given, is set when the hook failed instead of deciding.
+    bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal,
+                      bool* unavailable = nullptr);
 
     void AcceptTcp();
     void AcceptHttp();

@@ -117,6 +117,8 @@ size_t Session::ModuleCount() const {
     return modules_.size();
 }
 
+void Session::EndModules() { DestroyModules(); }
+
 void Session::DestroyModules() {
     std::vector<std::pair<std::string, std::unique_ptr<ServerModule>>> modules;
     {

@@ -99,6 +99,9 @@ public:
     ServerModule& ModuleFor(const std::string& className,
                            const std::function<std::unique_ptr<ServerModule>()>& create);
     size_t ModuleCount() const;
+    // Destroys the session's module instances now (creation order reversed); a later
+    // call creates them anew. Run it with the session current and no call of it running.
+    void EndModules();
 
 private:
     friend class SessionManager;

@@ -849,7 +849,7 @@ TEST_F(ServerTest, SmallHolesOfBothTransportsAreRefused) {
     };
     const RestCase rest[] = {
         {"database error under authentication", http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "",
-         Basic("webbanco", "segredo"), 401, "Usuário ou senha inválidos."},
+         Basic("webbanco", "segredo"), 503, kMsgAuthUnavailable},
         {"host's own refusal still explains itself", http::verb::get, "/datasnap/rest/TSMTeste/Soma/1/2", "",
          Basic("websemparametro", "x"), 401, "Parametro não configurado: DataSnapWebPassword"},
         {"currency above the range", http::verb::get, "/datasnap/rest/TSMTeste/Moeda/922337203685478", "", good,
@@ -921,7 +921,7 @@ TEST_F(ServerTest, SmallHolesOfBothTransportsAreRefused) {
         ADD_FAILURE() << "conectou";
     } catch (const RpcError& e) {
         EXPECT_EQ(e.ClassName, "EAuthenticationError");
-        EXPECT_EQ(e.Message, "Usuário ou senha inválidos.");
+        EXPECT_EQ(e.Message, kMsgAuthUnavailable);
     }
 }
 
