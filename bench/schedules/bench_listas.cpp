@@ -214,11 +214,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rel);
     const std::string a = "BM_CarregarHorariosParam/min_time:5.000", b = "BM_ListaComandosSemCamada/min_time:5.000";
     if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0 && g_lista.linhas > 0)
-        std::printf("lista de horários: %zu linhas, %zu comandos (%.1f por linha), SQL ouvido %.2f ms; "
-                    "chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)\n",
-                    g_lista.linhas, g_lista.comandos.size(),
-                    double(g_lista.comandos.size()) / double(g_lista.linhas), g_lista.sqlNsPorChamada / 1e6,
-                    g_tempos[a] / g_tempos[b]);
+    {
+        const double porLinha = double(g_lista.comandos.size()) / double(g_lista.linhas);
+        const double sqlMs = g_lista.sqlNsPorChamada / 1e6;
+        std::printf("lista de horários: %zu linhas, %zu comandos (%.1f por linha; meta: no máximo 3)%s, SQL ouvido "
+                    "%.2f ms (meta: no máximo 300 ms)%s; chamada / comandos sem camada: %.2fx (meta: no máximo "
+                    "1.5x)\n",
+                    g_lista.linhas, g_lista.comandos.size(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META",
+                    sqlMs, sqlMs <= 300.0 ? "" : " ACIMA DA META", g_tempos[a] / g_tempos[b]);
+    }
     // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements, one a line, to see where
     // the round trips go.
     if (const char* arquivo = std::getenv("VELUMAR_BENCH_COMANDOS"))

@@ -21,6 +21,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "schedules/KaHorario.h"
@@ -219,6 +220,9 @@ Variant TSMHorarios::CarregarListaHorariosConexao(const std::string& Conexao_Id,
                                                   const std::string& DestinoCodigo, const std::string&,
                                                   const std::string&) {
     TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
@@ -389,6 +393,9 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
     // The agency's discount rules are asked in its name: only the operator's own.
     VerificarPrincipalSeccionamentoCodigo(AgenciaCodigo);
     TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
@@ -711,6 +718,9 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
     // Permissions, loyalty and the pipeline's agency rules are asked in this session's name.
     VerificarPrincipalSessao(pSessao);
     TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     using namespace horarioslinha;
     const bool precificacaoConexao = mem.Parametro("HabilitaPrecificacaoConexao");

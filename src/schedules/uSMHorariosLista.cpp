@@ -26,6 +26,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/uSMPrecificacao.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
@@ -799,6 +800,9 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
     // The permissions, loyalty and agency discounts are asked in the session's name.
     VerificarPrincipalSessao(vConsHorario.Sessao);
     TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     const TConsHorarioParam& r = vConsHorario;
     const TSessao& sessao = r.Sessao;
@@ -1335,6 +1339,9 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
     VerificarPrincipalUsuario(Sessao_UsuarioId);
     VerificarPrincipalSeccionamentoCodigo(Sessao_AgenciaCodigo);
     TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     try {
         TPacote p = PacoteListaV3();
