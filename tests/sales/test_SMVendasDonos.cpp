@@ -74,7 +74,7 @@ TEST_F(DonosTest, WritesNamingAnotherAgencysSaleOrTicketAreRefused) {
     // Nothing of the other agency's ticket changed.
     const int32_t alheia = Passagem("0120");
     Erro("ReduzirTarifaPassagem", {alheia, 50.0});
-    EXPECT_EQ(Valor("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)), "100.00");
+    EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)), "100");
 }
 
 // Amounts stay within what the ticket and the sale allow.
@@ -102,7 +102,7 @@ TEST_F(DonosTest, AmountsOutsideTheirBoundsAreRefused) {
         const int32_t id = Passagem("0001");
         EXPECT_EQ(Erro(c.metodo, c.args(id)), c.erro);
         if (*c.erro)
-            EXPECT_EQ(Valor("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)), "100.00");
+            EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)), "100");
     }
 }
 
