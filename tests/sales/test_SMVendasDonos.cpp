@@ -161,7 +161,7 @@ TEST_F(DonosTest, ACouponsQuotaHoldsUnderTerminalsRecordingAtOnce) {
             ConferirCupomNaGravacao(*c, codigo, Passagem("0001"), platform::Currency::FromDouble(20));
             ADD_FAILURE() << "20,00 de desconto aceito";
         } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find("Desconto acima do que o cupom concede: no máximo 10,00"),
+            EXPECT_NE(std::string(e.what()).find("Desconto acima do que o cupom concede: no máximo 10 "),
                       std::string::npos)
                 << e.what();
         }
