@@ -99,7 +99,7 @@ TEST_F(BuscaTest, RowsAndTimeAreCapped) {
     // answer is refused, the same search with fewer columns answers.
     ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaLimiteLinhas", 100000);
     ConfigLocal().Ini().WriteInteger("ConfigPadrao", "BuscaLimiteBytes", 4096);
-    EXPECT_EQ(ErroBusca("SELECT a.*, b.* FROM Pessoa a, Pessoa b"),
+    EXPECT_EQ(ErroBusca("SELECT a.Id, a.Nome, b.Id, b.Nome FROM Pessoa a, Pessoa b"),
               "A consulta retorna mais de 4 KiB. Informe mais filtros ou menos colunas para reduzir o resultado.");
     EXPECT_EQ(PacoteDe(Buscar("SELECT a.Id FROM Pessoa a WHERE a.Id IN (61001, 61002)").Result)->RowCount(), 2u);
 }
@@ -203,12 +203,20 @@ TEST_F(BuscaTest, TheStatementStopsWhenItsClientHangsUp) {
         } catch (const std::exception&) {
         }
     });
+    // An account sees its own statements in the process list: look as the search account.
+    platform::ConnectionParams conta = velumar::test::TestDbParams(true);
+    conta.UserName = velumar::test::RequireEnv("VELUMAR_TEST_DB_SEARCH_USER");
+    conta.Password = velumar::test::RequireEnv("VELUMAR_TEST_DB_SEARCH_PASSWORD");
+    platform::Connection olhar(conta, "Olhar");
+    olhar.Open();
     auto rodando = [&] {
-        return Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%" + marca +
-                     " %' AND INFO NOT LIKE '%PROCESSLIST%'");
+        platform::Query q(&olhar);
+        q.Open("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%" + marca +
+               " %' AND INFO NOT LIKE '%PROCESSLIST%'");
+        return q.Fields(0).AsString();
     };
     for (int i = 0; i < 100 && rodando() == "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(rodando(), "1");
+    EXPECT_EQ(rodando(), "1");
     cliente.Close();
     t.join();
     for (int i = 0; i < 60 && rodando() != "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

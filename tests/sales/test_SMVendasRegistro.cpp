@@ -532,7 +532,7 @@ TEST_F(RegistroTest, LoyaltyTransactionCountsTicketsWithCPF) {
 }
 
 TEST_F(RegistroTest, RequisitionFareAnswersWhetherItWrote) {
-    const int id = Passagem(dados->Codigo("R"), {{"Tarifa", V("10")}});
+    const int id = Passagem(dados->Codigo("R"), {{"Tarifa", V("20")}});
     EXPECT_TRUE(Chamar("GravarTarifaRequisitada", {id, 12.34, 1.0, 2.0, 0.0, 3.0}).as_bool());
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Tarifa, Seguro, TaxaEmb, Balsa, Pedagio) FROM DaROD.MSGPA50 WHERE Id = " +
                     Id(id)),
