@@ -27,6 +27,35 @@ bool LetraDeNome(unsigned char c) {
            c >= 0x80;
 }
 
+bool Digito(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Where the number that starts at i ends, read as the server reads it: a fraction or an
+// exponent ends it, so "1e5INTO" and "1.5FOR" are a number and a keyword; 0 when letters
+// right after the digits make the whole run a name ("1abc", "0x1F").
+size_t FimDoNumero(std::string_view s, size_t i) {
+    const size_t n = s.size();
+    auto em = [&](size_t k) { return k < n ? static_cast<unsigned char>(s[k]) : 0; };
+    if (em(i) == '0' && (em(i + 1) == 'x' || em(i + 1) == 'b')) return 0;
+    while (Digito(em(i))) ++i;
+    bool real = false;
+    if (em(i) == '.') {
+        real = true;
+        ++i;
+        while (Digito(em(i))) ++i;
+    }
+    if (em(i) == 'e' || em(i) == 'E') {
+        size_t k = i + 1;
+        if (em(k) == '+' || em(k) == '-') ++k;
+        if (Digito(em(k))) {
+            i = k;
+            while (Digito(em(i))) ++i;
+            real = true;
+        }
+    }
+    if (!real && LetraDeNome(em(i))) return 0;
+    return i;
+}
+
 // The words and the statement ends of a text, skipping strings, quoted names and
 // comments as the server does.
 struct Leitura {
@@ -47,8 +76,8 @@ Leitura Ler(std::string_view s) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
             ++i;
         } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' &&
-                                (i + 2 >= n || s[i + 2] == ' ' || s[i + 2] == '\t' || s[i + 2] == '\r' ||
-                                 s[i + 2] == '\n'))) {
+                                (i + 2 >= n || static_cast<unsigned char>(s[i + 2]) <= ' ' || s[i + 2] == 0x7F))) {
+            // The server takes "--" before any blank or control character as a comment.
             while (i < n && s[i] != '\n') ++i;
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             // "/*!" and "/*M!" hold text the server runs.
@@ -76,11 +105,23 @@ Leitura Ler(std::string_view s) {
         } else if (c == ';') {
             ++r.pontosEVirgulas;
             ++i;
-        } else if (LetraDeNome(c)) {
+        } else if (LetraDeNome(c) || (c == '.' && i + 1 < n && Digito(static_cast<unsigned char>(s[i + 1])))) {
             marcar();
-            const size_t ini = i;
-            while (i < n && LetraDeNome(static_cast<unsigned char>(s[i]))) ++i;
-            r.palavras.push_back(platform::UpperCase(s.substr(ini, i - ini)));
+            if (const size_t fim = Digito(c) || c == '.' ? FimDoNumero(s, i) : 0) {
+                i = fim;  // a number is no word
+                continue;
+            }
+            // A name; after "name." the server reads a name, whatever it starts with.
+            for (;;) {
+                const size_t ini = i;
+                while (i < n && LetraDeNome(static_cast<unsigned char>(s[i]))) ++i;
+                r.palavras.push_back(platform::UpperCase(s.substr(ini, i - ini)));
+                if (i + 1 < n && s[i] == '.' && LetraDeNome(static_cast<unsigned char>(s[i + 1]))) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
         } else {
             marcar();
             ++i;
@@ -93,6 +134,8 @@ Leitura Ler(std::string_view s) {
 
 void VerificarConsultaBusca(std::string_view sql) {
     if (sql.size() > kTamanhoMaximoBusca) Recusar();
+    // The server ends a "#" or "--" comment at a NUL byte as well; no search needs one.
+    if (sql.find('\0') != std::string_view::npos) Recusar();
     const Leitura r = Ler(sql);
     if (r.palavras.empty() || r.palavras.front() != "SELECT") Recusar();
     if (r.pontosEVirgulas > 1 || r.algoDepoisDoPontoEVirgula) Recusar();

@@ -704,7 +704,8 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
     if (const xmlNode* params = Child(meta, "PARAMS")) {
         std::string scratch;
         for (const xmlAttr* a = params->properties; a; a = a->next) {
-            std::string name = reinterpret_cast<const char*>(a->name);
+            // Written through XmlName, so read back through its inverse.
+            std::string name = pt::NameFromXml(reinterpret_cast<const char*>(a->name));
             if (name == "CHANGE_LOG") continue;
             packet->Params.emplace_back(std::move(name), std::string(AttrText(a, scratch)));
         }
