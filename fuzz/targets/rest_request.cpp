@@ -43,6 +43,8 @@ VELUMAR_FUZZ_TARGET(rest_request) {
         }
     }
     if (!parser.is_done()) {
+        // A connection closed before any byte is no request (the transport reads none).
+        if (!parser.got_some()) return 0;
         parser.put_eof(ec);
         if (ec || !parser.is_done()) return 0;
     }

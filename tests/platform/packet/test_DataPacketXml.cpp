@@ -489,6 +489,24 @@ TEST(DataPacketXml, ParameterNamesComeBackAsTheyWereRead) {
     EXPECT_TRUE(*again == *p);
 }
 
+TEST(DataPacketXml, AnOriginalRowWithoutItsModificationIsRefused) {
+    // The packet_delta fuzz target found a trailing original row read as a delta whose
+    // change was silently lost; an original must be followed by its modification.
+    const std::string head =
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+        R"(<FIELD attrname="Id" fieldtype="i4"/><FIELD attrname="Nome" fieldtype="string" WIDTH="20"/>)"
+        R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
+    const std::string tail = "</ROWDATA></DATAPACKET>";
+    for (const char* rows : {R"(<ROW RowState="1" Id="1" Nome="a"/>)",
+                             R"(<ROW RowState="1" Id="1" Nome="a"/><ROW RowState="4" Id="2"/>)",
+                             R"(<ROW RowState="1" Id="1"/><ROW RowState="1" Id="2"/><ROW RowState="8" Nome="b"/>)"}) {
+        SCOPED_TRACE(rows);
+        EXPECT_THROW(DataPacket::FromXml(head + rows + tail), Exception);
+    }
+    auto p = DataPacket::FromXml(head + R"(<ROW RowState="1" Id="1" Nome="a"/><ROW RowState="8" Nome="b"/>)" + tail);
+    EXPECT_EQ(1u, p->Changes().size());
+}
+
 TEST(DataPacketXml, SizeAndSubtypeAreReadInEitherLetterCase) {
     // Another client dataset writes "width" and "subtype": its memo keeps its plain text
     // (read as bytes it would be taken for base64) and its money field stays money.
