@@ -3,7 +3,8 @@
 // as its whole answer to every connection, and the client asks as the services' callers
 // do, following redirects within that one host only (so nothing leaves this machine).
 // Must never: crash, hang past its time-out, or keep a body over the answer limit.
-// Checked: an answer's body is within the limit and its status is a three-digit code.
+// Checked: an answer's body is within the limit (an answer whose status line does not read
+// comes back with status 0, which no caller takes for success).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,7 +96,7 @@ VELUMAR_FUZZ_TARGET(http_response) {
     try {
         const auto resp = platform::net::Send(req);
         FUZZ_CHECK(resp.Body.size() <= req.MaxResponseBytes, "a body over the answer limit was kept");
-        FUZZ_CHECK(resp.StatusCode >= 100 && resp.StatusCode <= 999, "an answer without a status code");
+        FUZZ_CHECK(!resp.Ok() || (resp.StatusCode >= 200 && resp.StatusCode <= 299), "a success without its status");
         (void)resp.ContentType();
     } catch (const platform::Exception&) {
     }
