@@ -34,6 +34,35 @@ bool LetraDeNome(unsigned char c) {
            c >= 0x80;
 }
 
+bool Digito(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Where the number that starts at i ends, read as the server reads it: a fraction or an
+// exponent ends it, so "1e5INTO" and "1.5FOR" are a number and a keyword; 0 when letters
+// right after the digits make the whole run a name ("1abc", "0x1F").
+size_t FimDoNumero(std::string_view s, size_t i) {
+    const size_t n = s.size();
+    auto em = [&](size_t k) { return k < n ? static_cast<unsigned char>(s[k]) : 0; };
+    if (em(i) == '0' && (em(i + 1) == 'x' || em(i + 1) == 'b')) return 0;
+    while (Digito(em(i))) ++i;
+    bool real = false;
+    if (em(i) == '.') {
+        real = true;
+        ++i;
+        while (Digito(em(i))) ++i;
+    }
+    if (em(i) == 'e' || em(i) == 'E') {
+        size_t k = i + 1;
+        if (em(k) == '+' || em(k) == '-') ++k;
+        if (Digito(em(k))) {
+            i = k;
+            while (Digito(em(i))) ++i;
+            real = true;
+        }
+    }
+    if (!real && LetraDeNome(em(i))) return 0;
+    return i;
+}
+
 // A word of the text, and whether the next thing after it (past blanks and comments) is
 // "(": a name so followed is a function call, unless it is a word of the grammar.
 struct Palavra {
@@ -116,8 +145,18 @@ Leitura Ler(std::string_view s) {
             ++r.pontosEVirgulas;
             ++i;
             ultimaFoiPalavra = depoisDePonto = false;
-        } else if (LetraDeNome(c)) {
+        } else if (LetraDeNome(c) || (c == '.' && !depoisDePonto && !ultimaFoiPalavra && i + 1 < n &&
+                                      Digito(static_cast<unsigned char>(s[i + 1])))) {
             marcar();
+            // Right after "name." the server reads a name, whatever it starts with; elsewhere
+            // a run that starts like a number is one ("1e5INTO" is 1e5 and INTO).
+            if (!depoisDePonto && (Digito(c) || c == '.')) {
+                if (const size_t fim = FimDoNumero(s, i)) {
+                    i = fim;
+                    ultimaFoiPalavra = false;
+                    continue;
+                }
+            }
             const size_t ini = i;
             while (i < n && LetraDeNome(static_cast<unsigned char>(s[i]))) ++i;
             palavra(std::string(s.substr(ini, i - ini)), false);
@@ -178,6 +217,8 @@ const std::set<std::string, std::less<>>& FuncoesBusca() {
 
 void VerificarConsultaBusca(std::string_view sql) {
     if (sql.size() > kTamanhoMaximoBusca) Recusar();
+    // The server ends a "#" or "--" comment at a NUL byte as well; no search needs one.
+    if (sql.find('\0') != std::string_view::npos) Recusar();
     const Leitura r = Ler(sql);
     if (r.palavras.empty() || r.palavras.front().citada || r.palavras.front().texto != "SELECT") Recusar();
     if (r.pontosEVirgulas > 1 || r.algoDepoisDoPontoEVirgula) Recusar();

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/json.hpp>
-
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "host/uLogArquivo.h"
@@ -17,6 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
+#include "pricing/uRespostaZozidIdoz.h"
 
 void TSMPrecificacaoZozidIdoz::Publish(platform::rpc::MethodTable<TSMPrecificacaoZozidIdoz>& t) {
     t.Publish("BuscarRegraPrecificacaoZozidIdoz", &TSMPrecificacaoZozidIdoz::BuscarRegraPrecificacaoZozidIdoz,
@@ -25,35 +24,9 @@ void TSMPrecificacaoZozidIdoz::Publish(platform::rpc::MethodTable<TSMPrecificaca
 
 namespace {
 
-namespace json = boost::json;
 using platform::Currency;
 
 constexpr const char* kFalha = "RD: Falha ao carregar tarifa.";
-
-struct Categoria {
-    const char* texto;     // as the reply names it, compared exactly
-    const char* campo;     // field name in the negative-price message
-    const char* rotulo;    // label of the price log
-    Currency TConsPrecificacaoV2::*preco;
-};
-
-const std::vector<Categoria>& Categorias() {
-    static const std::vector<Categoria> c = {
-        {"Convencional", "PrecoCategoriaConvencional", "PrecoCategoriaConvencional: ",
-         &TConsPrecificacaoV2::PrecoCategoriaConvencional},
-        {"Executivo", "PrecoCategoriaExecutivo", "PrecoCategoriaExecutivo: ",
-         &TConsPrecificacaoV2::PrecoCategoriaExecutivo},
-        {"Leito", "PrecoCategoriaLeito", "PrecoCategoriaLeito: ", &TConsPrecificacaoV2::PrecoCategoriaLeito},
-        {"Leito Conjugado", "PrecoCategoriaLeitoConjugado", "PrecoCategoriaLeitoConjugado: ",
-         &TConsPrecificacaoV2::PrecoCategoriaLeitoConjugado},
-        {"Espaço Mulher", "PrecoEspacoMulher", "PrecoCategoriaEspacoMulher: ", &TConsPrecificacaoV2::PrecoEspacoMulher},
-        {"Espaço Confort", "PrecoEspacoConfort", "PrecoCategoriaConfort: ", &TConsPrecificacaoV2::PrecoEspacoConfort},
-        {"Espaço Panorâmico", "PrecoEspacoPanoramico", "PrecoCategoriaPanoramico: ",
-         &TConsPrecificacaoV2::PrecoEspacoPanoramico},
-        {"Econômico", "PrecoEspacoEconomico", "PrecoCategoriaEconomico: ", &TConsPrecificacaoV2::PrecoEspacoEconomico},
-    };
-    return c;
-}
 
 // Two decimals, a point, no thousands separator (1234.5 -> "1234.50").
 std::string Decimal(Currency v) {
@@ -65,11 +38,6 @@ std::string Decimal(Currency v) {
 
 void LogTransporte(const std::string& texto) {
     if (VelumarServidor) VelumarServidor->LogTXT(texto, "log/PrecificacaoZozidIdoz.txt");
-}
-
-std::string TextoDe(const json::value& v) {
-    if (v.is_string()) return std::string(v.as_string());
-    return json::serialize(v);
 }
 
 }  // namespace
@@ -126,31 +94,7 @@ void TSMPrecificacaoZozidIdoz::BuscarRegraPrecificacaoZozidIdoz(TConsPrecificaca
         throw platform::Exception(kFalha);
     }
 
-    json::value resposta;
-    try {
-        resposta = json::parse(resp.Body);
-    } catch (const std::exception&) {
-        throw platform::Exception("RD: resposta do serviço de precificação não é JSON.");
-    }
-    if (!resposta.is_array()) throw platform::Exception("RD: resposta do serviço de precificação não é uma lista.");
-    for (const json::value& item : resposta.as_array()) {
-        // Members are read by position: the first names the category, the second its price.
-        if (!item.is_object() || item.as_object().size() < 2)
-            throw platform::Exception("RD: item da resposta do serviço de precificação sem categoria e preço.");
-        auto it = item.as_object().begin();
-        const std::string categoria = TextoDe(it->value());
-        ++it;
-        const std::string textoPreco = TextoDe(it->value());
-        for (const Categoria& k : Categorias()) {
-            if (categoria != k.texto) continue;
-            const Currency preco = platform::StrToCurr(textoPreco);
-            if (preco < Currency())
-                throw platform::Exception(std::string("RD: Falha ao carregar tarifa, ") + k.campo +
-                                          " menor que zero.");
-            c.*(k.preco) = preco;
-            break;
-        }
-    }
+    LerRespostaZozidIdoz(resp.Body, c);
 
     if (logPrecos == 1) {
         // The eight lines in one write under the file's lock.
@@ -158,7 +102,7 @@ void TSMPrecificacaoZozidIdoz::BuscarRegraPrecificacaoZozidIdoz(TConsPrecificaca
         const std::string quando =
             platform::FormatDateTime("dd/mm/yyyy", agora) + " às " + platform::FormatDateTime("hh:nn:ss", agora);
         std::string texto;
-        for (const Categoria& k : Categorias())
+        for (const TCategoriaZozidIdoz& k : CategoriasZozidIdoz())
             texto += quando + " = " + k.rotulo + FormatMoney(static_cast<long double>((c.*(k.preco)).ToDouble())) + "\n";
         logarquivo::Gravar(ExeFolder() + "error_zozididoz.log", texto);
     }

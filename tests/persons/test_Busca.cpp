@@ -288,4 +288,43 @@ TEST_F(BuscaTest, NewestChangeOfAPerson) {
     EXPECT_EQ(consultar(NovoCPF())->RowCount(), 0u);
 }
 
+// The check reads comments, NUL bytes and numbers as the server's lexer does, so text
+// the server runs can never hide from it (inputs the search_statement fuzz target found).
+TEST(VerificarConsultaBuscaTest, CommentsAndNumbersAreReadAsTheServerReadsThem) {
+    using namespace std::string_literals;
+    struct Caso {
+        std::string sql;
+        bool aceita;
+    };
+    const Caso casos[] = {
+        // "--" before any control character is a comment to the server, up to the line feed.
+        {"SELECT 1 --\x0b'\nINTO OUTFILE '/tmp/x' -- '", false},
+        {"SELECT 1 --\x0c'\nFOR UPDATE -- '", false},
+        {"SELECT 1 --\x0b comentario", true},
+        // The server ends a "#" comment at a NUL byte.
+        {"SELECT 1 #\0\nFOR UPDATE"s, false},
+        {"SELECT '\0'"s, false},
+        // A fraction or an exponent ends a number: the letters after it are a keyword.
+        {"SELECT * FROM Pessoa WHERE Id = 1.5FOR UPDATE", false},
+        {"SELECT 1e5INTO @v", false},
+        {"SELECT .5INTO @v", false},
+        {"SELECT 1.e5LOCK IN SHARE MODE", false},
+        // Digits followed by letters are one name, also after "name.".
+        {"SELECT 1INTO FROM t", true},
+        {"SELECT t.1e5INTO FROM t", true},
+        {"SELECT 0x1FINTO, 1.5 AS a, 2e3 FROM t", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        bool aceita = true;
+        try {
+            VerificarConsultaBusca(c.sql);
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Message(), kMsgConsultaRecusada);
+            aceita = false;
+        }
+        EXPECT_EQ(aceita, c.aceita);
+    }
+}
+
 }  // namespace

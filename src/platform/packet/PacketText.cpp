@@ -298,6 +298,42 @@ std::string XmlName(std::string_view name) {
     return out;
 }
 
+std::string NameFromXml(std::string_view xmlName) {
+    // Length of the escape at i (0 when there is none) and the character it stands for.
+    auto escape = [&](size_t i, char32_t& c) -> size_t {
+        if (xmlName.compare(i, 2, "_x") != 0) return 0;
+        for (size_t digits : {size_t(4), size_t(8)}) {
+            if (i + 2 + digits >= xmlName.size() || xmlName[i + 2 + digits] != '_') continue;
+            uint32_t v = 0;
+            bool hex = true;
+            for (size_t k = 0; k < digits && hex; ++k) {
+                const char h = xmlName[i + 2 + k];
+                const int d = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                     : -1;
+                hex = d >= 0;
+                v = v * 16 + uint32_t(d);
+            }
+            if (!hex || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) continue;
+            c = char32_t(v);
+            return 3 + digits;
+        }
+        return 0;
+    };
+    std::string out;
+    for (size_t i = 0; i < xmlName.size();) {
+        char32_t c = 0;
+        if (const size_t n = escape(i, c)) {
+            out += Utf8Encode(c);
+            i += n;
+        } else {
+            out.push_back(xmlName[i++]);
+        }
+    }
+    return out;
+}
+
 bool ParseInt(std::string_view s, int64_t& out) {
     if (s.empty()) return false;
     const char* b = s.data();

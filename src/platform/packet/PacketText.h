@@ -33,6 +33,8 @@ void AppendEscaped(std::string& out, std::string_view text);
 // A field name as an XML attribute name: characters a name may not hold are written as
 // _xHHHH_ (so "Valor Total" is Valor_x0020_Total); valid names are kept as they are.
 std::string XmlName(std::string_view name);
+// The name XmlName wrote: each _xHHHH_ (or _xHHHHHHHH_) back to its character.
+std::string NameFromXml(std::string_view xmlName);
 
 // Readers; false when the text is not wholly of the form.
 bool ParseInt(std::string_view s, int64_t& out);

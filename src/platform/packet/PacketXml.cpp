@@ -704,7 +704,8 @@ std::shared_ptr<DataPacket> DataPacket::FromXml(std::string_view xml, const Pack
     if (const xmlNode* params = Child(meta, "PARAMS")) {
         std::string scratch;
         for (const xmlAttr* a = params->properties; a; a = a->next) {
-            std::string name = reinterpret_cast<const char*>(a->name);
+            // Written through XmlName, so read back through its inverse.
+            std::string name = pt::NameFromXml(reinterpret_cast<const char*>(a->name));
             if (name == "CHANGE_LOG") continue;
             packet->Params.emplace_back(std::move(name), std::string(AttrText(a, scratch)));
         }
@@ -745,6 +746,8 @@ void DataPacket::ReadRows(DataPacket& packet, const void* parentNode, std::strin
         if (st == RowState::Modified &&
             (packet.states_.empty() || packet.states_.back() != RowState::Original))
             ThrowInvalidDataPacket();  // a change with nothing to say what it changed
+        if (st != RowState::Modified && !packet.states_.empty() && packet.states_.back() == RowState::Original)
+            ThrowInvalidDataPacket();  // an original whose modification is missing
         packet.AppendRow(st);
         const size_t rowIndex = packet.states_.size() - 1;
         // Values are written through the row's index: a nested dataset's rows are read
@@ -788,6 +791,7 @@ void DataPacket::ReadRows(DataPacket& packet, const void* parentNode, std::strin
             values[it->second] = Variant(std::shared_ptr<const DataPacket>(std::move(nested)));
         }
     }
+    if (!packet.states_.empty() && packet.states_.back() == RowState::Original) ThrowInvalidDataPacket();
 }
 
 std::shared_ptr<const DataPacket> DataPacket::FromVariant(const Variant& v) {

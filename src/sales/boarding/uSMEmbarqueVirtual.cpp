@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/json.hpp>
-
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -21,6 +19,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/boarding/uRespostaEmbarque.h"
 
 namespace {
 
@@ -490,11 +489,5 @@ bool TSMEmbarqueVirtual::StatusEmbarqueEletronico() {
                                 "log\\EmbarqueVirtual.txt");
         return false;
     }
-    if (corpo.empty()) return false;
-    boost::system::error_code ec;
-    const boost::json::value v = boost::json::parse(corpo, ec);
-    if (ec || !v.is_object())
-        throw platform::Exception("Resposta inválida da API de embarque eletrônico: não é um objeto JSON.");
-    const auto* status = v.as_object().if_contains("status");
-    return status && status->is_string() && status->as_string() == "UP";
+    return LerStatusEmbarqueEletronico(corpo);
 }

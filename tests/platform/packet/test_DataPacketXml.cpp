@@ -474,6 +474,40 @@ TEST(DataPacketXml, ReadsPacketsOfOtherWriters) {
               p->ToXml().find("<PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1046\" CHANGE_LOG=\"2 0 4\"/>"));
 }
 
+TEST(DataPacketXml, ParameterNamesComeBackAsTheyWereRead) {
+    // A parameter name that is no plain XML name is written escaped, and the escape is
+    // read back (the packet_xml fuzz target found "L:ID" coming back as "L_x003A_ID").
+    const std::string xml =
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+        R"(<FIELD attrname="Id" fieldtype="i4"/></FIELDS><PARAMS L:ID="1046" A_x0020_B="x"/></METADATA>)"
+        R"(<ROWDATA><ROW Id="1"/></ROWDATA></DATAPACKET>)";
+    auto p = DataPacket::FromXml(xml);
+    ASSERT_EQ(2u, p->Params.size());
+    EXPECT_EQ("L:ID", p->Params[0].first);
+    EXPECT_EQ("A B", p->Params[1].first);
+    auto again = DataPacket::FromXml(p->ToXml());
+    EXPECT_EQ(p->Params, again->Params);
+    EXPECT_TRUE(*again == *p);
+}
+
+TEST(DataPacketXml, AnOriginalRowWithoutItsModificationIsRefused) {
+    // The packet_delta fuzz target found a trailing original row read as a delta whose
+    // change was silently lost; an original must be followed by its modification.
+    const std::string head =
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+        R"(<FIELD attrname="Id" fieldtype="i4"/><FIELD attrname="Nome" fieldtype="string" WIDTH="20"/>)"
+        R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
+    const std::string tail = "</ROWDATA></DATAPACKET>";
+    for (const char* rows : {R"(<ROW RowState="1" Id="1" Nome="a"/>)",
+                             R"(<ROW RowState="1" Id="1" Nome="a"/><ROW RowState="4" Id="2"/>)",
+                             R"(<ROW RowState="1" Id="1"/><ROW RowState="1" Id="2"/><ROW RowState="8" Nome="b"/>)"}) {
+        SCOPED_TRACE(rows);
+        EXPECT_THROW(DataPacket::FromXml(head + rows + tail), Exception);
+    }
+    auto p = DataPacket::FromXml(head + R"(<ROW RowState="1" Id="1" Nome="a"/><ROW RowState="8" Nome="b"/>)" + tail);
+    EXPECT_EQ(1u, p->Changes().size());
+}
+
 TEST(DataPacketXml, SizeAndSubtypeAreReadInEitherLetterCase) {
     // Another client dataset writes "width" and "subtype": its memo keeps its plain text
     // (read as bytes it would be taken for base64) and its money field stays money.
