@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
 #include "support/CargaHost.h"

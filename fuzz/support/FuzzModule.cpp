@@ -1,4 +1,6 @@
 // FuzzModule: see FuzzModule.h.
+// The field tables of the fuzz module's transfer classes are built here (platform/rpc/Transfer.h).
+#define VELUMAR_TRANSFER_DEFINITIONS
 #include "FuzzModule.h"
 
 #include "platform/packet/DataPacket.h"
