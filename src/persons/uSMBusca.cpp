@@ -98,6 +98,7 @@ Leitura Ler(std::string_view s) {
     const size_t n = s.size();
     bool depoisDePonto = false;    // the last significant thing read was "."
     bool ultimaFoiPalavra = false; // the last significant thing read was a name
+    size_t fimDoNome = std::string_view::npos;  // where the last name ended: "name.5x" is a name
     auto marcar = [&] {
         if (r.pontosEVirgulas > 0) r.algoDepoisDoPontoEVirgula = true;
     };
@@ -138,6 +139,7 @@ Leitura Ler(std::string_view s) {
             ++i;
             if (aspa == '`') {
                 palavra(std::string(dentro), true);
+                fimDoNome = i;
             } else {
                 ultimaFoiPalavra = depoisDePonto = false;
             }
@@ -145,7 +147,7 @@ Leitura Ler(std::string_view s) {
             ++r.pontosEVirgulas;
             ++i;
             ultimaFoiPalavra = depoisDePonto = false;
-        } else if (LetraDeNome(c) || (c == '.' && !depoisDePonto && !ultimaFoiPalavra && i + 1 < n &&
+        } else if (LetraDeNome(c) || (c == '.' && i != fimDoNome && i + 1 < n &&
                                       Digito(static_cast<unsigned char>(s[i + 1])))) {
             marcar();
             // Right after "name." the server reads a name, whatever it starts with; elsewhere
@@ -160,6 +162,7 @@ Leitura Ler(std::string_view s) {
             const size_t ini = i;
             while (i < n && LetraDeNome(static_cast<unsigned char>(s[i]))) ++i;
             palavra(std::string(s.substr(ini, i - ini)), false);
+            fimDoNome = i;
         } else {
             marcar();
             if (c == '(' && ultimaFoiPalavra) r.palavras.back().antesDeParentese = true;

@@ -126,16 +126,14 @@ Variant TSMHorarios::VerificarPoltronaMarcada(const std::string& FOrigem_Codigo,
         "WHERE Passagem.Linha = :Linha AND Passagem.CodEmb = :Embarque AND Passagem.CodDes = :Destino "
         "AND Passagem.CodOrig = :Origem AND Passagem.Desemb = :Desembarque AND Passagem.Saida = :Saida "
         "AND Passagem.Categ = :Categoria AND Passagem.Sentido = :Sentido AND Tomada.Reserva "
-        "AND Passagem.HorInic = :Hora AND Tomada.Poltrona = CAST(:Poltrona AS UNSIGNED)");
+        "AND Tomada.Poltrona = CAST(:Poltrona AS UNSIGNED)");
     q->ParamByName("Linha").SetAsString(FLinha_Codigo);
     q->ParamByName("Embarque").SetAsString(FEmbarque_Codigo);
     q->ParamByName("Destino").SetAsString(FDestino_Codigo);
     q->ParamByName("Origem").SetAsString(FOrigem_Codigo);
     q->ParamByName("Desembarque").SetAsString(FDesembarque_Codigo);
     q->ParamByName("Saida").SetAsDate(platform::DateOf(FDataHoraSaida));
-    // The reservation of this departure, not of another one the same day; an expired one
-    // no longer holds the seat (the view's rule, as for the seat check).
-    q->ParamByName("Hora").SetAsTime(platform::TimeOf(FDataHoraSaida));
+    // An expired reservation no longer holds the seat (the view's rule, as for the seat check).
     q->ParamByName("Categoria").SetAsString(FCategoria_Codigo);
     // "Ida" exactly is the outbound direction; any other text, "ida" included, the return.
     q->ParamByName("Sentido").SetAsString(FSentido == "Ida" ? "1" : "2");

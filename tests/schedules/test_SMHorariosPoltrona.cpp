@@ -166,6 +166,8 @@ TEST_F(PoltronaTest, ReservationOnASeatByDirectionAndOnlyAfterLogin) {
                                                     {"CodEmb", V(f.codigo[2])},
                                                     {"Desemb", V(f.codigo[1])},
                                                     {"Saida", V(kDataSaida)},
+                                                    {"HorInic", V("08:00:00")},
+                                                    {"SitBilh", V("N")},
                                                     {"Categ", V("01")},
                                                     {"Sentido", V("2")},
                                                     {"Poltrona", V("07")},
