@@ -83,6 +83,8 @@ LeituraDoBanco LerComoOBanco(std::string_view s) {
                 ++i;
             }
             if (r.inacabado) break;
+            // A quoted name stands between the words around it: "LOCK `x` IN" is no "LOCK IN".
+            if (c == '`') r.palavras.push_back("`");
         } else if (c == ';') {
             ++r.pontosEVirgulas;
             ++i;

@@ -309,6 +309,8 @@ TEST(VerificarConsultaBuscaTest, CommentsAndNumbersAreReadAsTheServerReadsThem) 
         {"SELECT 1e5INTO @v", false},
         {"SELECT .5INTO @v", false},
         {"SELECT 1.e5LOCK IN SHARE MODE", false},
+        // A "." that follows no name leaves the next number a number.
+        {"SELECT 1 = . 5.1DUMPFILE", false},
         // Digits followed by letters are one name, also after "name.".
         {"SELECT 1INTO FROM t", true},
         {"SELECT t.1e5INTO FROM t", true},

@@ -278,7 +278,10 @@ private:
         case Tok::Op:
             if (t.text == "-" || t.text == "+") {
                 Emit(Take().text);
-                glue_ = true;  // a sign sticks to its operand
+                // A sign sticks to its operand, never to another sign: "- -1" written as
+                // "--1" would be one character away from a comment opener.
+                const Token& operando = Peek();
+                glue_ = !(operando.kind == Tok::Op && (operando.text == "-" || operando.text == "+"));
                 Factor(scope);
                 return;
             }

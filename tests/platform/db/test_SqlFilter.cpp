@@ -42,6 +42,8 @@ TEST(SqlFilter, AcceptsTheSystemsShapesAndBindsTexts) {
         {"historico.valor = \"Venda\"", "(`Historico`.`Valor` = :FiltroP1)", {"Venda"}},
         {"Codigo NOT IN ('x') AND Valor * 2 + 1 < 9", "(`Codigo` NOT IN (:FiltroP1) AND `Valor` * 2 + 1 < 9)", {"x"}},
         {"  ", "", {}},
+        // Two signs in a row are written apart, never as "--".
+        {"Valor = - - 1 AND Valor > 2 - -Valor", "(`Valor` = - -1 AND `Valor` > 2 - -`Valor`)", {}},
         // The agency permission filter with its sub-selects.
         {"(Venda.Seccionamento_Id = 5 OR Venda.Seccionamento_Id IN (SELECT Seccionamento_Id FROM "
          "UsuarioSeccionamento WHERE Usuario_Id = 7) OR Venda.Seccionamento_Id IN (SELECT "
