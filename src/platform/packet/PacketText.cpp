@@ -3,6 +3,7 @@
 #include "platform/packet/PacketText.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -270,12 +271,48 @@ void AppendEscaped(std::string& out, std::string_view s) {
     out.append(s.data() + run, s.size() - run);
 }
 
+namespace {
+// Length of the _xHHHH_ (or _xHHHHHHHH_) escape at i of an XML name (0 when there is none),
+// and the character it stands for.
+size_t EscapeAt(std::string_view xmlName, size_t i, char32_t& c) {
+    if (xmlName.compare(i, 2, "_x") != 0) return 0;
+    for (size_t digits : {size_t(4), size_t(8)}) {
+        if (i + 2 + digits >= xmlName.size() || xmlName[i + 2 + digits] != '_') continue;
+        uint32_t v = 0;
+        bool hex = true;
+        for (size_t k = 0; k < digits && hex; ++k) {
+            const char h = xmlName[i + 2 + k];
+            const int d = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                 : -1;
+            hex = d >= 0;
+            v = v * 16 + uint32_t(d);
+        }
+        if (!hex || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) continue;
+        c = char32_t(v);
+        return 3 + digits;
+    }
+    return 0;
+}
+}  // namespace
+
 std::string XmlName(std::string_view name) {
     // The two attribute names a row uses for itself never name a field.
     bool reserved = name == "RowState" || name == "RowNulls";
     bool plain = !name.empty() && !reserved;
+    // A "_" that the reader could take for an escape's start (followed by "x" and four hex
+    // digits, the closing "_" possibly coming from the escape of the next character) is
+    // itself written as one, so the name reads back as it was.
+    auto escapeLike = [&](size_t i) {
+        if (name.compare(i, 2, "_x") != 0 || i + 6 > name.size()) return false;
+        for (size_t k = i + 2; k < i + 6; ++k)
+            if (!std::isxdigit(static_cast<unsigned char>(name[k]))) return false;
+        return true;
+    };
     for (size_t i = 0; plain && i < name.size(); ++i) {
         char c = name[i];
+        if (escapeLike(i)) { plain = false; break; }
         if (uint8_t(c) >= 0x80) { plain = false; break; }  // checked by code point below
         if (!(i == 0 ? IsNameStart(char32_t(c)) : IsNameChar(char32_t(c)))) plain = false;
     }
@@ -283,9 +320,11 @@ std::string XmlName(std::string_view name) {
 
     std::string out;
     bool first = true;
+    size_t at = 0;  // byte offset of c in name
     for (char32_t c : Utf8Decode(name)) {
-        bool ok = first ? IsNameStart(c) && !reserved : IsNameChar(c);
+        bool ok = (first ? IsNameStart(c) && !reserved : IsNameChar(c)) && !(c == U'_' && escapeLike(at));
         first = false;
+        at += Utf8Encode(c).size();
         if (ok) {
             out += Utf8Encode(c);
         } else {
@@ -299,28 +338,7 @@ std::string XmlName(std::string_view name) {
 }
 
 std::string NameFromXml(std::string_view xmlName) {
-    // Length of the escape at i (0 when there is none) and the character it stands for.
-    auto escape = [&](size_t i, char32_t& c) -> size_t {
-        if (xmlName.compare(i, 2, "_x") != 0) return 0;
-        for (size_t digits : {size_t(4), size_t(8)}) {
-            if (i + 2 + digits >= xmlName.size() || xmlName[i + 2 + digits] != '_') continue;
-            uint32_t v = 0;
-            bool hex = true;
-            for (size_t k = 0; k < digits && hex; ++k) {
-                const char h = xmlName[i + 2 + k];
-                const int d = h >= '0' && h <= '9'   ? h - '0'
-                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                                     : -1;
-                hex = d >= 0;
-                v = v * 16 + uint32_t(d);
-            }
-            if (!hex || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) continue;
-            c = char32_t(v);
-            return 3 + digits;
-        }
-        return 0;
-    };
+    auto escape = [&](size_t i, char32_t& c) { return EscapeAt(xmlName, i, c); };
     std::string out;
     for (size_t i = 0; i < xmlName.size();) {
         char32_t c = 0;

@@ -488,6 +488,12 @@ TEST(DataPacketXml, ParameterNamesComeBackAsTheyWereRead) {
     auto again = DataPacket::FromXml(p->ToXml());
     EXPECT_EQ(p->Params, again->Params);
     EXPECT_TRUE(*again == *p);
+
+    // A name that holds an escape's text as it stands keeps it: its "_" goes out escaped.
+    p->Params.push_back({"A_x0020_B", "y"});
+    p->Params.push_back({"_x003A", "z"});
+    again = DataPacket::FromXml(p->ToXml());
+    EXPECT_EQ(p->Params, again->Params);
 }
 
 TEST(DataPacketXml, AnOriginalRowWithoutItsModificationIsRefused) {
