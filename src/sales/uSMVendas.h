@@ -743,9 +743,8 @@ public:
                                int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa,
                                bool pSubistituicao);
     // The payment plans of a sale, as the payments module answers them (a data packet
-    // with at least TipoPagamento, Comprovante1Via and Comprovante2Via): TSMPagamento's
-    // hook, so until that module installs it a paid print or reprint raises
-    // "Formas de pagamento indisponíveis neste servidor.".
+    // with at least TipoPagamento, Comprovante1Via and Comprovante2Via), read through
+    // TSMPagamento::RetornarFormasDePagamento.
     static Variant RetornarFormasDePagamento(int32_t Venda_Id);
     // ---- end Impressao ----
     // ---- Fechamento ----
