@@ -1,5 +1,6 @@
 // Tickets issued under a free pass, over TCP against the private database, on the 20:00
-// outbound of demo line 4000 on 2027-07-20 (0001 to 0120) with a trip row of that day:
+// outbound of demo line 4000 on 2027-07-24 (0001 to 0120) with a trip row of that day (a
+// day no other test program uses, so no one else finds that row or loses its own to it):
 // the pass ticket a row becomes by kind, the reservation it takes over, the rows that meet
 // an existing ticket, a failing row taking the whole call with it, and two agents issuing
 // one seat at once.
@@ -54,7 +55,7 @@ json::value Pacote(const std::vector<Linha>& linhas) {
     campo("Poltrona", FieldType::Integer);
     campo("Semaforo_Id", FieldType::Integer);
     auto p = std::make_shared<platform::DataPacket>(std::move(campos));
-    const auto saida = platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
+    const auto saida = platform::EncodeDateTime(2027, 7, 24, 20, 0, 0, 0);
     for (const Linha& l : linhas)
         p->AppendRow({Variant(l.empresa), Variant(l.modelo), Variant("1"), Variant(l.numero), Variant(l.tipo),
                       Variant("00001"), Variant("4000"), Variant("Ida"), Variant("01"), Variant("0001"),
@@ -68,8 +69,8 @@ class PasseOperacaoTest : public PessoaTest {
 protected:
     std::unique_ptr<velumar::test::TravaNomeada> trava;
     void SetUp() override {
-        // The demo departure's seats are sold by other test files too: they take turns.
-        trava = std::make_unique<velumar::test::TravaNomeada>("velumar_horario_demo_passagem");
+        // This fixture's tests insert the same trip and sell the same seats: they take turns.
+        trava = std::make_unique<velumar::test::TravaNomeada>("velumar_partida_2027_07_24");
         PessoaTest::SetUp();
         sessao.Usuario_Id = 3002;
         sessao.Seccionamento_Id = 1;
@@ -98,7 +99,7 @@ protected:
         produto_ = produto;
         // The demo departure's trip, so that reservations of its seats are found.
         const int64_t viagem = Inserir("INSERT INTO VRK.Viagem (Horario_Id, DataSaida, HoraSaida, TipoVeiculo_Id) "
-                                       "VALUES (4003, '2027-07-20', '20:00:00', 3101)");
+                                       "VALUES (4003, '2027-07-24', '20:00:00', 3101)");
         Limpeza.push_back("DELETE FROM VRK.ViagemItem WHERE Viagem_Id = " + std::to_string(viagem));
         Limpeza.push_back("DELETE FROM VRK.Viagem WHERE Id = " + std::to_string(viagem));
         for (int rota : {4001, 4002, 4003, 4004})
@@ -122,12 +123,12 @@ protected:
     // demo departure when Codigo is 85004.
     int64_t Passagem(const std::string& codigo, const std::string& numero, const std::string& poltrona,
                      const std::string& tipo = "01", const std::string& sit = "N",
-                     const std::string& validade = "2027-07-20") {
+                     const std::string& validade = "2027-07-24") {
         return Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, "
                        "HorInic, Viagem, HorPart, CodEmb, Desemb, Poltrona, TipoBilh, SitBilh, Tarifa) VALUES ('" +
                        codigo + "', '" + codigo + "', '   PL85003', '    1', '" +
                        std::string(10 - numero.size(), '0') + numero +
-                       "', '4000', '1', '2027-07-20', '20:00:00', '" + validade + "', '20:00:00', '0001', '0120', " +
+                       "', '4000', '1', '2027-07-24', '20:00:00', '" + validade + "', '20:00:00', '0001', '0120', " +
                        (poltrona.empty() ? std::string("NULL") : "'" + poltrona + "'") + ", '" + tipo + "', '" + sit +
                        "', 50)");
     }

@@ -31,10 +31,11 @@ struct Linha {
     std::string Telefone;
     std::string Numero;
     double Tarifa = 30;
+    int Dia = 20;  // of July 2027
 };
 
-// The client's ticket packet for the 20:00 outbound of demo line 4000 on a day without a
-// trip yet (2027-07-20), 0001 to 0120.
+// The client's ticket packet for the 20:00 outbound of demo line 4000 on a day of July 2027
+// (by default the 20th, which has no trip row), 0001 to 0120.
 Variant PacoteExecutar(const std::vector<Linha>& linhas) {
     const FieldType S = FieldType::String, I = FieldType::Integer, C = FieldType::Currency, D = FieldType::DateTime;
     std::vector<platform::PacketField> campos;
@@ -49,8 +50,8 @@ Variant PacoteExecutar(const std::vector<Linha>& linhas) {
                           "DescontoAutorizado", "DescontoLimite"})
         campos.push_back(CampoPacote(n, C));
     auto p = std::make_shared<platform::DataPacket>(std::move(campos));
-    const auto saida = EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
-    for (const Linha& l : linhas)
+    for (const Linha& l : linhas) {
+        const auto saida = EncodeDateTime(2027, 7, uint16_t(l.Dia), 20, 0, 0, 0);
         p->AppendRow({Variant(int64_t(l.Poltrona)), Variant(int64_t(0)), Variant(int64_t(5001)), Variant("4000"),
                       Variant("Linha de demonstração"), Variant("Ida"), Variant("0001"), Variant("0120"),
                       Variant("0001"), Variant("0120"), Variant("01"), Variant("00001"), Variant("00001"),
@@ -60,6 +61,7 @@ Variant PacoteExecutar(const std::vector<Linha>& linhas) {
                       Variant(platform::Currency()), Variant(platform::Currency()),
                       Variant(platform::Currency::FromDouble(2)), Variant(platform::Currency()),
                       Variant(platform::Currency()), Variant(platform::Currency())});
+    }
     return Variant(std::shared_ptr<const platform::DataPacket>(std::move(p)));
 }
 
@@ -221,10 +223,11 @@ TEST_F(PassagemTest, ResumoContaAsPassagensDoFiltro) {
 
 namespace {
 
-// A reservation ticket on seat 8 of the 20:00 of 2027-07-20 (0001 to 0120), with the
-// schedule's trip of that day so that the overwrite finds it.
+// A reservation ticket on seat 8 of the 20:00 of 2027-07-22 (0001 to 0120), with the
+// schedule's trip of that day so that the overwrite finds it. No other test program uses
+// that day, so none finds this trip row or loses its own to it.
 TEST_F(PassagemTest, ReservaValidaSoESobrepostaComPermissao) {
-    const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-20")},
+    const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-22")},
                                                          {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
     for (int rota : {4001, 4002, 4003, 4004})
         dados->Inserir("VRK.ViagemItem", {{"Viagem_Id", V(viagem)}, {"ComplementoRota_Id", V(rota)},
@@ -232,8 +235,8 @@ TEST_F(PassagemTest, ReservaValidaSoESobrepostaComPermissao) {
     const int32_t reserva = dados->Inserir(
         "DaROD.MSGPA50",
         {{"Codigo", V("00001")}, {"Modelo", V("   RESERVA")}, {"Serie", V("  001")}, {"Bilhete", V("0000087008")},
-         {"Empresa", V("00001")}, {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-07-20")},
-         {"HorInic", V("20:00:00")}, {"Viagem", V("2027-07-20")}, {"HorPart", V("20:00:00")},
+         {"Empresa", V("00001")}, {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-07-22")},
+         {"HorInic", V("20:00:00")}, {"Viagem", V("2027-07-22")}, {"HorPart", V("20:00:00")},
          {"TipoBilh", V("04")}, {"SitBilh", V("N")}, {"Poltrona", V("08")}, {"CodAgExt", V("0001")},
          {"CodEmb", V("0001")}, {"Desemb", V("0120")}, {"NomePass", V("Reserva " + nome)}});
     Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cBilhet = '0000087008'");
@@ -246,13 +249,13 @@ TEST_F(PassagemTest, ReservaValidaSoESobrepostaComPermissao) {
         return q.Fields(0).AsString() + "/" + q.Fields(1).AsString();
     };
 
-    EXPECT_FALSE(ErroExecutar({{8, nome, "", "7010", 30}}, Emissao("01")).empty());
+    EXPECT_FALSE(ErroExecutar({{8, nome, "", "7010", 30, 22}}, Emissao("01")).empty());
     EXPECT_EQ(situacao(), "N/0");
     EXPECT_TRUE(Passagens().empty());
 
     auto p = Emissao("01");
     p.PodeSobreporReserva = true;
-    Executar({{8, nome, "", "7010", 30}}, p);
+    Executar({{8, nome, "", "7010", 30, 22}}, p);
     EXPECT_EQ(situacao(), "S/1") << "the reservation ends replaced, with its history entry";
     EXPECT_EQ(Passagens().size(), 1u);
 }

@@ -109,7 +109,8 @@ TEST_F(FastTest, NewTicketRecordAndComplementRules) {
          "Melhor idade", "40.00"},
         // Gratuity at fare 0: the row's real fare is the discount.
         {"3",
-         {{"TipoBilhete", Variant("05")}, {"TarifaGravar", Variant(C())}, {"TarifaReal", Variant(C::FromPlainString("80"))}},
+         {{"TipoBilhete", Variant("05")}, {"TarifaGravar", Variant(C())}, {"Total", Variant(C())},
+          {"TarifaReal", Variant(C::FromPlainString("80"))}},
          "", "80.00", "80.00", "Gratuidade", "100.00"},
         // Normal fare with promotional equal to real: no discount though the row sends one.
         {"4",
@@ -152,7 +153,7 @@ TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     const std::string id = Id("10");
     db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
     Linha l = LinhaBase("10");
-    l["TarifaGravar"] = Variant(platform::Currency::FromPlainString("77.125"));
+    l["TarifaGravar"] = l["Total"] = Variant(platform::Currency::FromPlainString("77.125"));
     l["Passageiro_Nome"] = Variant("Outro nome");
     Resposta r = Fast({l}, 4242);
     ASSERT_TRUE(r.ok) << r.msg;
@@ -173,7 +174,7 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
     Linha titular = LinhaBase("20"), acompanhante = LinhaBase("21");
     for (Linha* l : {&titular, &acompanhante}) {
         (*l)["TipoBilhete"] = Variant("05");
-        (*l)["TarifaGravar"] = Variant(platform::Currency());
+        (*l)["TarifaGravar"] = (*l)["Total"] = Variant(platform::Currency());
         (*l)["PasseLivre_Id"] = Variant(int64_t(85001));
     }
     titular["PasseLivre_Acompanhante"] = Variant(false);
@@ -227,15 +228,64 @@ TEST_F(FastTest, CashPaymentReduction) {
     EXPECT_NO_THROW(Chamar("ReduzirTarifaPassagem", {0, 5.0}));
 }
 
-// The demo departure (line 4000, 20:00 outbound of 2027-07-20, 0001 to 0120) with its trip
-// row, shared with the other files that sell its seats.
+// The web platform records a fast-route row over REST as its client does: a POST of the
+// packet, the session object and the sale; no operator binding applies there.
+TEST_F(FastTest, WebPlatformRecordsOverRest) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    const auto r = velumar::test::HttpPost(
+        Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarPassagemFast",
+        json::serialize(json::array{Pacote({LinhaBase("90")}), platform::rpc::TransferToJson(sessao), 85001, "", -1, -1,
+                                    false}),
+        velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("true"), std::string::npos) << r.Corpo;
+    const std::string id = Id("90");
+    ASSERT_NE(id, "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+}
+
+// A total is checked against its parts before anything is written: above fare, fees and
+// every extra, or below fare and fees less every discount, it is refused; a total with the
+// fees on top, or net of the row's discounts, is accepted.
+TEST_F(FastTest, TotalAgainstItsParts) {
+    struct Caso {
+        const char* numero;
+        std::map<std::string, const char*> valores;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"81", {{"Total", "100.00"}}, ""},
+        {"82", {{"Total", "107.00"}, {"Seguro", "2.00"}, {"TaxaEmbarque", "5.00"}}, ""},
+        {"83", {{"Total", "85.00"}, {"DescontoRecurso", "10.00"}, {"DescontoCupomDescontoValor", "5.00"}}, ""},
+        {"84", {{"Total", "130.00"}, {"TaxaEmbarque", "5.00"}},
+         "Total 130 não confere com a soma das partes da passagem (105)."},
+        {"85", {{"Total", "80.00"}, {"Pedagio", "3.00"}, {"DescontoRecurso", "10.00"}},
+         "Total 80 não confere com a soma das partes da passagem (de 93 a 103)."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        Linha l = LinhaBase(c.numero);
+        for (const auto& [coluna, valor] : c.valores) l[coluna] = Variant(platform::Currency::FromPlainString(valor));
+        const Resposta r = Fast({l});
+        EXPECT_EQ(r.ok, c.erro.empty()) << r.msg;
+        if (!c.erro.empty()) {
+            EXPECT_NE(r.msg.find(c.erro), std::string::npos) << r.msg;
+            EXPECT_EQ(Id(c.numero), "");
+        }
+    }
+}
+
+// Line 4000's 20:00 outbound (0001 to 0120) on 2027-07-21, a day no other test program
+// uses, with its trip row: another program's trip row of the same departure would be
+// found by these sales (and its own cleanup would pull it away from under them).
 class FastViagemTest : public FastTest {
 protected:
     std::unique_ptr<TravaBanco> travaDemo;
     void SetUp() override {
-        travaDemo = std::make_unique<TravaBanco>("velumar_horario_demo_passagem");
+        // This fixture's tests insert the same trip: they take turns.
+        travaDemo = std::make_unique<TravaBanco>("velumar_partida_2027_07_21");
         FastTest::SetUp();
-        viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-20")},
+        viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-21")},
                                                {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
         for (int rota : {4001, 4002, 4003, 4004})
             dados->Inserir("VRK.ViagemItem",
@@ -247,7 +297,7 @@ protected:
     }
     Linha NaViagem(const std::string& numero, int poltrona) {
         Linha l = LinhaBase(numero);
-        const Variant saida(platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0));
+        const Variant saida(platform::EncodeDateTime(2027, 7, 21, 20, 0, 0, 0));
         l["Linha_Codigo"] = Variant("4000");
         l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
         l["DataHoraSaida"] = l["DataHoraViagem"] = saida;

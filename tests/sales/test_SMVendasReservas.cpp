@@ -44,17 +44,25 @@ protected:
                           "WHERE NomePass = '" + nome + "')");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "'");
     }
-    // The detail of a reservation of the 20:00 outbound of demo line 4000 on 2027-07-20,
-    // 0001 to 0120, expiring the day before at 18:30.
+    void TearDown() override {
+        VendasTest::TearDown();
+        trava.reset();
+    }
+    // Tests that sell seats of the demo departure take turns with the other programs that
+    // do, until their rows are gone.
+    void Travar() { trava = std::make_unique<TravaBanco>("velumar_horario_demo_passagem"); }
+    std::string Data() const { return "2027-07-" + std::to_string(dia); }
+    // The detail of a reservation of the 20:00 outbound of demo line 4000 on July <dia>
+    // 2027, 0001 to 0120, expiring the day before at 18:30.
     TDetalhePassagem Detalhe(const std::string& poltrona) {
         TDetalhePassagem d;
         d.Tipo = Reserva;
         d.Codigo = d.Empresa = "00001";
         d.Modelo = "   RESERVA";
         d.CodLin = "4000";
-        d.Saida = platform::EncodeDate(2027, 7, 20);
+        d.Saida = platform::EncodeDate(2027, 7, uint16_t(dia));
         d.HorInic = platform::EncodeTime(20, 0, 0, 0);
-        d.Viagem = "19/07/2027";
+        d.Viagem = std::to_string(dia - 1) + "/07/2027";
         d.HorPart = platform::EncodeTime(18, 30, 0, 0);
         d.Sentido = "1";
         d.Categ = "01";
@@ -73,7 +81,7 @@ protected:
     }
     int32_t Trava(const std::string& poltrona) {
         return dados->Inserir("DaROD.MSGPA90", {{"Agencia", V("0001")}, {"Linha", V("4000")},
-                                                {"DataSaida", V("2027-07-20")}, {"HoraSaida", V("20:00:00")},
+                                                {"DataSaida", V(Data())}, {"HoraSaida", V("20:00:00")},
                                                 {"Sentido", V("Ida")}, {"Embarque", V("0001")},
                                                 {"Desembarque", V("0120")}, {"Poltrona", V(std::stoi(poltrona))},
                                                 {"Sistema", V("VRK")}});
@@ -89,8 +97,8 @@ protected:
         return dados->Inserir("DaROD.MSGPA50",
                               {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(modelo)},
                                {"Serie", V("  001")}, {"Bilhete", V(Numero(poltrona))},
-                               {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-07-20")},
-                               {"HorInic", V("20:00:00")}, {"Viagem", V("2027-07-20")}, {"HorPart", V("19:00:00")},
+                               {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V(Data())},
+                               {"HorInic", V("20:00:00")}, {"Viagem", V(Data())}, {"HorPart", V("19:00:00")},
                                {"TipoBilh", V(tipo)}, {"SitBilh", V(sit)}, {"Poltrona", V(poltrona)},
                                {"CodAgExt", V("0001")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")},
                                {"NomePass", V(nome)}});
@@ -106,15 +114,18 @@ protected:
         return r;
     }
     std::string nome;
+    int dia = 20;
+    std::unique_ptr<TravaBanco> trava;
 };
 
 // One reservation recorded on a seat that an older, still valid reservation held: the
 // older one ends "S" and linked (type 6) to the new one, the seat lock is gone, the row
 // carries the expiry in the trip columns and the detail comes back numbered.
 TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLock) {
-    TravaBanco trava("velumar_horario_demo_passagem");
-    // The departure's trip: a reservation is replaced only while its trip exists.
-    const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-20")},
+    // The departure's trip: a reservation is replaced only while its trip exists. It is on
+    // a day no other test uses, so no one else finds this trip row.
+    dia = 23;
+    const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V(Data())},
                                                          {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
     for (int rota : {4001, 4002, 4003, 4004})
         dados->Inserir("VRK.ViagemItem", {{"Viagem_Id", V(viagem)}, {"ComplementoRota_Id", V(rota)},
@@ -138,7 +149,7 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
 
     EXPECT_EQ(Linha("SELECT TipoBilh, SitBilh, Serie, Bilhete, Viagem, HorPart, Tipo, NumAlp, CAST(Tarifa AS CHAR), "
                     "CAST(TaxaEmb AS CHAR), Operador FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)),
-              "04|N|   86|" + bilhete + "|2027-07-19|18:30:00|5|<null>|80.00|5.50|3001");
+              "04|N|   86|" + bilhete + "|2027-07-22|18:30:00|5|<null>|80.00|5.50|3001");
     EXPECT_EQ(Linha("SELECT Pessoa_Id, Passageiro_Id, PassageiroDataNascimento FROM DaROD.MSGPA50Complemento "
                     "WHERE MSGPA50_Id = " + std::to_string(id)),
               "6001|<null>|<null>");
@@ -152,7 +163,7 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
 // The web platform records a reservation over REST with the same detail; it acts for
 // every agency, so no operator binding applies there.
 TEST_F(ReservasTest, WebCallerRecordsAReservationOverRest) {
-    TravaBanco trava("velumar_horario_demo_passagem");
+    Travar();
     const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
     TDetalhePassagem d = Detalhe("41");
     d.Operador = "S3101";
@@ -169,7 +180,7 @@ TEST_F(ReservasTest, WebCallerRecordsAReservationOverRest) {
 // the "5219" wrapper (no row, the lock kept, the series not moved); a detail in another
 // operator's name is refused before anything runs.
 TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
-    TravaBanco trava("velumar_horario_demo_passagem");
+    Travar();
     Ocupante("32", "01", "       BPE", "N");
     const int32_t semaforo = Trava("32");
     const std::string contador = Linha("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = 86001");
