@@ -3,6 +3,7 @@
 // that typed codes and client conditions never change what the SQL does.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,13 +225,19 @@ TEST_F(SMEventoSeccionamentoTest, AlternativeBoardingPointsOfATrip) {
     EXPECT_TRUE(PacoteDe(Chamar("CarregarListaSeccionamentoEmbarqueAlternativo", {51001, "E002"}))->Empty());
 }
 
-TEST_F(SMEventoSeccionamentoTest, LocalTimeFallsBackToTheServersClock) {
+// An agency's local time is the server's clock moved by its place's offset (E001 lies an
+// hour behind, E005 an hour ahead in its daylight saving, E004 on standard time); an
+// unknown agency falls back to the server's clock.
+TEST_F(SMEventoSeccionamentoTest, LocalTimeFollowsThePlacesOffset) {
     platform::Query q(db.get());
     q.Open("SELECT CURRENT_TIMESTAMP");
     const double agora = q.Fields(0).AsDateTime();
     const double umMinuto = 1.0 / 1440;
-    EXPECT_NEAR(Chamar("Seccionamento_DataHora", {"E001"}).to_number<double>(), agora, umMinuto);
-    EXPECT_NEAR(Chamar("Seccionamento_DataHora", {"ZZZZ"}).to_number<double>(), agora, umMinuto);
+    const std::pair<const char*, int> casos[] = {{"E001", -60}, {"E005", 60}, {"E004", 0}, {"ZZZZ", 0}};
+    for (const auto& [agencia, minutos] : casos)
+        EXPECT_NEAR(Chamar("Seccionamento_DataHora", {agencia}).to_number<double>(), agora + minutos * umMinuto,
+                    umMinuto)
+            << agencia;
 }
 
 TEST_F(SMEventoSeccionamentoTest, ParametersFollowTheAgencyListAndHideCredentials) {

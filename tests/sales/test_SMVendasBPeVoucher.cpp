@@ -165,6 +165,33 @@ TEST_F(BPeVoucherTest, FailuresWriteNothing) {
     EXPECT_EQ(Vouchers("Id"), "<nenhum>");
 }
 
+// A voucher record that names a seat of a departure (line 4000's 20:00 outbound on
+// 2027-07-25, a day no other test uses) takes it as every seat-writing route does: the
+// seat once, and never a seat the departure's map lacks.
+TEST_F(BPeVoucherTest, VoucherNamingASeatTakesIt) {
+    auto m = Aberta(nome);
+    m.CodLin = "4000";
+    m.Saida = m.Viagem = platform::EncodeDate(2027, 7, 25);
+    m.HorInic = m.HorPart = platform::EncodeTime(20, 0, 0, 0);
+    m.Poltrona = "5";
+    ChamarTudo("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 1));
+    EXPECT_EQ(Vouchers("Poltrona"), "5");
+    struct Caso {
+        const char* poltrona;
+        int quantidade;
+        const char* erro;
+    } casos[] = {{"5", 1, "Poltrona 5 já vendida ou reservada neste trecho."},
+                 {"6", 2, "Poltrona 6 já vendida ou reservada neste trecho."},
+                 {"99", 1, "Poltrona 99 não existe no mapa de poltronas desta partida."}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.poltrona);
+        m.Poltrona = c.poltrona;
+        const std::string erro = Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, c.quantidade));
+        EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+        EXPECT_EQ(Vouchers("Poltrona"), "5");
+    }
+}
+
 // A failure on the third voucher (a passenger name the ticket row cannot hold) takes the
 // first two with it; the ALP passengers name the vouchers in order.
 TEST_F(BPeVoucherTest, FailureOnTheThirdLeavesNone) {

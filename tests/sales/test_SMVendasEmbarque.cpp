@@ -178,7 +178,13 @@ TEST_F(EmbarqueTest, BPeFromAVoucherSwitchesTheVouchersCashback) {
 TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {
     const int32_t p = Passagem();
     const int32_t ocupada = Passagem("06");  // another passenger of the trip holds seat 06
-    (void)ocupada;
+    // A seatless ticket of line 4000's 20:00 outbound, whose seat map has 48 seats.
+    const int32_t demo = dados->Inserir(
+        "DaROD.MSGPA50",
+        {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+         {"Bilhete", V("0" + std::to_string(893000000 + (::getpid() % 10000) * 100))}, {"CodLin", V("4000")},
+         {"Sentido", V("1")}, {"Saida", V("2027-07-26")}, {"HorInic", V("20:00:00")}, {"TipoBilh", V("01")},
+         {"SitBilh", V("N")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")}, {"CodAgExt", V("0001")}});
     struct Caso {
         std::string nome;
         std::function<std::string()> chamar;
@@ -190,6 +196,8 @@ TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {
         {"poltrona dupla", [&] { return Confirmar({{p, true, "06"}}); },
          "Erro ao realizar a confirmação de embarque!\rPoltrona 06 já ocupada pela passagem Id " + std::to_string(ocupada) +
              "."},
+        {"poltrona fora do mapa", [&] { return Confirmar({{p, true, "05"}, {demo, true, "60"}}); },
+         "Erro ao realizar a confirmação de embarque!\rPoltrona 60 não existe no mapa de poltronas desta partida."},
         {"sessão de outro usuário", [&] { return Confirmar({{p, true, "05"}}, &outra); },
          "Operação recusada: a sessão pertence a outro usuário."},
         {"marca em nome de outro", [&] { return Confirmar({{p, true, "05", "BPE", 3003}}); },
@@ -199,6 +207,7 @@ TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(c.chamar(), c.erro);
         EXPECT_EQ(Poltrona(p), "NULL");
+        EXPECT_EQ(Poltrona(demo), "NULL");
         EXPECT_EQ(Itens(p), "0");
         EXPECT_EQ(De(lista, "SELECT IFNULL(DataHoraFechamento, 'aberta') FROM VRK.Embarque WHERE Id ="), "aberta");
     }

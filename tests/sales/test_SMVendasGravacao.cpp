@@ -18,6 +18,7 @@
 #include "VendasTeste.h"
 #include "base/uCLPassagem.h"
 #include "base/uClassDetalhePassagem.h"
+#include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
@@ -368,6 +369,43 @@ protected:
                         platform::rpc::TransferToJson(sessao), false});
                 return "";
             }
+            if (rota == "embarque") {
+                // Boarding seats the seatless ticket PrepararEmbarque wrote on the departure.
+                auto p = std::make_shared<platform::DataPacket>(std::vector<platform::PacketField>{
+                    CampoPacote("Passagem_Id", FieldType::Integer), CampoPacote("ConfirmarEmbarque", FieldType::Boolean),
+                    CampoPacote("Poltrona", FieldType::String, 3), CampoPacote("Usuario_Id", FieldType::Integer),
+                    CampoPacote("Modelo", FieldType::String, 10)});
+                p->AppendRow({Variant(int64_t(embarcado)), Variant(true), Variant(std::to_string(poltrona)),
+                              Variant(int64_t(3002)), Variant("BPE")});
+                c.Call("TSMVendas", "ConfirmarEmbarquePassagens",
+                       {platform::rpc::PacketToJson(p), lista, platform::rpc::TransferToJson(sessao)});
+                return "";
+            }
+            if (rota == "emaberto") {
+                // An open-date record that names the seat of the departure.
+                TMSGPA50_v2 m;
+                m.Codigo = m.Empresa = kEmpresa;
+                m.Modelo = "BPE84";
+                m.Serie = "1";
+                m.Bilhete = Numero(40 + n);
+                m.CodLin = "4000";
+                m.Sentido = "1";
+                m.Categ = "01";
+                m.CodOrig = m.CodEmb = "0001";
+                m.CodDes = m.Desemb = "0120";
+                m.CodAgExt = "0001";
+                m.Operador = "3001";
+                m.TipoBilh = "01";
+                m.SitBilh = "N";
+                m.NomePass = nome;
+                m.Saida = m.Viagem = platform::EncodeDate(2027, 7, 20);
+                m.HorInic = m.HorPart = platform::EncodeTime(20, 0, 0, 0);
+                m.Poltrona = std::to_string(poltrona);
+                m.Tarifa = platform::Currency::FromDouble(80);
+                c.Call("TSMVendas", "ConfirmarPassagemEmAberto_v2",
+                       {platform::rpc::TransferToJson(m), platform::rpc::TransferToJson(sessao), 0});
+                return "";
+            }
             if (rota == "marcacao") {
                 const json::value r = c.Call("TSMHorarios", "MarcacaoPoltrona",
                                              {"0001", "3001", "4000", "2027-07-20T20:00:00", "Ida", "0001", "0120",
@@ -401,9 +439,23 @@ protected:
         }
     }
 
+    // A ticket of the departure without a seat, and an open boarding list of the agency.
+    void PrepararEmbarque() {
+        embarcado = dados->Inserir(
+            "DaROD.MSGPA50",
+            {{"Codigo", V("84002")}, {"Empresa", V("84002")}, {"Modelo", V("       BPE")}, {"Serie", V("    1")},
+             {"Bilhete", V(Numero(90))}, {"CodLin", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-07-20")},
+             {"HorInic", V("20:00:00")}, {"Viagem", V("2027-07-20")}, {"HorPart", V("20:00:00")},
+             {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")},
+             {"CodAgExt", V("0001")}, {"NomePass", V(nome)}});
+        lista = dados->Inserir("VRK.Embarque", {{"Agencia_Id", V(1)}, {"UsuarioAbertura_Id", V(3002)}});
+        Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = " + std::to_string(lista));
+    }
+
     std::unique_ptr<TravaBanco> travaDemo, travaFast;
     std::string nome;
     TSessao sessao;
+    int32_t embarcado = 0, lista = 0;
 };
 
 TEST_F(GuardaPoltronaTest, TwoRoutesOneSeat) {
@@ -422,13 +474,15 @@ TEST_F(GuardaPoltronaTest, TwoRoutesOneSeat) {
         const char* segunda;
     };
     const Caso casos[] = {{"v3", "v3"},       {"v3", "rapida"},   {"v3", "passe"}, {"rapida", "passe"},
-                          {"marcacao", "v3"}, {"reserva", "v3"}};
+                          {"marcacao", "v3"}, {"reserva", "v3"}, {"emaberto", "v3"}, {"embarque", "v3"}};
     int poltrona = 20;
     for (const Caso& caso : casos) {
         ++poltrona;
         SCOPED_TRACE(std::string(caso.primeira) + " x " + caso.segunda);
         // The test holds the seat's guard until both routes wait on it.
         auto guarda = velumar::test::OpenTestDb();
+        for (const char* r : {caso.primeira, caso.segunda})
+            if (std::string(r) == "embarque") PrepararEmbarque();
         guarda->ExecSQL("START TRANSACTION");
         guarda->ExecSQL("CALL VRK.Proc_GuardarPoltrona('4000', '1', '2027-07-20', '20:00:00', " +
                         std::to_string(poltrona) + ")");
@@ -485,9 +539,9 @@ TEST_F(GuardaPoltronaTest, SeatMapShowsWhatRecordingRefuses) {
 }
 
 // Bad input is refused before anything is written, with its own Portuguese text: an
-// unknown trip, a seat the departure's map does not have, a negative amount, a form number
-// another valid ticket carries, and on a terminal an agency or agent other than the
-// operator's own.
+// unknown trip, a seat the departure's map does not have, a negative amount, a total that
+// no reading of its parts gives, a form number another valid ticket carries, and on a
+// terminal an agency or agent other than the operator's own.
 TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
     ASSERT_EQ(Rota("v3", Pdv, 29, 0), "");  // the form Numero(40) is now in use
     struct Caso {
@@ -510,6 +564,11 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
         {"taxa negativa", Linha{Numero(34), "BPE84", false, "100", 4, {{"TaxaEmbarque", "-5"}}}, Param(),
          "Valor negativo não é aceito em taxa de embarque: -5."},
         {"formulário em uso", Linha{Numero(40), "BPE84", false, "100", 9}, Param(), "já pertence à passagem"},
+        {"total acima das partes", Linha{Numero(37), "BPE84", false, "100", 5, {{"Total", "150"}}}, Param(),
+         "Total 150 não confere com a soma das partes da passagem (100)."},
+        {"total abaixo das partes", Linha{Numero(38), "BPE84", false, "100", 10, {{"Total", "50"}, {"Seguro", "2"},
+                                                                                  {"DescontoRecurso", "10"}}},
+         Param(), "Total 50 não confere com a soma das partes da passagem (de 92 a 102)."},
         {"outra agência", Linha{Numero(35), "BPE84", false, "100", 6}, agencia, ""},
         {"outro agente", Linha{Numero(36), "BPE84", false, "100", 7}, agente, ""},
     };
@@ -529,7 +588,7 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN ('" + Numero(31) +
                     "', '" + Numero(32) + "', '" + Numero(33) + "', '" + Numero(34) + "', '" + Numero(35) + "', '" +
-                    Numero(36) + "')"),
+                    Numero(36) + "', '" + Numero(37) + "', '" + Numero(38) + "')"),
               "0");
 }
 
@@ -621,6 +680,7 @@ TEST_F(GravacaoTest, InterstateTollJoinsTheFare) {
         SCOPED_TRACE(c.metodo);
         Linha l{Numero(n++)};
         l.Campos["Pedagio"] = "3.50";
+        l.Campos["Total"] = "103.50";
         const Resposta r = Gravar({l}, Param(), c.metodo);
         ASSERT_TRUE(r.ok) << r.msg;
         EXPECT_EQ(Tickets({l.Bilhete}, "CONCAT(Tarifa, '/', IFNULL(Pedagio, 0.00))"), c.ticket);

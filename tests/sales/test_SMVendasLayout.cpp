@@ -537,6 +537,21 @@ TEST_F(ImpressaoFormularioTest, ImprimirPassagemDaVenda) {
     EXPECT_EQ(p->Value(0, "Impressora").AsString(), "Caixa");
     EXPECT_EQ(p->Value(1, "Layout").AsString(), "_1_1" + fim + "_2_1" + fim);
 
+    // The web platform prints the same sale over REST, as its client does (a GET with the
+    // sale and the terminal in the path).
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    const auto rest = velumar::test::HttpGet(Servidor->PortaHTTPEscuta(),
+                                             "/datasnap/rest/TSMVendas/ImprimirPassagem_NEW/" + std::to_string(venda) + "/1",
+                                             velumar::test::BasicAuth(web.Usuario, web.Senha));
+    ASSERT_EQ(rest.Status, 200) << rest.Corpo;
+    const json::value corpo = json::parse(rest.Corpo);
+    ASSERT_TRUE(corpo.is_object() && corpo.as_object().contains("packet")) << rest.Corpo;
+    const json::string& xmlRest = corpo.as_object().at("packet").as_string();
+    auto pr = platform::DataPacket::FromXml(std::string_view(xmlRest.data(), xmlRest.size()));
+    ASSERT_EQ(pr->RowCount(), 2u);
+    EXPECT_EQ(pr->Value(0, "Layout").AsString(), p->Value(0, "Layout").AsString());
+    EXPECT_EQ(pr->Value(0, "TituloImpressao").AsString(), modelo + "-1|21");
+
     // A form whose ticket is missing fails the call.
     EXPECT_EQ(Erro("ImprimirPassagem_NEW", {Venda({23}), 1}), "Erro ao gerar layout de impressão! Quantidade de itens...");
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,14 @@ protected:
         return Chamar("ConsultarVagasTrechoATrecho", {f.viagem, mulher, json::value(f.codigo[origem]),
                                                       json::value(f.codigo[destino]), aproveitamento});
     }
+    // Puts the stop in a place of a state an hour behind standard time.
+    void UmaHoraAtras(TDados& d, int seccionamento) {
+        d.Db().ExecSQL("INSERT IGNORE INTO VRK.Uf (Id, Sigla, Nome, TimeZone) VALUES (97001, 'AM', 'Amazonas', -4)");
+        const int lugar =
+            d.Inserir("VRK.Localidade", {{"Nome", V("Manaus")}, {"Uf_Id", V(97001)}, {"FusoHorario", V(-60)}});
+        d.Db().ExecSQL("UPDATE VRK.Seccionamento SET Localidade_Id = " + std::to_string(lugar) +
+                       " WHERE Id = " + std::to_string(seccionamento));
+    }
     struct Perna {
         const char *embarque, *desembarque, *poltrona;
         int64_t ordem, trecho;
@@ -309,6 +318,83 @@ TEST_F(PlanoTest, OccupancyClassesPickTheSeatAndAStrangeTicketSeatFails) {
     EXPECT_NE(t.find("Lista de possibilidades de itinerários completa: "), std::string::npos) << t;
     EXPECT_EQ(t.find("Verificando poltronas marcadas"), std::string::npos) << t;
     EXPECT_NE(t.find("Tempo total: "), std::string::npos) << t;
+}
+
+// Stop C in a state an hour behind standard time. The plan's leg from C leaves an hour
+// earlier by C's clock; and a reservation boarding at C whose hold ends half an hour ago
+// on the server's (standard) clock is, by C's clock, still in force: it keeps its seat,
+// so the plan takes the next free one.
+TEST_F(PlanoTest, AStopOnAnotherOffsetMovesItsTimeAndItsLiveReservations) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    Rodoviarias(d, f);
+    // Seat 1 free from A to C; seats 2 and 3 free from C on; the rest taken all the way.
+    Bilhete(d, f, 1, 2, 3);
+    Bilhete(d, f, 2, 0, 2);
+    Bilhete(d, f, 3, 0, 2);
+    for (int s = 4; s <= 16; ++s) Bilhete(d, f, s, 0, 3);
+    // The reservation of seat 2 from C, held until half an hour ago by the server's clock.
+    const platform::TDateTime fim = platform::Now() - 30.0 / 1440;
+    d.Inserir("DaROD.MSGPA50", {{"Codigo", V(f.empresa)}, {"Modelo", V("RESERVA")}, {"Serie", V("001")},
+                                {"Bilhete", V(d.Codigo("9"))}, {"Empresa", V(f.empresa)},
+                                {"CodLin", V(f.linhaCodigo)}, {"Sentido", V("1")}, {"Saida", V(kDataSaida)},
+                                {"HorInic", V("08:00:00")}, {"Viagem", V(platform::FormatDateTime("yyyy-mm-dd", fim))},
+                                {"HorPart", V(platform::FormatDateTime("hh:nn:ss", fim))}, {"TipoBilh", V("04")},
+                                {"Poltrona", V("02")}, {"CodAgExt", V(f.codigo[0])}, {"CodOrig", V(f.codigo[2])},
+                                {"CodDes", V(f.codigo[3])}, {"CodEmb", V(f.codigo[2])}, {"Desemb", V(f.codigo[3])},
+                                {"SitBilh", V("N")}});
+    const auto pernaDeC = [&](const json::value& v) {
+        auto p = PacoteDe(v);
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            if (p->Value(i, "Embarque_Nome").AsString() == "Parada C")
+                return std::make_pair(p->Value(i, "Poltrona").AsString(), p->Value(i, "DataHoraSaida").AsDateTime());
+        return std::make_pair(std::string("nenhuma"), platform::TDateTime());
+    };
+
+    // On standard time the hold is over: seat 2 is free from C.
+    const auto padrao = pernaDeC(Plano(f, true, 0, 3));
+    EXPECT_EQ(padrao.first, "02");
+
+    UmaHoraAtras(d, f.secc[2]);
+    const auto local = pernaDeC(Plano(f, true, 0, 3));
+    EXPECT_EQ(local.first, "03");
+    EXPECT_NEAR(double(local.second), double(padrao.second) - 60.0 / 1440, 1.0 / 86400);
+}
+
+// The time-zone and seat-count routines on the same fixture: stop C an hour behind,
+// and from C on the trip runs a bus of 8 seats.
+TEST_F(PlanoTest, TimeZoneAndSeatRoutinesOfAStop) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    UmaHoraAtras(d, f.secc[2]);
+    const int mapa = d.Inserir("VRK.MapaPoltrona", {{"Descricao", V("Micro de teste")}});
+    for (int n = 1; n <= 8; ++n)
+        d.Inserir("VRK.MapaPoltronaItem", {{"MapaPoltrona_Id", V(mapa)}, {"Numero", V(n)}, {"Linha", V(n)},
+                                           {"Coluna", V(1)}, {"Andar", V(1)}});
+    const int veiculo = d.Inserir("VRK.Veiculo", {{"Codigo", V(d.Codigo("V"))}, {"MapaPoltrona_Id", V(mapa)}});
+    platform::Query item(db.get());
+    item.Open("SELECT Id FROM VRK.ViagemItem WHERE Viagem_Id = " + std::to_string(f.viagem) +
+              " AND ComplementoRota_Id = " + std::to_string(f.complemento[2]));
+    d.Inserir("VRK.ViagemVeiculo", {{"ViagemItem_Id", V(item.Fields(0).AsInteger())}, {"Veiculo_Id", V(veiculo)}});
+
+    const std::string a = std::to_string(f.secc[0]), c = std::to_string(f.secc[2]), v = std::to_string(f.viagem);
+    const std::pair<std::string, std::string> casos[] = {
+        {"Func_HoraLocalSecc(" + c + ", '2030-01-15 12:00:00')", "2030-01-15 11:00:00"},
+        {"Func_HoraLocalSecc(" + a + ", '2030-01-15 12:00:00')", "2030-01-15 12:00:00"},
+        {"Func_HoraPadraoSecc(" + c + ", '2030-01-15 11:00:00')", "2030-01-15 12:00:00"},
+        {"Func_FusoSeccPadrao(" + c + ", '2030-01-15 12:00:00')", "-60"},
+        {"Func_FusoSeccPadrao(" + a + ", '2030-01-15 12:00:00')", "0"},
+        {"Func_FusoSeccPadrao(0, '2030-01-15 12:00:00')", "0"},
+        {"Func_ViagemQtdPoltronaTrecho(" + v + ", " + a + ")", "16"},
+        {"Func_ViagemQtdPoltronaTrecho(" + v + ", " + std::to_string(f.secc[1]) + ")", "16"},
+        {"Func_ViagemQtdPoltronaTrecho(" + v + ", " + c + ")", "8"},
+        {"Func_ViagemQtdPoltronaTrecho(" + v + ", " + std::to_string(f.secc[3]) + ")", "8"},
+    };
+    for (const auto& [chamada, esperado] : casos) {
+        platform::Query q(db.get());
+        q.Open("SELECT CAST(VRK." + chamada + " AS CHAR)");
+        EXPECT_EQ(q.Fields(0).AsString(), esperado) << chamada;
+    }
 }
 
 class ProximaVagaTest : public VagasTest {

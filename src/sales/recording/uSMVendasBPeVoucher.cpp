@@ -25,7 +25,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 std::function<platform::Variant(int32_t)> TSMVendas::CarregarPassageirosRequisitadaItinerarioHook;
 
@@ -89,6 +91,7 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
     }
 
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    LeituraConfirmada(c);
     platform::Transaction tr(*c);
     try {
         for (int32_t i = 1; i <= pQtdPassagem; ++i) {
@@ -137,6 +140,11 @@ void TSMVendas::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Hist
         const bool atualizar = m.Id != 0;
         const bool comViagem = !SemData(m.Viagem);
         const bool semPoltrona = m.Poltrona.empty();
+        // A record with a seat of a departure writes that seat: the seat guard and check
+        // of every seat-writing route come first.
+        if (!semPoltrona)
+            vendasoperador::GuardarEVerificarPoltrona(Conexao, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona,
+                                                      m.CodEmb, m.Desemb, m.CodAgExt, m.Operador, m.Id);
         std::string empresa;
         if (atualizar) empresa = comViagem ? m.Empresa : std::string();
         else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : SMEvento()->CodigoEmpresaLInha(m.CodLin));

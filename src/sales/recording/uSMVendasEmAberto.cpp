@@ -2,7 +2,8 @@
 // bound to no trip yet (empty trip dates, times and seat); it is written as a new ticket or
 // rewrites the ticket it names, with its history, the form marked used, its sale item and
 // its discount rows, in one transaction on the session's write connection. Nothing here
-// checks seats, schedules or fares: the record carries every value.
+// checks schedules or fares: the record carries every value. A record that does name a
+// seat of a departure gets the seat guard and seat check of every seat-writing route.
 //
 // The two published versions are one routine (GravarEmAberto) with the second version's
 // differences as switches; the record classes differ, so the routine is a template over
@@ -23,7 +24,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 namespace {
 
@@ -193,6 +196,7 @@ void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_I
     try {
         VerificarPrincipalSessao(sessao);
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        LeituraConfirmada(c);
         platform::Transaction t(*c);
         const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
         if (versao.v2) {
@@ -201,6 +205,10 @@ void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_I
         }
         // Rewriting a ticket, named by id or by form number, is for its own agency only.
         if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+        // A record that names a seat of a departure writes that seat: it takes the seat as
+        // every other route does.
+        vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
+                                                  m.Desemb, m.CodAgExt, m.Operador, m.Id);
         const std::string historico =
             "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
             platform::DateTimeToStr(v.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +

@@ -21,6 +21,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ public:
             (voucher == 0 || PrimeiroId("SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", voucher) == 0))
             ItemEmbarque(passagem, usuario);
         Cashback(passagem, true, modelo);
+        GuardarAssento(passagem, poltrona);
         VerificarPoltronaDupla(passagem, poltrona);
         Assentar(passagem, poltrona);
         for (int32_t crianca : Criancas(passagem)) {
@@ -195,6 +197,28 @@ private:
         q.ParamByName("pPoltrona").SetAsString(poltrona);
         q.Open();
         if (!q.Fields(0).IsNull()) throw platform::Exception(q.Fields(0).AsString());
+    }
+
+    // The seat boarding gives a ticket is taken under the seat guard of the ticket's
+    // departure, before the double-seat check: two lists seating two tickets on one seat
+    // run one after the other, and the second sees the first one's seat. The seat must be
+    // on the departure's map. A ticket without a departure or a seat number takes none.
+    void GuardarAssento(int32_t passagem, const std::string& poltrona) {
+        const int32_t numero = platform::StrToIntDef(platform::Trim(poltrona), 0);
+        if (numero <= 0) return;
+        platform::Query q(Gravacao());
+        q.SetSQL("SELECT CodLin, Sentido, Saida, HorInic, "
+                 "VRK.Func_PoltronaNoMapa(CodLin, Sentido, Saida, HorInic, :Poltrona) FROM DaROD.MSGPA50 "
+                 "WHERE Id = :Id AND Saida IS NOT NULL AND HorInic IS NOT NULL");
+        q.ParamByName("Poltrona").SetAsInteger(numero);
+        q.ParamByName("Id").SetAsInteger(passagem);
+        q.Open();
+        if (q.IsEmpty()) return;
+        GuardarPoltrona(Gravacao(), Texto(q.Fields(0)), Texto(q.Fields(1)), q.Fields(2).AsDateTime(),
+                        q.Fields(3).AsDateTime(), numero);
+        if (q.Fields(4).AsInteger() == 0)
+            throw platform::Exception("Poltrona " + std::to_string(numero) +
+                                      " não existe no mapa de poltronas desta partida.");
     }
 
     // A seat already set stays; the history tells the agent's mark either way.
@@ -388,6 +412,7 @@ void TSMVendas::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Emba
     }
 
     try {
+        LeituraConfirmada(Gravacao());
         platform::Transaction t(*Gravacao());
         TMarcacaoEmbarque marcacao(*this, pSessao, Embarque_Id);
         for (cds.First(); !cds.Eof(); cds.Next()) {

@@ -558,6 +558,7 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
             // Bad input is refused before anything of the row is written.
             vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
             vendasoperador::RecusarValoresNegativos(d);
+            vendasoperador::RecusarTotalForaDaSoma(d);
             if (temViagem) {
                 sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
                 sd.Tipo = Confirmacao;

@@ -281,6 +281,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
             // Bad input is refused before anything of the row is written.
             vendasoperador::VerificarViagemExiste(viagemId, c);
             vendasoperador::RecusarValoresNegativos(L.d);
+            vendasoperador::RecusarTotalForaDaSoma(L.d);
 
             // Seat data. A row without a trip takes its seat data from itself in both
             // versions: the older one kept the previous row's, so its seat check and lock

@@ -1,6 +1,7 @@
 // uVendasOperador: see the header.
 #include "sales/recording/uVendasOperador.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "schedules/KaGuardaPoltrona.h"
+#include "schedules/KaVerificaPoltrona.h"
 
 namespace vendasoperador {
 
@@ -47,6 +50,33 @@ void RecusarValoresNegativos(platform::DataSet& Linha) {
         if (platform::Field* f = Linha.FindField(coluna); f && !f->IsNull()) RecusarValorNegativo(rotulo, f->AsCurrency());
 }
 
+void RecusarTotalForaDaSoma(platform::DataSet& Linha) {
+    platform::Field* total = Linha.FindField("Total");
+    if (!total || total->IsNull()) return;
+    const auto valor = [&](const char* coluna) {
+        platform::Field* f = Linha.FindField(coluna);
+        return f && !f->IsNull() ? f->AsCurrency() : platform::Currency();
+    };
+    const platform::Currency pedagio = Linha.FindField("Pedagio") ? valor("Pedagio") : valor("Adicional");
+    const platform::Currency partes = valor("TarifaGravar") + valor("Seguro") + valor("TaxaEmbarque") + pedagio;
+    platform::Currency descontos;
+    for (const char* coluna : {"DescontoRecurso", "DescontoEfetivo", "DescontoAutorizado", "DescontoLimite",
+                               "DescontoCupomDescontoValor", "DescontoLiquido", "DescontoAVistaValor",
+                               "Fidelidade_ValorDesconto"})
+        descontos = descontos + valor(coluna);
+    const platform::Currency minimo = partes - descontos;
+    const platform::Currency maximo = partes + valor("Balsa") + valor("IntermediacaoValor") + valor("TaxaServicoValor");
+    const platform::Currency t = total->AsCurrency();
+    // A cent either way: a terminal rounds the total of parts that carry more decimals.
+    const platform::Currency centavo = platform::Currency::FromPlainString("0.01");
+    if (t < minimo - centavo || maximo + centavo < t)
+        throw platform::Exception("Total " + platform::CurrToStr(t) + " não confere com a soma das partes da passagem (" +
+                                  (minimo == maximo ? platform::CurrToStr(maximo)
+                                                    : "de " + platform::CurrToStr(minimo) + " a " +
+                                                          platform::CurrToStr(maximo)) +
+                                  ").");
+}
+
 void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao) {
     if (Viagem_Id == 0) return;
     platform::Query q(Conexao);
@@ -54,6 +84,30 @@ void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao) {
     q.ParamByName("Id").SetAsInteger(Viagem_Id);
     q.Open();
     if (q.Eof()) throw platform::Exception("Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
+}
+
+void GuardarEVerificarPoltrona(platform::Connection* Conexao, const std::string& Linha, const std::string& Sentido,
+                               platform::TDateTime Saida, platform::TDateTime HoraSaida, const std::string& Poltrona,
+                               const std::string& Embarque, const std::string& Desembarque,
+                               const std::string& Agencia, const std::string& Operador, int32_t Passagem_Id) {
+    const int32_t numero = platform::StrToIntDef(platform::Trim(Poltrona), 0);
+    if (numero <= 0 || std::isnan(Saida.Value) || Saida.Value == 0) return;
+    const bool ida = platform::Trim(Sentido) == "1" || platform::SameText(platform::Trim(Sentido), "Ida");
+    const platform::TDateTime hora = std::isnan(HoraSaida.Value) ? platform::TDateTime() : HoraSaida;
+    GuardarPoltrona(Conexao, Linha, ida ? "1" : "2", Saida, hora, numero);
+    TKaVerificaPoltrona v;
+    v.Connection = Conexao;
+    v.Agencia = Agencia;
+    v.Agente = Operador;
+    v.Linha = Linha;
+    v.DataSaida = Saida;
+    v.HoraSaida = hora;
+    v.Sentido = ida ? "Ida" : "Volta";
+    v.Embarque = Embarque;
+    v.Desembarque = Desembarque;
+    v.Poltrona = numero;
+    v.Passagem_Id = Passagem_Id;
+    v.Verificar();
 }
 
 void VerificarFormularioLivre(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
