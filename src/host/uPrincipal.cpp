@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/uTipo_Sessao.h"
+#include "host/uSMContainer.h"
 #include "host/uSMUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -101,11 +102,12 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     platform::Query q(&c);
-    q.SetSQL("SELECT Seccionamento_Id FROM VRK.Venda WHERE Id = :Id");
+    q.SetSQL("SELECT Seccionamento_Id, Seccionamento_Id_Solicitante FROM VRK.Venda WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Venda_Id);
     q.Open();
-    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
-        throw platform::Exception(kMsgVendaOutroSeccionamento);
+    if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() == p->Seccionamento_Id) return;
+    if (!q.Fields(1).IsNull() && q.Fields(1).AsInteger() == p->Seccionamento_Id) return;
+    throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {
@@ -118,6 +120,32 @@ void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) 
     const std::string agencia = q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : platform::Trim(q.Fields(0).AsString());
     if (!agencia.empty() && agencia != platform::Trim(p->Seccionamento_Codigo))
         throw platform::Exception(kMsgVendaOutroSeccionamento);
+}
+
+void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (!p) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT ALP.Seccionamento_Id_AgenciaEmitente FROM VRK.ALPPassagem "
+             "JOIN VRK.ALP ON ALP.Id = ALPPassagem.ALP_Id WHERE ALPPassagem.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(AlpPassagem_Id);
+    q.Open();
+    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+        throw platform::Exception(kMsgVendaOutroSeccionamento);
+}
+
+void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (!p) return;
+    if (VelumarServidor == nullptr) throw platform::Exception(kMsgOutroUsuario);
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT PessoaFuncionario.CodigoSAT FROM Usuarios JOIN PessoaFuncionario "
+             "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario WHERE Usuarios.IdUser = :IdUser");
+    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (!q.Fields(0).IsNull() && platform::Trim(q.Fields(0).AsString()) == platform::Trim(CodigoSAT)) return;
+    throw platform::Exception(kMsgOutroUsuario);
 }
 
 void ExigirAdministradorDeUsuarios() {

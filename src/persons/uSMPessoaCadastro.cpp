@@ -414,6 +414,7 @@ void TSMPessoa::AtualizarClienteVenda(int32_t Pessoa_Id, int32_t Venda_Id) {
 }
 
 void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEmail) {
+    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT eMailWeb, IF(AtivoWeb = 1, 1, 0) AS AtivoWeb FROM Pessoa WHERE Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);

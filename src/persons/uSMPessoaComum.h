@@ -1,5 +1,5 @@
 // uSMPessoaComum: what the person module's files share: the binding of the values the
-// writers store as NULL.
+// writers store as NULL and the checks of what an operator may do to a person by id.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +25,18 @@ inline void DataOuNula(platform::Param& p, platform::TDateTime v) {
     if (v.Value == 0) p.Clear(platform::FieldType::Date);
     else p.SetAsDate(v);
 }
+
+inline constexpr const char* kMsgSomenteCadastroDeCliente =
+    "Operação recusada: o ponto de venda altera somente cadastros de clientes (a pessoa é funcionário, "
+    "usuário, agência, empresa ou fornecedor).";
+inline constexpr const char* kMsgClienteDeOutroSeccionamento =
+    "Operação recusada: o cliente não tem venda neste seccionamento.";
+
+// On a TCP session: raises kMsgSomenteCadastroDeCliente when the person is an employee,
+// a user, an agency, a company or a supplier (uSMPessoaDono.cpp).
+void ExigirCadastroDeCliente(int32_t Pessoa_Id);
+// On a TCP session: raises kMsgClienteDeOutroSeccionamento unless the person is the
+// customer of a sale recorded by, or requested from, the principal's agency.
+void ExigirClienteDoSeccionamento(int32_t Pessoa_Id);
 
 }  // namespace pessoa

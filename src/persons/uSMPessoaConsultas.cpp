@@ -300,6 +300,8 @@ Variant TSMPessoa::CarregarPessoaAntiFraude(int32_t pPessoa_Id) {
 
 void TSMPessoa::CarregarDadosClienteLinkPagamento(int32_t iPessoa_Id, std::string& Nome, std::string& CPF_CNPJ,
                                                   std::string& Telefone, std::string& Email) {
+    // The contacts go into a payment link of the operator's own sale to this customer.
+    pessoa::ExigirClienteDoSeccionamento(iPessoa_Id);
     Nome.clear();
     CPF_CNPJ.clear();
     Telefone.clear();

@@ -85,6 +85,9 @@ void Executar(const char* sql, const char* parametro, int32_t valor) {
 
 bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
     VerificarPrincipalUsuario(iUsuario_Id);
+    // The erasure serves a customer's request at the counter; staff and company records
+    // are kept by the back office.
+    pessoa::ExigirCadastroDeCliente(iPessoa_Id);
     try {
         platform::RetryTransaction(*Servidor().ConexaoMysqlGravacao(), "Exclusão de cadastro de pessoa",
                                    [&](platform::Connection&) {

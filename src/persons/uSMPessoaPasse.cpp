@@ -3,7 +3,8 @@
 // lists of a beneficiary's passes, companions and companion tickets) and the checks the
 // sales path makes before it sells a seat under a pass or another gratuity. Every value
 // a caller gives is bound; only CancelarVigencia writes in a transaction of its own, and
-// its acting user must be a TCP session's principal.
+// its acting user must be a TCP session's principal. Confirming a pass or sending it back
+// to pending needs, on TCP, the principal's administrator permission.
 #include <string>
 
 #include "base/KaNumbers.h"
@@ -88,6 +89,9 @@ std::string TSMPessoa::SqlColunasPasse() { return std::string(kColunasPasse) + k
 // ---- Status and validity ----
 
 void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
+    // Confirming a pass grants free travel: an approval the operator who registers it
+    // does not give alone.
+    ExigirAdministradorDeUsuarios();
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT PasseLivreDigital FROM PessoaPasse WHERE Id = :PessoaPasse_Id");
     q->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
@@ -118,6 +122,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
 }
 
 void TSMPessoa::VoltarPendentePessoaPasse(int32_t PessoaPasse_Id) {
+    ExigirAdministradorDeUsuarios();
     try {
         auto u = Servidor().CriarADQueryGravacao();
         u->SetSQL("UPDATE PessoaPasse SET PessoaPasse.Confirmado = 0  WHERE PessoaPasse.Id = :PessoaPasse_Id");

@@ -8,11 +8,14 @@
 // client with the apply result, as does a new pass's id (pId); a deleted pass takes its
 // details and its own periods with it, never another pass's. The master's Situacao is
 // shown, never written: situations are written by the operations that change them.
+// Confirming a pass here, as through ConfirmarPessoaPasse, needs the administrator
+// permission on TCP.
 #include <string>
 #include <vector>
 
 #include "base/KaUtils.h"
 #include "host/uFonteProvedor.h"
+#include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Exception.h"
@@ -260,6 +263,13 @@ void TSMPessoa::CriarProvedorPasse() {
 
 void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
     if (r.Conjunto().empty()) {
+        // The confirmation is ConfirmarPessoaPasse's approval: the registry does not give
+        // it on the side.
+        const bool confirmando = (r.Tipo() == RowState::Inserted && r.TemCampo("Confirmado") &&
+                                  !r.Valor("Confirmado").IsEmpty() && r.Valor("Confirmado").AsBoolean()) ||
+                                 (r.Tipo() == RowState::Modified && r.TemCampo("Confirmado") &&
+                                  r.Alterado("Confirmado"));
+        if (confirmando) ExigirAdministradorDeUsuarios();
         if (r.Tipo() == RowState::Inserted) PasseNovoDuplicado(r);
         else if (r.Tipo() == RowState::Deleted) ExcluirDetalhesDoPasse(Inteiro(r.ValorAntigo("PessoaPasse_Id")));
         return;

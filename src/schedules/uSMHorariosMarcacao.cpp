@@ -2,9 +2,10 @@
 // version drives the marking class of the same version on the session's write
 // connection; whether a hold is granted is decided by the database alone, where the
 // holds of every session and server instance meet, so no application lock is taken. On
-// a TCP session the agency that holds must be the operator's own.
+// a TCP session the agency and the agent that hold must be the operator's own.
 #include <string>
 
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -37,6 +38,7 @@ void Preencher(M& m, const std::string& Agencia, const std::string& Agente, cons
                TDateTime DataSaida, const std::string& Sentido, const std::string& Embarque,
                const std::string& Desembarque, int32_t Poltrona, bool PodeSobreporReserva, int32_t Passagem_Id) {
     VerificarPrincipalSeccionamentoCodigo(Agencia);
+    VerificarPrincipalCodigoSAT(Agente);
     m.Connection = ConexaoGravacao();
     m.Agencia = Agencia;
     m.Agente = Agente;

@@ -91,6 +91,9 @@ TEST_F(PessoaConsultasTest, PacketsOfACustomer) {
     EXPECT_EQ(p->Value(0, "TipoReembolso").AsInteger(), 0);
     EXPECT_EQ(p->Value(0, "TipoChave").AsInteger(), 4);
 
+    // The contacts of a payment link are read for a customer of a sale of the agency.
+    db->ExecSQL("INSERT INTO VRK.Venda (Tipo, Confirmada, Seccionamento_Id, Pessoa_Id_Cliente) VALUES ('Venda', 0, 1, 6002)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(db->LastInsertId()));
     auto r = Chamar(Pdv, "CarregarDadosClienteLinkPagamento", {6002});
     EXPECT_EQ(r.Out, (json::array{"Transportes Demonstração Ltda", "45.997.418/0001-53", "1140040000",
                                   "contato@exemplo.com.br"}));

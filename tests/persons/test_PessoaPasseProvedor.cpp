@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "PessoaTeste.h"
+#include "host/uSMUsuario.h"
 
 namespace {
 
@@ -376,6 +377,46 @@ TEST_F(PessoaPasseProvedorTest, ANewPassMayNotRepeatOneValidToday) {
             EXPECT_EQ(passes, 1);
         }
     }
+}
+
+// The registry records a pass; its confirmation, the approval of free travel, takes the
+// administrator permission here as through ConfirmarPessoaPasse. The plain operator's
+// new pass comes in pending, a confirmed one is refused whole.
+TEST_F(PessoaPasseProvedorTest, OnlyAnAdministratorConfirmsThroughTheRegistry) {
+    platform::rpc::Principal operador = Operador;
+    operador.Usuario_Id = 3004;
+    operador.Usuario_Login = "operador";
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, operador));
+    struct Caso {
+        bool confirmado;
+        bool aceito;
+    };
+    for (const Caso& c : {Caso{false, true}, Caso{true, false}}) {
+        SCOPED_TRACE(c.confirmado);
+        const int64_t b = NovoBeneficiario();
+        Valores linha = NovoPasseLinha(b, "C-" + std::to_string(b), true);
+        for (auto& [nome, valor] : linha)
+            if (std::string(nome) == "Confirmado") valor = Variant(c.confirmado);
+        DataPacket delta(Campos());
+        delta.AppendRow(Linha(Campos(), linha), RowState::Inserted);
+        auto [erros, resposta] = Aplicar(delta);
+        EXPECT_EQ(erros, c.aceito ? 0 : 1);
+        if (!c.aceito) EXPECT_EQ(resposta ? Erro(*resposta) : "", kMsgSomenteAdministrador);
+        EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasse WHERE Pessoa_Id_Beneficiario = " + std::to_string(b) +
+                         " AND Confirmado = 0"),
+                  c.aceito ? 1 : 0);
+    }
+    // Nor does the operator confirm a pending pass by changing the row.
+    const int64_t b = NovoBeneficiario();
+    const int64_t passe = NovoPasse(b, "M-" + std::to_string(b), true);
+    auto lido = Ler(passe);
+    ASSERT_EQ(lido->RowCount(), 1u);
+    DataPacket delta(Campos());
+    delta.AppendRow(std::vector<Variant>(lido->Row(0).begin(), lido->Row(0).end()), RowState::Original);
+    delta.AppendRow(Linha(Campos(), {{"Confirmado", Variant(true)}}, RowState::Modified), RowState::Modified);
+    auto [erros, resposta] = Aplicar(delta);
+    EXPECT_EQ(erros, 1);
+    EXPECT_EQ(Valor("SELECT CAST(Confirmado AS SIGNED) FROM VRK.PessoaPasse WHERE Id = " + std::to_string(passe)), "0");
 }
 
 TEST_F(PessoaPasseProvedorTest, SituationIsShownOnlyAndCompanionsBelongToTheirPass) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EventoTeste.h"
+#include "base/KaDBMisc.h"
 #include "base/uTipo_Email.h"
 #include "platform/rpc/Transfer.h"
 #include "platform/core/DateTime.h"
@@ -266,6 +267,50 @@ TEST_F(SMEventoSeccionamentoTest, ParametersFollowTheAgencyListAndHideCredential
             EXPECT_EQ(Chamar("Parametro", {c.nome, c.agencia}), c.esperado);
         else
             EXPECT_EQ(Erro("Parametro", {c.nome, c.agencia}), std::string("Parametro não configurado: ") + c.nome);
+    }
+}
+
+// One rule names the secrets: the check made in process, the condition the database
+// applies, the parameter reader of the terminals, the tax-rate reader and the web caller
+// agree on every name, including ones no parameter carries today.
+TEST_F(SMEventoSeccionamentoTest, OneSecretNameRuleForEveryReader) {
+    struct Caso {
+        std::string nome;
+        bool segredo;
+    };
+    const std::vector<Caso> casos = {
+        {"EventoRegraSenhaSMTP", true},     {"EventoRegraChaveX", true},     {"EventoRegrasenhaminuscula", true},
+        {"EventoRegraDbPassword", true},    {"EventoRegraApiToken", true},   {"EventoRegraClientSecret", true},
+        {"EventoRegraHashArquivo", true},   {"EventoRegraAutorizador", true}, {"TokenEventoRegraURL", true},
+        {"EventoRegraAliquota", false},     {"EventoRegraSemNada", false},
+    };
+    for (const Caso& c : casos) {
+        platform::Query q(db.get());
+        q.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, '7')");
+        q.ParamByName("Nome").SetAsString(c.nome);
+        q.ExecSQL();
+        Limpeza.push_back("DELETE FROM VRK.Parametro WHERE Nome = '" + c.nome + "'");
+    }
+    // The password's lifetimes are public numbers whose names hold a secret word.
+    std::vector<Caso> todos = casos;
+    todos.push_back({"TempoVencSenha", false});
+    todos.push_back({"TempoVencSenhaTerceiros", false});
+    for (const Caso& c : todos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ParametroDeSegredo(c.nome), c.segredo);
+        platform::Query q(db.get());
+        q.SetSQL("SELECT " + CondicaoParametroSemSegredo() + " FROM (SELECT CAST(:Nome AS CHAR(100)) AS Nome) AS t");
+        q.ParamByName("Nome").SetAsString(c.nome);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger() == 0, c.segredo);
+        const std::string recusa = "Parametro não configurado: " + c.nome;
+        EXPECT_EQ(Erro("Parametro", {c.nome, "E001"}) == recusa, c.segredo);
+        const double taxa = Pdv.Call("TSMTarifa", "OutrosTributos", {c.nome}).Result.to_number<double>();
+        if (c.segredo) EXPECT_EQ(taxa, 0);
+        else if (c.nome.starts_with("EventoRegra")) EXPECT_EQ(taxa, 7);
+        const auto r = Rest("Parametro/" + c.nome + "/E001");
+        EXPECT_EQ(r.Corpo.find(recusa) != std::string::npos, c.segredo) << r.Corpo;
+        if (!c.segredo) EXPECT_EQ(r.Status, 200) << r.Corpo;
     }
 }
 

@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
 #include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Transfer.h"
 #include "pricing/uCupomGravacao.h"
 
 namespace vendastest {
@@ -37,6 +40,46 @@ protected:
     // An unconfirmed sale of agency id `agencia`.
     int32_t Venda(int32_t agencia) {
         return dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(agencia)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    }
+    // A confirmed (or open) sale of agency id `agencia` paid `pago` in cash, for customer
+    // `cliente` (0: none).
+    int32_t VendaPaga(int32_t agencia, const char* pago, int confirmada = 1, int32_t cliente = 0) {
+        const int32_t v = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(agencia)},
+                                                       {"Confirmada", V(confirmada)},
+                                                       {"Tipo", V("Venda")},
+                                                       {"Pessoa_Id_Cliente", cliente ? V(cliente) : Nulo()}});
+        dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("Dinheiro")}, {"Valor", V(pago)}});
+        Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + std::to_string(v));
+        return v;
+    }
+    // A customer with no wallet yet; its wallet rows go at the end.
+    int32_t Cliente() {
+        const int32_t p = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente da carteira")}});
+        const std::string carteira = "(SELECT Id FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(p) + ")";
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id IN " + carteira);
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN " + carteira);
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(p));
+        return p;
+    }
+    // A ticket of an ALP issued by agency id `agencia`.
+    int32_t AlpPassagem(int32_t agencia) {
+        const int32_t alp = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
+        return dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}});
+    }
+    // A second point-of-sale client of the same operator.
+    std::unique_ptr<velumar::test::RpcClient> OutroTerminal() {
+        auto c = std::make_unique<velumar::test::RpcClient>();
+        c->Open("127.0.0.1", Servidor->PortaTCPEscuta());
+        c->Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        auto s = Servidor->DSServer()->Sessions().Find(c->SessionName());
+        platform::rpc::Principal p;
+        p.Usuario_Id = 3002;
+        p.Usuario_Login = "admin";
+        p.Seccionamento_Id = 1;
+        p.Seccionamento_Codigo = "0001";
+        p.Terminal_Id = 1;
+        if (s) s->SetPrincipal(p);
+        return c;
     }
     std::string Valor(const std::string& sql) {
         platform::Query q(db.get());
@@ -75,6 +118,209 @@ TEST_F(DonosTest, WritesNamingAnotherAgencysSaleOrTicketAreRefused) {
     const int32_t alheia = Passagem("0120");
     Erro("ReduzirTarifaPassagem", {alheia, 50.0});
     EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)), "100");
+}
+
+// The other writers that name a sale or a ticket by id: each refuses another agency's row
+// before it writes, while a sale recorded for another agency at the operator's request
+// stays the operator's.
+TEST_F(DonosTest, EveryOtherWriterByIdRefusesAnotherAgencysRow) {
+    enum Dono { kVenda, kPassagem };
+    using Args = std::function<json::array(int32_t alvo, int32_t venda, int32_t passagem)>;
+    struct Caso {
+        const char* metodo;
+        Dono dono;  // what `alvo` names
+        Args args;
+    };
+    const Caso casos[] = {
+        {"ConfirmarVenda_Id", kVenda, [](int32_t a, int32_t, int32_t) { return json::array{a}; }},
+        {"ConfirmarVenda_Id_Valor", kVenda, [](int32_t a, int32_t, int32_t) { return json::array{a, 10.0}; }},
+        {"ConfirmarVendaSeccionamento", kVenda, [](int32_t a, int32_t, int32_t) { return json::array{a, 1}; }},
+        {"ConfirmarVendaSeccionamentoValor", kVenda,
+         [](int32_t a, int32_t, int32_t) { return json::array{a, 1, 10.0}; }},
+        {"GravarTransacaoFidelidade", kVenda, [](int32_t a, int32_t, int32_t) { return json::array{a}; }},
+        {"GravarVendaItemBPe", kVenda, [](int32_t a, int32_t, int32_t p) { return json::array{a, "", "", "", "", p}; }},
+        {"GravarVendaItemECF", kVenda, [](int32_t a, int32_t, int32_t p) { return json::array{a, "", "", "", "", p}; }},
+        {"GravarVendaItemReservaPublic", kVenda, [](int32_t a, int32_t, int32_t p) { return json::array{a, p}; }},
+        {"IncluirVendaParcelamentoExcecaoItem", kVenda, [](int32_t a, int32_t, int32_t) { return json::array{1, a}; }},
+        {"GravarVendaRemarcacao", kVenda,
+         [](int32_t a, int32_t, int32_t p) { return json::array{"0001", a, p, 0, 5.0}; }},
+        {"GravarVOUCHERInformatizadoECF", kVenda, [](int32_t a, int32_t, int32_t p) { return json::array{p, a}; }},
+        {"GravarVOUCHERInformatizadoECF", kPassagem, [](int32_t a, int32_t v, int32_t) { return json::array{a, v}; }},
+        {"ClonarPassagemTipoBilhete", kVenda,
+         [](int32_t a, int32_t, int32_t p) { return json::array{p, a, "01", "", "", "", ""}; }},
+        {"ClonarPassagemTipoBilhete", kPassagem,
+         [](int32_t a, int32_t v, int32_t) { return json::array{a, v, "01", "", "", "", ""}; }},
+        {"GravarMSGPA50Componente", kPassagem,
+         [](int32_t a, int32_t, int32_t) { return json::array{a, 5.0, "Desconto à vista", 5.0}; }},
+    };
+    std::vector<int32_t> vendasAlheias, passagensAlheias;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + (c.dono == kVenda ? " (venda)" : " (passagem)"));
+        const int32_t venda = Venda(1), passagem = Passagem("0001");
+        const int32_t alvo = c.dono == kVenda ? Venda(kOutraAgencia) : Passagem("0120");
+        (c.dono == kVenda ? vendasAlheias : passagensAlheias).push_back(alvo);
+        EXPECT_EQ(Erro(c.metodo, c.args(alvo, venda, passagem)), kMsgVendaOutroSeccionamento);
+    }
+    // Nothing reached another agency's rows.
+    for (int32_t v : vendasAlheias) {
+        const std::string id = std::to_string(v);
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', CAST(Confirmada AS SIGNED), "
+                        "(SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + id + "), "
+                        "(SELECT COUNT(*) FROM VRK.VendaItemReserva WHERE Venda_Id = " + id + "), "
+                        "(SELECT COUNT(*) FROM VRK.VendaRemarcacao WHERE Venda_Id = " + id + ")) "
+                        "FROM VRK.Venda WHERE Id = " + id),
+                  "0|0|0|0")
+            << v;
+    }
+    for (int32_t p : passagensAlheias)
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Componente WHERE MSGPA50_Id = " + std::to_string(p)), "0");
+
+    // The operator's own sale, and one recorded for agency 0120 at the operator's
+    // request, take their items.
+    const int32_t passagem = Passagem("0001");
+    const int32_t solicitada = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
+                                                            {"Seccionamento_Id_Solicitante", V(1)},
+                                                            {"Confirmada", V(0)},
+                                                            {"Tipo", V("Venda")}});
+    for (int32_t v : {Venda(1), solicitada}) {
+        Limpeza.push_back("DELETE FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(v));
+        EXPECT_EQ(Erro("GravarVendaItemReservaPublic", {v, passagem}), "") << v;
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(v)), "1");
+    }
+}
+
+// Open-date vouchers rewrite the ticket and fill the sale their object names and take
+// their passengers from an ALP ticket: all three must be the operator's agency's.
+TEST_F(DonosTest, OpenDateVouchersNameOnlyTheOperatorsRows) {
+    TSessao s;
+    s.Usuario_Id = 3002;
+    s.Seccionamento_Id = 1;
+    s.Seccionamento_Codigo = "0001";
+    auto args = [&](const TMSGPA50_v2& m, int32_t quantidade, int32_t alp) {
+        return json::array{platform::rpc::TransferToJson(m), platform::rpc::TransferToJson(s), quantidade, alp};
+    };
+    const TMSGPA50_v2 vazio;
+    TMSGPA50_v2 passagemAlheia;
+    passagemAlheia.Id = Passagem("0120");
+    TMSGPA50_v2 vendaAlheia;
+    vendaAlheia.Venda_Id = Venda(kOutraAgencia);
+    EXPECT_EQ(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", args(vazio, 1, AlpPassagem(kOutraAgencia))),
+              kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", args(passagemAlheia, 1, 0)), kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", args(vendaAlheia, 1, 0)), kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(Valor("SELECT CONCAT(TRIM(Modelo), '|', CAST(Tarifa AS DECIMAL(12,2))) FROM DaROD.MSGPA50 WHERE Id = " +
+                    std::to_string(passagemAlheia.Id)),
+              "TESTE|100.00");
+    // The operator's own ALP passes the owner check (no voucher asked, nothing written).
+    EXPECT_NE(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", args(vazio, 0, AlpPassagem(1))),
+              kMsgVendaOutroSeccionamento);
+}
+
+// A card-programme movement and a wallet credit take their amounts from a confirmed sale
+// of the operator's agency: what it was paid, less what was already moved or credited.
+TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
+    const int32_t cliente = Cliente(), outroCliente = Cliente();
+    const int32_t paga = VendaPaga(1, "100.00", 1, cliente);
+    const int32_t aberta = VendaPaga(1, "100.00", 0, cliente);
+    const int32_t alheia = VendaPaga(kOutraAgencia, "100.00", 1, cliente);
+    const std::string p = std::to_string(paga);
+    auto k = [](const char* tipo, int32_t agencia, int32_t venda, double valor) {
+        return json::array{tipo, agencia, venda, 0, 0, valor, ""};
+    };
+    auto w = [](int32_t pessoa, int32_t agencia, int32_t venda, double valor) {
+        return json::array{pessoa, 3002, agencia, venda, "Devolução", valor, 47000.0};
+    };
+    const std::string outraAgencia = "Operação recusada: a sessão pertence a outro seccionamento.";
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string erro;  // "" when the call must answer
+    };
+    const std::vector<Caso> casos = {
+        {"KacardVendaTransacaoCartao", k("Venda", kOutraAgencia, paga, 10), outraAgencia},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, alheia, 10), kMsgVendaOutroSeccionamento},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, aberta, 10),
+         "A venda " + std::to_string(aberta) + " não está confirmada: o movimento do cartão usa o valor da venda "
+                                               "confirmada."},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, 0, 10), "Informe a venda do movimento do cartão."},
+        {"KacardVendaTransacaoCartao", k("Bonus", 1, paga, 10),
+         "Tipo de movimento do cartão inválido: \"Bonus\" (informe Venda, Cancelamento ou Devolução)."},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, -5), "Valor negativo não é aceito no movimento do cartão: -5,00."},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 150),
+         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 100,00."},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 100), ""},
+        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 0.01),
+         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 0,00."},
+        {"KacardVendaTransacaoCartao", k("Devolução", 1, paga, 30), ""},
+        {"KacardVendaTransacaoCartao", k("Cancelamento", 1, paga, 80),
+         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 70,00."},
+        {"GravarCreditoCarteiraDigital", w(cliente, kOutraAgencia, paga, 10), outraAgencia},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, alheia, 10), kMsgVendaOutroSeccionamento},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, aberta, 10),
+         "A venda " + std::to_string(aberta) + " não está confirmada: o crédito na carteira digital usa o valor da "
+                                               "venda confirmada."},
+        {"GravarCreditoCarteiraDigital", w(outroCliente, 1, paga, 10),
+         "O crédito da venda " + p + " vai para o cliente da venda."},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, -1),
+         "Valor negativo não é aceito no crédito da carteira digital: -1,00."},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 100.01),
+         "Crédito acima do valor pago na venda " + p + ": no máximo 100,00."},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 60), ""},
+        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 40.01),
+         "Crédito acima do valor pago na venda " + p + ": no máximo 40,00."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
+        EXPECT_EQ(Erro(c.metodo, c.args), c.erro);
+    }
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', CAST(Valor AS DECIMAL(12,2))) ORDER BY Id) FROM "
+                    "VRK.VendaTransacaoCartao WHERE Venda_Id IN (" + p + ", " + std::to_string(aberta) + ", " +
+                    std::to_string(alheia) + ")"),
+              "Venda:100.00,Devolução:30.00");
+    EXPECT_EQ(Valor("SELECT CAST(SUM(Valor) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id IN (" + p +
+                    ", " + std::to_string(aberta) + ", " + std::to_string(alheia) + ")"),
+              "60.00");
+}
+
+// Two terminals take money from one sale at once: the sale row's lock lets one through
+// and shows the other what the first took.
+TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
+    struct Caso {
+        const char* metodo;
+        std::function<json::array(int32_t venda, int32_t cliente)> args;
+        const char* tabela;  // where the amount lands
+    } casos[] = {
+        {"KacardVendaTransacaoCartao",
+         [](int32_t v, int32_t) { return json::array{"Venda", 1, v, 0, 0, 60.0, ""}; },
+         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = "},
+        {"GravarCreditoCarteiraDigital",
+         [](int32_t v, int32_t c) { return json::array{c, 3002, 1, v, "Devolução", 60.0, 47000.0}; },
+         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = "},
+    };
+    auto outro = OutroTerminal();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        for (int rodada = 0; rodada < 3; ++rodada) {
+            const int32_t cliente = Cliente();
+            const int32_t venda = VendaPaga(1, "100.00", 1, cliente);
+            std::atomic<int> aceitos{0}, recusados{0};
+            std::vector<std::thread> terminais;
+            for (velumar::test::RpcClient* t : {&Pdv, outro.get()})
+                terminais.emplace_back([&, t] {
+                    try {
+                        t->Call("TSMVendas", c.metodo, c.args(venda, cliente));
+                        ++aceitos;
+                    } catch (const velumar::test::RpcError& e) {
+                        if (e.Message.find("no máximo 40,00") != std::string::npos) ++recusados;
+                    }
+                });
+            for (auto& t : terminais) t.join();
+            EXPECT_EQ(aceitos.load(), 1);
+            EXPECT_EQ(recusados.load(), 1);
+            EXPECT_EQ(Valor(c.tabela + std::to_string(venda)), "60.00");
+        }
+    }
+    outro->Close();
 }
 
 // Amounts stay within what the ticket and the sale allow.
@@ -205,6 +451,56 @@ TEST_F(DonosTest, ACouponsQuotaHoldsUnderTerminalsRecordingAtOnce) {
     EXPECT_EQ(aceitos.load(), 3);
     EXPECT_EQ(recusados.load(), 2);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.CupomDescontoItem WHERE CupomDesconto_Id = " + std::to_string(cupom)), "3");
+}
+
+// The same attacks through the web entry: the web platform sells for every agency, so no
+// owner check binds it, but the bounds on amounts and sizes hold for it as for a
+// terminal, and it may still act on any agency's ticket.
+TEST_F(DonosTest, TheSameAttacksThroughTheWebEntry) {
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    auto rest = [&](const std::string& metodo, const json::array& args) {
+        return velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/" + metodo,
+                                       json::serialize(args), velumar::test::BasicAuth(web.Usuario, web.Senha));
+    };
+    const int32_t alheia = Passagem("0120");
+    const int32_t venda = Venda(kOutraAgencia);
+    dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(alheia)}});
+    const int32_t cliente = Cliente();
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"ReduzirTarifaPassagem", {alheia, 150.0}, "Percentual de redução inválido: informe um valor entre 0 e 100."},
+        {"GravarTarifaRequisitada", {alheia, 150.0, 0.0, 0.0, 0.0, 0.0},
+         "Tarifa inválida: informe um valor entre 0 e a tarifa da passagem (100)."},
+        {"FinalizarVenda", {venda},
+         "Venda " + std::to_string(venda) + " sem pagamento registrado: não é possível finalizá-la."},
+        {"LogHTTP", {"tag", std::string(8 * 1024, 'x')}, "Texto de log acima de 4 KiB: não gravado."},
+        {"KacardVendaTransacaoCartao", {"Venda", 1, venda, 0, 0, -5.0, ""},
+         "Valor negativo não é aceito no movimento do cartão: -5,00."},
+        {"GravarCreditoCarteiraDigital", {cliente, 3002, 1, venda, "Devolução", -1.0, 47000.0},
+         "Valor negativo não é aceito no crédito da carteira digital: -1,00."},
+        {"BPe_ConfirmarPassagemEmAberto_Voucher",
+         {platform::rpc::TransferToJson(TMSGPA50_v2()), platform::rpc::TransferToJson(TSessao()), 300, 0},
+         "Quantidade de vouchers inválida: no máximo 100 por operação."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        const auto r = rest(c.metodo, c.args);
+        EXPECT_NE(r.Status, 200);
+        EXPECT_NE(r.Corpo.find(c.erro), std::string::npos) << r.Corpo;
+    }
+    EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)),
+              "100.00");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + std::to_string(venda)), "0");
+    // Within the bounds the web platform writes on agency 0120's ticket.
+    const auto r = rest("ReduzirTarifaPassagem", {alheia, 10.0});
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)),
+              "90.00");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
+#include "sales/recording/uMovimentoKacard.h"
 
 namespace vendastest {
 namespace {
@@ -585,7 +586,9 @@ TEST_F(RegistroTest, HistoryNumbersStayUniqueUnderTwoClients) {
 // ---- Card programme, cash movement, wallet, cashback ----
 
 TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
-    const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
+    // A terminal's movements come from a confirmed, paid sale of its agency.
+    const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
+    dados->Inserir("VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", V("100.00")}});
     Limpeza.push_back("DELETE FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(venda));
     auto valor = [](const char* v) { return platform::rpc::CurrencyToJson(Moeda(v)); };
     auto saldo = [&]() { return ChamarTudo("VendaCartaoKaCARD", {venda}); };
@@ -593,8 +596,9 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     Chamar("KacardVendaTransacaoCartao", {"Venda", 1, venda, 0, 0, valor("0"), ""});
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(venda)), "0");
     Chamar("KacardVendaTransacaoCartao", {"Venda", 1, venda, 0, 0, valor("100"), ""});
-    // An agency without an active account writes account 0.
-    Chamar("KacardVendaTransacaoCartao", {"Venda", 999999, venda, 0, 0, valor("0.01"), "sem conta"});
+    // An agency without an active account writes account 0 (the server's own flows move
+    // another agency's account; a terminal only its own).
+    GravarMovimentoKacard("Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
     {
         auto escopo = Escopo();
         VelumarServidor->DevolucaoCartaoKaCARD(1, 0, venda, 0, Moeda("30.01"));
@@ -629,8 +633,11 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
                       "CarteiraDigital WHERE Pessoa_Id = " + Id(normal) + ")");
     Limpeza.push_back("DELETE FROM CarteiraDigital WHERE Pessoa_Id = " + Id(normal));
     const double validade = 47000.0;
+    // The credits come from a confirmed sale of the terminal's agency that paid enough.
+    const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
+    dados->Inserir("VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", V("100.00")}});
     auto credito = [&](int pessoa, int usuario) {
-        return json::array{pessoa, usuario, 1, 55, "Reembolso", platform::rpc::CurrencyToJson(Moeda("20")), validade};
+        return json::array{pessoa, usuario, 1, venda, "Reembolso", platform::rpc::CurrencyToJson(Moeda("20")), validade};
     };
     Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002));
     Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002));

@@ -71,7 +71,7 @@ protected:
     // Version 1 on the fixture's departure for a seat and a stretch (stop indexes).
     json::array V1(const TViagemTeste& f, int poltrona, int de, int ate, const char* acao,
                    const std::string& agencia = "0001") {
-        return {agencia.c_str(), "77",  f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida",
+        return {agencia.c_str(), "3001",  f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida",
                 f.codigo[de].c_str(), f.codigo[ate].c_str(), poltrona, false, 0, acao};
     }
 };
@@ -120,16 +120,30 @@ TEST_F(MarcacaoTest, HoldAndReleaseOverTcp) {
     EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona", V1(f, 9, 0, 3, "Marcar")),
               "Poltrona 9 já vendida ou reservada neste trecho.");
 
-    // The agency that holds must be the operator's: another one is refused before the
-    // database is asked, in every version.
+    // The agency and the agent that hold must be the operator's: another one is refused
+    // before the database is asked, in every version.
     const std::string recusa = "Operação recusada: a sessão pertence a outro seccionamento.";
+    const std::string outroAgente = "Operação recusada: a sessão pertence a outro usuário.";
+    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona",
+                   {"0001", "77", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
+                    f.codigo[3].c_str(), 11, false, 0, "Marcar"}),
+              outroAgente);
+    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V2",
+                   {"0001", "S3101", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
+                    f.codigo[3].c_str(), 11, false, 0, "2030-01-15T08:00:00", "Marcar"}),
+              outroAgente);
+    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V3",
+                   {"0001", "", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
+                    f.codigo[3].c_str(), f.codigo[0].c_str(), f.codigo[3].c_str(), 1, 11, false, 0,
+                    "2030-01-15T08:00:00", "Marcar"}),
+              outroAgente);
     EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona", V1(f, 11, 0, 3, "Marcar", "0045")), recusa);
     EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V2",
-                   {"0045", "77", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
+                   {"0045", "3001", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
                     f.codigo[3].c_str(), 11, false, 0, "2030-01-15T08:00:00", "Desmarcar"}),
               recusa);
     EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V3",
-                   {"0045", "77", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
+                   {"0045", "3001", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
                     f.codigo[3].c_str(), f.codigo[0].c_str(), f.codigo[3].c_str(), 1, 11, false, 0,
                     "2030-01-15T08:00:00", "Marcar"}),
               recusa);
@@ -149,24 +163,24 @@ TEST_F(MarcacaoTest, EachVersionSendsItsInputs) {
     const std::vector<Caso> casos = {
         // Version 1 has no travel moment: the departure goes in its place.
         {"MarcacaoPoltrona",
-         {"0001", "77", l.c_str(), "2024-05-10T14:30:00", "Ida", "E1", "D1", 3, true, 0, "Marcar"},
+         {"0001", "3001", l.c_str(), "2024-05-10T14:30:00", "Ida", "E1", "D1", 3, true, 0, "Marcar"},
          {{"DataSaida", "2024-05-10"}, {"HoraSaida", "14:30:00"}, {"DataViagem", "2024-05-10"},
           {"HoraViagem", "14:30:00"}, {"Origem", "E1"}, {"Destino", "D1"}, {"Embarque", "E1"},
           {"Desembarque", "D1"}, {"TipoVeiculo_Id", "NULL"}, {"Passagem_Id", "NULL"},
-          {"PodeSobreporReserva", "1"}, {"Agente", "77"}, {"Sentido", "Ida"}}},
+          {"PodeSobreporReserva", "1"}, {"Agente", "3001"}, {"Sentido", "Ida"}}},
         {"MarcacaoPoltrona_V2",
-         {"0001", "77", l.c_str(), "2024-05-10T14:30:00", "Volta", "E2", "D2", 4, false, 812,
+         {"0001", "3001", l.c_str(), "2024-05-10T14:30:00", "Volta", "E2", "D2", 4, false, 812,
           "2024-05-11T01:15:00", "Marcar"},
          {{"DataSaida", "2024-05-10"}, {"HoraSaida", "14:30:00"}, {"DataViagem", "2024-05-11"},
           {"HoraViagem", "01:15:00"}, {"Origem", "E2"}, {"Destino", "D2"}, {"TipoVeiculo_Id", "NULL"},
           {"Passagem_Id", "812"}, {"PodeSobreporReserva", "0"}, {"Sentido", "Volta"}}},
         {"MarcacaoPoltrona_V3",
-         {"0001", "77", l.c_str(), "2024-05-10T14:30:00", "Ida", "O3", "T3", "E3", "D3", 0, 6, false, 0,
+         {"0001", "3001", l.c_str(), "2024-05-10T14:30:00", "Ida", "O3", "T3", "E3", "D3", 0, 6, false, 0,
           "2024-05-10T18:05:00", "Marcar"},
          {{"DataViagem", "2024-05-10"}, {"HoraViagem", "18:05:00"}, {"Origem", "O3"}, {"Destino", "T3"},
           {"Embarque", "E3"}, {"Desembarque", "D3"}, {"TipoVeiculo_Id", "0"}, {"Passagem_Id", "NULL"}}},
         {"MarcacaoPoltrona_V3",
-         {"0001", "77", l.c_str(), "2024-05-10T14:30:00", "Ida", "O4", "T4", "E4", "D4", 3102, 7, false, 5,
+         {"0001", "3001", l.c_str(), "2024-05-10T14:30:00", "Ida", "O4", "T4", "E4", "D4", 3102, 7, false, 5,
           "2024-05-10T14:30:00", "Marcar"},
          {{"TipoVeiculo_Id", "3102"}, {"Passagem_Id", "5"}, {"Poltrona", "7"}}},
     };

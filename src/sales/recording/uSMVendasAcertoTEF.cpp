@@ -9,6 +9,8 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Pagamento.h"
 #include "host/uSMContainer.h"
+#include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -214,6 +216,8 @@ void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
 bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
                                                       const std::string& sEmpresa) {
     platform::Connection* c = Gravacao();
+    VerificarVendaDoPrincipal(*c, iVenda_Id);
+    VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
     try {
         platform::Transaction tr(*c);
         platform::Query busca(c);

@@ -13,6 +13,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uUtil.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -76,6 +77,13 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
     if (pQtdPassagem > kMaxVouchersPorChamada)
         throw platform::Exception("Quantidade de vouchers inválida: no máximo " +
                                   std::to_string(kMaxVouchersPorChamada) + " por operação.");
+    // The vouchers go into the operator's sale; an object that names a ticket rewrites it,
+    // so it must be the operator's too, and the passengers named are those of an ALP of
+    // the operator's agency.
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    if (pMSGP50.Venda_Id != 0) VerificarVendaDoPrincipal(*c, pMSGP50.Venda_Id);
+    if (pMSGP50.Id != 0) VerificarPassagemDoPrincipal(*c, pMSGP50.Id);
+    if (iALPPassagem_Id != 0) VerificarAlpPassagemDoPrincipal(*c, iALPPassagem_Id);
     TMSGPA50_v2 m = pMSGP50;
     THistoricoPassagem h;
     platform::MemTable alp;
@@ -90,7 +98,6 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
         }
     }
 
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     LeituraConfirmada(c);
     platform::Transaction tr(*c);
     try {

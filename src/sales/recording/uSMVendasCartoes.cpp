@@ -7,20 +7,71 @@
 
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/recording/uMovimentoKacard.h"
 #include "sales/uSMVendas.h"
 
 namespace {
 
 constexpr const char* kMsgCarteiraIndisponivel = "Carteira digital indisponível neste servidor.";
 constexpr const char* kMsgCashbackIndisponivel = "Cashback indisponível neste servidor.";
+
+// What a sale was paid and what its card-programme movements and wallet credits already
+// took from that, read under the sale row's lock: two terminals writing against the same
+// sale meet here, and the second sees the first's movement.
+struct ValoresDaVenda {
+    bool Existe = false;
+    bool Confirmada = false;
+    int32_t Cliente_Id = 0;
+    platform::Currency Pago, VendasCartao, EstornosCartao, Creditado;
+};
+
+ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL(Confirmada, 0) AS Confirmada, IFNULL(Pessoa_Id_Cliente, 0) AS Cliente, "
+             "IFNULL((SELECT SUM(Valor) FROM VendaPagamento WHERE Venda_Id = Venda.Id), 0) AS Pago, "
+             "IFNULL((SELECT SUM(IF(Tipo = 'Venda', Valor, 0)) FROM VendaTransacaoCartao "
+             "        WHERE Venda_Id = Venda.Id), 0) AS VendasCartao, "
+             "IFNULL((SELECT SUM(IF(Tipo = 'Venda', 0, Valor)) FROM VendaTransacaoCartao "
+             "        WHERE Venda_Id = Venda.Id), 0) AS EstornosCartao, "
+             "IFNULL((SELECT SUM(Valor) FROM CarteiraDigitalItem WHERE Referencia_Id = Venda.Id "
+             "        AND Tipo <> 'Cashback'), 0) AS Creditado "
+             "FROM Venda WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Venda_Id);
+    q.Open();
+    ValoresDaVenda v;
+    if (q.IsEmpty()) return v;
+    v.Existe = true;
+    v.Confirmada = q.FieldByName("Confirmada").AsInteger() == 1;
+    v.Cliente_Id = q.FieldByName("Cliente").AsInteger();
+    v.Pago = q.FieldByName("Pago").AsCurrency();
+    v.VendasCartao = q.FieldByName("VendasCartao").AsCurrency();
+    v.EstornosCartao = q.FieldByName("EstornosCartao").AsCurrency();
+    v.Creditado = q.FieldByName("Creditado").AsCurrency();
+    return v;
+}
+
+// The sale an amount is taken from: the principal's, recorded and confirmed.
+ValoresDaVenda VendaConfirmadaDoPrincipal(platform::Connection& c, int32_t Venda_Id, const char* oQue) {
+    VerificarVendaDoPrincipal(c, Venda_Id);
+    const ValoresDaVenda v = TravarValoresDaVenda(c, Venda_Id);
+    if (!v.Existe) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
+    if (!v.Confirmada)
+        throw platform::Exception("A venda " + std::to_string(Venda_Id) + " não está confirmada: " + oQue +
+                                  " usa o valor da venda confirmada.");
+    return v;
+}
+
+std::string Dinheiro(platform::Currency v) { return platform::FormatFloat("0.00", v.ToDouble()); }
 
 std::mutex GanchosMutex;
 TSMVendas::TCadastrarCarteira CadastroCarteira;      // guarded by GanchosMutex
@@ -39,10 +90,41 @@ void TSMVendas::PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t) {
               {"iVenda_Id", "pDados", "FSessao"});
 }
 
+// Nothing for 0, a negative amount refused. On TCP the agency is the session's, the type
+// one of "Venda", "Cancelamento" and "Devolução", and the amount comes from a confirmed
+// sale of the session's agency: a sale's movements up to what it was paid, reversals up
+// to what its sales moved.
 void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
                                            int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
                                            const std::string& iObservacao) {
-    if (cValor == Currency()) return;
+    if (cValor < Currency())
+        throw platform::Exception("Valor negativo não é aceito no movimento do cartão: " + Dinheiro(cValor) + ".");
+    if (!SessaoVinculadaAoPrincipal() || cValor == Currency()) {
+        GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor, iObservacao);
+        return;
+    }
+    // An operator moves its own agency's account, by a confirmed sale of its own, within
+    // what that sale was paid (a sale) or what the account received for it (a reversal).
+    VerificarPrincipalSeccionamento(iSeccionamento_Id);
+    const bool venda = iTipo == "Venda";
+    if (!venda && iTipo != "Cancelamento" && iTipo != "Devolução")
+        throw platform::Exception("Tipo de movimento do cartão inválido: \"" + iTipo +
+                                  "\" (informe Venda, Cancelamento ou Devolução).");
+    if (iVenda_Id == 0) throw platform::Exception("Informe a venda do movimento do cartão.");
+    platform::Connection* c = Gravacao();
+    platform::Transaction t(*c);
+    const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, iVenda_Id, "o movimento do cartão");
+    const Currency limite = venda ? v.Pago - v.VendasCartao : v.VendasCartao - v.EstornosCartao;
+    if (cValor > limite)
+        throw platform::Exception("Valor do movimento do cartão acima do valor da venda " + std::to_string(iVenda_Id) +
+                                  ": no máximo " + Dinheiro(limite < Currency() ? Currency() : limite) + ".");
+    GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor, iObservacao);
+    t.Commit();
+}
+
+void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                           int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
+    if (cValor == platform::Currency()) return;
     platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
     q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
              "DevolucaoPassagem_Id, Valor, Observacao, DataHoraRegistro) VALUES (:Tipo, "
@@ -78,14 +160,34 @@ bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
     return true;
 }
 
+// A negative amount is refused. On TCP the user and the agency are the session's, and the
+// reference is a confirmed sale of that agency: the credit goes to its customer and, with
+// the credits already made against it, stays within what it was paid.
 void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                              int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                              Currency pTotalCredito, TDateTime pDataValidade) {
     VerificarPrincipalUsuario(pUsuario_Id);
+    if (pTotalCredito < Currency())
+        throw platform::Exception("Valor negativo não é aceito no crédito da carteira digital: " +
+                                  Dinheiro(pTotalCredito) + ".");
+    const bool vinculada = SessaoVinculadaAoPrincipal();
+    if (vinculada) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     try {
         // Wallet, situation and credit together or not at all.
         platform::Transaction t(*c);
+        if (vinculada) {
+            // An operator credits what a confirmed sale of its agency paid (its reference),
+            // to that sale's customer, once: the credits already made against it count.
+            const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, pReferencia_Id, "o crédito na carteira digital");
+            if (v.Cliente_Id != 0 && v.Cliente_Id != pCliente_Id)
+                throw platform::Exception("O crédito da venda " + std::to_string(pReferencia_Id) +
+                                          " vai para o cliente da venda.");
+            const Currency limite = v.Pago - v.Creditado;
+            if (pTotalCredito > limite)
+                throw platform::Exception("Crédito acima do valor pago na venda " + std::to_string(pReferencia_Id) +
+                                          ": no máximo " + Dinheiro(limite < Currency() ? Currency() : limite) + ".");
+        }
         platform::Query q(c);
         q.SetSQL("SELECT Id, (SELECT Situacao FROM CarteiraDigitalSituacao "
                  "            WHERE CarteiraDigital_Id = CarteiraDigital.Id ORDER BY Id DESC LIMIT 1) AS Situacao "

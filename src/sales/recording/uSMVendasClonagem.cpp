@@ -8,6 +8,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -112,6 +113,8 @@ void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::str
 bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
                                           const std::string& pEmpresaDestino, const std::string& pModeloDestino,
                                           const std::string& pSerieDestino, const std::string& pBilheteDestino) {
+    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pPassagem_Id);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
     try {
         return EmTransacao(*VelumarServidor->ConexaoMysqlGravacao(), "ClonarPassagemTipoBilhete",
                            [&](platform::Connection& cx) {

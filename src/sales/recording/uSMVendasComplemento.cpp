@@ -7,6 +7,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Passagem.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -158,6 +159,7 @@ void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platfo
 void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
                                         Currency pReferencia) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     platform::Query q(c);
     q.SetSQL("SELECT Id FROM MSGPA50Componente WHERE MSGPA50_Id = :MSGPA50_Id ORDER BY Id LIMIT 1");
     q.ParamByName("MSGPA50_Id").SetAsInteger(pPassagem_Id);

@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/recording/uMovimentoKacard.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -605,7 +606,7 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
             s.ParamByName("Venda_Id").SetAsInteger(venda);
             s.ExecSQL();
             if (dinheiro.Valor > Currency() && CartaoKacardUtilizavel(dinheiro.Agencia_Id))
-                KacardVendaTransacaoCartao("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
+                GravarMovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
                                            kObsVendaEmbarcada);
         }
         t.Commit();
@@ -659,10 +660,10 @@ void TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const st
         for (const auto& [venda, dinheiro] : vendas) {
             if (!(dinheiro.Valor > Currency())) continue;
             if (CartaoKacardUtilizavel(dinheiro.Agencia_Id))
-                KacardVendaTransacaoCartao("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
+                GravarMovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
                                            kObsVendaEmbarcada);
             if (CartaoKacardUtilizavel(nova))
-                KacardVendaTransacaoCartao("Venda", nova, venda, 0, 0, dinheiro.Valor, kObsVendaEmbarcada);
+                GravarMovimentoKacard("Venda", nova, venda, 0, 0, dinheiro.Valor, kObsVendaEmbarcada);
         }
         t.Commit();
     } catch (const std::exception& e) {

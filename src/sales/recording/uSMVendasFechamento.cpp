@@ -7,6 +7,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -109,6 +110,8 @@ void TSMVendas::PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 void TSMVendas::ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id) {
+    VerificarPrincipalSeccionamento(pAgencia_Id);
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     Debug("ConfirmarVenda_Id Venda: " + std::to_string(pVenda_Id));
     const int32_t itens = ItensBPe(pVenda_Id);
     Debug("Quantidade de passagens no VendaItemBPe " + std::to_string(itens));
@@ -122,6 +125,8 @@ void TSMVendas::ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_
 }
 
 bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor) {
+    VerificarPrincipalSeccionamento(pAgencia_Id);
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     Debug("Function -> ConfirmarVendaSeccionamentoValor: " + std::to_string(pVenda_Id) +
           " Seccionamento Id: " + std::to_string(pAgencia_Id) + " Valor R$: " + Valor(pValor));
     if (ItensBPe(pVenda_Id) > 0) {
@@ -145,6 +150,7 @@ bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAge
 }
 
 void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) {
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     Debug("ConfirmarVenda_Id Venda: " + std::to_string(pVenda_Id));
     const int32_t itens = ItensBPe(pVenda_Id);
     Debug("Quantidade de passagens no VendaItemBPe " + std::to_string(itens));
@@ -167,6 +173,7 @@ void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) {
 }
 
 bool TSMVendas::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     Debug("Function->ConfirmarVenda_Id_Valor Venda: " + std::to_string(pVenda_Id) + " Valor: " + Valor(vValor));
     if (vValor == Currency()) throw platform::Exception("Valor do pagamento não informado!");
     Currency soma;

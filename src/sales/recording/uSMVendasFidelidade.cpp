@@ -60,6 +60,7 @@ void TSMVendas::PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda_Id);
     try {
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
         platform::Transaction t(*c);
@@ -190,6 +191,9 @@ int32_t TSMVendas::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo
                                          int32_t Passagem_Id, int32_t Pessoa_Id, Currency Valor) {
     VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    // The new sale is the operator's; the ticket rebooked may be another agency's (an
+    // exchange made here of a ticket sold there).
+    VerificarVendaDoPrincipal(*c, Venda_Id);
     try {
         platform::Transaction t(*c);
         const std::string naoCobra = ParametroGlobal().AsString("SeccNaoCobraRemarcacaoPass");

@@ -5,6 +5,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -124,6 +125,7 @@ int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_So
 void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                                 const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(*c, Venda);
     const std::string modelo = platform::Trim(Modelo), serie = platform::Trim(Serie);
     const int32_t numero = platform::StrToInt(platform::Trim(Bilhete));
     auto forma = [&](platform::Query& q) {
@@ -162,6 +164,7 @@ void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const
 void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
                                    const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMSGPA50_Id != 0) {
         InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
         VelumarServidor->InserirLog("Venda BPE / VOUCHER " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
@@ -183,6 +186,7 @@ void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpres
 void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
                                    const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMsgpA50_Id != 0) {
         InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
         VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
@@ -202,12 +206,14 @@ void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform:
 }
 
 void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda);
     InserirItem(VelumarServidor->ConexaoMysqlGravacao(), "VendaItemReserva", Venda, Reserva);
 }
 
 void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                                                const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(*c, Venda);
     const int32_t passagem = IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
                                         PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10));
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);

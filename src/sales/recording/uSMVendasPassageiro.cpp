@@ -236,6 +236,7 @@ void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
 void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso,
                                    TDadosChaveAcesso& vChaveAcesso) {
     platform::Connection* c = Gravacao();
+    VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     platform::Query q(c);
     q.SetSQL("UPDATE VendaItemBPE SET ChaveAcessoVRK = :Chave WHERE MSGPA50_Id = :Id");
     q.ParamByName("Chave").SetAsString(sChaveAcesso);
@@ -265,6 +266,7 @@ void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sCha
 
 bool TSMVendas::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id) {
     platform::Connection* c = Gravacao();
+    VerificarVendaDoPrincipal(*c, iVenda_Id);
     // The sale's row is the lock two sessions recording one sale meet on: the second waits
     // and then sees the first one's row.
     platform::Transaction t(*c);
@@ -313,6 +315,8 @@ void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string&
     platform::Connection* c = Gravacao();
     const int32_t volta = IdPassagem(c, pEmpresa, pModelo, pSerie, pBilhete);
     if (volta == 0) throw platform::Exception(kMsgVoltaNaoEncontrada);
+    VerificarPassagemDoPrincipal(*c, volta);
+    if (pPassagem_Id_Ida != 0) VerificarPassagemDoPrincipal(*c, pPassagem_Id_Ida);
     platform::Query q(c);
     if (pPassagem_Id_Ida != 0) {
         // Checked before anything is written, so an unknown outbound leaves no pair behind.

@@ -21,6 +21,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
+#include "host/uDonoVenda.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -692,6 +693,7 @@ bool TSMVendas::CancelarSeguroViagemPDV(const std::string& Empresa, const std::s
         q.ParamByName("B").SetAsString(Bilhete);
         q.Open();
         if (q.Eof()) throw platform::Exception("Passagem não encontrada");
+        VerificarPassagemDoPrincipal(*c, q.FieldByName("Id").AsInteger());
         // Only an insurance voucher goes: any other ticket named here would be deleted
         // with its sale item and links.
         if (!platform::SameText(platform::Trim(Campo(q, "Modelo")), "VOUCHER") || Campo(q, "TipoBilh") != "27")

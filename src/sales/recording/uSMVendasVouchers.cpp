@@ -14,6 +14,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -191,6 +192,10 @@ void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::str
                                           bool eSubstituicao) {
     VerificarPrincipalSessao(pSessao);
     platform::Connection* c = Gravacao();
+    // The voucher goes into the operator's sale; in a substitution its ticket may be the
+    // one sold at another agency and exchanged here.
+    VerificarVendaDoPrincipal(*c, pVenda_Id);
+    if (!eSubstituicao) VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     try {
         platform::Transaction t(*c);
         auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
@@ -221,6 +226,8 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
     VerificarPrincipalSeccionamentoCodigo(pSeccionamento_Codigo);
     const int32_t fornecedor = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
     platform::Connection* c = Gravacao();
+    VerificarVendaDoPrincipal(*c, pVenda_Id);
+    if (!eSubstituicao) VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     try {
         platform::Transaction t(*c);
         auto serie = BPe_CalcularSerieBilheteUF(pSeccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
@@ -255,6 +262,9 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
                                             int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
     VerificarPrincipalSessao(pSessao);
     platform::Connection* c = Gravacao();
+    // The rebooking fee goes into the operator's sale; the ticket rebooked may be another
+    // agency's.
+    VerificarVendaDoPrincipal(*c, pVenda_Id);
     // The removal of the previous fee voucher and the new one stand or fall together.
     platform::Transaction t(*c);
     ExcluirTaxaRemarcacao(pPassagem_Id);
@@ -277,6 +287,8 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
 }
 
 bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
+    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     try {
         return EmTransacao(*Gravacao(), "GravarVOUCHERInformatizadoECF", [&](platform::Connection& cx) {
             platform::Connection* c = &cx;

@@ -7,6 +7,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uClassDetalhePassagem.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -20,19 +21,7 @@
 
 namespace vendasoperador {
 
-void VerificarOperadorDoPrincipal(const std::string& CodigoSAT) {
-    if (!SessaoVinculadaAoPrincipal()) return;
-    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
-    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT PessoaFuncionario.CodigoSAT FROM Usuarios JOIN PessoaFuncionario "
-             "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario WHERE Usuarios.IdUser = :IdUser");
-    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        if (!q.Fields(0).IsNull() && platform::Trim(q.Fields(0).AsString()) == platform::Trim(CodigoSAT)) return;
-    throw platform::Exception("Operação recusada: a sessão pertence a outro usuário.");
-}
+void VerificarOperadorDoPrincipal(const std::string& CodigoSAT) { VerificarPrincipalCodigoSAT(CodigoSAT); }
 
 void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor) {
     if (Valor < platform::Currency())

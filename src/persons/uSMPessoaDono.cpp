@@ -1,0 +1,42 @@
+// uSMPessoaDono: what an operator may do to a person named by id. A person row has no
+// agency: customers buy at every agency. What bounds an operator is the kind of record
+// (the point of sale edits customers, never an employee's, a user's, an agency's, a
+// company's or a supplier's record) and, for a customer's contact data, a sale of the
+// operator's agency to that customer. Web and in-process callers pass.
+#include <optional>
+#include <string>
+
+#include "host/uPrincipal.h"
+#include "persons/uSMPessoaComum.h"
+
+namespace pessoa {
+
+void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    if (!PrincipalAtual()) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL(
+        "SELECT 1 FROM Pessoa WHERE Id = :Pessoa_Id AND (IFNULL(eFuncionario, 0) <> 0 OR IFNULL(eUsuario, 0) <> 0 "
+        "OR IFNULL(eAgencia, 0) <> 0 OR IFNULL(eEmpresa, 0) <> 0 OR IFNULL(eFornecedor, 0) <> 0 "
+        "OR EXISTS(SELECT 1 FROM PessoaFuncionario WHERE PessoaFuncionario.Pessoa_Id = Pessoa.Id) "
+        "OR EXISTS(SELECT 1 FROM PessoaEmpresa WHERE PessoaEmpresa.Pessoa_Id = Pessoa.Id) "
+        "OR EXISTS(SELECT 1 FROM Usuarios WHERE Usuarios.Pessoa_Id_Funcionario = Pessoa.Id))");
+    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q->Open();
+    if (!q->IsEmpty()) throw platform::Exception(kMsgSomenteCadastroDeCliente);
+}
+
+void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL("SELECT 1 FROM Venda WHERE Pessoa_Id_Cliente = :Pessoa_Id AND (Seccionamento_Id = :Agencia "
+              "OR Seccionamento_Id_Solicitante = :Agencia) LIMIT 1");
+    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q->ParamByName("Agencia").SetAsInteger(p->Seccionamento_Id);
+    q->Open();
+    if (q->IsEmpty()) throw platform::Exception(kMsgClienteDeOutroSeccionamento);
+}
+
+}  // namespace pessoa

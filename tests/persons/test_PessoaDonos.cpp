@@ -1,0 +1,122 @@
+// What an operator may do to a person named by id. A person has no agency: what bounds a
+// terminal is the kind of record (the point of sale edits customers only), the
+// administrator permission for the approval of a free pass, and, for a customer's
+// contacts, a sale of the operator's agency to that customer. Each row is a write or a
+// read that worked for the plain operator of agency 0001 and is now refused with nothing
+// written; beside it the same call on a customer, which keeps working.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PessoaTeste.h"
+#include "host/uSMUsuario.h"
+#include "persons/uSMPessoaComum.h"
+
+namespace pessoatest {
+namespace {
+
+class PessoaDonosTest : public PessoaTest {
+protected:
+    int32_t Inserir(const std::string& sql) {
+        db->ExecSQL(sql);
+        return int32_t(db->LastInsertId());
+    }
+    // A person of kind `tipo` with a CPF; removed at the end.
+    int32_t NovaPessoa(const std::string& extra = {}) {
+        const int32_t id = Inserir("INSERT INTO VRK.Pessoa (Nome, Tipo, eCliente) VALUES ('Pessoa Donos', 'Fisica', 1)");
+        Inserir("INSERT INTO VRK.PessoaFisica (Pessoa_Id, CPF) VALUES (" + std::to_string(id) + ", '" +
+                Mascara(NovoCPF()) + "')");
+        if (!extra.empty()) db->ExecSQL(Trocar(extra, id));
+        Limpeza.push_back("DELETE FROM VRK.PessoaSituacao WHERE Pessoa_Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + std::to_string(id));
+        return id;
+    }
+    static std::string Trocar(std::string sql, int32_t id) {
+        for (size_t i; (i = sql.find('%')) != std::string::npos;) sql.replace(i, 1, std::to_string(id));
+        return sql;
+    }
+    // A sale of agency id `agencia` to the customer.
+    void VendaAoCliente(int32_t cliente, int32_t agencia) {
+        const int32_t v = Inserir("INSERT INTO VRK.Venda (Tipo, Confirmada, Seccionamento_Id, Pessoa_Id_Cliente) "
+                                  "VALUES ('Venda', 1, " + std::to_string(agencia) + ", " + std::to_string(cliente) + ")");
+        Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(v));
+    }
+    // The seed's plain operator 3004 (agency 0001, profile without user administration).
+    void ConectarOperador(velumar::test::RpcClient& c) {
+        platform::rpc::Principal p = Operador;
+        p.Usuario_Id = 3004;
+        p.Usuario_Login = "operador";
+        Conectar(c, p);
+    }
+};
+
+TEST_F(PessoaDonosTest, PersonWritersByIdKeepToTheOperatorsRights) {
+    const int32_t funcionario = NovaPessoa("INSERT INTO VRK.PessoaFuncionario (Pessoa_Id, CodigoSAT) VALUES (%, 'D%')");
+    const int32_t fornecedor = NovaPessoa("UPDATE VRK.Pessoa SET eFornecedor = 1 WHERE Id = %");
+    const int32_t agencia = NovaPessoa("UPDATE VRK.Pessoa SET eAgencia = 1 WHERE Id = %");
+    const int32_t semVenda = NovaPessoa(), vendaAlheia = NovaPessoa(), cliente = NovaPessoa(),
+                  apagado = NovaPessoa();
+    Limpeza.push_back("DELETE FROM VRK.PessoaFuncionario WHERE Pessoa_Id = " + std::to_string(funcionario));
+    VendaAoCliente(vendaAlheia, 2203);
+    VendaAoCliente(cliente, kAgencia);
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string erro;  // "" when the call must answer
+    };
+    const std::vector<Caso> casos = {
+        {"ExcluirCadastroPessoa", {funcionario, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"ExcluirCadastroPessoa", {fornecedor, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"ExcluirCadastroPessoa", {agencia, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"AtualizarPessoaEmail", {funcionario, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"AtualizarPessoaEmail", {agencia, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"CarregarDadosClienteLinkPagamento", {semVenda}, pessoa::kMsgClienteDeOutroSeccionamento},
+        {"CarregarDadosClienteLinkPagamento", {vendaAlheia}, pessoa::kMsgClienteDeOutroSeccionamento},
+        {"ExcluirCadastroPessoa", {apagado, kUsuario}, ""},
+        {"AtualizarPessoaEmail", {semVenda, "cliente@exemplo.com"}, ""},
+        {"CarregarDadosClienteLinkPagamento", {cliente}, ""},
+    };
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
+        EXPECT_EQ(Erro(operador, c.metodo, c.args), c.erro);
+    }
+    for (int32_t p : {funcionario, fornecedor, agencia})
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Nome, IFNULL(eMailWeb, 'NULL'), (SELECT COUNT(*) FROM "
+                        "VRK.PessoaSituacao WHERE Pessoa_Id = Pessoa.Id)) FROM VRK.Pessoa WHERE Id = " +
+                        std::to_string(p)),
+                  "Pessoa Donos|NULL|0")
+            << p;
+    EXPECT_EQ(Valor("SELECT IFNULL(Nome, 'NULL') FROM VRK.Pessoa WHERE Id = " + std::to_string(apagado)), "NULL");
+    EXPECT_EQ(Valor("SELECT eMailWeb FROM VRK.Pessoa WHERE Id = " + std::to_string(semVenda)), "cliente@exemplo.com");
+    // The web platform, which has no agency, reads any customer's contacts for a link.
+    const auto r = Rest("CarregarDadosClienteLinkPagamento/" + std::to_string(vendaAlheia));
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("Pessoa Donos"), std::string::npos) << r.Corpo;
+}
+
+TEST_F(PessoaDonosTest, OnlyAnAdministratorConfirmsAFreePass) {
+    const int32_t beneficiario = NovaPessoa();
+    const int32_t passe = Inserir(
+        "INSERT INTO VRK.PessoaPasse (DataEmissao, Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, "
+        "Pessoa_Id_Instituicao, PasseLivreDigital) VALUES (CURRENT_DATE, 'D-" + std::to_string(beneficiario) +
+        "', 'Normal', 0, " + std::to_string(beneficiario) + ", 61001, 1)");
+    Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + std::to_string(passe));
+    const std::string confirmado = "SELECT CAST(Confirmado AS SIGNED) FROM VRK.PessoaPasse WHERE Id = " +
+                                   std::to_string(passe);
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    EXPECT_EQ(Erro(operador, "ConfirmarPessoaPasse", {passe}), kMsgSomenteAdministrador);
+    EXPECT_EQ(Valor(confirmado), "0");
+    EXPECT_EQ(Erro(Pdv, "ConfirmarPessoaPasse", {passe}), "");
+    EXPECT_EQ(Valor(confirmado), "1");
+    EXPECT_EQ(Erro(operador, "VoltarPendentePessoaPasse", {passe}), kMsgSomenteAdministrador);
+    EXPECT_EQ(Valor(confirmado), "1");
+    EXPECT_EQ(Erro(Pdv, "VoltarPendentePessoaPasse", {passe}), "");
+    EXPECT_EQ(Valor(confirmado), "0");
+}
+
+}  // namespace
+}  // namespace pessoatest
