@@ -20,7 +20,8 @@ registers; do not edit it by hand. After changing a module's `Publish`, run
 build generates).
 
 How to call these methods over TCP and REST, and the JSON form of each type:
-[protocol.md](protocol.md).
+[protocol.md](protocol.md). The counter sale, with every column of the data packets and
+every field of the objects its methods read: [sale.md](sale.md).
 
 - **Parameters** are listed in call order with their direction: `in` (sent by the caller),
   `var` (sent, and sent back changed) and `out` (sent back only). A caller sends the `in`
