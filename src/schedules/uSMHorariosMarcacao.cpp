@@ -53,14 +53,18 @@ void Preencher(M& m, const std::string& Agencia, const std::string& Agente, cons
     m.Passagem_Id = Passagem_Id;
 }
 
-// "Marcar" and "Desmarcar" exactly; any other text does nothing.
+// "Marcar" and "Desmarcar" exactly. Any other text is refused: answering 0 would read as a
+// release to a client that mistyped a hold.
 template <class M>
 int32_t Executar(M& m, const std::string& Acao) {
     if (Acao == "Marcar") {
         m.Marcar();
         return m.Semaforo_Id();
     }
-    if (Acao == "Desmarcar") m.Desmarcar();
+    if (Acao != "Desmarcar")
+        throw platform::Exception("Ação de marcação de poltrona inválida: '" + Acao +
+                                  "'. Use Marcar ou Desmarcar.");
+    m.Desmarcar();
     return 0;
 }
 

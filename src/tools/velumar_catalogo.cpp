@@ -3,12 +3,28 @@
 //   velumar_catalogo FILE           writes the catalogue to FILE
 //   velumar_catalogo --check FILE   exits 1 when FILE differs from what it would write
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <boost/json.hpp>
+
+#include "base/KaDesconto.h"
+#include "base/uCLPassagem.h"
+#include "base/uClassDetalhePassagem.h"
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
+#include "base/uClassLocalidade.h"
+#include "base/uClassVendaPassagemAberta.h"
+#include "base/uLayoutImpressao.h"
+#include "base/uTipo.h"
 #include "host/uRegistroClasses.h"
 #include "platform/rpc/Registry.h"
+#include "platform/rpc/Transfer.h"
 
 namespace {
 
@@ -20,7 +36,9 @@ registers; do not edit it by hand. After changing a module's `Publish`, run
 build generates).
 
 How to call these methods over TCP and REST, and the JSON form of each type:
-[protocol.md](protocol.md).
+[protocol.md](protocol.md). The fields of every transfer object a method takes or answers
+are in the last section, "Transfer objects". The columns of the data packets that the
+counter sale's methods read, and what to put in each: [sale.md](sale.md).
 
 - **Parameters** are listed in call order with their direction: `in` (sent by the caller),
   `var` (sent, and sent back changed) and `out` (sent back only). A caller sends the `in`
@@ -32,6 +50,199 @@ How to call these methods over TCP and REST, and the JSON form of each type:
   `AS_GetProviderNames` for the dataset providers it lists.
 
 )";
+
+namespace json = boost::json;
+
+// A new object of each transfer class a published method takes or answers, in its JSON
+// form: its fields are the fields the server reads from (and writes to) such an object,
+// since reading an object fills every declared field the JSON holds.
+using Amostras = std::map<std::string, json::value>;
+
+template <class T>
+void Amostra(Amostras& a) {
+    a[platform::rpc::InfoOf<T>().TypeName()] = platform::rpc::TransferToJson(T{});
+}
+
+Amostras AmostrasDasClasses() {
+    Amostras a;
+    Amostra<TKaDescontoRegra>(a);
+    Amostra<uCLPassagem::TPassagem>(a);
+    Amostra<uCLPassagem::TPoltrona>(a);
+    Amostra<uCLPassagem::TConfirmacaoParam>(a);
+    Amostra<TDetalhePassagem>(a);
+    Amostra<THistoricoPassagem>(a);
+    Amostra<TClassLocalidade>(a);
+    Amostra<TClassPais>(a);
+    Amostra<TClassRegiao>(a);
+    Amostra<TLayout>(a);
+    Amostra<TAcertoTEFNew>(a);
+    Amostra<TAcerto>(a);
+    Amostra<TBPe_Bilhete>(a);
+    Amostra<TCadastroClientePontuacaoPeso>(a);
+    Amostra<TCartaoPOS>(a);
+    Amostra<TCheque>(a);
+    Amostra<TClasseTarifaria>(a);
+    Amostra<TConexaoBanco>(a);
+    Amostra<TConsHorarioParam>(a);
+    Amostra<TContrato>(a);
+    Amostra<TCupomDesconto>(a);
+    Amostra<TDadosChaveAcesso>(a);
+    Amostra<TDadosPassageiro>(a);
+    Amostra<TDadosVersaoDatasnap>(a);
+    Amostra<TDescontoBusca>(a);
+    Amostra<TDesctoProgressivo>(a);
+    Amostra<TEnviarEmail>(a);
+    Amostra<TFormaPagamentoPDV>(a);
+    Amostra<THorarioConfirmar>(a);
+    Amostra<THorarioConfirmarClasseTarifaria>(a);
+    Amostra<THorarioConfirmarFastPrecificacao>(a);
+    Amostra<THorarioConfirmarFast>(a);
+    Amostra<THorarioMarcarPoltronaFast>(a);
+    Amostra<THorarioMarcarPoltrona_V2>(a);
+    Amostra<TImpressoPersistent>(a);
+    Amostra<TImpresso>(a);
+    Amostra<TKaDadosECF>(a);
+    Amostra<TPassageiro>(a);
+    Amostra<TPessoaEmailPreferencia>(a);
+    Amostra<TPessoaPassageiro>(a);
+    Amostra<TPessoaReceitaFederal>(a);
+    Amostra<TRespostaEmbarqueVirtual>(a);
+    Amostra<TSessao>(a);
+    Amostra<TTarifaClass>(a);
+    Amostra<TTarifaDesconto>(a);
+    Amostra<TTipoRmd>(a);
+    Amostra<TVendaBilhete>(a);
+    Amostra<TVendaPagamentoEmpresa>(a);
+    Amostra<TVendaPagamento>(a);
+    Amostra<TVigencia>(a);
+    Amostra<TVendaPassagemAberta_v3>(a);
+    Amostra<TConsPrecificacaoV2>(a);
+    Amostra<TDesctoProgressivo_v2>(a);
+    Amostra<THorarioConfirmarFastPrecificacaoV2>(a);
+    Amostra<THorarioConfirmarFastPrecificacaoV3>(a);
+    Amostra<TMSGPA50_v2>(a);
+    Amostra<TMSGPA50>(a);
+    Amostra<TTarifaDesconto_v2>(a);
+    Amostra<TTarifaV1>(a);
+    Amostra<TTarifaV2>(a);
+    return a;
+}
+
+// Parameters declared as JSON that the method reads as an object of a transfer class (an
+// array of them for JSONArray, or when the class is written "[]Class"), by "Method.parameter". A JSON parameter of a published
+// method must be named here or in kJsonSemClasse, or the catalogue is not written.
+const std::map<std::string, std::string> kJsonComClasse = {
+    {"HorarioMarcarPoltronaFast.FHorarioMarcarPoltrona", "uTipo.THorarioMarcarPoltronaFast"},
+    {"HorarioMarcarPoltrona_V2.FHorarioMarcarPoltrona", "uTipo.THorarioMarcarPoltrona_V2"},
+    {"ConfirmarMarcacaoPoltrona_v3.FHorarioConfirmar", "uTipo.THorarioConfirmar"},
+    {"ConfirmarMarcacaoPoltrona.FHorarioConfirmar", "uTipo.THorarioConfirmar"},
+    {"ConfirmarMarcacaoPoltronaClasseTarifaria.FHorarioConfirmar", "uTipo.THorarioConfirmarClasseTarifaria"},
+    {"ConfirmarMarcacaoSubstituicaoOperacaoSimultanea.FHorarioConfirmar", "uTipo.THorarioConfirmarFastPrecificacao"},
+    {"ConfirmarMarcacaoPoltronaPDV.FJSONHorarioConfirmar", "uTipo.THorarioConfirmarFastPrecificacao"},
+    {"AcertoTEF_PorEmpresa.pAcerto", "[]uTipo.TAcerto"},
+    {"AcertoTEF.pAcerto", "[]uTipo.TAcerto"},
+    {"ConfirmarPassagem_v3.pConfirmacaoJSON", "uCLPassagem.TConfirmacaoParam"},
+    {"ConfirmarPassagem_v2.pConfirmacaoJSON", "uCLPassagem.TConfirmacaoParam"},
+    {"GerarPagamento_EmpresaV2.pPagamento", "uTipo.TVendaPagamentoEmpresa"},
+    {"GerarPagamento_Empresa.pPagamento", "uTipo.TVendaPagamentoEmpresa"},
+    {"GerarPagamento.pPagamento", "uTipo.TVendaPagamento"},
+};
+// JSON parameters that carry no transfer object (print layouts the server fills).
+const std::set<std::string> kJsonSemClasse = {
+    "ImprimirVendaPassagemFormaPagamentoRateio.Layout", "ImprimirVendaPassagemTEF.Layout",
+    "ImprimirVendaPassagemTEF_v2.Layout"};
+
+std::string Tipo(const json::value& v) {
+    switch (v.kind()) {
+    case json::kind::string: return "text";
+    case json::kind::int64:
+    case json::kind::uint64: return "integer";
+    case json::kind::double_: return "number";
+    case json::kind::bool_: return "boolean";
+    case json::kind::array: return "list";
+    case json::kind::null: return "object or null";
+    case json::kind::object: {
+        const json::value* t = v.as_object().if_contains("type");
+        return t && t->is_string() ? "`" + std::string(t->as_string()) + "`" : "object";
+    }
+    }
+    return "value";
+}
+
+// The nested objects of a sample, each under its own class name, into `classes`.
+void Aninhadas(const json::value& amostra, std::map<std::string, json::value>& classes) {
+    if (!amostra.is_object()) return;
+    const json::value* t = amostra.as_object().if_contains("type");
+    const json::value* f = amostra.as_object().if_contains("fields");
+    if (!t || !t->is_string() || !f || !f->is_object()) return;
+    classes.emplace(std::string(t->as_string()), amostra);
+    for (const auto& [nome, valor] : f->as_object()) Aninhadas(valor, classes);
+}
+
+// The catalogue's last section: every field of every transfer class the methods take or
+// answer, nested classes included.
+std::string ObjetosDeTransferencia(const platform::rpc::Registry& registro) {
+    const Amostras amostras = AmostrasDasClasses();
+    std::map<std::string, json::value> classes;
+    std::vector<std::string> jsonLidos;
+    auto usar = [&](std::string tipo, const std::string& onde) {
+        const std::string lista = "TObjectList<";
+        if (tipo.rfind(lista, 0) == 0) tipo = tipo.substr(lista.size(), tipo.size() - lista.size() - 1);
+        if (tipo.find('.') == std::string::npos) return;  // a scalar, a packet, an enumeration
+        const auto it = amostras.find(tipo);
+        if (it == amostras.end())
+            throw std::runtime_error(onde + " usa a classe " + tipo + ", que o catálogo não descreve: " +
+                                     "acrescente-a a AmostrasDasClasses");
+        Aninhadas(it->second, classes);
+    };
+    for (const std::string& nomeClasse : registro.ClassNames()) {
+        const platform::rpc::ServerClass* c = registro.Find(nomeClasse);
+        for (const auto& m : c->methods) {
+            for (const auto& p : m.params) {
+                const std::string onde = m.name + "." + p.name;
+                if (p.type == "JSON" || p.type == "JSONArray") {
+                    const auto j = kJsonComClasse.find(onde);
+                    if (j != kJsonComClasse.end()) {
+                        const bool lista = p.type == "JSONArray" || j->second.rfind("[]", 0) == 0;
+                        const std::string classe = j->second.rfind("[]", 0) == 0 ? j->second.substr(2) : j->second;
+                        usar(classe, onde);
+                        jsonLidos.push_back("| `" + nomeClasse + "." + m.name + "` | `" + p.name + "` | " +
+                                            (lista ? "a list of " : "") + "`" + classe + "` |");
+                    } else if (!kJsonSemClasse.count(onde)) {
+                        throw std::runtime_error(onde + " é JSON: diga em kJsonComClasse que classe o método lê dele, "
+                                                 "ou em kJsonSemClasse que não lê nenhuma");
+                    }
+                } else {
+                    usar(p.typeName, onde);
+                }
+            }
+            usar(m.resultTypeName, m.name);
+        }
+    }
+    std::ostringstream out;
+    out << "## Transfer objects\n\n"
+           "Every transfer class a method above takes or answers, with its fields as a new object\n"
+           "writes them (written from the classes' field tables): reading an object fills each\n"
+           "field the JSON holds and leaves the others as a new object has them. Dates travel as\n"
+           "numbers (days since 1899-12-30) or as texts `yyyy-mm-ddThh:nn:ss`; enumerations as their\n"
+           "value names.\n\n"
+           "Parameters declared `JSON` or `JSONArray` that a method reads as transfer objects:\n\n"
+           "| Method | Parameter | Read as |\n|---|---|---|\n";
+    for (const std::string& l : jsonLidos) out << l << "\n";
+    for (const auto& [nome, amostra] : classes) {
+        out << "\n### `" << nome << "`\n\n| Field | Kind | New object |\n|---|---|---|\n";
+        for (const auto& [campo, valor] : amostra.at("fields").as_object()) {
+            std::string novo = valor.is_object() ? "{...}"
+                               : valor.is_double() && valor.as_double() == 0 ? "0"
+                                                                             : json::serialize(valor);
+            if (novo.size() > 40) novo = novo.substr(0, 37) + "...";
+            for (char& ch : novo)
+                if (ch == '|') ch = '/';
+            out << "| `" << std::string(campo) << "` | " << Tipo(valor) << " | `" << novo << "` |\n";
+        }
+    }
+    return out.str();
+}
 
 std::string Ler(const std::string& caminho) {
     std::ifstream in(caminho, std::ios::binary);
@@ -61,7 +272,8 @@ int main(int argc, char** argv) {
     try {
         platform::rpc::Registry registro;
         RegistrarClasses(registro);
-        const std::string catalogo = kCabecalho + platform::rpc::MethodCatalog(registro);
+        const std::string catalogo =
+            kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" + ObjetosDeTransferencia(registro);
         if (verificar) {
             const std::string atual = Ler(caminho);
             if (atual == catalogo) return 0;

@@ -96,10 +96,12 @@ TEST_F(MarcacaoTest, HoldAndReleaseOverTcp) {
     EXPECT_GT(livre.as_int64(), id.as_int64());
     EXPECT_EQ(Semaforos(f.linhaCodigo), 2);
 
-    // Only the two exact words act; "Desmarcar" answers 0 and takes the caller's hold.
+    // Only the two exact words act; any other text is refused and holds or frees nothing.
+    // "Desmarcar" answers 0 and takes the caller's hold.
     for (const char* acao : {"marcar", "MARCAR", "desmarcar", "", "Marcar "}) {
         SCOPED_TRACE(acao);
-        EXPECT_EQ(Chamar("MarcacaoPoltrona", V1(f, 7, 0, 3, acao)), json::value(0));
+        EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona", V1(f, 7, 0, 3, acao)),
+                  std::string("Ação de marcação de poltrona inválida: '") + acao + "'. Use Marcar ou Desmarcar.");
     }
     EXPECT_EQ(Semaforos(f.linhaCodigo), 2);
     EXPECT_EQ(Chamar("MarcacaoPoltrona", V1(f, 5, 0, 2, "Desmarcar")), json::value(0));

@@ -152,6 +152,15 @@ bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAge
 void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) {
     VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
     Debug("ConfirmarVenda_Id Venda: " + std::to_string(pVenda_Id));
+    {
+        // An unpaid sale is left open without a word, as callers expect; a sale that does not
+        // exist is the caller's mistake and must not pass for one.
+        platform::Query q(Gravacao());
+        q.SetSQL("SELECT 1 FROM Venda WHERE Id = :Venda");
+        q.ParamByName("Venda").SetAsInteger(pVenda_Id);
+        q.Open();
+        if (q.IsEmpty()) throw platform::Exception("Venda não encontrada: " + std::to_string(pVenda_Id));
+    }
     const int32_t itens = ItensBPe(pVenda_Id);
     Debug("Quantidade de passagens no VendaItemBPe " + std::to_string(itens));
     if (itens > 0) {

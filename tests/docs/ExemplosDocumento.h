@@ -1,0 +1,112 @@
+// ExemplosDocumento: reading the examples of a document under docs/ and comparing what the
+// server answered with what the document shows. A fenced block ("```tipo") is one example;
+// in an expected answer "..." stands for any run of characters and the JSON string "..."
+// for any value.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
+
+#include "support/HostTestServer.h"
+
+namespace docs {
+
+namespace json = boost::json;
+
+struct Bloco {
+    std::string Tipo;
+    int Linha = 0;  // of the opening fence, for the failure messages
+    std::string Texto;
+};
+
+// The instance folder of the documents' test program, made once for all its suites.
+inline const std::string& PastaInstancia() {
+    static const std::string pasta = velumar::test::CriarPastaInstancia("docs");
+    return pasta;
+}
+
+inline std::string LerArquivo(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::vector<std::string> Linhas(const std::string& texto) {
+    std::vector<std::string> r;
+    std::istringstream in(texto);
+    for (std::string l; std::getline(in, l);) r.push_back(l);
+    return r;
+}
+
+// The fenced blocks of docs/<arquivo>, in document order.
+inline std::vector<Bloco> Blocos(const std::string& arquivo) {
+    std::vector<Bloco> blocos;
+    const auto linhas = Linhas(LerArquivo(std::string(VELUMAR_DOCS_DIR) + "/" + arquivo));
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].rfind("```", 0) != 0) continue;
+        Bloco b;
+        b.Tipo = linhas[i].substr(3);
+        b.Linha = int(i + 1);
+        for (++i; i < linhas.size() && linhas[i].rfind("```", 0) != 0; ++i) b.Texto += linhas[i] + "\n";
+        blocos.push_back(std::move(b));
+    }
+    return blocos;
+}
+
+inline void Trocar(std::string& texto, const std::string& de, const std::string& para) {
+    for (size_t p = texto.find(de); p != std::string::npos; p = texto.find(de, p + para.size()))
+        texto.replace(p, de.size(), para);
+}
+
+// `padrao` with "..." standing for any run of characters.
+inline bool Casa(const std::string& padrao, const std::string& texto) {
+    std::vector<std::string> partes;
+    for (size_t de = 0;;) {
+        size_t p = padrao.find("...", de);
+        partes.push_back(padrao.substr(de, p == std::string::npos ? std::string::npos : p - de));
+        if (p == std::string::npos) break;
+        de = p + 3;
+    }
+    if (partes.size() == 1) return padrao == texto;
+    if (texto.rfind(partes.front(), 0) != 0) return false;
+    size_t pos = partes.front().size();
+    for (size_t i = 1; i + 1 < partes.size(); ++i) {
+        size_t p = texto.find(partes[i], pos);
+        if (p == std::string::npos) return false;
+        pos = p + partes[i].size();
+    }
+    const std::string& ultima = partes.back();
+    return texto.size() >= pos + ultima.size() && texto.compare(texto.size() - ultima.size(), ultima.size(), ultima) == 0;
+}
+
+inline bool CasaJson(const json::value& esperado, const json::value& real) {
+    if (esperado.is_string() && esperado.get_string() == "...") return true;
+    if (esperado.is_string() && real.is_string())
+        return Casa(std::string(esperado.get_string()), std::string(real.get_string()));
+    if (esperado.is_object() && real.is_object()) {
+        const auto& e = esperado.get_object();
+        const auto& r = real.get_object();
+        if (e.size() != r.size()) return false;
+        for (const auto& [chave, valor] : e) {
+            const json::value* v = r.if_contains(chave);
+            if (!v || !CasaJson(valor, *v)) return false;
+        }
+        return true;
+    }
+    if (esperado.is_array() && real.is_array()) {
+        const auto& e = esperado.get_array();
+        const auto& r = real.get_array();
+        if (e.size() != r.size()) return false;
+        for (size_t i = 0; i < e.size(); ++i)
+            if (!CasaJson(e[i], r[i])) return false;
+        return true;
+    }
+    return esperado == real;
+}
+
+}  // namespace docs
