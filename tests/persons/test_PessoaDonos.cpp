@@ -42,10 +42,11 @@ protected:
                                   "VALUES ('Venda', 1, " + std::to_string(agencia) + ", " + std::to_string(cliente) + ")");
         Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(v));
     }
-    // The seed's plain operator 3004 (agency 0001, profile without user administration).
+    // The seed's plain operator (agency 0001, profile without user administration).
+    static constexpr int32_t kOperador = 3004;
     void ConectarOperador(velumar::test::RpcClient& c) {
         platform::rpc::Principal p = Operador;
-        p.Usuario_Id = 3004;
+        p.Usuario_Id = kOperador;
         p.Usuario_Login = "operador";
         Conectar(c, p);
     }
@@ -66,14 +67,14 @@ TEST_F(PessoaDonosTest, PersonWritersByIdKeepToTheOperatorsRights) {
         std::string erro;  // "" when the call must answer
     };
     const std::vector<Caso> casos = {
-        {"ExcluirCadastroPessoa", {funcionario, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
-        {"ExcluirCadastroPessoa", {fornecedor, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
-        {"ExcluirCadastroPessoa", {agencia, kUsuario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"ExcluirCadastroPessoa", {funcionario, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"ExcluirCadastroPessoa", {fornecedor, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"ExcluirCadastroPessoa", {agencia, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
         {"AtualizarPessoaEmail", {funcionario, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
         {"AtualizarPessoaEmail", {agencia, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
         {"CarregarDadosClienteLinkPagamento", {semVenda}, pessoa::kMsgClienteDeOutroSeccionamento},
         {"CarregarDadosClienteLinkPagamento", {vendaAlheia}, pessoa::kMsgClienteDeOutroSeccionamento},
-        {"ExcluirCadastroPessoa", {apagado, kUsuario}, ""},
+        {"ExcluirCadastroPessoa", {apagado, kOperador}, ""},
         {"AtualizarPessoaEmail", {semVenda, "cliente@exemplo.com"}, ""},
         {"CarregarDadosClienteLinkPagamento", {cliente}, ""},
     };

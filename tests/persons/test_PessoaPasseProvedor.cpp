@@ -409,6 +409,7 @@ TEST_F(PessoaPasseProvedorTest, OnlyAnAdministratorConfirmsThroughTheRegistry) {
     // Nor does the operator confirm a pending pass by changing the row.
     const int64_t b = NovoBeneficiario();
     const int64_t passe = NovoPasse(b, "M-" + std::to_string(b), true);
+    db->ExecSQL("UPDATE VRK.PessoaPasse SET Confirmado = 0 WHERE Id = " + std::to_string(passe));
     auto lido = Ler(passe);
     ASSERT_EQ(lido->RowCount(), 1u);
     DataPacket delta(Campos());
@@ -416,6 +417,7 @@ TEST_F(PessoaPasseProvedorTest, OnlyAnAdministratorConfirmsThroughTheRegistry) {
     delta.AppendRow(Linha(Campos(), {{"Confirmado", Variant(true)}}, RowState::Modified), RowState::Modified);
     auto [erros, resposta] = Aplicar(delta);
     EXPECT_EQ(erros, 1);
+    EXPECT_EQ(resposta ? Erro(*resposta) : "", kMsgSomenteAdministrador);
     EXPECT_EQ(Valor("SELECT CAST(Confirmado AS SIGNED) FROM VRK.PessoaPasse WHERE Id = " + std::to_string(passe)), "0");
 }
 

@@ -99,8 +99,9 @@ protected:
 
     // Binds a principal to the client's session: the user and login given, at the demo
     // agency and terminal.
-    void Vincular(int32_t usuario, const std::string& login) {
-        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
+    void Vincular(int32_t usuario, const std::string& login) { Vincular(Pdv, usuario, login); }
+    void Vincular(velumar::test::RpcClient& cliente, int32_t usuario, const std::string& login) {
+        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
         ASSERT_TRUE(s);
         platform::rpc::Principal p;
         p.Usuario_Id = usuario;

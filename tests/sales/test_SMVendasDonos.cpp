@@ -71,14 +71,7 @@ protected:
         auto c = std::make_unique<velumar::test::RpcClient>();
         c->Open("127.0.0.1", Servidor->PortaTCPEscuta());
         c->Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        auto s = Servidor->DSServer()->Sessions().Find(c->SessionName());
-        platform::rpc::Principal p;
-        p.Usuario_Id = 3002;
-        p.Usuario_Login = "admin";
-        p.Seccionamento_Id = 1;
-        p.Seccionamento_Codigo = "0001";
-        p.Terminal_Id = 1;
-        if (s) s->SetPrincipal(p);
+        Vincular(*c, 3002, "admin");
         return c;
     }
     std::string Valor(const std::string& sql) {
@@ -173,7 +166,7 @@ TEST_F(DonosTest, EveryOtherWriterByIdRefusesAnotherAgencysRow) {
             << v;
     }
     for (int32_t p : passagensAlheias)
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Componente WHERE MSGPA50_Id = " + std::to_string(p)), "0");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.MSGPA50Componente WHERE MSGPA50_Id = " + std::to_string(p)), "0");
 
     // The operator's own sale, and one recorded for agency 0120 at the operator's
     // request, take their items.
@@ -279,7 +272,7 @@ TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
               "Venda:100.00,Devolução:30.00");
     EXPECT_EQ(Valor("SELECT CAST(SUM(Valor) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id IN (" + p +
                     ", " + std::to_string(aberta) + ", " + std::to_string(alheia) + ")"),
-              "60.00");
+              "60");
 }
 
 // Two terminals take money from one sale at once: the sale row's lock lets one through
@@ -317,7 +310,7 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
             for (auto& t : terminais) t.join();
             EXPECT_EQ(aceitos.load(), 1);
             EXPECT_EQ(recusados.load(), 1);
-            EXPECT_EQ(Valor(c.tabela + std::to_string(venda)), "60.00");
+            EXPECT_EQ(Valor(c.tabela + std::to_string(venda)), "60");
         }
     }
     outro->Close();
@@ -463,6 +456,7 @@ TEST_F(DonosTest, TheSameAttacksThroughTheWebEntry) {
                                        json::serialize(args), velumar::test::BasicAuth(web.Usuario, web.Senha));
     };
     const int32_t alheia = Passagem("0120");
+    Limpeza.push_back("DELETE FROM VRK.MSGPA50Componente WHERE MSGPA50_Id = " + std::to_string(alheia));
     const int32_t venda = Venda(kOutraAgencia);
     dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(alheia)}});
     const int32_t cliente = Cliente();
@@ -493,14 +487,14 @@ TEST_F(DonosTest, TheSameAttacksThroughTheWebEntry) {
         EXPECT_NE(r.Corpo.find(c.erro), std::string::npos) << r.Corpo;
     }
     EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)),
-              "100.00");
+              "100");
     EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "0");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + std::to_string(venda)), "0");
     // Within the bounds the web platform writes on agency 0120's ticket.
     const auto r = rest("ReduzirTarifaPassagem", {alheia, 10.0});
     EXPECT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)),
-              "90.00");
+              "90");
 }
 
 }  // namespace

@@ -598,7 +598,10 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     Chamar("KacardVendaTransacaoCartao", {"Venda", 1, venda, 0, 0, valor("100"), ""});
     // An agency without an active account writes account 0 (the server's own flows move
     // another agency's account; a terminal only its own).
-    GravarMovimentoKacard("Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
+    {
+        auto escopo = Escopo();
+        GravarMovimentoKacard("Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
+    }
     {
         auto escopo = Escopo();
         VelumarServidor->DevolucaoCartaoKaCARD(1, 0, venda, 0, Moeda("30.01"));

@@ -45,6 +45,11 @@ private:
 
 class MarcacaoTest : public ModuloTest {
 protected:
+    // A hold names its agent: the seed operator, whose employee code is 3001.
+    MarcacaoTest() {
+        Operador.Usuario_Id = 3002;
+        Operador.Usuario_Login = "admin";
+    }
     // The hold with that id as the procedure stored it, every column as text.
     std::map<std::string, std::string> Semaforo(int id) {
         platform::Query q(db.get());
@@ -124,31 +129,35 @@ TEST_F(MarcacaoTest, HoldAndReleaseOverTcp) {
 
     // The agency and the agent that hold must be the operator's: another one is refused
     // before the database is asked, in every version.
-    const std::string recusa = "Operação recusada: a sessão pertence a outro seccionamento.";
+    const std::string outraAgencia = "Operação recusada: a sessão pertence a outro seccionamento.";
     const std::string outroAgente = "Operação recusada: a sessão pertence a outro usuário.";
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona",
-                   {"0001", "77", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
-                    f.codigo[3].c_str(), 11, false, 0, "Marcar"}),
-              outroAgente);
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V2",
-                   {"0001", "S3101", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
-                    f.codigo[3].c_str(), 11, false, 0, "2030-01-15T08:00:00", "Marcar"}),
-              outroAgente);
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V3",
-                   {"0001", "", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
-                    f.codigo[3].c_str(), f.codigo[0].c_str(), f.codigo[3].c_str(), 1, 11, false, 0,
-                    "2030-01-15T08:00:00", "Marcar"}),
-              outroAgente);
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona", V1(f, 11, 0, 3, "Marcar", "0045")), recusa);
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V2",
-                   {"0045", "3001", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
-                    f.codigo[3].c_str(), 11, false, 0, "2030-01-15T08:00:00", "Desmarcar"}),
-              recusa);
-    EXPECT_EQ(Erro(Pdv, "MarcacaoPoltrona_V3",
-                   {"0045", "3001", f.linhaCodigo.c_str(), "2030-01-15T08:00:00", "Ida", f.codigo[0].c_str(),
-                    f.codigo[3].c_str(), f.codigo[0].c_str(), f.codigo[3].c_str(), 1, 11, false, 0,
-                    "2030-01-15T08:00:00", "Marcar"}),
-              recusa);
+    const std::string linha = f.linhaCodigo, de = f.codigo[0], ate = f.codigo[3];
+    auto v2 = [&](const char* agencia, const char* agente, const char* acao) {
+        return json::array{agencia, agente, linha.c_str(), "2030-01-15T08:00:00", "Ida", de.c_str(), ate.c_str(),
+                           11, false, 0, "2030-01-15T08:00:00", acao};
+    };
+    auto v3 = [&](const char* agencia, const char* agente) {
+        return json::array{agencia, agente, linha.c_str(), "2030-01-15T08:00:00", "Ida", de.c_str(), ate.c_str(),
+                           de.c_str(), ate.c_str(), 1, 11, false, 0, "2030-01-15T08:00:00", "Marcar"};
+    };
+    json::array v1 = V1(f, 11, 0, 3, "Marcar");
+    v1[1] = "77";
+    const struct {
+        const char* metodo;
+        json::array args;
+        const std::string& erro;
+    } recusas[] = {
+        {"MarcacaoPoltrona", v1, outroAgente},
+        {"MarcacaoPoltrona_V2", v2("0001", "S3101", "Marcar"), outroAgente},
+        {"MarcacaoPoltrona_V3", v3("0001", ""), outroAgente},
+        {"MarcacaoPoltrona", V1(f, 11, 0, 3, "Marcar", "0045"), outraAgencia},
+        {"MarcacaoPoltrona_V2", v2("0045", "3001", "Desmarcar"), outraAgencia},
+        {"MarcacaoPoltrona_V3", v3("0045", "3001"), outraAgencia},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(std::string(r.metodo) + " " + json::serialize(r.args));
+        EXPECT_EQ(Erro(Pdv, r.metodo, r.args), r.erro);
+    }
     EXPECT_EQ(Semaforos(f.linhaCodigo), 1);
 }
 

@@ -26,8 +26,9 @@ constexpr const char* kMsgCarteiraIndisponivel = "Carteira digital indisponível
 constexpr const char* kMsgCashbackIndisponivel = "Cashback indisponível neste servidor.";
 
 // What a sale was paid and what its card-programme movements and wallet credits already
-// took from that, read under the sale row's lock: two terminals writing against the same
-// sale meet here, and the second sees the first's movement.
+// took from that. The sale row's lock is where two terminals writing against the same
+// sale meet; the sums are locking reads too, so the second terminal sees the first's
+// movement once it gets the lock (a plain read would answer from its older snapshot).
 struct ValoresDaVenda {
     bool Existe = false;
     bool Confirmada = false;
@@ -36,27 +37,29 @@ struct ValoresDaVenda {
 };
 
 ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
+    ValoresDaVenda v;
     platform::Query q(&c);
-    q.SetSQL("SELECT IFNULL(Confirmada, 0) AS Confirmada, IFNULL(Pessoa_Id_Cliente, 0) AS Cliente, "
-             "IFNULL((SELECT SUM(Valor) FROM VendaPagamento WHERE Venda_Id = Venda.Id), 0) AS Pago, "
-             "IFNULL((SELECT SUM(IF(Tipo = 'Venda', Valor, 0)) FROM VendaTransacaoCartao "
-             "        WHERE Venda_Id = Venda.Id), 0) AS VendasCartao, "
-             "IFNULL((SELECT SUM(IF(Tipo = 'Venda', 0, Valor)) FROM VendaTransacaoCartao "
-             "        WHERE Venda_Id = Venda.Id), 0) AS EstornosCartao, "
-             "IFNULL((SELECT SUM(Valor) FROM CarteiraDigitalItem WHERE Referencia_Id = Venda.Id "
-             "        AND Tipo <> 'Cashback'), 0) AS Creditado "
+    q.SetSQL("SELECT IFNULL(Confirmada, 0) AS Confirmada, IFNULL(Pessoa_Id_Cliente, 0) AS Cliente "
              "FROM Venda WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Venda_Id);
     q.Open();
-    ValoresDaVenda v;
     if (q.IsEmpty()) return v;
     v.Existe = true;
     v.Confirmada = q.FieldByName("Confirmada").AsInteger() == 1;
     v.Cliente_Id = q.FieldByName("Cliente").AsInteger();
-    v.Pago = q.FieldByName("Pago").AsCurrency();
-    v.VendasCartao = q.FieldByName("VendasCartao").AsCurrency();
-    v.EstornosCartao = q.FieldByName("EstornosCartao").AsCurrency();
-    v.Creditado = q.FieldByName("Creditado").AsCurrency();
+    auto soma = [&](const char* sql) {
+        platform::Query s(&c);
+        s.SetSQL(std::string(sql) + " LOCK IN SHARE MODE");
+        s.ParamByName("Id").SetAsInteger(Venda_Id);
+        s.Open();
+        return s.IsEmpty() || s.Fields(0).IsNull() ? platform::Currency() : s.Fields(0).AsCurrency();
+    };
+    v.Pago = soma("SELECT SUM(Valor) FROM VendaPagamento WHERE Venda_Id = :Id");
+    v.VendasCartao = soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND Tipo = 'Venda'");
+    v.EstornosCartao =
+        soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND NOT (Tipo <=> 'Venda')");
+    v.Creditado = soma("SELECT SUM(Valor) FROM CarteiraDigitalItem WHERE Referencia_Id = :Id AND "
+                       "NOT (Tipo <=> 'Cashback')");
     return v;
 }
 
@@ -111,7 +114,7 @@ void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSe
         throw platform::Exception("Tipo de movimento do cartão inválido: \"" + iTipo +
                                   "\" (informe Venda, Cancelamento ou Devolução).");
     if (iVenda_Id == 0) throw platform::Exception("Informe a venda do movimento do cartão.");
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     platform::Transaction t(*c);
     const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, iVenda_Id, "o movimento do cartão");
     const Currency limite = venda ? v.Pago - v.VendasCartao : v.VendasCartao - v.EstornosCartao;
