@@ -21,11 +21,15 @@
 #include "sales/PacotesTeste.h"
 #include "support/CargaHost.h"
 #include "support/ClienteMedido.h"
+#include "support/OrcamentoComandos.h"
 #include "support/FakeHttpServer.h"
 #include "support/RpcClient.h"
 #include "base/uTipo_Horario.h"
 
 namespace {
+
+// Statements per call measured when the budget was set (see OrcamentoComandos.h).
+const std::map<std::string, int> kOrcamento = {};
 
 using velumar::bench::IniciarServidor;
 
@@ -148,8 +152,10 @@ int main(int argc, char** argv) {
         const double ms = g_tempos[bm];
         const double sql = m.sqlNsPorChamada / 1e6;
         std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por assento\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.assentos);
+                    "(meta: no máximo 2x); %.3f ms por assento%s\n",
+                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.assentos,
+                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.assentos, "assento")
+                        .c_str());
     }
     return 0;
 }

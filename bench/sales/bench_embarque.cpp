@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "base/uTipo_Sessao.h"
@@ -20,9 +21,13 @@
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
 #include "support/ClienteMedido.h"
+#include "support/OrcamentoComandos.h"
 #include "support/RpcClient.h"
 
 namespace {
+
+// Statements per call measured when the budget was set (see OrcamentoComandos.h).
+const std::map<std::string, int> kOrcamento = {};
 
 using velumar::bench::IniciarServidor;
 
@@ -156,8 +161,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rel);
     if (g_sqlPorChamadaMs > 0)
         std::printf("ConfirmarEmbarquePassagens/%d: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; "
-                    "chamada / comandos: %.2fx (meta: no máximo 2x); %.3f ms por passagem\n",
+                    "chamada / comandos: %.2fx (meta: no máximo 2x); %.3f ms por passagem%s\n",
                     kPassagens, g_chamadaMs, g_comandosPorChamada, g_sqlPorChamadaMs, g_chamadaMs / g_sqlPorChamadaMs,
-                    g_chamadaMs / kPassagens);
+                    g_chamadaMs / kPassagens,
+                    velumar::bench::OrcamentoComandos(kOrcamento, "ConfirmarEmbarquePassagens/" +
+                                                                      std::to_string(kPassagens),
+                                                      g_comandosPorChamada, kPassagens, "passagem")
+                        .c_str());
     return 0;
 }

@@ -23,9 +23,13 @@
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
 #include "support/ClienteMedido.h"
+#include "support/OrcamentoComandos.h"
 #include "support/RpcClient.h"
 
 namespace {
+
+// Statements per call measured when the budget was set (see OrcamentoComandos.h).
+const std::map<std::string, int> kOrcamento = {};
 
 using velumar::bench::IniciarServidor;
 
@@ -176,8 +180,10 @@ int main(int argc, char** argv) {
         const double ms = g_tempos[bm];
         const double sql = m.sqlNsPorChamada / 1e6;
         std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por passagem\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.passagens);
+                    "(meta: no máximo 2x); %.3f ms por passagem%s\n",
+                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.passagens,
+                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.passagens, "passagem")
+                        .c_str());
     }
     return 0;
 }

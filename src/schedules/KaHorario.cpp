@@ -8,6 +8,7 @@
 #include "schedules/KaHorario.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "base/KaUtils.h"
@@ -318,19 +319,37 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             "SELECT Func_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem_Codigo,  :Destino_Codigo, "
             ":Embarque_Codigo, :Desembarque_Codigo, :Poltrona, :Tipo, :TipoRestricao); ");
         t.SetSQL("CALL Proc_ConsHorarioConexaoTrecho(:Conexao_Id, :Origem, :Destino)");
+        auto vincular = [](Query& q, int32_t viagem, const std::string& o, const std::string& d,
+                           const std::string& e, const std::string& a, const char* tipo) {
+            q.ParamByName("Viagem_Id").SetAsInteger(viagem);
+            q.ParamByName("Origem_Codigo").SetAsString(o);
+            q.ParamByName("Destino_Codigo").SetAsString(d);
+            q.ParamByName("Embarque_Codigo").SetAsString(e);
+            q.ParamByName("Desembarque_Codigo").SetAsString(a);
+            q.ParamByName("Poltrona").SetAsInteger(0);
+            q.ParamByName("Tipo").SetAsString("Agência");
+            q.ParamByName("TipoRestricao").SetAsString(tipo);
+        };
         auto restricao = [&](int32_t viagem, const std::string& o, const std::string& d, const std::string& e,
                              const std::string& a, const char* tipo) {
-            f.ParamByName("Viagem_Id").SetAsInteger(viagem);
-            f.ParamByName("Origem_Codigo").SetAsString(o);
-            f.ParamByName("Destino_Codigo").SetAsString(d);
-            f.ParamByName("Embarque_Codigo").SetAsString(e);
-            f.ParamByName("Desembarque_Codigo").SetAsString(a);
-            f.ParamByName("Poltrona").SetAsInteger(0);
-            f.ParamByName("Tipo").SetAsString("Agência");
-            f.ParamByName("TipoRestricao").SetAsString(tipo);
+            vincular(f, viagem, o, d, e, a, tipo);
             f.Open();
             return f.IsEmpty() || f.Fields(0).IsNull() ? std::string() : f.Fields(0).AsString();
         };
+        {
+            // The departures' own restrictions in one statement rather than one each (the
+            // call's read memory hands each row its answer).
+            std::vector<std::unique_ptr<Query>> antes;
+            std::vector<Query*> runs;
+            for (const auto& h : linhas) {
+                if (h->Viagem_Id <= 0 || h->Conexao_Id != 0) continue;
+                antes.push_back(std::make_unique<Query>(Connection));
+                antes.back()->SetSQL(f.SQL());
+                vincular(*antes.back(), h->Viagem_Id, Origem, Destino, Embarque, Desembarque, "Ambos");
+                runs.push_back(antes.back().get());
+            }
+            Query::ReadAhead(runs);
+        }
         for (auto& h : linhas) {
             if (h->Viagem_Id <= 0) continue;
             h->Viagem_Restrita.clear();

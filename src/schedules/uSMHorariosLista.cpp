@@ -7,8 +7,10 @@
 // written. A failing list answers unassigned, as clients expect, and leaves its cause in
 // the service log.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -831,6 +833,54 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         mem.CarregarViagens(entradas);
         if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) mem.CarregarMultiplas(entradas);
 
+        // The stretch an entry is priced on (origin, destination, boarding, alighting), or
+        // none when the entry is not listed.
+        auto trecho = [&](const TKaHorario& h) -> std::optional<std::array<std::string, 4>> {
+            std::array<std::string, 4> t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+            if (h.Conexao_Id != 0) return t;
+            bool recurso = false;
+            if (h.Linha->Recurso == 1) {
+                if (auto seg = mem.Recurso(h.Linha->Codigo, r.Origem, r.Destino)) {
+                    recurso = true;
+                    if (EqualsIgnoreCase(h.Sentido(), "Ida")) t = {seg->first, seg->second, r.Origem, r.Destino};
+                    else t = {seg->second, seg->first, r.Origem, r.Destino};
+                }
+            }
+            if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
+                t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+                if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) return std::nullopt;
+            }
+            return t;
+        };
+        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) {
+            // Every departure's fare asks whether an own pricing rule prices it: all of
+            // them are asked in one statement first (a category the row does not price
+            // is asked for nothing).
+            std::vector<std::pair<TConsPrecificacaoV2, std::string>> pedidos;
+            for (const TKaHorario* hp : entradas) {
+                const TKaHorario& h = *hp;
+                if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
+                const auto t = trecho(h);
+                if (!t) continue;
+                TConsPrecificacaoV2 c;
+                c.VendaData = platform::Today();
+                c.ViagemData = Mais(dataViagem, h.HoraViagem);
+                c.Agencia_Id = sessao.Seccionamento_Id;
+                c.Linha_Id = h.Linha->Id;
+                c.Horario_Id = h.Id;
+                c.Viagem_Id = h.Viagem_Id;
+                c.Origem_Codigo = (*t)[0];
+                c.Destino_Codigo = (*t)[1];
+                c.Embarque_Codigo = (*t)[2];
+                c.Desembarque_Codigo = (*t)[3];
+                std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
+                if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
+                    cats.push_back(h.TipoVeiculo->CategoriaSAT);
+                for (const std::string& cat : cats) pedidos.emplace_back(c, cat);
+            }
+            platform::rpc::ServerModule::Create<TSMPrecificacao>()->LerPrecificacoesAdiante(std::move(pedidos));
+        }
+
         // The state rule looks only at the request's stops: once per call.
         std::optional<bool> estadualRO;
         TFidelidade fidelidade;
@@ -845,34 +895,11 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                 }
                 if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
             }
-            bool mostrar = true, recurso = false;
             const std::string linha = h.Linha->Codigo, sentido = h.Sentido(), categoria = h.TipoVeiculo->CategoriaSAT;
             const TDateTime partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
-            std::string o = r.Origem, d = r.Destino, e = r.Embarque, s = r.Desembarque;
-            if (h.Conexao_Id == 0) {
-                if (h.Linha->Recurso == 1) {
-                    if (auto seg = mem.Recurso(linha, r.Origem, r.Destino)) {
-                        recurso = true;
-                        if (EqualsIgnoreCase(sentido, "Ida")) {
-                            o = seg->first;
-                            d = seg->second;
-                        } else {
-                            o = seg->second;
-                            d = seg->first;
-                        }
-                        e = r.Origem;
-                        s = r.Destino;
-                    }
-                }
-                if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
-                    o = r.Origem;
-                    d = r.Destino;
-                    e = r.Embarque;
-                    s = r.Desembarque;
-                    if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) mostrar = false;
-                }
-            }
-            if (!mostrar) continue;
+            const auto t = trecho(h);
+            if (!t) continue;
+            const std::string &o = (*t)[0], &d = (*t)[1], &e = (*t)[2], &s = (*t)[3];
 
             p.Anexar();
             ColunasDaEntrada(p, h, dataViagem);

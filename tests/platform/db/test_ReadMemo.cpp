@@ -4,6 +4,7 @@
 // that a shared result outlives the query that first read it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -133,4 +134,86 @@ TEST_F(ReadMemoTest, ASharedAnswerOutlivesTheQueryThatReadItFirst) {
     EXPECT_EQ(segunda.FieldByName("Id").AsInteger(), 1);
     EXPECT_EQ(segunda.RecordCount(), 1);
     EXPECT_EQ(Sent(sel), 1u);
+}
+
+// A routine's value for many rows read ahead in one statement: each run then answers what
+// it answers alone (a NULL, a quote, a date, a value per row), from memory; what cannot be
+// read ahead, or fails, leaves every run to ask for itself.
+TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
+    const std::string fn = "Func_TesteAdiante_" + std::to_string(::getpid());
+    db->ExecSQL("DROP FUNCTION IF EXISTS " + fn);
+    db->ExecSQL("CREATE FUNCTION " + fn +
+                "(n INT, t VARCHAR(20), d DATE) RETURNS VARCHAR(60) DETERMINISTIC "
+                "RETURN IF(n < 0, (SELECT 1 UNION SELECT 2), CONCAT_WS('|', n, t, d))");
+    struct Drop {
+        std::string fn;
+        ~Drop() {
+            try {
+                velumar::test::OpenTestDb()->ExecSQL("DROP FUNCTION IF EXISTS " + fn);
+            } catch (...) {
+            }
+        }
+    } drop{fn};
+    struct Caso { int n; const char* t; bool nulo; };
+    const Caso casos[] = {{1, "um", false}, {2, "d'Oeste", false}, {3, "", true}, {2, "d'Oeste", false}};
+    auto preparar = [&](const std::string& sql, int negativo) {
+        std::vector<std::unique_ptr<Query>> qs;
+        for (const Caso& c : casos) {
+            qs.push_back(std::make_unique<Query>(db.get()));
+            qs.back()->SetSQL(sql);
+            qs.back()->ParamByName("N").SetAsInteger(c.n == negativo ? -1 : c.n);
+            if (c.nulo) qs.back()->ParamByName("T").Clear(FieldType::String);
+            else qs.back()->ParamByName("T").SetAsString(c.t);
+            qs.back()->ParamByName("D").SetAsDate(platform::EncodeDate(2030, 1, 15));
+        }
+        return qs;
+    };
+    auto ler = [](Query& q) {
+        q.Open();
+        return q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
+    };
+    const std::string sql = "SELECT " + fn + "(:N, :T, :D) AS Valor; ";
+    // Alone, outside any memory: what each run answers.
+    std::vector<std::string> sozinhas;
+    for (auto& q : preparar(sql, 0)) sozinhas.push_back(ler(*q));
+    ASSERT_EQ(sozinhas[0], "1|um|2030-01-15");
+    ASSERT_EQ(sozinhas[2], "3|2030-01-15");
+    sent.clear();
+    {
+        ReadMemoScope memo;
+        auto qs = preparar(sql, 0);
+        std::vector<Query*> runs;
+        for (auto& q : qs) runs.push_back(q.get());
+        Query::ReadAhead(runs);
+        ASSERT_EQ(sent.size(), 1u);
+        for (size_t i = 0; i < qs.size(); ++i) {
+            EXPECT_EQ(ler(*qs[i]), sozinhas[i]) << i;
+            EXPECT_EQ(qs[i]->FieldByName("Valor").DataType(), FieldType::String);
+        }
+        EXPECT_EQ(sent.size(), 1u);
+    }
+    // One row's routine fails: nothing is read ahead, and that run meets its own failure.
+    sent.clear();
+    {
+        ReadMemoScope memo;
+        auto qs = preparar(sql, 3);
+        std::vector<Query*> runs;
+        for (auto& q : qs) runs.push_back(q.get());
+        Query::ReadAhead(runs);
+        EXPECT_EQ(ler(*qs[0]), sozinhas[0]);
+        EXPECT_THROW(ler(*qs[2]), std::exception);
+        EXPECT_EQ(ler(*qs[3]), sozinhas[3]);
+    }
+    // A read that is more than one row without FROM, or no memory: every run asks itself.
+    for (const std::string& outra : {"SELECT " + fn + "(:N, :T, :D) AS Valor FROM DUAL", sql}) {
+        const bool semMemoria = outra == sql;
+        std::unique_ptr<ReadMemoScope> memo = semMemoria ? nullptr : std::make_unique<ReadMemoScope>();
+        sent.clear();
+        auto qs = preparar(outra, 0);
+        std::vector<Query*> runs;
+        for (auto& q : qs) runs.push_back(q.get());
+        Query::ReadAhead(runs);
+        EXPECT_TRUE(sent.empty()) << outra;
+        for (size_t i = 0; i < qs.size(); ++i) EXPECT_EQ(ler(*qs[i]), sozinhas[i]);
+    }
 }
