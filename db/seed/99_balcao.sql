@@ -3,9 +3,9 @@
 -- (ids 4600-4699, form numbers from 460001); no row of another file is changed.
 --
 -- - The 10:00 outbound of line 1000 (0001 Agência Central -> 0045 Campinas -> 0120 Pouso
---   Alegre), schedule 4601, runs every day from 2027 (frequency "Diário" of the schedule
---   demo) on the 48-seat layout 4002; on 2030-09-16 it runs as trip 4601. Line 1000's
---   fares and its own pricing rule (0001 -> 0120, 30.00) price it.
+--   Alegre), schedule 4601, runs every day of September 2030 only (so that no other day's
+--   schedule list shows it) on the 48-seat layout 4002; on 2030-09-16 it runs as trip
+--   4601. Line 1000's fares and its own pricing rule (0001 -> 0120, 30.00) price it.
 -- - Operator "vendedor", password "velumar", of agency 0001 with the point-of-sale profile
 --   "Operador" and an employee record (SAT code 4601), which a sale needs.
 -- - Paper forms 00001 / BPR / 1 numbers 460001 to 460010 (the demo paper-form product),
@@ -15,11 +15,15 @@
 INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Descricao, Sentido, HoraSaida, Tipo, TipoVeiculo_Id, MapaPoltrona_Id,
   Confirmado, VendaMultiplasTarifas, Seccionamento_Id_Referencia) VALUES
   (4601, 2201, '1000 ida 10:00 (balcão)', 'Ida', '10:00:00', 'Normal', 3101, 4002, 1, 0, 1);
-INSERT IGNORE INTO VRK.HorarioFrequencia (Id, Horario_Id, Frequencia_Id) VALUES (4601, 4601, 4001);
+INSERT IGNORE INTO VRK.Vigencia (Id, DataInicial, DataFinal) VALUES (4601, '2030-09-01', '2030-09-30');
+INSERT IGNORE INTO VRK.Frequencia (Id, Descricao, Segunda, Terca, Quarta, Quinta, Sexta, Sabado, Domingo, Feriado) VALUES
+  (4601, 'Diário (setembro de 2030)', 1, 1, 1, 1, 1, 1, 1, 'Incluir');
+INSERT IGNORE INTO VRK.FrequenciaVigencia (Id, Frequencia_Id, Vigencia_Id) VALUES (4601, 4601, 4601);
+INSERT IGNORE INTO VRK.HorarioFrequencia (Id, Horario_Id, Frequencia_Id) VALUES (4601, 4601, 4601);
 INSERT IGNORE INTO VRK.HorarioItem (Id, Horario_Id, ComplementoRota_Id) VALUES
   (4601, 4601, 2201), (4602, 4601, 2202), (4603, 4601, 2203);
 INSERT IGNORE INTO VRK.HorarioItemDetalhe (Id, HorarioItem_Id, Vigencia_Id) VALUES
-  (4601, 4601, 4001), (4602, 4602, 4001), (4603, 4603, 4001);
+  (4601, 4601, 4601), (4602, 4602, 4601), (4603, 4603, 4601);
 
 INSERT IGNORE INTO VRK.Viagem (Id, MapaViagem, Horario_Id, DataSaida, HoraSaida, TipoVeiculo_Id, MapaPoltrona_Id) VALUES
   (4601, 4601, 4601, '2030-09-16', '10:00:00', 3101, NULL);

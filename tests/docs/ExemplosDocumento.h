@@ -5,13 +5,18 @@
 #pragma once
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <boost/json.hpp>
 
+#include <gtest/gtest.h>
+
+#include "host/uSMContainer.h"
 #include "support/HostTestServer.h"
+#include "support/TestDb.h"
 
 namespace docs {
 
@@ -84,8 +89,17 @@ inline bool Casa(const std::string& padrao, const std::string& texto) {
     return texto.size() >= pos + ultima.size() && texto.compare(texto.size() - ultima.size(), ultima.size(), ultima) == 0;
 }
 
-inline bool CasaJson(const json::value& esperado, const json::value& real) {
+// Values an answer named with a JSON string "$Name" (an id the server handed out), by name.
+using Capturas = std::map<std::string, json::value>;
+
+// `real` matches `esperado`; with `capturas`, a JSON string "$Name" in `esperado` takes the
+// value received the first time and must equal it afterwards.
+inline bool CasaJson(const json::value& esperado, const json::value& real, Capturas* capturas = nullptr) {
     if (esperado.is_string() && esperado.get_string() == "...") return true;
+    if (capturas && esperado.is_string() && esperado.get_string().starts_with("$") && esperado.get_string().size() > 1) {
+        const auto [it, nova] = capturas->emplace(std::string(esperado.get_string().subview(1)), real);
+        return nova || it->second == real;
+    }
     if (esperado.is_string() && real.is_string())
         return Casa(std::string(esperado.get_string()), std::string(real.get_string()));
     if (esperado.is_object() && real.is_object()) {
@@ -94,7 +108,7 @@ inline bool CasaJson(const json::value& esperado, const json::value& real) {
         if (e.size() != r.size()) return false;
         for (const auto& [chave, valor] : e) {
             const json::value* v = r.if_contains(chave);
-            if (!v || !CasaJson(valor, *v)) return false;
+            if (!v || !CasaJson(valor, *v, capturas)) return false;
         }
         return true;
     }
@@ -103,10 +117,33 @@ inline bool CasaJson(const json::value& esperado, const json::value& real) {
         const auto& r = real.get_array();
         if (e.size() != r.size()) return false;
         for (size_t i = 0; i < e.size(); ++i)
-            if (!CasaJson(e[i], r[i])) return false;
+            if (!CasaJson(e[i], r[i], capturas)) return false;
         return true;
     }
     return esperado == real;
 }
+
+// The demo server of a document's examples: the service object with the demo data on free
+// ports, and a connection to the database, for the suites of one document each.
+class ServidorDoDocumento : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pasta = PastaInstancia();
+        db = velumar::test::OpenTestDb().release();
+        web = velumar::test::GarantirCredenciaisWeb(*db);
+        servidor = velumar::test::IniciarServidorTeste().release();
+    }
+    static void TearDownTestSuite() {
+        delete servidor;
+        servidor = nullptr;
+        delete db;
+        db = nullptr;
+    }
+
+    static inline std::string pasta;
+    static inline platform::Connection* db = nullptr;
+    static inline velumar::test::CredenciaisWeb web;
+    static inline TVelumarServidor* servidor = nullptr;
+};
 
 }  // namespace docs

@@ -110,20 +110,8 @@ bool NoPath(const std::string& programa) {
     return false;
 }
 
-class ProtocoloDocumentado : public ::testing::Test {
+class ProtocoloDocumentado : public docs::ServidorDoDocumento {
 protected:
-    static void SetUpTestSuite() {
-        pasta = docs::PastaInstancia();
-        db = velumar::test::OpenTestDb().release();
-        web = velumar::test::GarantirCredenciaisWeb(*db);
-        servidor = velumar::test::IniciarServidorTeste().release();
-    }
-    static void TearDownTestSuite() {
-        delete servidor;
-        servidor = nullptr;
-        delete db;
-        db = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(servidor->Iniciado());
         // The examples' refused login counts failures for its login name; earlier runs must
@@ -134,17 +122,7 @@ protected:
     static std::string PortaTcp() { return std::to_string(servidor->PortaTCPEscuta()); }
     static std::string PortaHttp() { return std::to_string(servidor->PortaHTTPEscuta()); }
     static std::string Credencial() { return web.Usuario + ":" + web.Senha; }
-
-    static std::string pasta;
-    static platform::Connection* db;
-    static velumar::test::CredenciaisWeb web;
-    static TVelumarServidor* servidor;
 };
-
-std::string ProtocoloDocumentado::pasta;
-platform::Connection* ProtocoloDocumentado::db = nullptr;
-velumar::test::CredenciaisWeb ProtocoloDocumentado::web;
-TVelumarServidor* ProtocoloDocumentado::servidor = nullptr;
 
 // "00 00 00 7C " at the start of a frame line: the length it announces, or -1.
 long Prefixo(std::string& linha) {

@@ -33,20 +33,8 @@ using docs::Bloco;
 
 constexpr const char* kDocumento = "sale.md";
 
-class VendaDocumentada : public ::testing::Test {
+class VendaDocumentada : public docs::ServidorDoDocumento {
 protected:
-    static void SetUpTestSuite() {
-        docs::PastaInstancia();
-        db = velumar::test::OpenTestDb().release();
-        web = velumar::test::GarantirCredenciaisWeb(*db);
-        servidor = velumar::test::IniciarServidorTeste().release();
-    }
-    static void TearDownTestSuite() {
-        delete servidor;
-        servidor = nullptr;
-        delete db;
-        db = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(servidor->Iniciado());
         // The walk sells on a departure of its own (demo schedule 4601 on 2030-09-16); a
@@ -60,18 +48,9 @@ protected:
                  "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida = '2030-09-16'"})
             db->ExecSQL(sql);
     }
-
-    static platform::Connection* db;
-    static velumar::test::CredenciaisWeb web;
-    static TVelumarServidor* servidor;
 };
 
-platform::Connection* VendaDocumentada::db = nullptr;
-velumar::test::CredenciaisWeb VendaDocumentada::web;
-TVelumarServidor* VendaDocumentada::servidor = nullptr;
-
-// Values the walk took from the server's answers, by name.
-using Capturas = std::map<std::string, json::value>;
+using docs::Capturas;
 
 // "$Name" in a request: the JSON string "$Name" becomes the value, a bare $Name (inside a
 // text) its text. A name is whole: $Semaforo never stands inside $SemaforoWeb.
@@ -102,34 +81,6 @@ std::string Substituir(const std::string& texto, const Capturas& capturas) {
         i = fim;
     }
     return r;
-}
-
-// Compares as docs::CasaJson does, and fills the captures "$Name" of the expected value.
-bool CasaCapturando(const json::value& esperado, const json::value& real, Capturas& capturas) {
-    if (esperado.is_string() && esperado.get_string().starts_with("$") && esperado.get_string().size() > 1) {
-        // The first answer that names a value takes it; later answers must give the same.
-        const auto [it, nova] = capturas.emplace(std::string(esperado.get_string().subview(1)), real);
-        return nova || it->second == real;
-    }
-    if (esperado.is_object() && real.is_object()) {
-        const auto& e = esperado.get_object();
-        const auto& r = real.get_object();
-        if (e.size() != r.size()) return false;
-        for (const auto& [chave, valor] : e) {
-            const json::value* v = r.if_contains(chave);
-            if (!v || !CasaCapturando(valor, *v, capturas)) return false;
-        }
-        return true;
-    }
-    if (esperado.is_array() && real.is_array()) {
-        const auto& e = esperado.get_array();
-        const auto& r = real.get_array();
-        if (e.size() != r.size()) return false;
-        for (size_t i = 0; i < e.size(); ++i)
-            if (!CasaCapturando(e[i], r[i], capturas)) return false;
-        return true;
-    }
-    return docs::CasaJson(esperado, real);
 }
 
 struct Quadro {
@@ -202,7 +153,7 @@ void PassoTcp(velumar::test::RpcClient& cliente, const Bloco& b, Capturas& captu
         }
         const json::value real = cliente.ReadFrame();
         ASSERT_FALSE(ec) << "resposta do documento não é JSON";
-        ASSERT_TRUE(CasaCapturando(j, real, capturas)) << "recebido: " << json::serialize(real);
+        ASSERT_TRUE(docs::CasaJson(j, real, &capturas)) << "recebido: " << json::serialize(real);
     }
 }
 
@@ -225,7 +176,7 @@ void PassoRest(uint16_t porta, const std::string& autorizacao, const Bloco& b, C
     EXPECT_EQ(r.Status, status) << r.Corpo;
     const json::value real = json::parse(r.Corpo);
     const json::value e = json::parse(Substituir(esperado, capturas));
-    EXPECT_TRUE(CasaCapturando(e, real, capturas)) << "recebido: " << r.Corpo;
+    EXPECT_TRUE(docs::CasaJson(e, real, &capturas)) << "recebido: " << r.Corpo;
 }
 
 TEST_F(VendaDocumentada, VendaNoBalcaoDoDocumento) {
