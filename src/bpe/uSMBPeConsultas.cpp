@@ -240,10 +240,10 @@ bool TSMBPe::VerificaEmissaoBPePassagem(const std::string& pCodigo, const std::s
     if (platform::Trim(empresa).empty()) return false;
     const bool emite = EmpresaEmiteBPe(empresa, TextoOuVazio(q.FieldByName("Linha_Codigo")),
                                        TextoOuVazio(q.FieldByName("UFEmbarque")), TextoOuVazio(q.FieldByName("CodOrig")));
-    const std::string modelo = TextoOuVazio(q.FieldByName("Modelo"));
+    // Models are stored right-aligned in 10 characters: the prefix is read trimmed.
+    const std::string modelo = platform::Trim(TextoOuVazio(q.FieldByName("Modelo")));
     const std::string serie = platform::Trim(TextoOuVazio(q.FieldByName("Serie")));
-    const bool modeloBPe = platform::Trim(modelo) == "VOUCHER" ||
-                           (modelo.compare(0, 3, "BPE") == 0 && platform::CharLength(serie) > 3);
+    const bool modeloBPe = modelo == "VOUCHER" || (modelo.compare(0, 3, "BPE") == 0 && platform::CharLength(serie) > 3);
     if (!modeloBPe) return false;
     const std::string tipo = TextoOuVazio(q.FieldByName("TipoBilh"));
     if (tipo == "13" || tipo == "24" || tipo == "25" || tipo == "27") return false;
@@ -278,7 +278,7 @@ bool TSMBPe::BPe_AtualizarSerieNumeroBilheteBPe(int32_t iPassagem_Id, int32_t iS
     const std::string bilhete = PadZerosInt(iNumero, 10);
     platform::Transaction t(c);
     platform::Query k(&c);
-    k.SetSQL("SELECT Codigo, Modelo FROM DaROD.MSGPA50 WHERE Id = :Id");
+    k.SetSQL("SELECT Codigo, Modelo FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     k.ParamByName("Id").SetAsInteger(iPassagem_Id);
     k.Open();
     if (!k.Eof()) {
@@ -294,8 +294,9 @@ bool TSMBPe::BPe_AtualizarSerieNumeroBilheteBPe(int32_t iPassagem_Id, int32_t iS
         g.ParamByName("Serie").SetAsString(serie);
         g.ExecSQL();
         platform::Query u(&c);
+        // A locking read: it sees what a session that held the guard before us committed.
         u.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :Codigo AND Modelo = :Modelo AND Serie = :Serie "
-                 "AND Bilhete = :Bilhete AND Id <> :Id LIMIT 1");
+                 "AND Bilhete = :Bilhete AND Id <> :Id LIMIT 1 FOR UPDATE");
         u.ParamByName("Codigo").SetAsString(codigo);
         u.ParamByName("Modelo").SetAsString(modelo);
         u.ParamByName("Serie").SetAsString(serie);
