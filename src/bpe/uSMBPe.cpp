@@ -77,7 +77,7 @@ void TSMBPe::DSServerModuleCreate() {
     KaBPE.SetTipoEmissao(TBPeEmissao::tpHomologacao);
     KaBPE.OnErro = [this](int c, const std::string& e) { KaBPEErro(c, e); };
     KaBPE.OnLogBPe = [](const std::string& texto) { Servidor().LogBPeText(texto); };
-    DefinirAmbienteEEndereco();
+    DefinirAmbienteEEndereco(Ambiente());
     // Built in before, a setting now: the same value for every request of the component.
     KaBPE.Token = ParametroGlobal().AsString("ApiBPeToken");
 }
@@ -94,8 +94,8 @@ platform::TDateTime TSMBPe::DataHoraBanco() {
 
 int32_t TSMBPe::Ambiente() { return ParametroGlobal().AsInteger("BPeTipoAmbiente"); }
 
-void TSMBPe::DefinirAmbienteEEndereco() {
-    KaBPE.Identificacao.TipoAmbiente = Ambiente();
+void TSMBPe::DefinirAmbienteEEndereco(int32_t ambiente) {
+    KaBPE.Identificacao.TipoAmbiente = ambiente;
     KaBPE.URL = ParametroGlobal().AsString(KaBPE.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao"
                                                                                    : "ApiBPeHostHomologacao");
 }
@@ -179,7 +179,8 @@ void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Pr
         if (platform::Trim(b.Protocolo).empty() || b.Contingencia) return;
         if (UltimoEventoE(b.Protocolo, {"CANCELAMENTO", "NAO_EMBARQUE"})) return;
 
-        KaBPE.Identificacao.TipoAmbiente = Ambiente();
+        const int32_t ambiente = Ambiente();
+        KaBPE.Identificacao.TipoAmbiente = ambiente;
         platform::Query q(Gravacao());
         q.SetSQL(
             "SELECT CURRENT_TIMESTAMP AS DataHoraAtual, "
@@ -203,7 +204,7 @@ void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Pr
         KaBPE.Cancelado.ChaveAcesso = b.ChaveAcesso;
         KaBPE.Cancelado.Justificativa = kJustificativaCancelamento;
         KaBPE.TimeZone = fuso;
-        DefinirAmbienteEEndereco();
+        DefinirAmbienteEEndereco(ambiente);
         if (!CamposObrigatorios("cancelamento", KaBPE.Cancelado.Protocolo, KaBPE.Cancelado.ChaveAcesso)) return;
 
         if (platform::Now().Value >= D.Value) {
@@ -256,7 +257,8 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
     }
     if (UltimoEventoE(b.Protocolo, {"NAO_EMBARQUE"})) return;
 
-    KaBPE.Identificacao.TipoAmbiente = Ambiente();
+    const int32_t ambiente = Ambiente();
+    KaBPE.Identificacao.TipoAmbiente = ambiente;
     bool enfileirado = false;
     {
         // Both instants in UTC: the database clock is taken as UTC-3, the boarding time as
@@ -287,7 +289,7 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
     KaBPE.NaoEmbarcou.ChaveAcesso = b.ChaveAcesso;
     KaBPE.NaoEmbarcou.Justificativa = kJustificativaNaoEmbarque;
     KaBPE.TimeZone = fuso;
-    DefinirAmbienteEEndereco();
+    DefinirAmbienteEEndereco(ambiente);
     if (!CamposObrigatorios("não embarque", b.Protocolo, b.ChaveAcesso)) return;
 
     if (!enfileirado && !KaBPE.ExecutarNaoEmbarcou())
@@ -304,14 +306,15 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id) {
                               std::to_string(Passagem_Id) + " ) em VendaItemBPe");
         return;
     }
-    KaBPE.Identificacao.TipoAmbiente = Ambiente();
+    const int32_t ambiente = Ambiente();
+    KaBPE.Identificacao.TipoAmbiente = ambiente;
     const int32_t fuso = FusoHorarioOrigem(Passagem_Id);
     KaBPE.LimparDadosClasse();
     KaBPE.NaoEmbarcou.Protocolo = b.Protocolo;
     KaBPE.NaoEmbarcou.ChaveAcesso = b.ChaveAcesso;
     KaBPE.NaoEmbarcou.Justificativa = kJustificativaNaoEmbarque;
     KaBPE.TimeZone = fuso;
-    DefinirAmbienteEEndereco();
+    DefinirAmbienteEEndereco(ambiente);
     if (!CamposObrigatorios("não embarque", b.Protocolo, b.ChaveAcesso)) return;
     if (!KaBPE.ExecutarNaoEmbarcou())
         throw platform::Exception("Não foi possível realizar o \"não embarque\" " + KaBPE.Resposta.Motivo);
@@ -332,13 +335,14 @@ void TSMBPe::BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Pass
     }
     if (UltimoEventoE(b.Protocolo, {"NAO_EMBARQUE"})) return;
 
-    KaBPE.Identificacao.TipoAmbiente = Ambiente();
+    const int32_t ambiente = Ambiente();
+    KaBPE.Identificacao.TipoAmbiente = ambiente;
     KaBPE.LimparDadosClasse();
     KaBPE.TrocarPoltrona.Protocolo = b.Protocolo;
     KaBPE.TrocarPoltrona.ChaveAcesso = b.ChaveAcesso;
     KaBPE.TrocarPoltrona.Justificativa = kJustificativaNaoEmbarque;
     KaBPE.TrocarPoltrona.Poltrona = Poltrona;
-    DefinirAmbienteEEndereco();
+    DefinirAmbienteEEndereco(ambiente);
     if (!CamposObrigatorios("alterar poltrona", b.Protocolo, b.ChaveAcesso)) return;
     if (!KaBPE.ExecutarTrocarDePoltrona())
         throw platform::Exception("Não foi possível realizar o \"alterar poltrona\" " + KaBPE.Resposta.Motivo);

@@ -102,7 +102,7 @@ private:
     TBPeDaPassagem LerBPeDaPassagem(int32_t Passagem_Id);
     bool UltimoEventoE(const std::string& Protocolo, std::initializer_list<const char*> tipos);
     int32_t Ambiente();
-    void DefinirAmbienteEEndereco();
+    void DefinirAmbienteEEndereco(int32_t ambiente);
     int32_t FusoHorarioOrigem(int32_t Passagem_Id);
     bool CamposObrigatorios(const std::string& evento, const std::string& Protocolo, const std::string& Chave);
     std::string CabecalhoHistorico(const std::string& operacao);
