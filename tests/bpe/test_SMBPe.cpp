@@ -607,4 +607,26 @@ TEST_F(SMBPeTest, LookUps) {
     EXPECT_EQ(Chamar("BPe_ConsEmpresaEmitente", {"ZZZZZ", "0001"}).as_int64(), 0);
 }
 
+// The demo data answers as docs/operations.md says.
+TEST_F(SMBPeTest, DemoDataAnswersAsTheOperationsGuideSays) {
+    EXPECT_EQ(Chamar("RetornaDadosBeneficioPassageiro", {96005}).as_string(),
+              "Passageiro: Paulo Passe Livre RG: 12.345.678-9\r\n CPF: 111.444.777-35 Benefício: PL-96001");
+    EXPECT_EQ(Chamar("BPe_GerarNumero", {"AA:BB:CC:00:00:01", "11222333000181", ""}).as_int64(), 3);
+    if (ambiente != 1) GTEST_SKIP() << "the demo keys are production keys";
+    Limpeza.push_back("UPDATE VendaItemBPe SET TipoEvento = NULL WHERE Id = 96002");
+    Limpeza.push_back("DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = 96002");
+    parametros.Definir("DataEmbarqueParaCancelamentoBPe", "01/01/2099");
+    auto r = Pdv.Call(Classe, "BPe_EnviarEventoDeCancelamento", {96002, "", ""});
+    ASSERT_EQ(r.Out.size(), 2u);
+    EXPECT_EQ(r.Out[0].as_string(), servico->UltimoProtocolo());
+    EXPECT_EQ(r.Out[1].as_string(), "50260111222333000181630010000000021000960025");
+    // Boarding ahead: the no-show of 96001 is queued, not sent.
+    Limpeza.push_back("DELETE FROM BPeAgenteEvento WHERE MSGPA50_Id = 96001");
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cMod = 'BPE0001SP' AND cSerie = '  001' "
+                      "AND cBilhet = '0000000001'");
+    Chamar("BPe_EnviarEventoDeNaoEmbarque", {96001});
+    EXPECT_TRUE(Chamar("ExisteBPeAgenteEventoNaoEmbarque", {96001}).as_bool());
+    EXPECT_EQ(servico->Contar("nao-embarcou"), 0u);
+}
+
 }  // namespace
