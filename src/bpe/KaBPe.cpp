@@ -579,9 +579,47 @@ std::string TKaBPE::ExecutarESalvarJSON() {
     return JSONString;
 }
 
+namespace {
+
+// The protocol goes bare into an event body: only digits can, anything else would change
+// the document.
+void ProtocoloNoEvento(EscritorJSON& j, const std::string& protocolo) {
+    bool digitos = !protocolo.empty();
+    for (char c : protocolo) digitos = digitos && c >= '0' && c <= '9';
+    if (!digitos) throw platform::Exception("Protocolo do BP-e inválido: " + protocolo);
+    j.Bruto("protocolo", protocolo);
+}
+
+}  // namespace
+
+std::string TKaBPE::CorpoEvento(const std::string& chave, const std::string& justificativa,
+                                const std::string& protocolo) const {
+    std::string s;
+    EscritorJSON j(s);
+    j.AbreObjeto();
+    j.Texto("chave_acesso", chave);
+    j.Texto("justificativa", justificativa);
+    ProtocoloNoEvento(j, protocolo);
+    j.FechaObjeto();
+    return s;
+}
+
+std::string TKaBPE::CorpoTrocaPoltrona() const {
+    std::string s;
+    EscritorJSON j(s);
+    j.AbreObjeto();
+    j.Texto("chave_acesso", TrocarPoltrona.ChaveAcesso);
+    ProtocoloNoEvento(j, TrocarPoltrona.Protocolo);
+    j.Inteiro("poltrona", TrocarPoltrona.Poltrona);
+    j.FechaObjeto();
+    return s;
+}
+
 void TKaBPE::GravarLogRequisicao(const std::string& texto) {
     const std::string pasta = ExeFolder() + "logbpe/";
     std::filesystem::create_directories(pasta);
+    // Request bodies name passengers: the folder is the service account's alone.
+    std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     const std::string nome = pasta + "log_bpe_" + std::to_string(Passagem.PassagemId) + "_" +
                              platform::FormatDateTime("ddmmYY_hhnnsszzz", platform::Now()) + ".txt";
     GravarTextoEmArquivo(nome, texto, false, false);

@@ -2,8 +2,10 @@
 // of KaBPe.Adicionais), the issue body the BP-e service receives (GerarJSONEmissao, shared
 // by the issue and by ExecutarESalvarJSON), the mirror XML kept after an issue (GerarXML,
 // SaveToFile) and its reading back (LerXml, LerXmlTexto), and the reset between two
-// documents (LimparDadosClasse). The requests to the service are added to this class by
-// the service client.
+// documents (LimparDadosClasse), and the client of the company's BP-e REST service
+// (KaBPe.Servico.cpp): the issue, the three events, the status query and the certificate
+// download, each one request through the platform's HTTP client (TLS verified, redirects
+// within the service's host only, 90 s), its reply read into Resposta (KaBPe.Resposta).
 //
 // The issue body is one JSON object on one line, keys in a fixed order, numbers written
 // with a point whatever the process formats say; text values are JSON-escaped, so a quote
@@ -26,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/json/object.hpp>
+
 #include "bpe/KaBPe.Adicionais.h"
 #include "bpe/KaBPe.Gerador.h"
 #include "bpe/KaBPe.Leitor.h"
@@ -36,6 +40,8 @@ std::string DescricaoTipoDesconto(int codigo);
 std::string DescricaoFormaPagamento(int codigo);
 
 using TKaBPeResposta = std::function<void(TKaBPe_Resposta& AResposta)>;
+enum class TKaURLs { ApiService, IpFixo };
+enum class TBPeEmissao { tpProducao, tpHomologacao };
 using TKaBPeErro = std::function<void(int ACodigo, const std::string& AErro)>;
 
 class TKaBPE {
@@ -84,6 +90,68 @@ public:
     TKaBPeResposta OnResposta;
     TKaBPeErro OnErro;
 
+    // ---- The service ---------------------------------------------------------------------
+    // Base address; every request goes to URL followed directly by its path.
+    std::string URL;
+    // The two configured addresses URLS chooses between.
+    std::string URLApiService;
+    std::string URLIpFixo;
+    std::string Host = "emitir";
+    std::string HostCancelar = "cancelar";
+    std::string HostNaoEmbarcou = "nao-embarcou";
+    std::string HostAlterarPoltrona = "alterar-poltrona";
+    std::string HostSubstituicao = "Substituicao";  // no operation uses it
+    std::string HostCertificados = "certificados";
+    int32_t MetodoSSL = 0;  // stored only: TLS is always 1.2 or later, verified
+    // The service's access token, sent as "BRVN vrk:" + token; never written to a log.
+    std::string Token;
+    // Trusted certificates (PEM) in place of the system's store, for a private authority.
+    std::string CaFile;
+    long TimeoutMs = 90000;
+    std::string JSONResult;  // the last reply text
+
+    TKaURLs URLS() const { return URL == URLApiService ? TKaURLs::ApiService : TKaURLs::IpFixo; }
+    void SetURLS(TKaURLs u) { URL = u == TKaURLs::ApiService ? URLApiService : URLIpFixo; }
+    TBPeEmissao TipoEmissao() const {
+        return Identificacao.TipoAmbiente == 1 ? TBPeEmissao::tpProducao : TBPeEmissao::tpHomologacao;
+    }
+    void SetTipoEmissao(TBPeEmissao t) { Identificacao.TipoAmbiente = t == TBPeEmissao::tpProducao ? 1 : 2; }
+    std::string IDXML() const { return Resposta.ChaveAcesso; }
+    std::string TipoAmbienteResposta() const { return Resposta.TipoAmbiente == 1 ? "Produção" : "Homologação"; }
+
+    // Every operation below starts by clearing Resposta, JSONResult and JSONString, so
+    // what they hold afterwards is this request's. A request that gets no answer raises:
+    // a time-out as platform::EAbort, any other failure as the HTTP client's error naming
+    // the host. An HTTP error status is read as a reply; when it names no code the status
+    // and its text stand in, and OnErro is raised with them.
+    // The issue: true when the reply says issued or contingency.
+    bool Executar();
+    // True when the reply carries a protocol.
+    bool ExecutarCancelamento();
+    // True when the service answered without an HTTP error status.
+    bool ExecutarNaoEmbarcou();
+    bool ExecutarTrocarDePoltrona();
+    // True when the reply's code is 100 or 102. Raises "Chave de acesso inválida: " + key
+    // for a key that is not 44 digits (nothing is sent).
+    bool ConsultarStatus(const std::string& pChaveAcesso);
+    // Downloads each company's private key to "certificados/CERTIFICADO_<code>.crt"
+    // (folder 0700, files 0600, written under a temporary name and renamed). A company
+    // code that is not 1 to 5 letters or digits is skipped with a BP-e log line.
+    void ConsultarCertificado();
+    // The NFS-e request of a ticket; Resposta.Motivo holds the raw reply.
+    bool ExecutarNFse(int32_t iPassagem_Id);
+    // Reads a reply object into Resposta and raises OnResposta; nothing for no object.
+    void TratarResposta(const boost::json::object* JSONObject);
+    // The company key file of Passagem.BilheteCodigo, lines joined by CR LF. Raises
+    // "Código de empresa inválido para o certificado: " + code, or the file error.
+    std::string LerCertificadoPassagem();
+
+    // The event bodies ("chave_acesso", "justificativa", "protocolo"[, "poltrona"]).
+    // Raises "Protocolo do BP-e inválido: " + protocol when it is not all digits.
+    std::string CorpoEvento(const std::string& chave, const std::string& justificativa,
+                            const std::string& protocolo) const;
+    std::string CorpoTrocaPoltrona() const;
+
     // ---- Operations ----------------------------------------------------------------------
     // With ADemo, overwrites the model with a fixed sample document; without, nothing.
     void MontarJSON(bool ADemo);
@@ -110,7 +178,15 @@ public:
     void DoOnErro(int ACodigo, const std::string& AErro);
     void DoOnResposta(TKaBPe_Resposta& AResposta);
 
+    // Where the component's BP-e log lines go (the module sets the service object's).
+    std::function<void(const std::string&)> OnLogBPe;
+
 private:
+    struct TRetorno;
+    TRetorno Enviar(const char* metodo, const std::string& caminho, const std::string& corpo);
+    void LerRetorno(const TRetorno& r);
+    bool ExecutarEvento(const std::string& caminho, const std::string& rotulo, const std::string& corpo);
+    void LogBPe(const std::string& texto);
     bool LerDocumento();
     void GravarLogRequisicao(const std::string& texto);
 

@@ -11,6 +11,7 @@
 
 #include <boost/core/demangle.hpp>
 
+#include "bpe/uSMBPe.h"
 #include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
@@ -68,7 +69,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", nullptr},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
-    {"DSCBPe", "TSMBPe", nullptr},
+    {"DSCBPe", "TSMBPe", RegistrarModulo<TSMBPe>},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},

@@ -1,0 +1,117 @@
+// uSMBPe: `TSMBPe` (registration DSCBPe, login required), the BP-e module. It holds one
+// BP-e component (KaBPE) set up by its creation handler (environment and service address
+// from the parameters, the token from ApiBPeToken), and publishes:
+//   - the events of an issued ticket's BP-e (uSMBPe.cpp): cancellation, no-show (deferred
+//     while boarding is ahead, or at once), seat change, the status query, and the two
+//     queues an outside agent drains (deferred no-shows, voucher issues);
+//   - the checks, numbering and ticket data (uSMBPeConsultas.cpp): whether a ticket takes
+//     a BP-e at sale and at print, the passenger's benefit text, the ticket-type flags,
+//     look-ups, the next number of a terminal, the ticket's series and number, the
+//     additional texts and the emitting company.
+//
+// After-sale modules create it in process on their session (ServerModule::Create), call
+// the events and rely on their exceptions (plain Portuguese messages) and on the protocol
+// and key the cancellation hands back. Every statement runs on the session's write
+// connection, inside whatever transaction the caller holds; an event is sent at once and
+// takes no lock of its own. A module belongs to one session, used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bpe/KaBPe.h"
+#include "platform/core/DateTime.h"
+#include "platform/rpc/Module.h"
+
+class TSessao;
+
+// BP-e event codes the service records on a sale item (VendaItemBPe.TipoEvento).
+inline constexpr int32_t kEventoBPeCancelamento = 110111;
+inline constexpr int32_t kEventoBPeNaoEmbarque = 110115;
+inline constexpr int32_t kEventoBPeAlteracaoPoltrona = 110116;
+
+class TSMBPe : public platform::rpc::ServerModule {
+public:
+    static void Publish(platform::rpc::MethodTable<TSMBPe>& t);
+    void OnCreate() override { DSServerModuleCreate(); }
+
+    TKaBPE KaBPE;
+
+    // Handlers (not remote).
+    void DSServerModuleCreate();
+    void KaBPEErro(int32_t ACodigo, const std::string& AErro);
+
+    // ---- Events of a ticket (uSMBPe.cpp) ----
+    // After a sent event the var parameters hold the protocol and key of the last reply.
+    void BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
+    void BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id);
+    void BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id);
+    // On TCP, Sessao must be the caller's principal.
+    void BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
+    bool BPe_Status(const std::string& pChaveAcesso);
+    bool BPe_TemEventoAssociado(const std::string& pChaveAcesso, int32_t pTipoEvento);
+    // Queues the voucher's issue once per ticket; sJSON must be one JSON object.
+    bool GravarBPeAgenteVoucher(int32_t pPassagem_Id, const std::string& sJSON);
+    void ExcluirBPeAgenteEventoNaoEmbarque(int32_t pPassagem_Id);
+    bool ExisteBPeAgenteEventoNaoEmbarque(int32_t pPassagem_Id);
+
+    // ---- Checks, numbering and ticket data (uSMBPeConsultas.cpp) ----
+    std::string RetornaCodigoInstalacaoANTT(const std::string& pSeccionamento_Codigo);
+    std::string RetornaPrefixoSGP(const std::string& pCodigoLinha, const std::string& pCategoria);
+    std::string RetornaDadosBeneficioPassageiro(int32_t pPassagem_Id);
+    int32_t VerificaBilheteIntransferivel(int32_t pPassagem_Id);
+    int32_t VerificaTipoBilheteAcompanhante(int32_t pPassagem_Id);
+    // On TCP, Sessao must be the caller's principal.
+    bool VerificaEmissaoBPeImpressao(const TSessao& Sessao, int32_t pPassagem_Id);
+    bool VerificaEmissaoBPePassagem(const std::string& pCodigo, const std::string& pModelo, const std::string& pSerie,
+                                    const std::string& pBilhete);
+    void BPe_LimparDadosVendaItemBPe(int32_t iVendaItemBPe_Id);
+    void BPe_RetornaInformacaoAdicional(int32_t pPassagem_Id, std::string& pInfoAdicionalFisco,
+                                        std::string& pInfoAdicionalContribuinte);
+    void BPe_GravaInformacaoAdicional(int32_t pPassagem_Id, const std::string& pInfoAdicionalFisco,
+                                      const std::string& pInfoAdicionalContribuinte);
+    bool BPe_ExisteInformacaoComplementar(int32_t pPassagem_Id);
+    // The next number of the terminal's series; reserves nothing (the number is recorded
+    // when the BP-e is).
+    int32_t BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& Serie);
+    // Refuses a series outside 0..999, a negative number (it would not fit 10 digits) and
+    // a series and number another ticket of the same company and model already holds
+    // (checked under the series' lock, so two clients never both get one).
+    bool BPe_AtualizarSerieNumeroBilheteBPe(int32_t iPassagem_Id, int32_t iSerie, int32_t iNumero);
+    void BPe_CarregarSerieBilheteBPe(int32_t iPassagem_Id, std::string& sEmpresa, std::string& sModelo,
+                                     std::string& sSerie, std::string& sNumero);
+    bool BPe_DadosPassagem(int32_t iPassagem_Id, std::string& AEmpresa, std::string& AModelo, std::string& ASerie,
+                           std::string& ABilhete);
+    int32_t BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo, const std::string& pSeccionamento_Codigo);
+    int32_t BPe_ConsultarVendaItem(const std::string& Modelo, const std::string& Serie, int32_t Bilhete);
+
+private:
+    platform::TDateTime DataHoraBanco();
+    void GravarBPeAgenteEvento(int32_t Passagem_Id, const std::string& Evento, const std::string& ChaveAcesso,
+                               const std::string& JSON);
+    void GravarPassagemEvento(const TSessao& Sessao, int32_t Passagem_Id, const std::string& Tipo);
+
+    // The steps the events share.
+    struct TBPeDaPassagem {
+        bool Existe = false;
+        std::string Protocolo;
+        std::string ChaveAcesso;
+        bool Contingencia = false;
+    };
+    TBPeDaPassagem LerBPeDaPassagem(int32_t Passagem_Id);
+    bool UltimoEventoE(const std::string& Protocolo, std::initializer_list<const char*> tipos);
+    int32_t Ambiente();
+    void DefinirAmbienteEEndereco(int32_t ambiente);
+    int32_t FusoHorarioOrigem(int32_t Passagem_Id);
+    bool CamposObrigatorios(const std::string& evento, const std::string& Protocolo, const std::string& Chave);
+    std::string CabecalhoHistorico(const std::string& operacao);
+    void Historico(int32_t Passagem_Id, const std::string& texto);
+    // The neighbours the checks ask, made at their first use and kept with the module.
+    using TModulo = std::unique_ptr<platform::rpc::ServerModule, void (*)(platform::rpc::ServerModule*)>;
+    TModulo FSMVendas{nullptr, nullptr};
+    TModulo FSMEvento{nullptr, nullptr};
+    // The company and the emitting-company rule shared by both issue checks.
+    bool EmpresaEmiteBPe(const std::string& Empresa, const std::string& LinhaCodigo, const std::string& UFEmbarque,
+                         const std::string& CodOrig);
+};
