@@ -341,6 +341,19 @@ TEST_F(PassagemTest, QuestoesDaSubstituicao) {
     r = total(4001);
     EXPECT_DOUBLE_EQ(r.Result.to_number<double>(), 0.0);
     EXPECT_EQ(r.Out.at(0).to_number<int64_t>(), 0);
+
+    // A segment-by-segment sale: either ticket names both of the sale's tickets; a ticket
+    // sold whole names none.
+    const int32_t trecho = dados->Inserir("VRK.VendaTrecho", {{"Venda_Id", V(0)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(comValor)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(comNulo)}});
+    for (const auto& [id, linhas] : {std::pair{comNulo, size_t(2)}, std::pair{4001, size_t(0)}}) {
+        SCOPED_TRACE(id);
+        const auto t = Pdv.Call("TSMPassagem", "ExisteTrechoaTrecho", {id});
+        EXPECT_EQ(t.Out.at(0).as_bool(), linhas > 0);
+        const auto p = platform::rpc::PacketFromJson(t.Result);
+        EXPECT_EQ(p ? p->RowCount() : size_t(0), linhas);
+    }
 }
 
 }  // namespace

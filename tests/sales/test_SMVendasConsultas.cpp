@@ -337,44 +337,86 @@ TEST_F(ConsultasTest, PendingSaleRowsKeepThePricedSeatLayout) {
     EXPECT_EQ(Texto(*p, 0, "Embarque_Nome"), "Agência Central");
 }
 
-// The read methods answer on the demo data (a statement the database refuses fails here).
-TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
-    const std::vector<std::pair<std::string, json::array>> chamadas = {
-        {"CarregarPassagensCancelamento", {83001}},
-        {"CarregarPassagensCanceladas", {83002}},
-        {"CarregarPassagem50", {83010}},
-        {"BuscarPassagemConfirmacao", {"00001", "BPE", "1", "83002"}},
-        {"BuscarDadosDaPassagem", {"00001", "       BPE", "    1", "0000083002"}},
-        {"CarregarHorarioId", {83002}},
-        {"VerificarVenda", {1, 0, 3002}},
-        {"RetornaNumeroCCE", {83002}},
-        {"RetornaTipoVenda", {83001}},
-        {"Viagem_IdHorarioConexao", {1}},
-        {"VerificarEmpresaLinha", {"1000"}},
-        {"VerificarEmpresaAnteriorLinha", {"1000"}},
-        {"ConsultarUFReducaoBaseCalculoICMS", {"SP"}},
-        {"VendaPendentePassagem", {"1", "BPE", "1", "83002"}},
-        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", "83002"}},
-        {"VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}},
-        {"ValidarVendaPassagemCancelada", {83002}},
-        {"BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}},
-        {"ExistePassagemEmAberto", {83002}},
-        {"VerificarVendaCasada", {83002}},
-        {"ValidarPassagemComCupomDesconto", {83002}},
-        {"VerificaSeExistePassagemComponente", {83002, "Seguro"}},
-        {"ValidarPassagemCarroEmTransito", {83002}},
-        {"VerificaSeEmiteBPe", {1, 1, "01", 10.0}},
-        {"VerificaSeEmiteBPeEmbarqueTipoBilhete", {1, 1, 1, "01", 10.0}},
-        {"VerificaSeEmitiBPe", {1, 1}},
-        {"VerificaSeEmitiBPeEmbarque", {1, 1, 1}},
-        {"VerificarRodoviario", {1}},
-        {"VerificaVendaParcelamentoExcecao", {1}},
+// A call's answer in one line: its result, then each out value after " | "; a packet
+// reads "N linhas" and, when it has rows, its first row's first column.
+std::string Resumo(const velumar::test::RpcReply& r) {
+    const auto um = [](const json::value& v) -> std::string {
+        if (v.is_object() && v.as_object().contains("packet")) {
+            const auto p = PacoteDe(v);
+            std::string s = std::to_string(p->RowCount()) + " linhas";
+            if (p->RowCount() > 0) s += ": " + p->Field(0).Name + "=" + p->Value(0, size_t(0)).AsString();
+            return s;
+        }
+        return json::serialize(v);
     };
-    for (const auto& [metodo, args] : chamadas) EXPECT_EQ(Erro(metodo, args), "") << metodo;
-    EXPECT_EQ(Chamar("VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}), json::value(true));
-    EXPECT_EQ(Chamar("BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}), json::value(true));
-    EXPECT_EQ(Chamar("VerificaSeEmitiBPe", {1, 1}), json::value(true));
-    EXPECT_EQ(PacoteDe(Chamar("CarregarPassagem50", {83010}))->RowCount(), 1u);
+    std::string s = um(r.Result);
+    for (const json::value& o : r.Out) s += " | " + um(o);
+    return s;
+}
+
+// The read methods on the demo data, each with the answer its rows give (a statement the
+// database refuses fails here too): sale 83001 (a computerised form and two BP-e tickets,
+// one cancelled), voucher 83010 issued as BP-e 83011, sale 86003 paid by card (NSU
+// 860001), the demo agencies 0001 and 0120.
+TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"CarregarPassagensCancelamento", {83001}, "3 linhas: Id=83001"},
+        {"CarregarPassagensCanceladas", {83002}, "1 linhas: Id=83011"},
+        {"CarregarPassagem50", {83010}, "1 linhas: Id=83011"},
+        {"BuscarPassagemConfirmacao", {"00001", "BPE", "1", "83002"}, "1 linhas: Id=83002"},
+        {"BuscarDadosDaPassagem", {"00001", "       BPE", "    1", "0000083002"}, "1 linhas: Id=83002"},
+        {"CarregarHorarioId", {83002}, "0"},
+        {"VerificarVenda", {1, 0, 3002}, "0 linhas"},
+        {"RetornaNumeroCCE", {83002}, "0"},
+        {"RetornaTipoVenda", {83001}, "\"Venda\""},
+        {"Viagem_IdHorarioConexao", {1}, "0"},
+        {"VerificarEmpresaLinha", {"1000"}, "\"00001\""},
+        {"VerificarEmpresaAnteriorLinha", {"1000"}, "\"00002\""},
+        {"ConsultarUFReducaoBaseCalculoICMS", {"SP"}, "1 linhas: AliquotaReducaoBaseCalculo=41,67"},
+        {"VendaPendentePassagem", {"1", "BPE", "1", "83002"}, "true"},
+        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", "83002"}, "\"\""},
+        {"VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}, "true"},
+        {"ValidarVendaPassagemCancelada", {83002}, "true"},
+        {"BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}, "true"},
+        {"ExistePassagemEmAberto", {83002}, "false"},
+        {"VerificarVendaCasada", {83002}, "false"},
+        {"ValidarPassagemComCupomDesconto", {83002}, "false"},
+        {"VerificaSeExistePassagemComponente", {83002, "Seguro"}, "false"},
+        {"ValidarPassagemCarroEmTransito", {83002}, "false"},
+        {"VerificaSeEmiteBPe", {1, 1, "01", 10.0}, "true"},
+        {"VerificaSeEmiteBPeEmbarqueTipoBilhete", {1, 1, 1, "01", 10.0}, "true"},
+        {"VerificaSeEmitiBPe", {1, 1}, "true"},
+        {"VerificaSeEmitiBPeEmbarque", {1, 1, 1}, "true"},
+        {"VerificarRodoviario", {1}, "true"},
+        {"VerificaVendaParcelamentoExcecao", {1}, "0 | 0"},
+        // Published look-ups of other topics that no other test reaches.
+        {"SeccionamentoId", {"0120"}, "2203"},
+        {"SeccionamentoId", {"ZZZZ"}, "0"},
+        {"RetornaNumeroCRE", {83002}, "0"},
+        {"RetornaNumeroDAV", {83002}, "0"},
+        {"RetornaNumeroDAV", {90002}, "90001"},
+        {"TransacaoTEFNSU", {86003}, "0 linhas"},
+        {"TransacaoTEFNSU", {95002}, "1 linhas: Empresa_Codigo="},
+        {"CarregarComprovanteTEF", {95002}, "1 linhas: AutorizacaoCodigo=A95002"},
+        {"CarregarCaixaCartao", {1}, "2 linhas: AcertoTEF=86001"},
+        {"ObterNomeAmigavelCampo", {"passengers.0.cpf"}, "\"Passageiro 1 - CPF\""},
+        {"ObterNomeAmigavelCampo", {"plan_id"}, "\"plan_id\""},
+        {"TipoBilheteAcaoPromocional_TipoDescontoBPe", {"11"}, "\"\""},
+    };
+    for (const Caso& c : casos) {
+        std::string obtido;
+        try {
+            obtido = Resumo(ChamarTudo(c.metodo, c.args));
+        } catch (const velumar::test::RpcError& e) {
+            obtido = "erro: " + e.Message;
+        }
+        EXPECT_EQ(obtido, c.esperado) << c.metodo << " " << json::serialize(c.args);
+    }
 }
 
 // The web platform reaches the same answers over REST; it is not bound to an agency, so

@@ -241,6 +241,7 @@ TEST_F(ReservasTest, ManualReservationNumbers) {
 // expiry; VerificarReservaVendaPassagem takes the key as stored and answers only an
 // active ticket whose two agencies lie in a state.
 TEST_F(ReservasTest, ReservationLookUps) {
+    Travar();  // its reservations hold seats the refusal cases above try
     const int32_t ativa = Ocupante("33", "04", "   RESERVA", "N");
     const int32_t cancelada = Ocupante("34", "04", "   RESERVA", "C");
     const int32_t substituida = Ocupante("35", "04", "   RESERVA", "S");

@@ -320,43 +320,43 @@ TEST_F(PlanoTest, OccupancyClassesPickTheSeatAndAStrangeTicketSeatFails) {
     EXPECT_NE(t.find("Tempo total: "), std::string::npos) << t;
 }
 
-// Stop C in a state an hour behind standard time. The plan's leg from C leaves an hour
-// earlier by C's clock; and a reservation boarding at C whose hold ends half an hour ago
-// on the server's (standard) clock is, by C's clock, still in force: it keeps its seat,
+// Stop B in a state an hour behind standard time. The plan's leg from B leaves an hour
+// earlier by B's clock; and a reservation boarding at B whose hold ends half an hour ago
+// on the server's (standard) clock is, by B's clock, still in force: it keeps its seat,
 // so the plan takes the next free one.
 TEST_F(PlanoTest, AStopOnAnotherOffsetMovesItsTimeAndItsLiveReservations) {
     TDados d(*db);
     TViagemTeste f(d);
     Rodoviarias(d, f);
-    // Seat 1 free from A to C; seats 2 and 3 free from C on; the rest taken all the way.
-    Bilhete(d, f, 1, 2, 3);
-    Bilhete(d, f, 2, 0, 2);
-    Bilhete(d, f, 3, 0, 2);
+    // Seat 1 free from A to B; seats 2 and 3 free from B on; the rest taken all the way.
+    Bilhete(d, f, 1, 1, 3);
+    Bilhete(d, f, 2, 0, 1);
+    Bilhete(d, f, 3, 0, 1);
     for (int s = 4; s <= 16; ++s) Bilhete(d, f, s, 0, 3);
-    // The reservation of seat 2 from C, held until half an hour ago by the server's clock.
-    const platform::TDateTime fim = platform::Now() - 30.0 / 1440;
+    // The reservation of seat 2 from B, held until half an hour ago by the server's clock.
+    const platform::TDateTime fim(double(platform::Now()) - 30.0 / 1440);
     d.Inserir("DaROD.MSGPA50", {{"Codigo", V(f.empresa)}, {"Modelo", V("RESERVA")}, {"Serie", V("001")},
                                 {"Bilhete", V(d.Codigo("9"))}, {"Empresa", V(f.empresa)},
                                 {"CodLin", V(f.linhaCodigo)}, {"Sentido", V("1")}, {"Saida", V(kDataSaida)},
                                 {"HorInic", V("08:00:00")}, {"Viagem", V(platform::FormatDateTime("yyyy-mm-dd", fim))},
                                 {"HorPart", V(platform::FormatDateTime("hh:nn:ss", fim))}, {"TipoBilh", V("04")},
-                                {"Poltrona", V("02")}, {"CodAgExt", V(f.codigo[0])}, {"CodOrig", V(f.codigo[2])},
-                                {"CodDes", V(f.codigo[3])}, {"CodEmb", V(f.codigo[2])}, {"Desemb", V(f.codigo[3])},
+                                {"Poltrona", V("02")}, {"CodAgExt", V(f.codigo[0])}, {"CodOrig", V(f.codigo[1])},
+                                {"CodDes", V(f.codigo[3])}, {"CodEmb", V(f.codigo[1])}, {"Desemb", V(f.codigo[3])},
                                 {"SitBilh", V("N")}});
-    const auto pernaDeC = [&](const json::value& v) {
+    const auto pernaDeB = [&](const json::value& v) {
         auto p = PacoteDe(v);
         for (size_t i = 0; i < p->RowCount(); ++i)
-            if (p->Value(i, "Embarque_Nome").AsString() == "Parada C")
+            if (p->Value(i, "Embarque_Nome").AsString() == "Parada B")
                 return std::make_pair(p->Value(i, "Poltrona").AsString(), p->Value(i, "DataHoraSaida").AsDateTime());
         return std::make_pair(std::string("nenhuma"), platform::TDateTime());
     };
 
-    // On standard time the hold is over: seat 2 is free from C.
-    const auto padrao = pernaDeC(Plano(f, true, 0, 3));
+    // On standard time the hold is over: seat 2 is free from B.
+    const auto padrao = pernaDeB(Plano(f, true, 0, 3));
     EXPECT_EQ(padrao.first, "02");
 
-    UmaHoraAtras(d, f.secc[2]);
-    const auto local = pernaDeC(Plano(f, true, 0, 3));
+    UmaHoraAtras(d, f.secc[1]);
+    const auto local = pernaDeB(Plano(f, true, 0, 3));
     EXPECT_EQ(local.first, "03");
     EXPECT_NEAR(double(local.second), double(padrao.second) - 60.0 / 1440, 1.0 / 86400);
 }
