@@ -14,16 +14,8 @@ WorkerPool::WorkerPool(size_t poolSize, size_t maxThreads, std::chrono::millisec
 
 WorkerPool::~WorkerPool() { Stop(); }
 
-void WorkerPool::WakeOne() {
-    Sleeper* s = sleepers_.back();
-    sleepers_.pop_back();
-    s->woken = true;
-    // Under the lock: once it is released the sleeper may leave on its own and its
-    // variable go with it.
-    s->cv.notify_one();
-}
-
 void WorkerPool::Post(std::function<void()> task) {
+    bool wake = false;
     {
         std::unique_lock lock(mutex_);
         if (stopping_) return;
@@ -32,8 +24,8 @@ void WorkerPool::Post(std::function<void()> task) {
         // A spinning worker takes a task without being woken; tasks beyond what the
         // spinning workers can take wake (or start) another thread each.
         if (queue_.size() <= spinning_) return;
-        if (!sleepers_.empty()) {
-            WakeOne();
+        if (idle_ > 0) {
+            wake = true;
         } else if (live_ < maxThreads_) {
             // Finished threads that left on their own are joined here, never by themselves.
             for (auto it = threads_.begin(); it != threads_.end();) {
@@ -50,10 +42,11 @@ void WorkerPool::Post(std::function<void()> task) {
             threads_.emplace_back([this] { Loop(); });
         }
     }
+    // Woken outside the lock, so that the woken thread does not block on it at once.
+    if (wake) workCv_.notify_one();
 }
 
 void WorkerPool::Loop() {
-    Sleeper me;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (queue_.empty()) {
@@ -75,14 +68,10 @@ void WorkerPool::Loop() {
                 if (queue_.empty()) watchedIdle_ = true;
                 continue;
             }
-            me.woken = false;
-            sleepers_.push_back(&me);
             ++idle_;
-            bool woke = me.cv.wait_for(lock, idleExit_, [&] { return me.woken || stopping_; });
+            bool woke = workCv_.wait_for(lock, idleExit_, [&] { return stopping_ || !queue_.empty(); });
             --idle_;
-            if (!me.woken) std::erase(sleepers_, &me);
-            // Above the pool size and idle: leave (a task that came meanwhile woke another).
-            if (!woke && queue_.empty() && live_ > poolSize_) break;
+            if (!woke && live_ > poolSize_) break;  // above the pool size and idle: leave
             continue;
         }
         auto task = std::move(queue_.front());
@@ -119,7 +108,7 @@ void WorkerPool::Stop() {
         std::unique_lock lock(mutex_);
         if (stopping_ && threads_.empty()) return;
         stopping_ = true;
-        while (!sleepers_.empty()) WakeOne();
+        workCv_.notify_all();
         threads.swap(threads_);
         exited_.clear();
     }

@@ -37,19 +37,7 @@ public:
     size_t MaxThreads() const { return maxThreads_; }
 
 private:
-    // A sleeping worker: woken by its own flag and condition variable, never by a shared
-    // one. glibc's condition variable (before 2.39) can let one notify_one among several
-    // waiters be taken by none of them (its bug 25847): a task then waited in the queue
-    // with every worker asleep until one's idle timeout. One waiter per variable, with the
-    // flag set under the pool's lock, cannot lose its wake-up.
-    struct Sleeper {
-        std::condition_variable cv;  // waited on with mutex_
-        bool woken = false;          // under mutex_
-    };
-
     void Loop();
-    // Wakes the worker that went to sleep last (its caches are the warmest).
-    void WakeOne() REQUIRES(mutex_);
 
     static constexpr size_t kMaxSpinners = 1;
     static constexpr std::chrono::microseconds kSpin{50};
@@ -58,8 +46,8 @@ private:
     const size_t maxThreads_;
     const std::chrono::milliseconds idleExit_;
     mutable std::mutex mutex_;
+    std::condition_variable workCv_;  // waited on with mutex_
     std::condition_variable idleCv_;  // waited on with mutex_
-    std::vector<Sleeper*> sleepers_ GUARDED_BY(mutex_);  // in the order they went to sleep
     std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
     std::vector<std::thread> threads_ GUARDED_BY(mutex_);
     std::vector<std::thread::id> exited_ GUARDED_BY(mutex_);  // left on their own, not joined yet

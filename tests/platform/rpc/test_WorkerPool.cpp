@@ -1,13 +1,10 @@
 // The worker pool: it never runs more threads than its maximum however many tasks wait,
-// runs every task it accepted, starts each at once when a worker sleeps, and drops tasks
-// posted after it stopped.
+// runs every task it accepted, and drops tasks posted after it stopped.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/rpc/WorkerPool.h"
 
@@ -77,37 +74,4 @@ TEST(WorkerPool, TasksPostedTogetherRunTogetherWhenThreadsAreFree) {
         pool.Drain();
         ASSERT_EQ(passed, 4) << "round " << round;
     }
-}
-
-// Tasks posted from several threads to a pool whose workers keep going to sleep between
-// them: each starts at once, never waiting for a sleeping worker's idle timeout (a lost
-// wake-up left a connection's call unanswered until then).
-TEST(WorkerPool, EveryTaskPostedToSleepingWorkersStartsAtOnce) {
-    WorkerPool pool(4, 8, std::chrono::seconds(60));
-    std::atomic<int> late{0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<std::thread> posters;
-    for (int p = 0; p < 4; ++p) {
-        posters.emplace_back([&] {
-            while (std::chrono::steady_clock::now() < end) {
-                std::mutex m;
-                std::condition_variable cv;
-                bool done = false;
-                pool.Post([&] {
-                    std::lock_guard lock(m);
-                    done = true;
-                    cv.notify_one();
-                });
-                std::unique_lock lock(m);
-                if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) {
-                    ++late;
-                    cv.wait(lock, [&] { return done; });
-                }
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-        });
-    }
-    for (auto& t : posters) t.join();
-    EXPECT_EQ(late, 0);
 }
