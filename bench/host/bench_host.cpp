@@ -1,7 +1,7 @@
 // bench_host: the host's own request path (a bare-Eco call with no database work), through
 // the whole service object:
 //  - BM_RestContraBeast: wrk, the same load three times in one run (16 connections,
-//    2 threads, 5 s): REST callers keeping one session per connection, REST callers that
+//    2 threads, 5 s): REST callers keeping a session each, REST callers that
 //    send none (each request opens a session, as most web callers do), and a bare
 //    Boost.Beast server answering the very bytes the host answers. Prints both ratios
 //    (targets: kept at least 0.9 of the bare server, without a session at least 0.6) and
@@ -124,20 +124,36 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// A wrk script giving each request one of `sessoes`, each wrk thread its own share of
-// them: callers that keep their session.
+// A wrk script for callers that keep their session: each wrk thread has its own share of
+// `sessoes`, and a request takes one no other request in flight holds; the answer (whose
+// Pragma names the session) gives it back. One session is never used by two requests
+// at once, as with a caller that keeps its own; a request per session in turn would
+// instead queue calls of one session behind each other.
 std::string ScriptDeSessoes(const std::vector<std::string>& sessoes) {
     std::string caminho = "/tmp/velumar_bench_host_" + std::to_string(::getpid()) + ".lua";
     FILE* f = std::fopen(caminho.c_str(), "w");
     std::fprintf(f, "local sessoes = {");
     for (const auto& s : sessoes) std::fprintf(f, "\"%s\",", s.c_str());
-    std::fprintf(f, "}\nlocal por = math.floor(#sessoes / %d)\nlocal contador = 0\n", kThreadsWrk);
-    std::fprintf(f, "function setup(thread) thread:set(\"base\", contador * por); contador = contador + 1 end\n");
-    std::fprintf(f,
-                 "local i = 0\nfunction request()\n  i = i + 1\n  local h = {}\n"
-                 "  for k, v in pairs(wrk.headers) do h[k] = v end\n"
-                 "  h[\"Pragma\"] = sessoes[base + (i %% por) + 1]\n"
-                 "  return wrk.format(nil, nil, h)\nend\n");
+    std::fprintf(f, "}\nlocal por = math.floor(#sessoes / %d)\n", kThreadsWrk);
+    std::fputs(R"(local contador = 0
+function setup(thread) thread:set("base", contador * por); contador = contador + 1 end
+local livres = nil
+function request()
+  if livres == nil then
+    livres = {}
+    for k = 1, por do livres[k] = sessoes[(base or 0) + k] end
+  end
+  local h = {}
+  for k, v in pairs(wrk.headers) do h[k] = v end
+  h["Pragma"] = table.remove(livres) or sessoes[(base or 0) + 1]
+  return wrk.format(nil, nil, h)
+end
+function response(status, headers, body)
+  local p = headers["Pragma"]
+  if p and livres then livres[#livres + 1] = p:match("^[^,]*") end
+end
+)",
+               f);
     std::fclose(f);
     return caminho;
 }
@@ -165,7 +181,7 @@ std::optional<double> Wrk(uint16_t porta, const std::string& autorizacao, const 
 }
 
 void BM_RestContraBeast(benchmark::State& state) {
-    const uint16_t porta = Servidor().PortaHTTPEscuta();
+    const uint16_t porta = ServidorDoBench().PortaHTTPEscuta();
     const std::string auth = AutorizacaoWeb();
     for (auto _ : state) {
         std::vector<std::string> sessoes;
@@ -179,7 +195,7 @@ void BM_RestContraBeast(benchmark::State& state) {
         ServidorNu nu(2, modelo);
         const std::string script = ScriptDeSessoes(sessoes);
 
-        std::printf("-- host, callers keeping a session per connection --\n");
+        std::printf("-- host, callers keeping their session --\n");
         const auto mantida = Wrk(porta, auth, script);
         std::printf("-- bare Beast, the same bytes --\n");
         const auto referencia = Wrk(nu.Porta(), auth);
@@ -196,12 +212,12 @@ void BM_RestContraBeast(benchmark::State& state) {
         state.counters["sem_sessao_req_s"] = *semSessao;
         state.counters["razao_mantida"] = *mantida / *referencia;
         state.counters["razao_sem_sessao"] = *semSessao / *referencia;
-        state.counters["sessoes_http_abertas"] = double(Servidor().DSHTTPService()->Sessions().Count());
+        state.counters["sessoes_http_abertas"] = double(ServidorDoBench().DSHTTPService()->Sessions().Count());
         std::printf(
             "REST: bare %.0f req/s; kept session %.0f req/s, ratio %.2f (target >= 0.90); "
             "no session %.0f req/s, ratio %.2f (target >= 0.60); HTTP sessions open: %zu\n",
             *referencia, *mantida, *mantida / *referencia, *semSessao, *semSessao / *referencia,
-            Servidor().DSHTTPService()->Sessions().Count());
+            ServidorDoBench().DSHTTPService()->Sessions().Count());
     }
 }
 

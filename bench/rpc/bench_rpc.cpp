@@ -112,19 +112,35 @@ std::string OpenRestSession(uint16_t port, const std::string& path) {
     return pragma.substr(start, pragma.find(',', start) - start);
 }
 
-// A wrk script that sends each request with one of `sessions`, each wrk thread using its
-// own share of them, as web callers that keep their session do.
+// A wrk script for web callers that keep their session: each wrk thread has its own share
+// of `sessions`, and a request takes one that no other request in flight holds; the answer
+// (whose Pragma names the session) gives it back. A session is never used by two requests
+// at once, as with a caller that keeps its own.
 std::string WriteSessionScript(const std::vector<std::string>& sessions, int threads) {
     std::string path = "/tmp/velumar_bench_rpc_" + std::to_string(::getpid()) + ".lua";
     FILE* f = std::fopen(path.c_str(), "w");
     std::fprintf(f, "local sessions = {");
-    for (const auto& s : sessions) std::fprintf(f, "\"%s\",", s.c_str());
-    std::fprintf(f, "}\nlocal per = math.floor(#sessions / %d)\nlocal counter = 0\n", threads);
-    std::fprintf(f, "function setup(thread) thread:set(\"base\", counter * per); counter = counter + 1 end\n");
-    std::fprintf(f, "local i = 0\nfunction request()\n  i = i + 1\n  local h = {}\n"
-                    "  for k, v in pairs(wrk.headers) do h[k] = v end\n"
-                    "  h[\"Pragma\"] = \"dssession=\" .. sessions[base + (i %% per) + 1]\n"
-                    "  return wrk.format(nil, nil, h)\nend\n");
+    for (const auto& s : sessions) std::fprintf(f, "\"dssession=%s\",", s.c_str());
+    std::fprintf(f, "}\nlocal per = math.floor(#sessions / %d)\n", threads);
+    std::fputs(R"(local counter = 0
+function setup(thread) thread:set("base", counter * per); counter = counter + 1 end
+local free = nil
+function request()
+  if free == nil then
+    free = {}
+    for k = 1, per do free[k] = sessions[(base or 0) + k] end
+  end
+  local h = {}
+  for k, v in pairs(wrk.headers) do h[k] = v end
+  h["Pragma"] = table.remove(free) or sessions[(base or 0) + 1]
+  return wrk.format(nil, nil, h)
+end
+function response(status, headers, body)
+  local p = headers["Pragma"]
+  if p and free then free[#free + 1] = p:match("^[^,]*") end
+end
+)",
+               f);
     std::fclose(f);
     return path;
 }

@@ -118,9 +118,10 @@ VELUMAR_FUZZ_TARGET(tcp_frames) {
             Quadro(R"({"connect":{"DSEstacao":"FUZZ"},"id":"c"})") +
             Quadro(R"({"call":{"class":"TSMFuzz","method":"Login","params":[7]},"id":"l"})");
         if (!EnviarTudo(fd, entrada.data(), entrada.size()) || !LerQuadros(fd, 2)) {
-            // Seen about once in a thousand logins under the fuzzer, never alone: the
-            // connection's answers stop arriving while the server idles. Left open (see
-            // fuzz/README.md); the input is skipped so that the rest of the run goes on.
+            // Seen about once in four thousand runs under the fuzzer, never alone: the
+            // login's call frame was read and queued, then no worker ran it while the pool
+            // idled. Still open (see fuzz/README.md); the input is skipped so that the rest
+            // of the run goes on.
             std::fprintf(stderr, "tcp_frames: login not answered within 20 s; input skipped\n");
             ::close(fd);
             return 0;

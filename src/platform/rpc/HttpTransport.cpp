@@ -7,6 +7,15 @@
 // goes out as {"result": [return value, out and var values...]}, after the formatting
 // hook had its say; an error as {"error": message, "class": class name} with a 4xx/5xx
 // status. The I/O side only reads and writes; the rest runs on the worker pool.
+//
+// A caller on a kept-alive connection usually sends its next request as soon as it has
+// the answer. Handing each request from the I/O thread to a worker puts a second thread
+// wake-up on every request's path, which on a busy machine costs more than the call; so
+// the worker that answered waits a short while on the connection for the next request
+// and serves it itself, falling back to the I/O side when none comes. Only some workers
+// may wait so at a time, the rest stay for calls.
+#include <poll.h>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -24,6 +33,8 @@ namespace http = beast::http;
 namespace {
 
 constexpr auto kReadTimeout = std::chrono::seconds(120);
+// How long a worker that answered waits on the connection for the caller's next request.
+constexpr auto kLinger = std::chrono::milliseconds(2);
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -59,6 +70,16 @@ int StatusFor(const std::string& cls) {
     return 500;
 }
 
+class HttpConnection;
+// What the calling worker serves itself (Serve): the connection, and whether its answer
+// went out from this thread leaving the connection ready for the next request. Kept per
+// thread: once the answer is out, the next request may already be served elsewhere.
+struct Serving {
+    HttpConnection* connection = nullptr;
+    bool readHere = false;
+};
+thread_local Serving* tServing = nullptr;
+
 class HttpConnection : public Connection, public std::enable_shared_from_this<HttpConnection> {
 public:
     HttpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
@@ -83,16 +104,129 @@ public:
     }
 
 private:
-    void Read() {
+    void NewParser() {
         parser_.emplace();
         parser_->body_limit(impl_.options.maxBodyBytes);
         parser_->header_limit(uint32_t(impl_.options.maxHeaderBytes));
+    }
+
+    void Read() {
+        NewParser();
+        ReadOn();
+    }
+
+    // Goes on with the request begun in parser_ and buffer_, on the I/O side.
+    void ReadOn() {
         stream_.expires_after(kReadTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
+        if (ec) return OnReadError(ec);
+        stream_.expires_never();
+        Request req = parser_->release();
+        impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Serve(std::move(req)); });
+    }
+
+    // Worker thread: the request, then each next one that arrives while this worker waits
+    // on the connection.
+    void Serve(Request req) {
+        for (;;) {
+            Serving serving{this};
+            {
+                struct Scope {
+                    Serving* outer = tServing;
+                    explicit Scope(Serving* s) { tServing = s; }
+                    ~Scope() { tServing = outer; }
+                } scope(&serving);
+                Handle(std::move(req));
+            }
+            // Not set: the reading went on elsewhere (the session's call ran on another
+            // worker), or the connection closed.
+            if (!serving.readHere) return;
+            std::optional<Request> next = ReadHere();
+            if (!next) return;
+            req = std::move(*next);
+        }
+    }
+
+    // What the worker's wait reads through: the connection's socket (non-blocking since
+    // the answer was written), waiting for bytes until the deadline. Each read is made
+    // under the socket's lock on a socket still open, so a Stop that closes it meanwhile
+    // is never read past.
+    struct LingerStream {
+        HttpConnection& c;
+        std::chrono::steady_clock::time_point deadline;
+
+        // Waits first, then reads: right after an answer the next request is seldom
+        // there yet, and a read that finds nothing costs a call into the kernel.
+        template <class Buffers>
+        size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+            for (;;) {
+                int fd;
+                {
+                    std::lock_guard lock(c.socketMutex_);
+                    if (!c.stream_.socket().is_open()) {
+                        ec = asio::error::operation_aborted;
+                        return 0;
+                    }
+                    fd = c.stream_.socket().native_handle();
+                }
+                auto left = deadline - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero()) {
+                    ec = beast::error::timeout;
+                    return 0;
+                }
+                auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+                pollfd p{fd, POLLIN, 0};
+                if (::ppoll(&p, 1, &ts, nullptr) <= 0) continue;
+                std::lock_guard lock(c.socketMutex_);
+                if (!c.stream_.socket().is_open()) {
+                    ec = asio::error::operation_aborted;
+                    return 0;
+                }
+                size_t n = c.stream_.socket().read_some(buffers, ec);
+                if (ec != asio::error::would_block && ec != asio::error::try_again) return n;
+            }
+        }
+        template <class Buffers>
+        size_t read_some(const Buffers& buffers) {
+            beast::error_code ec;
+            size_t n = read_some(buffers, ec);
+            if (ec) throw beast::system_error(ec);
+            return n;
+        }
+    };
+
+    // Worker thread, the answer just written: the next request when it arrives within
+    // kLinger; otherwise the reading goes on on the I/O side (or the connection closes).
+    std::optional<Request> ReadHere() {
+        NewParser();
+        size_t waiting = impl_.lingering.fetch_add(1);
+        if (waiting >= std::max<size_t>(1, impl_.options.poolSize / 2)) {
+            impl_.lingering.fetch_sub(1);
+            std::lock_guard lock(socketMutex_);
+            ReadOn();
+            return std::nullopt;
+        }
+        LingerStream s{*this, std::chrono::steady_clock::now() + kLinger};
+        beast::error_code ec;
+        http::read(s, buffer_, *parser_, ec);
+        impl_.lingering.fetch_sub(1);
+        if (!ec) return parser_->release();
+        if (ec == beast::error::timeout) {
+            // What arrived so far stays in buffer_ and parser_: the I/O side goes on from it.
+            std::lock_guard lock(socketMutex_);
+            if (stream_.socket().is_open()) ReadOn();
+            return std::nullopt;
+        }
+        OnReadError(ec);
+        return std::nullopt;
+    }
+
+    void OnReadError(beast::error_code ec) {
         if (ec == http::error::body_limit || ec == http::error::header_limit) {
             Response res{http::status::payload_too_large, 11};
             json::object body;
@@ -105,10 +239,8 @@ private:
             res.keep_alive(false);
             return Write(std::move(res));
         }
-        if (ec) return Close();
-        stream_.expires_never();
-        Request req = parser_->release();
-        impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Handle(std::move(req)); });
+        std::lock_guard lock(socketMutex_);
+        Close();
     }
 
     static Response ErrorResponse(const Request& req, int status, const std::string& cls, const std::string& message) {
@@ -250,10 +382,14 @@ private:
         auto out = std::make_shared<Outgoing>(std::move(res));
         std::lock_guard lock(socketMutex_);
         beast::error_code ec;
-        stream_.socket().non_blocking(true, ec);
+        if (!stream_.socket().non_blocking()) stream_.socket().non_blocking(true, ec);
         if (!ec) http::write(stream_.socket(), out->sr, ec);
         if (!ec) {
             if (!out->res.keep_alive()) return Close();
+            if (tServing && tServing->connection == this) {
+                tServing->readHere = true;  // Serve reads the next request itself
+                return;
+            }
             return Read();
         }
         if (ec != asio::error::would_block && ec != asio::error::try_again) return Close();

@@ -69,6 +69,8 @@ struct Server::Impl {
     mutable std::mutex addressMutex;
     std::map<std::string, AddressUse, std::less<>> addresses GUARDED_BY(addressMutex);
     std::atomic<int64_t> pendingFrameBytes{0};
+    // Workers waiting on an HTTP connection for its caller's next request.
+    std::atomic<size_t> lingering{0};
 
     // Counts a new TCP connection of `address`; false, counting nothing, at the limit.
     bool AdmitConnection(const std::string& address);

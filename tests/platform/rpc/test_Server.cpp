@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -546,6 +547,66 @@ TEST_F(ServerTest, RestSessionIsKeptByPragmaAndExpiresWhenIdle) {
     HttpReply after = Get("/datasnap/rest/TSMTeste/Instancia", "dssession=" + session);
     EXPECT_NE(SessionOf(after.pragma), session);
     EXPECT_EQ(keep->Call("TSMTeste", "Soma", {1, 1}).Result, 2);
+}
+
+// Kept-alive connections whose requests share two sessions, so that a session's call often
+// waits behind another connection's and runs on another worker: every answer is its own
+// request's, in order. One more connection pipelines two requests in one write and splits
+// a third with a pause, so that half of it arrives after the worker that answered stopped
+// waiting for it.
+TEST_F(ServerTest, KeptAliveRestConnectionsAnswerEachRequestOnceAndInOrder) {
+    Start();
+    const std::string sessions[2] = {SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma),
+                                     SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma)};
+    auto request = [&](const std::string& text, const std::string& session) {
+        http::request<http::empty_body> req{http::verb::get, "/datasnap/rest/TSMTeste/Eco/" + text, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::authorization, Basic("web", "segredo"));
+        if (!session.empty()) req.set(http::field::pragma, "dssession=" + session);
+        std::ostringstream out;
+        out << req;
+        return out.str();
+    };
+    auto connect = [&](boost::asio::io_context& ioc) {
+        boost::asio::ip::tcp::socket s(ioc);
+        s.connect({boost::asio::ip::make_address("127.0.0.1"), server->HttpPort()});
+        return s;
+    };
+    auto answer = [](boost::asio::ip::tcp::socket& s, beast::flat_buffer& buffer) {
+        http::response<http::string_body> res;
+        http::read(s, buffer, res);
+        return std::to_string(res.result_int()) + " " + res.body();
+    };
+    constexpr int kConnections = 8, kRequests = 150;
+    std::vector<std::vector<std::string>> wrong(kConnections);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kConnections; ++c) {
+        callers.emplace_back([&, c] {
+            boost::asio::io_context ioc;
+            auto s = connect(ioc);
+            beast::flat_buffer buffer;
+            for (int k = 0; k < kRequests; ++k) {
+                const std::string text = std::to_string(c) + "-" + std::to_string(k);
+                boost::asio::write(s, boost::asio::buffer(request(text, sessions[(c + k) % 2])));
+                std::string got = answer(s, buffer);
+                if (got != "200 {\"result\":[\"" + text + "\"]}") wrong[c].push_back(text + " -> " + got);
+            }
+        });
+    }
+    for (auto& t : callers) t.join();
+    for (int c = 0; c < kConnections; ++c) EXPECT_TRUE(wrong[c].empty()) << wrong[c].front();
+
+    boost::asio::io_context ioc;
+    auto s = connect(ioc);
+    beast::flat_buffer buffer;
+    boost::asio::write(s, boost::asio::buffer(request("p1", "") + request("p2", sessions[0])));
+    EXPECT_EQ(answer(s, buffer), "200 {\"result\":[\"p1\"]}");
+    EXPECT_EQ(answer(s, buffer), "200 {\"result\":[\"p2\"]}");
+    const std::string split = request("dividido", sessions[1]);
+    boost::asio::write(s, boost::asio::buffer(split.substr(0, 20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    boost::asio::write(s, boost::asio::buffer(split.substr(20)));
+    EXPECT_EQ(answer(s, buffer), "200 {\"result\":[\"dividido\"]}");
 }
 
 TEST_F(ServerTest, RestSessionUsedOnceIdlesOutSoonerThanAKeptOne) {
