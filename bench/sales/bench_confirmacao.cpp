@@ -29,7 +29,10 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {};
+const std::map<std::string, int> kOrcamento = {
+    {"ConfirmarMarcacaoPoltrona/1", 23},     {"ConfirmarMarcacaoPoltrona/10", 230},
+    {"ConfirmarMarcacaoPoltrona/40", 920},   {"ConfirmarMarcacaoPoltrona_v3/1", 29},
+    {"ConfirmarMarcacaoPoltrona_v3/10", 290}, {"ConfirmarMarcacaoPoltrona_v3/40", 1160}};
 
 using velumar::bench::IniciarServidor;
 

@@ -27,7 +27,7 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {};
+const std::map<std::string, int> kOrcamento = {{"ConfirmarEmbarquePassagens/44", 666}};
 
 using velumar::bench::IniciarServidor;
 

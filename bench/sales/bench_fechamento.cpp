@@ -29,7 +29,7 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {};
+const std::map<std::string, int> kOrcamento = {{"ConfirmarValidarVenda/1", 18}, {"ConfirmarValidarVenda/10", 99}, {"ConfirmarValidarVenda/40", 369}};
 
 using velumar::bench::IniciarServidor;
 

@@ -22,7 +22,12 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {};
+const std::map<std::string, int> kOrcamento = {
+    {"ImprimirVendaPassagemFormaPagamentoRateio/1", 39}, {"ImprimirVendaPassagemFormaPagamentoRateio/10", 154},
+    {"ImprimirVendaPassagemFormaPagamentoRateio/40", 544}, {"ImprimirVendaPassagemTEF/1", 29},
+    {"ImprimirVendaPassagemTEF/10", 137}, {"ImprimirVendaPassagemTEF/40", 497},
+    {"ImprimirVendaPassagemTEF_v2/1", 37}, {"ImprimirVendaPassagemTEF_v2/10", 161},
+    {"ImprimirVendaPassagemTEF_v2/40", 581}};
 
 using velumar::bench::IniciarServidor;
 

@@ -29,7 +29,7 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {};
+const std::map<std::string, int> kOrcamento = {{"Executar/1", 34}, {"Executar/10", 313}, {"Executar/40", 1243}};
 
 using platform::FieldType;
 using platform::Variant;

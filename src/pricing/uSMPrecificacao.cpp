@@ -4,7 +4,6 @@
 #include "pricing/uSMPrecificacao.h"
 
 #include <cmath>
-#include <memory>
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
@@ -205,49 +204,29 @@ bool Existe(Query& q, const std::string& nome) {
 
 }  // namespace
 
-void TSMPrecificacao::PrepararExistePrecificacao(Query& q, const TConsPrecificacaoV2& c) {
+bool TSMPrecificacao::VerificaSeExistePrecificacao(TConsPrecificacaoV2& c) {
+    Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
         "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, :Embarque_Id, "
         ":Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, :Categoria_Id, \"Agências próprias\"),0) "
         "AS ExistePrecificacao;");
-    Datas(q, c);
-    q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, true));
-    q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, true));
-    q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
-    q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
+    try {
+        Datas(q, c);
+        q.ParamByName("Origem_Id").SetAsInteger(SeccionamentoId(c.Origem_Codigo, true));
+        q.ParamByName("Destino_Id").SetAsInteger(SeccionamentoId(c.Destino_Codigo, true));
+        q.ParamByName("Embarque_Id").SetAsInteger(SeccionamentoId(c.Embarque_Codigo, true));
+        q.ParamByName("Desembarque_Id").SetAsInteger(SeccionamentoId(c.Desembarque_Codigo, true));
+    } catch (const std::exception& e) {
+        LogPrecificacao("VerificaSeExistePrecificacao: " + platform::MessageOf(e));
+        throw;
+    }
     q.ParamByName("Agencia_Id").SetAsInteger(c.Agencia_Id);
     q.ParamByName("Linha_Id").SetAsInteger(c.Linha_Id);
     IdOuNulo(q, "Horario_Id", c.Horario_Id);
     IdOuNulo(q, "Viagem_Id", c.Viagem_Id);
     q.ParamByName("Categoria_Id").SetAsInteger(c.TipoVeiculo_Id);
-}
-
-bool TSMPrecificacao::VerificaSeExistePrecificacao(TConsPrecificacaoV2& c) {
-    Query q;
-    try {
-        PrepararExistePrecificacao(q, c);
-    } catch (const std::exception& e) {
-        LogPrecificacao("VerificaSeExistePrecificacao: " + platform::MessageOf(e));
-        throw;
-    }
     return Existe(q, "VerificaSeExistePrecificacao");
-}
-
-void TSMPrecificacao::LerPrecificacoesAdiante(std::vector<std::pair<TConsPrecificacaoV2, std::string>> pedidos) {
-    try {
-        std::vector<std::unique_ptr<Query>> consultas;
-        std::vector<Query*> runs;
-        for (auto& [c, categoria] : pedidos) {
-            c.TipoVeiculo_Id = TipoVeiculoId(categoria);
-            consultas.push_back(std::make_unique<Query>());
-            PrepararExistePrecificacao(*consultas.back(), c);
-            runs.push_back(consultas.back().get());
-        }
-        Query::ReadAhead(runs);
-    } catch (const std::exception&) {
-        // Nothing read ahead: each check asks for itself and logs its own failure.
-    }
 }
 
 bool TSMPrecificacao::VerificaSeExistePrecificacaoZozidIdoz(TConsPrecificacaoV2& c) {

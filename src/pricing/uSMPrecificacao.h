@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/uTipo_Tarifa.h"
 #include "platform/core/Currency.h"
@@ -52,11 +50,6 @@ public:
     // normalised so that TarifaPrecificada is the base and the class prices surcharges.
     void BuscarRegraPrecificacao(TConsPrecificacaoV2& vConsPrecificacao);
     bool VerificaSeExistePrecificacao(TConsPrecificacaoV2& vConsPrecificacao);
-    // For a list that prices many fares in one call: reads in one statement the own-rule
-    // checks of all of them (each request with its category's code), so that the checks
-    // of the fare pipelines that follow take their answers from the call's read memory
-    // (platform/db/ReadMemo.h). Asks nothing when no such memory lives.
-    void LerPrecificacoesAdiante(std::vector<std::pair<TConsPrecificacaoV2, std::string>> pedidos);
     // The space type of one seat of a trip ("Normal", "Espaço panorâmico", ...).
     std::string ConsPrecificacaoPoltronaTipo(int32_t iViagem_Id, int32_t iSeccionamento_Id_Embarque,
                                              int32_t iPoltrona);
@@ -87,7 +80,6 @@ private:
     platform::Connection* Gravacao();
     platform::Connection* Leitura();
     int32_t SeccionamentoId(const std::string& codigo, bool limite);
-    void PrepararExistePrecificacao(platform::Query& q, const TConsPrecificacaoV2& c);
 
     // Pipeline pieces. One code path serves both forms: v1 is the first form's fare object
     // (nullptr in the second form, whose TTarifaV2 lacks the V1 fields).

@@ -14,6 +14,7 @@
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 
 using platform::Query;
 using platform::TDateTime;
@@ -348,7 +349,7 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
                 vincular(*antes.back(), h->Viagem_Id, Origem, Destino, Embarque, Desembarque, "Ambos");
                 runs.push_back(antes.back().get());
             }
-            Query::ReadAhead(runs);
+            platform::ReadAhead(runs);
         }
         for (auto& h : linhas) {
             if (h->Viagem_Id <= 0) continue;

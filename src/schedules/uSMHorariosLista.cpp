@@ -853,32 +853,43 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             return t;
         };
         if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) {
-            // Every departure's fare asks whether an own pricing rule prices it: all of
-            // them are asked in one statement first (a category the row does not price
-            // is asked for nothing).
-            std::vector<std::pair<TConsPrecificacaoV2, std::string>> pedidos;
+            // Every departure's fare asks whether an own pricing rule prices it (the fare
+            // pipeline's check, on the write connection): all of them are asked in one
+            // statement first. The text and values must be the pipeline's word for word,
+            // or each check is simply asked again.
+            std::vector<std::unique_ptr<platform::Query>> checagens;
+            std::vector<platform::Query*> runs;
             for (const TKaHorario* hp : entradas) {
                 const TKaHorario& h = *hp;
                 if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
                 const auto t = trecho(h);
                 if (!t) continue;
-                TConsPrecificacaoV2 c;
-                c.VendaData = platform::Today();
-                c.ViagemData = Mais(dataViagem, h.HoraViagem);
-                c.Agencia_Id = sessao.Seccionamento_Id;
-                c.Linha_Id = h.Linha->Id;
-                c.Horario_Id = h.Id;
-                c.Viagem_Id = h.Viagem_Id;
-                c.Origem_Codigo = (*t)[0];
-                c.Destino_Codigo = (*t)[1];
-                c.Embarque_Codigo = (*t)[2];
-                c.Desembarque_Codigo = (*t)[3];
                 std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
                 if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
                     cats.push_back(h.TipoVeiculo->CategoriaSAT);
-                for (const std::string& cat : cats) pedidos.emplace_back(c, cat);
+                for (const std::string& cat : cats) {
+                    auto q = std::make_unique<platform::Query>(Servidor().ConexaoMysqlGravacao());
+                    q->SetSQL(
+                        "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
+                        ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
+                        ":Categoria_Id, \"Agências próprias\"),0) AS ExistePrecificacao;");
+                    q->ParamByName("VendaData").SetAsDate(platform::Today());
+                    q->ParamByName("ViagemData").SetAsDate(platform::DateOf(Mais(dataViagem, h.HoraViagem)));
+                    q->ParamByName("Origem_Id").SetAsInteger(mem.SeccionamentoId((*t)[0]));
+                    q->ParamByName("Destino_Id").SetAsInteger(mem.SeccionamentoId((*t)[1]));
+                    q->ParamByName("Embarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[2]));
+                    q->ParamByName("Desembarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[3]));
+                    q->ParamByName("Agencia_Id").SetAsInteger(sessao.Seccionamento_Id);
+                    q->ParamByName("Linha_Id").SetAsInteger(h.Linha->Id);
+                    if (h.Id == 0) q->ParamByName("Horario_Id").Clear(FieldType::Integer);
+                    else q->ParamByName("Horario_Id").SetAsInteger(h.Id);
+                    q->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
+                    q->ParamByName("Categoria_Id").SetAsInteger(mem.TipoVeiculo(cat));
+                    runs.push_back(q.get());
+                    checagens.push_back(std::move(q));
+                }
             }
-            platform::rpc::ServerModule::Create<TSMPrecificacao>()->LerPrecificacoesAdiante(std::move(pedidos));
+            platform::ReadAhead(runs);
         }
 
         // The state rule looks only at the request's stops: once per call.

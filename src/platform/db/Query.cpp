@@ -6,7 +6,6 @@
 
 #include <mysql.h>
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -245,18 +244,6 @@ void Query::Close() {
     SetCursor(0);
 }
 
-namespace {
-
-// A stored answer a call's read memory keeps (ReadMemo.h): the result, shared with the
-// queries that read it, and its rows.
-struct MemoRows {
-    ResultSet result;
-    std::vector<char**> rows;
-    std::vector<unsigned long> lengths;
-};
-
-}  // namespace
-
 // Sends the statement, or takes the answer the call already had for it (ReadMemo.h), and
 // leaves its rows in place; answers the affected rows.
 StatementResult Query::RunStatement() {
@@ -267,7 +254,7 @@ StatementResult Query::RunStatement() {
         if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
             r.AffectedRows = a->affectedRows;
             if (a->rows) {
-                const auto& kept = *static_cast<const MemoRows*>(a->rows.get());
+                const auto& kept = *static_cast<const readmemo_detail::MemoRows*>(a->rows.get());
                 result_ = readmemo_detail::Share(kept.result.get());
                 rows_ = kept.rows;
                 lengths_ = kept.lengths;
@@ -302,7 +289,7 @@ StatementResult Query::RunStatement() {
         readmemo_detail::Answer a;
         a.affectedRows = r.AffectedRows;
         if (result_) {
-            auto kept = std::make_shared<MemoRows>();
+            auto kept = std::make_shared<readmemo_detail::MemoRows>();
             kept->result = readmemo_detail::Share(result_.get());
             kept->rows = rows_;
             kept->lengths = lengths_;
@@ -311,92 +298,6 @@ StatementResult Query::RunStatement() {
         readmemo_detail::Keep(conn_, text, std::move(a));
     }
     return r;
-}
-
-namespace {
-
-// Whether a statement text is a SELECT of one row with no FROM: nothing after its select
-// list, so "FROM <rows>" may follow it. Words inside quotes count too: a text that only
-// looks like more is not read ahead, which costs round trips, never answers.
-bool OneRowSelect(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    size_t i = 0;
-    while (i < lower.size() && static_cast<unsigned char>(lower[i]) <= ' ') ++i;
-    if (lower.compare(i, 6, "select") != 0) return false;
-    static constexpr std::string_view kMore[] = {"from",  "where",  "union", "limit", "order", "group",
-                                                 "having", "into", "for",   "lock",  "window", "select"};
-    size_t pos = i + 6;
-    while (pos < lower.size()) {
-        if (!IsNameStart(lower[pos])) {
-            if (lower[pos] == ';' || lower[pos] == '@') return false;
-            ++pos;
-            continue;
-        }
-        size_t end = pos;
-        while (end < lower.size() && IsNameChar(lower[end])) ++end;
-        const std::string_view word(lower.data() + pos, end - pos);
-        for (std::string_view m : kMore)
-            if (word == m) return false;
-        pos = end;
-    }
-    return true;
-}
-
-}  // namespace
-
-void Query::ReadAhead(const std::vector<Query*>& runs) {
-    if (runs.size() < 2 || !readmemo_detail::Active()) return;
-    const Query& first = *runs.front();
-    Connection* conn = first.conn_;
-    if (!conn || first.refs_.empty()) return;
-    for (const Query* q : runs)
-        if (q->conn_ != conn || q->sql_ != first.sql_ || q->params_.size() != first.params_.size()) return;
-    std::string_view text = first.sql_;
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == ';'))
-        text.remove_suffix(1);
-    if (!OneRowSelect(text) || first.refs_.back().end > text.size()) return;
-    try {
-        // SELECT <the select list, each parameter read from its column> FROM (one row of
-        // values per run, numbered) ORDER BY the number: one answer row per run, in order.
-        std::string sql;
-        size_t pos = 0;
-        for (const ParamRef& r : first.refs_) {
-            sql.append(text, pos, r.begin - pos);
-            sql += "L.p" + std::to_string(r.param);
-            pos = r.end;
-        }
-        sql.append(text, pos, std::string_view::npos);
-        sql += " FROM (";
-        std::vector<std::string> own;
-        own.reserve(runs.size());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            sql += i == 0 ? "SELECT 0 AS k" : " UNION ALL SELECT " + std::to_string(i);
-            for (size_t p = 0; p < first.params_.size(); ++p) {
-                sql += ", " + runs[i]->params_[p]->Literal(*conn);
-                if (i == 0) sql += " AS p" + std::to_string(p);
-            }
-            own.push_back(runs[i]->ExpandedSQL());
-        }
-        sql += ") AS L ORDER BY L.k";
-        Query batch(conn);
-        batch.sql_ = std::move(sql);  // values already rendered: nothing in it to bind
-        batch.Open();
-        if (batch.rows_.size() != runs.size()) return;
-        const size_t nf = mysql_num_fields(batch.result_.get());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            auto kept = std::make_shared<MemoRows>();
-            kept->result = readmemo_detail::Share(batch.result_.get());
-            kept->rows = {batch.rows_[i]};
-            kept->lengths.assign(batch.lengths_.begin() + std::ptrdiff_t(i * nf),
-                                 batch.lengths_.begin() + std::ptrdiff_t((i + 1) * nf));
-            readmemo_detail::Answer a;
-            a.rows = std::move(kept);
-            readmemo_detail::Keep(conn, own[i], std::move(a));
-        }
-    } catch (const std::exception&) {
-        // Each run asks for itself and meets the failure, if any, as it always did.
-    }
 }
 
 uint64_t Query::ExecSQL() {

@@ -90,15 +90,6 @@ public:
     // The statement text as sent, parameters rendered (for logs and tests).
     std::string ExpandedSQL();
 
-    // While a call's read memory lives (ReadMemo.h), reads in one statement what each of
-    // `runs` (queries of one connection and one text, each with its own parameter values)
-    // is about to read, so that each run then takes its row from memory instead of a
-    // round trip of its own. Only for a SELECT of one row without FROM (a routine's value
-    // for one row of a list); for anything else, or when the statement fails, nothing is
-    // read ahead and every run asks for itself. Read ahead, a column keeps its name only
-    // where the text names it (AS).
-    static void ReadAhead(const std::vector<Query*>& runs);
-
     int RecordCount() const override { return int(rowCount_); }
     Variant GetFieldValue(int index) const override;
     bool GetFieldIsNull(int index) const override;

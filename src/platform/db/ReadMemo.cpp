@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 namespace platform {
 
@@ -256,6 +257,100 @@ void Release(st_mysql_res* result) noexcept {
 }
 
 }  // namespace readmemo_detail
+
+namespace {
+
+// Whether a statement text is a SELECT of one row with no FROM: nothing after its select
+// list, so "FROM <rows>" may follow it. Words inside quotes count too: a text that only
+// looks like more is not read ahead, which costs round trips, never answers.
+bool OneRowSelect(std::string_view text) {
+    const std::string lower = readmemo_detail::LowerText(text);
+    size_t i = 0;
+    while (i < lower.size() && static_cast<unsigned char>(lower[i]) <= ' ') ++i;
+    if (lower.compare(i, 6, "select") != 0) return false;
+    static constexpr std::string_view kMore[] = {"from",  "where",  "union", "limit", "order", "group",
+                                                 "having", "into", "for",   "lock",  "window", "select"};
+    size_t pos = i + 6;
+    while (pos < lower.size()) {
+        if (!readmemo_detail::NameChar(lower[pos]) || (lower[pos] >= '0' && lower[pos] <= '9')) {
+            if (lower[pos] == ';' || lower[pos] == '@') return false;
+            ++pos;
+            continue;
+        }
+        size_t end = pos;
+        while (end < lower.size() && readmemo_detail::NameChar(lower[end])) ++end;
+        const std::string_view word(lower.data() + pos, end - pos);
+        for (std::string_view m : kMore)
+            if (word == m) return false;
+        pos = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReadAhead(const std::vector<Query*>& runs) {
+    if (runs.size() < 2 || !readmemo_detail::Active()) return;
+    Query& first = *runs.front();
+    Connection* conn = first.GetConnection();
+    const int nparams = first.ParamCount();
+    if (!conn || nparams == 0) return;
+    for (Query* q : runs)
+        if (q->GetConnection() != conn || q->SQL() != first.SQL() || q->ParamCount() != nparams) return;
+    try {
+        // The text with each parameter read from its column: every parameter set to a
+        // marker no statement holds, the markers' literals then replaced.
+        Query modelo(conn);
+        modelo.SetSQL(first.SQL());
+        std::vector<std::string> marcas;
+        for (int p = 0; p < nparams; ++p) {
+            marcas.push_back("velumar_adiante_" + std::to_string(p) + "_x");
+            modelo.Params(p).SetAsString(marcas.back());
+        }
+        std::string texto = modelo.ExpandedSQL();
+        while (!texto.empty() && (static_cast<unsigned char>(texto.back()) <= ' ' || texto.back() == ';'))
+            texto.pop_back();
+        if (!OneRowSelect(texto)) return;
+        for (int p = 0; p < nparams; ++p) {
+            const std::string literal = "'" + marcas[size_t(p)] + "'";
+            for (size_t at; (at = texto.find(literal)) != std::string::npos;)
+                texto.replace(at, literal.size(), "L.p" + std::to_string(p));
+        }
+        // SELECT <the select list> FROM (one row of values per run, numbered) ORDER BY the
+        // number: one answer row per run, in order.
+        std::string sql = texto + " FROM (";
+        std::vector<std::string> own;
+        own.reserve(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            sql += i == 0 ? "SELECT 0 AS k" : " UNION ALL SELECT " + std::to_string(i);
+            for (int p = 0; p < nparams; ++p) {
+                sql += ", " + runs[i]->Params(p).Literal(*conn);
+                if (i == 0) sql += " AS p" + std::to_string(p);
+            }
+            own.push_back(runs[i]->ExpandedSQL());
+        }
+        sql += ") AS L ORDER BY L.k";
+        readmemo_detail::Prepare(conn, sql);
+        StatementResult r = conn->Run(sql, "Query");
+        if (!r.Result) return;
+        MYSQL_RES* res = r.Result.get();
+        if (mysql_num_rows(res) != runs.size()) return;
+        const unsigned nf = mysql_num_fields(res);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            MYSQL_ROW row = mysql_fetch_row(res);
+            const unsigned long* len = mysql_fetch_lengths(res);
+            auto kept = std::make_shared<readmemo_detail::MemoRows>();
+            kept->result = readmemo_detail::Share(res);
+            kept->rows = {row};
+            kept->lengths.assign(len, len + nf);
+            readmemo_detail::Answer a;
+            a.rows = std::move(kept);
+            readmemo_detail::Keep(conn, own[i], std::move(a));
+        }
+    } catch (const std::exception&) {
+        // Each run asks for itself and meets the failure, if any, as it always did.
+    }
+}
 
 ReadMemoScope::ReadMemoScope() : owner_(readmemo_detail::t_memo == nullptr) {
     if (owner_) readmemo_detail::t_memo = new readmemo_detail::Memo();

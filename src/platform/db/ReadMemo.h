@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/Connection.h"
 
@@ -36,8 +37,26 @@ private:
     bool owner_;
 };
 
+class Query;
+
+// While a call's read memory lives, reads in one statement what each of `runs` (queries of
+// one connection and one text, each with its own parameter values) is about to read, so
+// that each run then takes its row from memory instead of a round trip of its own. Only
+// for a SELECT of one row without FROM (a routine's value for one row of a list); for
+// anything else, or when the statement fails, nothing is read ahead and every run asks
+// for itself. Read ahead, a column keeps its name only where the text names it (AS).
+void ReadAhead(const std::vector<Query*>& runs);
+
 // The connection's and the query's side of the memory.
 namespace readmemo_detail {
+
+// A stored answer of a query: the result, shared with the queries that read it, and its
+// rows (pointers into the result) with their cell lengths.
+struct MemoRows {
+    ResultSet result;
+    std::vector<char**> rows;
+    std::vector<unsigned long> lengths;
+};
 
 struct Answer {
     std::shared_ptr<const void> rows;  // the query's stored rows; none for ExecSQL

@@ -184,7 +184,7 @@ TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
         auto qs = preparar(sql, 0);
         std::vector<Query*> runs;
         for (auto& q : qs) runs.push_back(q.get());
-        Query::ReadAhead(runs);
+        ReadAhead(runs);
         ASSERT_EQ(sent.size(), 1u);
         for (size_t i = 0; i < qs.size(); ++i) {
             EXPECT_EQ(ler(*qs[i]), sozinhas[i]) << i;
@@ -199,7 +199,7 @@ TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
         auto qs = preparar(sql, 3);
         std::vector<Query*> runs;
         for (auto& q : qs) runs.push_back(q.get());
-        Query::ReadAhead(runs);
+        ReadAhead(runs);
         EXPECT_EQ(ler(*qs[0]), sozinhas[0]);
         EXPECT_THROW(ler(*qs[2]), std::exception);
         EXPECT_EQ(ler(*qs[3]), sozinhas[3]);
@@ -212,7 +212,7 @@ TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
         auto qs = preparar(outra, 0);
         std::vector<Query*> runs;
         for (auto& q : qs) runs.push_back(q.get());
-        Query::ReadAhead(runs);
+        ReadAhead(runs);
         EXPECT_TRUE(sent.empty()) << outra;
         for (size_t i = 0; i < qs.size(); ++i) EXPECT_EQ(ler(*qs[i]), sozinhas[i]);
     }
