@@ -1,9 +1,10 @@
 # Helpers every folder's CMakeLists.txt uses, so that a new folder is one short file.
 #
-#   velumar_library(<name> [PLATFORM] [SOURCES files...] [DEPS targets...])
+#   velumar_library(<name> [PLATFORM] [NO_UNITY] [SOURCES files...] [DEPS targets...])
 #     A static library of the folder's *.cpp (or the given SOURCES), with src/ on the
 #     include path. PLATFORM puts it in velumar_platform, otherwise it joins velumar.
-#   velumar_test(<name> [SOURCES files...] DEPS targets...)
+#     NO_UNITY compiles each file alone (see VELUMAR_UNITY below).
+#   velumar_test(<name> [NO_UNITY] [SOURCES files...] DEPS targets...)
 #     A GoogleTest program of the folder's *.cpp, its cases registered with CTest.
 #   velumar_bench(<name> [SOURCES files...] DEPS targets...)
 #     A Google Benchmark program.
@@ -76,12 +77,92 @@ function(velumar_use_pch target kind)
   endif()
 endfunction()
 
+# Unity builds: a library's files are compiled in batches of VELUMAR_UNITY_BATCH, each batch
+# one generated file that includes them. The headers, the precompiled header's loading and
+# the templates every file instantiates (marshalling, JSON, packets) are then paid once a
+# batch instead of once a file. The batch files include the sources by their path under
+# src/, tests/ or bench/ (all on the include path), not by the absolute path CMake's own
+# UNITY_BUILD writes, so that two clones' batch files are the same text and ccache shares
+# their objects. Files put together must not both define a file-local name (anonymous
+# namespace, static function) with the same name: give such names a prefix of the file's
+# subject. A file that sets the transfer tables' macros before its includes, or marks itself
+# with SKIP_UNITY_BUILD_INCLUSION, is compiled alone; a target whose files still clash is
+# declared with NO_UNITY. Turn VELUMAR_UNITY off to check that each file compiles by itself.
+option(VELUMAR_UNITY "Compile the libraries in batches of files" ON)
+# The test programs' files have not been made distinct yet (fixtures and helpers of the
+# same name in one folder): their batches are tried with this on.
+option(VELUMAR_UNITY_TESTS "Compile the test programs in batches of files too" OFF)
+set(VELUMAR_UNITY_BATCH 8 CACHE STRING "Files in one unity batch")
+
+# Sets <out_var> to the sources <target> compiles: the batch files, and the files that
+# stay alone. The original files are listed too, as headers, so they stay in the target.
+function(_velumar_unity_sources target out_var)
+  if(NOT VELUMAR_UNITY)
+    set(${out_var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(alone)
+  set(batched)
+  foreach(src ${ARGN})
+    get_filename_component(abs ${src} ABSOLUTE)
+    get_source_file_property(skip ${abs} SKIP_UNITY_BUILD_INCLUSION)
+    file(STRINGS ${abs} sets_macros REGEX "^#define VELUMAR_TRANSFER_(DEFINITIONS|INLINE|FUNCTION)")
+    if(skip OR sets_macros OR NOT abs MATCHES "\\.cpp$")
+      list(APPEND alone ${abs})
+    else()
+      list(APPEND batched ${abs})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    set(${out_var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(out ${alone})
+  set(batch 0)
+  set(in_batch 0)
+  set(text "")
+  foreach(abs ${batched})
+    set(rel "")
+    foreach(root src tests bench)
+      string(FIND "${abs}" "${CMAKE_SOURCE_DIR}/${root}/" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${root} ${abs})
+        break()
+      endif()
+    endforeach()
+    if(rel STREQUAL "")
+      set(rel ${abs})
+    endif()
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL VELUMAR_UNITY_BATCH)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+      list(APPEND out ${file})
+      math(EXPR batch "${batch} + 1")
+      set(in_batch 0)
+      set(text "")
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+    list(APPEND out ${file})
+  endif()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out_var} ${out} ${batched} PARENT_SCOPE)
+endfunction()
+
 function(velumar_library name)
-  cmake_parse_arguments(ARG "PLATFORM" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLATFORM;NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(ARG_SOURCES)
+    if(NOT ARG_NO_UNITY)
+      _velumar_unity_sources(${name} ARG_SOURCES ${ARG_SOURCES})
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -102,12 +183,15 @@ function(velumar_library name)
 endfunction()
 
 function(velumar_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(NOT ARG_SOURCES)
     return()
+  endif()
+  if(VELUMAR_UNITY_TESTS AND NOT ARG_NO_UNITY)
+    _velumar_unity_sources(${name} ARG_SOURCES ${ARG_SOURCES})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)

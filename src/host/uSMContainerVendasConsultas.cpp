@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kModuloPdv = "ZUVIVO";
+constexpr const char* kConsultasModuloPdv = "ZUVIVO";
 // The gateway rows of the web platform's license (KaPassagem.Gateway.category).
 constexpr const char* kCategoriaGatewayLicenca = "license";
 
@@ -47,7 +47,7 @@ bool TVelumarServidor::VerificarPermissaoConexao(platform::Connection* pConexao,
         "AND (Permissao.IdUser = :Perfil OR Permissao.IdUser = :IdUser) "
         "GROUP BY Permissao.Modulo, Permissao.IdUser, Permissao.ObjName");
     q.ParamByName("IdUser_Bloqueio").SetAsInteger(IdUser);
-    q.ParamByName("Modulo").SetAsString(kModuloPdv);
+    q.ParamByName("Modulo").SetAsString(kConsultasModuloPdv);
     q.ParamByName("ObjName").SetAsString(Permissao);
     q.ParamByName("Perfil").SetAsInteger(idPerfil);
     q.ParamByName("IdUser").SetAsInteger(IdUser);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kModuloPdv = "ZUVIVO";
+constexpr const char* kSupervisorModuloPdv = "ZUVIVO";
 constexpr const char* kMsgSecaoRegistrada = "Seção registrada com sucesso.";
 constexpr const char* kErroRegistrarSecao = "Erro ao registrar seção: ";
 constexpr const char* kErroRemoverSecao = "Erro ao remover seção de usuário: ";
@@ -117,7 +117,7 @@ bool TSMPrincipal::VerificaLoginPermissao(const std::string& pUsuario, const std
         "AND ObjName = :ObjName");
     p->ParamByName("IdUser").SetAsInteger(usuario);
     p->ParamByName("Perfil").SetAsInteger(perfil);
-    p->ParamByName("Modulo").SetAsString(kModuloPdv);
+    p->ParamByName("Modulo").SetAsString(kSupervisorModuloPdv);
     p->ParamByName("ObjName").SetAsString(pPermissao);
     p->Open();
     if (p->IsEmpty()) RaiseError("Usuário sem permissão para esta operação!");

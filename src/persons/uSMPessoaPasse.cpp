@@ -49,7 +49,7 @@ void TSMPessoa::PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t) {
 
 namespace {
 
-constexpr const char* kMsgNaoFoiPossivelAtualizar = "Não foi possivel atualizar os dados";
+constexpr const char* kMsgPasseNaoAtualizado = "Não foi possivel atualizar os dados";
 
 // The master columns of a pass with its institution, beneficiary and newest situation,
 // shared by the list of a beneficiary's passes and the pass provider.
@@ -117,7 +117,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
         u->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
         u->ExecSQL();
     } catch (const std::exception&) {
-        throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
+        throw platform::Exception(kMsgPasseNaoAtualizado);
     }
 }
 
@@ -129,7 +129,7 @@ void TSMPessoa::VoltarPendentePessoaPasse(int32_t PessoaPasse_Id) {
         u->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
         u->ExecSQL();
     } catch (const std::exception&) {
-        throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
+        throw platform::Exception(kMsgPasseNaoAtualizado);
     }
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kMsgPasseDuplicado = "Já existe um passe com o mesmo número para esta instituição.";
 constexpr const char* kMsgVigenciaSobreposta = "A vigência informada inclui datas que já estão em outra vigência.";
-constexpr const char* kMsgNaoFoiPossivelAtualizar = "Não foi possivel atualizar os dados";
+constexpr const char* kMsgProvedorNaoAtualizado = "Não foi possivel atualizar os dados";
 constexpr const char* kMsgSituacoesSomenteLeitura =
     "O histórico de situações do passe não pode ser alterado pelo cadastro do passe.";
 
@@ -376,6 +376,6 @@ void TSMPessoa::ExcluirDetalhesDoPasse(int64_t PessoaPasse_Id) {
             }
         }
     } catch (const std::exception&) {
-        throw platform::Exception(kMsgNaoFoiPossivelAtualizar);
+        throw platform::Exception(kMsgProvedorNaoAtualizado);
     }
 }

@@ -80,7 +80,7 @@ bool HasWidth(FieldType t) {
 int DecimalsOf(const PacketField& f) { return f.Scale > 0 ? f.Scale : f.Size; }
 
 // Range of each integer type, for reading.
-void IntRange(FieldType t, int64_t& lo, int64_t& hi) {
+void ReadIntRange(FieldType t, int64_t& lo, int64_t& hi) {
     switch (t) {
         case FieldType::ShortInt: lo = -128; hi = 127; return;
         case FieldType::Byte: lo = 0; hi = 255; return;
@@ -438,7 +438,7 @@ Variant ReadValue(const PacketField& f, Kind kind, std::string_view s, std::stri
             return Variant(std::string(s));
         case Kind::Int: {
             int64_t v, lo, hi;
-            IntRange(f.Type, lo, hi);
+            ReadIntRange(f.Type, lo, hi);
             if (!pt::ParseInt(s, v) || v < lo || v > hi) ThrowInvalidDataPacket();
             return Variant(v);
         }
