@@ -19,7 +19,7 @@ INSERT IGNORE INTO VRK.bpehistorico (Id, CNPJ, Serie, Numero) VALUES
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome) VALUES
   (96001, 'Paulo Passe Livre'), (96002, 'Joana Jovem'), (96003, 'Ida Idosa');
 INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, RG, CPF) VALUES
-  (96001, 96001, '12.345.678-9', '111.444.777-35'), (96002, 96002, NULL, NULL),
+  (96001, 96001, '12.345.678-9', '804.217.396-51'), (96002, 96002, NULL, NULL),
   (96003, 96003, '98.765.432-1', NULL);
 INSERT IGNORE INTO VRK.PessoaPasse (Id, Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao)
   VALUES (96001, 'PL-96001', 'Passe Livre', 1, 96001, 96001);

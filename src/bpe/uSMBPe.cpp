@@ -135,6 +135,11 @@ bool TSMBPe::UltimoEventoE(const std::string& Protocolo, std::initializer_list<c
     return false;
 }
 
+void TSMBPe::PassagemNaoEncontrada(const char* metodo, int32_t Passagem_Id) {
+    Servidor().InserirLog(std::string(metodo) + " ( Passagem não encontrada = " + std::to_string(Passagem_Id) +
+                          " ) em VendaItemBPe");
+}
+
 int32_t TSMBPe::FusoHorarioOrigem(int32_t Passagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
@@ -251,8 +256,7 @@ void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Pr
 void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
-        Servidor().InserirLog("BPe_EnviarEventoDeNaoEmbarque ( Passagem não encontrada = " +
-                              std::to_string(Passagem_Id) + " ) em VendaItemBPe");
+        PassagemNaoEncontrada("BPe_EnviarEventoDeNaoEmbarque", Passagem_Id);
         return;
     }
     if (UltimoEventoE(b.Protocolo, {"NAO_EMBARQUE"})) return;
@@ -283,31 +287,23 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
         }
     }
 
-    const int32_t fuso = FusoHorarioOrigem(Passagem_Id);
-    KaBPE.LimparDadosClasse();
-    KaBPE.NaoEmbarcou.Protocolo = b.Protocolo;
-    KaBPE.NaoEmbarcou.ChaveAcesso = b.ChaveAcesso;
-    KaBPE.NaoEmbarcou.Justificativa = kJustificativaNaoEmbarque;
-    KaBPE.TimeZone = fuso;
-    DefinirAmbienteEEndereco(ambiente);
-    if (!CamposObrigatorios("não embarque", b.Protocolo, b.ChaveAcesso)) return;
-
-    if (!enfileirado && !KaBPE.ExecutarNaoEmbarcou())
-        throw platform::Exception("Não foi possível realizar o \"não embarque\" " + KaBPE.Resposta.Motivo);
-    Historico(Passagem_Id, CabecalhoHistorico("Embarque não realizado BP-e") + "\r\nProtocolo....: " + b.Protocolo +
-                               "\r\nChave acesso.: " + b.ChaveAcesso);
-    Servidor().LogBPeText("Evento de não embarque - Protocolo: " + b.Protocolo + " Chave de acesso: " + b.ChaveAcesso);
+    ConcluirNaoEmbarque(Passagem_Id, b, ambiente, enfileirado);
 }
 
 void TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id) {
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
-        Servidor().InserirLog("BPe_EnviarEventoDeNaoEmbarqueApi ( Passagem não encontrada = " +
-                              std::to_string(Passagem_Id) + " ) em VendaItemBPe");
+        PassagemNaoEncontrada("BPe_EnviarEventoDeNaoEmbarqueApi", Passagem_Id);
         return;
     }
     const int32_t ambiente = Ambiente();
     KaBPE.Identificacao.TipoAmbiente = ambiente;
+    ConcluirNaoEmbarque(Passagem_Id, b, ambiente, false);
+}
+
+// Preparation of the no-show (time zone, the event group, environment and address, the
+// required fields), the request unless it was queued, then its history and log line.
+void TSMBPe::ConcluirNaoEmbarque(int32_t Passagem_Id, const TBPeDaPassagem& b, int32_t ambiente, bool enfileirado) {
     const int32_t fuso = FusoHorarioOrigem(Passagem_Id);
     KaBPE.LimparDadosClasse();
     KaBPE.NaoEmbarcou.Protocolo = b.Protocolo;
@@ -316,7 +312,7 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id) {
     KaBPE.TimeZone = fuso;
     DefinirAmbienteEEndereco(ambiente);
     if (!CamposObrigatorios("não embarque", b.Protocolo, b.ChaveAcesso)) return;
-    if (!KaBPE.ExecutarNaoEmbarcou())
+    if (!enfileirado && !KaBPE.ExecutarNaoEmbarcou())
         throw platform::Exception("Não foi possível realizar o \"não embarque\" " + KaBPE.Resposta.Motivo);
     Historico(Passagem_Id, CabecalhoHistorico("Embarque não realizado BP-e") + "\r\nProtocolo....: " + b.Protocolo +
                                "\r\nChave acesso.: " + b.ChaveAcesso);
@@ -329,8 +325,7 @@ void TSMBPe::BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Pass
     VerificarPrincipalSessao(Sessao);
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
-        Servidor().InserirLog("BPe_EnviarEventoAlterarPoltrona ( Passagem não encontrada = " +
-                              std::to_string(Passagem_Id) + " ) em VendaItemBPe");
+        PassagemNaoEncontrada("BPe_EnviarEventoAlterarPoltrona", Passagem_Id);
         return;
     }
     if (UltimoEventoE(b.Protocolo, {"NAO_EMBARQUE"})) return;

@@ -100,6 +100,8 @@ private:
         bool Contingencia = false;
     };
     TBPeDaPassagem LerBPeDaPassagem(int32_t Passagem_Id);
+    void PassagemNaoEncontrada(const char* metodo, int32_t Passagem_Id);
+    void ConcluirNaoEmbarque(int32_t Passagem_Id, const TBPeDaPassagem& b, int32_t ambiente, bool enfileirado);
     bool UltimoEventoE(const std::string& Protocolo, std::initializer_list<const char*> tipos);
     int32_t Ambiente();
     void DefinirAmbienteEEndereco(int32_t ambiente);

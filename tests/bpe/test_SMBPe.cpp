@@ -583,6 +583,10 @@ TEST_F(SMBPeTest, LookUps) {
             "Seccionamento");
     EXPECT_EQ(Chamar("RetornaCodigoInstalacaoANTT", {codigo}).as_string(), "4321");
     EXPECT_EQ(Chamar("RetornaCodigoInstalacaoANTT", {"ZZZZ"}).as_string(), "");
+    // The web platform reaches the same methods over REST.
+    const auto rest = Rest("RetornaCodigoInstalacaoANTT/" + codigo);
+    EXPECT_EQ(rest.Status, 200);
+    EXPECT_NE(rest.Corpo.find("4321"), std::string::npos) << rest.Corpo;
 
     const std::string linha = "L" + Digitos(4);
     const int32_t l = Inserir("INSERT INTO Linha (Codigo) VALUES ('" + linha + "')", "Linha");
@@ -610,7 +614,7 @@ TEST_F(SMBPeTest, LookUps) {
 // The demo data answers as docs/operations.md says.
 TEST_F(SMBPeTest, DemoDataAnswersAsTheOperationsGuideSays) {
     EXPECT_EQ(Chamar("RetornaDadosBeneficioPassageiro", {96005}).as_string(),
-              "Passageiro: Paulo Passe Livre RG: 12.345.678-9\r\n CPF: 111.444.777-35 Benefício: PL-96001");
+              "Passageiro: Paulo Passe Livre RG: 12.345.678-9\r\n CPF: 804.217.396-51 Benefício: PL-96001");
     EXPECT_EQ(Chamar("BPe_GerarNumero", {"AA:BB:CC:00:00:01", "11222333000181", ""}).as_int64(), 3);
     if (ambiente != 1) GTEST_SKIP() << "the demo keys are production keys";
     Limpeza.push_back("UPDATE VendaItemBPe SET TipoEvento = NULL WHERE Id = 96002");
