@@ -1,6 +1,7 @@
 // uSMBPe: the BP-e module's creation, its publication and the events of a ticket's BP-e.
 // See the header.
 #include "bpe/uSMBPe.h"
+#include "bpe/uSMBPeAcesso.h"
 
 #include <boost/json.hpp>
 
@@ -23,9 +24,8 @@ const char* const kJustificativaCancelamento = "Passageiro desistiu da compra.";
 const char* const kJustificativaNaoEmbarque = "Passageiro nao compareceu ao embarque.";
 const char* const kEventoNaoEmbarque = "Não embarque";
 
-platform::Connection* Gravacao() { return Servidor().ConexaoMysqlGravacao(); }
-
-std::string TextoOuVazio(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+using bpe_modulo::Gravacao;
+using bpe_modulo::TextoOuVazio;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Sessao.h"
 #include "bpe/uSMBPe.h"
+#include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-platform::Connection* Gravacao() { return Servidor().ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return Servidor().ConexaoMysqlLeitura(); }
-
-std::string TextoOuVazio(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+using bpe_modulo::Gravacao;
+using bpe_modulo::Leitura;
+using bpe_modulo::TextoOuVazio;
 
 // The one text of a one-column statement on the write connection; "" for no row or NULL.
 std::string Texto(platform::Query& q) { return q.Eof() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString(); }
