@@ -195,7 +195,9 @@ TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
                     "WHERE e.Codigo = '" + empresa + "'");
         db->ExecSQL("DELETE FROM PessoaEmpresa WHERE Codigo = '" + empresa + "'");
         db->ExecSQL("DELETE FROM Seccionamento WHERE Codigo IN ('" + embarque + "', '" + emitente + "')");
-        db->ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitarCatracaEletronicaEmitente'");
+        // The parameter is demo data other programs print with: it goes back as the seed has it.
+        db->ExecSQL("INSERT INTO Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N') "
+                    "ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
     };
     db->ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitarCatracaEletronicaEmitente'");
     EXPECT_ANY_THROW(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente)) << "parâmetro ausente";

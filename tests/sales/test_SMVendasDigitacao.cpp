@@ -55,6 +55,9 @@ protected:
         VendasTest::SetUp();
         // One test of this suite blocks the demo line for a moment; the others wait for it.
         trava = std::make_unique<TravaBanco>("velumar_digitacao_linha_1000");
+        // Pricing parameters (the toll joined to the fare, say) are switched for a moment by
+        // tests of other programs under this lock; the prices below assume the seed's values.
+        parametros = std::make_unique<TravaBanco>("velumar_precificacao_parametros");
         venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
         // A fare of 10.01 for 0045 - 0120 in category 01, newer than the demo's.
         dados->Inserir("TarifaTrecho", {{"Linha_Id", V(2201)},
@@ -79,9 +82,11 @@ protected:
     }
     void TearDown() override {
         VendasTest::TearDown();
+        parametros.reset();
         trava.reset();
     }
     std::unique_ptr<TravaBanco> trava;
+    std::unique_ptr<TravaBanco> parametros;
     int32_t venda = 0;
 };
 

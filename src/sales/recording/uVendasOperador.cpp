@@ -47,7 +47,13 @@ void RecusarTotalForaDaSoma(platform::DataSet& Linha) {
         return f && !f->IsNull() ? f->AsCurrency() : platform::Currency();
     };
     const platform::Currency pedagio = Linha.FindField("Pedagio") ? valor("Pedagio") : valor("Adicional");
-    const platform::Currency partes = valor("TarifaGravar") + valor("Seguro") + valor("TaxaEmbarque") + pedagio;
+    // Every route reads these three when it records, so a packet without one is refused as
+    // the recording would refuse it, not as a total that does not add up.
+    const auto exigido = [&](const char* coluna) {
+        platform::Field& f = Linha.FieldByName(coluna);
+        return f.IsNull() ? platform::Currency() : f.AsCurrency();
+    };
+    const platform::Currency partes = exigido("TarifaGravar") + exigido("Seguro") + exigido("TaxaEmbarque") + pedagio;
     platform::Currency descontos;
     for (const char* coluna : {"DescontoRecurso", "DescontoEfetivo", "DescontoAutorizado", "DescontoLimite",
                                "DescontoCupomDescontoValor", "DescontoLiquido", "DescontoAVistaValor",
