@@ -367,5 +367,37 @@ TEST_F(SeguroTest, InsuranceVoucherWritersLinkAndInsure) {
     (void)livre;
 }
 
+// Undoing a substitution removes the ticket's latest insurance voucher with its record,
+// item and links, and leaves the ticket and another ticket's voucher alone.
+TEST_F(SeguroTest, UndoingASubstitutionRemovesOnlyThatTicketsVoucher) {
+    Certificado(empresa, 5);
+    Certificado(empresa, 6);
+    int32_t viagem = 0, outraViagem = 0;
+    const int32_t voucher = Voucher(empresa, "27", &viagem);
+    const int32_t outro = Voucher(empresa, "27", &outraViagem);
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    for (int32_t v : {voucher, outro}) {
+        auto e = Escopo();
+        ASSERT_TRUE(Modulo()->GravarSeguroViagemCertificado(v, nullptr));
+        db->ExecSQL("INSERT INTO VRK.VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(venda) + ", " +
+                    std::to_string(v) + ")");
+    }
+    auto resto = [&](int32_t v) {
+        const std::string id = std::to_string(v);
+        return Contar("SELECT COUNT(*) FROM DaRod.MSGPA50 WHERE Id = " + id) * 1000 +
+               Contar("SELECT COUNT(*) FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + id) * 100 +
+               Contar("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + id) * 10 +
+               Contar("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + id);
+    };
+    ASSERT_EQ(resto(voucher), 1111);
+    EXPECT_EQ(Erro("ExcluirSeguroViagemSubstituicao", {viagem}), "");
+    EXPECT_EQ(resto(voucher), 0) << "ticket, insurance, link, sale item";
+    EXPECT_EQ(resto(outro), 1111);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(viagem)), 1);
+    // A ticket with no insurance voucher left: nothing to do, and nothing else removed.
+    EXPECT_EQ(Erro("ExcluirSeguroViagemSubstituicao", {viagem}), "");
+    EXPECT_EQ(resto(outro), 1111);
+}
+
 }  // namespace
 }  // namespace vendastest
