@@ -12,6 +12,7 @@
 #include "PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
 
@@ -374,6 +375,30 @@ TEST_F(VendaEmbarcadaTest, MovingToAnotherAgencyReturnsAndChargesTheCashOnce) {
     // A sale without boarded tickets: nothing, no error.
     const int32_t vazia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(idVelha)}});
     EXPECT_EQ(Erro("AlterarAgenciaEmitenteVendaEmbarcada", {vazia, agenciaNova, platform::rpc::TransferToJson(sessao)}), "");
+}
+
+// One ticket moved to another issuing agency: its agency and its history change; another
+// agency's ticket, or another user's session, is refused and leaves the ticket as it was.
+TEST_F(VendaEmbarcadaTest, OneTicketMovesToAnotherIssuingAgency) {
+    const int32_t propria = Passagem("", "BPE", "01", agenciaVelha);
+    const int32_t alheia = Passagem("", "BPE", "01", agenciaVelha);
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + std::to_string(propria));
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0120' WHERE Id = " + std::to_string(alheia));
+    TSessao outra = sessao;
+    outra.Usuario_Id = 3003;
+    EXPECT_EQ(Erro("AlterarAgenciaEmitentePassagem", {propria, agenciaNova, platform::rpc::TransferToJson(outra)}),
+              "Operação recusada: a sessão pertence a outro usuário.");
+    EXPECT_EQ(Erro("AlterarAgenciaEmitentePassagem", {alheia, agenciaNova, platform::rpc::TransferToJson(sessao)}),
+              kMsgVendaOutroSeccionamento);
+    for (int32_t p : {propria, alheia}) {
+        EXPECT_EQ(De(p, "SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id ="), agenciaVelha) << p;
+        EXPECT_EQ(Historico(p), "") << p;
+    }
+    ASSERT_EQ(Erro("AlterarAgenciaEmitentePassagem", {propria, agenciaNova, platform::rpc::TransferToJson(sessao)}), "");
+    EXPECT_EQ(De(propria, "SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id ="), agenciaNova);
+    EXPECT_NE(Historico(propria).find("Agência anterior: " + agenciaVelha + " - Velha\r\nAgência nova....: " +
+                                      agenciaNova + " - Nova\r\nData e hora.....: "),
+              std::string::npos);
 }
 
 TEST_F(EmbarqueTest, CancellationRecordIsOneRowPerTicket) {
