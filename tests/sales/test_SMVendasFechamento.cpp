@@ -9,6 +9,7 @@
 
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
+#include "platform/packet/DataPacket.h"
 
 namespace vendastest {
 namespace {
@@ -160,6 +161,48 @@ TEST_F(FechamentoTest, SettledAmountIsCheckedAtTheSalesAgency) {
     }
     EXPECT_EQ(ChamarTudo("VendaConfirmadaPlanoAcertoNEW", {comPagamento, 1, 0.0}).Result, json::value(true));
     EXPECT_EQ(ChamarTudo("VendaConfirmadaPlanoAcertoNEW", {comPagamento, 2, 0.0}).Result, json::value(false));
+}
+
+// An ALP's settlement at its issuing agency: its card transactions, one per NSU (a
+// repeated report is the same payment) with the plan's company; without any, its plans;
+// another agency, or an ALP with neither, answers false.
+TEST_F(FechamentoTest, AlpSettlementByCardTransactionOrPlan) {
+    platform::Query e(db.get());
+    e.Open("SELECT Id FROM VRK.PessoaEmpresa WHERE Codigo = '00001'");
+    ASSERT_FALSE(e.Eof());
+    const int32_t empresa = int32_t(e.Fields(0).AsInteger());
+    const int32_t alp = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(1)}});
+    const int32_t vazio = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(1)}});
+    std::vector<int32_t> planos;
+    for (const char* valor : {"30.00", "70.00"}) {
+        planos.push_back(dados->Inserir("VRK.PlanoAcerto", {{"PlanoPagto_Id", V(10)}, {"Valor", V(valor)},
+                                                            {"ValorPago", V(valor)}, {"PessoaEmpresa_Id", V(empresa)}}));
+        dados->Inserir("VRK.ALPPlanoAcerto", {{"ALP_Id", V(alp)}, {"PlanoAcerto_Id", V(planos.back())}});
+    }
+    auto linhas = [&](int32_t id, int32_t agencia) {
+        auto r = ChamarTudo("ALPTelevendaConfirmadaPlanoAcerto", {id, agencia, 0.0});
+        if (r.Result != json::value(true)) return std::string(r.Result == json::value(false) ? "false" : "?");
+        const json::string& xml = r.Out.at(0).as_object().at("packet").as_string();
+        auto p = platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+        std::string s;
+        for (size_t i = 0; i < p->RowCount(); ++i) {
+            auto campo = [&](const char* n) { return p->Value(i, size_t(p->FieldIndexOf(n))); };
+            s += (s.empty() ? "" : ", ") + campo("Empresa_Codigo").AsString() + " " + campo("NSU").AsString() + " " +
+                 std::to_string(int(campo("Valor").AsFloat() * 100 + 0.5));
+        }
+        return s;
+    };
+    EXPECT_EQ(linhas(alp, 2), "false");
+    EXPECT_EQ(linhas(vazio, 1), "false");
+    EXPECT_EQ(linhas(alp, 1), "00001  3000, 00001  7000");
+
+    std::vector<int32_t> tef;
+    for (auto [nsu, valor] : std::vector<std::pair<const char*, const char*>>{{"111", "30.00"}, {"111", "30.00"}, {"222", "70.00"}})
+        tef.push_back(dados->Inserir("VRK.AcertoTEF", {{"ALP_Id", V(alp)}, {"NSU", V(nsu)}, {"Valor", V(valor)}}));
+    dados->Inserir("VRK.PlanoAcertoTEF", {{"PlanoAcerto_Id", V(planos[0])}, {"AcertoTEF_Id", V(tef[0])}});
+    dados->Inserir("VRK.PlanoAcertoTEF", {{"PlanoAcerto_Id", V(planos[1])}, {"AcertoTEF_Id", V(tef[2])}});
+    EXPECT_EQ(linhas(alp, 1), "00001 111 3000, 00001 222 7000");
+    EXPECT_EQ(linhas(alp, 2), "false");
 }
 
 // A confirmed sale lists its tickets; an open one lists nothing; the ticket's sale is
