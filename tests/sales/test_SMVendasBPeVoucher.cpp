@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "PacotesTeste.h"
@@ -25,6 +27,9 @@ protected:
         VendasTest::SetUp();
         // An agency of this process with its own voucher series; the client works there.
         agencia = dados->Codigo("B");
+        // Forms are keyed by company, model, series and number, not agency: tests running at
+        // once must not number vouchers of one series, or each counts the other's rows.
+        serie = std::to_string(100 + ::getpid() % 900);
         agenciaId = dados->Inserir("Seccionamento", {{"Codigo", V(agencia)},
                                                      {"Nome", V("Agência vouchers em aberto")},
                                                      {"Localidade_Id", V(2201)},
@@ -32,7 +37,7 @@ protected:
         dados->Inserir("SerieBilheteContador", {{"Agencia", V(agencia)},
                                                 {"Empresa", V("00001")},
                                                 {"Modelo", V("VOUCHER")},
-                                                {"Serie", V("8")},
+                                                {"Serie", V(serie)},
                                                 {"UltimoBilhete", V(0)}});
         venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
         Entrar(Pdv);
@@ -101,7 +106,7 @@ protected:
         return q.Fields(0).IsNull() ? "<nenhum>" : q.Fields(0).AsString();
     }
 
-    std::string agencia, nome;
+    std::string agencia, nome, serie;
     int32_t agenciaId = 0, venda = 0;
 };
 
@@ -111,7 +116,7 @@ protected:
 TEST_F(BPeVoucherTest, ThreeVouchersWithTheirRows) {
     ChamarTudo("BPe_ConfirmarPassagemEmAberto_Voucher", Args(Aberta(nome), 3));
     EXPECT_EQ(Vouchers("CONCAT(TRIM(Modelo), '/', TRIM(Serie), '/', Bilhete)"),
-              "VOUCHER/8/0000000001,VOUCHER/8/0000000002,VOUCHER/8/0000000003");
+              "VOUCHER/" + serie + "/0000000001,VOUCHER/" + serie + "/0000000002,VOUCHER/" + serie + "/0000000003");
     EXPECT_EQ(Vouchers("CONCAT_WS('/', IFNULL(HorInic, 'null'), IFNULL(Poltrona, 'null'), IFNULL(Viagem, 'null'))"),
               "null/null/null,null/null/null,null/null/null");
     const std::string ids = "(SELECT Id FROM DaRod.MSGPA50 WHERE CodAgExt = '" + agencia + "')";
