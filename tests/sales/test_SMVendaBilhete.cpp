@@ -158,4 +158,24 @@ TEST_F(VendaBilheteTest, TiposIntransferiveis) {
     EXPECT_FALSE(temZ7);
 }
 
+// The classification a terminal reads by the type's description: the newest confirmed rule
+// of that type, with its ticket type's code and class; an unknown description, no row.
+TEST_F(VendaBilheteTest, ClassificacaoPelaDescricao) {
+    const auto celula = [](const std::shared_ptr<const platform::DataPacket>& p, const std::string& coluna) {
+        for (size_t c = 0; p && p->RowCount() > 0 && c < p->FieldCount(); ++c)
+            if (p->Field(c).Name == coluna) return p->Value(0, c).AsString();
+        return std::string("<ausente>");
+    };
+    const auto p = platform::rpc::PacketFromJson(
+        Pdv.Call("TSMVendaBilhete", "TipoBilheteClassificacao", {"Tipo de teste Z7", "0001"}).Result);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(celula(p, "Codigo"), "Z7");
+    EXPECT_EQ(celula(p, "Classificacao"), "Promocional");
+    EXPECT_EQ(celula(p, "VendaBilhete_Id"), std::to_string(z7));
+    const auto nenhum = platform::rpc::PacketFromJson(
+        Pdv.Call("TSMVendaBilhete", "TipoBilheteClassificacao", {"Tipo que não existe", "0001"}).Result);
+    EXPECT_TRUE(!nenhum || nenhum->RowCount() == 0);
+}
+
 }  // namespace
