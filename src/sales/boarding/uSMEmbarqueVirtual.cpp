@@ -20,10 +20,11 @@
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/boarding/uRespostaEmbarque.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 constexpr int kTentativasQRCode = 6;
 constexpr int kTentativasTicketEstoque = 10;

@@ -18,13 +18,14 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
 using platform::FieldType;
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 struct CampoECF {
     const char* nome;

@@ -9,10 +9,11 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 // The settlement plans of a sale in recording order, with a card plan's instalments.
 const char* const kPlanosDaVenda =

@@ -9,10 +9,11 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 std::string Estacao(const char* coluna, const char* alternativa) {
     return std::string("UPPER((SELECT S.Nome FROM Seccionamento AS S WHERE S.Codigo = IFNULL(Passagem.") + coluna +

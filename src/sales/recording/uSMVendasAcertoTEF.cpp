@@ -18,13 +18,14 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
 namespace json = boost::json;
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
 

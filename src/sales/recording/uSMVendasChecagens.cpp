@@ -12,11 +12,12 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 // The ticket key padded in the statement, for a table aliased Passagem.
 const char* const kChaveLpad =

@@ -18,11 +18,12 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 // "<message> <class>" through the raise routine that drops a nested call's "Remote" prefix.
 [[noreturn]] void Relancar(const std::string& prefixo, const std::exception& e) {

@@ -31,13 +31,14 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
 #include "stock/uSMImpressos.h"
+#include "sales/uVendasConexoes.h"
 
 TSMVendas::TBuscarPassagemAtend TSMVendas::BuscarPassagemAtendHook;
 TSMVendas::TVerificarPassagemPendenteCX TSMVendas::VerificarPassagemPendenteCXHook;
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
 

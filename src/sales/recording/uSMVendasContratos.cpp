@@ -19,11 +19,12 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 // The columns and conditions both contract lists share: approved, of the type, in force
 // today, of the customer.

@@ -23,6 +23,7 @@
 #include "sales/recording/uMovimentoKacard.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const char* const kCRLF = "\r\n";
 const char* const kObsVendaEmbarcada = "Lançamento automático - Ajuste de venda embarcada";
 const char* const kCancelamentoVendaEmbarcada = "Cancelamento de passagem (Venda embarcada)";
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 std::string Texto(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 

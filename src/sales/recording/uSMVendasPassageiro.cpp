@@ -25,6 +25,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr const char* kMsgErroDadosPassageiro = "Erro ao atualizar dados do pass
 constexpr const char* kMsgErroComplemento = "Erro ao atualizar complemento do passageiro: ";
 constexpr const char* kMsgVoltaNaoEncontrada = "Passagem de volta não encontrada.";
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 // The ticket key as the sale wrote it: model and series right-aligned in 10 and 5.
 void VincularChave(platform::Query& q, const std::string& Codigo, const std::string& Modelo,

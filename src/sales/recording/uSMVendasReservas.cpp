@@ -30,11 +30,12 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Gravacao;
+using vendasconexoes::Leitura;
 
 bool Verdadeiro(const std::string& texto) {
     const std::string t = platform::LowerCase(platform::Trim(texto));

@@ -12,10 +12,11 @@
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
-platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
+using vendasconexoes::Leitura;
 
 constexpr const char* kMesCorrente =
     "YEAR(Temp.DataVenda) = YEAR(CURRENT_DATE) AND MONTH(Temp.DataVenda) = MONTH(CURRENT_DATE)";

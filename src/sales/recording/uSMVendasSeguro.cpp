@@ -37,6 +37,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace json = boost::json;
 
@@ -44,7 +45,7 @@ namespace {
 
 using platform::Currency;
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 // A version-7 UUID (RFC 9562): 48 bits of Unix milliseconds, version, 74 random bits.
 std::string NovoUUIDv7() {

@@ -24,6 +24,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 std::function<void(TSMVendas&, int32_t)> TSMVendas::ExcluirTaxaRemarcacaoHook;
 
@@ -32,7 +33,7 @@ namespace {
 const char* const kErroSeguro = "Erro ao gravar o VOUCHER Outras Receitas de seguro viagem!";
 const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de multa de remarcação!";
 
-platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
+using vendasconexoes::Gravacao;
 
 // Locks the ticket's row for the rest of the caller's transaction level; false when the
 // ticket does not exist.
