@@ -1,0 +1,13 @@
+-- A value to cents, halves to the even cent.
+DELIMITER //
+CREATE OR REPLACE FUNCTION VRK.Func_ArredondarPar(pValor DECIMAL(20,8))
+RETURNS DECIMAL(12,2)
+DETERMINISTIC
+BEGIN
+  DECLARE c DECIMAL(20,8) DEFAULT ABS(pValor) * 100;
+  DECLARE f DECIMAL(20,0) DEFAULT FLOOR(c);
+  DECLARE r DECIMAL(20,8) DEFAULT c - f;
+  IF r > 0.5 OR (r = 0.5 AND MOD(f, 2) = 1) THEN SET f = f + 1; END IF;
+  RETURN SIGN(pValor) * f / 100;
+END //
+DELIMITER ;

@@ -1,0 +1,8 @@
+DELIMITER //
+CREATE OR REPLACE FUNCTION VRK.Func_FusoSeccPadrao(pSeccionamento_Id INT, pDataHora DATETIME)
+RETURNS INT
+READS SQL DATA
+BEGIN
+  RETURN IFNULL(VRK.Func_FusoSeccLocal(pSeccionamento_Id, pDataHora), 0);
+END //
+DELIMITER ;

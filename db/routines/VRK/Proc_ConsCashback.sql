@@ -1,0 +1,26 @@
+-- Cashback offer. Stands in for the company procedure: the line's offer in force on the
+-- travel date (the lowest id), as one row of the answer table.
+DELIMITER //
+CREATE OR REPLACE PROCEDURE VRK.Proc_ConsCashback(
+  IN pDataVenda DATE, IN pDataViagem DATE, IN pLinha_Codigo VARCHAR(10), IN pDataSaida DATE,
+  IN pHoraSaida TIME, IN pHorario_Sentido VARCHAR(5), IN pOrigem VARCHAR(10), IN pDestino VARCHAR(10),
+  IN pEmbarque VARCHAR(10), IN pDesembarque VARCHAR(10), IN pAgencia VARCHAR(10), IN pTipoVeiculo_Id INT)
+BEGIN
+  DROP TEMPORARY TABLE IF EXISTS Proc_ConsCashback;
+  CREATE TEMPORARY TABLE Proc_ConsCashback (
+    CashBack_Id INT NOT NULL DEFAULT 0,
+    CashBack_Descricao VARCHAR(60) NULL,
+    Cashback_Tipo VARCHAR(20) NULL,
+    CashBack_Valor DECIMAL(12,2) NOT NULL DEFAULT 0,
+    CashBack_VendaEmAberto TINYINT NOT NULL DEFAULT 0,
+    Cashback_Emissor VARCHAR(40) NULL
+  );
+  INSERT INTO Proc_ConsCashback
+  SELECT cb.Id, cb.Descricao, cb.Tipo, cb.Valor, cb.VendaEmAberto, cb.Emissor
+  FROM VRK.Cashback cb JOIN VRK.Linha l ON l.Id = cb.Linha_Id
+  WHERE l.Codigo = pLinha_Codigo
+    AND (cb.DataInicial IS NULL OR cb.DataInicial <= pDataViagem)
+    AND (cb.DataFinal IS NULL OR cb.DataFinal >= pDataViagem)
+  ORDER BY cb.Id LIMIT 1;
+END //
+DELIMITER ;

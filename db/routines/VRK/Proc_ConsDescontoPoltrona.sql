@@ -1,0 +1,21 @@
+-- The per-seat discounts of a trip's line, left in the session's temporary table of the
+-- routine's name (Desconto_Poltrona, Desconto_Percentagem).
+DELIMITER //
+DROP PROCEDURE IF EXISTS VRK.Proc_ConsDescontoPoltrona //
+CREATE PROCEDURE VRK.Proc_ConsDescontoPoltrona(
+  IN pDesconto_Tipo VARCHAR(20), IN pDataVenda DATE, IN pDataViagem DATE, IN pLinha_Codigo VARCHAR(10),
+  IN pDataSaida DATE, IN pHoraSaida TIME, IN pHorario_Sentido VARCHAR(5), IN pOrigem_Codigo VARCHAR(10),
+  IN pDestino_Codigo VARCHAR(10), IN pEmbarque_Codigo VARCHAR(10), IN pDesembarque_Codigo VARCHAR(10),
+  IN pAgencia_Codigo VARCHAR(10), IN pTipoVeiculo_Id INT, IN pFuncionario_Id INT, IN pExclusivoWEB TINYINT)
+BEGIN
+  DROP TEMPORARY TABLE IF EXISTS Proc_ConsDescontoPoltrona;
+  CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona (
+    Desconto_Poltrona INT NOT NULL,
+    Desconto_Percentagem DECIMAL(10,4) NOT NULL
+  );
+  INSERT INTO Proc_ConsDescontoPoltrona (Desconto_Poltrona, Desconto_Percentagem)
+    SELECT Poltrona, Percentagem FROM VRK.DescontoPoltrona
+     WHERE Linha_Codigo = pLinha_Codigo AND pDesconto_Tipo = 'Efetivo'
+     ORDER BY Poltrona;
+END //
+DELIMITER ;

@@ -1,0 +1,18 @@
+-- Seat check before a sale. Stands in for the company procedure: leaves in its answer
+-- table one row with the reason the seat may not be used, or no row.
+DELIMITER //
+CREATE OR REPLACE PROCEDURE VRK.Proc_VerificarPoltrona(
+  IN pAgencia VARCHAR(10), IN pAgente VARCHAR(10), IN pLinha VARCHAR(10), IN pDataSaida DATE,
+  IN pHoraSaida TIME, IN pSentido VARCHAR(5), IN pEmbarque VARCHAR(10), IN pDesembarque VARCHAR(10),
+  IN pPoltrona INT, IN pPodeSobreporReserva INT, IN pPassagem_Id INT, IN pSemaforo_Id INT)
+BEGIN
+  DECLARE vMensagem VARCHAR(255);
+  DROP TEMPORARY TABLE IF EXISTS Proc_VerificarPoltrona;
+  CREATE TEMPORARY TABLE Proc_VerificarPoltrona (Mensagem VARCHAR(255) NULL);
+  SET vMensagem = VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque, pDesembarque,
+                                           pPoltrona, pPodeSobreporReserva, pPassagem_Id, pSemaforo_Id);
+  IF vMensagem IS NOT NULL THEN
+    INSERT INTO Proc_VerificarPoltrona (Mensagem) VALUES (vMensagem);
+  END IF;
+END //
+DELIMITER ;
