@@ -14,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -51,10 +52,8 @@ bool Flag(platform::Query& q, const char* campo) {
 // (deadlock, lost connection) is raised, so the caller cannot commit half a sale.
 void GravarUtilizado(platform::Connection* Conexao, const std::string& Empresa, const std::string& Modelo,
                      const std::string& Serie, int32_t Numero, bool Utilizado, const std::string& logOk) {
-    bool savepoint = false;
     try {
-        Conexao->StartTransaction();
-        savepoint = true;
+        platform::Transaction t(*Conexao);
         platform::Query q(Conexao);
         q.SetSQL(std::string("UPDATE ProdutoIndividual "
                              "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
@@ -69,20 +68,14 @@ void GravarUtilizado(platform::Connection* Conexao, const std::string& Empresa, 
         BindChave(q, Empresa, TrimStr(Modelo), TrimStr(Serie));
         q.ParamByName("Numero").SetAsInteger(Numero);
         q.ExecSQL();
-        Conexao->Commit();
+        t.Commit();
         VelumarServidor->InserirLog(logOk);
     } catch (const std::exception& e) {
+        // The guard has undone its savepoint; the caller's transaction goes on.
         auto* m = dynamic_cast<const platform::EMySQLNativeException*>(&e);
-        const bool perdida = m && (m->IsDeadlock() || m->IsConnectionLost());
-        if (savepoint && !perdida) {
-            try {
-                Conexao->Rollback();
-            } catch (...) {
-            }
-        }
         const std::string msg = m ? m->Message() : std::string(e.what());
         VelumarServidor->InserirLog("Erro ao marcar impresso como utilizado: " + msg);
-        if (perdida) throw;
+        if (m && (m->IsDeadlock() || m->IsConnectionLost())) throw;
     }
 }
 
