@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,11 @@ public:
 
 private:
     void Servir() {
+        // The fuzzer's timer signal is for the thread that runs the target: here it would
+        // only cut this server's waits short (poll never restarts).
+        sigset_t todos;
+        sigfillset(&todos);
+        ::pthread_sigmask(SIG_BLOCK, &todos, nullptr);
         for (;;) {
             int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0) continue;

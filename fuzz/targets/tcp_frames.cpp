@@ -5,8 +5,13 @@
 //   byte 1: seed of the piece sizes;  bytes 2..: the stream
 // Must never: crash, hang, buffer more than the bytes that arrived, or leave a
 // connection or frame buffer behind.
-// Checked: the server closes the connection after the client's end, and then holds no
-// frame bytes and no connection for the address.
+// Checked: the login is answered, the server closes the connection after the client's
+// end, and then holds no frame bytes and no connection for the address.
+//
+// The fuzzer's timer signal (SIGALRM, every half time-out) lands on this thread in the
+// middle of its socket calls: poll is never restarted after a signal and an interrupted
+// connect goes on in the background, so each call below waits on after EINTR (taking the
+// interruption for a silent server once made every few thousandth login look unanswered).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,8 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "../support/FuzzModule.h"
@@ -51,9 +56,49 @@ std::string Quadro(std::string_view json) {
     return f.append(json);
 }
 
+using Relogio = std::chrono::steady_clock;
+
+// Connects to the server; false when it refused.
+bool Conectar(int fd, uint16_t porta) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(porta);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+    if (errno != EINTR) return false;
+    // Interrupted: the handshake goes on; wait until it is made or refused.
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    while ((r = ::poll(&p, 1, 20000)) < 0 && errno == EINTR) {
+    }
+    int erro = 0;
+    socklen_t len = sizeof erro;
+    return r > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &len) == 0 && erro == 0;
+}
+
+// Waits until the socket has bytes (or its end) to read; false at the deadline.
+bool Esperar(int fd, Relogio::time_point fim) {
+    for (;;) {
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()).count();
+        if (resta <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(resta));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+ssize_t Receber(int fd, char* buf, size_t n) {
+    ssize_t k;
+    while ((k = ::recv(fd, buf, n, 0)) < 0 && errno == EINTR) {
+    }
+    return k;
+}
+
 bool EnviarTudo(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
         if (k <= 0) return false;
         p += k;
         n -= size_t(k);
@@ -63,26 +108,22 @@ bool EnviarTudo(int fd, const char* p, size_t n) {
 
 // Reads until the server closes; false when it does not within the time.
 bool LerAteFechar(int fd, std::chrono::milliseconds prazo) {
-    const auto fim = std::chrono::steady_clock::now() + prazo;
+    const auto fim = Relogio::now() + prazo;
     char buf[65536];
     for (;;) {
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now());
-        if (resta.count() <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(resta.count())) <= 0) continue;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return true;
+        if (!Esperar(fd, fim)) return false;
+        if (Receber(fd, buf, sizeof buf) <= 0) return true;
     }
 }
 
-// Reads `count` whole frames (the login's answers).
-bool LerQuadros(int fd, int count) {
+// Reads `count` whole frames (the login's answers) within the time.
+bool LerQuadros(int fd, int count, std::chrono::milliseconds prazo) {
+    const auto fim = Relogio::now() + prazo;
     std::string got;
     char buf[4096];
     while (count > 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0) return false;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (!Esperar(fd, fim)) return false;
+        ssize_t n = Receber(fd, buf, sizeof buf);
         if (n <= 0) return false;
         got.append(buf, size_t(n));
         while (count > 0 && got.size() >= 4) {
@@ -108,24 +149,15 @@ VELUMAR_FUZZ_TARGET(tcp_frames) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int um = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(a->server->TcpPort());
-    FUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "the server refused a connection");
+    FUZZ_CHECK(Conectar(fd, a->server->TcpPort()), "the server refused a connection");
     if (login) {
         const std::string entrada =
             Quadro(R"({"connect":{"DSEstacao":"FUZZ"},"id":"c"})") +
             Quadro(R"({"call":{"class":"TSMFuzz","method":"Login","params":[7]},"id":"l"})");
-        if (!EnviarTudo(fd, entrada.data(), entrada.size()) || !LerQuadros(fd, 2)) {
-            // Seen about once in four thousand runs under the fuzzer, never alone: the
-            // login's call frame was read and queued, then no worker ran it while the pool
-            // idled. Still open (see fuzz/README.md); the input is skipped so that the rest
-            // of the run goes on.
-            std::fprintf(stderr, "tcp_frames: login not answered within 20 s; input skipped\n");
-            ::close(fd);
-            return 0;
-        }
+        const bool respondido =
+            EnviarTudo(fd, entrada.data(), entrada.size()) && LerQuadros(fd, 2, std::chrono::seconds(20));
+        if (!respondido) ::close(fd);
+        FUZZ_CHECK(respondido, "the login was not answered within 20 s");
     }
     // The stream, in pieces of 1 to 64 bytes or, now and then, a large one.
     size_t feito = 0;

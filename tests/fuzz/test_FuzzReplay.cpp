@@ -4,10 +4,17 @@
 // failed check here rather than as a sanitizer's report.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "../../fuzz/support/FuzzTarget.h"
 
@@ -64,3 +71,43 @@ TEST_P(Replay, EveryCorpusInputPassesItsTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, Replay, ::testing::ValuesIn(velumar::fuzz::Targets()),
                          [](const ::testing::TestParamInfo<TargetEntry>& info) { return std::string(info.param.name); });
+
+// libFuzzer checks for time-outs with a SIGALRM every half time-out, delivered to the
+// thread that runs the target, without SA_RESTART. A target talking to a socket must ride
+// that out: poll never restarts, and an interrupted call taken for a silent peer reads as
+// a fault of the server (the TCP target once reported about one login in four thousand as
+// unanswered that way). Here the signal comes every 100 µs over a few hundred logins.
+TEST(FuzzReplay, SocketTargetRidesOutTheFuzzersTimerSignal) {
+    const auto& targets = velumar::fuzz::Targets();
+    auto it = std::find_if(targets.begin(), targets.end(),
+                           [](const TargetEntry& t) { return std::strcmp(t.name, "tcp_frames") == 0; });
+    ASSERT_NE(it, targets.end());
+
+    struct sigaction quieto {}, antes {};
+    quieto.sa_handler = [](int) {};
+    sigemptyset(&quieto.sa_mask);
+    quieto.sa_flags = 0;  // as libFuzzer installs it: no restart
+    ASSERT_EQ(::sigaction(SIGALRM, &quieto, &antes), 0);
+    const pthread_t alvo = ::pthread_self();
+    std::atomic<bool> fim{false};
+    std::thread relogio([&] {
+        while (!fim) {
+            ::pthread_kill(alvo, SIGALRM);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    const uint8_t login[] = {1, 0};  // log in, then close at once
+    int falhas = 0;
+    std::string primeira;
+    for (int i = 0; i < 300; ++i) {
+        try {
+            it->fn(login, sizeof login);
+        } catch (const velumar::fuzz::CheckFailure& f) {
+            if (falhas++ == 0) primeira = f.message;
+        }
+    }
+    fim = true;
+    relogio.join();
+    ::sigaction(SIGALRM, &antes, nullptr);
+    EXPECT_EQ(falhas, 0) << primeira;
+}

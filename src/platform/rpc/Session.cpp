@@ -159,6 +159,10 @@ void Session::RunNext(WorkerPool& pool) {
             task();
         } catch (const std::exception& e) {
             LogLine("Sessão " + name_ + ": " + e.what());
+        } catch (...) {
+            // Whatever a task throws, running_ must be settled below: left set, it would
+            // hold every later call of the session in its queue for good.
+            LogLine("Sessão " + name_ + ": exceção desconhecida");
         }
     }
     std::lock_guard lock(queueMutex_);

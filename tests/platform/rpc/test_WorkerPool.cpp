@@ -6,8 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/rpc/Session.h"
 #include "platform/rpc/WorkerPool.h"
 
+using platform::rpc::SessionManager;
+using platform::rpc::TransportKind;
 using platform::rpc::WorkerPool;
 
 TEST(WorkerPool, StaysWithinItsMaximumAndRunsEveryTask) {
@@ -52,6 +55,23 @@ TEST(WorkerPool, ATaskThatThrowsDoesNotTakeTheWorkerDown) {
     pool.Post([&] { ++done; });
     pool.Drain();
     EXPECT_EQ(done, 1);
+}
+
+TEST(WorkerPool, ASessionGoesOnAfterATaskThatThrowsAnything) {
+    // A session runs its calls one at a time through the pool; a call that throws, with
+    // an exception of any type, must not leave the session's later calls queued for good.
+    WorkerPool pool(2, 2);
+    SessionManager sessions(pool);
+    auto session = sessions.Create(TransportKind::Tcp);
+    std::atomic<int> done{0};
+    sessions.Run(session, [] { throw std::runtime_error("falha"); });
+    sessions.Run(session, [] { throw 42; });
+    sessions.Run(session, [&] { ++done; });
+    pool.Drain();
+    sessions.Run(session, [] { throw 42; }, true);
+    sessions.Run(session, [&] { ++done; });
+    pool.Drain();
+    EXPECT_EQ(done, 2);
 }
 
 TEST(WorkerPool, TasksPostedTogetherRunTogetherWhenThreadsAreFree) {
