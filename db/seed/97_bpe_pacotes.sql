@@ -1,8 +1,9 @@
 -- BP-e packets and the filling of a sale ticket's document: the state RO (IBGE 11, ICMS base
 -- reduced to 41,18 %, fare and boarding fee in the base), its BP-e consultation addresses
 -- and CST codes, agencies 9701 Porto Velho (issuing person with address and CNPJ) and 9702
--- Ji-Paraná on line 9700, the demo company's BP-e issuer there, the texts and settings the
--- document reads, and two sales:
+-- Ji-Paraná on line 9700 (Porto Velho at -10.5, -63.25), the demo company's BP-e issuer
+-- there, category 97 with its fare, the texts and settings the document reads, and two
+-- sales:
 --   97001: BP-e tickets of each kind, boarding 9701 for 9702: 97001 paid "01" with a
 --          discount of 10,00 on 100,00, 97002 elderly half "11" (40,00 + insurance 2,00),
 --          97003 free child "08", 97004 an employee's courtesy "17" with general exemption,
@@ -34,8 +35,9 @@ INSERT IGNORE INTO VRK.UFTipoBilhete (Id, UF_Id, TipoBilhete_Codigo, CSTBPe, CST
   (97004, 97001, '17', '40', '40', 0), (97005, 97001, '16', '40', '40', 0), (97006, 97001, '13', '41', '41', 0),
   (97007, 97001, '06', '40', '40', 0);
 
-INSERT IGNORE INTO VRK.Localidade (Id, Nome, Uf_Id, CodigoIBGE) VALUES
-  (97001, 'Porto Velho', 97001, 1100205), (97002, 'Ji-Paraná', 97001, 1100122);
+INSERT IGNORE INTO VRK.Localidade (Id, Nome, Uf_Id, CodigoIBGE, GeoLocalizacao) VALUES
+  (97001, 'Porto Velho', 97001, 1100205, ST_GeomFromText('POINT(-10.5 -63.25)')),
+  (97002, 'Ji-Paraná', 97001, 1100122, NULL);
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome) VALUES
   (97001, 'Agência Porto Velho Ltda'), (97002, 'Porto Velho Turismo S/A'), (97003, 'Paulo Titular do Passe');
 INSERT IGNORE INTO VRK.PessoaJuridica (Id, Pessoa_Id, CNPJ, InscricaoEstadual) VALUES
@@ -49,6 +51,15 @@ INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, Localidade_Id, Pessoa_Id
          (97002, '9702', 'Agência Ji-Paraná', 97002, NULL, NULL, 'Avenida Brasil, 500', '11002');
 INSERT IGNORE INTO VRK.Linha (Id, Codigo, Pessoa_Id, SeccionamentoOrigem_Id, SeccionamentoDestino_Id)
   VALUES (97001, '9700', 2201, 97001, 97002);
+-- Category 97 (vehicle type 97, as the fare module takes the category as the type's id)
+-- and its fare between the two agencies, from which a child's fare is priced.
+INSERT IGNORE INTO VRK.TipoVeiculo (Id, CategoriaSAT, Descricao_Empresa, Descricao_Reduzida, TipoServicoBPe_Id)
+  VALUES (97, '97', 'Convencional RO', 'CONV RO', 3101);
+INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, DataInicial,
+  Mensagem, TarifaCalc, Tarifa, TarifaReferencial, Seguro, TaxaEmbarque, Adicional, Pedagio, Balsa, DescontoRecurso,
+  KmTotal, KmRecurso, TarifaAntesDoRecurso, TipoRecurso)
+  VALUES (97001, 97001, 97001, 97002, 97, '2020-01-01', 'OK', 60.00, 60.00, 60.00, 1.00, 0, 0, 0, 0, 0, 370, 0,
+          60.00, '');
 INSERT IGNORE INTO VRK.BPeEmpresaSeccionamento (Id, BPeEmpresa_Id, Empresa_Codigo, Seccionamento_Id)
   VALUES (97001, 3101, '00001', 97001);
 
@@ -62,37 +73,37 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, L
   VALUES
   (97001, '00001', '00001', ' BPE9701RO', '  001', '0000097001', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '1', '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 90.00, 0, 0, 0, 0,
-   'Ana Paga', '12.345.678-9', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Ana Paga', '12.345.678-9', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97002, '00001', '00001', ' BPE9701RO', '  001', '0000097002', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '2', '9701', '9702', '9701', '9702', '9701', '3001', '11', '1', 'N', 40.00, 2.00, 0, 0,
-   0, 'Bruno Idoso', '23456789', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   0, 'Bruno Idoso', '23456789', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97003, '00001', '00001', ' BPE9701RO', '  001', '0000097003', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '3', '9701', '9702', '9701', '9702', '9701', '3001', '08', '1', 'N', 0, 0, 0, 0, 0,
-   'Caio Criança', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Caio Criança', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97004, '00001', '00001', ' BPE9701RO', '  001', '0000097004', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '4', '9701', '9702', '9701', '9702', '9701', '3001', '17', '1', 'N', 0, 0, 0, 0, 0,
-   'Dora Cortesia', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Dora Cortesia', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97005, '00001', '00001', ' BPE9701RO', '  001', '0000097005', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '5', '9701', '9702', '9701', '9702', '9701', '3001', '16', '1', 'N', 0, 0, 5.00, 0, 0,
-   'Eva Militar', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Eva Militar', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97006, '00001', '00001', ' BPE9701RO', '  001', '0000097006', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '6', '9701', '9702', '9701', '9702', '9701', '3001', '13', '1', 'N', 30.00, 0, 0, 0, 0,
-   'Fabio Treze', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Fabio Treze', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97007, '00001', '00001', ' BPE9701RO', '  001', '0000097007', '9700', '9700', '1', '2027-03-10', '08:00:00',
    NULL, NULL, NULL, '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 100.00, 0, 0, 0, 0,
-   'Gil Data Aberta', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Gil Data Aberta', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97008, '00001', '00001', ' BPE9701RO', '  001', '0000097008', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '8', '9701', '9702', '9701', '9702', '9701', '3001', '06', '1', 'N', 0, 0, 0, 0, 0,
-   'Helena Acompanhante', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '01'),
+   'Helena Acompanhante', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97011, '00001', '00001', '   VOUCHER', '    1', '0000097011', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '11', '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 100.00, 0, 0, 0,
-   0, 'Iara Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '01'),
+   0, 'Iara Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '97'),
   (97012, '00001', '00001', '   VOUCHER', '    1', '0000097012', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '12', '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 100.00, 0, 0, 0,
-   0, 'João Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '01'),
+   0, 'João Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '97'),
   (97013, '00001', '00001', '   VOUCHER', '    1', '0000097013', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '11', '9701', '9702', '9701', '9702', '9701', '3001', '27', '1', 'N', 10.00, 0, 0, 0,
-   0, 'Iara Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '01');
+   0, 'Iara Voucher', NULL, NULL, '2026-12-01', '11:00:00', '2026-12-01', '97');
 INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, Pessoa_Id, TarifaReal, TarifaTipo, DescontoValor,
     Desconto_Id, IntermediacaoValor, ICMSPercentagem)
   VALUES (97001, 97001, NULL, 100.00, 'Líquida', 10.00, 97001, 0, 12),

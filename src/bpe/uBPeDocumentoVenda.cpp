@@ -501,14 +501,14 @@ private:
         val.Pago = D(pago);
         if (!(val.TipoDesconto != 1 && tipo != "22" && terceiro)) val.Desconto = D(total - pago);
 
-        if (Texto("TarifaTipo") == "Cheia")
-            val.Desconto = 0;
-        else if (tipo == "03" || tipo == "14" || tipo == "17")
+        if (Texto("TarifaTipo") == "Cheia" || tipo == "03")
             val.Desconto = 0;
         else if (tipo == "22")
             val.Desconto = R(tarifaReal / Currency(2));
         else if (terceiro)
             val.Desconto = R(tarifaReal);
+        else if (tipo == "14" || tipo == "17")
+            val.Desconto = 0;
 
         val.Troco = 0;
         if ((val.TipoDesconto == 1 || val.TipoDesconto == 99) && val.Desconto == 0) val.TipoDesconto = 0;
