@@ -80,6 +80,13 @@ public:
     int32_t Usuario_Id = 0;          // "pessoa_id" of the body
     int32_t TimeZone = 0;            // minutes from UTC of the boarding state; 0: local offset
     bool eJSONIntermediacao = false; // take the service fee out of the ticket's values too
+    // Print settings of a sale ticket's document (its filler sets them; the prints read them).
+    bool ReducaoICMSRO = false;                     // the boarding state reduces the ICMS base
+    bool ImprimeIntermediacaoCupomEmbarque = false;
+    int32_t TipoBilheteAcompanhante = 0;            // 1: a pass holder's companion
+    std::string VOUCHERMsgQRCodeEmbarqueRO;
+    std::string URLQRCodeVoucher;
+    std::string ArquivoDABPe;                       // the DABPE report template
     std::string Id;
     std::string IdBPe;
     std::string Versao;

@@ -67,6 +67,10 @@ void TSMBPe::Publish(platform::rpc::MethodTable<TSMBPe>& t) {
     t.Publish("BPe_ConsEmpresaEmitente", &TSMBPe::BPe_ConsEmpresaEmitente,
               {"pEmpresa_Codigo", "pSeccionamento_Codigo"});
     t.Publish("BPe_ConsultarVendaItem", &TSMBPe::BPe_ConsultarVendaItem, {"Modelo", "Serie", "Bilhete"});
+    t.Publish("BPe_CarregarDadosPassagem", &TSMBPe::BPe_CarregarDadosPassagem,
+              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")});
+    t.Publish("BPe_CarregarDadosPassagemPagamentoRateio", &TSMBPe::BPe_CarregarDadosPassagemPagamentoRateio,
+              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")});
 }
 
 // ---- Creation and handlers ----------------------------------------------------------------

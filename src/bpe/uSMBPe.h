@@ -7,7 +7,11 @@
 //   - the checks, numbering and ticket data (uSMBPeConsultas.cpp): whether a ticket takes
 //     a BP-e at sale and at print, the passenger's benefit text, the ticket-type flags,
 //     look-ups, the next number of a terminal, the ticket's series and number, the
-//     additional texts and the emitting company.
+//     additional texts and the emitting company;
+//   - the ticket and payment packets a client builds and prints a BP-e from
+//     (uSMBPePacotes.cpp).
+// The filling of a sale ticket's document, which the issue of a sale runs, is in
+// uBPeDocumentoVenda.h.
 //
 // After-sale modules create it in process on their session (ServerModule::Create), call
 // the events and rely on their exceptions (plain Portuguese messages) and on the protocol
@@ -22,6 +26,7 @@
 
 #include "bpe/KaBPe.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
 class TSessao;
@@ -85,6 +90,15 @@ public:
                            std::string& ABilhete);
     int32_t BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo, const std::string& pSeccionamento_Codigo);
     int32_t BPe_ConsultarVendaItem(const std::string& Modelo, const std::string& Serie, int32_t Bilhete);
+
+    // ---- Ticket and payment packets (uSMBPePacotes.cpp) ----
+    // The ticket packet (one row for a ticket in state "N" with a BP-e item, else none) and
+    // the sale's payments as recorded.
+    bool BPe_CarregarDadosPassagem(int32_t iPassagem_Id, platform::Variant& fcds, platform::Variant& fcdsPagamento);
+    // The same ticket packet (line of simultaneous use and agency names as the state maps
+    // them) and the sale's payments grouped by type, each ticket's share.
+    bool BPe_CarregarDadosPassagemPagamentoRateio(int32_t iPassagem_Id, platform::Variant& fcds,
+                                                  platform::Variant& fcdsPagamento);
 
 private:
     platform::TDateTime DataHoraBanco();

@@ -1,0 +1,70 @@
+// uBPeDocumentoVenda: the filling of a sale ticket's BP-e document, the middle of the
+// issue of a sale (after the agency check and the insurance and voucher gates, before the
+// send or the print). From the ticket row (the second version's print packet plus
+// TipoBilheteIntransferivel), the sale's payment packet and the call's parameters it fills,
+// on the caller's TKaBPE:
+//   - the state's ICMS base reduction (ReducaoICMSRO);
+//   - the identification, agency, issuer, reprint, ticket, passenger, substitution and trip
+//     groups;
+//   - the money side: value group with its discount type, benefit texts and components,
+//     the ICMS group and exactly the payments the ticket's kind gives;
+//   - intermediation, boarding sequence and companion flag, the component's print settings;
+//   - the texts for the tax authority and the taxpayer, composed once per ticket and stored
+//     (a later call reads them back, whatever the parameters say by then).
+// Every step writes its lines to the daily issue log (uBPeLogEmissao.h).
+//
+// Money is taken from the packet as Currency and computed as Currency; a document amount
+// that is rounded goes to the cent with halves to the even neighbour; the model holds the
+// results as floats in reais.
+//
+// The caller owns the session check: Sessao must already be the caller's principal. The
+// packet row is edited in memory in two places (TarifaTipo of ticket type "15", a negative
+// DescontoValor), never written back. Statements run on the session's write connection;
+// the only write is the stored texts. A filler belongs to one call on one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/DateTime.h"
+
+class TKaBPE;
+class TSMBPe;
+class TSessao;
+class TEmissaoBPe;
+class TDadosPassagemSubstituicao;
+class TLogEmissaoBPe;
+namespace platform {
+class MemTable;
+class DataSet;
+}  // namespace platform
+
+// The program's PAF-BPe identification, written after "#MD5" in the taxpayer text of the
+// states that ask for it: the same for every ticket, supplied with the build.
+inline constexpr char kPAFBPeMD5[] = "F291E0B3376B671857E3E670FC451273";
+
+struct TEntradaDocumentoBPe {
+    platform::MemTable& Passagem;         // on the ticket's row
+    platform::DataSet* Pagamento;         // nullptr: the call brought no payment packet
+    const TEmissaoBPe& DadosEmisao;
+    const TDadosPassagemSubstituicao& Dados;
+    const TSessao& Sessao;                // already matched to the caller's principal
+    bool eReimpressao = false;
+    std::string AChaveAcesso;
+    std::string AProtocolo;
+    int32_t ABPeTipoEvento = 0;
+    bool eVoucher = false;                // Modelo trimmed is "VOUCHER"
+    bool AgenciaOK = false;               // the agency check found nothing missing
+};
+
+// Fills `bpe` (cleared by the caller with LimparDadosClasse) for the ticket. `modulo` is the
+// BP-e module of the call's session, whose checks and stored texts the filler uses. Errors
+// (a packet field missing or not converting, a parameter not configured, a failed lookup)
+// pass out unchanged.
+void PreencherDocumentoBPeVenda(TSMBPe& modulo, TEntradaDocumentoBPe& entrada, TKaBPE& bpe, TLogEmissaoBPe& log);
+
+// The boarding agency's current local time ("Func_HoraLocalSecc"); the database server's
+// clock when the agency is unknown.
+platform::TDateTime HoraLocalAgenciaEmbarque(int32_t Embarque_Id);
+// The boarding agency's state time zone in minutes; 0 when unknown.
+int32_t FusoHorarioAgenciaEmbarque(int32_t Embarque_Id);

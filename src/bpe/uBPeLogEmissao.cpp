@@ -1,0 +1,36 @@
+// uBPeLogEmissao: see the header.
+#include "bpe/uBPeLogEmissao.h"
+
+#include <fmt/format.h>
+
+#include "base/KaUtils.h"
+#include "host/Logs.Register.h"
+#include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
+
+TLogEmissaoBPe::TLogEmissaoBPe(std::string login)
+    : login_(std::move(login)), inicio_(Relogio::now()), etapa_(inicio_) {}
+
+std::string TLogEmissaoBPe::Arquivo() {
+    return ExeFolder() + platform::FormatDateTime("dd_mm_yyyy", platform::Now()) + "_Emissao_BPe.txt";
+}
+
+void TLogEmissaoBPe::Linha(const std::string& texto) {
+    TLog::Instance().WriteLog(Arquivo(), login_ + ": " + texto, true, false, true);
+}
+
+void TLogEmissaoBPe::IniciarEtapa() { etapa_ = Relogio::now(); }
+
+void TLogEmissaoBPe::Tempo() {
+    Linha("Tempo: " + TempoEtapa());
+    IniciarEtapa();
+}
+
+std::string TLogEmissaoBPe::TempoEtapa() const { return FormatarTempo(Relogio::now() - etapa_); }
+
+std::string TLogEmissaoBPe::TempoTotal() const { return FormatarTempo(Relogio::now() - inicio_); }
+
+std::string TLogEmissaoBPe::FormatarTempo(Relogio::duration d) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return fmt::format("{:02}:{:02}:{:02}:{:03}", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
