@@ -19,6 +19,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -111,6 +112,7 @@ void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 void TSMVendas::OnCreate() {
+    FGravacao.reset();
     FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
     FSMDesconto = platform::rpc::ServerModule::Create<TSMDesconto>();
     FSMTarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
@@ -121,6 +123,8 @@ void TSMVendas::OnCreate() {
 }
 
 void TSMVendas::OnDestroy() {
+    // The services hold the companions: they go first.
+    FGravacao.reset();
     Liberar(FSMevento);
     Liberar(FSMDesconto);
     Liberar(FSMTarifa);

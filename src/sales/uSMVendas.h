@@ -1,12 +1,27 @@
-// uSMVendas: `TSMVendas` (registration DSCVendas, login required), the sales module. It
-// holds the sale-recording, confirmation, print and reversal methods; every one of them
-// leans on the six companion modules an instance creates for itself on the calling
-// session (event, discount, fare, schedule, login, person) and frees when the session
-// ends, and on the module's small log writers.
+// uSMVendas: `TSMVendas` (registration DSCVendas, login required), the sales module's
+// published face. It holds the method table (each topic's methods listed in its own static
+// Publish function, called from Publish, one line per topic) and, topic by topic, either
+// the topic's methods or one-line forwards to the topic's service class. Every method
+// leans on the six companion modules an instance creates for itself on the calling session
+// (event, discount, fare, schedule, login, person) and frees when the session ends.
 //
-// One class, several files, one section per topic below; each topic's methods are listed
-// in its own static Publish function, called from Publish (one line per topic):
-//   uSMVendas.cpp                              Publish, creation and destruction, logs
+// Files of the sales module (src/sales/):
+//   uSMVendas.h, uSMVendas.cpp                 the face: Publish, creation and destruction,
+//                                              the module's log writers (PublishLogs)
+//   uSMVendasFaceGravacao.cpp                  PublishGravacao, PublishFast, PublishEmAberto,
+//                                              PublishBPeVoucher: forwards to TGravacaoVenda
+//   uVendasConexoes.h                          the session's two connections, for every file
+//   Recording service (TGravacaoVenda):
+//   recording/uGravacaoVenda.h                 the class: v3/v2, fast, open-date and voucher
+//                                              routes, their private steps
+//   recording/uPassosGravacao.h                the steps of other topics the routes call
+//                                              (TSMVendas implements them)
+//   recording/uSMVendasGravacao.cpp            v3/v2 route of priced seats
+//   recording/uSMVendasPassagemExistente.cpp   its existing-ticket step, minimum fare
+//   recording/uSMVendasFast.cpp                fast route, cash-payment fare reduction
+//   recording/uSMVendasEmAberto.cpp            open-date ticket
+//   recording/uSMVendasBPeVoucher.cpp          open-date sale as vouchers, BP-e ticket writer
+//   Topics of TSMVendas (members of the face, each with its PublishXxx):
 //   confirmation/uSMVendasPermissoes.cpp       PublishPermissoes (sale permissions, free-pass
 //                                              day limit, issuing company)
 //   confirmation/uSMVendasPoltronas.cpp        PublishPoltronas  (seat checks, special seats,
@@ -14,16 +29,16 @@
 //   confirmation/uSMVendasVerificacoes.cpp     PublishVerificacoes (sale-side checks)
 //   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
 //   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
-//   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
 //   confirmation/uSMVendasConfirmacao.cpp      PublishConfirmacao (seat confirmation, both
-//                                              families; the shared step is uConfirmacaoPoltrona)
-//   confirmation/uPacotePassagem.h             no methods: the priced-ticket row writer and
-//                                              the marked-seat reader the confirmations share
+//                                              families)
+//   confirmation/uConfirmacaoPoltrona.h/.cpp   the one seat confirmation behind them
+//   confirmation/uPacotePassagem.h/.cpp        the priced-ticket row writer and the marked-seat
+//                                              reader the confirmations share
+//   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
 //   recording/uSMVendasConsultas.cpp           PublishConsultas  (ticket and sale queries)
 //   recording/uSMVendasChecagens.cpp           PublishChecagens  (sale-side yes/no checks)
 //   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links)
 //   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
-//   recording/uSMVendasPassagemExistente.cpp   (confirmation of an existing ticket; in process)
 //   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
 //   recording/uSMVendasPassagem.cpp            PublishPassagem   (ticket row writer and loader)
 //   recording/uSMVendasComplemento.cpp         PublishComplemento (complement, components, toll,
@@ -35,21 +50,14 @@
 //                                              remarking receipt, ticket history)
 //   recording/uSMVendasCartoes.cpp             PublishCartoes    (card programme, wallet credit,
 //                                              cashback)
-//   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
-//                                              printed ticket, discount receipt, promotional
-//                                              ticket types, the ticket layouts, print and
-//                                              reprint); tax texts in uTextosImpressao, the
-//                                              layout engine in uLayoutTicket, the print and
-//                                              reprint in uImpressaoPassagem
+//   recording/uMovimentoKacard.h               the card-programme movement the server's own
+//                                              flows write
+//   recording/uSMVendasSeguro.cpp              PublishSeguro     (travel insurance)
 //   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
 //   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
-//   recording/uSMVendasGravacao.cpp            PublishGravacao   (sale recording of priced seats)
-//   recording/uSMVendasFast.cpp                PublishFast       (fast recording route, cash-
-//                                              payment fare reduction)
-//   recording/uSMVendasReservas.cpp            PublishReservas   (reservations; shared steps in
-//                                              uVendasOperador)
-//   printing/uSMVendasECF.cpp                  PublishECF        (fiscal-printer print data,
-//                                              printers per product)
+//   recording/uSMVendasReservas.cpp            PublishReservas   (reservations)
+//   recording/uVendasOperador.h/.cpp           checks and steps the recording, reservation and
+//                                              channel-confirmation paths share
 //   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
 //                                              requisitions)
 //   recording/uSMVendasPassageiro.cpp          PublishPassageiro (passenger data of a ticket,
@@ -57,21 +65,37 @@
 //   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
 //                                              discount coupons)
 //   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
-//   recording/uSMVendasEmAberto.cpp            PublishEmAberto   (open-date tickets)
 //   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
 //                                              web payments)
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
 //                                              boarded sales)
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record)
+//   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
+//                                              printed ticket, discount receipt, promotional
+//                                              ticket types, the ticket layouts, print and
+//                                              reprint)
+//   printing/uTextosImpressao.h/.cpp           tax texts of a printed ticket
+//   printing/uLayoutTicket.cpp                 the layout engine of a pre-printed form
+//   printing/uImpressaoPassagem.cpp            print and reprint of pre-printed forms
+//   printing/uSMVendasECF.cpp                  PublishECF        (fiscal-printer print data,
+//                                              printers per product)
 //   printing/uSMVendasImpressaoVenda.cpp       PublishImpressaoVenda (print data of a sale in
-//                                              three versions, their payment rows and split);
-//                                              look-ups in uSMVendasImpressaoConsultas.cpp
-// A later topic adds one section here (between its "---- <topic> ----" and "---- end
-// <topic> ----" markers), its own .cpp under confirmation/, recording/, printing/ or
-// changes/ with its PublishXxx, and one line in Publish; nothing else changes.
+//                                              three versions, their payment rows and split)
+//   printing/uSMVendasImpressaoConsultas.cpp   the look-ups of that print data
+//   Other modules of the sales library (classes of their own):
+//   recording/uSMPassagem.h/.cpp               `TSMPassagem`, the ticket-issue module
+//   recording/uSMVendaBilhete.h/.cpp           `TSMVendaBilhete`, the ticket types on sale
+//   printing/uSMReportsGenerator.h/.cpp        `TSMReportsGenerator`, stored report definitions
+//   boarding/uSMEmbarqueVirtual.h/.cpp         `TSMEmbarqueVirtual`, the boarding-code module
+//   boarding/uRespostaEmbarque.h/.cpp          the electronic-boarding API's status reply
 //
-// Handlers and the private steps the published checks run are public C++ members so that
-// the other sale paths call them in process; only what a Publish function lists is remote.
+// A later topic is a service class with a header of its own (its connection, whether it
+// opens a transaction or joins the caller's, one instance per session), a section of
+// forwards here (between its "---- <topic> ----" and "---- end <topic> ----" markers), its
+// PublishXxx, and one line in Publish.
+//
+// Members that other sale paths call in process but that no Publish function lists are
+// not remote.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +110,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uPassosGravacao.h"
 
 class TSMEvento;
 class TSMDesconto;
@@ -120,6 +145,7 @@ class TCupomDesconto;
 class TLayout;
 class TCartaoPOS;
 class TCheque;
+class TGravacaoVenda;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -131,7 +157,7 @@ namespace uCLPassagem {
 class TConfirmacaoParam;
 }
 
-class TSMVendas : public platform::rpc::ServerModule {
+class TSMVendas : public platform::rpc::ServerModule, private TPassosGravacao {
 public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
@@ -499,27 +525,6 @@ public:
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
     // ---- end Digitacao ----
 
-    // ---- PassagemExistente ----
-    // The existing-ticket step of the recordings (between the seat-reservation check and
-    // the seat-lock release): checks the ticket named by the packet row (state, kind, seat,
-    // boarding points, minimum fare) and confirms it in place with the row's trip, seat
-    // and passenger, then its fiscal-printer copy and its linked ticket when Param asks.
-    // A failed check appends its text to Msg, sets Resultado false and raises the silent
-    // abort; Passagem_Id receives the confirmed ticket's id.
-    void ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
-                                    const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
-                                    const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
-                                    bool& Resultado, int32_t& Passagem_Id);
-    // The minimum-fare check of that step: "" when the ticket's fare, less the discounts
-    // already applied, reaches the minimum; else the fare look-up's error or the refusal.
-    std::string VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
-                                      const uCLPassagem::TConfirmacaoParam& Param);
-    // The minimum of a fare base (fare less its resource discount) under the effective
-    // rule (value, else percentage), then half for a partial elderly sale, else less the
-    // authorised discount, else less the limit rule's percentage; cents halves away from 0.
-    static double TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
-                                        double Autorizado, double LimitePercentual, bool IdosoParcial);
-    // ---- end PassagemExistente ----
     // ---- Passagem ----
     // The ticket row of a record on the caller's connection, inside whatever transaction
     // it holds (none is started or ended here): Id 0 inserts a row, any other Id updates
@@ -601,7 +606,6 @@ public:
     // True when both agencies exist and lie in the state RO.
     bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
     std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
-    static bool EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa);
     int32_t ViagemMotivoTipoId(const std::string& Motivo);
     // ---- end Reserva ----
 
@@ -793,27 +797,15 @@ public:
     static std::string MascararCartao(const std::string& Numero);
     // ---- end AcertoTEF ----
     // ---- Gravacao ----
-    // The point of sale's recording of priced seats (recording/uSMVendasGravacao.cpp): every
-    // row's ticket with its satellites, the sale and its items, released seat locks and
-    // replaced reservations, all in one transaction; False with the reason in Msg, nothing
-    // written. _v2 is the older version of the same routine. On TCP the parameter object's
-    // Sessao and Usuario_Id must be the principal's.
+    // The recording routes (TGravacaoVenda, recording/uGravacaoVenda.h): forwards.
     bool ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
                               int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
     bool ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
                               int32_t& pVenda_Id, int32_t& pPassagem_Id);
-    bool GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
-                                   std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id, bool versao2);
     // ---- end Gravacao ----
     // ---- Fast ----
-    // The fast recording route: the priced ticket rows of an open sale recorded in one
-    // transaction on the write connection (new tickets with their satellite, item and side
-    // rows, existing tickets rewritten, then the child and companion links). Never raises:
-    // False with the reason in Msg and nothing written. On TCP Sessao must be the session's.
     bool ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id, std::string& Msg,
                                int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
-    // Lowers a ticket's fare by a percentage (rounded to the cent), with its complement and
-    // an "à vista" component; one level of the transaction guard. An unknown ticket: 0.
     void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
     // ---- end Fast ----
     // ---- Reservas ----
@@ -997,13 +989,6 @@ public:
     Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
     // ---- end SaldoContrato ----
     // ---- EmAberto ----
-    // An open-date ticket recorded from the whole record the client assembled: a new row
-    // (Id 0; the second version also finds the ticket by its form key) or a rewrite of the
-    // named row, with history, form marked used, sale item and discount rows, in one
-    // transaction; zero trip dates and times are written as NULL. Nothing of the call stays
-    // on failure, raised as "4174 ConfirmarPassagemEmAberto - <text> <class>". MSGPA50_Id:
-    // the new ticket (the second version also the rewritten one). On TCP pSessao must be the
-    // session's. The second version adds the complement row and one net-discount row.
     void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
     void ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
     // ---- end EmAberto ----
@@ -1146,18 +1131,8 @@ public:
     static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
     // ---- end Seguro ----
     // ---- BPeVoucher ----
-    // Open-date sale as vouchers (recording/uSMVendasBPeVoucher.cpp): pQtdPassagem vouchers
-    // numbered from the agency's voucher series, written with complement, history, item and
-    // discounts, all in one transaction. On TCP pSessao must be the principal's. An agency
-    // without a voucher series raises "Série de VOUCHER não configurada para a agência " +
-    // code and writes nothing.
     void BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t pQtdPassagem,
                                                int32_t iALPPassagem_Id);
-    // The ticket row of a transfer object on the caller's connection (no transaction of its
-    // own): Id 0 inserts it with complement, history, item and discounts; any other Id
-    // updates that row and appends the history.
-    void BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
-                            platform::Connection* Conexao);
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
                                                            const std::string& pModelo);
     // The passengers of an ALP ticket (columns Id, Nome, CPF, OrgExp, DataNascimento,
@@ -1175,6 +1150,9 @@ public:
     TSMPrincipal* SMPrincipal() const { return FSMPrincipal.get(); }
     TSMPessoa* SMPessoa() const { return FSMPessoa.get(); }
 
+    // The session's recording service (made at its first use, freed before the companions).
+    TGravacaoVenda& GravacaoVenda();
+
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;
     // The company contract of the sale being served: the last one ConfirmarVendaRequisitada
@@ -1188,4 +1166,5 @@ private:
     TModulo<TSMHorarios> FSMHorario;
     TModulo<TSMPrincipal> FSMPrincipal;
     TModulo<TSMPessoa> FSMPessoa;
+    std::unique_ptr<TGravacaoVenda> FGravacao;
 };

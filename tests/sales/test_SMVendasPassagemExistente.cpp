@@ -13,6 +13,16 @@
 #include "base/uTipo_Passagem.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/MemTable.h"
+#include "sales/recording/uGravacaoVenda.h"
+
+// The step is private to the recording service; the test reaches it as its friend.
+struct TGravacaoVendaTeste {
+    static void ConfirmarPassagemExistente(TGravacaoVenda& g, TMSGPA50& p, platform::DataSet& t,
+                                           const uCLPassagem::TConfirmacaoParam& param, std::string& msg,
+                                           bool& resultado, int32_t& id) {
+        g.ConfirmarPassagemExistente(p, t, param, "1", "12", 99, msg, resultado, id);
+    }
+};
 
 namespace vendastest {
 namespace {
@@ -94,7 +104,7 @@ protected:
         bool resultado = true;
         int32_t id = 0;
         try {
-            Modulo()->ConfirmarPassagemExistente(p, t, param, "1", "12", 99, msg, resultado, id);
+            TGravacaoVendaTeste::ConfirmarPassagemExistente(Modulo()->GravacaoVenda(), p, t, param, msg, resultado, id);
         } catch (const platform::EAbort&) {
             EXPECT_FALSE(resultado);
             return msg.empty() ? "(abort sem texto)" : msg;
@@ -165,8 +175,8 @@ TEST_F(PassagemExistenteTest, MinimumFare) {
                                      {100, 0, 10, 20, 30, false, 70.0},
                                      {33.33, 0, 10, 0, 0, true, 15.0}};
     for (const Caso& c : casos)
-        EXPECT_NEAR(TSMVendas::TarifaMinimaPermitida(c.base, c.efetivoValor, c.efetivoPct, c.autorizado, c.limitePct,
-                                                     c.idosoParcial),
+        EXPECT_NEAR(TGravacaoVenda::TarifaMinimaPermitida(c.base, c.efetivoValor, c.efetivoPct, c.autorizado,
+                                                          c.limitePct, c.idosoParcial),
                     c.minimo, 1e-9)
             << c.base << " " << c.idosoParcial;
 }

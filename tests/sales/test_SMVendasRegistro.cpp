@@ -23,6 +23,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
+#include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uMovimentoKacard.h"
 
 namespace vendastest {
@@ -392,7 +393,7 @@ TEST_F(RegistroTest, GratuityTicketTypes) {
         bool gratuidade;
     } casos[] = {{"06", "0", true}, {"06", "10", false}, {"17", "10", true}, {"01", "0", false}, {"11", "0", true}};
     for (const Caso& k : casos)
-        EXPECT_EQ(TSMVendas::EhTipoBilheteGratuidade(k.tipo, Moeda(k.tarifa)), k.gratuidade) << k.tipo << k.tarifa;
+        EXPECT_EQ(TGravacaoVenda::EhTipoBilheteGratuidade(k.tipo, Moeda(k.tarifa)), k.gratuidade) << k.tipo << k.tarifa;
 }
 
 // ---- Sales and items ----

@@ -27,6 +27,8 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uPassosGravacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -52,15 +54,9 @@ void TextoOuNulo(platform::Query& q, const char* n, const std::string& v) {
 
 }  // namespace
 
-void TSMVendas::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher,
-              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"});
-    t.Publish("BPe_CalcularSerieBilhete", &TSMVendas::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"});
-}
-
-std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilhete(const std::string& pAgencia,
-                                                                  const std::string& pEmpresa,
-                                                                  const std::string& pModelo) {
+std::unique_ptr<TBPe_Bilhete> TGravacaoVenda::BPe_CalcularSerieBilhete(const std::string& pAgencia,
+                                                                       const std::string& pEmpresa,
+                                                                       const std::string& pModelo) {
     return VelumarServidor->BPe_CalcularSerieBilhete(pAgencia, pEmpresa, pModelo);
 }
 
@@ -68,8 +64,8 @@ namespace {
 constexpr int32_t kMaxVouchersPorChamada = 100;
 }  // namespace
 
-void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
-                                                      int32_t pQtdPassagem, int32_t iALPPassagem_Id) {
+void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
+                                                           int32_t pQtdPassagem, int32_t iALPPassagem_Id) {
     VerificarPrincipalSessao(pSessao);
     // The series is looked up by the agency's code: it must be the session's own too.
     VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
@@ -89,9 +85,9 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
     platform::MemTable alp;
     bool comAlp = false;
     if (iALPPassagem_Id != 0) {
-        if (!CarregarPassageirosRequisitadaItinerarioHook)
+        if (!TSMVendas::CarregarPassageirosRequisitadaItinerarioHook)
             throw platform::Exception("Passageiros da ALP indisponíveis neste servidor.");
-        const Variant v = CarregarPassageirosRequisitadaItinerarioHook(iALPPassagem_Id);
+        const Variant v = TSMVendas::CarregarPassageirosRequisitadaItinerarioHook(iALPPassagem_Id);
         if (!v.IsNull()) {
             platform::DataPacket::FromVariant(v)->LoadIntoMemTable(alp);
             comAlp = true;
@@ -103,7 +99,7 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
     try {
         for (int32_t i = 1; i <= pQtdPassagem; ++i) {
             const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
-            auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
+            auto serie = FPassos.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
             // Without a number the voucher would be written as form 0 of no series.
             if (!serie || platform::Trim(serie->Bilhete).empty())
                 throw platform::Exception("Série de VOUCHER não configurada para a agência " +
@@ -140,8 +136,8 @@ void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50
     }
 }
 
-void TSMVendas::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
-                                   platform::Connection* Conexao) {
+void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+                                        platform::Connection* Conexao) {
     const TMSGPA50_v2& m = MSGP50;
     try {
         const bool atualizar = m.Id != 0;
@@ -264,17 +260,17 @@ void TSMVendas::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem& Hist
             comp.TaxaServicoValor = m.TaxaServicoValor;
             comp.TaxaServicoPercentagem = m.TaxaServicoPercentagem;
         }
-        comp.Seccionamento_UF_ICMS = SeccionamentoUFSigla(m.CodEmb);
-        GravarMSGP50Complemento(comp, Conexao);
+        comp.Seccionamento_UF_ICMS = FPassos.SeccionamentoUFSigla(m.CodEmb);
+        FPassos.GravarMSGP50Complemento(comp, Conexao);
 
         Historico.Passagem_Id = novo;
         GravarHistoricoOperacao(*Conexao, Historico);
 
-        BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
+        FPassos.BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
 
-        DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
-                         DataHoraBanco(), true, m.DescontoRecurso.ToDouble(), m.DescontoEfetivo.ToDouble(),
-                         m.DescontoAutorizado.ToDouble(), 0, 0, m.CupomDesconto);
+        FPassos.DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
+                                 FPassos.DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),
+                                 m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0, 0, m.CupomDesconto);
 
         if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency()) {
             platform::Query d(Conexao);

@@ -25,7 +25,8 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
 namespace {
@@ -191,7 +192,8 @@ int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, cons
 }
 
 template <class R>
-void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id,
+                    TVersaoEmAberto versao) {
     constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
     try {
         VerificarPrincipalSessao(sessao);
@@ -285,7 +287,7 @@ void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_I
         }
         v.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
                            versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
-                           v.SMEvento()->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                           evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
                            m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
                            (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
                            versao.v2 ? m.CupomDesconto : std::string());
@@ -302,19 +304,11 @@ void GravarEmAberto(TSMVendas& v, R m, const TSessao& sessao, int32_t& MSGPA50_I
 
 }  // namespace
 
-void TSMVendas::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("ConfirmarPassagemEmAberto", &TSMVendas::ConfirmarPassagemEmAberto,
-              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
-    t.Publish("ConfirmarPassagemEmAberto_v2", &TSMVendas::ConfirmarPassagemEmAberto_v2,
-              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
+    GravarEmAberto(FPassos, SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
 }
 
-void TSMVendas::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
-    GravarEmAberto(*this, pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
-}
-
-void TSMVendas::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
-                                             int32_t& MSGPA50_Id) {
-    GravarEmAberto(*this, pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
+void TGravacaoVenda::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
+                                                  int32_t& MSGPA50_Id) {
+    GravarEmAberto(FPassos, SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
 }

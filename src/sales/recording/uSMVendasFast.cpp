@@ -38,7 +38,8 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uVendasOperador.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -132,15 +133,7 @@ struct TEstadoFast {
 
 }  // namespace
 
-void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("ConfirmarPassagemFast", &TSMVendas::ConfirmarPassagemFast,
-              {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
-               "pSeccionamentoUFEmiteBPe"});
-    t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"});
-}
-
-void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
+void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
     // A reduction outside 0-100 % would make a negative fare or raise it.
     if (pPercentual < Currency() || pPercentual > Currency::FromDouble(100))
         throw platform::Exception("Percentual de redução inválido: informe um valor entre 0 e 100.");
@@ -169,14 +162,14 @@ void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual
     q.ParamByName("P").SetAsCurrency(pPercentual);
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.ExecSQL();
-    GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
+    FPassos.GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
     t.Commit();
 }
 
 namespace {
 
 // The complement of ticket T from the row and the record (new or as stored).
-void GravarComplementoFast(TSMVendas& v, platform::DataSet& d, const TMSGPA50& r, int32_t T,
+void GravarComplementoFast(TPassosGravacao& v, platform::DataSet& d, const TMSGPA50& r, int32_t T,
                            platform::Connection* c) {
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;
@@ -274,9 +267,10 @@ void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connec
     q.ExecSQL();
 }
 
-void GravarIntermediacaoFast(TSMVendas& v, platform::DataSet& d, const TEstadoFast& e, int32_t I, Currency base) {
+void GravarIntermediacaoFast(TPassosGravacao& v, TSMEvento* evento, platform::DataSet& d, const TEstadoFast& e,
+                             int32_t I, Currency base) {
     const std::string agencia = e.sessao->Seccionamento_Codigo;
-    const std::string tipo = platform::UpperCase(v.SMEvento()->VerificarIntermediacaoTipoTrecho(agencia));
+    const std::string tipo = platform::UpperCase(evento->VerificarIntermediacaoTipoTrecho(agencia));
     const bool iguais = UFDoSeccionamento(e.c, Campo(d, "Origem_Codigo")) ==
                         UFDoSeccionamento(e.c, Campo(d, "Destino_Codigo"));
     const bool aplica = tipo == "FEDERAL" ? !iguais : tipo == "ESTADUAL" ? iguais : true;
@@ -412,7 +406,7 @@ void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection*
 
 void GravarClasseTarifariaFast(platform::DataSet& d, const TMSGPA50& r, int32_t I, platform::Connection* c) {
     if (!Tem(d, "ClasseTarifaria_Id") || Inteiro(d, "ClasseTarifaria_Id") == 0) return;
-    if (TSMVendas::EhTipoBilheteGratuidade(r.TipoBilh, r.Tarifa)) return;
+    if (TGravacaoVenda::EhTipoBilheteGratuidade(r.TipoBilh, r.Tarifa)) return;
     if (Existe(c, "SELECT Id FROM ClasseTarifariaPassagem WHERE Passagem_Id = :I LIMIT 1", {{"I", I}})) return;
     try {
         platform::Query q(c);
@@ -484,9 +478,9 @@ void GravarVinculosCriancaFast(platform::DataSet& d, platform::Connection* c) {
 
 }  // namespace
 
-bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id,
-                                      std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
-                                      bool /*pSeccionamentoUFEmiteBPe*/) {
+bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id,
+                                           std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
+                                           bool /*pSeccionamentoUFEmiteBPe*/) {
     Msg.clear();
     pVenda_Id = 0;
     try {
@@ -519,13 +513,13 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
         if (e.temTrechoATrecho && !d.IsEmpty()) {
             d.First();
             if (Logico(d, "eEmissaoTrechoATrecho")) {
-                const int32_t origem = SeccionamentoId(Campo(d, "Origem_Codigo"));
+                const int32_t origem = FPassos.SeccionamentoId(Campo(d, "Origem_Codigo"));
                 d.Last();
-                GravarVendaTrechoFast(e, origem, SeccionamentoId(Campo(d, "Destino_Codigo")));
+                GravarVendaTrechoFast(e, origem, FPassos.SeccionamentoId(Campo(d, "Destino_Codigo")));
             }
         }
         // Blocked schedules: judged for the session's user with the profile stored for it.
-        const bool podeBloqueado = VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+        const bool podeBloqueado = FPassos.VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
         for (d.First(); !d.Eof(); d.Next()) {
             const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
             const std::string poltrona = Poltrona2(d);
@@ -571,10 +565,10 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                     Msg += r;
                     throw platform::EAbort();
                 }
-                if (!podeBloqueado) VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
+                if (!podeBloqueado) FPassos.VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
             }
 
-            std::unique_ptr<TMSGPA50> r = CarregarPassagemConfirmacao(
+            std::unique_ptr<TMSGPA50> r = FPassos.CarregarPassagemConfirmacao(
                 Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), c);
             const bool temPedagio = Tem(d, "Pedagio");
             const Currency pedagio = temPedagio ? Valor(d, "Pedagio") : Valor(d, "Adicional");
@@ -599,20 +593,20 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
                 q.ParamByName("Id").SetAsInteger(id);
                 q.ExecSQL();
-                GravarComplementoFast(*this, d, *r, id, c);
+                GravarComplementoFast(FPassos, d, *r, id, c);
                 if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(*this, d, e, id, Valor(d, "TarifaTela"));
+                    GravarIntermediacaoFast(FPassos, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
                 if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
                 GravarPasseLivreFast(d, e, id);
             } else {
                 if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
                     GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
-                if (!semCheca) VerificarPoltronaReserva(sd, c);
+                if (!semCheca) FPassos.VerificarPoltronaReserva(sd, c);
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
-                    Variant p = PrefixoLinhaTrecho(Inteiro(d, "Viagem_Id"), SeccionamentoId(sd.CodOrig),
-                                                   SeccionamentoId(sd.CodDes), sd.Categ,
-                                                   Campo(d, "OperacaoSimultanea_TipoBilhete"));
+                    Variant p = FPassos.PrefixoLinhaTrecho(Inteiro(d, "Viagem_Id"), FPassos.SeccionamentoId(sd.CodOrig),
+                                                           FPassos.SeccionamentoId(sd.CodDes), sd.Categ,
+                                                           Campo(d, "OperacaoSimultanea_TipoBilhete"));
                     prefixos.Close();
                     platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
                 }
@@ -653,7 +647,7 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 if (Logico(d, "MelhorIdade")) n.Tipo = "5";
                 else if (Campo(d, "Tipo") != "6") n.Tipo = Campo(d, "Tipo");
                 if (LogicoOpcional(d, "VoucherConfigurado")) n.Tipo = "8";
-                n.MotViag = ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
+                n.MotViag = FPassos.ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
                 n.CodAgExt = n.CodOAg = agencia;
                 n.OpConfir = n.Operador = operador;
                 n.TipoBilh = tipoBilhete;
@@ -665,12 +659,13 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 n.Fone = fone;
                 n.Classe = "02";
                 n.TipoSI = "00";
-                n.TipLin = CalcTipLin(n.CodOrig, n.CodDes);
+                n.TipLin = FPassos.CalcTipLin(n.CodOrig, n.CodDes);
                 // Integrated toll.
                 const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
                 Currency pedagioIntegrado;
                 bool comPedagio = false;
-                if (integrado && !platform::SameText(SeccionamentoUFSigla(n.CodOrig), SeccionamentoUFSigla(n.CodDes))) {
+                if (integrado && !platform::SameText(FPassos.SeccionamentoUFSigla(n.CodOrig),
+                                                     FPassos.SeccionamentoUFSigla(n.CodDes))) {
                     if (n.Pedagio != Currency()) {
                         pedagioIntegrado = n.Pedagio;
                         n.Pedagio = Currency();
@@ -692,10 +687,11 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                           "\r\nData saída...: " + platform::DateToStr(saida) +
                           "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
                 vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
-                GravarMSGP50(n, h, id, c);
-                if (integrado && comPedagio) GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
-                GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista, n.DescontoAVistaPercentual);
-                GravarComplementoFast(*this, d, n, id, c);
+                FPassos.GravarMSGP50(n, h, id, c);
+                if (integrado && comPedagio) FPassos.GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
+                FPassos.GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
+                                                n.DescontoAVistaPercentual);
+                GravarComplementoFast(FPassos, d, n, id, c);
                 // The sale item by model.
                 const std::string p3 = Prefixo3(modelo);
                 if (p3 == "ECF") {
@@ -708,10 +704,10 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                     VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
                                                 Campo(d, "Bilhete_Numero"));
                 } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
-                    BPe_GravarVendaItem(FVenda_Id, id, c);
+                    FPassos.BPe_GravarVendaItem(FVenda_Id, id, c);
                 } else if (FVenda_Id > 0) {
                     if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
-                        GravarVendaItemTerceiro(FVenda_Id, id, c);
+                        FPassos.GravarVendaItemTerceiro(FVenda_Id, id, c);
                     } else {
                         platform::Query q(c);
                         q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
@@ -736,13 +732,14 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 }
                 pPassagem_Id = id;
                 n.Id = id;
-                DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
-                                 Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
-                                 Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
-                                 SMEvento()->Seccionamento_DataHora(agencia), true,
-                                 Valor(d, "DescontoRecurso").ToDouble(), Valor(d, "DescontoEfetivo").ToDouble(),
-                                 Valor(d, "DescontoAutorizado").ToDouble(), Valor(d, "DescontoLimite").ToDouble(),
-                                 Valor(d, "DescontoCupomDescontoValor").ToDouble(), Campo(d, "CupomDesconto"));
+                FPassos.DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
+                                         Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
+                                         Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
+                                         SMEvento()->Seccionamento_DataHora(agencia), true,
+                                         Valor(d, "DescontoRecurso").ToDouble(), Valor(d, "DescontoEfetivo").ToDouble(),
+                                         Valor(d, "DescontoAutorizado").ToDouble(),
+                                         Valor(d, "DescontoLimite").ToDouble(),
+                                         Valor(d, "DescontoCupomDescontoValor").ToDouble(), Campo(d, "CupomDesconto"));
                 VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(d, "Bilhete_Numero"));
                 if (platform::Field* m = d.FindField("MemoriaDeCalculo");
                     m && !m->IsNull() && Inteiro(d, "Precificacao_Id") != 0)
@@ -770,16 +767,17 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                 VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
                                             " venda = " + std::to_string(pVenda_Id));
                 r = std::make_unique<TMSGPA50>(n);
-                if (temViagem) SubstituirReserva(sd, c, id);
-                LiberarSemaforoPoltrona(sd, c);
+                if (temViagem) FPassos.SubstituirReserva(sd, c, id);
+                FPassos.LiberarSemaforoPoltrona(sd, c);
                 if (p3 != "BPE")
-                    MarcarImpressoComoUtilizado(Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
-                                                platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
+                    FPassos.MarcarImpressoComoUtilizado(Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
+                                                        platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
                 if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
                 GravarPasseLivreFast(d, e, id);
                 GravarCortesiaFast(d, n, id, c);
                 if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, id, c);
-                if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" && !GravarVOUCHERInformatizadoECF(id, FVenda_Id))
+                if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" &&
+                    !FPassos.GravarVOUCHERInformatizadoECF(id, FVenda_Id))
                     throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
                 // A flagged row without a segment sale has nothing to hang its item on.
                 if (e.temTrechoATrecho && id > 0 && Logico(d, "eEmissaoTrechoATrecho") && e.vendaTrecho > 0 &&
@@ -792,13 +790,13 @@ bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Se
                     q.ExecSQL();
                 }
                 if (id > 0 && SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(*this, d, e, id, Centavo(Valor(d, "TarifaTela")));
+                    GravarIntermediacaoFast(FPassos, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
             }
             // Every row: insurance, cash-payment reduction, loyalty, fare class.
             if (Valor(d, "SeguroViagem") > Currency())
-                GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
-                                                      Inteiro(d, "Pessoa_Id"), id, FVenda_Id, Valor(d, "SeguroViagem"),
-                                                      false);
+                FPassos.GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
+                                                              Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
+                                                              Valor(d, "SeguroViagem"), false);
             if (id > 0 && Tem(d, "DescontoAVistaValor") && Valor(d, "DescontoAVistaValor") > Currency() && Valor(d, "TarifaGravar") != r->Tarifa) {
                 ReduzirTarifaPassagem(id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
                 platform::Query q(c);

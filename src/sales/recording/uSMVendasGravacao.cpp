@@ -39,7 +39,8 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uVendasOperador.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -210,29 +211,27 @@ void InserirVendaItem(platform::Connection* c, int32_t passagem, int32_t venda, 
 
 }  // namespace
 
-void TSMVendas::PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("ConfirmarPassagem_v3", &TSMVendas::ConfirmarPassagem_v3,
-              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
-               "pSeccionamentoUFEmiteBPe"});
-    t.Publish("ConfirmarPassagem_v2", &TSMVendas::ConfirmarPassagem_v2,
-              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")});
+bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {
+    if (IsOneOf(TipoBilh, {"04", "05", "08", "09", "13", "16", "17"})) return true;
+    return IsOneOf(TipoBilh, {"06", "10", "11"}) && Tarifa == Currency();
 }
 
-bool TSMVendas::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
-                                     std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
-                                     bool /*pSeccionamentoUFEmiteBPe*/) {
+TGravacaoVenda::TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos) : FPassos(Passos), FModulos(Modulos) {}
+
+bool TGravacaoVenda::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                          std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
+                                          bool /*pSeccionamentoUFEmiteBPe*/) {
     return GravarConfirmacaoPassagem(Passagem, pConfirmacaoJSON, Msg, pVenda_Id, pPassagem_Id, false);
 }
 
-bool TSMVendas::ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
-                                     std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id) {
+bool TGravacaoVenda::ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                          std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id) {
     return GravarConfirmacaoPassagem(Passagem, pConfirmacaoJSON, Msg, pVenda_Id, pPassagem_Id, true);
 }
 
-bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
-                                          std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
-                                          bool versao2) {
+bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                               std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
+                                               bool versao2) {
     const TVersao& versao = versao2 ? kV2 : kV3;
     VelumarServidor->InserirLog(std::string(versao.nome) + " - Utilizado");
     Msg.clear();
@@ -258,7 +257,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
         platform::MemTable cds;
         if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
         const TDateTime agora = SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo);
-        const TDateTime horaBanco = versao.v2 ? DataHoraBanco() : TDateTime();
+        const TDateTime horaBanco = versao.v2 ? FPassos.DataHoraBanco() : TDateTime();
         TDetalhePassagem det;
         TLinha L{cds};
         int32_t anterior = 0;  // this call's previous ticket
@@ -324,28 +323,30 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     throw platform::EAbort();
                 }
                 GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
-                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) VerificarHorarioPassagem(det, c, 0);
-                if (versao.v2) SubstituirReserva(det, c);
+                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) FPassos.VerificarHorarioPassagem(det, c, 0);
+                if (versao.v2) FPassos.SubstituirReserva(det, c);
             }
 
-            std::unique_ptr<TMSGPA50> reg = CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
+            std::unique_ptr<TMSGPA50> reg =
+                FPassos.CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
 
             const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
             int32_t idLinha = 0;  // the ticket this row wrote or confirmed
             if (reg->Id != 0 && p.Impresso.Utilizado) {
-                VerificarPoltronaReserva(det, c);
+                FPassos.VerificarPoltronaReserva(det, c);
                 bool resultado = true;
                 int32_t confirmada = 0;
                 ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
-                LiberarSemaforoPoltrona(det, c);
+                FPassos.LiberarSemaforoPoltrona(det, c);
                 idLinha = reg->Id;
             } else {
-                VerificarPoltronaReserva(det, c);
+                FPassos.VerificarPoltronaReserva(det, c);
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
                 if (simultanea) {
                     prefixos.clear();
-                    Variant pv = PrefixoLinhaTrecho(viagemId, SeccionamentoId(det.CodOrig), SeccionamentoId(det.CodDes),
-                                                    det.Categ, VelumarServidor->TipoBilhete_Descricao(forcar));
+                    Variant pv = FPassos.PrefixoLinhaTrecho(viagemId, FPassos.SeccionamentoId(det.CodOrig),
+                                                            FPassos.SeccionamentoId(det.CodDes), det.Categ,
+                                                            VelumarServidor->TipoBilhete_Descricao(forcar));
                     if (!pv.IsNull()) {
                         platform::MemTable pt;
                         platform::DataPacket::FromVariant(pv)->LoadIntoMemTable(pt);
@@ -405,7 +406,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 if (p.TipoBilheteMelhorIdade) m.Tipo = "5";
                 else if (!versao.v2 && p.TipoVoucherConfigurado) m.Tipo = "8";
                 else m.Tipo = L.S("Tipo");
-                m.MotViag = ViagemMotivoTipoId(L.S("MotivoViagem"));
+                m.MotViag = FPassos.ViagemMotivoTipoId(L.S("MotivoViagem"));
                 if (!versao.v2) {
                     m.OpDigit.clear();
                     m.CodAgExt = m.CodOAg = p.Agencia_Codigo;
@@ -441,7 +442,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 m.Operador = p.Agente_CodigoSAT;
                 m.Classe = "02";
                 m.TipoSI = "00";
-                m.TipLin = CalcTipLin(m.CodOrig, m.CodDes);
+                m.TipLin = FPassos.CalcTipLin(m.CodOrig, m.CodDes);
                 if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty())
                     m.TrocaTitularidade_Usuario = p.TrocaTitularidade_Usuario;
 
@@ -460,8 +461,8 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
 
                 // Integrated toll of an interstate trip.
                 Currency pedagio{};
-                if (pedagioIntegrado &&
-                    Maiusculas(SeccionamentoUFSigla(m.CodOrig)) != Maiusculas(SeccionamentoUFSigla(m.CodDes))) {
+                if (pedagioIntegrado && Maiusculas(FPassos.SeccionamentoUFSigla(m.CodOrig)) !=
+                                            Maiusculas(FPassos.SeccionamentoUFSigla(m.CodDes))) {
                     if (m.Pedagio != Currency()) {
                         pedagio = m.Pedagio;
                         m.Tarifa = m.Tarifa + m.Pedagio;
@@ -475,8 +476,8 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 // A form number is used once: the form check inside this transaction.
                 vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, 0, c);
                 int32_t novo = 0;
-                GravarMSGP50(m, h, novo, c);
-                if (pedagio != Currency()) GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
+                FPassos.GravarMSGP50(m, h, novo, c);
+                if (pedagio != Currency()) FPassos.GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
 
                 TMSGPA50Complemento comp;
                 comp.MSGPA50_Id = novo;
@@ -501,8 +502,8 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 if (auto* f = L.Opt("Pessoa_Id"); f && !f->IsNull()) comp.Pessoa_Id = int32_t(f->AsInteger());
                 if (auto* f = L.Opt("Passageiro_Id"); f && !f->IsNull()) comp.Passageiro_Id = int32_t(f->AsInteger());
                 if (auto* f = L.Opt("IDAmigo"); f && !f->IsNull()) comp.IDAmigo = f->AsString();
-                comp.Seccionamento_UF_ICMS = SeccionamentoUFSigla(m.CodEmb);
-                GravarMSGP50Complemento(comp, c);
+                comp.Seccionamento_UF_ICMS = FPassos.SeccionamentoUFSigla(m.CodEmb);
+                FPassos.GravarMSGP50Complemento(comp, c);
 
                 if (!versao.v2) {
                     if (auto* f = L.Opt("Embarque_Alternativo"); f && !f->IsNull()) {
@@ -530,10 +531,10 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     if (modelo != "CONEXAO") {
                         int32_t venda = p.Venda_Id;
                         if (venda == 0)
-                            venda = VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
+                            venda = FPassos.VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
                         if (venda == 0 && !p.TipoBilheteGratuito) {
-                            const int32_t agencia = SeccionamentoId(p.Agencia_Codigo);
-                            const TDateTime quando = DataHoraSeccionamento(agencia);
+                            const int32_t agencia = FPassos.SeccionamentoId(p.Agencia_Codigo);
+                            const TDateTime quando = FPassos.DataHoraSeccionamento(agencia);
                             platform::Query q(c);
                             q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, "
                                      "Seccionamento_Id, Pessoa_Id_Vendedor, Usuarios_Id) "
@@ -567,10 +568,10 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                         VelumarServidor->InserirLog("Venda ECF " + std::to_string(p.Venda_Id) +
                                                     " item gerada bilhete " + numero);
                     } else if (!versao.v2 && EhBPeOuVoucher(modelo)) {
-                        BPe_GravarVendaItem(p.Venda_Id, novo, c);
+                        FPassos.BPe_GravarVendaItem(p.Venda_Id, novo, c);
                     } else if (p.Venda_Id > 0) {
                         if (!versao.v2 && Maiusculas(platform::Trim(modelo)) == "TURISMO")
-                            GravarVendaItemTerceiro(p.Venda_Id, novo, c);
+                            FPassos.GravarVendaItemTerceiro(p.Venda_Id, novo, c);
                         else
                             InserirVendaItem(c, novo, p.Venda_Id, empresaBilhete, modelo, serie, numero);
                     }
@@ -579,8 +580,8 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                 }
 
                 // Discounts.
-                GravarDescontosPassagem(L.d, c);
-                if (L.C("DescontoLiquido") > Currency()) GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
+                FPassos.GravarDescontosPassagem(L.d, c);
+                if (L.C("DescontoLiquido") > Currency()) FPassos.GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
                 VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
                                             " venda = " + std::to_string(p.Venda_Id));
 
@@ -594,7 +595,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
                     if (aplica && m.Tarifa > Currency()) {
                         const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
-                            EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
+                            FPassos.EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
                         if (perc != Currency()) {
                             const Currency valor = L.C("IntermediacaoValor");
                             const Currency base = valor != Currency() ? valor + m.Tarifa : m.Tarifa;
@@ -606,16 +607,16 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
                     }
                 }
 
-                if (!semViagem && !versao.v2) SubstituirReserva(det, c, novo);
-                LiberarSemaforoPoltrona(det, c);
+                if (!semViagem && !versao.v2) FPassos.SubstituirReserva(det, c, novo);
+                FPassos.LiberarSemaforoPoltrona(det, c);
 
                 if (versao.v2) {
-                    MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
-                                                platform::StrToIntDef(platform::Trim(numero), 0), c);
+                    FPassos.MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
+                                                        platform::StrToIntDef(platform::Trim(numero), 0), c);
                 } else if (!EhBPeOuVoucher(modelo)) {
-                    MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
-                                                platform::StrToIntDef(platform::Trim(numero), 0), c);
-                    if (!GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
+                    FPassos.MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
+                                                        platform::StrToIntDef(platform::Trim(numero), 0), c);
+                    if (!FPassos.GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
                         throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");
                 }
 
@@ -701,7 +702,7 @@ bool TSMVendas::GravarConfirmacaoPassagem(const Variant& Passagem, const boost::
 
             if (!versao.v2) {
                 if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
-                    GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
+                    FPassos.GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
             }
         }
         tr.Commit();

@@ -24,7 +24,8 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uPassosGravacao.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ std::string Texto(platform::DataSet& Linha, const char* campo) { return Linha.Fi
 
 }  // namespace
 
-double TSMVendas::TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
-                                        double Autorizado, double LimitePercentual, bool IdosoParcial) {
+double TGravacaoVenda::TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
+                                             double Autorizado, double LimitePercentual, bool IdosoParcial) {
     const double aposEfetivo =
         EfetivoValor > 0 ? Base - Arredondar(EfetivoValor) : Base - Arredondar(Base * EfetivoPercentual / 100);
     if (IdosoParcial) return Arredondar(aposEfetivo / 2);
@@ -52,12 +53,12 @@ double TSMVendas::TarifaMinimaPermitida(double Base, double EfetivoValor, double
     return aposEfetivo - Arredondar(aposEfetivo * LimitePercentual / 100);
 }
 
-std::string TSMVendas::VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
-                                             const uCLPassagem::TConfirmacaoParam& Param) {
+std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
+                                                  const uCLPassagem::TConfirmacaoParam& Param) {
     if (Param.MarcarTarifaMaior) return "";
     const platform::TDateTime dataOperacao =
-        Param.DataViagem.Value != 0 && VendaPorDataViagemVigencia(Param.DataViagem) ? Param.DataViagem
-                                                                                        : Param.DataVenda;
+        Param.DataViagem.Value != 0 && FPassos.VendaPorDataViagemVigencia(Param.DataViagem) ? Param.DataViagem
+                                                                                            : Param.DataVenda;
     const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Texto(Linha, "Categoria_Codigo"));
     TTarifaClass pedido;
     pedido.FLinha = Texto(Linha, "Linha_Codigo");
@@ -101,19 +102,19 @@ std::string TSMVendas::VerificarTarifaMinima(const TMSGPA50& Passagem, platform:
         tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble(), busca.Efetivo.ValorLiquido.ToDouble(),
         busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(), busca.Limite.Percentagem.ToDouble(),
         Param.TipoBilheteIdosoParcial);
-    const double aplicados =
-        TotalDescontoAplicadoPassagem(Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"),
-                                      Texto(Linha, "Bilhete_Serie"), PadZeros(Texto(Linha, "Bilhete_Numero"), 10));
+    const double aplicados = FPassos.TotalDescontoAplicadoPassagem(
+        Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
+        PadZeros(Texto(Linha, "Bilhete_Numero"), 10));
     if (minimo > Passagem.Tarifa.ToDouble() - aplicados + 1e-9)
         return platform::Format("A tarifa da passagem %d está menor que o mínimo permitido para este horário.",
                                 {platform::Variant(int64_t(busca.Bilhete.Numero))});
     return "";
 }
 
-void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
-                                           const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
-                                           const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
-                                           bool& Resultado, int32_t& Passagem_Id) {
+void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
+                                                const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
+                                                const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
+                                                bool& Resultado, int32_t& Passagem_Id) {
     int32_t numero = 0;
     platform::TryStrToInt(Texto(Linha, "Bilhete_Numero"), numero);
     auto texto = [&](const char* formato) {
@@ -126,7 +127,7 @@ void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet
     platform::TryStrToInt(platform::Trim(Passagem.Poltrona), poltronaAtual);
     if (poltronaAtual > 0)
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque já está marcada."));
-    if (!VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
+    if (!FPassos.VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
         !Nulo(Linha, "DataHoraViagem") && Linha.FieldByName("DataHoraViagem").AsFloat() != 0 && Nulo(Linha, "Poltrona"))
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é uma passagem não embarcada."));
     for (const auto& [atual, novo, nome] :
@@ -149,7 +150,7 @@ void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet
     if ((Passagem.TipoBilh != "11" || Passagem.Tarifa != platform::Currency()) && !tipoSemMinimo &&
         !platform::SameText(modelo, "CONEXAO") && !cortesia) {
         bool verificar = true;
-        if (TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
+        if (FPassos.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
             // Within RO only a move into a dearer category is held to the minimum.
             const std::string de = Passagem.Categ, para = Texto(Linha, "Categoria_Codigo");
             auto em = [](const std::string& v, std::initializer_list<const char*> l) {
@@ -209,24 +210,25 @@ void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet
 
     reescrever(Passagem, true, Texto(Linha, "Empresa_Codigo"));
     THistoricoPassagem h = historico(Passagem.Id, "Confirmação de passagem");
-    GravarMSGP50(Passagem, h, Passagem_Id, c);
+    FPassos.GravarMSGP50(Passagem, h, Passagem_Id, c);
     log("Atualizando passagem - ", Passagem);
 
     std::unique_ptr<TMSGPA50> atual;
     if (Param.VinculoECF_Aberto) {
         const TImpressoPersistent& clone = Param.ImpressoClone;
-        ClonarPassagem(Passagem.Empresa, Passagem.Serie, Passagem.Modelo, Passagem.Bilhete, clone.Empresa_Codigo,
-                       clone.Serie_Codigo, clone.Modelo_Codigo, std::to_string(clone.Bilhete_Numero), c);
-        atual = CarregarPassagemConfirmacao(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
-                                            std::to_string(clone.Bilhete_Numero), c);
+        FPassos.ClonarPassagem(Passagem.Empresa, Passagem.Serie, Passagem.Modelo, Passagem.Bilhete,
+                               clone.Empresa_Codigo, clone.Serie_Codigo, clone.Modelo_Codigo,
+                               std::to_string(clone.Bilhete_Numero), c);
+        atual = FPassos.CarregarPassagemConfirmacao(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+                                                    std::to_string(clone.Bilhete_Numero), c);
         if (!atual || atual->Id == 0) throw platform::Exception(kNaoEncontrada);
         reescrever(*atual, false, clone.Empresa_Codigo);
         THistoricoPassagem hc = historico(atual->Id, "Confirmação de passagem em aberto modelo ECF");
         int32_t idClone = 0;
-        GravarMSGP50(*atual, hc, idClone, c);
+        FPassos.GravarMSGP50(*atual, hc, idClone, c);
         log("Atualizando passagem modelo ECF - ", *atual);
-        MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
-                                    clone.Bilhete_Numero, c);
+        FPassos.MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+                                            clone.Bilhete_Numero, c);
     }
     // The linked ticket followed is that of the current record: the clone once step 8 ran.
     const TMSGPA50& corrente = atual ? *atual : Passagem;
@@ -238,7 +240,7 @@ void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet
         if (!dados.IsEmpty() && !dados.FieldByName("Codigo").AsString().empty() &&
             !dados.FieldByName("Modelo").AsString().empty() && !dados.FieldByName("Serie").AsString().empty() &&
             !dados.FieldByName("Bilhete").AsString().empty()) {
-            auto vinculada = CarregarPassagemConfirmacao(
+            auto vinculada = FPassos.CarregarPassagemConfirmacao(
                 dados.FieldByName("Codigo").AsString(), dados.FieldByName("Modelo").AsString(),
                 dados.FieldByName("Serie").AsString(), dados.FieldByName("Bilhete").AsString(), c);
             if (!vinculada || vinculada->Id == 0) throw platform::Exception(kNaoEncontrada);
@@ -246,7 +248,7 @@ void TSMVendas::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet
             vinculada->Agencia = Param.Sessao.Seccionamento_Codigo;
             THistoricoPassagem hv = historico(vinculada->Id, "Confirmação de passagem");
             int32_t idVinculada = 0;
-            GravarMSGP50(*vinculada, hv, idVinculada, c);
+            FPassos.GravarMSGP50(*vinculada, hv, idVinculada, c);
             log("Atualizando passagem - ", *vinculada);
         }
     }

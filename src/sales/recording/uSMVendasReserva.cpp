@@ -161,9 +161,4 @@ std::string TSMVendas::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
     return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
 }
 
-bool TSMVendas::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {
-    if (IsOneOf(TipoBilh, {"04", "05", "08", "09", "13", "16", "17"})) return true;
-    return IsOneOf(TipoBilh, {"06", "10", "11"}) && Tarifa == Currency();
-}
-
 int32_t TSMVendas::ViagemMotivoTipoId(const std::string& Motivo) { return SMEvento()->ViagemMotivoTipo_Id(Motivo); }

@@ -1,0 +1,89 @@
+// uSMVendasFaceGravacao: the published recording methods of the sales module, each a
+// forward to the session's recording service (recording/uGravacaoVenda.h).
+#include <memory>
+
+#include "base/uTipo_Passagem.h"
+#include "sales/recording/uGravacaoVenda.h"
+#include "sales/uSMVendas.h"
+
+TGravacaoVenda& TSMVendas::GravacaoVenda() {
+    if (!FGravacao) {
+        TPassosGravacao& passos = *this;
+        FGravacao = std::make_unique<TGravacaoVenda>(
+            passos, TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal()});
+    }
+    return *FGravacao;
+}
+
+void TSMVendas::PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConfirmarPassagem_v3", &TSMVendas::ConfirmarPassagem_v3,
+              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
+               "pSeccionamentoUFEmiteBPe"});
+    t.Publish("ConfirmarPassagem_v2", &TSMVendas::ConfirmarPassagem_v2,
+              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")});
+}
+
+void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConfirmarPassagemFast", &TSMVendas::ConfirmarPassagemFast,
+              {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
+               "pSeccionamentoUFEmiteBPe"});
+    t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"});
+}
+
+void TSMVendas::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConfirmarPassagemEmAberto", &TSMVendas::ConfirmarPassagemEmAberto,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+    t.Publish("ConfirmarPassagemEmAberto_v2", &TSMVendas::ConfirmarPassagemEmAberto_v2,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+}
+
+void TSMVendas::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher,
+              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"});
+    t.Publish("BPe_CalcularSerieBilhete", &TSMVendas::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"});
+}
+
+bool TSMVendas::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                     std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
+                                     bool pSeccionamentoUFEmiteBPe) {
+    return GravacaoVenda().ConfirmarPassagem_v3(Passagem, pConfirmacaoJSON, Msg, pVenda_Id, pPassagem_Id,
+                                                pSeccionamentoUFEmiteBPe);
+}
+
+bool TSMVendas::ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
+                                     std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id) {
+    return GravacaoVenda().ConfirmarPassagem_v2(Passagem, pConfirmacaoJSON, Msg, pVenda_Id, pPassagem_Id);
+}
+
+bool TSMVendas::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id,
+                                      std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
+                                      bool pSeccionamentoUFEmiteBPe) {
+    return GravacaoVenda().ConfirmarPassagemFast(Passagem, Sessao, FVenda_Id, Msg, pVenda_Id, pPassagem_Id,
+                                                 pSeccionamentoUFEmiteBPe);
+}
+
+void TSMVendas::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
+    GravacaoVenda().ReduzirTarifaPassagem(pPassagem_Id, pPercentual);
+}
+
+void TSMVendas::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
+    GravacaoVenda().ConfirmarPassagemEmAberto(pMSGP50, pSessao, MSGPA50_Id);
+}
+
+void TSMVendas::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
+    GravacaoVenda().ConfirmarPassagemEmAberto_v2(pMSGP50, pSessao, MSGPA50_Id);
+}
+
+void TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
+                                                      int32_t pQtdPassagem, int32_t iALPPassagem_Id) {
+    GravacaoVenda().BPe_ConfirmarPassagemEmAberto_Voucher(pMSGP50, pSessao, pQtdPassagem, iALPPassagem_Id);
+}
+
+std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilhete(const std::string& pAgencia,
+                                                                  const std::string& pEmpresa,
+                                                                  const std::string& pModelo) {
+    return GravacaoVenda().BPe_CalcularSerieBilhete(pAgencia, pEmpresa, pModelo);
+}
