@@ -121,6 +121,7 @@ class TCupomDesconto;
 class TLayout;
 class TCartaoPOS;
 class TCheque;
+class TServicoSeguro;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -1055,38 +1056,28 @@ private:
 public:
     // ---- end ImpressaoVenda ----
     // ---- Seguro ----
-    // Travel insurance of an insurance voucher (recording/uSMVendasSeguro.cpp). The two
-    // recorders run on the session's write connection inside the caller's transaction (the
-    // connection argument is not used): the certificate one takes the company's lowest free
-    // certificate under a unique key, so two clients never share one, and raises "Não há
-    // certificado de seguro viagem disponível para a empresa " + code when none is free; a
-    // voucher already insured keeps its first record. The API one registers the passenger
-    // with the outside insurer: a refusal cancels the record and raises the friendly text
-    // (the caller's rollback undoes both); an acceptance writes a service-log line, since
-    // the insurer keeps it even when the caller's transaction later rolls back.
-    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
-    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
-                                     platform::Connection* pConexao);
-    // The sales API's insurance token; "" on any failure (logged to log/QRCode.txt).
+    // Travel insurance of an insurance voucher (TServicoSeguro, recording/uServicoSeguro.h).
     std::string Insurance_Auth_Token();
-    // The operator's text of an insurer refusal body.
     std::string ProcessarJsonErro(const std::string& JsonErroString);
     std::string ObterNomeAmigavelCampo(const std::string& ChaveTecnica);
-    // Print rows of the live insurance of a voucher; null when it has none.
     Variant CarregarSeguroViagemImpressao(int32_t iPassagem_Id);
-    // Every insurance record (live or cancelled) of a travel ticket's insurance voucher.
     Variant CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id);
-    // Removes an insurance voucher ("VOUCHER", type "27") with its item, link and record,
-    // in a transaction of its own; any other ticket is refused.
     bool CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  const std::string& Bilhete);
-    // Drops the insurance voucher of a travel ticket being substituted (caller's transaction).
     void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
-    // The insurer calls' log (heroseguros/http_yyyy_mm_dd.txt) and the HTTP event log
-    // (QRCode/dd-mm-yy.txt): appended under the file's lock; failures ignored.
     void LogHTTP(const std::string& ATag, const std::string& AContent);
     void GravarLog(const std::string& sMsg);
     static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
+
+private:
+    // The voucher recordings' insurance steps, on the session's write connection inside
+    // the caller's transaction (the connection argument is not used).
+    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
+    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
+                                     platform::Connection* pConexao);
+    TServicoSeguro Seguro();
+
+public:
     // ---- end Seguro ----
     // ---- BPeVoucher ----
     // Open-date sale as vouchers (recording/uSMVendasBPeVoucher.cpp): pQtdPassagem vouchers
