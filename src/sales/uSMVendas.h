@@ -121,6 +121,7 @@ class TCupomDesconto;
 class TLayout;
 class TCartaoPOS;
 class TCheque;
+class TServicoFidelidade;
 class TServicoSeguro;
 namespace uCLPassagem {
 class TConfirmacaoParam;
@@ -635,20 +636,19 @@ public:
     // ---- end Itens ----
 
     // ---- Fidelidade ----
-    // The loyalty programme's pending transaction of a sale: one header and one item per
-    // paid ticket whose passenger has a CPF; all or nothing (savepoint in a caller's
-    // transaction). Any failure: "Erro ao gravar dados da transação do Fidelidade".
+    // The loyalty transaction of a sale, a requisition's fare, the remarking receipt and a
+    // ticket history entry (TServicoFidelidade, recording/uServicoFidelidade.h).
     void GravarTransacaoFidelidade(int32_t Venda_Id);
-    // Overwrites the ticket's fare and its components; false (with a debug-log line) when
-    // the update fails or matches no ticket.
     bool GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
                                  double Balsa, double Pedagio);
-    // The remarking receipt, committed alone; the new id. On TCP the agency must be the
-    // session's.
     int32_t GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id, int32_t Passagem_Id,
                                   int32_t Pessoa_Id, Currency Valor);
-    // Appends Texto as the ticket's next history entry (numbered under the history lock).
     void HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto);
+
+private:
+    TServicoFidelidade Fidelidade();
+
+public:
     // ---- end Fidelidade ----
 
     // ---- Cartoes ----
