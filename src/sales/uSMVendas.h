@@ -122,6 +122,7 @@ class TLayout;
 class TCartaoPOS;
 class TCheque;
 class TServicoFidelidade;
+class TServicoCartoes;
 class TServicoSeguro;
 namespace uCLPassagem {
 class TConfirmacaoParam;
@@ -652,24 +653,18 @@ public:
     // ---- end Fidelidade ----
 
     // ---- Cartoes ----
-    // A movement of the agency's card-programme account (its first active account with a
-    // token; account 0 when it has none); nothing for a value of 0.
+    // Card-programme movements, wallet credits and cashback (TServicoCartoes,
+    // recording/uServicoCartoes.h, which states the checks each makes).
     void KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
                                     int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
                                     const std::string& iObservacao);
-    // True with the sale's card-programme total (sales less refunds) when it has sales.
     bool VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor);
-    // A credit to the customer's wallet (created when missing), all or nothing; a wallet
-    // that is not "Normal" gets nothing, silently. On TCP the user must be the session's.
     void GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                       int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                       Currency pTotalCredito, TDateTime pDataValidade);
-    // The cashback of each ticket row of pDados that carries a rule and a passenger CPF,
-    // credited to the beneficiary's wallet through the cashback service. On TCP FSessao
-    // must be the session's.
     bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const Variant& pDados, const TSessao& FSessao);
 
-    // The wallet and cashback services this module calls. ClientePossueCarteiraDigital is
+    // The wallet and cashback services the cashback calls. ClientePossueCarteiraDigital is
     // the one query a usable wallet is known by; the other two belong to the payments
     // modules, which install them at start. Until then they raise "Carteira digital
     // indisponível neste servidor." and "Cashback indisponível neste servidor.".
@@ -682,6 +677,11 @@ public:
     static bool CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
                                                        int32_t& CarteiraDigital_Id);
     static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
+
+private:
+    TServicoCartoes Cartoes();
+
+public:
     // ---- end Cartoes ----
 
     // ---- Impressao ----
