@@ -1007,10 +1007,9 @@ public:
                                         const TSessao& pSessao);
     // ---- end Embarque ----
     // ---- Cancelamento ----
-    // The cancellation record of a ticket: its virtual boarding fee cancelled where the
-    // company issues one at the agency, and one PassagemCancelamento row with the
-    // session's user and agency and the note. No transaction of its own (joins the
-    // caller's). On TCP pSessao must be the session's.
+    // The cancellation record of a ticket (TServicoCancelamento,
+    // changes/uServicoCancelamento.h): no transaction of its own (joins the caller's). On
+    // TCP pSessao must be the session's.
     void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
     // ---- end Cancelamento ----
     // ---- ImpressaoVenda ----
