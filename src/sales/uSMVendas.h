@@ -111,6 +111,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 #include "sales/recording/uPassosGravacao.h"
+#include "sales/printing/uServicoImpressao.h"
 
 class TSMEvento;
 class TSMDesconto;
@@ -146,6 +147,9 @@ class TLayout;
 class TCartaoPOS;
 class TCheque;
 class TGravacaoVenda;
+class TServicoFidelidade;
+class TServicoCartoes;
+class TServicoSeguro;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -637,41 +641,34 @@ public:
     // ---- end Itens ----
 
     // ---- Fidelidade ----
-    // The loyalty programme's pending transaction of a sale: one header and one item per
-    // paid ticket whose passenger has a CPF; all or nothing (savepoint in a caller's
-    // transaction). Any failure: "Erro ao gravar dados da transação do Fidelidade".
+    // The loyalty transaction of a sale, a requisition's fare, the remarking receipt and a
+    // ticket history entry (TServicoFidelidade, recording/uServicoFidelidade.h).
     void GravarTransacaoFidelidade(int32_t Venda_Id);
-    // Overwrites the ticket's fare and its components; false (with a debug-log line) when
-    // the update fails or matches no ticket.
     bool GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
                                  double Balsa, double Pedagio);
-    // The remarking receipt, committed alone; the new id. On TCP the agency must be the
-    // session's.
     int32_t GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id, int32_t Passagem_Id,
                                   int32_t Pessoa_Id, Currency Valor);
-    // Appends Texto as the ticket's next history entry (numbered under the history lock).
     void HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto);
+
+private:
+    TServicoFidelidade Fidelidade();
+
+public:
     // ---- end Fidelidade ----
 
     // ---- Cartoes ----
-    // A movement of the agency's card-programme account (its first active account with a
-    // token; account 0 when it has none); nothing for a value of 0.
+    // Card-programme movements, wallet credits and cashback (TServicoCartoes,
+    // recording/uServicoCartoes.h, which states the checks each makes).
     void KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
                                     int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
                                     const std::string& iObservacao);
-    // True with the sale's card-programme total (sales less refunds) when it has sales.
     bool VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor);
-    // A credit to the customer's wallet (created when missing), all or nothing; a wallet
-    // that is not "Normal" gets nothing, silently. On TCP the user must be the session's.
     void GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                       int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                       Currency pTotalCredito, TDateTime pDataValidade);
-    // The cashback of each ticket row of pDados that carries a rule and a passenger CPF,
-    // credited to the beneficiary's wallet through the cashback service. On TCP FSessao
-    // must be the session's.
     bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const Variant& pDados, const TSessao& FSessao);
 
-    // The wallet and cashback services this module calls. ClientePossueCarteiraDigital is
+    // The wallet and cashback services the cashback calls. ClientePossueCarteiraDigital is
     // the one query a usable wallet is known by; the other two belong to the payments
     // modules, which install them at start. Until then they raise "Carteira digital
     // indisponível neste servidor." and "Cashback indisponível neste servidor.".
@@ -684,72 +681,43 @@ public:
     static bool CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
                                                        int32_t& CarteiraDigital_Id);
     static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
+
+private:
+    TServicoCartoes Cartoes();
+
+public:
     // ---- end Cartoes ----
 
     // ---- Impressao ----
-    // The payment plans of the ticket's sale as one line for the printed form: "Dinheiro",
-    // "Cartão crédito <n>x ", "Cartão débito", "PIX" joined by " | " (another plan adds
-    // nothing between its separators); a ticket of type "15" always prints
-    // kPagamentoWebTelevenda; a ticket found nowhere gives "".
+    // What the point of sale prints beside a ticket's layout and the layouts themselves:
+    // the payment-forms line, the discount receipt, promotional ticket types, the three
+    // ticket layouts, the print data of a sale's forms and the reprint. The logic is
+    // TServicoImpressao's (printing/uServicoImpressao.h), which states what each answers.
     std::string FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
                                   const std::string& pSerie, const std::string& pBilhete);
-    // The plan names of one sale, as FormasDePagamento joins them.
-    static std::string TextoPlanosPagamento(int32_t Venda_Id);
-    static constexpr const char* kPagamentoWebTelevenda = "CARTÃO DE CRÉDITO WEB/TELEVENDA";
-    // One row per discount item of each ticket of the sale, with the customer, agency,
-    // seller and the receipt's place and date in words. A sale with BP-e tickets lists
-    // only those; else its fiscal-printer tickets; else its pre-printed forms (whose
-    // discount items must carry model and series exactly). A seller without employee row
-    // gives no rows.
     platform::Variant ImprimirReciboDesconto(int32_t Venda_Id);
-    // Whether the ticket type has a confirmed promotional sale rule (`VendaBilhete`), and
-    // the message its newest confirmed rule asks to print on the ticket ("" when none).
     bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
     std::string MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete);
-
-    // The print layout of one ticket on its pre-printed form (printing/uLayoutTicket.cpp),
-    // for the point of sale and in process for the sale print data and reprint: one item
-    // per printed field, the printer of the terminal and the form's page. pTipoPagamento
-    // holds the payment lines (line 0 prints in `TipoPagamento`, 1 to 3 in
-    // `TipoPagamento1` to `TipoPagamento3`); pICMS and pOutros are "rate;value;" texts or
-    // empty. Never raises: a form or ticket not found, or any other failure before the
-    // fields, leaves LayoutImpressao empty (null) and writes one service-log line; a failing
-    // field loses that item only.
     void GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                   const std::string& Bilhete, int32_t Terminal_Id,
                                   std::unique_ptr<TLayout>& LayoutImpressao,
                                   const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
                                   const std::string& pOutros, bool bReimpressao);
-    // The older layout as one text of records "text_line_column_prefix_suffix_size_bold_
-    // italic_underline@" (flags "True"/"False"), with the printer, lines per page and page
-    // size apart. Raises "Formulário não disponivel para esse modelo e série.", "Bilhete
-    // não encontrado." and "Impressora não cadastrada ou indisponível.".
     void GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                               const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
                               std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
                               const std::string& pTipoPagamento, const std::string& pICMS,
                               const std::string& pOutros);
-    // The text layout of a ticket issued under a free pass, with the pass number (`Passe`)
-    // and its end of validity (`VencimentoPasse`); the printer configured last wins. Any
-    // failure, a field of an unknown name included, is raised.
     void GerarLayoutImpressaoPasse(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                    const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
                                    std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
                                    int32_t PessoaPasse_Id);
-    // The print data of a sale's pre-printed forms, one packet row per form; a
-    // system-printed form carries its text layout.
     Variant ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id);
-    // The layout of one ticket of a confirmed sale for a reprint; raises "Venda não
-    // confirmada!"; true with no layout when the ticket is not found. Agencia and
-    // pSubistituicao are not read.
+    // Agencia and pSubistituicao are not read.
     bool GerarReImpressaoVenda(const std::string& Agencia, const std::string& Empresa, const std::string& Modelo,
                                const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
                                int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa,
                                bool pSubistituicao);
-    // The payment plans of a sale, as the payments module answers them (a data packet
-    // with at least TipoPagamento, Comprovante1Via and Comprovante2Via), read through
-    // TSMPagamento::RetornarFormasDePagamento.
-    static Variant RetornarFormasDePagamento(int32_t Venda_Id);
     // ---- end Impressao ----
     // ---- Fechamento ----
     // Closing a sale (write connection, each statement alone). A sale without BP-e items is
@@ -840,27 +808,23 @@ public:
     void ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao);
     // ---- end Reservas ----
     // ---- ECF ----
-    // Fiscal-printer print data (printing/uSMVendasECF.cpp). The print record of a ticket
-    // (key zero- and blank-filled here) as one row of fixed fields; an unknown ticket gives
-    // an empty packet and true. A paid ticket's payment text and receipt come from the
-    // payments module (TSMPagamento::RetornarFormasDePagamento): its receipts and value are
-    // the last plan's; a free ticket reads "GRATUITO - VENDA PROIBIDA".
+    // Fiscal-printer print data and the printers of a terminal's products
+    // (TServicoImpressao, printing/uSMVendasECF.cpp).
     bool CarregarDadosImpressaoECF(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                                    const std::string& pBilhete, Variant& pDados, int32_t pVenda_Id);
     Variant CarregarDadosPassagemECF(const std::string& pEmpresa, const std::string& pModelo,
                                      const std::string& pSerie, const std::string& pBilhete);
     Variant CarregarDadosCNPJCentralizadorAgencia(const std::string& pEmpresa, const std::string& pAgencia);
     Variant CarregarDadosProdutoImpressora(int32_t SeccionamentoPDV_Id);
-    // The terminal row of the agency, created when missing and then read back on the write
-    // connection.
     Variant CarregarProdutoImpressora(const std::string& Codigo, const std::string& Terminal);
     void ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id);
-    // The agency's fiscal printer of that serial number; 0 when none (in process only).
+
+private:
+    // The agency's fiscal printer of that serial number; 0 when none (the channel
+    // confirmation asks it).
     int32_t ECFItemId(const std::string& Serial, const std::string& Agencia_Codigo);
-    // "Dinheiro", "Cartão crédito <n>x ", "Cartão débito", "PIX" joined by " | ", with the
-    // last plan's receipts and value.
-    std::string TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
-                                  double& Acerto_Valor);
+
+public:
     // ---- end ECF ----
     // ---- Contrato ----
     // Channel confirmation of a sale whose tickets exist (recording/uSMVendasContrato.cpp):
@@ -1028,21 +992,15 @@ public:
                                         const TSessao& pSessao);
     // ---- end Embarque ----
     // ---- Cancelamento ----
-    // The cancellation record of a ticket: its virtual boarding fee cancelled where the
-    // company issues one at the agency, and one PassagemCancelamento row with the
-    // session's user and agency and the note. No transaction of its own (joins the
-    // caller's). On TCP pSessao must be the session's.
+    // The cancellation record of a ticket (TServicoCancelamento,
+    // changes/uServicoCancelamento.h): no transaction of its own (joins the caller's). On
+    // TCP pSessao must be the session's.
     void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
     // ---- end Cancelamento ----
     // ---- ImpressaoVenda ----
-    // The print data of a confirmed sale: one ticket row per ticket of every item kind
-    // (printed forms, BP-e, fiscal printer, other companies, in that order), the payment
-    // rows and the layouts of the forms the server prints. False with pMsg "Venda não
-    // confirmada!" CR LF "não é possível imprimir as passagens!" and empty packets when the
-    // sale is not confirmed; ALP_Id -1 confirms it first (committed alone; on TCP only a
-    // sale of the principal's agency). Any later failure rolls everything back and raises
-    // "Erro ao imprimir venda: " + the reason. The three versions differ in their BP-e
-    // procedure, field list, boarding rule, payment rule, tax rounding and DAV link.
+    // The print data of a confirmed sale in three versions, the tourism voucher, the
+    // printer of each product per terminal, promotional ticket types and the BP-e reprint
+    // check (TServicoImpressao::ImprimirVenda and its look-ups).
     bool ImprimirVendaPassagemFormaPagamentoRateio(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
                                                    Variant& pDados, Variant& pPagamento, boost::json::array& Layout,
                                                    std::string& pMsg);
@@ -1050,85 +1008,60 @@ public:
                                   Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
     bool ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
                                      Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
-    // The stock boarding-ticket number of a BP-e ticket: the one already linked to it, else
-    // the lowest free one, taken under the database's row lock and linked in the caller's
-    // transaction; 0 when the stock is empty.
-    int32_t NumeroTicketEmbarqueEstoque(int32_t Passagem_Id);
 
     // Stand-ins for the layout builder of a system-printed form and the electronic-boarding
-    // steps the print data asks for; empty (the default) means this module's own
+    // steps the print data asks for; empty (the default) means the print's own
     // GerarLayoutImpressao_NEW and the boarding-code module. The builder answers the
     // marshalled TLayout (JSON null for none).
     using TGeradorLayoutImpressao = std::function<boost::json::value(
         TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
         const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,
         const std::string& pICMS, const std::string& pOutros, bool bReimpressao)>;
-    struct TEmbarqueImpressao {
-        std::function<bool(int32_t Passagem_Id)> CatracaQRCode;
-        std::function<std::string(const std::string& Empresa, const std::string& TipoBilh)> CodigoCatraca;
-        std::function<bool(const std::string& Agencia, int32_t Passagem_Id, std::string& Ticket, bool& eQRCode,
-                           int32_t& Estoque_Id)>
-            TicketEstoque;
-        std::function<void(int32_t Estoque_Id, int32_t Passagem_Id)> VincularTicketEstoque;
-        // True with the boarding ticket and the fare's name; false with the refusal.
-        std::function<bool(const std::string& Empresa, const std::string& Agencia, const std::string& Orgao,
-                           double Distancia, int32_t Passagem_Id, std::string& Bilhete, std::string& TarifaDescricao,
-                           std::string& Erro)>
-            TaxaVirtual;
-    };
+    using TEmbarqueImpressao = TServicoImpressao::TEmbarque;
     static void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f);
     static void DefinirEmbarqueImpressao(TEmbarqueImpressao e);
 
-    // The tourism voucher of a sale's other-company tickets, one row per ticket.
     Variant ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id);
-    // Id 0 inserts a printer assignment, any other id updates that row; database errors raise.
     bool InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
                                            const std::string& Impressora);
-    // False when the terminal already assigns exactly that printer to that product among
-    // the products of that company, form model and series.
     bool VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const std::string& Empresa,
                              const std::string& Modelo, const std::string& Serie, const std::string& Impressora);
     int32_t TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete);
     std::string TipoBilheteAcaoPromocional_Codigo(int32_t pId);
     std::string TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::string& pTipoBilhete);
-    // Whether the ticket's BP-e may be printed again without a new issue (a voucher, a
-    // retransmission, an issued or contingency BP-e), with its sale.
     bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                                   const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
+
+private:
+    // The print service of this session, with its connections, companions and the steps
+    // of other topics it asks.
+    TServicoImpressao Impressao();
+
+public:
     // ---- end ImpressaoVenda ----
     // ---- Seguro ----
-    // Travel insurance of an insurance voucher (recording/uSMVendasSeguro.cpp). The two
-    // recorders run on the session's write connection inside the caller's transaction (the
-    // connection argument is not used): the certificate one takes the company's lowest free
-    // certificate under a unique key, so two clients never share one, and raises "Não há
-    // certificado de seguro viagem disponível para a empresa " + code when none is free; a
-    // voucher already insured keeps its first record. The API one registers the passenger
-    // with the outside insurer: a refusal cancels the record and raises the friendly text
-    // (the caller's rollback undoes both); an acceptance writes a service-log line, since
-    // the insurer keeps it even when the caller's transaction later rolls back.
-    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
-    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
-                                     platform::Connection* pConexao);
-    // The sales API's insurance token; "" on any failure (logged to log/QRCode.txt).
+    // Travel insurance of an insurance voucher (TServicoSeguro, recording/uServicoSeguro.h).
     std::string Insurance_Auth_Token();
-    // The operator's text of an insurer refusal body.
     std::string ProcessarJsonErro(const std::string& JsonErroString);
     std::string ObterNomeAmigavelCampo(const std::string& ChaveTecnica);
-    // Print rows of the live insurance of a voucher; null when it has none.
     Variant CarregarSeguroViagemImpressao(int32_t iPassagem_Id);
-    // Every insurance record (live or cancelled) of a travel ticket's insurance voucher.
     Variant CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id);
-    // Removes an insurance voucher ("VOUCHER", type "27") with its item, link and record,
-    // in a transaction of its own; any other ticket is refused.
     bool CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  const std::string& Bilhete);
-    // Drops the insurance voucher of a travel ticket being substituted (caller's transaction).
     void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
-    // The insurer calls' log (heroseguros/http_yyyy_mm_dd.txt) and the HTTP event log
-    // (QRCode/dd-mm-yy.txt): appended under the file's lock; failures ignored.
     void LogHTTP(const std::string& ATag, const std::string& AContent);
     void GravarLog(const std::string& sMsg);
     static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
+
+private:
+    // The voucher recordings' insurance steps, on the session's write connection inside
+    // the caller's transaction (the connection argument is not used).
+    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
+    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
+                                     platform::Connection* pConexao);
+    TServicoSeguro Seguro();
+
+public:
     // ---- end Seguro ----
     // ---- BPeVoucher ----
     void BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t pQtdPassagem,

@@ -19,6 +19,7 @@
 #include "base/uTipo_Passagem.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/boarding/uSMEmbarqueVirtual.h"
 #include "platform/rpc/Transfer.h"
 #include "support/FakeHttpServer.h"
@@ -506,9 +507,9 @@ TEST_F(EmbarqueVirtualTest, FeeIssuedInsideACallersTransactionGoesWithIt) {
         auto escopo = Escopo();
         platform::Connection* c = Servidor->ConexaoMysqlGravacao();
         platform::Transaction t(*c);
-        auto m = platform::rpc::ServerModule::Create<TSMEmbarqueVirtual>();
+        TServicoEmbarqueVirtual m(*c);
         TRespostaEmbarqueVirtual r;
-        ASSERT_TRUE(m->QRCode("00089", agencia, "ANTT", 8, p, r));
+        ASSERT_TRUE(m.QRCode("00089", agencia, "ANTT", 8, p, r));
         EXPECT_EQ(r.Bilhete, N("S1"));
         EXPECT_TRUE(c->InTransaction());
         t.Rollback();

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "host/uSMContainer.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace vendastest {
 namespace {
@@ -211,11 +213,11 @@ TEST_F(ECFTest, TerminalsAndProductPrinters) {
 
 // The agency's printer by serial number: another agency's printer is not it.
 TEST_F(ECFTest, PrinterOfAnAgencyBySerial) {
-    TSMVendas* m = Modulo();
     auto escopo = Escopo();
-    EXPECT_EQ(m->ECFItemId("VK860001", "0001"), 86001);
-    EXPECT_EQ(m->ECFItemId("VK860001", "0120"), 0);
-    EXPECT_EQ(m->ECFItemId("VK869999", "0001"), 0);
+    TServicoImpressao m(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), {}, {});
+    EXPECT_EQ(m.ECFItemId("VK860001", "0001"), 86001);
+    EXPECT_EQ(m.ECFItemId("VK860001", "0120"), 0);
+    EXPECT_EQ(m.ECFItemId("VK869999", "0001"), 0);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uConfigLocal.h"
+#include "host/uSMContainer.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/recording/uServicoSeguro.h"
 #include "support/FakeHttpServer.h"
 
 namespace vendastest {
@@ -127,10 +129,10 @@ TEST_F(SeguroTest, CertificateTakenOncePerVoucherAndNeverWithoutStock) {
     const int32_t c1 = Certificado(empresa, 1), c2 = Certificado(empresa, 2);
     const int32_t v1 = Voucher(empresa), v2 = Voucher(empresa), v3 = Voucher(empresa);
     auto e = Escopo();
-    TSMVendas* m = Modulo();
-    EXPECT_TRUE(m->GravarSeguroViagemCertificado(v1, nullptr));
-    EXPECT_TRUE(m->GravarSeguroViagemCertificado(v1, nullptr));
-    EXPECT_TRUE(m->GravarSeguroViagemCertificado(v2, nullptr));
+    TServicoSeguro m(*VelumarServidor->ConexaoMysqlGravacao());
+    EXPECT_TRUE(m.GravarSeguroViagemCertificado(v1));
+    EXPECT_TRUE(m.GravarSeguroViagemCertificado(v1));
+    EXPECT_TRUE(m.GravarSeguroViagemCertificado(v2));
     const std::string de = "SELECT GROUP_CONCAT(SeguroViagemCertificado_Id) FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = ";
     EXPECT_EQ(Valor(de + std::to_string(v1)), std::to_string(c1));
     EXPECT_EQ(Valor(de + std::to_string(v2)), std::to_string(c2));
@@ -138,7 +140,7 @@ TEST_F(SeguroTest, CertificateTakenOncePerVoucherAndNeverWithoutStock) {
                     "WHERE Passagem_Id = " + std::to_string(v1)),
               "Guiche/Capemisa/7.50");
     try {
-        m->GravarSeguroViagemCertificado(v3, nullptr);
+        m.GravarSeguroViagemCertificado(v3);
         ADD_FAILURE() << "sem certificado livre";
     } catch (const std::exception& x) {
         EXPECT_EQ(std::string(x.what()), "Erro ao inserir dados do seguro viagem certificado/passagem: Não há certificado "
@@ -157,11 +159,6 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
     outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
     outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
     auto sessao = [&](velumar::test::RpcClient& c) { return Servidor->DSServer()->Sessions().Find(c.SessionName()); };
-    auto modulo = [&](velumar::test::RpcClient& c) {
-        return dynamic_cast<TSMVendas*>(&sessao(c)->ModuleFor("TSMVendas", []() -> std::unique_ptr<platform::rpc::ServerModule> {
-            return std::make_unique<TSMVendas>();
-        }));
-    };
 
     std::atomic<bool> primeiroGravou{false}, liberar{false};
     std::string erroA, erroB;
@@ -170,7 +167,7 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
             platform::rpc::CallScope escopo(sessao(Pdv).get(), nullptr);
             platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
             platform::Transaction t(*c);
-            modulo(Pdv)->GravarSeguroViagemCertificado(v1, c);
+            TServicoSeguro(*c).GravarSeguroViagemCertificado(v1);
             primeiroGravou = true;
             while (!liberar) std::this_thread::yield();
             t.Commit();
@@ -185,7 +182,7 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
             platform::rpc::CallScope escopo(sessao(outro).get(), nullptr);
             platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
             platform::Transaction t(*c);
-            modulo(outro)->GravarSeguroViagemCertificado(v2, c);
+            TServicoSeguro(*c).GravarSeguroViagemCertificado(v2);
             t.Commit();
         } catch (const std::exception& x) {
             erroB = x.what();
@@ -215,9 +212,9 @@ TEST_F(SeguroTest, InsurerRefusalCancelsAndAcceptanceCompletes) {
     Fake.On("POST", "/seguros/api/setPassengers", FakeResponse::Json(R"({"erros":{"passengers.0.cpf":["inválido"]}})", 422));
     const int32_t recusado = Voucher(empresa), aceito = Voucher(empresa);
     auto e = Escopo();
-    TSMVendas* m = Modulo();
+    TServicoSeguro m(*VelumarServidor->ConexaoMysqlGravacao());
     try {
-        m->GravarSeguroViagemVaiSeguro(recusado, 0, platform::Currency::FromDouble(4.2), nullptr);
+        m.GravarSeguroViagemVaiSeguro(recusado, 0, platform::Currency::FromDouble(4.2));
         ADD_FAILURE() << "recusa da seguradora";
     } catch (const std::exception& x) {
         EXPECT_EQ(std::string(x.what()), "🚫 **ERRO DE VALIDAÇÃO:**\r\n  - **Passageiro 1 - CPF:** inválido\r\n");
@@ -229,7 +226,7 @@ TEST_F(SeguroTest, InsurerRefusalCancelsAndAcceptanceCompletes) {
     Fake.On("POST", "/seguros/api/setPassengers",
             FakeResponse::Json(R"({"data":[{"pdf":"https://apolice.invalid/84.pdf","ticket":"HS-84"}]})"));
     Fake.ClearRequests();
-    EXPECT_TRUE(m->GravarSeguroViagemVaiSeguro(aceito, 0, platform::Currency::FromDouble(4.2), nullptr));
+    EXPECT_TRUE(m.GravarSeguroViagemVaiSeguro(aceito, 0, platform::Currency::FromDouble(4.2)));
     EXPECT_EQ(Valor("SELECT CONCAT(Seguradora, '/', Bilhete, '/', LinkPDF, '/', ValorReferencia) FROM "
                     "VRK.SeguroViagemPassagem WHERE Passagem_Id = " + std::to_string(aceito)),
               "Vai Seguros/HS-84/https://apolice.invalid/84.pdf/4.20");
@@ -288,7 +285,7 @@ TEST_F(SeguroTest, PrintRowsAndCancelledInsurance) {
                                                           {"Modelo", V("Certificado @QRCode")}});
     {
         auto e = Escopo();
-        ASSERT_TRUE(Modulo()->GravarSeguroViagemCertificado(voucher, nullptr));
+        ASSERT_TRUE(TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(voucher));
     }
     auto pacote = [](const json::value& v) {
         const json::string& xml = v.as_object().at("packet").as_string();
@@ -317,7 +314,7 @@ TEST_F(SeguroTest, CancelRemovesOnlyAnInsuranceVoucher) {
     const int32_t voucher = Voucher(empresa, "27", &viagem);
     {
         auto e = Escopo();
-        ASSERT_TRUE(Modulo()->GravarSeguroViagemCertificado(voucher, nullptr));
+        ASSERT_TRUE(TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(voucher));
     }
     auto chave = [&](int32_t id) {
         platform::Query q(db.get());
@@ -378,7 +375,7 @@ TEST_F(SeguroTest, UndoingASubstitutionRemovesOnlyThatTicketsVoucher) {
     const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     for (int32_t v : {voucher, outro}) {
         auto e = Escopo();
-        ASSERT_TRUE(Modulo()->GravarSeguroViagemCertificado(v, nullptr));
+        ASSERT_TRUE(TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(v));
         db->ExecSQL("INSERT INTO VRK.VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(venda) + ", " +
                     std::to_string(v) + ")");
     }

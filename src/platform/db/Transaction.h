@@ -10,7 +10,8 @@
 //     t.Commit();
 //
 // RetryTransaction runs such a block again when it lost a lock conflict (deadlock or lock
-// wait time-out) to another session, a bounded number of rounds, logging each retry.
+// wait time-out) to another session, a bounded number of rounds, logging each retry;
+// RetryOnLockConflict does the same for work that opens and ends its transaction itself.
 #pragma once
 
 #include <exception>
@@ -61,6 +62,28 @@ void PauseBeforeRetry(int round);
 [[noreturn]] void RefuseRetryInsideTransaction(const std::string& what);
 }  // namespace detail
 
+// Runs `work()` and, when it fails on a deadlock or a lock wait time-out (or on an error
+// `alsoRetry` accepts), logs the retry with `what` and runs it again, at most `rounds`
+// times in all; the last error goes to the caller. The work opens and ends its own
+// transaction, so that a lost round leaves nothing behind (the database rolled it back);
+// a round that failed inside someone else's transaction must not be run again here, and
+// the work itself should let such a conflict through only when it owns the transaction.
+template <class Work>
+auto RetryOnLockConflict(const std::string& what, Work&& work, int rounds = kDefaultTransactionRounds,
+                         const std::function<bool(const std::exception&)>& alsoRetry = {})
+    -> std::invoke_result_t<Work&> {
+    for (int round = 1;; ++round) {
+        try {
+            return work();
+        } catch (const std::exception& e) {
+            const bool conflict = IsLockConflict(e) || (alsoRetry && alsoRetry(e));
+            if (!conflict || round >= rounds) throw;
+            detail::LogTransactionRetry(what, round, rounds, e);
+            detail::PauseBeforeRetry(round);
+        }
+    }
+}
+
 // Runs `work(connection)` inside a Transaction of its own and commits it; when the round
 // fails on a deadlock or a lock wait time-out (or on an error `alsoRetry` accepts, such
 // as a unique key another session took first), the level is rolled back, the retry is
@@ -77,25 +100,20 @@ auto RetryTransaction(Connection& connection, const std::string& what, Work&& wo
     -> std::invoke_result_t<Work&, Connection&> {
     using Result = std::invoke_result_t<Work&, Connection&>;
     if (connection.InTransaction()) detail::RefuseRetryInsideTransaction(what);
-    for (int round = 1;; ++round) {
-        try {
+    return RetryOnLockConflict(
+        what,
+        [&]() -> Result {
             Transaction t(connection);
             if constexpr (std::is_void_v<Result>) {
                 work(connection);
                 t.Commit();
-                return;
             } else {
                 Result r = work(connection);
                 t.Commit();
                 return r;
             }
-        } catch (const std::exception& e) {
-            const bool conflict = IsLockConflict(e) || (alsoRetry && alsoRetry(e));
-            if (!conflict || round >= rounds) throw;
-            detail::LogTransactionRetry(what, round, rounds, e);
-            detail::PauseBeforeRetry(round);
-        }
-    }
+        },
+        rounds, alsoRetry);
 }
 
 }  // namespace platform

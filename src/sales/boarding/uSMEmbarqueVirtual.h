@@ -1,18 +1,13 @@
 // uSMEmbarqueVirtual: `TSMEmbarqueVirtual` (registration DSCEmbarqueVirtual, login
-// required), the boarding-code module. A ticket boards with one of three codes: the city
-// transit turnstile code of its company, a pre-printed boarding ticket from the boarding
-// agency's stock, or a virtual boarding fee taken from the electronic-boarding credit
-// batches (schema Embarque_Eletronico). Every statement runs on the calling session's
-// write connection, so a caller's open transaction sees and holds what is written here.
+// required), the boarding-code module: its published methods, forwarded to
+// TServicoEmbarqueVirtual (uServicoEmbarqueVirtual.h, which states the connection, the
+// transactions and what each method answers) on the calling session's write connection,
+// so a caller's open transaction sees and holds what is written.
 //
-// The module has no creation handler and keeps no state: the print-data methods and the
-// cancellation create it with no owner on the calling session and call it in process.
-// At server start it installs its QRCode as the host's hook (TSMPrincipal::
-// DefinirQRCodeEmbarque), through InstalarNoPrincipal.
-//
-// Two sessions never share a credit or a stock boarding ticket: a credit is taken only by
-// an update of an unused one (else the next attempt takes another), a stock ticket only by
-// a link of a free one.
+// The module has no creation handler and keeps no state. The print data, the cancellation
+// record and the host's fee hook use the service directly. At server start it installs
+// the fee as the host's hook (TSMPrincipal::DefinirQRCodeEmbarque), through
+// InstalarNoPrincipal.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +18,8 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TServicoEmbarqueVirtual;
+
 class TSMEmbarqueVirtual : public platform::rpc::ServerModule {
 public:
     using Variant = platform::Variant;
@@ -31,38 +28,21 @@ public:
     // Sets the host's hook so that TSMPrincipal::DadosEmissaoTaxaVirtual issues the fee.
     static void InstalarNoPrincipal();
 
-    // Print data of the boarding code of one ticket (its key, unpadded): zero or one row.
     Variant ImprimirTaxaVirtual(const std::string& pCodigo, const std::string& pModelo,
                                 const std::string& pSerie, const std::string& pBilhete);
-    // The virtual boarding fee of a ticket: the one it holds already, else a new credit
-    // of the cheapest fitting fee, in a transaction of its own (a savepoint inside a
-    // caller's) with up to six attempts. False with Erro filled when the agency has no
-    // credit left. Inside a caller's transaction a deadlock or a lost connection is
-    // raised: the caller's work is gone and only the caller can run it again.
-    bool QRCode(const std::string& pEmpresa, const std::string& pAgencia, const std::string& pOrgaoRegulador,
-                double pDistancia, int32_t pPassagem_Id, TRespostaEmbarqueVirtual& RespostaEmbarque);
-    // The remote form: a null object is answered with a new one.
+    // Published as "QRCode": a null object is answered with a new one.
     bool QRCodeRemoto(const std::string& pEmpresa, const std::string& pAgencia,
                       const std::string& pOrgaoRegulador, double pDistancia, int32_t pPassagem_Id,
                       std::shared_ptr<TRespostaEmbarqueVirtual>& RespostaEmbarque);
-    // One "Cancelado" row beside the ticket's "Normal" one; a second call adds nothing.
     bool CancelarTaxaVirtual(int32_t pPassagem_Id);
-    // Whether the ticket boards at a turnstile agency (parameters
-    // HabilitarQRCodeCatracaCuritiba and ListaCodigoInstalacaoANTTCatracaCuritiba).
     bool ValidarEmbarqueCatracaCuritiba(int32_t pPassagem_id);
-    // "999", the company's four-digit turnstile code and "0" for the free-pass kinds, else
-    // "1"; empty when the company has no active turnstile row.
     std::string GerarQRCodeCuritiba(const std::string& pEmpresa, const std::string& pTipoBilh);
-    // The stock boarding ticket of the ticket: the one linked to it already, else the
-    // newest free one of a confirmed batch of the boarding agency.
     bool ValidarTicketEmbarque(const std::string& pAgencia, int32_t iPassagem_Id, std::string& pTicket,
                                bool& eQRCode, int32_t& iTicketEmbarqueEstoque_Id);
     // Links a free stock ticket to the ticket (nothing when the ticket holds one).
     void AtualizarTicketEmbarqueEstoque(int32_t iTicketEmbarqueEstoque_Id, int32_t iPassagem_Id);
-    // True when the ticket holds the stock ticket afterwards: false when another ticket
-    // took it first.
-    bool VincularTicketEmbarqueEstoque(int32_t iTicketEmbarqueEstoque_Id, int32_t iPassagem_Id);
-    // Whether the electronic-boarding API answers "UP" (failures logged to
-    // log\EmbarqueVirtual.txt, never the authorisation).
     bool StatusEmbarqueEletronico();
+
+private:
+    TServicoEmbarqueVirtual Servico();
 };

@@ -2,6 +2,7 @@
 // form, a system-printed form with its text layout) and the reprint of one ticket of a
 // confirmed sale as a layout object. Both read on the session's write connection and
 // write nothing; the payment lines come from the payments module through a hook.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/printing/uTextosImpressao.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void Copiar(platform::MemTable& cds, const char* destino, const platform::Field&
 }
 
 // The two tax texts of a paid ticket: rate ";" value ";" from the fare.
-void TextosDeTributos(TSMVendas& v, const std::string& agencia, double tarifa, std::string& icms,
+void TextosDeTributos(const TServicoImpressao& v, const std::string& agencia, double tarifa, std::string& icms,
                       std::string& outros) {
     TSMTarifa* t = v.SMTarifa();
     const platform::Currency fare = platform::Currency::FromDouble(tarifa);
@@ -200,16 +201,16 @@ void TextosDeTributos(TSMVendas& v, const std::string& agencia, double tarifa, s
 
 }  // namespace
 
-platform::Variant TSMVendas::RetornarFormasDePagamento(int32_t Venda_Id) {
+platform::Variant TServicoImpressao::RetornarFormasDePagamento(int32_t Venda_Id) {
     return TSMPagamento::RetornarFormasDePagamento(Venda_Id);
 }
 
-platform::Variant TSMVendas::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id) {
+platform::Variant TServicoImpressao::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id) {
     platform::MemTable cds;
     for (const TCampoPacote& c : CamposPacote()) cds.AddFieldDef(c.nome, c.tipo, c.tamanho);
     cds.CreateDataSet();
-    Query itens(VelumarServidor->ConexaoMysqlGravacao());
-    Query passagem(VelumarServidor->ConexaoMysqlGravacao());
+    Query itens(Gravacao());
+    Query passagem(Gravacao());
     itens.SetSQL(kItensDaVenda);
     itens.ParamByName("Venda").SetAsInteger(Venda_Id);
     itens.Open();
@@ -284,20 +285,19 @@ platform::Variant TSMVendas::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Term
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
 }
 
-bool TSMVendas::GerarReImpressaoVenda(const std::string& /*Agencia*/, const std::string& Empresa,
-                                      const std::string& Modelo, const std::string& Serie, const std::string& Bilhete,
-                                      int32_t Venda_Id, int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout,
-                                      double Tarifa, bool /*pSubistituicao*/) {
+bool TServicoImpressao::GerarReImpressaoVenda(const std::string& Empresa, const std::string& Modelo,
+                                              const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
+                                              int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa) {
     VelumarServidor->InserirLog("GerarReImpressao_Venda - 9598");
     Layout.reset();
     {
-        Query q(VelumarServidor->ConexaoMysqlGravacao());
+        Query q(Gravacao());
         q.SetSQL("SELECT Id FROM VRK.Venda WHERE Id = :Venda AND Confirmada = 1");
         q.ParamByName("Venda").SetAsInteger(Venda_Id);
         q.Open();
         if (q.IsEmpty()) throw platform::Exception("Venda não confirmada!");
     }
-    Query passagem(VelumarServidor->ConexaoMysqlGravacao());
+    Query passagem(Gravacao());
     AbrirPassagem(passagem, false, Empresa, Modelo, Serie, Bilhete);
     VelumarServidor->InserirLog("**** Itens da venda");
     VelumarServidor->InserirLog("**** Quantidade -> " + std::to_string(passagem.RecordCount()));

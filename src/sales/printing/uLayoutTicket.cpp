@@ -5,6 +5,7 @@
 // ticket-wide print state worked out once per ticket and one function giving a field's
 // text from its name, money flag, that state and the two fare registers; the older
 // layouts are the same engine with their reduced rules and the record writer.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "sales/printing/uTextosImpressao.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace {
 
@@ -266,14 +267,11 @@ std::string Digitos(const std::string& s) {
 
 long double Dinheiro(platform::Currency c) { return static_cast<long double>(c.ToDouble()); }
 
-// The failure of one field or of the whole layout, as the debug log shows it.
-std::string TextoErro(const std::exception& e) { return platform::MessageOf(e) + " " + platform::ClassNameOf(e); }
-
 // ---- The engine ---------------------------------------------------------------------
 
 class TMotorLayout {
 public:
-    TMotorLayout(TSMVendas& vendas, TForma forma, std::string empresa, std::string modelo, std::string serie,
+    TMotorLayout(TServicoImpressao& vendas, TForma forma, std::string empresa, std::string modelo, std::string serie,
                  std::string bilhete, int32_t terminal)
         : V(vendas),
           Forma(forma),
@@ -282,10 +280,10 @@ public:
           Serie(std::move(serie)),
           Bilhete(std::move(bilhete)),
           Terminal(terminal),
-          QFormulario(VelumarServidor->ConexaoMysqlGravacao()),
-          QPassagem(VelumarServidor->ConexaoMysqlGravacao()),
-          QPassagemComplemento(VelumarServidor->ConexaoMysqlGravacao()),
-          QPassageiro(VelumarServidor->ConexaoMysqlGravacao()) {}
+          QFormulario(vendas.Gravacao()),
+          QPassagem(vendas.Gravacao()),
+          QPassagemComplemento(vendas.Gravacao()),
+          QPassageiro(vendas.Gravacao()) {}
 
     // What the caller hands in.
     std::vector<std::string> TipoPagamento;
@@ -351,7 +349,7 @@ public:
     }
 
     std::string Impressora(bool maisRecente, bool obrigatoria) {
-        Query q(VelumarServidor->ConexaoMysqlGravacao());
+        Query q(V.Gravacao());
         q.SetSQL(SqlImpressora(maisRecente));
         ChaveProduto(q, Empresa, Modelo, Serie);
         q.ParamByName("Terminal").SetAsInteger(Terminal);
@@ -363,7 +361,7 @@ public:
         return q.Fields(0).AsString();
     }
 
-    TSMVendas& V;
+    TServicoImpressao& V;
     TForma Forma;
     std::string Empresa, Modelo, Serie, Bilhete;
     int32_t Terminal;
@@ -391,7 +389,7 @@ private:
     }
 
     void PassagemOriginal() {
-        Query q(VelumarServidor->ConexaoMysqlGravacao());
+        Query q(V.Gravacao());
         q.SetSQL("CALL VRK.Proc_ConsPassagemOriginal(:Passagem_Id)");
         q.ParamByName("Passagem_Id").SetAsInteger(Col("Passagem_Id").AsInteger());
         q.ExecSQL();
@@ -594,7 +592,7 @@ private:
     // ---- Field rules of the current layout ----
 
     long double DescontoLiquidoDaPassagem() const {
-        Query q(VelumarServidor->ConexaoMysqlGravacao());
+        Query q(V.Gravacao());
         q.SetSQL(
             "SELECT DL.ValorDesconto FROM DaROD.DescontoLiquido DL JOIN DaROD.MSGPA50 P ON P.Id = DL.MSGPA50_Id "
             "WHERE P.Codigo = :Empresa AND P.Modelo = :Modelo AND P.Serie = :Serie AND P.Bilhete = :Bilhete "
@@ -608,7 +606,7 @@ private:
     }
 
     long double AliquotaICMSEmbarque() const {
-        Query q(VelumarServidor->ConexaoMysqlLeitura());
+        Query q(V.Leitura());
         q.SetSQL("SELECT IFNULL(Uf.ICMSSaida, 0) FROM VRK.Seccionamento S "
                  "LEFT JOIN VRK.Localidade L ON L.Id = S.Localidade_Id LEFT JOIN VRK.Uf ON Uf.Id = L.Uf_Id "
                  "WHERE S.Codigo = :Codigo ORDER BY S.Id LIMIT 1");
@@ -726,7 +724,7 @@ private:
             return std::nullopt;
         if (nome == "TipoPagamento") {
             if (!TipoPagamento.empty()) return TipoPagamento[0];
-            return platform::SameText(TipoBilh, "15") ? std::string(TSMVendas::kPagamentoWebTelevenda)
+            return platform::SameText(TipoBilh, "15") ? std::string(TServicoImpressao::kPagamentoWebTelevenda)
                                                       : std::string("Dinheiro");
         }
         if (nome == "TipoPagamento1" && TipoPagamento.size() > 1) return TipoPagamento[1];
@@ -855,7 +853,8 @@ void LayoutTexto(TMotorLayout& m, bool passe, std::string& Layout, std::string& 
         try {
             Layout += Registro(m.ValorCampo(nome, dinheiro).value_or(std::string()), f);
         } catch (const std::exception& e) {
-            VelumarServidor->InserirLog("9205 - Gerando layout de impressão - " + TextoErro(e));
+            VelumarServidor->InserirLog("9205 - Gerando layout de impressão - " + platform::MessageOf(e) + " " +
+                                        platform::ClassNameOf(e));
         }
     }
     Impressora = m.Impressora(passe, true);
@@ -863,7 +862,7 @@ void LayoutTexto(TMotorLayout& m, bool passe, std::string& Layout, std::string& 
 
 }  // namespace
 
-void TSMVendas::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo,
+void TServicoImpressao::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo,
                                          const std::string& Serie, const std::string& Bilhete, int32_t Terminal_Id,
                                          std::unique_ptr<TLayout>& LayoutImpressao,
                                          const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
@@ -908,14 +907,16 @@ void TSMVendas::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::
                 item->FonteSublinhado = f.FieldByName("FonteSublinhado").AsInteger() != 0;
                 layout.Dados.push_back(std::move(item));
             } catch (const std::exception& e) {
-                VelumarServidor->InserirLog("10579 - Gerando layout new - " + chave + " " + TextoErro(e));
+                VelumarServidor->InserirLog("10579 - Gerando layout new - " + chave + " " + platform::MessageOf(e) +
+                                            " " + platform::ClassNameOf(e));
             }
         }
         layout.Impressora = m.Impressora(false, false);
         VelumarServidor->InserirLog("*** Finalizando layout ");
         VelumarServidor->InserirLog("*** Retornou LayoutImpressao ");
     } catch (const std::exception& e) {
-        VelumarServidor->InserirLog("10633 - Gerando layout new - " + TextoErro(e));
+        VelumarServidor->InserirLog("10633 - Gerando layout new - " + platform::MessageOf(e) + " " +
+                                    platform::ClassNameOf(e));
         // The debug log is off in production: the operator's trace of a ticket that
         // printed without layout is this line.
         VelumarServidor->LogServidor("Layout de impressão não gerado para o bilhete " + chave + ": " +
@@ -924,7 +925,7 @@ void TSMVendas::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::
     VelumarServidor->InserirLog("*** GerarLayoutImpressao_NEW -> Sucesso! ");
 }
 
-void TSMVendas::GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+void TServicoImpressao::GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                      const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
                                      std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
                                      const std::string& pTipoPagamento, const std::string& pICMS,
@@ -941,7 +942,7 @@ void TSMVendas::GerarLayoutImpressao(const std::string& Empresa, const std::stri
     LayoutTexto(m, false, Layout, Impressora, LPP, Altura, Largura);
 }
 
-void TSMVendas::GerarLayoutImpressaoPasse(const std::string& Empresa, const std::string& Modelo,
+void TServicoImpressao::GerarLayoutImpressaoPasse(const std::string& Empresa, const std::string& Modelo,
                                           const std::string& Serie, const std::string& Bilhete, int32_t Terminal_Id,
                                           std::string& Layout, std::string& Impressora, std::string& LPP,
                                           int32_t& Altura, int32_t& Largura, int32_t PessoaPasse_Id) {
@@ -952,7 +953,7 @@ void TSMVendas::GerarLayoutImpressaoPasse(const std::string& Empresa, const std:
     m.AbrirFormulario();
     m.AbrirPassagem();
     {
-        Query q(VelumarServidor->ConexaoMysqlGravacao());
+        Query q(Gravacao());
         q.SetSQL("SELECT PessoaPasse.Numero, Vigencia.DataFinal FROM VRK.PessoaPasse "
                  "JOIN VRK.PessoaPasseVigencia PPV ON PPV.PessoaPasse_Id = PessoaPasse.Id "
                  "JOIN VRK.Vigencia ON Vigencia.Id = PPV.Vigencia_Id "

@@ -4,6 +4,7 @@
 // the fiscal items of a ticket before its cancellation, the receipt's heading (the
 // company's centralising legal entity in the agency's state) and keep the printer of each
 // product on a terminal.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <cstdio>
 #include <string>
 
@@ -17,15 +18,11 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/uSMVendas.h"
-#include "sales/uVendasConexoes.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace {
 
 using platform::FieldType;
-
-using vendasconexoes::Gravacao;
-using vendasconexoes::Leitura;
 
 struct CampoECF {
     const char* nome;
@@ -95,7 +92,7 @@ void ChaveECF(platform::Query& q, const std::string& e, const std::string& m, co
 }
 
 double Valor(platform::Query& q, const char* campo) {
-    return q.FieldByName(campo).IsNull() ? 0.0 : q.FieldByName(campo).AsCurrency().ToDouble();
+    return q.FieldByName(campo).AsCurrency().ToDouble();
 }
 
 void Copiar(platform::MemTable& t, const char* destino, platform::Query& q, const char* origem) {
@@ -116,20 +113,7 @@ platform::Currency Percentual(platform::Currency tarifa, double taxa) {
 
 }  // namespace
 
-void TSMVendas::PublishECF(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("CarregarDadosImpressaoECF", &TSMVendas::CarregarDadosImpressaoECF,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pDados"), "pVenda_Id"});
-    t.Publish("CarregarDadosPassagemECF", &TSMVendas::CarregarDadosPassagemECF,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("CarregarDadosCNPJCentralizadorAgencia", &TSMVendas::CarregarDadosCNPJCentralizadorAgencia,
-              {"pEmpresa", "pAgencia"});
-    t.Publish("CarregarDadosProdutoImpressora", &TSMVendas::CarregarDadosProdutoImpressora, {"SeccionamentoPDV_Id"});
-    t.Publish("CarregarProdutoImpressora", &TSMVendas::CarregarProdutoImpressora, {"Codigo", "Terminal"});
-    t.Publish("ExcluirProdutoImpressora", &TSMVendas::ExcluirProdutoImpressora, {"Produto_Id", "SeccionamentoPDV_Id"});
-}
-
-std::string TSMVendas::TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
+std::string TServicoImpressao::TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
                                          double& Acerto_Valor) {
     std::string texto;
     auto pacote = platform::DataPacket::FromVariant(TSMPagamento::RetornarFormasDePagamento(Venda_Id));
@@ -148,12 +132,12 @@ std::string TSMVendas::TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via,
         // One record carries one receipt: the last plan's, as the printed forms do.
         TEF1Via = planos.FieldByName("Comprovante1Via").AsString();
         TEF2Via = planos.FieldByName("Comprovante2Via").AsString();
-        Acerto_Valor = planos.FieldByName("Valor").IsNull() ? 0.0 : planos.FieldByName("Valor").AsFloat();
+        Acerto_Valor = planos.FieldByName("Valor").AsFloat();
     }
     return texto;
 }
 
-bool TSMVendas::CarregarDadosImpressaoECF(const std::string& pEmpresa, const std::string& pModelo,
+bool TServicoImpressao::CarregarDadosImpressaoECF(const std::string& pEmpresa, const std::string& pModelo,
                                           const std::string& pSerie, const std::string& pBilhete, Variant& pDados,
                                           int32_t pVenda_Id) {
     pDados = Variant();
@@ -255,7 +239,7 @@ bool TSMVendas::CarregarDadosImpressaoECF(const std::string& pEmpresa, const std
         Copiar(r, "Destino_Codigo", q, "CodDes");
         Copiar(r, "Embarque_Codigo", q, "CodEmb");
         Copiar(r, "Desembarque_Codigo", q, "Desemb");
-        const Currency tarifa = q.FieldByName("Tarifa").IsNull() ? Currency() : q.FieldByName("Tarifa").AsCurrency();
+        const Currency tarifa = q.FieldByName("Tarifa").AsCurrency();
         r.FieldByName("Tarifa").SetAsFloat(tarifa.ToDouble());
         r.FieldByName("Seguro").SetAsFloat(Valor(q, "Seguro"));
         r.FieldByName("Pedagio").SetAsFloat(Valor(q, "Pedagio"));
@@ -301,7 +285,7 @@ bool TSMVendas::CarregarDadosImpressaoECF(const std::string& pEmpresa, const std
     return true;
 }
 
-platform::Variant TSMVendas::CarregarDadosPassagemECF(const std::string& pEmpresa, const std::string& pModelo,
+platform::Variant TServicoImpressao::CarregarDadosPassagemECF(const std::string& pEmpresa, const std::string& pModelo,
                                                       const std::string& pSerie, const std::string& pBilhete) {
     VelumarServidor->InserirLog("Carregando dados da passagem para cancelamento: " + pEmpresa + " " + pModelo + " " +
                                 pSerie + " " + pBilhete);
@@ -317,7 +301,7 @@ platform::Variant TSMVendas::CarregarDadosPassagemECF(const std::string& pEmpres
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarDadosCNPJCentralizadorAgencia(const std::string& pEmpresa,
+platform::Variant TServicoImpressao::CarregarDadosCNPJCentralizadorAgencia(const std::string& pEmpresa,
                                                                    const std::string& pAgencia) {
     platform::Query q(Leitura());
     q.SetSQL("SELECT CONCAT(S.Codigo, ' - ', S.Nome) AS AgenciaAutorizada_Nome, S.Endereco AS AgenciaAutorizada_Endereco, "
@@ -335,7 +319,7 @@ platform::Variant TSMVendas::CarregarDadosCNPJCentralizadorAgencia(const std::st
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarDadosProdutoImpressora(int32_t SeccionamentoPDV_Id) {
+platform::Variant TServicoImpressao::CarregarDadosProdutoImpressora(int32_t SeccionamentoPDV_Id) {
     platform::Query q(Leitura());
     q.SetSQL("SELECT PI.Id, PI.SeccionamentoPDV_Id, PI.Produto_Id, Produto.Codigo AS Produto_Codigo, "
              "Produto.Descricao AS Produto_Descricao, Empresa.Codigo AS Empresa_Codigo, "
@@ -350,7 +334,7 @@ platform::Variant TSMVendas::CarregarDadosProdutoImpressora(int32_t Seccionament
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarProdutoImpressora(const std::string& Codigo, const std::string& Terminal) {
+platform::Variant TServicoImpressao::CarregarProdutoImpressora(const std::string& Codigo, const std::string& Terminal) {
     const char* const sql =
         "SELECT S.Id AS Secc_Id, S.Codigo, S.Nome, PDV.Id AS PDV_Id, PDV.Terminal "
         "FROM SeccionamentoPDV AS PDV JOIN Seccionamento AS S ON S.Id = PDV.Seccionamento_Id "
@@ -376,7 +360,7 @@ platform::Variant TSMVendas::CarregarProdutoImpressora(const std::string& Codigo
     return VelumarServidor->ResultOleVariantMasterQuery(r);
 }
 
-void TSMVendas::ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id) {
+void TServicoImpressao::ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id) {
     platform::Query q(Gravacao());
     q.SetSQL("DELETE FROM ProdutoImpressora WHERE Produto_Id = :Produto AND SeccionamentoPDV_Id = :Terminal");
     q.ParamByName("Produto").SetAsInteger(Produto_Id);
@@ -384,7 +368,7 @@ void TSMVendas::ExcluirProdutoImpressora(int32_t Produto_Id, int32_t Seccionamen
     q.ExecSQL();
 }
 
-int32_t TSMVendas::ECFItemId(const std::string& Serial, const std::string& Agencia_Codigo) {
+int32_t TServicoImpressao::ECFItemId(const std::string& Serial, const std::string& Agencia_Codigo) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT ECFItem.Id FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
              "JOIN Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id "

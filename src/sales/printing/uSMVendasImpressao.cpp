@@ -1,19 +1,18 @@
 // uSMVendasImpressao: what the point of sale prints beside a ticket's layout: the
 // payment-forms line of a printed form and the discount receipt of a sale. Nothing here
 // writes.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <string>
+#include <utility>
 
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
-#include "sales/uVendasConexoes.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace {
-
-using vendasconexoes::Gravacao;
 
 // The settlement plans of a sale in recording order, with a card plan's instalments.
 const char* const kPlanosDaVenda =
@@ -38,9 +37,9 @@ void ChavePassagem(platform::Query& q, const std::string& e, const std::string& 
 
 // The sale of the ticket: its pre-printed form's item, else its fiscal-printer item, else
 // its BP-e item; 0 when none.
-int32_t VendaDaPassagem(const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
+int32_t VendaDaPassagem(platform::Connection* c, const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
     {
-        platform::Query q(Gravacao());
+        platform::Query q(c);
         q.SetSQL(
             "SELECT VendaItem.Venda_Id FROM ProdutoIndividual "
             "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
@@ -60,7 +59,7 @@ int32_t VendaDaPassagem(const std::string& e, const std::string& m, const std::s
         if (!q.IsEmpty()) return q.Fields(0).AsInteger();
     }
     for (const char* tabela : {"VendaItemECF", "VendaItemBPe"}) {
-        platform::Query q(Gravacao());
+        platform::Query q(c);
         q.SetSQL(std::string("SELECT Item.Venda_Id FROM ") + tabela +
                  " AS Item JOIN DaROD.MSGPA50 AS Passagem ON Passagem.Id = Item.MSGPA50_Id WHERE " + kPassagemChave +
                  " ORDER BY Item.Id LIMIT 1");
@@ -71,8 +70,8 @@ int32_t VendaDaPassagem(const std::string& e, const std::string& m, const std::s
     return 0;
 }
 
-bool ExisteItem(const char* tabela, int32_t Venda_Id) {
-    platform::Query q(Gravacao());
+bool ExisteItem(platform::Connection* c, const char* tabela, int32_t Venda_Id) {
+    platform::Query q(c);
     q.SetSQL(std::string("SELECT Id FROM ") + tabela + " WHERE Venda_Id = :Venda LIMIT 1");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
@@ -138,28 +137,11 @@ std::string TicketsItem(const char* tabela) {
 
 }  // namespace
 
-void TSMVendas::PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("ImprimirReciboDesconto", &TSMVendas::ImprimirReciboDesconto, {"Venda_Id"});
-    t.Publish("TipoBilheteAcaoPromocional", &TSMVendas::TipoBilheteAcaoPromocional, {"pTipoBilhete"});
-    t.Publish("MensagemDeImpressaoAcaoPromocional", &TSMVendas::MensagemDeImpressaoAcaoPromocional, {"pTipoBilhete"});
-    t.Publish("FormasDePagamento", &TSMVendas::FormasDePagamento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("GerarLayoutImpressao_NEW", &TSMVendas::GerarLayoutImpressao_NEW,
-              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("LayoutImpressao"), "pTipoPagamento", "pICMS",
-               "pOutros", "bReimpressao"});
-    t.Publish("GerarLayoutImpressao", &TSMVendas::GerarLayoutImpressao,
-              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "pTipoPagamento", "pICMS", "pOutros"});
-    t.Publish("GerarLayoutImpressaoPasse", &TSMVendas::GerarLayoutImpressaoPasse,
-              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "PessoaPasse_Id"});
-    t.Publish("ImprimirPassagem_NEW", &TSMVendas::ImprimirPassagem_NEW, {"Venda_Id", "Terminal_Id"});
-    t.Publish("GerarReImpressaoVenda", &TSMVendas::GerarReImpressaoVenda,
-              {"Agencia", "Empresa", "Modelo", "Serie", "Bilhete", "Venda_Id", "Terminal_Id", Out("Layout"), "Tarifa",
-               "pSubistituicao"});
-}
+TServicoImpressao::TServicoImpressao(platform::Connection& Gravacao, platform::Connection& Leitura,
+                                     TCompanheiros Companheiros, TPassos Passos)
+    : gravacao_(Gravacao), leitura_(Leitura), companheiros_(Companheiros), passos_(std::move(Passos)) {}
 
-std::string TSMVendas::TextoPlanosPagamento(int32_t Venda_Id) {
+std::string TServicoImpressao::TextoPlanosPagamento(int32_t Venda_Id) {
     std::string texto;
     platform::Query q(Gravacao());
     q.SetSQL(kPlanosDaVenda);
@@ -178,10 +160,10 @@ std::string TSMVendas::TextoPlanosPagamento(int32_t Venda_Id) {
     return texto;
 }
 
-std::string TSMVendas::FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
+std::string TServicoImpressao::FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
                                          const std::string& pSerie, const std::string& pBilhete) {
     VelumarServidor->InserirLog("FormasDePagamento - 7533");
-    const int32_t venda = VendaDaPassagem(pEmpresa, pModelo, pSerie, pBilhete);
+    const int32_t venda = VendaDaPassagem(Gravacao(), pEmpresa, pModelo, pSerie, pBilhete);
     std::string texto = venda ? TextoPlanosPagamento(venda) : std::string();
     platform::Query q(Gravacao());
     q.SetSQL(std::string("SELECT Passagem.TipoBilh FROM DaROD.MSGPA50 AS Passagem WHERE ") + kPassagemChave +
@@ -193,10 +175,10 @@ std::string TSMVendas::FormasDePagamento(const std::string& pEmpresa, const std:
     return texto;
 }
 
-platform::Variant TSMVendas::ImprimirReciboDesconto(int32_t Venda_Id) {
+platform::Variant TServicoImpressao::ImprimirReciboDesconto(int32_t Venda_Id) {
     VelumarServidor->InserirLog("Gerando e Imprimir Recibo de Desconto");
-    const bool ecf = ExisteItem("VendaItemECF", Venda_Id);
-    const bool bpe = ExisteItem("VendaItemBPe", Venda_Id);
+    const bool ecf = ExisteItem(Gravacao(), "VendaItemECF", Venda_Id);
+    const bool bpe = ExisteItem(Gravacao(), "VendaItemBPe", Venda_Id);
     std::string sql;
     if (bpe) sql = SqlRecibo(TicketsItem("VendaItemBPe"), true);
     else if (ecf) sql = SqlRecibo(TicketsItem("VendaItemECF"), true);
@@ -207,7 +189,7 @@ platform::Variant TSMVendas::ImprimirReciboDesconto(int32_t Venda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-bool TSMVendas::TipoBilheteAcaoPromocional(const std::string& pTipoBilhete) {
+bool TServicoImpressao::TipoBilheteAcaoPromocional(const std::string& pTipoBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VendaBilhete.Id FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
              "WHERE VendaBilhete.Confirmado = 1 AND TipoBilhete.Codigo = :Tipo ORDER BY VendaBilhete.Id DESC LIMIT 1");
@@ -216,7 +198,7 @@ bool TSMVendas::TipoBilheteAcaoPromocional(const std::string& pTipoBilhete) {
     return !q.IsEmpty();
 }
 
-std::string TSMVendas::MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete) {
+std::string TServicoImpressao::MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VendaBilhete.BilheteMensagem FROM VendaBilhete "
              "JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "

@@ -2,18 +2,16 @@
 // of sale and the BP-e issue lean on: the tourism voucher of a sale, the printer of each
 // printed-form product per terminal, the promotional ticket types and whether a ticket's
 // BP-e may be printed again. One statement each, no state between calls.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <string>
 
 #include "base/KaUtils.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
-#include "sales/uVendasConexoes.h"
+#include "sales/printing/uServicoImpressao.h"
 
 namespace {
-
-using vendasconexoes::Gravacao;
 
 std::string Estacao(const char* coluna, const char* alternativa) {
     return std::string("UPPER((SELECT S.Nome FROM Seccionamento AS S WHERE S.Codigo = IFNULL(Passagem.") + coluna +
@@ -28,7 +26,7 @@ const char* const kValorPago =
 
 }  // namespace
 
-platform::Variant TSMVendas::ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id) {
+platform::Variant TServicoImpressao::ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id) {
     const std::string sql =
         std::string("SELECT Venda.Id AS Venda_Id, Venda.DataRegistro AS Venda_DataRegistro, Venda.HoraRegistro AS "
                     "Venda_HoraRegistro, CONCAT(Agencia.Codigo, ' - ', Agencia.Nome) AS Venda_AgenciaEmitente, "
@@ -62,7 +60,7 @@ platform::Variant TSMVendas::ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id) 
     return VelumarServidor->ResultOleVariant(sql);
 }
 
-bool TSMVendas::InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
+bool TServicoImpressao::InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
                                                   const std::string& Impressora) {
     // A failed write is reported: the terminal must not believe a printer was assigned.
     platform::Query q(Gravacao());
@@ -81,10 +79,10 @@ bool TSMVendas::InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id
     return true;
 }
 
-bool TSMVendas::VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const std::string& Empresa,
+bool TServicoImpressao::VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const std::string& Empresa,
                                     const std::string& Modelo, const std::string& Serie,
                                     const std::string& Impressora) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(Leitura());
     q.SetSQL("SELECT ProdutoImpressora.Impressora, ProdutoImpressora.Produto_Id FROM ProdutoImpressora "
              "JOIN Produto ON Produto.Id = ProdutoImpressora.Produto_Id "
              "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa AND PessoaEmpresa.Codigo = "
@@ -105,7 +103,7 @@ bool TSMVendas::VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const 
     return true;
 }
 
-int32_t TSMVendas::TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete) {
+int32_t TServicoImpressao::TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VendaBilhete.Id FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
              "WHERE VendaBilhete.Confirmado = 1 AND TipoBilhete.Codigo = :Tipo ORDER BY VendaBilhete.Id DESC LIMIT 1");
@@ -114,7 +112,7 @@ int32_t TSMVendas::TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
-std::string TSMVendas::TipoBilheteAcaoPromocional_Codigo(int32_t pId) {
+std::string TServicoImpressao::TipoBilheteAcaoPromocional_Codigo(int32_t pId) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = "
              "VendaBilhete.TipoBilhete_Id WHERE VendaBilhete.Id = :Id AND VendaBilhete.Confirmado = 1 LIMIT 1");
@@ -123,7 +121,7 @@ std::string TSMVendas::TipoBilheteAcaoPromocional_Codigo(int32_t pId) {
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-std::string TSMVendas::TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::string& pTipoBilhete) {
+std::string TServicoImpressao::TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::string& pTipoBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT TipoDescontoBPe FROM TipoBilhete WHERE Codigo = :Tipo ORDER BY Id LIMIT 1");
     q.ParamByName("Tipo").SetAsString(pTipoBilhete);
@@ -131,7 +129,7 @@ std::string TSMVendas::TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::str
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-bool TSMVendas::BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo,
+bool TServicoImpressao::BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo,
                                          const std::string& pSerie, const std::string& pBilhete, int32_t& AVenda_Id,
                                          bool pRetransmitir) {
     platform::Query q(Gravacao());

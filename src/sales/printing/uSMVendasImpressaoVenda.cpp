@@ -4,9 +4,9 @@
 // procedure, field list, boarding rule, payment rule, layout tax rounding, DAV link, where
 // an item's company name goes). Reads only, apart from the -1 confirmation, the turnstile
 // stock link and what the boarding steps write, all but the first inside one transaction.
+// Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,11 +28,11 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo_Passagem.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/boarding/uSMEmbarqueVirtual.h"
+#include "sales/boarding/uServicoEmbarqueVirtual.h"
 
 namespace {
 
@@ -47,35 +47,23 @@ const char* const kMsgOutraAgencia = "Operação recusada: a venda pertence a ou
 const char* const kMsgPassagemNaoEncontrada = "Erro ao gerar impressão! Passagen(s) não encontrada!";
 const char* const kWebTelevenda = "Cartão de crédito WEB/TELEVENDA";
 
-std::mutex gSeams;
-TSMVendas::TGeradorLayoutImpressao& GeradorLayout() {
-    static TSMVendas::TGeradorLayoutImpressao f;
-    return f;
-}
-TSMVendas::TEmbarqueImpressao& Embarque() {
-    static TSMVendas::TEmbarqueImpressao e;
-    return e;
-}
-
-// The boarding-code module's steps, each on a module created on the calling session, so
-// that what they write joins the print's own transaction.
-TSMVendas::TEmbarqueImpressao EmbarqueDoModulo() {
-    using M = TSMEmbarqueVirtual;
-    TSMVendas::TEmbarqueImpressao e;
-    e.CatracaQRCode = [](int32_t id) { return platform::rpc::ServerModule::Create<M>()->ValidarEmbarqueCatracaCuritiba(id); };
-    e.CodigoCatraca = [](const std::string& empresa, const std::string& tipo) {
-        return platform::rpc::ServerModule::Create<M>()->GerarQRCodeCuritiba(empresa, tipo);
+// The boarding-code steps on the print's own connection, so that what they write joins
+// the print's transaction.
+TServicoImpressao::TEmbarque EmbarqueDoModulo(platform::Connection* c) {
+    using S = TServicoEmbarqueVirtual;
+    TServicoImpressao::TEmbarque e;
+    e.CatracaQRCode = [c](int32_t id) { return S(*c).ValidarEmbarqueCatracaCuritiba(id); };
+    e.CodigoCatraca = [c](const std::string& empresa, const std::string& tipo) {
+        return S(*c).GerarQRCodeCuritiba(empresa, tipo);
     };
-    e.TicketEstoque = [](const std::string& agencia, int32_t id, std::string& ticket, bool& qr, int32_t& estoque) {
-        return platform::rpc::ServerModule::Create<M>()->ValidarTicketEmbarque(agencia, id, ticket, qr, estoque);
+    e.TicketEstoque = [c](const std::string& agencia, int32_t id, std::string& ticket, bool& qr, int32_t& estoque) {
+        return S(*c).ValidarTicketEmbarque(agencia, id, ticket, qr, estoque);
     };
-    e.VincularTicketEstoque = [](int32_t estoque, int32_t id) {
-        platform::rpc::ServerModule::Create<M>()->AtualizarTicketEmbarqueEstoque(estoque, id);
-    };
-    e.TaxaVirtual = [](const std::string& empresa, const std::string& agencia, const std::string& orgao,
-                       double distancia, int32_t id, std::string& bilhete, std::string& descricao, std::string& erro) {
+    e.VincularTicketEstoque = [c](int32_t estoque, int32_t id) { S(*c).VincularTicketEmbarqueEstoque(estoque, id); };
+    e.TaxaVirtual = [c](const std::string& empresa, const std::string& agencia, const std::string& orgao,
+                        double distancia, int32_t id, std::string& bilhete, std::string& descricao, std::string& erro) {
         TRespostaEmbarqueVirtual r;
-        const bool ok = platform::rpc::ServerModule::Create<M>()->QRCode(empresa, agencia, orgao, distancia, id, r);
+        const bool ok = S(*c).QRCode(empresa, agencia, orgao, distancia, id, r);
         bilhete = r.Bilhete;
         descricao = r.TarifaDescricao;
         erro = r.Erro;
@@ -249,15 +237,9 @@ void Definir(MemTable& t, const char* campo, const T& valor) {
 }
 
 std::string Texto(const Query& q, const char* c) { return q.FieldByName(c).AsString(); }
-double Numero(const Query& q, const char* c) {
-    const platform::Field& f = q.FieldByName(c);
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
+double Numero(const Query& q, const char* c) { return q.FieldByName(c).AsFloat(); }
 // Money of a column to cents exactly (DECIMAL columns and currency packet fields).
-Currency Dinheiro(const Query& q, const char* c) {
-    const platform::Field& f = q.FieldByName(c);
-    return f.IsNull() ? Currency() : f.AsCurrency();
-}
+Currency Dinheiro(const Query& q, const char* c) { return q.FieldByName(c).AsCurrency(); }
 
 
 bool SemCodigoEmbarque(const std::string& tipo) { return IsOneOfIgnoreCase(tipo, {"04", "13", "24", "25", "27"}); }
@@ -450,9 +432,8 @@ struct TValoresWeb {
 
 class TImpressaoVenda {
 public:
-    TImpressaoVenda(TSMVendas& m, const TChaves& ch, int32_t venda, int32_t alp, int32_t terminal)
-        : m_(m), ch_(ch), venda_(venda), alp_(alp), terminal_(terminal),
-          db_(VelumarServidor->ConexaoMysqlGravacao()) {
+    TImpressaoVenda(TServicoImpressao& m, const TChaves& ch, int32_t venda, int32_t alp, int32_t terminal)
+        : m_(m), ch_(ch), venda_(venda), alp_(alp), terminal_(terminal), db_(m.Gravacao()) {
         CriarPacote(dados_, CamposPassagem(ch.CamposNovos));
         CriarPacote(pagamento_, CamposPagamento(ch.Rateio));
     }
@@ -754,14 +735,10 @@ private:
 
     void GerarLayout(const Query& itens, const Query& p) {
         Log("Gerando layout de impressão Bilhete Nº " + Texto(itens, "Numero"));
-        TSMVendas::TGeradorLayoutImpressao gerar;
-        {
-            std::lock_guard<std::mutex> l(gSeams);
-            gerar = GeradorLayout();
-        }
+        const auto& gerar = m_.Passos().GeradorLayout;
         boost::json::value layout = nullptr;
         if (gerar) {
-            layout = gerar(m_, Texto(p, "Codigo"), Texto(itens, "Modelo"), Texto(itens, "Serie"),
+            layout = gerar(Texto(p, "Codigo"), Texto(itens, "Modelo"), Texto(itens, "Serie"),
                            Texto(itens, "Numero"), terminal_, lista_, textoICMS_, textoOutros_, false);
         } else {
             std::unique_ptr<TLayout> l;
@@ -869,13 +846,9 @@ private:
     void CodigoEmbarque(const Query& src) {
         const std::string tipo = Texto(src, "TipoBilh");
         if (SemCodigoEmbarque(tipo)) return;
-        TSMVendas::TEmbarqueImpressao e;
-        {
-            std::lock_guard<std::mutex> l(gSeams);
-            e = Embarque();
-        }
+        TServicoImpressao::TEmbarque e = m_.Passos().Embarque;
         if (!e.CatracaQRCode && !e.CodigoCatraca && !e.TicketEstoque && !e.VincularTicketEstoque && !e.TaxaVirtual)
-            e = EmbarqueDoModulo();
+            e = EmbarqueDoModulo(db_);
         const int32_t id = src.FieldByName("Id").AsInteger();
         const std::string empresa = Texto(src, "Empresa"), agencia = Texto(src, "CodEmb");
         const double taxa = Numero(src, "TaxaEmb");
@@ -950,7 +923,7 @@ private:
         q.SetSQL(sql);
         q.ParamByName("Passagem_Id").SetAsInteger(id);
         q.Open();
-        return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+        return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
     }
 
     // ---- Payments ----
@@ -1238,7 +1211,7 @@ private:
         FecharPagamento(soma, somaPago);
     }
 
-    TSMVendas& m_;
+    TServicoImpressao& m_;
     const TChaves& ch_;
     int32_t venda_, alp_, terminal_;
     platform::Connection* db_;
@@ -1250,14 +1223,18 @@ private:
     boost::json::array layout_;
 };
 
-bool Imprimir(TSMVendas& m, const TChaves& ch, int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
-              Variant& pDados, Variant& pPagamento, boost::json::array& Layout, std::string& pMsg) {
+}  // namespace
+
+bool TServicoImpressao::ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
+                                      Variant& pDados, Variant& pPagamento, boost::json::array& Layout,
+                                      std::string& pMsg) {
+    const TChaves& ch = Versao == TVersaoImpressao::Rateio ? kRateio : Versao == TVersaoImpressao::TEF ? kTEF : kTEFv2;
     pDados = Variant();
     pPagamento = Variant();
     pMsg.clear();
     VelumarServidor->InserirLog("ImprimirValidarPassagem_New -  12270");
     Layout = boost::json::array();
-    platform::Connection* db = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* db = Gravacao();
     {
         Query q(db);
         q.SetSQL("SELECT Confirmada, Seccionamento_Id FROM Venda WHERE Id = :Venda_Id");
@@ -1280,76 +1257,28 @@ bool Imprimir(TSMVendas& m, const TChaves& ch, int32_t Venda_Id, int32_t ALP_Id,
         }
     }
     if (!pMsg.empty()) return false;
-    for (int rodada = 1;; ++rodada) {
-        try {
-            TImpressaoVenda impressao(m, ch, Venda_Id, ALP_Id, Terminal_Id);
+    try {
+        platform::RetryOnLockConflict("ImprimirVendaPassagem", [&] {
+            TImpressaoVenda impressao(*this, ch, Venda_Id, ALP_Id, Terminal_Id);
             impressao.Executar(pDados, pPagamento, Layout);
-            return true;
-        } catch (const std::exception& e) {
-            if (!platform::IsLockConflict(e)) throw;
-            if (rodada >= platform::kDefaultTransactionRounds)
-                throw platform::Exception("Erro ao imprimir venda: " + std::string(e.what()));
-            platform::detail::LogTransactionRetry("ImprimirVendaPassagem", rodada, platform::kDefaultTransactionRounds, e);
-            platform::detail::PauseBeforeRetry(rodada);
-        }
+        });
+    } catch (const std::exception& e) {
+        // Only a conflict lost on every round comes back bare (the engine words the rest).
+        if (!platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao imprimir venda: " + std::string(e.what()));
     }
+    return true;
 }
 
-}  // namespace
-
-void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("ImprimirVendaPassagemFormaPagamentoRateio", &TSMVendas::ImprimirVendaPassagemFormaPagamentoRateio,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
-    t.Publish("ImprimirVendaPassagemTEF", &TSMVendas::ImprimirVendaPassagemTEF,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
-    t.Publish("ImprimirVendaPassagemTEF_v2", &TSMVendas::ImprimirVendaPassagemTEF_v2,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
-    t.Publish("ImprimirVoucherDeViagemDeTurismo", &TSMVendas::ImprimirVoucherDeViagemDeTurismo, {"Venda_Id"});
-    t.Publish("InserirAtualizarProdutoImpressora", &TSMVendas::InserirAtualizarProdutoImpressora,
-              {"Id", "Produto_id", "SeccionamentoPDV_Id", "Impressora"});
-    t.Publish("VerificarDuplicacao", &TSMVendas::VerificarDuplicacao,
-              {"Terminal", "Produto_Id", "Empresa", "Modelo", "Serie", "Impressora"});
-    t.Publish("TipoBilheteAcaoPromocional_Id", &TSMVendas::TipoBilheteAcaoPromocional_Id, {"pTipoBilhete"});
-    t.Publish("TipoBilheteAcaoPromocional_Codigo", &TSMVendas::TipoBilheteAcaoPromocional_Codigo, {"pId"});
-    t.Publish("TipoBilheteAcaoPromocional_TipoDescontoBPe", &TSMVendas::TipoBilheteAcaoPromocional_TipoDescontoBPe,
-              {"pTipoBilhete"});
-    t.Publish("BPe_VerificarEReimprimir", &TSMVendas::BPe_VerificarEReimprimir,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("AVenda_Id"), "pRetransmitir"});
-}
-
-void TSMVendas::DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f) {
-    std::lock_guard<std::mutex> l(gSeams);
-    GeradorLayout() = std::move(f);
-}
-void TSMVendas::DefinirEmbarqueImpressao(TEmbarqueImpressao e) {
-    std::lock_guard<std::mutex> l(gSeams);
-    Embarque() = std::move(e);
-}
-
-bool TSMVendas::ImprimirVendaPassagemFormaPagamentoRateio(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
-                                                          Variant& pDados, Variant& pPagamento,
-                                                          boost::json::array& Layout, std::string& pMsg) {
-    return Imprimir(*this, kRateio, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout, pMsg);
-}
-bool TSMVendas::ImprimirVendaPassagemTEF(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
-                                         Variant& pPagamento, boost::json::array& Layout, std::string& pMsg) {
-    return Imprimir(*this, kTEF, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout, pMsg);
-}
-bool TSMVendas::ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
-                                            Variant& pPagamento, boost::json::array& Layout, std::string& pMsg) {
-    return Imprimir(*this, kTEFv2, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout, pMsg);
-}
-
-int32_t TSMVendas::NumeroTicketEmbarqueEstoque(int32_t Passagem_Id) {
-    platform::Connection* db = VelumarServidor->ConexaoMysqlGravacao();
+int32_t TServicoImpressao::NumeroTicketEmbarqueEstoque(int32_t Passagem_Id) {
+    platform::Connection* db = Gravacao();
     {
         Query q(db);
         q.SetSQL("SELECT   TicketEmbarqueEstoque.Numero FROM TicketEmbarqueEstoque WHERE "
                  "TicketEmbarqueEstoque.Passagem_Id = :Passagem_Id ORDER BY Id LIMIT 1");
         q.ParamByName("Passagem_Id").SetAsInteger(Passagem_Id);
         q.Open();
-        if (!q.IsEmpty()) return q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+        if (!q.IsEmpty()) return q.Fields(0).AsInteger();
     }
     // The row lock keeps two sessions off one number; the guarded update catches a row
     // another session took between our read and our write all the same.

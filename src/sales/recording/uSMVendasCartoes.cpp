@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uMovimentoKacard.h"
+#include "sales/recording/uServicoCartoes.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -52,7 +53,7 @@ ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
         s.SetSQL(std::string(sql) + " LOCK IN SHARE MODE");
         s.ParamByName("Id").SetAsInteger(Venda_Id);
         s.Open();
-        return s.IsEmpty() || s.Fields(0).IsNull() ? platform::Currency() : s.Fields(0).AsCurrency();
+        return s.IsEmpty() ? platform::Currency() : s.Fields(0).AsCurrency();
     };
     v.Pago = soma("SELECT SUM(Valor) FROM VendaPagamento WHERE Venda_Id = :Id");
     v.VendasCartao = soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND Tipo = 'Venda'");
@@ -93,12 +94,79 @@ void TSMVendas::PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t) {
               {"iVenda_Id", "pDados", "FSessao"});
 }
 
+TServicoCartoes TSMVendas::Cartoes() {
+    return TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
+}
+
+void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                                           int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
+                                           const std::string& iObservacao) {
+    Cartoes().KacardVendaTransacaoCartao(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor,
+                                         iObservacao);
+}
+bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
+    return Cartoes().VendaCartaoKaCARD(iVenda_Id, vValor);
+}
+void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
+                                             int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
+                                             Currency pTotalCredito, TDateTime pDataValidade) {
+    Cartoes().GravarCreditoCarteiraDigital(pCliente_Id, pUsuario_Id, pAgenciaEmitente_Id, pReferencia_Id,
+                                           pCarteiraDigitalItemTipo, pTotalCredito, pDataValidade);
+}
+bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Variant& pDados, const TSessao& FSessao) {
+    return Cartoes().VerificarEIncluirCashbackVenda(pDados, FSessao);
+}
+bool TSMVendas::ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
+                                             int32_t& CarteiraDigital_Id) {
+    return TServicoCartoes::ClientePossueCarteiraDigital(Conexao, Pessoa_Id, CarteiraDigital_Id);
+}
+
+void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                           int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
+    TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura())
+        .GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor,
+                               iObservacao);
+}
+
+void TSMVendas::DefinirCadastroCarteiraDigital(TCadastrarCarteira f) {
+    std::lock_guard<std::mutex> l(GanchosMutex);
+    CadastroCarteira = std::move(f);
+}
+
+void TSMVendas::DefinirGeracaoCashback(TGerarCreditoCashback f) {
+    std::lock_guard<std::mutex> l(GanchosMutex);
+    GeracaoCashback = std::move(f);
+}
+
+bool TSMVendas::CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
+                                                       int32_t& CarteiraDigital_Id) {
+    TCadastrarCarteira f;
+    {
+        std::lock_guard<std::mutex> l(GanchosMutex);
+        f = CadastroCarteira;
+    }
+    if (!f) throw platform::Exception(kMsgCarteiraIndisponivel);
+    return f(Pessoa_Id, Usuario_Id, CarteiraDigital_Id);
+}
+
+bool TSMVendas::GerarCreditoDigitalCashBack(TGerarCashback& Param) {
+    TGerarCreditoCashback f;
+    {
+        std::lock_guard<std::mutex> l(GanchosMutex);
+        f = GeracaoCashback;
+    }
+    if (!f) throw platform::Exception(kMsgCashbackIndisponivel);
+    return f(Param);
+}
+
+// ---- TServicoCartoes ----
+
 // Nothing for 0, a negative amount refused. On TCP the agency is the session's, the type
 // one of "Venda", "Cancelamento" and "Devolução", and the amount comes from a confirmed
 // sale of the session's agency: a sale's movements up to what it was paid, reversals up
 // to what its sales moved.
-void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
-                                           int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
+void TServicoCartoes::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                                           int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, platform::Currency cValor,
                                            const std::string& iObservacao) {
     if (cValor < Currency())
         throw platform::Exception("Valor negativo não é aceito no movimento do cartão: " + Dinheiro(cValor) + ".");
@@ -114,7 +182,7 @@ void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSe
         throw platform::Exception("Tipo de movimento do cartão inválido: \"" + iTipo +
                                   "\" (informe Venda, Cancelamento ou Devolução).");
     if (iVenda_Id == 0) throw platform::Exception("Informe a venda do movimento do cartão.");
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* c = &gravacao_;
     platform::Transaction t(*c);
     const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, iVenda_Id, "o movimento do cartão");
     const Currency limite = venda ? v.Pago - v.VendasCartao : v.VendasCartao - v.EstornosCartao;
@@ -125,10 +193,11 @@ void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSe
     t.Commit();
 }
 
-void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
-                           int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
+void TServicoCartoes::GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                                            int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, platform::Currency cValor,
+                                            const std::string& iObservacao) {
     if (cValor == platform::Currency()) return;
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
              "DevolucaoPassagem_Id, Valor, Observacao, DataHoraRegistro) VALUES (:Tipo, "
              "IFNULL((SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia AND Ativo = 1 "
@@ -151,14 +220,14 @@ void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, 
     q.ExecSQL();
 }
 
-bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool TServicoCartoes::VendaCartaoKaCARD(int32_t iVenda_Id, platform::Currency& vValor) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT SUM(IF(Tipo = 'Venda', 1, 0)) AS Vendas, "
              "IFNULL(SUM(IF(Tipo = 'Venda', Valor, 0)), 0) - IFNULL(SUM(IF(Tipo = 'Devolução', Valor, 0)), 0) AS Saldo "
              "FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id");
     q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
     q.Open();
-    if (q.FieldByName("Vendas").IsNull() || q.FieldByName("Vendas").AsInteger() == 0) return false;
+    if (q.FieldByName("Vendas").AsInteger() == 0) return false;
     vValor = q.FieldByName("Saldo").AsCurrency();
     return true;
 }
@@ -166,16 +235,17 @@ bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
 // A negative amount is refused. On TCP the user and the agency are the session's, and the
 // reference is a confirmed sale of that agency: the credit goes to its customer and, with
 // the credits already made against it, stays within what it was paid.
-void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
+void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                              int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
-                                             Currency pTotalCredito, TDateTime pDataValidade) {
+                                             platform::Currency pTotalCredito,
+                                                   platform::TDateTime pDataValidade) {
     VerificarPrincipalUsuario(pUsuario_Id);
     if (pTotalCredito < Currency())
         throw platform::Exception("Valor negativo não é aceito no crédito da carteira digital: " +
                                   Dinheiro(pTotalCredito) + ".");
     const bool vinculada = SessaoVinculadaAoPrincipal();
     if (vinculada) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* c = &gravacao_;
     try {
         // Wallet, situation and credit together or not at all.
         platform::Transaction t(*c);
@@ -231,10 +301,10 @@ void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuar
     }
 }
 
-bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Variant& pDados, const TSessao& FSessao) {
+bool TServicoCartoes::VerificarEIncluirCashbackVenda(const platform::Variant& pDados, const TSessao& FSessao) {
     VerificarPrincipalSessao(FSessao);
     auto dados = platform::DataPacket::FromVariant(pDados);
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* c = &gravacao_;
     auto valor = [&](size_t linha, const char* campo) -> platform::Variant {
         return dados->FieldIndex(campo) < 0 ? platform::Variant() : dados->Value(linha, campo);
     };
@@ -270,8 +340,8 @@ bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Vari
         // A credit with no owner would sit in a wallet nobody can reach.
         if (beneficiario == 0) continue;
         int32_t carteira = 0;
-        if (!ClientePossueCarteiraDigital(VelumarServidor->ConexaoMysqlLeitura(), beneficiario, carteira))
-            CadastrarClienteCarteiraDigitalUsuario(beneficiario, FSessao.Usuario_Id, carteira);
+        if (!ClientePossueCarteiraDigital(&leitura_, beneficiario, carteira))
+            TSMVendas::CadastrarClienteCarteiraDigitalUsuario(beneficiario, FSessao.Usuario_Id, carteira);
         if (carteira == 0) continue;
         TGerarCashback g;
         g.CarteiraDigital_Id = carteira;
@@ -289,13 +359,13 @@ bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Vari
         g.DataOperacao = VelumarServidor->DataHoraSeccionamento(FSessao.Seccionamento_Id);
         g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
         g.Ativo = false;
-        if (!GerarCreditoDigitalCashBack(g))
+        if (!TSMVendas::GerarCreditoDigitalCashBack(g))
             throw platform::Exception("Erro ao gerar crédito na carteira digital cash back");
     }
     return true;
 }
 
-bool TSMVendas::ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
+bool TServicoCartoes::ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
                                              int32_t& CarteiraDigital_Id) {
     CarteiraDigital_Id = 0;
     platform::Query q(Conexao);
@@ -309,33 +379,3 @@ bool TSMVendas::ClientePossueCarteiraDigital(platform::Connection* Conexao, int3
     return true;
 }
 
-void TSMVendas::DefinirCadastroCarteiraDigital(TCadastrarCarteira f) {
-    std::lock_guard<std::mutex> l(GanchosMutex);
-    CadastroCarteira = std::move(f);
-}
-
-void TSMVendas::DefinirGeracaoCashback(TGerarCreditoCashback f) {
-    std::lock_guard<std::mutex> l(GanchosMutex);
-    GeracaoCashback = std::move(f);
-}
-
-bool TSMVendas::CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
-                                                       int32_t& CarteiraDigital_Id) {
-    TCadastrarCarteira f;
-    {
-        std::lock_guard<std::mutex> l(GanchosMutex);
-        f = CadastroCarteira;
-    }
-    if (!f) throw platform::Exception(kMsgCarteiraIndisponivel);
-    return f(Pessoa_Id, Usuario_Id, CarteiraDigital_Id);
-}
-
-bool TSMVendas::GerarCreditoDigitalCashBack(TGerarCashback& Param) {
-    TGerarCreditoCashback f;
-    {
-        std::lock_guard<std::mutex> l(GanchosMutex);
-        f = GeracaoCashback;
-    }
-    if (!f) throw platform::Exception(kMsgCashbackIndisponivel);
-    return f(Param);
-}

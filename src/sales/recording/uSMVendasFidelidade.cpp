@@ -1,6 +1,7 @@
 // uSMVendasFidelidade: four small writers of a sale's side records: the loyalty
 // programme's pending transaction, the fare of a requisitioned ticket, the remarking
-// receipt and a ready-made ticket history entry.
+// receipt and a ready-made ticket history entry. TSMVendas's table entries and forwards,
+// then TServicoFidelidade's logic (uServicoFidelidade.h).
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/recording/uServicoFidelidade.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -59,10 +61,27 @@ void TSMVendas::PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("HistoricoPassagem", &TSMVendas::HistoricoPassagem, {"Passagem_Id", "Texto"});
 }
 
-void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) {
-    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda_Id);
+TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(*VelumarServidor->ConexaoMysqlGravacao()); }
+
+void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) { Fidelidade().GravarTransacaoFidelidade(Venda_Id); }
+bool TSMVendas::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
+                                        double Balsa, double Pedagio) {
+    return Fidelidade().GravarTarifaRequisitada(Passagem_Id, Tarifa, Seguro, TaxaEmbarque, Balsa, Pedagio);
+}
+int32_t TSMVendas::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id,
+                                         int32_t Passagem_Id, int32_t Pessoa_Id, Currency Valor) {
+    return Fidelidade().GravarVendaRemarcacao(Seccionamento_Codigo, Venda_Id, Passagem_Id, Pessoa_Id, Valor);
+}
+void TSMVendas::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto) {
+    Fidelidade().HistoricoPassagem(Passagem_Id, Texto);
+}
+
+// ---- TServicoFidelidade ----
+
+void TServicoFidelidade::GravarTransacaoFidelidade(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(*Gravacao(), Venda_Id);
     try {
-        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection* c = Gravacao();
         platform::Transaction t(*c);
         const std::string naoPontua = platform::Trim(ParametroGlobal().AsString("TipoBilheteNaoPontuaFidelidade"));
         platform::Query q(c);
@@ -160,13 +179,13 @@ void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) {
     }
 }
 
-bool TSMVendas::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
+bool TServicoFidelidade::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
                                         double Balsa, double Pedagio) {
-    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id);
-    VerificarTarifaRequisitada(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id, Tarifa,
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
+    VerificarTarifaRequisitada(*Gravacao(), Passagem_Id, Tarifa,
                                {Seguro, TaxaEmbarque, Balsa, Pedagio});
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(Gravacao());
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, TaxaEmb = :TaxaEmb, Balsa = :Balsa, "
                  "Pedagio = :Pedagio WHERE Id = :Id");
         q.ParamByName("Tarifa").SetAsCurrency(platform::Currency::FromDouble(Tarifa));
@@ -187,10 +206,10 @@ bool TSMVendas::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, doub
     }
 }
 
-int32_t TSMVendas::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id,
-                                         int32_t Passagem_Id, int32_t Pessoa_Id, Currency Valor) {
+int32_t TServicoFidelidade::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id,
+                                         int32_t Passagem_Id, int32_t Pessoa_Id, platform::Currency Valor) {
     VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* c = Gravacao();
     // The new sale is the operator's; the ticket rebooked may be another agency's (an
     // exchange made here of a ticket sold there).
     VerificarVendaDoPrincipal(*c, Venda_Id);
@@ -217,11 +236,11 @@ int32_t TSMVendas::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo
     }
 }
 
-void TSMVendas::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto) {
+void TServicoFidelidade::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto) {
     if (Passagem_Id == 0) {
         VelumarServidor->InserirLog("Erro ao gravar histórico de passagem! Passagem_Id = 0");
         return;
     }
-    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Passagem_Id);
-    VelumarServidor->GravarHistoricoPassagem(Passagem_Id, Texto, VelumarServidor->ConexaoMysqlGravacao());
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
+    VelumarServidor->GravarHistoricoPassagem(Passagem_Id, Texto, Gravacao());
 }

@@ -36,16 +36,14 @@
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/recording/uServicoSeguro.h"
 #include "sales/uSMVendas.h"
-#include "sales/uVendasConexoes.h"
 
 namespace json = boost::json;
 
 namespace {
 
 using platform::Currency;
-
-using vendasconexoes::Gravacao;
 
 // A version-7 UUID (RFC 9562): 48 bits of Unix milliseconds, version, 74 random bits.
 std::string NovoUUIDv7() {
@@ -146,7 +144,7 @@ void RecusarLogGrande(size_t bytes) {
 }
 
 std::string Campo(platform::Query& q, const char* n) {
-    return q.FieldByName(n).IsNull() ? std::string() : q.FieldByName(n).AsString();
+    return q.FieldByName(n).AsString();
 }
 
 // The first n characters (not bytes).
@@ -196,7 +194,42 @@ void TSMVendas::PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarLog", &TSMVendas::GravarLog, {"sMsg"});
 }
 
+TServicoSeguro TSMVendas::Seguro() { return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()); }
+
+// The connection argument is not used: the recorders run on the session's write connection.
 bool TSMVendas::GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection*) {
+    return Seguro().GravarSeguroViagemCertificado(iPassagem_Id);
+}
+bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
+                                            platform::Connection*) {
+    return Seguro().GravarSeguroViagemVaiSeguro(iPassagem_Id, iPessoa_Id, cValorSeguro);
+}
+std::string TSMVendas::Insurance_Auth_Token() { return Seguro().Insurance_Auth_Token(); }
+std::string TSMVendas::ProcessarJsonErro(const std::string& JsonErroString) {
+    return Seguro().ProcessarJsonErro(JsonErroString);
+}
+std::string TSMVendas::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
+    return Seguro().ObterNomeAmigavelCampo(ChaveTecnica);
+}
+platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
+    return Seguro().CarregarSeguroViagemImpressao(iPassagem_Id);
+}
+platform::Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
+    return Seguro().CarregarSeguroViagemPorPassagem(iPassagem_Id);
+}
+bool TSMVendas::CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo,
+                                        const std::string& Serie, const std::string& Bilhete) {
+    return Seguro().CancelarSeguroViagemPDV(Empresa, Modelo, Serie, Bilhete);
+}
+void TSMVendas::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
+    Seguro().ExcluirSeguroViagemSubstituicao(pPassagem_Id_Principal);
+}
+void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) { Seguro().LogHTTP(ATag, AContent); }
+void TSMVendas::GravarLog(const std::string& sMsg) { Seguro().GravarLog(sMsg); }
+
+// ---- TServicoSeguro ----
+
+bool TServicoSeguro::GravarSeguroViagemCertificado(int32_t iPassagem_Id) {
     platform::Connection* c = Gravacao();
     std::string empresa;
     try {
@@ -208,8 +241,8 @@ bool TSMVendas::GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Co
         p.Open();
         if (p.Eof()) throw platform::Exception("Passagem não encontrada para gravar seguro viagem!");
         empresa = Campo(p, empresaDaLinha ? "Empresa" : "Codigo");
-        const int32_t viagem = p.FieldByName("Viagem_Id").IsNull() ? 0 : int32_t(p.FieldByName("Viagem_Id").AsInteger());
-        const Currency tarifa = p.FieldByName("Tarifa").IsNull() ? Currency() : p.FieldByName("Tarifa").AsCurrency();
+        const int32_t viagem = p.FieldByName("Viagem_Id").AsInteger();
+        const Currency tarifa = p.FieldByName("Tarifa").AsCurrency();
 
         // A voucher insured before keeps its record (and its certificate).
         {
@@ -267,8 +300,7 @@ bool TSMVendas::GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Co
     }
 }
 
-bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
-                                           platform::Connection*) {
+bool TServicoSeguro::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro) {
     platform::Connection* c = Gravacao();
     TParametro& par = ParametroGlobal();
     const bool logar = par.AsBoolean("HabilitaLogHeroSeguros");
@@ -339,7 +371,7 @@ bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPesso
     }
     auto valor = [&](const char* coluna) -> std::string {
         platform::Field& f = d.FieldByName(coluna);
-        return f.IsNull() ? std::string() : platform::Trim(f.AsString());
+        return platform::Trim(f.AsString());
     };
     auto ou = [&](const std::string& v, const char* membro) { return v.empty() ? TextoJson(padrao, membro) : v; };
     json::object endereco;
@@ -492,11 +524,11 @@ bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPesso
 
 // The insurer's page at the point of sale needs the token; only an operator logged in at
 // an agency that sells insurance gets it, and every hand-out is logged (never the token).
-std::string TSMVendas::Insurance_Auth_Token() {
+std::string TServicoSeguro::Insurance_Auth_Token() {
     const auto principal = PrincipalAtual();
     if (!SessaoVinculadaAoPrincipal() || !principal)
         throw platform::Exception("Token da seguradora disponível somente para o operador de uma agência.");
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(Gravacao());
     q.SetSQL("SELECT 1 FROM SeguroViagemPreco WHERE Seccionamento_Id_Emitente = :Agencia "
              "OR Seccionamento_Id_Emitente IS NULL LIMIT 1");
     q.ParamByName("Agencia").SetAsInteger(principal->Seccionamento_Id);
@@ -509,7 +541,7 @@ std::string TSMVendas::Insurance_Auth_Token() {
     return token;
 }
 
-std::string TSMVendas::ProcessarJsonErro(const std::string& JsonErroString) {
+std::string TServicoSeguro::ProcessarJsonErro(const std::string& JsonErroString) {
     const std::string desconhecido = "Ocorreu um erro desconhecido na validação dos dados.";
     boost::system::error_code ec;
     const json::value v = json::parse(JsonErroString, ec);
@@ -534,7 +566,7 @@ std::string TSMVendas::ProcessarJsonErro(const std::string& JsonErroString) {
     return alguma ? linhas : desconhecido;
 }
 
-std::string TSMVendas::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
+std::string TServicoSeguro::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
     const std::string prefixo = "passengers.0.";
     if (ChaveTecnica.size() >= prefixo.size() && platform::SameText(ChaveTecnica.substr(0, prefixo.size()), prefixo)) {
         const std::string resto = ChaveTecnica.substr(prefixo.size());
@@ -551,7 +583,7 @@ std::string TSMVendas::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
     return ChaveTecnica;
 }
 
-platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
+platform::Variant TServicoSeguro::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT PV.Passagem_Id_Principal AS Passagem_Id, VI.Venda_Id, T.NumDoc, PF.CPF AS Passageiro_CPF, "
@@ -639,9 +671,8 @@ platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id)
             copiar("Certificado", "Certificado");
             std::string link;
             if (Campo(q, "Modelo").find("@QRCode") != std::string::npos) {
-                const int32_t venda = q.FieldByName("Venda_Id").IsNull() ? 0 : int32_t(q.FieldByName("Venda_Id").AsInteger());
-                const int32_t viagem =
-                    q.FieldByName("Passagem_Id").IsNull() ? 0 : int32_t(q.FieldByName("Passagem_Id").AsInteger());
+                const int32_t venda = q.FieldByName("Venda_Id").AsInteger();
+                const int32_t viagem = q.FieldByName("Passagem_Id").AsInteger();
                 link = LerAPIv4("sales/vrk/download_insurance_link_qrcode?sale_id=" + std::to_string(venda) +
                                     "&ticked_id=" + std::to_string(viagem),
                                 "link_qrcode");
@@ -661,7 +692,7 @@ platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id)
     return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
 }
 
-platform::Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
+platform::Variant TServicoSeguro::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT S.Passagem_Id, S.SeguroViagemCertificado_Id, S.Seguradora, S.Bilhete, S.LinkPDF, SC.EmpresaCodigo, "
@@ -680,7 +711,7 @@ platform::Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_I
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-bool TSMVendas::CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo,
+bool TServicoSeguro::CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo,
                                         const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = Gravacao();
     try {
@@ -719,7 +750,7 @@ bool TSMVendas::CancelarSeguroViagemPDV(const std::string& Empresa, const std::s
     }
 }
 
-void TSMVendas::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
+void TServicoSeguro::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
     platform::Connection* c = Gravacao();
     platform::Transaction tr(*c);
     platform::Query q(c);
@@ -748,7 +779,7 @@ void TSMVendas::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) 
     tr.Commit();
 }
 
-void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) {
+void TServicoSeguro::LogHTTP(const std::string& ATag, const std::string& AContent) {
     RecusarLogGrande(ATag.size() + AContent.size());
     try {
         const std::string pasta = ExeFolder() + "heroseguros";
@@ -762,7 +793,7 @@ void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) {
     }
 }
 
-void TSMVendas::GravarLog(const std::string& sMsg) {
+void TServicoSeguro::GravarLog(const std::string& sMsg) {
     RecusarLogGrande(sMsg.size());
     try {
         const std::string pasta = ExeFolder() + "QRCode";

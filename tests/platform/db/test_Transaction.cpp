@@ -354,6 +354,48 @@ TEST_F(DbTest, RetryTransactionRunsLockConflictsAgainBoundedAndLogged) {
     }
 }
 
+// Work that ends its transaction itself (a print that commits inside) is run again on a
+// lost conflict only; whatever else fails, and the last conflict, reach the caller as they are.
+TEST(RetryOnLockConflict, RunsOnlyLostConflictsAgainWithinTheBound) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned> errors;  // the failures of the first rounds, in order
+        int rounds;
+        int expectedCalls;
+        unsigned expectedError;        // 0: the work got through
+    };
+    const Case cases[] = {
+        {"through at once", {}, 5, 1, 0},
+        {"deadlock then lock wait, then through", {1213, 1205}, 5, 3, 0},
+        {"conflicts past the bound", {1213, 1213, 1213, 1213}, 3, 3, 1213},
+        {"a conflict, then another error", {1213, 1146}, 5, 2, 1146},
+        {"a duplicate key is the caller's", {1062}, 5, 1, 1062},
+    };
+    for (const auto& c : cases) {
+        CapturedLog log;
+        int calls = 0;
+        unsigned error = 0;
+        try {
+            const std::string r = RetryOnLockConflict(
+                "Impressão de teste",
+                [&] {
+                    ++calls;
+                    if (size_t(calls) <= c.errors.size())
+                        throw EMySQLNativeException("falha " + std::to_string(calls), c.errors[calls - 1]);
+                    return std::string("feito");
+                },
+                c.rounds);
+            EXPECT_EQ(r, "feito") << c.what;
+        } catch (const EMySQLNativeException& e) {
+            error = e.ErrorCode();
+        }
+        EXPECT_EQ(calls, c.expectedCalls) << c.what;
+        EXPECT_EQ(error, c.expectedError) << c.what;
+        // Each round run again was logged once.
+        EXPECT_EQ(log.Lines().size(), size_t(calls - 1)) << c.what;
+    }
+}
+
 TEST_F(DbTest, RetryTransactionRefusesToRunInsideTheCallersTransaction) {
     int calls = 0;
     db->StartTransaction();
