@@ -1,9 +1,11 @@
 // BP-e module benchmark over TCP: the cancellation of an issued BP-e (one request to the
-// fake BP-e service, which answers at once) and the print-time issue check
-// VerificaEmissaoBPeImpressao, each against the statements it sent on the session's
-// connections and, for the cancellation, against one bare request of the same body to
-// the same service measured in the same run. Target: each call at most 2x its statements'
-// time plus its request's round trip. Parameter reads go through the process's local
+// fake BP-e service, which answers at once), the print-time issue check
+// VerificaEmissaoBPeImpressao, the ticket and payment packets of demo ticket 97001 (and the
+// split of voucher 97011), and the filling of a sale ticket's document from the second
+// print packet (in process on the client's session, one ticket per iteration), each
+// against the statements it sent on the session's connections and, for the cancellation,
+// against one bare request of the same body to the same service measured in the same run.
+// Target: each call at most 2x its statements' time plus its request's round trip. Parameter reads go through the process's local
 // connection and are not among the counted statements. Needs the private MariaDB: eval
 // "$(scripts/db env)" first; run by hand: build/bench/bpe/bench_bpe_tcp
 #include <benchmark/benchmark.h>
@@ -15,7 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "base/uTipo_Substituicao.h"
+#include "bpe/uBPeDocumentoVenda.h"
+#include "bpe/uBPeLogEmissao.h"
+#include "bpe/uSMBPe.h"
 #include "host/uParametro.h"
+#include "platform/db/MemTable.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Server.h"
+#include "platform/rpc/Session.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 #include "support/CargaHost.h"
@@ -156,9 +168,90 @@ void BM_VerificaEmissaoBPeImpressao(benchmark::State& state) {
     Registrar("VerificaEmissaoBPeImpressao", state);
 }
 
+void BM_CarregarDadosPassagem(benchmark::State& state) {
+    auto& c = Cliente();
+    c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001});  // warm-up
+    g_sqlNs = 0;
+    g_comandos = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001}));
+    Registrar("CarregarDadosPassagem", state);
+}
+
+void BM_CarregarDadosPassagemPagamentoRateio(benchmark::State& state) {
+    auto& c = Cliente();
+    c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011});  // warm-up
+    g_sqlNs = 0;
+    g_comandos = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011}));
+    Registrar("CarregarDadosPassagemPagamentoRateio", state);
+}
+
+// The document of a paid ticket of a sale of the benchmark's own (a copy of demo ticket
+// 97001), filled from its second-version print packet.
+void BM_PreenchimentoDocumento(benchmark::State& state) {
+    auto& c = Cliente();
+    const int32_t venda = Inserir("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, "
+                                  "HoraRegistro, Pessoa_Id_Vendedor, Usuarios_Id) VALUES (1, 'Venda', 97001, "
+                                  "'2026-12-01', '12:00:00', 3001, 3002)",
+                                  "VRK.Venda");
+    const int32_t p = Inserir(
+        "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Linha, CodLin, Sentido, Saida, HorInic, "
+        "Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Operador, TipoBilh, Tipo, SitBilh, "
+        "Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, NomePass, Venda, Hora, DataCaixa, Categ) SELECT Codigo, Empresa, "
+        "Modelo, Serie, LPAD(FLOOR(RAND() * 1e9), 10, '0'), Linha, CodLin, Sentido, Saida, HorInic, Viagem, HorPart, "
+        "Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Operador, TipoBilh, Tipo, SitBilh, Tarifa, Seguro, "
+        "TaxaEmb, Pedagio, Balsa, NomePass, Venda, Hora, DataCaixa, Categ FROM DaROD.MSGPA50 WHERE Id = 97001",
+        "DaROD.MSGPA50");
+    Inserir("INSERT INTO VRK.VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(venda) + ", " +
+                std::to_string(p) + ")",
+            "VRK.VendaItemBPe");
+    g_limpeza.push_back("DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + std::to_string(p));
+    auto r = c.Call("TSMVendas", "ImprimirVendaPassagemTEF_v2", {venda, 0, 1, boost::json::array{}});
+    const boost::json::string& xml = r.Out.at(0).as_object().at("packet").as_string();
+    auto pacote = platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+    platform::DataPacket d;
+    for (const auto& f : pacote->Fields()) d.AddField(f);
+    platform::PacketField intransferivel;
+    intransferivel.Name = "TipoBilheteIntransferivel";
+    intransferivel.Type = platform::FieldType::Integer;
+    d.AddField(intransferivel);
+    std::vector<platform::Variant> linha(pacote->Row(0).begin(), pacote->Row(0).end());
+    linha.push_back(platform::Variant(int64_t(0)));
+    d.AppendRow(std::move(linha));
+
+    auto sessaoRpc = Servidor().DSServer()->Sessions().Find(c.SessionName());
+    platform::rpc::CallScope escopo(sessaoRpc.get(), nullptr);
+    auto modulo = platform::rpc::ServerModule::Create<TSMBPe>();
+    TEmissaoBPe emissao;
+    TDadosPassagemSubstituicao substituicao;
+    TSessao sessao;
+    sessao.Usuario_Id = 3002;
+    sessao.Usuario_Login = "admin";
+    auto preencher = [&] {
+        platform::MemTable t;
+        d.LoadIntoMemTable(t);
+        t.First();
+        TEntradaDocumentoBPe e(t, nullptr, emissao, substituicao, sessao);
+        TKaBPE bpe;
+        bpe.LimparDadosClasse();
+        TLogEmissaoBPe log("admin");
+        PreencherDocumentoBPeVenda(*modulo, e, bpe, log);
+        benchmark::DoNotOptimize(bpe.Valor.Total);
+    };
+    preencher();  // warm-up; stores the ticket's texts, which later fillings read back
+    g_sqlNs = 0;
+    g_comandos = 0;
+    for (auto _ : state) preencher();
+    Registrar("PreenchimentoDocumento", state);
+}
+
 BENCHMARK(BM_RequisicaoCancelamento)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cancelamento)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerificaEmissaoBPeImpressao)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarregarDadosPassagem)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarregarDadosPassagemPagamentoRateio)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreenchimentoDocumento)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 class Relatorio : public benchmark::ConsoleReporter {
 public:

@@ -44,6 +44,10 @@ class DataSet;
 inline constexpr char kPAFBPeMD5[] = "F291E0B3376B671857E3E670FC451273";
 
 struct TEntradaDocumentoBPe {
+    TEntradaDocumentoBPe(platform::MemTable& passagem, platform::DataSet* pagamento, const TEmissaoBPe& dadosEmisao,
+                         const TDadosPassagemSubstituicao& dados, const TSessao& sessao)
+        : Passagem(passagem), Pagamento(pagamento), DadosEmisao(dadosEmisao), Dados(dados), Sessao(sessao) {}
+
     platform::MemTable& Passagem;         // on the ticket's row
     platform::DataSet* Pagamento;         // nullptr: the call brought no payment packet
     const TEmissaoBPe& DadosEmisao;

@@ -55,7 +55,7 @@ struct TChamada {
     bool semPacotePagamento = false;
     bool eVoucher = false;
     bool eReimpressao = false;
-    std::string chave, protocolo;
+    std::string chave{}, protocolo{};
     int32_t evento = 0;
 };
 
@@ -182,7 +182,7 @@ protected:
         sessao.Usuario_Login = "admin";
         sessao.Seccionamento_Id = 97001;
         sessao.Seccionamento_Codigo = "9701";
-        TEntradaDocumentoBPe e{t, c.semPacotePagamento ? nullptr : &pag, emissao, dadosSub, sessao};
+        TEntradaDocumentoBPe e(t, c.semPacotePagamento ? nullptr : &pag, emissao, dadosSub, sessao);
         e.eReimpressao = c.eReimpressao;
         e.AChaveAcesso = c.chave;
         e.AProtocolo = c.protocolo;

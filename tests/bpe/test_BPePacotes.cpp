@@ -122,6 +122,16 @@ TEST_F(BPePacotesTest, TicketPacketOfADemoTicket) {
     for (const auto& [campo, valor] : valores) EXPECT_EQ(Texto(d, 0, campo), valor) << campo;
     EXPECT_DOUBLE_EQ(Numero(d, 0, "TarifaReal"), 100.0);
 
+    // The web platform reaches both methods over REST (the host answers a REST call with
+    // the return value alone), and a split of an unknown ticket with its error.
+    for (const char* metodo : {"BPe_CarregarDadosPassagem/97001", "BPe_CarregarDadosPassagemPagamentoRateio/97011"}) {
+        const auto rest = Rest(metodo);
+        EXPECT_EQ(rest.Status, 200) << metodo;
+        EXPECT_EQ(rest.Corpo, "true") << metodo;
+    }
+    const auto erro = Rest("BPe_CarregarDadosPassagemPagamentoRateio/989999999");
+    EXPECT_NE(erro.Corpo.find("Venda não encontrada para o bilhete informado."), std::string::npos) << erro.Corpo;
+
     ASSERT_TRUE(p.pagamento);
     ASSERT_EQ(p.pagamento->RowCount(), 1u);
     EXPECT_EQ(Texto(*p.pagamento, 0, "FormaDePagamento"), "Dinheiro");
