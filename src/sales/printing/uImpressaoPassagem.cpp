@@ -10,7 +10,7 @@
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
-#include "payments/uSMPagamento.h"
+#include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
@@ -201,7 +201,7 @@ void TextosDeTributos(TSMVendas& v, const std::string& agencia, double tarifa, s
 }  // namespace
 
 platform::Variant TSMVendas::RetornarFormasDePagamento(int32_t Venda_Id) {
-    return TSMPagamento::RetornarFormasDePagamento(Venda_Id);
+    return consultaspagamento::RetornarFormasDePagamento(Venda_Id);
 }
 
 platform::Variant TSMVendas::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id) {

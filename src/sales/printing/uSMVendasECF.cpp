@@ -9,7 +9,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uSMContainer.h"
-#include "payments/uSMPagamento.h"
+#include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -132,7 +132,7 @@ void TSMVendas::PublishECF(platform::rpc::MethodTable<TSMVendas>& t) {
 std::string TSMVendas::TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
                                          double& Acerto_Valor) {
     std::string texto;
-    auto pacote = platform::DataPacket::FromVariant(TSMPagamento::RetornarFormasDePagamento(Venda_Id));
+    auto pacote = platform::DataPacket::FromVariant(consultaspagamento::RetornarFormasDePagamento(Venda_Id));
     platform::MemTable planos;
     pacote->LoadIntoMemTable(planos);
     bool primeiro = true;
