@@ -16,6 +16,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/service/ServiceApp.h"
+#include "uRegistroClasses.h"
 
 namespace svc = platform::service;
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<svc::ServiceApplication> app;
         TVelumarServidor::Opcoes op;
         op.PararServico = [&app] { app->RequestStop(); };
+        op.RegistrarClasses = RegistrarClasses;
         TVelumarServidor servidor(op);
         servidor.ServiceCreate();
         svc::ServiceHandlers h;

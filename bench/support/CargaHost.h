@@ -29,6 +29,7 @@
 #include "platform/core/Base64.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "uRegistroClasses.h"
 
 namespace velumar::bench {
 
@@ -67,6 +68,7 @@ inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome
     op.PortasLivres = true;
     op.EnderecoEscuta = "127.0.0.1";
     op.PararServico = [] {};
+    op.RegistrarClasses = RegistrarClasses;
     auto s = std::make_unique<TVelumarServidor>(op);
     registrar(*s);
     s->ServiceCreate();

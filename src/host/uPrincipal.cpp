@@ -8,7 +8,7 @@
 
 #include "base/uTipo_Sessao.h"
 #include "host/uSMContainer.h"
-#include "host/uSMUsuario.h"
+#include "host/uPermissaoUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -150,7 +150,7 @@ void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
 
 void ExigirAdministradorDeUsuarios() {
     std::optional<Principal> p = PrincipalExigido();
-    if (p && !TSMUsuario::UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios))
+    if (p && !UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios))
         throw platform::Exception(kMsgSomenteAdministrador);
 }
 

@@ -38,7 +38,7 @@ void VerificarPrincipalSessao(const TSessao& Sessao);
 
 // Administrative writes (users, permissions, profiles, parameters, workstation
 // commands): on a TCP session the principal must hold the user administration permission
-// (kObjAdministrarUsuarios of uSMUsuario.h); raises kMsgSomenteAdministrador otherwise,
+// (kObjAdministrarUsuarios of uPermissaoUsuario.h); raises kMsgSomenteAdministrador otherwise,
 // kMsgSessaoNaoAutenticada without a principal. Web and in-process callers pass.
 void ExigirAdministradorDeUsuarios();
 

@@ -19,7 +19,6 @@
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
-#include "host/uRegistroClasses.h"
 #include "host/uStopThread.h"
 #include "platform/core/Convert.h"
 #include "platform/core/FormatSettings.h"
@@ -59,7 +58,10 @@ TVelumarServidor::TVelumarServidor(Opcoes opcoes) : FOpcoes(std::move(opcoes)) {
     FLogs = std::make_unique<TServiceLogs>(
         ExeFolder(), [this]() -> platform::Connection* { return ConexaoMysqlGravacao(); });
     SetParametroConexaoLocal([this]() -> platform::Connection* { return ConexaoMysqlGravacaoLocal(); });
-    RegistrarClasses(FRegistro);
+    if (FOpcoes.RegistrarClasses) FOpcoes.RegistrarClasses(FRegistro);
+    // Only the methods a terminal needs to reach its login answer before it, whatever
+    // classes were registered.
+    FRegistro.SetLoginRequired(true);
     VelumarServidor = this;
 }
 

@@ -64,6 +64,9 @@ public:
         bool PortasLivres = false;  // bind any free ports instead
         // Bind address of both transports.
         std::string EnderecoEscuta = "0.0.0.0";
+        // Fills the registry with the server classes at construction (the program's class
+        // table, uRegistroClasses.h); without one the server answers no class.
+        std::function<void(platform::rpc::Registry&)> RegistrarClasses;
     };
 
     TVelumarServidor();
@@ -108,7 +111,7 @@ public:
     platform::TDateTime DataHoraInicio() const { return FDataHoraIncio; }
     static bool PortIsOpen(int APort, const std::string& AAddress);
 
-    // ---- Server classes (uRegistroClasses fills the registry at construction) ----
+    // ---- Server classes (Opcoes::RegistrarClasses fills the registry at construction) ----
     platform::rpc::Registry& Registro() { return FRegistro; }
     platform::rpc::Server* DSServer() { return FDSServer.get(); }
     platform::rpc::Server* DSHTTPService() { return FDSHTTPService.get(); }
@@ -190,10 +193,6 @@ public:
     platform::TDateTime DataHoraSeccionamento(const std::string& AgenciaCodigo);
     // 0 when a component is NULL.
     platform::Currency ValorTotalPassagem(int32_t iPassagem_Id);
-    std::string ViagemMotivoTipo_Acompanhante_Descricao();
-    int32_t ViagemMotivoTipo_Acompanhante_Id();
-    std::string ViagemMotivoTipo_Descricao_Default();
-    int32_t ViagemMotivoTipo_Id_Default();
     // Intermediation: the agency's percentage, else the company's (each step logged to
     // the day's LogIntermedicao file).
     platform::Currency SeccionamentoPercentualIntermediacao(const std::string& sSeccionamento_Codigo);
@@ -221,14 +220,6 @@ public:
     // KaPassagem.Gateway): the value of Index_Key, "" when unset; raises when there is no
     // such gateway (uSMContainerSeguro.cpp).
     std::string VaiSeguroInsurenceGatewayParam(const std::string& Index_Key);
-    // The discounted fare of a stretch (base fare, effective rule, progressive discount).
-    TBuscaTarifaDesconto BuscarTarifaDesconto(const TItinerarioTarifaDesconto& pItinerario,
-                                              const TItinerarioTarifaDesconto& pItinerarioConexao,
-                                              const std::string& pLinha_Codigo, const std::string& pCategoriaSAT,
-                                              const std::string& pSentido, int32_t pPoltrona,
-                                              platform::TDateTime pDataOperacao, platform::TDateTime pDataViagem,
-                                              platform::TDateTime pDataSaida, bool eExclusivoConexao,
-                                              bool eIdosoParcial, int32_t pViagemConexao_Id);
     // True when a sale-by-travel-date rule is in force on the travel day (read connection).
     bool VendaPorDataViagemVigencia(platform::TDateTime DataViagem);
     // Appends Texto as the ticket's next history entry on pConexao, through the locked

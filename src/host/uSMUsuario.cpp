@@ -157,16 +157,6 @@ void TSMUsuario::ExigirProprioUsuario(int32_t IdUser) const {
 
 namespace {
 
-// The permission statement of AplicarPerfil: the rows of the user and of the profile in
-// a module, one per module, id and object, with whether the user blocks the object.
-constexpr const char* kSqlAplicarPerfil =
-    "SELECT Permissao.ObjName, "
-    "IF(EXISTS(SELECT 1 FROM Permissoes AS Bloqueio "
-    "WHERE Bloqueio.IdUser = :IdUser AND Bloqueio.Modulo = Permissao.Modulo "
-    "AND Bloqueio.ObjName = Permissao.ObjName AND Bloqueio.Bloqueio = 1), 1, 0) AS UsuarioBloqueado "
-    "FROM Permissoes AS Permissao "
-    "WHERE Permissao.Modulo = :Modulo AND Permissao.IdUser IN (:IdUser, :Perfil) ";
-
 // A packet field of text.
 platform::PacketField CampoTexto(const char* nome, int tamanho) {
     platform::PacketField f;
@@ -254,15 +244,6 @@ void LimparUsuariosDoPerfil(int32_t Perfil, const std::string& ObjName) {
     q->ParamByName("ObjName").SetAsString(ObjName);
     q->ParamByName("Modulo").SetAsString(kModuloPdv);
     q->ExecSQL();
-}
-
-// The profile of a user (0 when none).
-int32_t PerfilDoUsuario(int32_t IdUser) {
-    auto q = VelumarServidor->CriarADQueryGravacao();
-    q->SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :Id");
-    q->ParamByName("Id").SetAsInteger(IdUser);
-    q->Open();
-    return q->RecordCount() == 0 ? 0 : q->FieldByName("Perfil").AsInteger();
 }
 
 bool ExisteLinhaPdv(int32_t IdUser, const std::string& ObjName, platform::Connection* conn) {
@@ -426,32 +407,12 @@ Variant TSMUsuario::AplicarPerfil(int32_t IdUser, int32_t Perfil, std::string Mo
     return VelumarServidor->ResultOleVariantQuery(*q);
 }
 
-namespace {
-
-// The permission rule for "ZUVIVO": the object is held when the user or the profile has
-// a row of it and the user has no row of it with Bloqueio 1.
-bool PermitidoNoPdv(int32_t IdUser, int32_t IdPerfil, const std::string& ObjName) {
-    auto q = VelumarServidor->CriarADQueryGravacao();
-    q->SetSQL(std::string(kSqlAplicarPerfil) +
-              "AND Permissao.ObjName = :ObjName "
-              "GROUP BY Permissao.Modulo, Permissao.IdUser, Permissao.ObjName ORDER BY Permissao.ObjName");
-    q->ParamByName("IdUser").SetAsInteger(IdUser);
-    q->ParamByName("Perfil").SetAsInteger(IdPerfil);
-    q->ParamByName("Modulo").SetAsString(kModuloPdv);
-    q->ParamByName("ObjName").SetAsString(ObjName);
-    q->Open();
-    return q->RecordCount() > 0 && q->FieldByName("UsuarioBloqueado").AsInteger() == 0;
-}
-
-}  // namespace
-
 bool TSMUsuario::VerificarPermissaoUsuarioPerfil(int32_t IdUser, int32_t IdPerfil, std::string ObjName) {
     return PermitidoNoPdv(IdUser, IdPerfil, ObjName);
 }
 
 bool TSMUsuario::UsuarioPossuiPermissao(int32_t IdUser, const std::string& ObjName) {
-    if (IdUser <= 0) return false;
-    return PermitidoNoPdv(IdUser, PerfilDoUsuario(IdUser), ObjName);
+    return ::UsuarioPossuiPermissao(IdUser, ObjName);
 }
 
 void TSMUsuario::CarregarPermissoes(std::string Filtro, int32_t IdUser) {

@@ -30,23 +30,18 @@
 #include <string>
 #include <vector>
 
+#include "host/uPermissaoUsuario.h"  // kModuloPdv, kObjAdministrarUsuarios, the rule
 #include "platform/core/Variant.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlFilter.h"
 #include "platform/rpc/Module.h"
 
-// The point-of-sale client's module name in `Permissoes`.
-inline constexpr const char* kModuloPdv = "ZUVIVO";
-// The permission object that lets a user change other users' passwords.
-inline constexpr const char* kObjAdministrarUsuarios = "actAdministrarUsuarios";
 
 inline constexpr const char* kMsgPerfilIndeterminado =
     "Não foi possível determinar o perfil do usuário!\rTente novamente por favor.";
 inline constexpr const char* kMsgNaoFoiPossivelAtualizar = "Não foi possivel atualizar os dados";
 inline constexpr const char* kMsgSenhaDeOutroUsuario =
     "Acesso negado: a senha só pode ser consultada pelo próprio usuário.";
-inline constexpr const char* kMsgSomenteAdministrador =
-    "Acesso negado: operação permitida somente a administradores de usuários.";
 // The longest client-written condition accepted (longer ones are refused unread).
 inline constexpr size_t kTamanhoMaximoFiltro = 4096;
 inline constexpr const char* kMsgOwnerDataPermissoes =

@@ -9,8 +9,9 @@
 // before a duplicate search, so two clients settling one sale record it once, and wallet
 // credits are read FOR UPDATE, so two sales never spend one credit.
 //
-// In process, the sales module asks VendaLinkDePagamento, VendaPIX and
-// RetornarFormasDePagamento (the static members; the published ones forward to them).
+// VendaLinkDePagamento, VendaPIX and RetornarFormasDePagamento are the sales module's
+// look-ups (sales/queries/uConsultasPagamento.h), which the sale paths call themselves;
+// the static members and the published ones forward to them.
 //
 // One class, several files:
 //   uSMPagamentoFormas.cpp       publication, payment forms and situation (read only)

@@ -19,6 +19,7 @@
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "persons/uSMPessoa.h"
+#include "persons/uVendaPasse.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -27,7 +28,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
@@ -93,7 +93,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
         platform::Transaction t(*c);
         platform::MemTable d;
         if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
-        auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+        auto vendas = CriarVendaPasse();
         auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
         TDateTime agora;
         std::string tipoRMD;

@@ -1,12 +1,6 @@
-// The sales files run their statements on the session's two connections; one definition
-// here, so that the files can be compiled together.
+// The sales files' name for the session's connections (host/uConexoesSessao.h).
 #pragma once
 
-#include "host/uSMContainer.h"
+#include "host/uConexoesSessao.h"
 
-namespace vendasconexoes {
-
-inline platform::Connection* Gravacao() { return VelumarServidor->ConexaoMysqlGravacao(); }
-inline platform::Connection* Leitura() { return VelumarServidor->ConexaoMysqlLeitura(); }
-
-}  // namespace vendasconexoes
+namespace vendasconexoes = conexoessessao;

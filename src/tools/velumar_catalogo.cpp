@@ -22,7 +22,7 @@
 #include "base/uClassVendaPassagemAberta.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo.h"
-#include "host/uRegistroClasses.h"
+#include "uRegistroClasses.h"
 #include "platform/rpc/Registry.h"
 #include "platform/rpc/Transfer.h"
 

@@ -22,6 +22,7 @@
 #include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
+#include "uRegistroClasses.h"
 
 namespace vendastest {
 
@@ -75,6 +76,7 @@ protected:
         TVelumarServidor::Opcoes o;
         o.PortasLivres = true;
         o.EnderecoEscuta = "127.0.0.1";
+        o.RegistrarClasses = RegistrarClasses;
         Servidor = std::make_unique<TVelumarServidor>(o);
         Servidor->ServiceCreate();
         Servidor->ServiceStart();

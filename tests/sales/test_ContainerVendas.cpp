@@ -17,6 +17,7 @@
 #include "host/uLog.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "sales/queries/uConsultasPrecificacao.h"
 
 namespace vendastest {
 namespace {
@@ -312,8 +313,8 @@ TEST_F(ContainerVendasTest, AdditionalFaresPastElevenAreLogged) {
     auto escopo = Escopo();
     TItinerarioTarifaDesconto it{"0001", "0120", "0001", "0120"};
     const platform::TDateTime dia = platform::EncodeDateTime(2036, 3, 10, 9, 0, 0, 0);
-    const TBuscaTarifaDesconto r = VelumarServidor->BuscarTarifaDesconto(it, it, linha, "01", "Ida", 3, dia, dia, dia,
-                                                                         false, false, 0);
+    const TBuscaTarifaDesconto r =
+        consultasprecificacao::BuscarTarifaDesconto(it, it, linha, "01", "Ida", 3, dia, dia, dia, false, false, 0);
     EXPECT_EQ(r.Tarifa, platform::Currency(30));
     EXPECT_EQ(r.TarifaReal, platform::Currency(30));
     for (size_t i = 0; i < TBuscaTarifaDesconto::MaxAdicionais; ++i) {

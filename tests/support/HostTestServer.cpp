@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/rpc/Server.h"
 #include "support/RpcClient.h"
+#include "uRegistroClasses.h"
 
 namespace velumar::test {
 
@@ -80,6 +81,7 @@ std::unique_ptr<TVelumarServidor> IniciarServidorTeste(const OpcoesServidorTeste
     o.PortasLivres = true;
     o.EnderecoEscuta = opcoes.Endereco;
     o.PararServico = opcoes.PararServico;
+    o.RegistrarClasses = RegistrarClasses;
     auto s = std::make_unique<TVelumarServidor>(o);
     if (opcoes.Registrar) opcoes.Registrar(*s);
     s->ServiceCreate();

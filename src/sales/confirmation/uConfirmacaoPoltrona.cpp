@@ -29,6 +29,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uPacotePassagem.h"
+#include "sales/queries/uConsultasPrecificacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
@@ -402,7 +403,7 @@ void TConfirmacao::Passageiros(const TPoltronaMarcada&) {
         Grava("Passageiro_Nome", S(p.Pessoa_Acompanhante));
         Grava("Passageiro_RG", S(""));
         Grava("Passageiro_Telefone", S(""));
-        Grava("MotivoViagem", S(VelumarServidor->ViagemMotivoTipo_Acompanhante_Descricao()));
+        Grava("MotivoViagem", S(consultasprecificacao::ViagemMotivoTipo_Acompanhante_Descricao()));
     }
     if (linha.Valor("Passageiro_OrgaoExp").AsString().empty()) Grava("Passageiro_OrgaoExp", S("RG"));
 }
@@ -508,7 +509,7 @@ void TConfirmacao::Assento(const TPoltronaMarcada& m) {
     Grava("DataHoraViagem", Variant(m.DataHoraViagem));
     Grava("Poltrona", I(m.Poltrona));
     if (!Param().AsBoolean("MotivoViagemObrigatorio"))
-        Grava("MotivoViagem", S(VelumarServidor->ViagemMotivoTipo_Descricao_Default()));
+        Grava("MotivoViagem", S(consultasprecificacao::ViagemMotivoTipo_Descricao_Default()));
     if (Param().AsBoolean("IdosoParcialConexaoEstadual") && E.IdosoParcial && M.Forma == TForma::TarifaFixa)
         intraestadual = platform::SameText(UFSeccionamento(m.Destino_Codigo), UFSeccionamento(m.Origem_Codigo));
 

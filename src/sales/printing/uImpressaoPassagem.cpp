@@ -11,7 +11,7 @@
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
-#include "payments/uSMPagamento.h"
+#include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
@@ -202,7 +202,7 @@ void TextosDeTributos(const TServicoImpressao& v, const std::string& agencia, do
 }  // namespace
 
 platform::Variant TServicoImpressao::RetornarFormasDePagamento(int32_t Venda_Id) {
-    return TSMPagamento::RetornarFormasDePagamento(Venda_Id);
+    return consultaspagamento::RetornarFormasDePagamento(Venda_Id);
 }
 
 platform::Variant TServicoImpressao::ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id) {

@@ -10,7 +10,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uSMContainer.h"
-#include "payments/uSMPagamento.h"
+#include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -116,7 +116,7 @@ platform::Currency Percentual(platform::Currency tarifa, double taxa) {
 std::string TServicoImpressao::TextoPagamentoECF(int32_t Venda_Id, std::string& TEF1Via, std::string& TEF2Via,
                                          double& Acerto_Valor) {
     std::string texto;
-    auto pacote = platform::DataPacket::FromVariant(TSMPagamento::RetornarFormasDePagamento(Venda_Id));
+    auto pacote = platform::DataPacket::FromVariant(consultaspagamento::RetornarFormasDePagamento(Venda_Id));
     platform::MemTable planos;
     pacote->LoadIntoMemTable(planos);
     bool primeiro = true;

@@ -19,7 +19,7 @@
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
-#include "payments/uSMPagamento.h"
+#include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -430,7 +430,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
             }
         }
 
-        if (!TSMPagamento::VendaLinkDePagamento(FVenda_Id)) {
+        if (!consultaspagamento::VendaLinkDePagamento(FVenda_Id)) {
             const TDateTime agora = DataHoraSeccionamento(Sessao.Seccionamento_Id);
             platform::Query v(c);
             v.SetSQL("UPDATE Venda SET Confirmada = 1, DataOperacao = :Data, DataRegistro = :Data, HoraRegistro = :Hora "
@@ -441,7 +441,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
             v.ExecSQL();
             Debug("Confimação da venda nº " + std::to_string(FVenda_Id));
         }
-        if (TSMPagamento::VendaPIX(FVenda_Id)) RenumerarVoucherPix(FVenda_Id, c);
+        if (consultaspagamento::VendaPIX(FVenda_Id)) RenumerarVoucherPix(FVenda_Id, c);
         if (AlpId > 0) {
             if (!VerificarPassagemPendenteCXHook) throw platform::Exception(kAlpIndisponivel);
             VerificarPassagemPendenteCXHook(AlpId, c);

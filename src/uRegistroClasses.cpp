@@ -1,7 +1,7 @@
 // uRegistroClasses: the table of the 37 server classes. To add a module: include its
 // header and put RegistrarModulo<TSMXxx> in its entry; its Publish says which methods a
 // terminal reaches before its login (PublishBeforeLogin) and which providers it adds.
-#include "host/uRegistroClasses.h"
+#include "uRegistroClasses.h"
 
 #include <array>
 #include <stdexcept>
@@ -30,6 +30,7 @@
 #include "sales/recording/uSMPassagem.h"
 #include "sales/recording/uSMVendaBilhete.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendaPassePessoa.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -55,6 +56,12 @@ void RegistrarModulo(platform::rpc::Registry& registro, const TRegistroClasse& c
 void RegistrarEmbarqueVirtual(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMEmbarqueVirtual>(registro, c);
     TSMEmbarqueVirtual::InstalarNoPrincipal();
+}
+
+// The sales module also lends the person module its steps for free-pass tickets.
+void RegistrarVendas(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMVendas>(registro, c);
+    InstalarVendaPasseNaPessoa();
 }
 
 // The wallet module also lends its registration to the sales module's cashback.
@@ -86,7 +93,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSPagamento", "TSMPagamento", RegistrarModulo<TSMPagamento>},
     {"DSCTarifa", "TSMTarifa", RegistrarModulo<TSMTarifa>},
     {"DSCarteiraDigital", "TSMCarteiraDigital", RegistrarCarteiraDigital},
-    {"DSCVendas", "TSMVendas", RegistrarModulo<TSMVendas>},
+    {"DSCVendas", "TSMVendas", RegistrarVendas},
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", RegistrarModulo<TSMPrecificacaoZozidIdoz>},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
     {"DSCashBack", "TSMCashBack", nullptr},
@@ -108,5 +115,4 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
 void RegistrarClasses(platform::rpc::Registry& registro) {
     for (const auto& c : kClassesServidor)
         if (c.Registrar) c.Registrar(registro, c);
-    registro.SetLoginRequired(true);
 }
