@@ -19,6 +19,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
 
@@ -113,6 +114,7 @@ void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
 
 void TSMVendas::OnCreate() {
     FGravacao.reset();
+    FConsultas.reset();
     FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
     FSMDesconto = platform::rpc::ServerModule::Create<TSMDesconto>();
     FSMTarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
@@ -125,6 +127,7 @@ void TSMVendas::OnCreate() {
 void TSMVendas::OnDestroy() {
     // The services hold the companions: they go first.
     FGravacao.reset();
+    FConsultas.reset();
     Liberar(FSMevento);
     Liberar(FSMDesconto);
     Liberar(FSMTarifa);

@@ -10,7 +10,11 @@
 //                                              the module's log writers (PublishLogs)
 //   uSMVendasFaceGravacao.cpp                  PublishGravacao, PublishFast, PublishEmAberto,
 //                                              PublishBPeVoucher: forwards to TGravacaoVenda
+//   uSMVendasFaceConsultas.cpp                 PublishConsultas, PublishChecagens: forwards to
+//                                              TConsultasVenda
 //   uVendasConexoes.h                          the session's two connections, for every file
+//   uVendasGanchos.h/.cpp                      every hook of the module (steps other modules
+//                                              serve for sales), set once at start
 //   Recording service (TGravacaoVenda):
 //   recording/uGravacaoVenda.h                 the class: v3/v2, fast, open-date and voucher
 //                                              routes, their private steps
@@ -21,6 +25,10 @@
 //   recording/uSMVendasFast.cpp                fast route, cash-payment fare reduction
 //   recording/uSMVendasEmAberto.cpp            open-date ticket
 //   recording/uSMVendasBPeVoucher.cpp          open-date sale as vouchers, BP-e ticket writer
+//   Read-only queries and checks service (TConsultasVenda):
+//   recording/uConsultasVenda.h                the class
+//   recording/uSMVendasConsultas.cpp           ticket and sale queries
+//   recording/uSMVendasChecagens.cpp           sale-side yes/no checks
 //   Topics of TSMVendas (members of the face, each with its PublishXxx):
 //   confirmation/uSMVendasPermissoes.cpp       PublishPermissoes (sale permissions, free-pass
 //                                              day limit, issuing company)
@@ -35,8 +43,6 @@
 //   confirmation/uPacotePassagem.h/.cpp        the priced-ticket row writer and the marked-seat
 //                                              reader the confirmations share
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
-//   recording/uSMVendasConsultas.cpp           PublishConsultas  (ticket and sale queries)
-//   recording/uSMVendasChecagens.cpp           PublishChecagens  (sale-side yes/no checks)
 //   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links)
 //   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
 //   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
@@ -146,6 +152,7 @@ class TCupomDesconto;
 class TLayout;
 class TCartaoPOS;
 class TCheque;
+class TConsultasVenda;
 class TGravacaoVenda;
 class TServicoFidelidade;
 class TServicoCartoes;
@@ -389,17 +396,14 @@ public:
     // ---- end BPe ----
 
     // ---- Consultas ----
-    // Tickets of a sale in several shapes, one ticket by key or id, links, an operator's
-    // open sales and small look-ups; all only read (write connection unless said).
+    // Read-only queries and checks (TConsultasVenda, recording/uConsultasVenda.h): forwards.
     Variant CarregarPassagens(int32_t Venda_Id);
     Variant CarregarPassagensCancelamento(int32_t Venda_Id);
     Variant CarregarPassagensCanceladas(int32_t pVenda_Id);
     Variant CarregarPassagensDaVenda(int32_t Venda_Id);
     Variant CarregarPassagensVendaPorCliente(int32_t AVenda_Id, platform::Currency APagamentoParcial);
-    // The sale's normal BP-e tickets in the 129-column row of priced seats.
     Variant CarregarDadosVendaPendentePDV(int32_t iVenda_Id);
     Variant CarregarPassagem50(int32_t pPassagem_Id);
-    // A normal ticket for after-sale work; errors come back behind "Erro ao buscar passagem: ".
     Variant BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
                            const std::string& Bilhete);
     Variant BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
@@ -411,25 +415,17 @@ public:
     int32_t CarregarHorarioId(int32_t pPassagem_Id);
     Variant VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id);
     Variant VinculosTiposPassagem(int32_t iPassagem_Id);
-    // Every ticket reachable through links and excess-baggage pairs.
     Variant VinculosPassagem(int32_t iPassagem_Id);
     int32_t RetornaNumeroCCE(int32_t pPassagem_Id);
     int32_t RetornaNumeroCRE(int32_t pPassagem_Id);
     int32_t RetornaNumeroDAV(int32_t pPassagem_Id);
     std::string RetornaTipoVenda(int32_t pVenda_Id);
     int32_t Viagem_IdHorarioConexao(int32_t Viagem_Id);
-    // The agency's key for outside APIs; on TCP only for the principal's own agency.
     std::string SeccionamentoApiKey(const std::string& Codigo);
-    std::string SeccionamentoNome(const std::string& Codigo);
     std::string VerificarEmpresaLinha(const std::string& Linha);
     std::string VerificarEmpresaAnteriorLinha(const std::string& Linha);
     Variant ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla);
     Variant VendaBilheteAcaoPromocional(int32_t pId);
-    // Line id and prefix of a trip's leg for a passenger type (translated to the routine's
-    // names first).
-    Variant PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
-                               const std::string& Categoria_Codigo, const std::string& PassagemTipo);
-    static std::string TipoPassageiroPrefixo(const std::string& PassagemTipo);
     // ---- end Consultas ----
 
     // ---- Checagens ----
@@ -447,13 +443,10 @@ public:
     bool VerificarVendaCasada(int32_t pPassagem_Id);
     bool ValidarPassagemComCupomDesconto(int32_t pPassagem_Id);
     bool VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo);
-    // True when the ticket descends, at most three links up, from a refunded ticket.
     bool VerificaSeExistePassagemVinculo(int32_t pPassagem_Id);
     bool ValidarPassagemCarroEmTransito(int32_t iPassagem_Id);
     std::string VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
                                        const std::string& pSerie, const std::string& pBilhete);
-    // The kind of a ticket type code at a fare ("" when none).
-    static std::string TipoDeBilhete(const std::string& TipoBilh, platform::Currency Tarifa);
     bool TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                           const std::string& pBilhete);
     bool VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
@@ -471,7 +464,6 @@ public:
     int32_t VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao);
     std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
     int32_t VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id);
-    // One row per sale: IdaEVoltaOK 1 only when every boarding-destination group balances.
     Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);
     // ---- end Checagens ----
 
@@ -500,10 +492,10 @@ public:
     // when the ticket does not exist or its agency has no voucher series.
     bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
     Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
-    // Removes the remarking-fee voucher of a ticket: the after-sale module sets the hook;
-    // until then it raises "Exclusão de taxa de remarcação indisponível neste servidor.".
+    // Removes the remarking-fee voucher of a ticket through the after-sale module's hook
+    // (uVendasGanchos.h); until it is set: "Exclusão de taxa de remarcação indisponível
+    // neste servidor.".
     void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
-    static std::function<void(TSMVendas&, int32_t)> ExcluirTaxaRemarcacaoHook;
     // ---- end Vouchers ----
 
     // ---- Clonagem ----
@@ -857,23 +849,8 @@ public:
                                 const TECF& Impressora, const TSessao& Sessao, int32_t OrdinalCOO,
                                 platform::Connection* Conexao);
     void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
-    // The ALP module's steps this confirmation calls, on the caller's connection; the ALP
-    // module installs them at start. Until then serving an ALP (AlpId > 0) raises
-    // "Atendimento de ALP indisponível neste servidor.".
-    struct TPassagemAtendAlp {
-        int32_t AlpPassagem_Id = 0;
-        int32_t MSGPA50_Id = 0;
-        TDateTime Venda;
-        std::string Situacao;
-    };
-    // The ALP itinerary the ticket serves; raises when none fits.
-    using TBuscarPassagemAtend = std::function<TPassagemAtendAlp(int32_t Alp_Id, const std::string& Codigo,
-                                                                 const std::string& Modelo, const std::string& Serie,
-                                                                 const std::string& Bilhete, platform::Connection*)>;
-    // Raises "Existem itinerários pendentes nesta ALP." while an itinerary has tickets to issue.
-    using TVerificarPassagemPendenteCX = std::function<void(int32_t Alp_Id, platform::Connection*)>;
-    static TBuscarPassagemAtend BuscarPassagemAtendHook;
-    static TVerificarPassagemPendenteCX VerificarPassagemPendenteCXHook;
+    // Serving an ALP (AlpId > 0) calls the ALP module's steps (uVendasGanchos.h); until they
+    // are set it raises "Atendimento de ALP indisponível neste servidor.".
     // ---- end Contrato ----
     // ---- Passageiro ----
     // The passenger written on a ticket and small single-purpose writers of a sale or
@@ -1068,10 +1045,6 @@ public:
                                                int32_t iALPPassagem_Id);
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
                                                            const std::string& pModelo);
-    // The passengers of an ALP ticket (columns Id, Nome, CPF, OrgExp, DataNascimento,
-    // NumDoc): set by the ALP module; until then a non-zero ALP ticket raises
-    // "Passageiros da ALP indisponíveis neste servidor.".
-    static std::function<Variant(int32_t)> CarregarPassageirosRequisitadaItinerarioHook;
     static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
     // ---- end BPeVoucher ----
 
@@ -1085,6 +1058,8 @@ public:
 
     // The session's recording service (made at its first use, freed before the companions).
     TGravacaoVenda& GravacaoVenda();
+    // The session's read-only queries and checks.
+    TConsultasVenda& ConsultasVenda();
 
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;
@@ -1100,4 +1075,5 @@ private:
     TModulo<TSMPrincipal> FSMPrincipal;
     TModulo<TSMPessoa> FSMPessoa;
     std::unique_ptr<TGravacaoVenda> FGravacao;
+    std::unique_ptr<TConsultasVenda> FConsultas;
 };

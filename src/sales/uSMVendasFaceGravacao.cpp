@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/uTipo_Passagem.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/uSMVendas.h"
 
@@ -10,7 +11,8 @@ TGravacaoVenda& TSMVendas::GravacaoVenda() {
     if (!FGravacao) {
         TPassosGravacao& passos = *this;
         FGravacao = std::make_unique<TGravacaoVenda>(
-            passos, TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal()});
+            passos, TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal(),
+                                             &ConsultasVenda()});
     }
     return *FGravacao;
 }

@@ -13,6 +13,7 @@
 
 #include "PacotesTeste.h"
 #include "VendasTeste.h"
+#include "sales/uVendasGanchos.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
@@ -200,7 +201,7 @@ TEST_F(BPeVoucherTest, VoucherNamingASeatTakesIt) {
 // A failure on the third voucher (a passenger name the ticket row cannot hold) takes the
 // first two with it; the ALP passengers name the vouchers in order.
 TEST_F(BPeVoucherTest, FailureOnTheThirdLeavesNone) {
-    TSMVendas::CarregarPassageirosRequisitadaItinerarioHook = [this](int32_t) {
+    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([this](int32_t) {
         std::vector<platform::PacketField> campos = {CampoPacote("Id", platform::FieldType::Integer),
                                                      CampoPacote("Nome", platform::FieldType::String, 200),
                                                      CampoPacote("NumDoc", platform::FieldType::String, 20),
@@ -213,7 +214,7 @@ TEST_F(BPeVoucherTest, FailureOnTheThirdLeavesNone) {
         p->AppendRow({platform::Variant(int64_t(3)), platform::Variant(std::string(200, 'X')), platform::Variant("3"),
                       platform::Variant("SSP")});
         return platform::Variant(std::shared_ptr<const platform::DataPacket>(std::move(p)));
-    };
+    });
     auto m = Aberta(nome);
     m.TarifaTipo = "";
     const std::string erro = Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 3, 5));
@@ -222,7 +223,7 @@ TEST_F(BPeVoucherTest, FailureOnTheThirdLeavesNone) {
 
     ChamarTudo("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 2, 5));
     EXPECT_EQ(Vouchers("NomePass"), nome + " A," + nome + " B");
-    TSMVendas::CarregarPassageirosRequisitadaItinerarioHook = nullptr;
+    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 
@@ -171,7 +172,8 @@ TEST_F(ConsultasTest, PassengerTypeOfTheLinePrefix) {
         {"", "Normal"},          {"normal", "Normal"},         {"idoso p", "Idoso parcial"},
         {"IDOSO", "Idoso"},      {"gratuito", "Idoso"},        {"jovem p", "Jovem parcial"},
         {"Jovem", "Jovem"},      {"deficiente", "Deficiente"}, {"estudante", "Normal"}};
-    for (const auto& [tipo, esperado] : casos) EXPECT_EQ(TSMVendas::TipoPassageiroPrefixo(tipo), esperado) << tipo;
+    for (const auto& [tipo, esperado] : casos)
+        EXPECT_EQ(TConsultasVenda::TipoPassageiroPrefixo(tipo), esperado) << tipo;
 }
 
 TEST_F(ConsultasTest, AgencyKeyOnlyForTheSessionsAgency) {

@@ -11,6 +11,7 @@
 
 #include "PacotesTeste.h"
 #include "VendasTeste.h"
+#include "sales/uVendasGanchos.h"
 #include "base/KaUtils.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Sessao.h"
@@ -47,8 +48,8 @@ protected:
         sessao.Funcionario_NomeUsual = "Operador";
     }
     void TearDown() override {
-        TSMVendas::BuscarPassagemAtendHook = nullptr;
-        TSMVendas::VerificarPassagemPendenteCXHook = nullptr;
+        vendasganchos::DefinirBuscarPassagemAtend(nullptr);
+        vendasganchos::DefinirVerificarPassagemPendenteCX(nullptr);
         VendasTest::TearDown();
     }
     int32_t Venda() {
@@ -313,22 +314,21 @@ TEST_F(ContratoTest, AlpAttendance) {
 
     const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Televenda")}});
     const int32_t itinerario = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});
-    TSMVendas::BuscarPassagemAtendHook = [&](int32_t, const std::string&, const std::string&, const std::string&,
-                                             const std::string&, platform::Connection*) {
-        TSMVendas::TPassagemAtendAlp r;
+    vendasganchos::DefinirBuscarPassagemAtend([&](int32_t, const std::string&, const std::string&, const std::string&,
+                                                  const std::string&, platform::Connection*) {
+        vendasganchos::TPassagemAtendAlp r;
         r.AlpPassagem_Id = itinerario;
         r.MSGPA50_Id = p;
         return r;
-    };
-    TSMVendas::VerificarPassagemPendenteCXHook = [](int32_t, platform::Connection*) {
-        throw platform::Exception("Existem itinerários pendentes nesta ALP.");
-    };
+    });
+    vendasganchos::DefinirVerificarPassagemPendenteCX(
+        [](int32_t, platform::Connection*) { throw platform::Exception("Existem itinerários pendentes nesta ALP."); });
     a = Args({{p}}, venda, alp);
     EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Existem itinerários pendentes nesta ALP.");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)), "0");
     EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
 
-    TSMVendas::VerificarPassagemPendenteCXHook = [](int32_t, platform::Connection*) {};
+    vendasganchos::DefinirVerificarPassagemPendenteCX([](int32_t, platform::Connection*) {});
     Chamar("ConfirmarVendaAtendimento", Args({{p}}, venda, alp));
     Chamar("ConfirmarVendaAtendimento", Args({{p}}, venda, alp));
     EXPECT_EQ(Valor("SELECT COUNT(*), MAX(ALPPassagem_Id) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)),

@@ -24,6 +24,7 @@
 #include "platform/core/Variant.h"
 
 class TBPe_Bilhete;
+class TConsultasVenda;
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50_v2;
@@ -54,6 +55,8 @@ public:
         TSMTarifa* Tarifa = nullptr;
         TSMHorarios* Horarios = nullptr;
         TSMPrincipal* Principal = nullptr;
+        // The session's read-only queries (line prefixes, line type of a leg).
+        TConsultasVenda* Consultas = nullptr;
     };
 
     TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos);
@@ -138,6 +141,7 @@ private:
     TSMTarifa* SMTarifa() const { return FModulos.Tarifa; }
     TSMHorarios* SMHorario() const { return FModulos.Horarios; }
     TSMPrincipal* SMPrincipal() const { return FModulos.Principal; }
+    TConsultasVenda& Consultas() const { return *FModulos.Consultas; }
 
     TPassosGravacao& FPassos;
     const TModulos FModulos;

@@ -48,9 +48,6 @@ public:
     virtual int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
                                            int32_t Usuario_Id) = 0;
     virtual int32_t ViagemMotivoTipoId(const std::string& Motivo) = 0;
-    virtual std::string CalcTipLin(const std::string& Origem, const std::string& Destino) = 0;
-    virtual Variant PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
-                                       const std::string& Categoria_Codigo, const std::string& PassagemTipo) = 0;
 
     // Seats (confirmation/uSMVendasPoltronas.cpp, recording/uSMVendasReserva.cpp).
     virtual void VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,

@@ -29,10 +29,8 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uPassosGravacao.h"
-#include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
 #include "schedules/KaGuardaPoltrona.h"
-
-std::function<platform::Variant(int32_t)> TSMVendas::CarregarPassageirosRequisitadaItinerarioHook;
 
 namespace {
 
@@ -85,9 +83,9 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
     platform::MemTable alp;
     bool comAlp = false;
     if (iALPPassagem_Id != 0) {
-        if (!TSMVendas::CarregarPassageirosRequisitadaItinerarioHook)
-            throw platform::Exception("Passageiros da ALP indisponíveis neste servidor.");
-        const Variant v = TSMVendas::CarregarPassageirosRequisitadaItinerarioHook(iALPPassagem_Id);
+        const auto passageiros = vendasganchos::CarregarPassageirosRequisitadaItinerario();
+        if (!passageiros) throw platform::Exception("Passageiros da ALP indisponíveis neste servidor.");
+        const Variant v = passageiros(iALPPassagem_Id);
         if (!v.IsNull()) {
             platform::DataPacket::FromVariant(v)->LoadIntoMemTable(alp);
             comAlp = true;

@@ -11,7 +11,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
@@ -78,49 +78,7 @@ bool EmissaoDoVoucher(int32_t voucherId, std::string& empresa, std::string& mode
 
 }  // namespace
 
-void TSMVendas::PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("VendaPendente", &TSMVendas::VendaPendente, {"iVenda_Id"});
-    t.Publish("VendaPendentePassagem", &TSMVendas::VendaPendentePassagem, {"sCodigo", "sModelo", "sSerie", "sBilhete"});
-    t.Publish("VendaPendentePassagemUsuario", &TSMVendas::VendaPendentePassagemUsuario,
-              {"sCodigo", "sModelo", "sSerie", "sBilhete"});
-    t.Publish("VerificarVendaItemTransferencia", &TSMVendas::VerificarVendaItemTransferencia,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("ValidarVendaPassagemCancelada", &TSMVendas::ValidarVendaPassagemCancelada, {"pVenda_Id"});
-    t.Publish("BilheteECFEmAberto", &TSMVendas::BilheteECFEmAberto, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("ExistePassagemEmAberto", &TSMVendas::ExistePassagemEmAberto, {"iPassagem_Id"});
-    t.Publish("VerificarVendaCasada", &TSMVendas::VerificarVendaCasada, {"pPassagem_Id"});
-    t.Publish("ValidarPassagemComCupomDesconto", &TSMVendas::ValidarPassagemComCupomDesconto, {"pPassagem_Id"});
-    t.Publish("VerificaSeExistePassagemComponente", &TSMVendas::VerificaSeExistePassagemComponente,
-              {"iPassagem_Id", "sTipo"});
-    t.Publish("VerificaSeExistePassagemVinculo", &TSMVendas::VerificaSeExistePassagemVinculo, {"pPassagem_Id"});
-    t.Publish("ValidarPassagemCarroEmTransito", &TSMVendas::ValidarPassagemCarroEmTransito, {"iPassagem_Id"});
-    t.Publish("VerificarTipoDeBilhete", &TSMVendas::VerificarTipoDeBilhete,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("TipoBilheteIdoso", &TSMVendas::TipoBilheteIdoso, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("VerificaSeEmiteBPe", &TSMVendas::VerificaSeEmiteBPe,
-              {"Agencia_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"});
-    t.Publish("VerificaSeEmiteBPeEmbarqueTipoBilhete", &TSMVendas::VerificaSeEmiteBPeEmbarqueTipoBilhete,
-              {"Agencia_Id", "Embarque_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"});
-    t.Publish("VerificaSeEmitiBPe", &TSMVendas::VerificaSeEmitiBPe, {"Agencia_Id", "Viagem_Id"});
-    t.Publish("VerificaSeEmitiBPeEmbarque", &TSMVendas::VerificaSeEmitiBPeEmbarque,
-              {"Agencia_Id", "Embarque_Id", "Viagem_Id"});
-    t.Publish("ExisteEmissaoVoucher", &TSMVendas::ExisteEmissaoVoucher,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"),
-               Out("pBilheteBPe"), Out("pPassagem_Id")});
-    t.Publish("ExisteEmissaoVoucherId", &TSMVendas::ExisteEmissaoVoucherId,
-              {"pVoucher_Id", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"), Out("pBilheteBPe"),
-               Out("pPassagem_Id")});
-    t.Publish("VerificarRodoviario", &TSMVendas::VerificarRodoviario, {"Seccionamento_Id"});
-    t.Publish("VerificarSeccionamentoContrato", &TSMVendas::VerificarSeccionamentoContrato, {"Codigo", "DataOperacao"});
-    t.Publish("CalcTipLin", &TSMVendas::CalcTipLin, {"Origem", "Destino"});
-    t.Publish("VerificaVendaParcelamentoExcecao", &TSMVendas::VerificaVendaParcelamentoExcecao,
-              {"Agencia_Id", Out("iVendaParcelamentoExcecao_Id")});
-    t.Publish("VerificarAtendimentoViagemDeTurismoIdaEVolta", &TSMVendas::VerificarAtendimentoViagemDeTurismoIdaEVolta,
-              {"Venda_Id"});
-}
-
-bool TSMVendas::VendaPendente(int32_t iVenda_Id) {
+bool TConsultasVenda::VendaPendente(int32_t iVenda_Id) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT Confirmada FROM Venda WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(iVenda_Id);
@@ -128,8 +86,8 @@ bool TSMVendas::VendaPendente(int32_t iVenda_Id) {
     return !PrimeiroBooleano(q);
 }
 
-bool TSMVendas::VendaPendentePassagem(const std::string& sCodigo, const std::string& sModelo,
-                                      const std::string& sSerie, const std::string& sBilhete) {
+bool TConsultasVenda::VendaPendentePassagem(const std::string& sCodigo, const std::string& sModelo,
+                                            const std::string& sSerie, const std::string& sBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(std::string("SELECT Venda.Confirmada FROM DaRod.MSGPA50 AS Passagem "
                          "JOIN VendaItemBPe ON VendaItemBPe.MSGPA50_Id = Passagem.Id "
@@ -139,8 +97,8 @@ bool TSMVendas::VendaPendentePassagem(const std::string& sCodigo, const std::str
     return !PrimeiroBooleano(q);
 }
 
-std::string TSMVendas::VendaPendentePassagemUsuario(const std::string& sCodigo, const std::string& sModelo,
-                                                    const std::string& sSerie, const std::string& sBilhete) {
+std::string TConsultasVenda::VendaPendentePassagemUsuario(const std::string& sCodigo, const std::string& sModelo,
+                                                          const std::string& sSerie, const std::string& sBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(std::string("SELECT Usuarios.Nome FROM DaRod.MSGPA50 AS Passagem "
                          "JOIN VendaItemBPe ON VendaItemBPe.MSGPA50_Id = Passagem.Id "
@@ -155,8 +113,8 @@ std::string TSMVendas::VendaPendentePassagemUsuario(const std::string& sCodigo, 
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-bool TSMVendas::VerificarVendaItemTransferencia(const std::string& pEmpresa, const std::string& pModelo,
-                                                const std::string& pSerie, const std::string& pBilhete) {
+bool TConsultasVenda::VerificarVendaItemTransferencia(const std::string& pEmpresa, const std::string& pModelo,
+                                                      const std::string& pSerie, const std::string& pBilhete) {
     for (const char* tabela : {"VendaItemECF", "VendaItemBPe"}) {
         platform::Query q(Gravacao());
         q.SetSQL(std::string("SELECT 1 FROM DaRod.MSGPA50 AS Passagem JOIN ") + tabela +
@@ -184,7 +142,7 @@ bool TSMVendas::VerificarVendaItemTransferencia(const std::string& pEmpresa, con
     return Existe(q);
 }
 
-bool TSMVendas::ValidarVendaPassagemCancelada(int32_t pVenda_Id) {
+bool TConsultasVenda::ValidarVendaPassagemCancelada(int32_t pVenda_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT 1 FROM VendaItemBPe JOIN DaRod.MSGPA50 AS Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id "
@@ -193,8 +151,8 @@ bool TSMVendas::ValidarVendaPassagemCancelada(int32_t pVenda_Id) {
     return Existe(q);
 }
 
-bool TSMVendas::BilheteECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                   const std::string& pBilhete) {
+bool TConsultasVenda::BilheteECFEmAberto(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT COALESCE(Poltrona, '') FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Codigo = :Codigo "
@@ -204,9 +162,9 @@ bool TSMVendas::BilheteECFEmAberto(const std::string& pEmpresa, const std::strin
     return !q.IsEmpty() && platform::Trim(q.Fields(0).AsString()).empty();
 }
 
-bool TSMVendas::ExistePassagemEmAberto(int32_t) { return false; }
+bool TConsultasVenda::ExistePassagemEmAberto(int32_t) { return false; }
 
-bool TSMVendas::VerificarVendaCasada(int32_t pPassagem_Id) {
+bool TConsultasVenda::VerificarVendaCasada(int32_t pPassagem_Id) {
     platform::Query q(Leitura());
     q.SetSQL("SELECT 1 FROM PassagemVendaCasada WHERE Passagem_Id_Ida = :Id OR Passagem_Id_Volta = :Id2 LIMIT 1");
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
@@ -214,14 +172,14 @@ bool TSMVendas::VerificarVendaCasada(int32_t pPassagem_Id) {
     return Existe(q);
 }
 
-bool TSMVendas::ValidarPassagemComCupomDesconto(int32_t pPassagem_Id) {
+bool TConsultasVenda::ValidarPassagemComCupomDesconto(int32_t pPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT 1 FROM CupomDesconto WHERE Passagem_Id = :Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     return Existe(q);
 }
 
-bool TSMVendas::VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo) {
+bool TConsultasVenda::VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT 1 FROM MSGPA50Componente WHERE MSGPA50_Id = :Id AND Tipo = :Tipo LIMIT 1");
     q.ParamByName("Id").SetAsInteger(iPassagem_Id);
@@ -229,7 +187,7 @@ bool TSMVendas::VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const s
     return Existe(q);
 }
 
-bool TSMVendas::VerificaSeExistePassagemVinculo(int32_t pPassagem_Id) {
+bool TConsultasVenda::VerificaSeExistePassagemVinculo(int32_t pPassagem_Id) {
     int32_t atual = pPassagem_Id;
     for (int nivel = 0; nivel < 3; ++nivel) {
         platform::Query q(Gravacao());
@@ -246,7 +204,7 @@ bool TSMVendas::VerificaSeExistePassagemVinculo(int32_t pPassagem_Id) {
     return false;
 }
 
-bool TSMVendas::ValidarPassagemCarroEmTransito(int32_t iPassagem_Id) {
+bool TConsultasVenda::ValidarPassagemCarroEmTransito(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT EXISTS (SELECT 1 FROM CarroTransito WHERE CarroTransito.ViagemItem_Id = "
@@ -262,7 +220,7 @@ bool TSMVendas::ValidarPassagemCarroEmTransito(int32_t iPassagem_Id) {
     return PrimeiroBooleano(q);
 }
 
-std::string TSMVendas::TipoDeBilhete(const std::string& TipoBilh, platform::Currency Tarifa) {
+std::string TConsultasVenda::TipoDeBilhete(const std::string& TipoBilh, platform::Currency Tarifa) {
     static const std::map<std::string, std::string> kFixos = {
         {"01", "Normal"},        {"02", "Requisitada"},        {"03", "ALP"},
         {"04", "Reserva"},       {"05", "Passe livre"},        {"06", "Deficiente"},
@@ -277,8 +235,8 @@ std::string TSMVendas::TipoDeBilhete(const std::string& TipoBilh, platform::Curr
     return "";
 }
 
-std::string TSMVendas::VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
-                                              const std::string& pSerie, const std::string& pBilhete) {
+std::string TConsultasVenda::VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
+                                                    const std::string& pSerie, const std::string& pBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(std::string("SELECT Passagem.TipoBilh, COALESCE(Passagem.Tarifa, 0) FROM DaRod.MSGPA50 AS Passagem "
                          "WHERE Passagem.Codigo = :Codigo AND Passagem.Modelo = :Modelo AND Passagem.Serie = :Serie "
@@ -289,8 +247,8 @@ std::string TSMVendas::VerificarTipoDeBilhete(const std::string& pEmpresa, const
     return TipoDeBilhete(q.Fields(0).AsString(), q.Fields(1).AsCurrency());
 }
 
-bool TSMVendas::TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                 const std::string& pBilhete) {
+bool TConsultasVenda::TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT 1 FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Codigo = :Codigo AND Passagem.Modelo = :Modelo "
@@ -299,8 +257,8 @@ bool TSMVendas::TipoBilheteIdoso(const std::string& pEmpresa, const std::string&
     return Existe(q);
 }
 
-bool TSMVendas::VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
-                                   platform::Currency Tarifa) {
+bool TConsultasVenda::VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
+                                         platform::Currency Tarifa) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VRK.Func_ConsConfigEmitirBPeTipoBilhete(:Agencia, :Viagem, :Tipo, :Tarifa) AS EmitirBPe");
     q.ParamByName("Agencia").SetAsInteger(Agencia_Id);
@@ -310,9 +268,9 @@ bool TSMVendas::VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const 
     return PrimeiroBooleano(q);
 }
 
-bool TSMVendas::VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
-                                                      const std::string& TipoBilhete_Codigo,
-                                                      platform::Currency Tarifa) {
+bool TConsultasVenda::VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
+                                                            const std::string& TipoBilhete_Codigo,
+                                                            platform::Currency Tarifa) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VRK.Func_ConsConfigEmitirBPe(:Agencia, :Viagem, :Embarque, :Tipo, :Tarifa) AS EmitirBPe");
     q.ParamByName("Agencia").SetAsInteger(Agencia_Id);
@@ -323,7 +281,7 @@ bool TSMVendas::VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_
     return PrimeiroBooleano(q);
 }
 
-bool TSMVendas::VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id) {
+bool TConsultasVenda::VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id) {
     // The one signature of the function takes five values: boarding, type and fare go as
     // NULL, which the function reads as any.
     platform::Query q(Gravacao());
@@ -333,7 +291,7 @@ bool TSMVendas::VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id) {
     return PrimeiroBooleano(q);
 }
 
-bool TSMVendas::VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id) {
+bool TConsultasVenda::VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT VRK.Func_ConsConfigEmitirBPeEmbarque(:Agencia, :Viagem, :Embarque) AS EmitirBPe");
     q.ParamByName("Agencia").SetAsInteger(Agencia_Id);
@@ -342,10 +300,10 @@ bool TSMVendas::VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_
     return PrimeiroBooleano(q);
 }
 
-bool TSMVendas::ExisteEmissaoVoucher(const std::string& pEmpresa, const std::string& pModelo,
-                                     const std::string& pSerie, const std::string& pBilhete,
-                                     std::string& pEmpresaBPe, std::string& pModeloBPe, std::string& pSerieBPe,
-                                     std::string& pBilheteBPe, int32_t& pPassagem_Id) {
+bool TConsultasVenda::ExisteEmissaoVoucher(const std::string& pEmpresa, const std::string& pModelo,
+                                           const std::string& pSerie, const std::string& pBilhete,
+                                           std::string& pEmpresaBPe, std::string& pModeloBPe, std::string& pSerieBPe,
+                                           std::string& pBilheteBPe, int32_t& pPassagem_Id) {
     pEmpresaBPe.clear();
     pModeloBPe.clear();
     pSerieBPe.clear();
@@ -359,8 +317,8 @@ bool TSMVendas::ExisteEmissaoVoucher(const std::string& pEmpresa, const std::str
     return EmissaoDoVoucher(q.Fields(0).AsInteger(), pEmpresaBPe, pModeloBPe, pSerieBPe, pBilheteBPe, pPassagem_Id);
 }
 
-bool TSMVendas::ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpresaBPe, std::string& pModeloBPe,
-                                       std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id) {
+bool TConsultasVenda::ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpresaBPe, std::string& pModeloBPe,
+                                             std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id) {
     pEmpresaBPe.clear();
     pModeloBPe.clear();
     pSerieBPe.clear();
@@ -368,14 +326,14 @@ bool TSMVendas::ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpres
     return EmissaoDoVoucher(pVoucher_Id, pEmpresaBPe, pModeloBPe, pSerieBPe, pBilheteBPe, pPassagem_Id);
 }
 
-bool TSMVendas::VerificarRodoviario(int32_t Seccionamento_Id) {
+bool TConsultasVenda::VerificarRodoviario(int32_t Seccionamento_Id) {
     platform::Query q(Leitura());
     q.SetSQL("SELECT eRodoviaria FROM Seccionamento WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Seccionamento_Id);
     return PrimeiroBooleano(q);
 }
 
-int32_t TSMVendas::VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao) {
+int32_t TConsultasVenda::VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao) {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT Seccionamento.Tipo NOT IN ('Agência Terceirizada', 'Agência de Turismo') "
@@ -391,7 +349,7 @@ int32_t TSMVendas::VerificarSeccionamentoContrato(const std::string& Codigo, TDa
     return q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 0 ? 1 : 0;
 }
 
-std::string TSMVendas::CalcTipLin(const std::string& Origem, const std::string& Destino) {
+std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::string& Destino) {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT UFOrigem.Id, UFDestino.Id, RegiaoOrigem.Pais_Id, RegiaoDestino.Pais_Id "
@@ -411,7 +369,7 @@ std::string TSMVendas::CalcTipLin(const std::string& Origem, const std::string& 
     return q.Fields(0).AsInteger() != q.Fields(1).AsInteger() ? "3" : "2";
 }
 
-int32_t TSMVendas::VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id) {
+int32_t TConsultasVenda::VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id) {
     iVendaParcelamentoExcecao_Id = 0;
     platform::Query q(Gravacao());
     q.SetSQL(
@@ -425,7 +383,7 @@ int32_t TSMVendas::VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t&
     return q.Fields(1).AsInteger();
 }
 
-platform::Variant TSMVendas::VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id) {
+platform::Variant TConsultasVenda::VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id) {
     // A sale balances only when every one of its groups does; the database's first group
     // alone would let an unbalanced leg through.
     platform::Query q(Leitura());

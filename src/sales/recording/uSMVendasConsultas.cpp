@@ -17,7 +17,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
@@ -116,37 +116,7 @@ std::string TextoDaLinha(const char* coluna, const std::string& linha) {
 
 }  // namespace
 
-void TSMVendas::PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CarregarPassagens", &TSMVendas::CarregarPassagens, {"Venda_Id"});
-    t.Publish("CarregarPassagensCancelamento", &TSMVendas::CarregarPassagensCancelamento, {"Venda_Id"});
-    t.Publish("CarregarPassagensCanceladas", &TSMVendas::CarregarPassagensCanceladas, {"pVenda_Id"});
-    t.Publish("CarregarPassagensDaVenda", &TSMVendas::CarregarPassagensDaVenda, {"Venda_Id"});
-    t.Publish("CarregarPassagensVendaPorCliente", &TSMVendas::CarregarPassagensVendaPorCliente,
-              {"AVenda_Id", "APagamentoParcial"});
-    t.Publish("CarregarDadosVendaPendentePDV", &TSMVendas::CarregarDadosVendaPendentePDV, {"iVenda_Id"});
-    t.Publish("CarregarPassagem50", &TSMVendas::CarregarPassagem50, {"pPassagem_Id"});
-    t.Publish("BuscarPassagem", &TSMVendas::BuscarPassagem, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("BuscarPassagemConfirmacao", &TSMVendas::BuscarPassagemConfirmacao,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("BuscarDadosDaPassagem", &TSMVendas::BuscarDadosDaPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("ValorTarifaPassagem", &TSMVendas::ValorTarifaPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("CarregarHorarioId", &TSMVendas::CarregarHorarioId, {"pPassagem_Id"});
-    t.Publish("VerificarVenda", &TSMVendas::VerificarVenda, {"Agencia_Id", "Agente_Id", "Usuario_Id"});
-    t.Publish("VinculosTiposPassagem", &TSMVendas::VinculosTiposPassagem, {"iPassagem_Id"});
-    t.Publish("VinculosPassagem", &TSMVendas::VinculosPassagem, {"iPassagem_Id"});
-    t.Publish("RetornaNumeroCCE", &TSMVendas::RetornaNumeroCCE, {"pPassagem_Id"});
-    t.Publish("RetornaNumeroCRE", &TSMVendas::RetornaNumeroCRE, {"pPassagem_Id"});
-    t.Publish("RetornaNumeroDAV", &TSMVendas::RetornaNumeroDAV, {"pPassagem_Id"});
-    t.Publish("RetornaTipoVenda", &TSMVendas::RetornaTipoVenda, {"pVenda_Id"});
-    t.Publish("Viagem_IdHorarioConexao", &TSMVendas::Viagem_IdHorarioConexao, {"Viagem_Id"});
-    t.Publish("SeccionamentoApiKey", &TSMVendas::SeccionamentoApiKey, {"Codigo"});
-    t.Publish("VerificarEmpresaLinha", &TSMVendas::VerificarEmpresaLinha, {"Linha"});
-    t.Publish("VerificarEmpresaAnteriorLinha", &TSMVendas::VerificarEmpresaAnteriorLinha, {"Linha"});
-    t.Publish("ConsultarUFReducaoBaseCalculoICMS", &TSMVendas::ConsultarUFReducaoBaseCalculoICMS, {"Sigla"});
-    t.Publish("VendaBilheteAcaoPromocional", &TSMVendas::VendaBilheteAcaoPromocional, {"pId"});
-}
-
-platform::Variant TSMVendas::CarregarPassagens(int32_t Venda_Id) {
+platform::Variant TConsultasVenda::CarregarPassagens(int32_t Venda_Id) {
     try {
         platform::Query q(Gravacao());
         q.SetSQL("CALL Proc_ConsVendaItem1(:Venda_Id)");
@@ -157,7 +127,7 @@ platform::Variant TSMVendas::CarregarPassagens(int32_t Venda_Id) {
     }
 }
 
-platform::Variant TSMVendas::CarregarPassagensCancelamento(int32_t Venda_Id) {
+platform::Variant TConsultasVenda::CarregarPassagensCancelamento(int32_t Venda_Id) {
     try {
         platform::Query q(Gravacao());
         q.SetSQL("CALL Proc_ConsPassagemCancelamento(:Venda_Id)");
@@ -168,7 +138,7 @@ platform::Variant TSMVendas::CarregarPassagensCancelamento(int32_t Venda_Id) {
     }
 }
 
-platform::Variant TSMVendas::CarregarPassagensCanceladas(int32_t pVenda_Id) {
+platform::Variant TConsultasVenda::CarregarPassagensCanceladas(int32_t pVenda_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, "
@@ -179,7 +149,7 @@ platform::Variant TSMVendas::CarregarPassagensCanceladas(int32_t pVenda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarPassagensDaVenda(int32_t Venda_Id) {
+platform::Variant TConsultasVenda::CarregarPassagensDaVenda(int32_t Venda_Id) {
     const std::string juncoes = JuncoesPassagemDaVenda();
     auto porItem = [&](const char* tabela) {
         return ColunasPassagemDaVenda("Item.Id", "0") + "FROM " + tabela +
@@ -206,7 +176,8 @@ platform::Variant TSMVendas::CarregarPassagensDaVenda(int32_t Venda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarPassagensVendaPorCliente(int32_t AVenda_Id, platform::Currency APagamentoParcial) {
+platform::Variant TConsultasVenda::CarregarPassagensVendaPorCliente(int32_t AVenda_Id,
+                                                                    platform::Currency APagamentoParcial) {
     const std::string total =
         "COALESCE(Passagem.Tarifa, 0) + COALESCE(Passagem.Seguro, 0) + COALESCE(Passagem.Pedagio, 0) + "
         "COALESCE(Passagem.Balsa, 0) + COALESCE(Passagem.TaxaEmb, 0) + COALESCE(Complemento.IntermediacaoValor, 0)";
@@ -235,7 +206,7 @@ platform::Variant TSMVendas::CarregarPassagensVendaPorCliente(int32_t AVenda_Id,
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarDadosVendaPendentePDV(int32_t iVenda_Id) {
+platform::Variant TConsultasVenda::CarregarDadosVendaPendentePDV(int32_t iVenda_Id) {
     const std::string extras = "COALESCE(Complemento.IntermediacaoValor, 0) + COALESCE(Complemento.TaxaServicoValor, 0)";
     const std::string tarifaReal = "(COALESCE(Complemento.TarifaReal, 0) + " + extras + ")";
     const std::string tarifaGravar = "(COALESCE(Passagem.Tarifa, 0) + " + extras + ")";
@@ -344,7 +315,7 @@ platform::Variant TSMVendas::CarregarDadosVendaPendentePDV(int32_t iVenda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarPassagem50(int32_t pPassagem_Id) {
+platform::Variant TConsultasVenda::CarregarPassagem50(int32_t pPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.Empresa, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, Passagem.NomePass, "
@@ -355,8 +326,8 @@ platform::Variant TSMVendas::CarregarPassagem50(int32_t pPassagem_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                            const std::string& Serie, const std::string& Bilhete) {
+platform::Variant TConsultasVenda::BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                                  const std::string& Serie, const std::string& Bilhete) {
     // The cancelling window counts whole minutes; the parameter's own error goes out unchanged.
     const int32_t minutos = ParametroGlobal().AsInteger("TempoCancelarPassagem");
     auto nome = [](const char* coluna, const char* alias) {
@@ -429,8 +400,8 @@ platform::Variant TSMVendas::BuscarPassagem(const std::string& Empresa_Codigo, c
     }
 }
 
-platform::Variant TSMVendas::BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
-                                                       const std::string& Serie, const std::string& Bilhete) {
+platform::Variant TConsultasVenda::BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
+                                                             const std::string& Serie, const std::string& Bilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, Passagem.Empresa, "
@@ -452,8 +423,8 @@ platform::Variant TSMVendas::BuscarPassagemConfirmacao(const std::string& Empres
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::BuscarDadosDaPassagem(const std::string& Empresa, const std::string& Modelo,
-                                                   const std::string& Serie, const std::string& Bilhete) {
+platform::Variant TConsultasVenda::BuscarDadosDaPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                         const std::string& Serie, const std::string& Bilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Passagem.Id, Passagem.CodAgExt AS Agencia_Codigo, Agencia.Nome AS Agencia_Nome, "
@@ -492,8 +463,8 @@ platform::Variant TSMVendas::BuscarDadosDaPassagem(const std::string& Empresa, c
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Currency TSMVendas::ValorTarifaPassagem(const std::string& pEmpresa, const std::string& pModelo,
-                                                  const std::string& pSerie, const std::string& pBilhete) {
+platform::Currency TConsultasVenda::ValorTarifaPassagem(const std::string& pEmpresa, const std::string& pModelo,
+                                                        const std::string& pSerie, const std::string& pBilhete) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Tarifa FROM DaRod.MSGPA50 WHERE (Codigo = LPAD(:Codigo, 5, '0') OR Codigo IS NULL) "
@@ -507,7 +478,7 @@ platform::Currency TSMVendas::ValorTarifaPassagem(const std::string& pEmpresa, c
     return q.IsEmpty() ? platform::Currency() : q.Fields(0).AsCurrency();
 }
 
-int32_t TSMVendas::CarregarHorarioId(int32_t pPassagem_Id) {
+int32_t TConsultasVenda::CarregarHorarioId(int32_t pPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Horario.Id FROM DaRod.MSGPA50 AS Passagem JOIN Linha ON Linha.Codigo = Passagem.CodLin "
@@ -520,7 +491,7 @@ int32_t TSMVendas::CarregarHorarioId(int32_t pPassagem_Id) {
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
-platform::Variant TSMVendas::VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id) {
+platform::Variant TConsultasVenda::VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Venda.Id, Venda.Tipo, Venda.DataRegistro, Venda.HoraRegistro, "
@@ -544,7 +515,7 @@ platform::Variant TSMVendas::VerificarVenda(int32_t Agencia_Id, int32_t Agente_I
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::VinculosTiposPassagem(int32_t iPassagem_Id) {
+platform::Variant TConsultasVenda::VinculosTiposPassagem(int32_t iPassagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT Vinculo.Id, Vinculo.Passagem_Id_Principal, Vinculo.Passagem_Id_Vinculada, "
@@ -573,7 +544,7 @@ platform::Variant TSMVendas::VinculosTiposPassagem(int32_t iPassagem_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::VinculosPassagem(int32_t iPassagem_Id) {
+platform::Variant TConsultasVenda::VinculosPassagem(int32_t iPassagem_Id) {
     std::set<int32_t> vistos{iPassagem_Id};
     std::vector<int32_t> fronteira{iPassagem_Id};
     // Breadth first: each round asks only about the ids found in the round before.
@@ -608,11 +579,17 @@ platform::Variant TSMVendas::VinculosPassagem(int32_t iPassagem_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-int32_t TSMVendas::RetornaNumeroCCE(int32_t pPassagem_Id) { return InteiroPorPassagem("CCEPassagem", pPassagem_Id); }
-int32_t TSMVendas::RetornaNumeroCRE(int32_t pPassagem_Id) { return InteiroPorPassagem("CREPassagem", pPassagem_Id); }
-int32_t TSMVendas::RetornaNumeroDAV(int32_t pPassagem_Id) { return InteiroPorPassagem("DAVPassagem", pPassagem_Id); }
+int32_t TConsultasVenda::RetornaNumeroCCE(int32_t pPassagem_Id) {
+    return InteiroPorPassagem("CCEPassagem", pPassagem_Id);
+}
+int32_t TConsultasVenda::RetornaNumeroCRE(int32_t pPassagem_Id) {
+    return InteiroPorPassagem("CREPassagem", pPassagem_Id);
+}
+int32_t TConsultasVenda::RetornaNumeroDAV(int32_t pPassagem_Id) {
+    return InteiroPorPassagem("DAVPassagem", pPassagem_Id);
+}
 
-std::string TSMVendas::RetornaTipoVenda(int32_t pVenda_Id) {
+std::string TConsultasVenda::RetornaTipoVenda(int32_t pVenda_Id) {
     platform::Query q(Leitura());
     q.SetSQL("SELECT Tipo FROM Venda WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(pVenda_Id);
@@ -620,7 +597,7 @@ std::string TSMVendas::RetornaTipoVenda(int32_t pVenda_Id) {
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-int32_t TSMVendas::Viagem_IdHorarioConexao(int32_t Viagem_Id) {
+int32_t TConsultasVenda::Viagem_IdHorarioConexao(int32_t Viagem_Id) {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT HorarioConexao_Id FROM HorarioConexaoTrecho WHERE Viagem_Id = :Id AND EmitirDescto <> 0 "
@@ -630,7 +607,7 @@ int32_t TSMVendas::Viagem_IdHorarioConexao(int32_t Viagem_Id) {
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
-std::string TSMVendas::SeccionamentoApiKey(const std::string& Codigo) {
+std::string TConsultasVenda::SeccionamentoApiKey(const std::string& Codigo) {
     // The key opens outside APIs in the agency's name: a TCP session gets only its own.
     VerificarPrincipalSeccionamentoCodigo(Codigo);
     platform::Query q(Leitura());
@@ -640,7 +617,7 @@ std::string TSMVendas::SeccionamentoApiKey(const std::string& Codigo) {
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-std::string TSMVendas::SeccionamentoNome(const std::string& Codigo) {
+std::string TConsultasVenda::SeccionamentoNome(const std::string& Codigo) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1");
     q.ParamByName("Codigo").SetAsString(Codigo);
@@ -648,13 +625,15 @@ std::string TSMVendas::SeccionamentoNome(const std::string& Codigo) {
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-std::string TSMVendas::VerificarEmpresaLinha(const std::string& Linha) { return TextoDaLinha("Pessoa_Id", Linha); }
+std::string TConsultasVenda::VerificarEmpresaLinha(const std::string& Linha) {
+    return TextoDaLinha("Pessoa_Id", Linha);
+}
 
-std::string TSMVendas::VerificarEmpresaAnteriorLinha(const std::string& Linha) {
+std::string TConsultasVenda::VerificarEmpresaAnteriorLinha(const std::string& Linha) {
     return TextoDaLinha("EmpresaAnterior_Id", Linha);
 }
 
-platform::Variant TSMVendas::ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla) {
+platform::Variant TConsultasVenda::ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla) {
     platform::Query q(Gravacao());
     q.SetSQL(
         "SELECT COALESCE(AliquotaReducaoBaseCalculo, 0) AS AliquotaReducaoBaseCalculo, "
@@ -663,11 +642,11 @@ platform::Variant TSMVendas::ConsultarUFReducaoBaseCalculoICMS(const std::string
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::VendaBilheteAcaoPromocional(int32_t pId) {
+platform::Variant TConsultasVenda::VendaBilheteAcaoPromocional(int32_t pId) {
     return VelumarServidor->VendaBilheteAcaoPromocional(pId);
 }
 
-std::string TSMVendas::TipoPassageiroPrefixo(const std::string& PassagemTipo) {
+std::string TConsultasVenda::TipoPassageiroPrefixo(const std::string& PassagemTipo) {
     static const std::pair<const char*, const char*> kTipos[] = {
         {"NORMAL", "Normal"},           {"IDOSO GRATUITO", "Idoso"}, {"IDOSO PARCIAL", "Idoso parcial"},
         {"JOVEM", "Jovem"},             {"JOVEM PARCIAL", "Jovem parcial"},
@@ -678,8 +657,9 @@ std::string TSMVendas::TipoPassageiroPrefixo(const std::string& PassagemTipo) {
     return "Normal";
 }
 
-platform::Variant TSMVendas::PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
-                                                const std::string& Categoria_Codigo, const std::string& PassagemTipo) {
+platform::Variant TConsultasVenda::PrefixoLinhaTrecho(int32_t Viagem_Id, int32_t Origem_Id, int32_t Destino_Id,
+                                                      const std::string& Categoria_Codigo,
+                                                      const std::string& PassagemTipo) {
     platform::Connection* c = Gravacao();
     platform::Query p(c);
     p.SetSQL("CALL Proc_ConsPrefixoLinhaTrecho(:Viagem, :Origem, :Destino, :Categoria, :Tipo)");

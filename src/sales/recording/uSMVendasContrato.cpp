@@ -30,11 +30,9 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
 #include "stock/uSMImpressos.h"
 #include "sales/uVendasConexoes.h"
-
-TSMVendas::TBuscarPassagemAtend TSMVendas::BuscarPassagemAtendHook;
-TSMVendas::TVerificarPassagemPendenteCX TSMVendas::VerificarPassagemPendenteCXHook;
 
 namespace {
 
@@ -231,9 +229,10 @@ void TSMVendas::AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSe
 
 void TSMVendas::VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int32_t AlpId, const TSessao& Sessao,
                                     platform::Connection* c) {
-    if (!BuscarPassagemAtendHook) throw platform::Exception(kAlpIndisponivel);
-    const TPassagemAtendAlp atend = BuscarPassagemAtendHook(AlpId, P.Codigo, platform::Trim(P.Modelo),
-                                                            platform::Trim(P.Serie), P.Bilhete, c);
+    const auto buscar = vendasganchos::BuscarPassagemAtend();
+    if (!buscar) throw platform::Exception(kAlpIndisponivel);
+    const vendasganchos::TPassagemAtendAlp atend =
+        buscar(AlpId, P.Codigo, platform::Trim(P.Modelo), platform::Trim(P.Serie), P.Bilhete, c);
     try {
         platform::Query e(c);
         e.SetSQL("SELECT 1 FROM AlpPassagemEmitida WHERE MSGPA50_Id = :Id LIMIT 1");
@@ -443,8 +442,9 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
         }
         if (consultaspagamento::VendaPIX(FVenda_Id)) RenumerarVoucherPix(FVenda_Id, c);
         if (AlpId > 0) {
-            if (!VerificarPassagemPendenteCXHook) throw platform::Exception(kAlpIndisponivel);
-            VerificarPassagemPendenteCXHook(AlpId, c);
+            const auto pendente = vendasganchos::VerificarPassagemPendenteCX();
+            if (!pendente) throw platform::Exception(kAlpIndisponivel);
+            pendente(AlpId, c);
         }
         GravarTransacaoFidelidade(FVenda_Id);
         t.Commit();

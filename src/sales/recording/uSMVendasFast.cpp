@@ -38,6 +38,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -604,9 +605,9 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 if (!semCheca) FPassos.VerificarPoltronaReserva(sd, c);
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
-                    Variant p = FPassos.PrefixoLinhaTrecho(Inteiro(d, "Viagem_Id"), FPassos.SeccionamentoId(sd.CodOrig),
-                                                           FPassos.SeccionamentoId(sd.CodDes), sd.Categ,
-                                                           Campo(d, "OperacaoSimultanea_TipoBilhete"));
+                    Variant p = Consultas().PrefixoLinhaTrecho(
+                        Inteiro(d, "Viagem_Id"), FPassos.SeccionamentoId(sd.CodOrig),
+                        FPassos.SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
                     prefixos.Close();
                     platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
                 }
@@ -659,7 +660,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 n.Fone = fone;
                 n.Classe = "02";
                 n.TipoSI = "00";
-                n.TipLin = FPassos.CalcTipLin(n.CodOrig, n.CodDes);
+                n.TipLin = Consultas().CalcTipLin(n.CodOrig, n.CodDes);
                 // Integrated toll.
                 const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
                 Currency pedagioIntegrado;

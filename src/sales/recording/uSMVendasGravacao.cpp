@@ -39,6 +39,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -344,9 +345,9 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
                 if (simultanea) {
                     prefixos.clear();
-                    Variant pv = FPassos.PrefixoLinhaTrecho(viagemId, FPassos.SeccionamentoId(det.CodOrig),
-                                                            FPassos.SeccionamentoId(det.CodDes), det.Categ,
-                                                            VelumarServidor->TipoBilhete_Descricao(forcar));
+                    Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, FPassos.SeccionamentoId(det.CodOrig),
+                                                                FPassos.SeccionamentoId(det.CodDes), det.Categ,
+                                                                VelumarServidor->TipoBilhete_Descricao(forcar));
                     if (!pv.IsNull()) {
                         platform::MemTable pt;
                         platform::DataPacket::FromVariant(pv)->LoadIntoMemTable(pt);
@@ -442,7 +443,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 m.Operador = p.Agente_CodigoSAT;
                 m.Classe = "02";
                 m.TipoSI = "00";
-                m.TipLin = FPassos.CalcTipLin(m.CodOrig, m.CodDes);
+                m.TipLin = Consultas().CalcTipLin(m.CodOrig, m.CodDes);
                 if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty())
                     m.TrocaTitularidade_Usuario = p.TrocaTitularidade_Usuario;
 

@@ -24,9 +24,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
 #include "sales/uVendasConexoes.h"
-
-std::function<void(TSMVendas&, int32_t)> TSMVendas::ExcluirTaxaRemarcacaoHook;
 
 namespace {
 
@@ -254,9 +253,9 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
 }
 
 void TSMVendas::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
-    if (!ExcluirTaxaRemarcacaoHook)
-        throw platform::Exception("Exclusão de taxa de remarcação indisponível neste servidor.");
-    ExcluirTaxaRemarcacaoHook(*this, pPassagem_Id_Principal);
+    const auto excluir = vendasganchos::ExcluirTaxaRemarcacao();
+    if (!excluir) throw platform::Exception("Exclusão de taxa de remarcação indisponível neste servidor.");
+    excluir(*this, pPassagem_Id_Principal);
 }
 
 void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,

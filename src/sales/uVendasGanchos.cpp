@@ -1,0 +1,29 @@
+// uVendasGanchos: the storage of the sales module's hooks (see uVendasGanchos.h).
+#include "sales/uVendasGanchos.h"
+
+namespace vendasganchos {
+
+namespace {
+TGancho<TCarregarPassageirosRequisitadaItinerario> gPassageirosAlp;
+TGancho<TBuscarPassagemAtend> gBuscarPassagemAtend;
+TGancho<TVerificarPassagemPendenteCX> gVerificarPassagemPendenteCX;
+TGancho<TExcluirTaxaRemarcacao> gExcluirTaxaRemarcacao;
+}  // namespace
+
+void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f) {
+    gPassageirosAlp.Definir(std::move(f));
+}
+TCarregarPassageirosRequisitadaItinerario CarregarPassageirosRequisitadaItinerario() { return gPassageirosAlp.Obter(); }
+
+void DefinirBuscarPassagemAtend(TBuscarPassagemAtend f) { gBuscarPassagemAtend.Definir(std::move(f)); }
+TBuscarPassagemAtend BuscarPassagemAtend() { return gBuscarPassagemAtend.Obter(); }
+
+void DefinirVerificarPassagemPendenteCX(TVerificarPassagemPendenteCX f) {
+    gVerificarPassagemPendenteCX.Definir(std::move(f));
+}
+TVerificarPassagemPendenteCX VerificarPassagemPendenteCX() { return gVerificarPassagemPendenteCX.Obter(); }
+
+void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f) { gExcluirTaxaRemarcacao.Definir(std::move(f)); }
+TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao() { return gExcluirTaxaRemarcacao.Obter(); }
+
+}  // namespace vendasganchos

@@ -1,0 +1,75 @@
+// uVendasGanchos: the hooks of the sales module, in one place and one style. A hook is a
+// step another module serves for sales (the ALP module, the after-sale module, the payments
+// modules) or a stand-in a test puts in place of such a step. It is set once, at start, by
+// the module that serves it (from the composition root) or by a test's fixture, through
+// its Definir setter; sales read it through its getter, which answers a copy taken under
+// the hook's lock, so a hook is never read half-set and a call never runs under the lock.
+// A hook not set answers an empty function: the caller then raises its own
+// "... indisponível neste servidor." text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+class TSMVendas;
+namespace platform {
+class Connection;
+}
+
+namespace vendasganchos {
+
+// One hook: a function guarded by its own lock.
+template <class F>
+class TGancho {
+public:
+    void Definir(F f) {
+        std::lock_guard lock(mutex_);
+        f_ = std::move(f);
+    }
+    F Obter() const {
+        std::lock_guard lock(mutex_);
+        return f_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    F f_;  // guarded by mutex_
+};
+
+// ALP module: the passengers of an ALP ticket (columns Id, Nome, CPF, OrgExp,
+// DataNascimento, NumDoc), for the open-date sale as vouchers.
+using TCarregarPassageirosRequisitadaItinerario = std::function<platform::Variant(int32_t AlpPassagem_Id)>;
+void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f);
+TCarregarPassageirosRequisitadaItinerario CarregarPassageirosRequisitadaItinerario();
+
+// ALP module: the itinerary a ticket serves (raises when none fits), and the check that
+// raises "Existem itinerários pendentes nesta ALP." while an itinerary has tickets to
+// issue; both on the caller's connection, for the channel confirmation.
+struct TPassagemAtendAlp {
+    int32_t AlpPassagem_Id = 0;
+    int32_t MSGPA50_Id = 0;
+    platform::TDateTime Venda;
+    std::string Situacao;
+};
+using TBuscarPassagemAtend =
+    std::function<TPassagemAtendAlp(int32_t Alp_Id, const std::string& Codigo, const std::string& Modelo,
+                                    const std::string& Serie, const std::string& Bilhete, platform::Connection*)>;
+using TVerificarPassagemPendenteCX = std::function<void(int32_t Alp_Id, platform::Connection*)>;
+void DefinirBuscarPassagemAtend(TBuscarPassagemAtend f);
+TBuscarPassagemAtend BuscarPassagemAtend();
+void DefinirVerificarPassagemPendenteCX(TVerificarPassagemPendenteCX f);
+TVerificarPassagemPendenteCX VerificarPassagemPendenteCX();
+
+// After-sale module: removes the remarking-fee voucher of a ticket, on the calling
+// session's sales module.
+using TExcluirTaxaRemarcacao = std::function<void(TSMVendas& Modulo, int32_t Passagem_Id_Principal)>;
+void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f);
+TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao();
+
+}  // namespace vendasganchos
