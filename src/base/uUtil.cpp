@@ -8,6 +8,7 @@
 
 #include "base/KaDialogs.h"
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -243,12 +244,7 @@ bool LinhaEstadual(platform::Connection& Conexao, const std::string& pOrigem_Cod
 }
 
 std::string NomeSeccionamento(platform::Connection& Conexao, const std::string& pCodigo) {
-    platform::Query q(&Conexao);
-    q.SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(pCodigo);
-    q.Open();
-    const std::string nome = q.IsEmpty() ? std::string() : q.FieldByName("Nome").AsString();
-    return PadRight(nome, 30);
+    return PadRight(NomeDoSeccionamento(Conexao, pCodigo), 30);
 }
 
 void CopiarRegistros(platform::Query& Origem, platform::MemTable& Destino) {

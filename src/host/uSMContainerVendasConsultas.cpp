@@ -13,6 +13,7 @@
 #include "host/uParametro.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -74,20 +75,12 @@ bool TVelumarServidor::BPeHabilitado_EmpresaSeccionamento(const std::string& pEm
 namespace {
 
 std::string TextoOuVazio(platform::Query& q) {
-    return q.Eof() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 int32_t InteiroOuZero(platform::Query& q) {
-    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
-std::string MensagemDe(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->Message();
-    return e.what();
-}
-std::string ClasseDe(const std::exception& e) {
-    if (auto* p = dynamic_cast<const platform::Exception*>(&e)) return p->ClassName();
-    return "Exception";
-}
 
 }  // namespace
 
@@ -188,7 +181,8 @@ std::unique_ptr<TBPe_Bilhete> CalcularSerie(TVelumarServidor& s, const std::stri
             b->Bilhete = q.FieldByName("Bilhete").AsString();
         }
     } catch (const std::exception& e) {
-        throw platform::Exception("SMVendas.BPe_CalcularSerieBilhete - " + MensagemDe(e) + " " + ClasseDe(e));
+        throw platform::Exception("SMVendas.BPe_CalcularSerieBilhete - " + platform::MessageOf(e) + " " +
+                                  platform::ClassNameOf(e));
     }
     return b;
 }
@@ -383,7 +377,7 @@ TKaPassagemGateway TVelumarServidor::LicencaHashKaPassagem() {
         }
         if (!achou) LogServidor("LicencaHashKaPassagem: nenhum gateway ativo da categoria license.");
     } catch (const std::exception& e) {
-        LogServidor("LicencaHashKaPassagem: " + MensagemDe(e));
+        LogServidor("LicencaHashKaPassagem: " + platform::MessageOf(e));
         throw;
     }
     return g;

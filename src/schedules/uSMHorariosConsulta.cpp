@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uTipo_Horario.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -350,10 +351,6 @@ Currency TSMHorarios::BuscarKmTotalViagem(const TKaHorario& Horario) {
 std::string TSMHorarios::BuscarNomeSeccionamento(const std::string& Codigo) {
     if (FMapaLugar)
         if (const TKaMapaLugarSecc* s = FMapaLugar->SeccLista.BuscarCodigo(Codigo)) return s->Nome;
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
-    q->ParamByName("Codigo").SetAsString(Codigo);
-    q->Open();
-    const std::string nome = q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
+    const std::string nome = NomeDoSeccionamento(*Servidor().ConexaoMysqlLeitura(), Codigo);
     return nome.empty() ? Codigo : nome;
 }

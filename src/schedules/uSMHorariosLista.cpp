@@ -17,6 +17,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
@@ -190,13 +191,7 @@ int32_t TSMHorarios::TMemoria::SeccionamentoId(const std::string& Codigo) {
 std::string TSMHorarios::TMemoria::UF(const std::string& Codigo) {
     auto it = ufs_.find(Codigo);
     if (it != ufs_.end()) return it->second;
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
-        "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-        "JOIN Uf AS UF ON UF.Id = Localidade.Uf_Id WHERE Seccionamento.Codigo = :Codigo ");
-    q->ParamByName("Codigo").SetAsString(Codigo);
-    q->Open();
-    const std::string v = q->IsEmpty() || q->Fields(0).IsNull() ? std::string() : q->Fields(0).AsString();
+    const std::string v = SiglaUFDoSeccionamento(*Servidor().ConexaoMysqlLeitura(), Codigo);
     ufs_.emplace(Codigo, v);
     return v;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/KaNumbers.h"
+#include "base/uSeccionamento.h"
 #include "base/KaUtils.h"
 #include "base/KaValidacao.h"
 #include "base/uTipo_Passagem.h"
@@ -102,20 +103,11 @@ bool Numerado(const std::string& modelo) {
 }
 
 std::string NomeSeccionamento(const std::string& codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(codigo);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields(0).AsString();
+    return NomeDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), codigo);
 }
 
 std::string UFSeccionamento(const std::string& codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-             "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(codigo);
-    q.Open();
-    return q.Eof() ? std::string() : q.FieldByName("Sigla").AsString();
+    return SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), codigo);
 }
 
 std::string Alinhado(const std::string& texto, size_t largura) {

@@ -10,6 +10,7 @@
 #include <boost/json.hpp>
 
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uTipo_Horario.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -45,12 +46,7 @@ bool ItemDaLista(const std::string& lista, const std::string& item) {
 }
 
 std::string UFDaAgencia(const std::string& codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-             "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Secc_Codigo");
-    q.ParamByName("Secc_Codigo").SetAsString(codigo);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields(0).AsString();
+    return SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), codigo);
 }
 
 struct TRegraVenda {

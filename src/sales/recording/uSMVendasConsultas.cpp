@@ -10,6 +10,7 @@
 
 #include "base/KaDialogs.h"
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -618,11 +619,7 @@ std::string TConsultasVenda::SeccionamentoApiKey(const std::string& Codigo) {
 }
 
 std::string TConsultasVenda::SeccionamentoNome(const std::string& Codigo) {
-    platform::Query q(Gravacao());
-    q.SetSQL("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1");
-    q.ParamByName("Codigo").SetAsString(Codigo);
-    q.Open();
-    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+    return NomeDoSeccionamento(*Gravacao(), Codigo);
 }
 
 std::string TConsultasVenda::VerificarEmpresaLinha(const std::string& Linha) {

@@ -16,6 +16,7 @@
 #include "base/KaDBClient.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uClassDetalhePassagem.h"
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uTipo_Passagem.h"
@@ -112,12 +113,7 @@ bool Existe(platform::Connection* c, const std::string& sql, const std::vector<s
 }
 
 std::string UFDoSeccionamento(platform::Connection* c, const std::string& codigo) {
-    platform::Query q(c);
-    q.SetSQL("SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-             "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo LIMIT 1");
-    q.ParamByName("Codigo").SetAsString(codigo);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields(0).AsString();
+    return SiglaUFDoSeccionamento(*c, codigo);
 }
 
 // What one call keeps from row to row.

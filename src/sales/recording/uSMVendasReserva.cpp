@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uClassDetalhePassagem.h"
 #include "base/uUtil.h"
 #include "host/uSMContainer.h"
@@ -133,12 +134,7 @@ int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) {
 }
 
 std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT Uf.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-             "JOIN Uf ON Uf.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(Codigo);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields(0).AsString();
+    return SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), Codigo);
 }
 
 bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uParametro.h"
@@ -304,16 +305,8 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             p.SetSQL("SELECT * FROM DaRod.MSGPA50 WHERE Id = :Id");
             p.ParamByName("Id").SetAsInteger(pPassagem_Id);
             p.Open();
-            std::string uf;
-            {
-                platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-                q.SetSQL(
-                    "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-                    "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo LIMIT 1");
-                q.ParamByName("Codigo").SetAsString(p.FieldByName("CodOrig").AsString());
-                q.Open();
-                if (!q.IsEmpty()) uf = q.Fields(0).AsString();
-            }
+            const std::string uf =
+                SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), p.FieldByName("CodOrig").AsString());
             auto serie = BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
                                                     "VOUCHER", uf);
             // Without a voucher series there is no number to write: the routes fail with their own texts.

@@ -1,0 +1,16 @@
+// uSeccionamento: the two facts of an agency (seccionamento) that many screens and sale
+// steps ask by its code, asked one way: its name and the code of its state (UF.Sigla). Each
+// runs one statement on the connection given (the caller chooses write or read).
+#pragma once
+
+#include <string>
+
+namespace platform {
+class Connection;
+}
+
+// The agency's name; "" when no agency has that code.
+std::string NomeDoSeccionamento(platform::Connection& Conexao, const std::string& Codigo);
+// The agency's state code ("RO", "SP", ...); "" when no agency has that code or its place
+// has no state.
+std::string SiglaUFDoSeccionamento(platform::Connection& Conexao, const std::string& Codigo);
