@@ -1,7 +1,7 @@
 // Fiscal-printer print data over TCP against the private database (demo printer VK860001,
 // its paid ticket 86004 of sale 86004 and free ticket 86005): the print record with its
 // payment text, taxes and receipt, the fiscal items before a cancellation, the receipt
-// heading, and the printers of a terminal's products.
+// heading, the line's regulator prefix, and the printers of a terminal's products.
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -133,6 +133,63 @@ TEST_F(ECFTest, PaidTicketShowsItsSalePaymentForms) {
     EXPECT_EQ(Campo(*p, 0, "FormaPagamento"), "Cartão crédito 3x  | PIX");
     EXPECT_EQ(Campo(*Registro({"1", "ECF00011", "1", "86005"}, 86004), 0, "TipoPagamento"),
               "GRATUITO - VENDA PROIBIDA");
+}
+
+// The regulator's line prefix a fiscal record shows: the prefix registry's row in force for
+// the ticket's category, else its row without category; a line not in force there, its
+// prefix of the category (the regulator's over the company's), else its first; a line
+// with none, none. The demo ticket of line 1000 shows the conventional prefix.
+TEST_F(ECFTest, PrintRecordShowsTheLinesRegulatorPrefix) {
+    EXPECT_EQ(Campo(*Registro({"1", "ECF00011", "1", "86004"}, 86004), 0, "Prefixo"), "1000-01");
+
+    // Five-digit line codes of this process (the ticket's line column holds five).
+    const std::string sufixo = std::to_string(1000 + ::getpid() % 9000);
+    const std::string porCategoria = "6" + sufixo, registrada = "7" + sufixo, semPrefixo = "8" + sufixo;
+    const int32_t linhaCategoria = dados->Inserir("VRK.Linha", {{"Codigo", V(porCategoria)}});
+    const int32_t linhaRegistrada = dados->Inserir("VRK.Linha", {{"Codigo", V(registrada)}});
+    dados->Inserir("VRK.Linha", {{"Codigo", V(semPrefixo)}});
+    // Demo vehicle categories: 3101 conventional (01), 3102 executive (05).
+    dados->Inserir("VRK.PrefixoLinha", {{"Linha_Id", V(linhaCategoria)}, {"VeiculoPoderConcedente_Id", V(3101)},
+                                        {"Prefixo", V("C-01")}});
+    dados->Inserir("VRK.PrefixoLinha", {{"Linha_Id", V(linhaCategoria)}, {"VeiculoPoderConcedente_Id", V(3102)},
+                                        {"Prefixo", V("C-05")}, {"PrefixoANTT", V("ANTT-C-05")}});
+    dados->Inserir("VRK.PrefixoLinha", {{"Linha_Id", V(linhaRegistrada)}, {"VeiculoPoderConcedente_Id", V(3101)},
+                                        {"Prefixo", V("R-01")}});
+    dados->Inserir("VRK.LinhaPrefixoANTT", {{"Linha_Id", V(linhaRegistrada)}, {"VigenciaInicial", V("2026-01-01 00:00:00")},
+                                            {"Prefixo", V("REG-R")}});
+    dados->Inserir("VRK.LinhaPrefixoANTT", {{"Linha_Id", V(linhaRegistrada)}, {"CategoriaSAT", V("05")},
+                                            {"VigenciaInicial", V("2026-06-01 00:00:00")}, {"Prefixo", V("REG-R-05")}});
+
+    struct Caso {
+        const char* nome;
+        std::string linha;
+        const char* categoria;
+        const char* venda;
+        const char* prefixo;
+    };
+    const std::vector<Caso> casos = {
+        {"categoria com prefixo da empresa", porCategoria, "01", "2026-03-01", "C-01"},
+        {"prefixo do regulador vence o da empresa", porCategoria, "05", "2026-03-01", "ANTT-C-05"},
+        {"categoria sem prefixo: o primeiro da linha", porCategoria, "03", "2026-03-01", "C-01"},
+        {"registro sem categoria vence o da linha", registrada, "01", "2026-03-01", "REG-R"},
+        {"registro da categoria ainda não vigente", registrada, "05", "2026-03-01", "REG-R"},
+        {"registro da categoria vigente", registrada, "05", "2026-07-01", "REG-R-05"},
+        {"antes do registro: o prefixo da linha", registrada, "01", "2025-12-01", "R-01"},
+        {"linha sem prefixo", semPrefixo, "01", "2026-03-01", "<null>"},
+    };
+    int numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string bilhete = std::to_string(870000000 + (::getpid() % 10000) * 10 + (++numero));
+        dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       LPX")},
+                                         {"Serie", V("    1")}, {"Bilhete", V("0" + bilhete)}, {"Linha", V(c.linha)},
+                                         {"CodLin", V(c.linha)}, {"Categ", V(c.categoria)}, {"Venda", V(c.venda)},
+                                         {"Hora", V("10:00:00")}, {"Sentido", V("1")}, {"CodOrig", V("0001")},
+                                         {"CodDes", V("0120")}, {"SitBilh", V("N")}});
+        auto p = Registro({"1", "LPX", "1", bilhete}, 0);
+        ASSERT_EQ(p->RowCount(), 1u);
+        EXPECT_EQ(Campo(*p, 0, "Prefixo"), c.prefixo);
+    }
 }
 
 // Fiscal items of a ticket before its cancellation, with its printer's point of sale.

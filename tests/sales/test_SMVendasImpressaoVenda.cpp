@@ -628,8 +628,8 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
                 std::to_string(lote));
 }
 
-// The demo sale of the operations guide prints every item kind, forms first; its cash and
-// card payments split 30/70 over the two BP-e tickets.
+// The demo sale of the operations guide prints every item kind, forms first, each with its
+// line's prefix; its cash and card payments split 30/70 over the two BP-e tickets.
 TEST_F(ImpressaoVendaTest, VendaDeDemonstracao) {
     for (const std::string& metodo : kVersoes) {
         SCOPED_TRACE(metodo);
@@ -647,6 +647,13 @@ TEST_F(ImpressaoVendaTest, VendaDeDemonstracao) {
     EXPECT_EQ(partes, (std::vector<double>{15, 35, 15, 35}));
     EXPECT_EQ(Texto(*Imprimir(kVersoes[2], 90002).pagamento, 0, "Forma"), "Cartão crédito 2x");
     EXPECT_FALSE(Imprimir(kVersoes[2], 90003).ok);
+    // Every ticket of line 1000 shows the line's regulator prefix for its category: the
+    // forms and fiscal items in Prefixo, the electronic tickets (the boarding document)
+    // in Linha_Prefixo.
+    for (size_t k = 0; k < r.dados->RowCount(); ++k) {
+        const bool eletronico = platform::Trim(Texto(*r.dados, k, "Modelo")) == "BPE";
+        EXPECT_EQ(Texto(*r.dados, k, eletronico ? "Linha_Prefixo" : "Prefixo"), "1000-01") << k;
+    }
 }
 
 // The voucher of a sale's other-company tickets, the printer assignments and their

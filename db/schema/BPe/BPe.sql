@@ -1,4 +1,5 @@
--- The electronic ticket service: tickets, access keys, events, transactions, states and web services.
+-- The electronic ticket service: tickets, access keys, events, transactions, states and
+-- web services.
 
 CREATE TABLE IF NOT EXISTS BPe.UF (
   Id INT NOT NULL AUTO_INCREMENT,

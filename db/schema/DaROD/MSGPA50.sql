@@ -1,4 +1,5 @@
--- The ticket (MSGPA50) and its satellites: complement, alternative boarding point, calculation memory, integrated toll.
+-- The ticket (MSGPA50) and its satellites: complement, alternative boarding point,
+-- calculation memory, integrated toll.
 
 -- The legacy ticket table: its key is company code, model, series and form number, all
 -- fixed-width texts (company zero-filled to 5, model blank-filled to 10, series to 5,
@@ -19,8 +20,7 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA50 (
   Viagem_Id INT NULL,
   -- Sentido '1' outbound, '2' return; Saida and HorInic the trip's departure, Viagem and
   -- HorPart the passenger's boarding; SitBilh 'N' a valid ticket; Modelo 'RESERVA' marks a
-  -- reservation. Viagem was made a text by the file that added it: dates go in as
-  -- 'yyyy-mm-dd'.
+  -- reservation. Viagem is a text: dates go in as 'yyyy-mm-dd'.
   Empresa VARCHAR(5) NULL,
   CodLin VARCHAR(10) NULL,
   HorInic TIME NULL,

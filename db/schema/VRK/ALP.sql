@@ -1,4 +1,5 @@
--- ALPs (advance ticket authorisations): tickets, reservations, requisitions, cheques, cards and web transactions.
+-- ALPs (advance ticket authorisations): tickets, reservations, requisitions, cheques,
+-- cards and web transactions.
 
 -- A reservation made for an ALP travel authorisation.
 CREATE TABLE IF NOT EXISTS VRK.ALPPassagemReserva (

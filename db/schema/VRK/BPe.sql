@@ -1,4 +1,5 @@
--- Electronic tickets (BP-e) of this schema: issuing companies, series, numbers kept, events, configuration; service-invoice companies.
+-- Electronic tickets (BP-e) of this schema: issuing companies, series, numbers kept,
+-- events, configuration; service-invoice companies.
 
 -- BP-e type of service of a vehicle category.
 CREATE TABLE IF NOT EXISTS VRK.TipoServicoBPe (

@@ -1,4 +1,5 @@
--- Boarding lists, items, baggage tags and situations; boarding tickets and their stock; turnstile codes.
+-- Boarding lists, items, baggage tags and situations; boarding tickets and their stock;
+-- turnstile codes.
 
 CREATE TABLE IF NOT EXISTS VRK.EmbarqueItem (
   Id INT NOT NULL AUTO_INCREMENT,

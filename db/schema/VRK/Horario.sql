@@ -1,4 +1,5 @@
--- Schedules: frequencies, dates, items, connections, quotas, special seats, situations and stoppages.
+-- Schedules: frequencies, dates, items, connections, quotas, special seats, situations and
+-- stoppages.
 
 CREATE TABLE IF NOT EXISTS VRK.Horario (
   Id INT NOT NULL AUTO_INCREMENT,

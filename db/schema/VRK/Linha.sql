@@ -39,6 +39,8 @@ CREATE TABLE IF NOT EXISTS VRK.LinhaKmTempo (
   Id INT NOT NULL AUTO_INCREMENT,
   ItinerarioLinhaRota_Id INT NOT NULL,
   ComplementoRota_Id INT NOT NULL,
+  -- Written "Ida"/"Volta" by the reference look-ups and "1"/"2" by the monitor's: the
+  -- column holds both.
   Sentido VARCHAR(5) NOT NULL,
   KmPercurso DECIMAL(10,2) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),

@@ -18,7 +18,8 @@ CREATE TABLE IF NOT EXISTS VRK.ParametroSeccionamento (
   PRIMARY KEY (Id),
   UNIQUE KEY UK_ParametroSeccionamento (Parametro_Id, Seccionamento_Id),
   KEY IX_ParametroSeccionamento_Seccionamento (Seccionamento_Id),
-  CONSTRAINT FK_ParametroSeccionamento_Parametro FOREIGN KEY (Parametro_Id) REFERENCES VRK.Parametro (Id) ON DELETE CASCADE
+  CONSTRAINT FK_ParametroSeccionamento_Parametro FOREIGN KEY (Parametro_Id)
+    REFERENCES VRK.Parametro (Id) ON DELETE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.LogSistema (

@@ -1,4 +1,5 @@
--- A ticket's rows in this schema: cancellations, events, line prefix, requested tickets, links, substitutions, courtesies, fiscal documents and price components.
+-- A ticket's rows in this schema: cancellations, events, line prefix, requested tickets,
+-- links, substitutions, courtesies, fiscal documents and price components.
 
 CREATE TABLE IF NOT EXISTS VRK.PassagemVinculo (
   Id INT NOT NULL AUTO_INCREMENT,

@@ -1,4 +1,5 @@
--- Persons: physical, legal, address and contact rows, employees, elderly, young and student registrations, passengers, debts and refund accounts.
+-- Persons: physical, legal, address and contact rows, employees, elderly, young and
+-- student registrations, passengers, debts and refund accounts.
 
 CREATE TABLE IF NOT EXISTS VRK.PessoaEmpresa (
   Id INT NOT NULL AUTO_INCREMENT,
@@ -13,6 +14,7 @@ CREATE TABLE IF NOT EXISTS VRK.PessoaEmpresa (
 
 CREATE TABLE IF NOT EXISTS VRK.Pessoa (
   Id INT NOT NULL AUTO_INCREMENT,
+  -- NULL for an empty name, as the registration writers store it.
   Nome VARCHAR(100) NULL,
   NomeUsual VARCHAR(60) NULL,
   EmailWeb VARCHAR(100) NULL,
@@ -78,6 +80,7 @@ CREATE TABLE IF NOT EXISTS VRK.PessoaFisica (
   Pessoa_Id INT NULL,
   CPF VARCHAR(14) NULL,
   RG VARCHAR(20) NULL,
+  -- A word ("Feminino", "Não informado"), as the registrations store it.
   Sexo VARCHAR(20) NULL,
   DataNascimento DATE NULL,
   EstadoCivil VARCHAR(20) NULL,

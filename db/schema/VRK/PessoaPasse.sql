@@ -1,4 +1,5 @@
--- Free passes: categories, situations, validity periods, companions, agencies, states and the tickets issued.
+-- Free passes: categories, situations, validity periods, companions, agencies, states and
+-- the tickets issued.
 
 -- A validity period (of fares, schedules, ...): from a date and time to an optional end.
 CREATE TABLE IF NOT EXISTS VRK.Vigencia (
@@ -26,6 +27,7 @@ CREATE TABLE IF NOT EXISTS VRK.VigenciaCancel (
 
 CREATE TABLE IF NOT EXISTS VRK.PessoaPasse (
   Id INT NOT NULL AUTO_INCREMENT,
+  -- A pass may be kept without a number; the duplicate check reads an empty one as "any".
   Numero VARCHAR(30) NULL,
   Tipo VARCHAR(30) NOT NULL,
   Confirmado TINYINT(1) NOT NULL DEFAULT 0,

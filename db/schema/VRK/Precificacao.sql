@@ -1,4 +1,5 @@
--- Pricing rules: occupancy classes, seat spaces and percentages, promotional actions and the outside service's rules.
+-- Pricing rules: occupancy classes, seat spaces and percentages, promotional actions and
+-- the outside service's rules.
 
 -- The company's own pricing rules (the pricing routine's stand-in table): prices of a
 -- stretch, optionally of one trip or vehicle category; a trip's own rule wins.

@@ -1,4 +1,5 @@
--- Products, printed forms and their fields, form series and models, stock entries and report layouts.
+-- Products, printed forms and their fields, form series and models, stock entries and
+-- report layouts.
 
 CREATE TABLE IF NOT EXISTS VRK.Embalagem (
   Id INT NOT NULL AUTO_INCREMENT,

@@ -1,4 +1,5 @@
--- Agencies and their terminals, contracts, situations, regions of sale (polos) and agency groups.
+-- Agencies and their terminals, contracts, situations, regions of sale (polos) and agency
+-- groups.
 
 CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   Id INT NOT NULL AUTO_INCREMENT,
@@ -110,7 +111,7 @@ CREATE TABLE IF NOT EXISTS VRK.SeccionamentoPdvSituacao (
   KEY IX_SeccionamentoPdvSituacao_Pdv (SeccionamentoPdv_Id, DataHoraRegistro)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- An employee's telephone extension (the principal module's file adds the account).
+-- An employee's telephone extension and its account.
 CREATE TABLE IF NOT EXISTS VRK.VoipRamal (
   Id INT NOT NULL AUTO_INCREMENT,
   Pessoa_Id INT NOT NULL,

@@ -1,4 +1,5 @@
--- Fares of a stretch, additional fares, fare classes, tolls, boarding fees, the ICMS base and fare rules by date.
+-- Fares of a stretch, additional fares, fare classes, tolls, boarding fees, the ICMS base
+-- and fare rules by date.
 
 CREATE TABLE IF NOT EXISTS VRK.TaxaEmbarque (
   Id INT NOT NULL AUTO_INCREMENT,
@@ -71,8 +72,7 @@ CREATE TABLE IF NOT EXISTS VRK.TarifaAdicional (
 -- TipoTrecho: 'Ambos' (any stop pair), 'Estadual' (both stops in one state), anything
 -- else (stops in different states). A class with line rows serves those lines only; one
 -- with itinerary rows serves those stop pairs only, in either direction.
--- The fare module's file creates the class with its description too: whichever loads
--- first, the columns below are there. A class without its dates is never in force.
+-- A class without its dates is never in force.
 CREATE TABLE IF NOT EXISTS VRK.ClasseTarifaria (
   Id INT NOT NULL AUTO_INCREMENT,
   Descricao VARCHAR(60) NOT NULL,

@@ -1,4 +1,5 @@
--- Users and profiles, permissions, functions, sections, login attempts and password history.
+-- Users and profiles, permissions, functions, sections, login attempts and password
+-- history.
 
 -- Users (Tipo "U") and profiles (Tipo "P") share the table; a user's Perfil is the IdUser
 -- of its profile. Senha holds the scrambled password, SenhaSHA512 the hexadecimal SHA-512
@@ -64,7 +65,6 @@ CREATE TABLE IF NOT EXISTS VRK.Permissoes (
   IdUser INT NOT NULL,
   Modulo VARCHAR(30) NOT NULL,
   ObjName VARCHAR(50) NOT NULL,
-  -- Another file may have created the table first with fewer columns.
   Bloqueio TINYINT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   KEY IX_Permissoes_Usuario (IdUser, Modulo, ObjName),

@@ -1,9 +1,13 @@
--- Sales and their items, cancellations, rebookings, substitutions, stretches and instalment exceptions.
+-- Sales and their items, cancellations, rebookings, substitutions, stretches and
+-- instalment exceptions.
 
 CREATE TABLE IF NOT EXISTS VRK.Venda (
   Id INT NOT NULL AUTO_INCREMENT,
   Confirmada TINYINT(1) NOT NULL DEFAULT 0,
-  Tipo ENUM('Venda', 'Requisitada', 'Cliente com desconto', 'Televenda', 'Confirmação', 'Cobrador') NULL,
+  -- The writers bind the type as its number; queries compare it by name, and the
+  -- recording opens type 5 for confirmations.
+  Tipo ENUM('Venda', 'Requisitada', 'Cliente com desconto', 'Televenda', 'Confirmação',
+            'Cobrador') NULL,
   Seccionamento_Id INT NULL,
   Pessoa_Id_Cliente INT NULL,
   DataOperacao DATE NULL,

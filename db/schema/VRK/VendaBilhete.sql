@@ -1,4 +1,5 @@
--- Ticket types and the sale rules of a ticket type (categories, age bands, frequencies), series counters.
+-- Ticket types and the sale rules of a ticket type (categories, age bands, frequencies),
+-- series counters.
 
 CREATE TABLE IF NOT EXISTS VRK.TipoBilhete (
   Codigo VARCHAR(2) NOT NULL,

@@ -1,4 +1,5 @@
--- Payments of a sale, card and cheque transactions, TEF networks, brands and settlement, payment-form discounts.
+-- Payments of a sale, card and cheque transactions, TEF networks, brands and settlement,
+-- payment-form discounts.
 
 -- The discount percentage of a payment form ("PIX", ...) from a date on, for every
 -- agency (Seccionamento_Id NULL) or for one.

@@ -31,8 +31,7 @@ CREATE TABLE IF NOT EXISTS VRK.ServidorConexao (
   KEY IX_ServidorConexao_IPServidor (IPServidor)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The agencies a version with TipoAtualizacao 'Seccionamento' is published to (the
--- version table itself comes with the monitor's file).
+-- The agencies a version with TipoAtualizacao 'Seccionamento' is published to.
 CREATE TABLE IF NOT EXISTS VRK.VersaoSeccionamento (
   Id INT NOT NULL AUTO_INCREMENT,
   Versao_Id INT NOT NULL,

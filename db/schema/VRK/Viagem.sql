@@ -1,4 +1,5 @@
--- Trips: items, situations, vehicles, special seats, sale restrictions, the bus in transit and the seat guard.
+-- Trips: items, situations, vehicles, special seats, sale restrictions, the bus in transit
+-- and the seat guard.
 
 CREATE TABLE IF NOT EXISTS VRK.Viagem (
   Id INT NOT NULL AUTO_INCREMENT,
