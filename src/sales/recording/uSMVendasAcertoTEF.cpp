@@ -27,7 +27,7 @@ namespace json = boost::json;
 using vendasconexoes::Gravacao;
 using vendasconexoes::Leitura;
 
-void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
+using vendaslog::Debug;
 
 // Id of a TEF code in its code table; an empty, zero or unknown code is row 1.
 int32_t IdCodigo(platform::Connection* c, const char* tabela, const std::string& codigo) {

@@ -38,7 +38,7 @@ namespace {
 
 using vendasconexoes::Gravacao;
 
-void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
+using vendaslog::Debug;
 
 const char* const kAlpIndisponivel = "Atendimento de ALP indisponível neste servidor.";
 

@@ -20,7 +20,7 @@ namespace {
 
 using vendasconexoes::Gravacao;
 
-void Debug(const std::string& texto) { VelumarServidor->InserirLog(texto); }
+using vendaslog::Debug;
 
 std::string Valor(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 
