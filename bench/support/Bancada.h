@@ -95,6 +95,11 @@ public:
                         nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql,
                         complemento ? complemento(nome, m, ms).c_str() : "");
         }
+        std::fflush(stdout);
+        // The server stops here, while the process's settings and logs it uses at its end
+        // still exist (they are statics made after this object).
+        if (clienteAberto_) cliente_.Close();
+        servidor_.reset();
         return 0;
     }
 
