@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bpe/DocumentoBPe.h"
 #include "bpe/KaBPe.h"
+#include "support/DocumentoBPe.h"
 #include "platform/core/DateTime.h"
 
 namespace json = boost::json;

@@ -18,10 +18,10 @@
 
 #include <unistd.h>
 
-#include "orm/EntidadesTeste.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/EntidadesTeste.h"
 
 namespace {
 

@@ -18,29 +18,13 @@
 #include "base/uTipo_Pagamento.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
 
 namespace {
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_pagamentos", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int n = 0;
-    std::string por;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
+velumar::bench::Bancada g_bancada("velumar_bench_pagamentos");
+// What each measured call counts its statements by (a credit, a ticket).
+std::map<std::string, std::string> g_por;
 std::vector<std::string> g_limpeza;
 
 platform::Connection& Banco() {
@@ -50,13 +34,6 @@ platform::Connection& Banco() {
         return c;
     }();
     return *db;
-}
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
 }
 
 int32_t Inserir(const std::string& sql) {
@@ -131,16 +108,13 @@ boost::json::value Elemento(int32_t venda, int32_t pessoa, TTipoPagamento tipo, 
 }
 
 void Registrar(const std::string& nome, benchmark::State& state, int n, const char* por) {
-    Medida& m = g_medidas[nome];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.n = n;
-    m.por = por;
+    g_bancada.Registrar(nome, state, n, "BM_" + nome + "/iterations:20");
+    g_por[nome] = por;
 }
 
 void BM_GerarPagamento_EmpresaV2(benchmark::State& state) {
     const int n = int(state.range(0));
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     int rodada = 0;
     auto acerto = [&] {
         const int32_t venda = Venda(1);
@@ -151,8 +125,7 @@ void BM_GerarPagamento_EmpresaV2(benchmark::State& state) {
                                   Elemento(venda, pessoa, tpDebito, "CD", 20, nsu + "b")};
     };
     c.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {acerto()});  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const boost::json::array a = acerto();
@@ -164,7 +137,7 @@ void BM_GerarPagamento_EmpresaV2(benchmark::State& state) {
 
 void BM_ConfirmarVendaPagamento_Id(benchmark::State& state) {
     const int n = int(state.range(0));
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     const int32_t venda = Venda(n);
     TFormaPagamentoPDV f;
     f.Venda_Id = venda;
@@ -172,8 +145,7 @@ void BM_ConfirmarVendaPagamento_Id(benchmark::State& state) {
     f.DescontoPercentual = platform::Currency::FromDouble(1);
     const boost::json::array args{platform::rpc::TransferToJson(f)};
     c.Call("TSMPagamento", "ConfirmarVendaPagamento_Id", args);  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMPagamento", "ConfirmarVendaPagamento_Id", args));
     Registrar("ConfirmarVendaPagamento_Id/" + std::to_string(n), state, n, "passagem");
 }
@@ -181,34 +153,24 @@ void BM_ConfirmarVendaPagamento_Id(benchmark::State& state) {
 BENCHMARK(BM_GerarPagamento_EmpresaV2)->Arg(1)->Arg(10)->Arg(40)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmarVendaPagamento_Id)->Arg(1)->Arg(10)->Arg(40)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    for (const std::string& sql : g_limpeza) {
-        try {
-            Banco().ExecSQL(sql);
-        } catch (...) {
-        }
-    }
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome + "/iterations:20";
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.1f comandos por %s\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, m.comandosPorChamada / m.n, m.por.c_str());
-    }
-    return 0;
+    return g_bancada.Rodar(
+        argc, argv,
+        [](const std::string& nome, const velumar::bench::Medida& m, double) {
+            char linha[80];
+            std::snprintf(linha, sizeof linha, "; %.1f comandos por %s", m.comandosPorChamada / m.unidades,
+                          g_por[nome].c_str());
+            return std::string(linha);
+        },
+        {},
+        [] {
+            for (const std::string& sql : g_limpeza) {
+                try {
+                    Banco().ExecSQL(sql);
+                } catch (...) {
+                }
+            }
+        });
 }

@@ -18,12 +18,9 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/PacotesTeste.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/OrcamentoComandos.h"
+#include "support/Bancada.h"
 #include "support/FakeHttpServer.h"
-#include "support/RpcClient.h"
+#include "support/PacotesTeste.h"
 #include "base/uTipo_Horario.h"
 
 namespace {
@@ -34,33 +31,11 @@ const std::map<std::string, int> kOrcamento = {
     {"ConfirmarMarcacaoPoltrona/40", 920},   {"ConfirmarMarcacaoPoltrona_v3/1", 29},
     {"ConfirmarMarcacaoPoltrona_v3/10", 290}, {"ConfirmarMarcacaoPoltrona_v3/40", 1160}};
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_sales", [](TVelumarServidor&) {});
-    return *srv;
-}
+velumar::bench::Bancada g_bancada("velumar_bench_sales");
 
 velumar::test::FakeHttpServer& Precificacao() {
     static velumar::test::FakeHttpServer f;
     return f;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int assentos = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
 }
 
 void Parametro(const std::string& nome, const std::string& valor) {
@@ -115,15 +90,11 @@ void Confirmar(benchmark::State& state, const char* metodo) {
         platform::rpc::PacketToJson(vendastest::PacotePassagem().AsPacket()),
         platform::rpc::PacketToJson(vendastest::PacoteMarcacao(marcadas).AsPacket()),
         platform::rpc::PacketToJson(vendastest::PacoteMarcacao({}).AsPacket()), false, false};
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     c.Call("TSMVendas", metodo, args);  // warm-up: modules created, statements prepared
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMVendas", metodo, args));
-    Medida& m = g_medidas[std::string(metodo) + "/" + std::to_string(assentos)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.assentos = assentos;
+    g_bancada.Registrar(std::string(metodo) + "/" + std::to_string(assentos), state, assentos);
 }
 
 void BM_ConfirmarMarcacaoPoltrona_v3(benchmark::State& s) { Confirmar(s, "ConfirmarMarcacaoPoltrona_v3"); }
@@ -132,33 +103,14 @@ void BM_ConfirmarMarcacaoPoltrona(benchmark::State& s) { Confirmar(s, "Confirmar
 BENCHMARK(BM_ConfirmarMarcacaoPoltrona_v3)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmarMarcacaoPoltrona)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Precificacao().On("GET", "/suggested_price/", velumar::test::FakeResponse::Json("[]"));
-    Parametro("PrecificacaoZozidIdozURL", Precificacao().BaseUrl() + "/");
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    Parametro("PrecificacaoZozidIdozURL", "http://127.0.0.1:9/");
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por assento%s\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.assentos,
-                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.assentos, "assento")
-                        .c_str());
-    }
-    return 0;
+    return g_bancada.Rodar(
+        argc, argv, velumar::bench::PorUnidadeComOrcamento("assento", kOrcamento),
+        [] {
+            Precificacao().On("GET", "/suggested_price/", velumar::test::FakeResponse::Json("[]"));
+            Parametro("PrecificacaoZozidIdozURL", Precificacao().BaseUrl() + "/");
+        },
+        [] { Parametro("PrecificacaoZozidIdozURL", "http://127.0.0.1:9/"); });
 }

@@ -18,7 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/rpc/Session.h"
 #include "sales/uSMVendas.h"
-#include "schedules/HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "support/CargaHost.h"
 
 namespace {

@@ -19,29 +19,18 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/OrcamentoComandos.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
 
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
 const std::map<std::string, int> kOrcamento = {{"ConfirmarEmbarquePassagens/44", 666}};
 
-using velumar::bench::IniciarServidor;
-
 constexpr int kPassagens = 44;
 constexpr int kPrimeira = 89500;
 constexpr int kLista = 89500;
 
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_embarque", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
+velumar::bench::Bancada g_bancada("velumar_bench_embarque");
 
 platform::Connection& Banco() {
     static platform::Connection db(velumar::bench::ParametrosBanco(false), "BenchEmbarque");
@@ -51,13 +40,6 @@ platform::Connection& Banco() {
         aberto = true;
     }
     return db;
-}
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
 }
 
 const std::string& Ids() {
@@ -116,57 +98,33 @@ boost::json::array Argumentos() {
     return {platform::rpc::PacketToJson(p), kLista, platform::rpc::TransferToJson(s)};
 }
 
-double g_sqlPorChamadaMs = 0;
-double g_chamadaMs = 0;
-double g_comandosPorChamada = 0;
-
 void BM_ConfirmarEmbarquePassagens(benchmark::State& state) {
     Fixture();
     const boost::json::array args = Argumentos();
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     Limpar();
     c.Call("TSMVendas", "ConfirmarEmbarquePassagens", args);  // warm-up: modules created
     int64_t sql = 0, comandos = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Limpar();
-        g_sqlNs = 0;
-        g_comandos = 0;
+        g_bancada.Zerar();
         state.ResumeTiming();
         benchmark::DoNotOptimize(c.Call("TSMVendas", "ConfirmarEmbarquePassagens", args));
         state.PauseTiming();
-        sql += g_sqlNs.load();
-        comandos += g_comandos.load();
+        sql += g_bancada.sqlNs.load();
+        comandos += g_bancada.comandos.load();
         state.ResumeTiming();
     }
-    g_sqlPorChamadaMs = double(sql) / 1e6 / double(state.iterations());
-    g_comandosPorChamada = double(comandos) / double(state.iterations());
+    g_bancada.sqlNs = sql;
+    g_bancada.comandos = comandos;
+    g_bancada.Registrar("ConfirmarEmbarquePassagens/" + std::to_string(kPassagens), state, kPassagens);
     Limpar();
 }
 BENCHMARK(BM_ConfirmarEmbarquePassagens)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_chamadaMs = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    if (g_sqlPorChamadaMs > 0)
-        std::printf("ConfirmarEmbarquePassagens/%d: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; "
-                    "chamada / comandos: %.2fx (meta: no máximo 2x); %.3f ms por passagem%s\n",
-                    kPassagens, g_chamadaMs, g_comandosPorChamada, g_sqlPorChamadaMs, g_chamadaMs / g_sqlPorChamadaMs,
-                    g_chamadaMs / kPassagens,
-                    velumar::bench::OrcamentoComandos(kOrcamento, "ConfirmarEmbarquePassagens/" +
-                                                                      std::to_string(kPassagens),
-                                                      g_comandosPorChamada, kPassagens, "passagem")
-                        .c_str());
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("passagem", kOrcamento));
 }

@@ -21,32 +21,14 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/OrcamentoComandos.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
 
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h).
 const std::map<std::string, int> kOrcamento = {{"ConfirmarValidarVenda/1", 18}, {"ConfirmarValidarVenda/10", 99}, {"ConfirmarValidarVenda/40", 369}};
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_fechamento", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int passagens = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
+velumar::bench::Bancada g_bancada("velumar_bench_fechamento");
 
 platform::Connection& Banco() {
     static std::unique_ptr<platform::Connection> db = [] {
@@ -58,13 +40,6 @@ platform::Connection& Banco() {
 }
 
 std::vector<int32_t> g_vendas, g_passagens;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
 
 // An open sale of n dated BP-e tickets and the client's packet naming them.
 boost::json::value VendaComPassagens(int n, int32_t& venda) {
@@ -144,46 +119,20 @@ void BM_ConfirmarValidarVenda(benchmark::State& state) {
     s.Funcionario_CodigoSAT = "3001";
     const boost::json::array args = {pacote, venda, "Linha 1000", platform::rpc::TransferToJson(s), 0,
                                      platform::rpc::TransferToJson(TKaDadosECF{})};
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     c.Call("TSMVendas", "ConfirmarValidarVenda", args);  // warm-up: modules created, statements prepared
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMVendas", "ConfirmarValidarVenda", args));
-    Medida& m = g_medidas["ConfirmarValidarVenda/" + std::to_string(n)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.passagens = n;
+    g_bancada.Registrar("ConfirmarValidarVenda/" + std::to_string(n), state, n,
+                        "BM_ConfirmarValidarVenda/" + std::to_string(n) + "/iterations:20");
 }
 
 // Every call appends a history entry per ticket (two-digit entry numbers): a bounded
 // number of rounds keeps each ticket's history within them.
 BENCHMARK(BM_ConfirmarValidarVenda)->Arg(1)->Arg(10)->Arg(40)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    Limpar();
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_ConfirmarValidarVenda/" + std::to_string(m.passagens) + "/iterations:20";
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por passagem%s\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.passagens,
-                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.passagens, "passagem")
-                        .c_str());
-    }
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("passagem", kOrcamento), {}, Limpar);
 }

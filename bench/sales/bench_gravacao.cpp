@@ -19,37 +19,13 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/PacotesTeste.h"
-#include "support/CargaHost.h"
+#include "support/Bancada.h"
+#include "support/PacotesTeste.h"
 #include "support/PartidaDemo.h"
-#include "support/ClienteMedido.h"
-#include "support/RpcClient.h"
 
 namespace {
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_gravacao", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int linhas = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
+velumar::bench::Bancada g_bancada("velumar_bench_gravacao");
 
 void Executar(const std::string& sql) {
     platform::Connection db(velumar::bench::ParametrosBanco(false), "Bench");
@@ -140,11 +116,10 @@ boost::json::value Parametros() {
 
 void BM_ConfirmarPassagem_v3(benchmark::State& state) {
     const int linhas = int(state.range(0));
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     c.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false});
     // (the warm-up)
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
@@ -152,21 +127,10 @@ void BM_ConfirmarPassagem_v3(benchmark::State& state) {
         const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
         if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());
     }
-    Medida& m = g_medidas["ConfirmarPassagem_v3/" + std::to_string(linhas)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.linhas = linhas;
+    g_bancada.Registrar("ConfirmarPassagem_v3/" + std::to_string(linhas), state, linhas);
 }
 
 BENCHMARK(BM_ConfirmarPassagem_v3)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
-
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 void Limpar() {
     const char* chave = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '84999')";
@@ -181,19 +145,5 @@ void Limpar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    Limpar();
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms e %.1f comandos por bilhete\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.linhas,
-                    m.comandosPorChamada / m.linhas);
-    }
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::TempoEComandosPor("bilhete"), {}, Limpar);
 }

@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "platform/rpc/Session.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/OrcamentoComandos.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
 
 namespace {
 
@@ -29,30 +26,7 @@ const std::map<std::string, int> kOrcamento = {
     {"ImprimirVendaPassagemTEF_v2/1", 37}, {"ImprimirVendaPassagemTEF_v2/10", 161},
     {"ImprimirVendaPassagemTEF_v2/40", 581}};
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv =
-        IniciarServidor("velumar_bench_impressao_venda", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int bilhetes = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
+velumar::bench::Bancada g_bancada("velumar_bench_impressao_venda");
 
 platform::Connection& Banco() {
     static platform::Connection db(velumar::bench::ParametrosBanco(false), "BenchImpressao");
@@ -114,15 +88,11 @@ void RemoverVendas() {
 void Imprimir(benchmark::State& state, const char* metodo) {
     const int n = int(state.range(0));
     const boost::json::array args = {CriarVenda(n), 0, 1, boost::json::array{}};
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     c.Call("TSMVendas", metodo, args);  // warm-up: modules created
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMVendas", metodo, args));
-    Medida& m = g_medidas[std::string(metodo) + "/" + std::to_string(n)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.bilhetes = n + 2;
+    g_bancada.Registrar(std::string(metodo) + "/" + std::to_string(n), state, n + 2);
 }
 
 void BM_ImprimirVendaPassagemFormaPagamentoRateio(benchmark::State& s) {
@@ -135,32 +105,9 @@ BENCHMARK(BM_ImprimirVendaPassagemFormaPagamentoRateio)->Arg(1)->Arg(10)->Arg(40
 BENCHMARK(BM_ImprimirVendaPassagemTEF)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImprimirVendaPassagemTEF_v2)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RemoverVendas();
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    RemoverVendas();
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por bilhete%s\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.bilhetes,
-                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.bilhetes, "bilhete")
-                        .c_str());
-    }
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("bilhete", kOrcamento), RemoverVendas,
+                           RemoverVendas);
 }

@@ -10,45 +10,18 @@
 #include <map>
 #include <string>
 
-#include "platform/rpc/Session.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
 
 namespace {
 
-using velumar::bench::IniciarServidor;
-
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_layout", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
+velumar::bench::Bancada g_bancada("velumar_bench_layout");
 
 void Medir(benchmark::State& state, const char* metodo, const boost::json::array& args) {
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     c.Call("TSMVendas", metodo, args);  // warm-up: modules created
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMVendas", metodo, args));
-    Medida& m = g_medidas[metodo];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
+    g_bancada.Registrar(metodo, state);
 }
 
 void BM_GerarLayoutImpressao_NEW(benchmark::State& s) {
@@ -63,28 +36,6 @@ void BM_GerarLayoutImpressao(benchmark::State& s) {
 BENCHMARK(BM_GerarLayoutImpressao_NEW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GerarLayoutImpressao)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x)\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql);
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return g_bancada.Rodar(argc, argv); }

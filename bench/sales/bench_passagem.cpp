@@ -20,11 +20,8 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/PacotesTeste.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
-#include "support/OrcamentoComandos.h"
-#include "support/RpcClient.h"
+#include "support/Bancada.h"
+#include "support/PacotesTeste.h"
 
 namespace {
 
@@ -33,31 +30,10 @@ const std::map<std::string, int> kOrcamento = {{"Executar/1", 34}, {"Executar/10
 
 using platform::FieldType;
 using platform::Variant;
-using velumar::bench::IniciarServidor;
 
 constexpr const char* kPassageiro = "Passageiro Bench Emissao";
 
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_passagem", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int linhas = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
+velumar::bench::Bancada g_bancada("velumar_bench_passagem");
 
 // The client's ticket packet: row i takes seat 1 + i % 8 on day 2 + i / 8 of August 2027.
 Variant Pacote(int linhas) {
@@ -118,54 +94,27 @@ void BM_Executar(benchmark::State& state) {
     const int linhas = int(state.range(0));
     const boost::json::array args = {platform::rpc::PacketToJson(Pacote(linhas).AsPacket()),
                                      platform::rpc::TransferToJson(Emissao())};
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     Limpar();
     c.Call("TSMPassagem", "Executar", args);  // warm-up: module created, statements prepared
     Limpar();
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.Call("TSMPassagem", "Executar", args));
         state.PauseTiming();
-        const int64_t sql = g_sqlNs, comandos = g_comandos;
+        const int64_t sql = g_bancada.sqlNs, comandos = g_bancada.comandos;
         Limpar();
-        g_sqlNs = sql;
-        g_comandos = comandos;
+        g_bancada.sqlNs = sql;
+        g_bancada.comandos = comandos;
         state.ResumeTiming();
     }
-    Medida& m = g_medidas["Executar/" + std::to_string(linhas)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.linhas = linhas;
+    g_bancada.Registrar("Executar/" + std::to_string(linhas), state, linhas);
 }
 
 BENCHMARK(BM_Executar)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    Limpar();
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms por linha%s\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.linhas,
-                    velumar::bench::OrcamentoComandos(kOrcamento, nome, m.comandosPorChamada, m.linhas, "linha")
-                        .c_str());
-    }
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("linha", kOrcamento), {}, Limpar);
 }

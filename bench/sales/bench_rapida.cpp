@@ -23,40 +23,17 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
-#include "support/CargaHost.h"
+#include "support/Bancada.h"
+#include "support/PacoteFast.h"
 #include "support/PartidaDemo.h"
-#include "support/ClienteMedido.h"
-#include "support/RpcClient.h"
 
 namespace {
 
 using platform::Currency;
-using platform::FieldType;
 using platform::Variant;
-using velumar::bench::IniciarServidor;
 
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = IniciarServidor("velumar_bench_rapida", [](TVelumarServidor&) {});
-    return *srv;
-}
-
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-struct Medida {
-    double sqlNsPorChamada = 0;
-    double comandosPorChamada = 0;
-    int linhas = 0;
-};
-std::map<std::string, Medida> g_medidas;
-std::map<std::string, double> g_tempos;
+velumar::bench::Bancada g_bancada("velumar_bench_rapida");
 int g_numero = 0;
-
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
-}
 
 void Executar(const std::string& sql) {
     platform::Connection db(velumar::bench::ParametrosBanco(false), "Bench");
@@ -66,80 +43,25 @@ void Executar(const std::string& sql) {
 
 velumar::bench::TPartidasDemo g_partidas(platform::EncodeDate(2029, 1, 1));
 
-// The packet of n rows on the next free form numbers, seats 1..n of the departure.
+// The packet of n rows on the next free form numbers, seats 1..n of the departure: the
+// tests' row of the fast route moved onto company 85005 and line 4000's departure.
 boost::json::value Pacote(int n, const velumar::bench::TPartidaDemo& partida) {
-    const std::vector<std::pair<const char*, FieldType>> colunas = {
-        {"Sentido", FieldType::String}, {"Poltrona", FieldType::Integer}, {"DataHoraViagem", FieldType::DateTime},
-        {"DataHoraSaida", FieldType::DateTime}, {"Empresa_Codigo", FieldType::String},
-        {"Bilhete_Empresa", FieldType::String}, {"Bilhete_Modelo", FieldType::String},
-        {"Bilhete_Serie", FieldType::String}, {"Bilhete_Numero", FieldType::String},
-        {"TipoBilhete", FieldType::String}, {"Semaforo_Id", FieldType::Integer},
-        {"PodeSobreporReserva", FieldType::Boolean}, {"Linha_Codigo", FieldType::String},
-        {"Origem_Codigo", FieldType::String}, {"Destino_Codigo", FieldType::String},
-        {"Embarque_Codigo", FieldType::String}, {"Desembarque_Codigo", FieldType::String},
-        {"Categoria_Codigo", FieldType::String}, {"Viagem_Id", FieldType::Integer},
-        {"Conexao_Id", FieldType::Integer}, {"TarifaGravar", FieldType::Currency},
-        {"TarifaTela", FieldType::Currency}, {"TarifaReal", FieldType::Currency},
-        {"TarifaPromocional", FieldType::Currency}, {"TarifaTipo", FieldType::String},
-        {"Total", FieldType::Currency}, {"Desconto_Id", FieldType::Integer},
-        {"DescontoValor", FieldType::Currency}, {"DescontoPercentagem", FieldType::Currency},
-        {"DescontoMsgPassagem", FieldType::String}, {"DescontoBeneficio", FieldType::Currency},
-        {"Seguro", FieldType::Currency}, {"TaxaEmbarque", FieldType::Currency}, {"Pedagio", FieldType::Currency},
-        {"MelhorIdade", FieldType::Boolean}, {"Tipo", FieldType::String}, {"MotivoViagem", FieldType::String},
-        {"Contrato_ItinerarioID", FieldType::String}, {"VendaEmAberto", FieldType::Boolean},
-        {"Passageiro_Nome", FieldType::String}, {"Passageiro_OrgaoExp", FieldType::String},
-        {"Passageiro_RG", FieldType::String}, {"Passageiro_Telefone", FieldType::String},
-        {"Pessoa_Id", FieldType::Integer}, {"Passageiro_Id", FieldType::Integer}, {"IDAmigo", FieldType::String},
-        {"DescontoRecurso", FieldType::Currency}, {"DescontoEfetivo", FieldType::Currency},
-        {"DescontoAutorizado", FieldType::Currency}, {"DescontoLimite", FieldType::Currency},
-        {"DescontoCupomDescontoValor", FieldType::Currency}, {"CupomDesconto", FieldType::String},
-        {"DescontoLiquido", FieldType::Currency}, {"Precificacao_Id", FieldType::Integer},
-        {"TarifaPraticada", FieldType::Currency}, {"eOperacaoSimultanea", FieldType::Boolean},
-        {"OperacaoSimultanea_TipoBilhete", FieldType::String}, {"VendaCasada", FieldType::Boolean},
-        {"VendaCasada_Empresa", FieldType::String}, {"VendaCasada_Modelo", FieldType::String},
-        {"VendaCasada_Serie", FieldType::String}, {"VendaCasada_Bilhete", FieldType::String},
-        {"VoucherConfigurado", FieldType::Boolean}, {"PasseLivre_Id", FieldType::Integer},
-        {"PasseLivre_Acompanhante", FieldType::Boolean}, {"SeguroViagem", FieldType::Currency}};
-    std::vector<platform::PacketField> campos;
-    for (const auto& [nome, tipo] : colunas) {
-        platform::PacketField f;
-        f.Name = nome;
-        f.Type = tipo;
-        f.Size = tipo == FieldType::String ? 60 : 0;
-        campos.push_back(f);
-    }
-    auto p = std::make_shared<platform::DataPacket>(std::move(campos));
-    const std::map<std::string, Variant> base = {
-        {"Sentido", Variant("Ida")}, {"Poltrona", Variant(int64_t(0))}, {"Empresa_Codigo", Variant("85005")},
-        {"Bilhete_Empresa", Variant("85005")}, {"Bilhete_Modelo", Variant("BPE")}, {"Bilhete_Serie", Variant("1")},
-        {"TipoBilhete", Variant("01")}, {"Linha_Codigo", Variant("4000")},
-        {"DataHoraSaida", Variant(partida.saida)}, {"DataHoraViagem", Variant(partida.saida)},
-        {"Viagem_Id", Variant(partida.viagem)}, {"Origem_Codigo", Variant("0001")},
-        {"Destino_Codigo", Variant("0120")}, {"Embarque_Codigo", Variant("0001")},
-        {"Desembarque_Codigo", Variant("0120")}, {"Categoria_Codigo", Variant("01")},
-        {"TarifaGravar", Variant(Currency::FromPlainString("30.00"))},
-        {"TarifaReal", Variant(Currency::FromPlainString("30.00"))},
-        {"TarifaPromocional", Variant(Currency::FromPlainString("30.00"))},
-        {"Total", Variant(Currency::FromPlainString("30.00"))},
-        {"DescontoRecurso", Variant(Currency::FromPlainString("2.00"))},
-        {"Passageiro_Nome", Variant("Passageiro de carga")}, {"MotivoViagem", Variant("")}};
+    const Variant trinta(Currency::FromPlainString("30.00"));
+    std::vector<vendastest::fast::Linha> linhas;
     for (int i = 0; i < n; ++i) {
-        std::vector<Variant> linha;
-        for (const auto& [nome, tipo] : colunas) {
-            if (std::string(nome) == "Bilhete_Numero") {
-                linha.push_back(Variant(std::to_string(++g_numero)));
-                continue;
-            }
-            if (std::string(nome) == "Poltrona") {
-                linha.push_back(Variant(int64_t(i + 1)));
-                continue;
-            }
-            auto it = base.find(nome);
-            linha.push_back(it == base.end() ? Variant::Null() : it->second);
-        }
-        p->AppendRow(linha);
+        vendastest::fast::Linha l = vendastest::fast::LinhaBase(std::to_string(++g_numero));
+        for (const char* c : {"Empresa_Codigo", "Bilhete_Empresa"}) l[c] = Variant("85005");
+        l["Poltrona"] = Variant(int64_t(i + 1));
+        l["Linha_Codigo"] = Variant("4000");
+        l["DataHoraSaida"] = l["DataHoraViagem"] = Variant(partida.saida);
+        l["Viagem_Id"] = Variant(partida.viagem);
+        l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
+        for (const char* c : {"TarifaGravar", "TarifaReal", "TarifaPromocional", "Total"}) l[c] = trinta;
+        l["DescontoRecurso"] = Variant(Currency::FromPlainString("2.00"));
+        l["Passageiro_Nome"] = Variant("Passageiro de carga");
+        linhas.push_back(std::move(l));
     }
-    return platform::rpc::PacketToJson(p);
+    return vendastest::fast::Pacote(linhas);
 }
 
 void BM_ConfirmarPassagemFast(benchmark::State& state) {
@@ -150,13 +72,12 @@ void BM_ConfirmarPassagemFast(benchmark::State& state) {
     s.Seccionamento_Codigo = "0001";
     s.Funcionario_CodigoSAT = "0007";
     const boost::json::value sessao = platform::rpc::TransferToJson(s);
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     auto chamar = [&] {
         return c.Call("TSMVendas", "ConfirmarPassagemFast", {Pacote(linhas, g_partidas.NovaPartida()), sessao, 85005, "", 0, 0, false});
     };
     chamar();  // warm-up: modules created, statements prepared
-    g_sqlNs = 0;
-    g_comandos = 0;
+    g_bancada.Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), sessao, 85005, "", 0, 0, false};
@@ -164,21 +85,10 @@ void BM_ConfirmarPassagemFast(benchmark::State& state) {
         auto r = c.Call("TSMVendas", "ConfirmarPassagemFast", std::move(args));
         if (!r.Result.as_bool()) state.SkipWithError(std::string(r.Out.at(0).as_string()).c_str());
     }
-    Medida& m = g_medidas["ConfirmarPassagemFast/" + std::to_string(linhas)];
-    m.sqlNsPorChamada = double(g_sqlNs.load()) / double(state.iterations());
-    m.comandosPorChamada = double(g_comandos.load()) / double(state.iterations());
-    m.linhas = linhas;
+    g_bancada.Registrar("ConfirmarPassagemFast/" + std::to_string(linhas), state, linhas);
 }
 
 BENCHMARK(BM_ConfirmarPassagemFast)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
-
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 void Limpar() {
     Executar("DELETE I FROM VRK.VendaItemBPe I JOIN DaROD.MSGPA50 P ON P.Id = I.MSGPA50_Id WHERE P.Codigo = '85005'");
@@ -196,20 +106,5 @@ void Limpar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Limpar();
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
-    Limpar();
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome;
-        if (!g_tempos.count(bm) || m.sqlNsPorChamada <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double sql = m.sqlNsPorChamada / 1e6;
-        std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                    "(meta: no máximo 2x); %.3f ms e %.1f comandos por bilhete\n",
-                    nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql, ms / m.linhas,
-                    m.comandosPorChamada / m.linhas);
-    }
-    return 0;
+    return g_bancada.Rodar(argc, argv, velumar::bench::TempoEComandosPor("bilhete"), Limpar, Limpar);
 }

@@ -25,8 +25,8 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Session.h"
-#include "schedules/HorariosTeste.h"
-#include "schedules/TarifasTeste.h"
+#include "support/HorariosTeste.h"
+#include "support/TarifasTeste.h"
 #include "support/CargaHost.h"
 #include "support/RpcClient.h"
 

@@ -33,7 +33,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "schedules/HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "schedules/KaHorario.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "db/BareMysql.h"
 #include "platform/db/Connection.h"
 #include "platform/rpc/Session.h"
-#include "schedules/HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "schedules/uSMHorarios.h"
 #include "support/CargaHost.h"
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "bpe/DocumentoBPe.h"
+#include "support/DocumentoBPe.h"
 #include "bpe/KaBPe.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"

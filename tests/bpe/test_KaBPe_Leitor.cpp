@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "bpe/DocumentoBPe.h"
+#include "support/DocumentoBPe.h"
 #include "bpe/KaBPe.Leitor.h"
 #include "bpe/KaBPe.h"
 #include "platform/core/DateTime.h"

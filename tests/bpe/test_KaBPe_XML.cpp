@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "bpe/DocumentoBPe.h"
+#include "support/DocumentoBPe.h"
 #include "bpe/KaBPe.Gerador.h"
 #include "bpe/KaBPe.h"
 #include "platform/core/Convert.h"

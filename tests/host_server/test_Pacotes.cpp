@@ -195,11 +195,10 @@ TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
                     "WHERE e.Codigo = '" + empresa + "'");
         db->ExecSQL("DELETE FROM PessoaEmpresa WHERE Codigo = '" + empresa + "'");
         db->ExecSQL("DELETE FROM Seccionamento WHERE Codigo IN ('" + embarque + "', '" + emitente + "')");
-        // The parameter is demo data other programs print with: it goes back as the seed has it.
-        db->ExecSQL("INSERT INTO Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N') "
-                    "ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
     };
-    db->ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitarCatracaEletronicaEmitente'");
+    // The parameter is demo data other programs print with: it comes back as it was.
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Remover("HabilitarCatracaEletronicaEmitente");
     EXPECT_ANY_THROW(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente)) << "parâmetro ausente";
     struct Caso {
         const char* parametro;
@@ -207,8 +206,7 @@ TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
     };
     for (const Caso& c : {Caso{"N", true}, Caso{"S", false}}) {
         SCOPED_TRACE(c.parametro);
-        db->ExecSQL(std::string("INSERT INTO Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', '") +
-                    c.parametro + "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+        parametros.Definir("HabilitarCatracaEletronicaEmitente", c.parametro);
         EXPECT_EQ(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente), c.esperado);
         EXPECT_FALSE(srv->VerificarEmissaoTaxaVirtual("outra", embarque, emitente));
     }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EntidadesTeste.h"
+#include "support/EntidadesTeste.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "orm/uKaORM.RegistrarClasse.h"
 #include "platform/core/Exception.h"

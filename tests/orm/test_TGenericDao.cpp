@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EntidadesTeste.h"
+#include "support/EntidadesTeste.h"
 #include "support/TestDb.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "orm/uKaORM.RegistrarClasse.h"

@@ -125,7 +125,7 @@ protected:
                               "VendaPagamentoSituacao WHERE VendaPagamento_Id IN (SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = ",
                               "VendaPagamentoPassagem WHERE VendaPagamento_Id IN (SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = ",
                               "CarteiraDigitalItemVendaPagamento WHERE VendaPagamento_Id IN (SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = "})
-            Limpeza.insert(Limpeza.begin(), std::string("DELETE FROM VRK.") + t + v + ")");
+            Limpeza.Primeiro(std::string("DELETE FROM VRK.") + t + v + ")");
         Limpeza.push_back("DELETE FROM VRK.VendaPagamento WHERE Venda_Id = " + v);
         Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v);
         Limpeza.push_back("DELETE FROM VRK.VendaPagamentoAcrescimo WHERE Venda_Id = " + v);
@@ -306,7 +306,7 @@ TEST_F(PagamentoTest, TerminalTransactionReportedTwice) {
     t.VendaPagamentoItem.Id = item;
     t.VendaPagamentoItem.eCancelamento = true;
     for (int vez = 0; vez < 2; ++vez) Pdv.Call("TSMPagamento", "GravarTransacaoTEF_Empresa", {platform::rpc::TransferToJson(t)});
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.VendaPagamentoItemCancelamento WHERE VendaPagamentoItem_Id = " +
+    Limpeza.Primeiro("DELETE FROM VRK.VendaPagamentoItemCancelamento WHERE VendaPagamentoItem_Id = " +
                                         std::to_string(item));
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamentoItemCancelamento WHERE VendaPagamentoItem_Id = " +
                      std::to_string(item)),

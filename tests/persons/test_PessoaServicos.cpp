@@ -29,9 +29,8 @@ class PessoaServicosTest : public PessoaTest {
 protected:
     void SetUp() override {
         PessoaTest::SetUp();
-        platform::Query q(db.get());
-        q.Open("SELECT GET_LOCK('velumar_parametros_apiv4', 300)");
-        ConfigLocal().Ini().WriteString("ConfigPadrao", "ChaveAPIv4", kChave);
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_parametros_apiv4");
+        ini.Gravar("ChaveAPIv4", kChave);
         Parametro("APIv4URL", Fake.Url("/api/v4"));
         Parametro("APIv4URLHomologacao", Fake.Url("/api/v4"));
         Parametro("TipoSituacaoCadastralRFSucesso", "0,1,2");
@@ -45,13 +44,9 @@ protected:
     }
     void TearDown() override {
         PessoaTest::TearDown();
-        platform::Query q(db.get());
-        q.Open("SELECT RELEASE_LOCK('velumar_parametros_apiv4')");
+        parametros.reset();
     }
-    void Parametro(const std::string& nome, const std::string& valor) {
-        db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + nome + "', '" + valor +
-                    "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros->Definir(nome, valor); }
     int64_t Inserir(const std::string& sql) {
         db->ExecSQL(sql);
         return int64_t(db->LastInsertId());
@@ -84,6 +79,8 @@ protected:
     }
 
     FakeHttpServer Fake;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
+    velumar::test::IniRestaurado ini;
 };
 
 TEST_F(PessoaServicosTest, CpfValidationAnswers) {

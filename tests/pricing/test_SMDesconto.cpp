@@ -237,8 +237,8 @@ TEST_F(SMDescontoCupomTest, DailyWindowAndValidityFollowTheAgencyClock) {
 }
 
 TEST_F(SMDescontoCupomTest, EachMemberRefusesWhatItChecks) {
-    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('CupomDescontoDiaMulher', 'DMULHER51')"
-                " ON DUPLICATE KEY UPDATE Valor = 'DMULHER51'");
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Definir("CupomDescontoDiaMulher", "DMULHER51");
     struct Caso {
         const char* nome;
         std::string extra;

@@ -62,10 +62,7 @@ protected:
     void SetUp() override {
         EventoTest::SetUp();
         precificacaotest::GarantirMundo(*db);
-        trava = velumar::test::OpenTestDb();
-        platform::Query q;
-        q.SetConnection(trava.get());
-        q.Open("SELECT GET_LOCK('velumar_precificacao_parametros', 300)");
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_precificacao_parametros");
         Parametro("HabilitaLogErrorFormatacao", "0");
         Parametro("PedagioAdicionalIntegrado", "N");
         Parametro("MelhorIdadeDescontoPercentual", "40");
@@ -73,15 +70,10 @@ protected:
         Vincular(52005, "P005");
     }
     void TearDown() override {
-        Parametro("HabilitaLogErrorFormatacao", "0");
-        Parametro("PrecificacaoZozidIdozURL", "http://127.0.0.1:9/");
-        trava->ExecSQL("DO RELEASE_LOCK('velumar_precificacao_parametros')");
+        parametros.reset();
         EventoTest::TearDown();
     }
-    void Parametro(const std::string& nome, const std::string& valor) {
-        db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + nome + "', '" + valor +
-                    "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros->Definir(nome, valor); }
 
     // A sale on line P10, trip 52001 of 10/07/2030 08:30, from P001 to `destino`.
     static TTarifaV1 Tarifa(const std::string& destino, const std::string& origem = "P001") {
@@ -138,7 +130,7 @@ protected:
     }
 
     velumar::test::FakeHttpServer Fake;
-    std::unique_ptr<platform::Connection> trava;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
 };
 
 // ---- Own pricing rule ----

@@ -38,21 +38,14 @@ protected:
             " PrecoEspacoPanoramico, PrecoEspacoNenhum, MemoriaCalculo) VALUES"
             " (52101, 52003, 52001, 50.00, 5.00, 3.00, 4.00, 2.00, NULL),"
             " (52102, 52004, 52001, 0, 6.00, 0, 25.00, 20.00, 'por espaço')");
-        trava = velumar::test::OpenTestDb();
-        platform::Query q;
-        q.SetConnection(trava.get());
-        q.Open("SELECT GET_LOCK('velumar_precificacao_parametros', 300)");
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_precificacao_parametros");
         Parametro("HabilitaLogErrorFormatacao", "0");
     }
     void TearDown() override {
-        Parametro("HabilitaLogErrorFormatacao", "0");
-        trava->ExecSQL("DO RELEASE_LOCK('velumar_precificacao_parametros')");
+        parametros.reset();
         EventoTest::TearDown();
     }
-    void Parametro(const std::string& nome, const std::string& valor) {
-        db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('" + nome + "', '" + valor +
-                    "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros->Definir(nome, valor); }
     TConsPrecificacaoV2 Regra(const std::string& origem, const std::string& destino) {
         TConsPrecificacaoV2 c;
         c.Origem_Codigo = c.Embarque_Codigo = origem;
@@ -65,7 +58,7 @@ protected:
         if (r.Out.size() == 1) platform::rpc::TransferFromJson(r.Out[0], c);
         return c;
     }
-    std::unique_ptr<platform::Connection> trava;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
 };
 
 TEST_F(RegrasTest, RulePricesBecomeABaseAndSurcharges) {

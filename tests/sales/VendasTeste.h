@@ -1,9 +1,10 @@
-// VendasTeste: what the sales-module tests share. A service object on free ports of
-// 127.0.0.1 with the registered classes, a point-of-sale client whose session carries the
-// seed operator's principal (or another login a test binds), calls that answer the result
-// or the server's error text, and an in-process scope on that client's session for the
-// members that are not remote. Rows are written with TDados (auto ids, deleted at the
-// end); users and profiles, keyed by IdUser, with Usuario() below.
+// VendasTeste: what the sales-module tests share, on the shared fixture of a module's
+// end-to-end tests (support/HostTestServer.h: the server on free ports of 127.0.0.1, the
+// point-of-sale client whose session carries the seed operator's principal, calls that
+// answer the result or the server's error text, the clean-up list and the parameter
+// guard). Here: another login bound to a client, an in-process scope on the client's
+// session for the members that are not remote, rows written with TDados (auto ids,
+// deleted at the end), users and profiles, keyed by IdUser, with Usuario() below.
 #pragma once
 
 #include <memory>
@@ -18,7 +19,7 @@
 #include "platform/db/Query.h"
 #include "platform/rpc/Server.h"
 #include "sales/uSMVendas.h"
-#include "schedules/HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
@@ -36,30 +37,7 @@ inline const std::string& PastaInstanciaVendas() {
     return pasta;
 }
 
-// A database lock of that name, held on a connection of its own while the object lives.
-class TravaBanco {
-public:
-    explicit TravaBanco(const std::string& nome) : nome_(nome), db_(velumar::test::OpenTestDb()) {
-        platform::Query q(db_.get());
-        q.SetSQL("SELECT GET_LOCK(:Nome, 300)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.Open();
-        if (q.Fields(0).AsInteger() != 1) throw std::runtime_error("trava não obtida: " + nome_);
-    }
-    ~TravaBanco() {
-        try {
-            platform::Query q(db_.get());
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-        }
-    }
-
-private:
-    std::string nome_;
-    std::unique_ptr<platform::Connection> db_;
-};
+using velumar::test::TravaBanco;
 
 // The sales module creates a schedule module, which reads parameters that the schedule
 // tests change under this lock: the creation waits for them.
@@ -67,67 +45,42 @@ inline const char* const kTravaParametrosHorarios = "velumar_horarios_parametros
 // Active license gateway rows: "the later row wins" for every test process.
 inline const char* const kTravaGatewayLicenca = "velumar_gateway_licenca";
 
-class VendasTest : public ::testing::Test {
+class VendasTest : public velumar::test::ServidorModuloTest {
 protected:
+    VendasTest() : ServidorModuloTest("TSMVendas") {
+        // The sales tests list their clean-up statements in the order they must run.
+        Limpeza.NaOrdemEscrita();
+    }
     void SetUp() override {
         PastaInstanciaVendas();
-        db = velumar::test::OpenTestDb();
+        ServidorModuloTest::SetUp();
+        if (HasFatalFailure()) return;
         dados = std::make_unique<TDados>(*db);
-        TVelumarServidor::Opcoes o;
-        o.PortasLivres = true;
-        o.EnderecoEscuta = "127.0.0.1";
-        o.RegistrarClasses = RegistrarClasses;
-        Servidor = std::make_unique<TVelumarServidor>(o);
-        Servidor->ServiceCreate();
-        Servidor->ServiceStart();
-        ASSERT_TRUE(Servidor->Iniciado());
-        Pdv.Open("127.0.0.1", Servidor->PortaTCPEscuta());
-        Pdv.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-        Vincular(3002, "admin");
         TravaBanco trava(kTravaParametrosHorarios);
         Chamar("StatusInfo", {""});
     }
     void TearDown() override {
+        // The rows written with TDados go once the server stopped, before the listed
+        // statements.
         Pdv.Close();
         Servidor.reset();
         dados.reset();
-        for (const std::string& sql : Limpeza) {
-            try {
-                db->ExecSQL(sql);
-            } catch (...) {
-            }
-        }
+        ServidorModuloTest::TearDown();
     }
 
     // Binds a principal to the client's session: the user and login given, at the demo
     // agency and terminal.
     void Vincular(int32_t usuario, const std::string& login) { Vincular(Pdv, usuario, login); }
     void Vincular(velumar::test::RpcClient& cliente, int32_t usuario, const std::string& login) {
-        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
-        ASSERT_TRUE(s);
-        platform::rpc::Principal p;
+        platform::rpc::Principal p = Operador;
         p.Usuario_Id = usuario;
         p.Usuario_Login = login;
-        p.Seccionamento_Id = 1;
-        p.Seccionamento_Codigo = "0001";
-        p.Terminal_Id = 1;
-        s->SetPrincipal(p);
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, cliente, p));
     }
 
-    json::value Chamar(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMVendas", metodo, std::move(args)).Result;
-    }
+    using ServidorModuloTest::Chamar;
     velumar::test::RpcReply ChamarTudo(const std::string& metodo, json::array args = {}) {
-        return Pdv.Call("TSMVendas", metodo, std::move(args));
-    }
-    // The server's error text of a call that must fail ("" when it answered).
-    std::string Erro(const std::string& metodo, json::array args = {}) {
-        try {
-            Pdv.Call("TSMVendas", metodo, std::move(args));
-        } catch (const velumar::test::RpcError& e) {
-            return e.Message;
-        }
-        return {};
+        return Chamar(Pdv, metodo, std::move(args));
     }
 
     // The client session's sales module, for the members that are not remote (call them
@@ -169,11 +122,7 @@ protected:
         q.ExecSQL();
     }
 
-    std::unique_ptr<platform::Connection> db;
     std::unique_ptr<TDados> dados;
-    std::unique_ptr<TVelumarServidor> Servidor;
-    velumar::test::RpcClient Pdv;
-    std::vector<std::string> Limpeza;
 };
 
 }  // namespace vendastest

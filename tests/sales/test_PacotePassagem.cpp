@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacotesTeste.h"
+#include "support/PacotesTeste.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 #include "sales/confirmation/uPacotePassagem.h"

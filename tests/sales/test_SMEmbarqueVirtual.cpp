@@ -37,38 +37,8 @@ std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
 
 // Parameters these tests switch, restored at the end while the lock keeps other test
 // processes out.
-class ParametrosEmbarque {
-public:
-    explicit ParametrosEmbarque(platform::Connection& db) : db_(db), trava_("velumar_parametros_embarque") {}
-    ~ParametrosEmbarque() {
-        for (auto it = antigos_.rbegin(); it != antigos_.rend(); ++it) {
-            try {
-                platform::Query q(&db_);
-                q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-                q.ParamByName("Valor").SetAsString(it->second);
-                q.ParamByName("Nome").SetAsString(it->first);
-                q.ExecSQL();
-            } catch (...) {
-            }
-        }
-    }
-    void Definir(const std::string& nome, const std::string& valor) {
-        platform::Query q(&db_);
-        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.Open();
-        ASSERT_FALSE(q.Eof()) << nome;
-        antigos_.emplace_back(nome, q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString());
-        q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-        q.ParamByName("Valor").SetAsString(valor);
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ExecSQL();
-    }
-
-private:
-    platform::Connection& db_;
-    TravaBanco trava_;
-    std::vector<std::pair<std::string, std::string>> antigos_;
+struct ParametrosEmbarque : velumar::test::ParametrosRestaurados {
+    ParametrosEmbarque() : ParametrosRestaurados("velumar_parametros_embarque") {}
 };
 
 class EmbarqueVirtualTest : public VendasTest {
@@ -305,7 +275,7 @@ TEST_F(EmbarqueVirtualTest, TurnstileAgencyGetsTheCompanyCodeAndNoCredit) {
     const int32_t pessoaEmpresa = dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}});
     dados->Inserir("VRK.PessoaEmpresaCatracaCuritiba",
                    {{"PessoaEmpresa_Id", V(int64_t(pessoaEmpresa))}, {"CatracaEmpresaCodigo", V(int64_t(37))}, {"Ativo", V(int64_t(1))}});
-    ParametrosEmbarque par(*db);
+    ParametrosEmbarque par;
     par.Definir("HabilitarQRCodeCatracaCuritiba", "S");
     par.Definir("ListaCodigoInstalacaoANTTCatracaCuritiba", "X9 , " + platform::LowerCase(instalacao) + " ,Y8");
 
@@ -440,7 +410,7 @@ TEST_F(EmbarqueVirtualTest, HostIssuesTheFeeThroughTheBoardingModule) {
 
 TEST_F(EmbarqueVirtualTest, BoardingApiStatusAndItsFailures) {
     velumar::test::FakeHttpServer api;
-    ParametrosEmbarque par(*db);
+    ParametrosEmbarque par;
     par.Definir("TaxaVirtualTipoAmbiente", "1");
     par.Definir("APIEmbarqueVirtualProducaoUrl", api.BaseUrl() + "/embarque/");
     par.Definir("TaxaVirtualAutorizador", "chave-secreta-89");

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacotesTeste.h"
+#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uCLPassagem.h"
 #include "platform/core/DateTime.h"

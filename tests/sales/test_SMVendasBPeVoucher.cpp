@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacotesTeste.h"
+#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "sales/uVendasGanchos.h"
 #include "base/uTipo_Passagem.h"
@@ -129,7 +129,7 @@ TEST_F(BPeVoucherTest, ThreeVouchersWithTheirRows) {
                      "Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE CodAgExt = '" + agencia + "')"),
               3);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM DaRod.DescontoLiquido WHERE MSGPA50_Id IN " + ids), 3);
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM DaRod.DescontoLiquido WHERE MSGPA50_Id IN " + ids);
+    Limpeza.Primeiro("DELETE FROM DaRod.DescontoLiquido WHERE MSGPA50_Id IN " + ids);
 }
 
 // Two clients selling three vouchers each at once get six numbers.

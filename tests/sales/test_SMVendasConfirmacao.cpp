@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacotesTeste.h"
+#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uTipo_Horario.h"
 #include "platform/core/Convert.h"
@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         VendasTest::SetUp();
         // The pricing parameters are global: the pricing tests change them under this lock.
-        trava = std::make_unique<TravaBanco>("velumar_precificacao_parametros");
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_precificacao_parametros");
         Parametro("PrecificacaoZozidIdozURL", Fake.BaseUrl() + "/");
         Fake.On("GET", "/suggested_price/", velumar::test::FakeResponse::Json("[]"));
         linha = dados->Codigo("L");
@@ -148,29 +148,13 @@ protected:
                         {platform::rpc::TransferToJson(h), Pacote(PacotePassagem(sem, obrigatorios))});
     }
     void TearDown() override {
-        Parametro("PrecificacaoZozidIdozURL", "http://127.0.0.1:9/");
-        const auto valores = std::move(antigos);
-        antigos.clear();
-        for (auto it = valores.rbegin(); it != valores.rend(); ++it) Parametro(it->first, it->second);
-        trava.reset();
+        parametros.reset();
         VendasTest::TearDown();
     }
     // A global parameter for this test (put back at the end).
-    void Parametro(const std::string& nome, const std::string& valor) {
-        platform::Query q(db.get());
-        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.Open();
-        if (!q.Eof() && nome != "PrecificacaoZozidIdozURL") antigos.emplace_back(nome, q.Fields(0).AsString());
-        q.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) "
-                 "ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ParamByName("Valor").SetAsString(valor);
-        q.ExecSQL();
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros->Definir(nome, valor); }
     velumar::test::FakeHttpServer Fake;
-    std::unique_ptr<TravaBanco> trava;
-    std::vector<std::pair<std::string, std::string>> antigos;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
     std::string linha, origem, destino;
     int linhaId = 0, origemId = 0, destinoId = 0, regra = 0;
 };

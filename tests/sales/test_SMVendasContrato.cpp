@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacotesTeste.h"
+#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "sales/uVendasGanchos.h"
 #include "base/KaUtils.h"

@@ -391,7 +391,7 @@ TEST_F(DonosTest, ACouponsQuotaHoldsUnderTerminalsRecordingAtOnce) {
                               {"HoraVigenciaInicial", V("00:00:00")},  {"HoraVigenciaFinal", V("00:00:00")},
                               {"QuantidadeMaxima", V(3)},     {"QuantidadeMaximaLimite", V(1)},
                               {"SomenteUnicaCompra", V(0)},   {"AplicarSobreDescontos", V(0)}});
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.CupomDescontoItem WHERE CupomDesconto_Id = " + std::to_string(cupom));
+    Limpeza.Primeiro("DELETE FROM VRK.CupomDescontoItem WHERE CupomDesconto_Id = " + std::to_string(cupom));
     // A discount the coupon does not give is refused before any quota is spent.
     {
         auto c = velumar::test::OpenTestDb();

@@ -4,6 +4,7 @@
 // net-discount row, and a failure after the row was written leaving nothing.
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,7 @@ protected:
         sessao.Seccionamento_Nome = "Agência Central";
         sessao.Funcionario_CodigoSAT = "0007";
         sessao.Funcionario_NomeUsual = "Operador";
-        const int pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa em aberto")}});
-        // The company row's id is its person's, as in the demo data: the used-flag writer
-        // joins the company by its own id, the sale item by its person.
-        dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(kCodigo)}, {"Pessoa_Id", V(pessoa)}});
+        const int pessoa = EmpresaComIdDaPessoa();
         const int serie = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("1")}});
         for (const char* modelo : {kModelo, kModeloECF}) {
             const int m = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(modelo)}});
@@ -64,6 +62,25 @@ protected:
     void TearDown() override {
         VendasTest::TearDown();
         trava.reset();
+    }
+
+    // The company row's id is its person's, as in the demo data: the used-flag writer
+    // joins the company by its own id, the sale item by its person. Other programs number
+    // their company rows from the same counter, so the person's id may already be a
+    // company's: then the next person is taken, until one's id is free among companies.
+    int EmpresaComIdDaPessoa() {
+        for (int tentativa = 0; tentativa < 50; ++tentativa) {
+            const int pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa em aberto")}});
+            platform::Query q(db.get());
+            q.SetSQL("INSERT IGNORE INTO VRK.PessoaEmpresa (Id, Codigo, Pessoa_Id) VALUES (:Id, :Codigo, :Id)");
+            q.ParamByName("Id").SetAsInteger(pessoa);
+            q.ParamByName("Codigo").SetAsString(kCodigo);
+            if (q.ExecSQL() == 1) {
+                Limpeza.push_back("DELETE FROM VRK.PessoaEmpresa WHERE Id = " + std::to_string(pessoa));
+                return pessoa;
+            }
+        }
+        throw std::runtime_error("nenhuma pessoa com id livre entre as empresas");
     }
 
     // An open ticket of line 1000 on form <modelo> 1 <numero>: no trip dates, times or seat.

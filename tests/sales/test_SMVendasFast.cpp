@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PacoteFast.h"
+#include "support/PacoteFast.h"
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PacoteFast.h"
-#include "PacotesTeste.h"
+#include "support/PacoteFast.h"
+#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uCLPassagem.h"
 #include "base/uClassDetalhePassagem.h"
@@ -60,7 +60,7 @@ protected:
     std::string Numero(int n) {
         const std::string b = std::to_string(getpid() % 100000 * 100 + n);
         const std::string bilhete = std::string(10 - b.size(), '0') + b;
-        Limpeza.insert(Limpeza.begin(),
+        Limpeza.Primeiro(
                        "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
                        "Codigo = '84001' AND Bilhete = '" + bilhete + "')");
         Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '84001' AND cBilhet = '" + bilhete + "'");
@@ -449,7 +449,7 @@ protected:
              {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")},
              {"CodAgExt", V("0001")}, {"NomePass", V(nome)}});
         lista = dados->Inserir("VRK.Embarque", {{"Agencia_Id", V(1)}, {"UsuarioAbertura_Id", V(3002)}});
-        Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = " + std::to_string(lista));
+        Limpeza.Primeiro("DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = " + std::to_string(lista));
     }
 
     std::unique_ptr<TravaBanco> travaDemo, travaFast;
@@ -628,7 +628,7 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     principal.Terminal_Id = 1;
     ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, principal));
     const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
 
     struct Caso {
         const char* nome;
@@ -665,9 +665,9 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
 // The integrated toll of an interstate trip (0001 SP to 0120 MG): the row's toll joins the
 // fare and gets its own row; the older version records no integrated toll.
 TEST_F(GravacaoTest, InterstateTollJoinsTheFare) {
-    TravaBanco parametros("velumar_precificacao_parametros");
-    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('PedagioAdicionalIntegrado', 'S') "
-                "ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+    TravaBanco trava("velumar_precificacao_parametros");
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Definir("PedagioAdicionalIntegrado", "S");
     struct Caso {
         const char* metodo;
         const char* ticket;  // Tarifa/Pedagio
@@ -688,10 +688,9 @@ TEST_F(GravacaoTest, InterstateTollJoinsTheFare) {
             Valor("SELECT CONCAT(CAST(i.Valor AS DECIMAL(12,2))) FROM DaROD.MSGPA50PedagioIntegrado i JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id "
                   "WHERE p.Codigo = '84001' AND p.Bilhete = '" + l.Bilhete + "'");
         EXPECT_EQ(integrado.empty() ? "<nenhum>" : integrado, c.integrado);
-        Limpeza.insert(Limpeza.begin(), "DELETE FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id IN (SELECT Id FROM "
+        Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id IN (SELECT Id FROM "
                                         "DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete = '" + l.Bilhete + "')");
     }
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'N' WHERE Nome = 'PedagioAdicionalIntegrado'");
 }
 
 // The confirmation docs/operations.md shows, its parameter object sent as it is written,

@@ -282,18 +282,12 @@ TEST_F(LayoutTest, LinhaQueNaoImprimePrefixo) {
     ASSERT_TRUE(l);
     EXPECT_EQ(Textos(*l), (std::vector<std::string>{"", "3"}));
 
-    std::string antes;
+    std::unique_ptr<TLayout> sem;
     {
-        platform::Query q(db.get());
-        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = 'LinhaNaoImprimePrefixo'");
-        q.Open();
-        antes = q.Fields(0).AsString();
+        velumar::test::ParametrosRestaurados semLista;
+        semLista.Remover("LinhaNaoImprimePrefixo");
+        sem = Layout(10);
     }
-    db->ExecSQL("DELETE FROM VRK.Parametro WHERE Nome = 'LinhaNaoImprimePrefixo'");
-    Limpeza.insert(Limpeza.begin(), "INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('LinhaNaoImprimePrefixo', '" +
-                                        antes + "')");
-    auto sem = Layout(10);
-    db->ExecSQL(Limpeza.front());
     ASSERT_TRUE(sem);
     EXPECT_EQ(Textos(*sem), (std::vector<std::string>{"3"}));
 }

@@ -113,21 +113,14 @@ protected:
     void SetUp() override {
         PendentesTest::SetUp();
         // The person tests switch the same address under this lock.
-        trava = std::make_unique<TravaBanco>("velumar_parametros_apiv4");
-        antiga = Valor("SELECT Valor FROM VRK.Parametro WHERE Nome = 'APIv4URL'");
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_parametros_apiv4");
         Definir(api.BaseUrl() + "/v4/");
     }
     void TearDown() override {
-        Definir(antiga);
-        trava.reset();
+        parametros.reset();
         PendentesTest::TearDown();
     }
-    void Definir(const std::string& v) {
-        platform::Query q(db.get());
-        q.SetSQL("UPDATE VRK.Parametro SET Valor = :V WHERE Nome = 'APIv4URL'");
-        q.ParamByName("V").SetAsString(v);
-        q.ExecSQL();
-    }
+    void Definir(const std::string& v) { parametros->Definir("APIv4URL", v); }
     // A web sale of client 3101 with one type-15 ticket sold on the day given, and its payment.
     int32_t Pagamento(const std::vector<const char*>& situacoes, int32_t cliente = 3101, int dia = 2) {
         const int32_t v = Venda(3002, cliente);
@@ -149,8 +142,7 @@ protected:
         return ss.str();
     }
     velumar::test::FakeHttpServer api;
-    std::unique_ptr<TravaBanco> trava;
-    std::string antiga;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
     int contador = 0;
 };
 

@@ -20,38 +20,8 @@ using platform::EncodeDateTime;
 
 // Global parameters these tests switch, restored when the test ends (also on a failed
 // assertion) while the lock keeps other test processes out.
-class ParametrosTemporarios {
-public:
-    explicit ParametrosTemporarios(platform::Connection& db) : db_(db), trava_("velumar_parametros_vendas") {}
-    ~ParametrosTemporarios() {
-        for (auto it = antigos_.rbegin(); it != antigos_.rend(); ++it) {
-            try {
-                platform::Query q(&db_);
-                q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-                q.ParamByName("Valor").SetAsString(it->second);
-                q.ParamByName("Nome").SetAsString(it->first);
-                q.ExecSQL();
-            } catch (...) {
-            }
-        }
-    }
-    void Definir(const std::string& nome, const std::string& valor) {
-        platform::Query q(&db_);
-        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.Open();
-        ASSERT_FALSE(q.Eof()) << nome;
-        antigos_.emplace_back(nome, q.Fields(0).AsString());
-        q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-        q.ParamByName("Valor").SetAsString(valor);
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ExecSQL();
-    }
-
-private:
-    platform::Connection& db_;
-    TravaBanco trava_;
-    std::vector<std::pair<std::string, std::string>> antigos_;
+struct ParametrosTemporarios : velumar::test::ParametrosRestaurados {
+    ParametrosTemporarios() : ParametrosRestaurados("velumar_parametros_vendas") {}
 };
 
 class RegrasTest : public VendasTest {
@@ -169,7 +139,7 @@ TEST_F(RegrasTest, BenefitCases) {
 }
 
 TEST_F(RegrasTest, LineBlockAndMelhorIdade) {
-    ParametrosTemporarios p(*db);
+    ParametrosTemporarios p;
     THorarioMarcarPoltronaFast base = Base();
     p.Definir("BloqueioInternacionalPorLinha", linha + " Ida");
     p.Definir("BloqueioInternacionalPorAgencia", "S");

@@ -341,8 +341,8 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
     velumar::test::FakeHttpServer fake;
     fake.On("GET", "/suggested_price/", velumar::test::FakeResponse::Json("[]"));
     // The pricing parameters are global: the pricing tests change them under the same lock.
-    db->ExecSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('PrecificacaoZozidIdozURL', '" + fake.BaseUrl() +
-                "/') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Definir("PrecificacaoZozidIdozURL", fake.BaseUrl() + "/");
     // A reservation keeps the line code in a five-character column too.
     const std::string linha = "9" + PadZeros(std::to_string(::getpid() % 10000), 4);
     const int32_t linhaId = dados->Inserir("VRK.Linha", {{"Codigo", V(linha)}});
@@ -391,7 +391,6 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         EXPECT_EQ(q.Fields(0).AsString(), c.tarifa);
         t.Rollback();
     }
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'http://127.0.0.1:9/' WHERE Nome = 'PrecificacaoZozidIdozURL'");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ protected:
     void SetUp() override {
         VendasTest::SetUp();
         // The sales API's address and key are shared with other test files.
-        trava = std::make_unique<TravaBanco>("velumar_parametros_apiv4");
-        ConfigLocal().Ini().WriteString("ConfigPadrao", "ChaveAPIv4", kChave);
+        parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_parametros_apiv4");
+        ini.Gravar("ChaveAPIv4", kChave);
         Parametro("APIv4URL", Fake.Url("/api/v4/"));
         Parametro("URLHeroSegurosProducao", Fake.Url("/seguros/"));
         Fake.On("GET", "/api/v4/sales/vrk/insurance_auth_token",
@@ -60,17 +60,11 @@ protected:
     }
     void TearDown() override {
         VendasTest::TearDown();
-        trava.reset();
+        parametros.reset();
     }
 
     std::string Nome() const { return "SEGURO " + dados->Codigo("N"); }
-    void Parametro(const std::string& nome, const std::string& valor) {
-        platform::Query q(db.get());
-        q.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:N, :V) ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
-        q.ParamByName("N").SetAsString(nome);
-        q.ParamByName("V").SetAsString(valor);
-        q.ExecSQL();
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros->Definir(nome, valor); }
     int64_t Contar(const std::string& sql) {
         platform::Query q(db.get());
         q.Open(sql);
@@ -118,7 +112,8 @@ protected:
     }
 
     FakeHttpServer Fake;
-    std::unique_ptr<TravaBanco> trava;
+    std::unique_ptr<velumar::test::ParametrosRestaurados> parametros;
+    velumar::test::IniRestaurado ini;
     std::string empresa;
 };
 
@@ -353,10 +348,10 @@ TEST_F(SeguroTest, InsuranceVoucherWritersLinkAndInsure) {
     EXPECT_EQ(q.Fields(0).AsString(), "3,11");
     EXPECT_EQ(q.Fields(2).AsInteger(), 1) << "one voucher, linked twice";
     const std::string novo = q.Fields(1).AsString();
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + novo);
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + novo);
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = " + novo);
-    Limpeza.insert(Limpeza.begin(), "DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + novo);
+    Limpeza.Primeiro("DELETE FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + novo);
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + novo);
+    Limpeza.Primeiro("DELETE FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id = " + novo);
+    Limpeza.Primeiro("DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + novo);
     Limpeza.push_back("DELETE FROM DaRod.MSGPA50 WHERE Id = " + novo);
     EXPECT_NE(Valor("SELECT SeguroViagemCertificado_Id FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + novo),
               "<nenhum>");

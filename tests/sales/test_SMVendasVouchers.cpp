@@ -333,6 +333,7 @@ TEST_F(VouchersTest, ChildCopyTakesTheSalesItemKind) {
 TEST_F(VouchersTest, CopyOntoAnotherFormFoldsTheInterstateToll) {
     // The pricing tests change pricing parameters under this lock.
     TravaBanco trava("velumar_precificacao_parametros");
+    velumar::test::ParametrosRestaurados parametros;
     struct Caso {
         const char* destino;
         bool parametro;
@@ -341,8 +342,7 @@ TEST_F(VouchersTest, CopyOntoAnotherFormFoldsTheInterstateToll) {
     const std::vector<Caso> casos = {
         {"0120", true, 84.5, 0.0, 4.5}, {"0045", true, 80.0, 4.5, -1}, {"0120", false, 80.0, 4.5, -1}};
     for (const Caso& c : casos) {
-        db->ExecSQL(std::string("INSERT INTO Parametro (Nome, Valor) VALUES ('PedagioAdicionalIntegrado', '") +
-                    (c.parametro ? "S" : "N") + "') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)");
+        parametros.Definir("PedagioAdicionalIntegrado", c.parametro ? "S" : "N");
         const int32_t id = Passagem("0001", c.destino);
         db->ExecSQL("UPDATE DaRod.MSGPA50 SET Pedagio = 4.50, Viagem = NULL WHERE Id = " + std::to_string(id));
         const std::string origem = NumeroDe(id);
@@ -369,7 +369,7 @@ TEST_F(VouchersTest, CopyOntoAnotherFormFoldsTheInterstateToll) {
         EXPECT_TRUE(q.FieldByName("Viagem").IsNull());
         EXPECT_EQ(q.FieldByName("Hoje").AsInteger(), 1);
     }
-    db->ExecSQL("UPDATE Parametro SET Valor = 'N' WHERE Nome = 'PedagioAdicionalIntegrado'");
+    parametros.Definir("PedagioAdicionalIntegrado", "N");
     auto e = Escopo();
     EXPECT_THROW(Modulo()->ClonarPassagem("1", "1", "ECF", "999999999", "1", "2", "ECF", "1",
                                           VelumarServidor->ConexaoMysqlGravacao()),

@@ -32,23 +32,8 @@ inline const std::string& PastaInstanciaHorarios() {
 }
 
 // The lock of the module's creation parameters, held on its own connection.
-class TravaParametrosHorarios {
-public:
-    TravaParametrosHorarios() : db_(velumar::test::OpenTestDb()) {
-        platform::Query q(db_.get());
-        q.Open("SELECT GET_LOCK('velumar_horarios_parametros', 300)");
-        if (q.Fields(0).AsInteger() != 1)
-            throw std::runtime_error("trava dos parâmetros de horários não obtida");
-    }
-    ~TravaParametrosHorarios() {
-        try {
-            db_->ExecSQL("SELECT RELEASE_LOCK('velumar_horarios_parametros')");
-        } catch (...) {
-        }
-    }
-
-private:
-    std::unique_ptr<platform::Connection> db_;
+struct TravaParametrosHorarios : velumar::test::TravaNomeada {
+    TravaParametrosHorarios() : TravaNomeada("velumar_horarios_parametros") {}
 };
 
 using velumar::test::Colunas;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "base/KaUtils.h"
 #include "schedules/KaHorario.h"
 #include "support/TestDb.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
 #include "base/KaUtils.h"
 #include "schedules/KaMapaLugarDaRod.h"
@@ -76,6 +76,8 @@ TEST_F(KaMapaLugarTest, SeatStatesOfOneTrip) {
     const int idOutra = d.Inserir("VRK.Seccionamento", {{"Codigo", V(outra)}, {"Nome", V("Outra agência")}});
     const int idDigital =
         d.Inserir("VRK.Seccionamento", {{"Codigo", V(digital)}, {"Nome", V("Agência digital")}});
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Guardar("AgenciaDigital");
     db->ExecSQL("INSERT IGNORE INTO Parametro (Nome, Valor) VALUES ('AgenciaDigital', 'S')");
     platform::Query p(db.get());
     p.Open("SELECT Id FROM Parametro WHERE Nome = 'AgenciaDigital'");

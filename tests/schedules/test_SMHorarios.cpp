@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
 #include "platform/rpc/Session.h"
 #include "schedules/uSMHorarios.h"
@@ -20,53 +20,6 @@ using namespace horariostest;
 const char* const kParametros[] = {"HabilitarBuscaTarifaConsultaDeHorario",
                                    "DesabilitarHorarioDeLinhaSemRecursoCadastrado",
                                    "DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO"};
-
-// Puts the three parameters back as they were when it was made.
-class GuardaParametros {
-public:
-    explicit GuardaParametros(platform::Connection& db) : db_(db) {
-        for (const char* nome : kParametros) {
-            platform::Query q(&db_);
-            q.SetSQL("SELECT Valor FROM Parametro WHERE Nome = :Nome");
-            q.ParamByName("Nome").SetAsString(nome);
-            q.Open();
-            if (q.IsEmpty())
-                valores_[nome] = std::nullopt;
-            else
-                valores_[nome] = q.Fields(0).AsString();
-        }
-    }
-    ~GuardaParametros() {
-        for (const auto& [nome, valor] : valores_) {
-            try {
-                if (valor)
-                    Definir(db_, nome, *valor);
-                else
-                    Remover(db_, nome);
-            } catch (...) {
-            }
-        }
-    }
-    static void Definir(platform::Connection& db, const std::string& nome, const std::string& valor) {
-        platform::Query q(&db);
-        q.SetSQL(
-            "INSERT INTO Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = "
-            ":Valor");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ParamByName("Valor").SetAsString(valor);
-        q.ExecSQL();
-    }
-    static void Remover(platform::Connection& db, const std::string& nome) {
-        platform::Query q(&db);
-        q.SetSQL("DELETE FROM Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ExecSQL();
-    }
-
-private:
-    platform::Connection& db_;
-    std::map<std::string, std::optional<std::string>> valores_;
-};
 
 class SMHorariosTest : public ModuloTest {
 protected:
@@ -85,14 +38,14 @@ protected:
 };
 
 TEST_F(SMHorariosTest, CreationSwitchesAreOnOnlyForExactlyS) {
-    GuardaParametros guarda(*db);
+    velumar::test::ParametrosRestaurados guarda;
     struct Caso {
         const char* valor;
         bool ligado;
     };
     for (const Caso& c : {Caso{"S", true}, Caso{"Sim", false}, Caso{"s", false}, Caso{"1", false}}) {
         SCOPED_TRACE(c.valor);
-        for (const char* nome : kParametros) GuardaParametros::Definir(*db, nome, c.valor);
+        for (const char* nome : kParametros) guarda.Definir(nome, c.valor);
         velumar::test::RpcClient cliente;
         Conectar(cliente);
         ASSERT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result,
@@ -109,15 +62,15 @@ TEST_F(SMHorariosTest, CreationSwitchesAreOnOnlyForExactlyS) {
     // Each missing parameter fails the creation, and so the client's call, with its name.
     for (const char* nome : kParametros) {
         SCOPED_TRACE(nome);
-        for (const char* n : kParametros) GuardaParametros::Definir(*db, n, "S");
-        GuardaParametros::Remover(*db, nome);
+        for (const char* n : kParametros) guarda.Definir(n, "S");
+        guarda.Remover(nome);
         velumar::test::RpcClient cliente;
         Conectar(cliente);
         EXPECT_EQ(Erro(cliente, "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}),
                   std::string("Parametro não configurado: ") + nome);
         // The failed creation leaves no instance behind: once the row is back, the next
         // call of the same session creates the module.
-        GuardaParametros::Definir(*db, nome, "S");
+        guarda.Definir(nome, "S");
         EXPECT_EQ(cliente.Call("TSMHorarios", "Viagem_Id", {"2030-01-15T08:00:00", "nenhuma"}).Result,
                   json::value(0));
         cliente.Close();

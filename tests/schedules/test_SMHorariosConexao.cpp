@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
-#include "TarifasTeste.h"
+#include "support/TarifasTeste.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
 #include "base/uTipo_Horario.h"
 #include "platform/core/Exception.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
-#include "TarifasTeste.h"
+#include "support/TarifasTeste.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -203,15 +203,8 @@ TEST_F(ListaTest, FailingListAnswersNothingAndLogsWhy) {
                 d.Inserir("VRK.Usuarios", {{"Login", V(d.Codigo("S"))}, {"Nome", V("Sem perfil")}, {"Tipo", V("U")}});
         } else {
             OperadorCom(d, {});
-            // Put back as it was once the server stopped (the guard of the parameters
-            // restores values, not a removed row).
-            platform::Query q(db.get());
-            q.Open("SELECT Valor FROM Parametro WHERE Nome = 'HabilitaCashback'");
-            ASSERT_FALSE(q.IsEmpty());
-            const std::string valor = q.Fields(0).AsString() == "S" ? "S" : "N";
-            Limpeza.push_back("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitaCashback', '" + valor +
-                              "')");
-            d.Db().ExecSQL("DELETE FROM Parametro WHERE Nome = 'HabilitaCashback'");
+            // Put back as it was once the server stopped.
+            Parametros.Remover("HabilitaCashback");
         }
         Pdv.Close();
         Conectar(Pdv);

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
-#include "TarifasTeste.h"
+#include "support/TarifasTeste.h"
 #include "platform/core/DateTime.h"
 
 namespace {

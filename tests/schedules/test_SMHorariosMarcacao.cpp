@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
 #include "platform/core/Exception.h"
 #include "schedules/KaVerificaPoltrona.h"

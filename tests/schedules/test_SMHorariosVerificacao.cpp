@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "ModuloTeste.h"
 
 namespace {

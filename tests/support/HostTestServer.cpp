@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,12 +153,15 @@ bool Aguardar(const std::function<bool()>& cond, std::chrono::seconds limite) {
 
 TravaParametrosWeb::TravaParametrosWeb() : TravaNomeada("velumar_host_parametros_web") {}
 
+ParametrosRestaurados::ParametrosRestaurados(const std::string& trava)
+    : trava_(std::make_unique<TravaNomeada>(trava)) {}
+
 platform::Connection& ParametrosRestaurados::Db() {
     if (!db_) db_ = OpenTestDb();
     return *db_;
 }
 
-ParametrosRestaurados::~ParametrosRestaurados() {
+void ParametrosRestaurados::Restaurar() {
     if (!db_) return;
     for (auto it = anteriores_.rbegin(); it != anteriores_.rend(); ++it) {
         try {
@@ -165,7 +169,9 @@ ParametrosRestaurados::~ParametrosRestaurados() {
             if (!it->Existia) {
                 q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
             } else {
-                q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor, Arquivo = :Arquivo WHERE Nome = :Nome");
+                // A test may have deleted the row: it comes back.
+                q.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor, Arquivo) VALUES (:Nome, :Valor, :Arquivo) "
+                         "ON DUPLICATE KEY UPDATE Valor = :Valor, Arquivo = :Arquivo");
                 if (it->Valor) q.ParamByName("Valor").SetAsString(*it->Valor);
                 else q.ParamByName("Valor").Clear(platform::FieldType::String);
                 if (it->Arquivo) q.ParamByName("Arquivo").SetAsBlob(*it->Arquivo);
@@ -176,6 +182,7 @@ ParametrosRestaurados::~ParametrosRestaurados() {
         } catch (...) {
         }
     }
+    anteriores_.clear();
 }
 
 void ParametrosRestaurados::Guardar(const std::string& nome) {
@@ -201,6 +208,14 @@ void ParametrosRestaurados::Definir(const std::string& nome, const std::string& 
     q.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
     q.ParamByName("Nome").SetAsString(nome);
     q.ParamByName("Valor").SetAsString(valor);
+    q.ExecSQL();
+}
+
+void ParametrosRestaurados::Remover(const std::string& nome) {
+    Guardar(nome);
+    platform::Query q(&Db());
+    q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
+    q.ParamByName("Nome").SetAsString(nome);
     q.ExecSQL();
 }
 
@@ -235,8 +250,14 @@ void IniRestaurado::Gravar(const std::string& chave, const std::string& valor, c
     ConfigLocal().Ini().WriteString(secao, chave, valor);
 }
 
+void ListaDeLimpeza::Primeiro(std::string sql) {
+    if (naOrdemEscrita_) sql_.insert(sql_.begin(), std::move(sql));
+    else sql_.push_back(std::move(sql));
+}
+
 void ListaDeLimpeza::Executar() {
     if (sql_.empty()) return;
+    if (naOrdemEscrita_) std::reverse(sql_.begin(), sql_.end());
     std::unique_ptr<platform::Connection> db;
     try {
         db = OpenTestDb();

@@ -115,11 +115,14 @@ public:
 
 // Rows of VRK.Parametro a test changes, put back as they were (value and file, or no
 // row) when the guard ends, whatever the test's assertions did. Guard every name before
-// its first change.
+// its first change. Given a lock's name, the guard holds that database lock from its
+// start until the rows are back, so the test processes that change the same rows take
+// turns.
 class ParametrosRestaurados {
 public:
     ParametrosRestaurados() = default;
-    ~ParametrosRestaurados();
+    explicit ParametrosRestaurados(const std::string& trava);
+    ~ParametrosRestaurados() { Restaurar(); }
     ParametrosRestaurados(const ParametrosRestaurados&) = delete;
     ParametrosRestaurados& operator=(const ParametrosRestaurados&) = delete;
 
@@ -127,6 +130,11 @@ public:
     void Guardar(const std::string& nome);
     // Guards the row, then writes its value (inserting the row when missing).
     void Definir(const std::string& nome, const std::string& valor);
+    // Puts every guarded row back now (the guard ends doing it otherwise).
+    void Restaurar();
+    // Guards the row, then deletes it (a test of a missing parameter); its agency rows
+    // (VRK.ParametroSeccionamento) go with it and do not come back.
+    void Remover(const std::string& nome);
 
 private:
     struct Anterior {
@@ -136,6 +144,7 @@ private:
         std::optional<std::string> Arquivo;
     };
     platform::Connection& Db();
+    std::unique_ptr<TravaNomeada> trava_;       // released after the rows are back
     std::unique_ptr<platform::Connection> db_;  // opened at the first use
     std::vector<Anterior> anteriores_;
 };
@@ -176,7 +185,8 @@ private:
 
 // Statements that undo what a test wrote, run newest first (rows that point at others
 // go before them) when the list ends or Executar is called; an error in one does not
-// stop the rest.
+// stop the rest. A fixture whose tests list their statements in the order they must run
+// (each row's dependants before it) calls NaOrdemEscrita() once before the first.
 class ListaDeLimpeza {
 public:
     ListaDeLimpeza() = default;
@@ -185,10 +195,14 @@ public:
     ListaDeLimpeza& operator=(const ListaDeLimpeza&) = delete;
 
     void push_back(std::string sql) { sql_.push_back(std::move(sql)); }
+    // Runs before every statement listed so far, whatever the order.
+    void Primeiro(std::string sql);
+    void NaOrdemEscrita() { naOrdemEscrita_ = true; }
     void Executar();
 
 private:
     std::vector<std::string> sql_;
+    bool naOrdemEscrita_ = false;
 };
 
 // ---- The web caller ----
@@ -264,10 +278,13 @@ protected:
             Pdv.Connect(RpcClient::TerminalProperties("1"));
         }
     }
+    // The parameters come back once the server stopped, before a derived fixture releases
+    // the lock it changed them under.
     void TearDown() override {
         Pdv.Close();
         Servidor.reset();
         Limpeza.Executar();
+        Parametros.Restaurar();
     }
 
     // Connects the client's session and binds the principal to it.

@@ -1,4 +1,5 @@
-// PacoteFast: the packet the fast recording route takes, for the tests that call it.
+// PacoteFast: the packet the fast recording route takes, for the tests and the benchmark
+// that call it.
 #pragma once
 
 #include <map>

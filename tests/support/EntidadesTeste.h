@@ -1,4 +1,4 @@
-// Entities the mapping tests declare themselves: the trip of a conductor's shipment (on
+// Entities the mapping tests and benchmark declare themselves: the trip of a conductor's shipment (on
 // the schema's own table) and an entity of every field type the writer handles, on a
 // table the tests create.
 #pragma once

@@ -9,7 +9,7 @@
 
 #include <boost/json.hpp>
 
-#include "HorariosTeste.h"
+#include "support/HorariosTeste.h"
 #include "platform/db/Query.h"
 
 namespace horariostest {

@@ -1,5 +1,6 @@
-// HorariosTeste: what the schedule tests share. TDados writes rows with bound values and
-// removes them when the test ends; codes it hands out are unique to the test process.
+// HorariosTeste: what the schedule tests and the benchmarks on their fixtures share. TDados
+// writes rows with bound values and removes them when the test ends; codes it hands out are
+// unique to the test process.
 // TViagemTeste builds the fixture most tests start from: four stops A, B, C, D of a line
 // of its own, a sixteen-seat layout on two floors with two vehicle-type blocks (seats 1
 // and 13), a schedule leaving at 08:00 that runs every day, and its trip on kDataSaida
