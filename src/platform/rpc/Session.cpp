@@ -184,33 +184,46 @@ void SessionManager::SetEvents(SessionEvents events) { events_ = std::move(event
 std::string SessionManager::NewName() {
     // An HTTP caller names its session in a header, so a name must be impossible to guess
     // from the names seen before: 128 bits from the kernel's generator, whose output (unlike
-    // a seeded engine's) cannot be predicted from earlier output.
-    unsigned char random[16];
-    size_t got = 0;
-    while (got < sizeof random) {
-        ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
-        if (n > 0) got += size_t(n);
-        else if (n < 0 && errno != EINTR) throw Exception("Gerador aleatório do sistema indisponível.");
+    // a seeded engine's) cannot be predicted from earlier output. Drawn a few names' worth
+    // at a time per thread, which spares a system call per session and predicts nothing.
+    constexpr size_t kNameBytes = 16;
+    thread_local unsigned char drawn[32 * kNameBytes];
+    thread_local size_t used = sizeof drawn;
+    if (used == sizeof drawn) {
+        size_t got = 0;
+        while (got < sizeof drawn) {
+            ssize_t n = ::getrandom(drawn + got, sizeof drawn - got, 0);
+            if (n > 0) got += size_t(n);
+            else if (n < 0 && errno != EINTR) throw Exception("Gerador aleatório do sistema indisponível.");
+        }
+        used = 0;
     }
+    const unsigned char* random = drawn + used;
     static constexpr char hex[] = "0123456789abcdef";
     std::string name = std::to_string(++counter_) + ".";
-    for (unsigned char b : random) {
-        name += hex[b >> 4];
-        name += hex[b & 15];
+    name.reserve(name.size() + 2 * kNameBytes);
+    for (size_t i = 0; i < kNameBytes; ++i) {
+        name += hex[random[i] >> 4];
+        name += hex[random[i] & 15];
     }
+    // Once in a name, the bytes are not kept.
+    std::fill_n(drawn + used, kNameBytes, 0);
+    used += kNameBytes;
     return name;
 }
 
 SessionPtr SessionManager::Create(TransportKind transport, const RequestContext* ctx) {
     SessionPtr s;
     SessionPtr evicted;
+    // Named and made before the lock: the map's lock is taken by every request.
+    s = std::make_shared<Session>(NewName(), transport, this);
     {
-        std::lock_guard lock(mutex_);
-        std::string name;
-        do name = NewName();
-        while (sessions_.count(name));
-        s = std::make_shared<Session>(name, transport, this);
-        sessions_.emplace(name, s);
+        std::unique_lock lock(mutex_);
+        while (!sessions_.emplace(s->Name(), s).second) {
+            lock.unlock();
+            s = std::make_shared<Session>(NewName(), transport, this);
+            lock.lock();
+        }
         if (transport == TransportKind::Http) {
             s->countedFresh_ = true;
             freshOrder_.push_back(s);
@@ -236,7 +249,9 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
             }
         }
     }
-    if (evicted) Close(evicted);
+    // The evicted session's end runs here when it is idle: a hand-off to another worker
+    // per new session costs more than the end itself.
+    if (evicted) Close(evicted, true);
     if (events_.created) {
         RequestContext local = ctx ? *ctx : RequestContext{};
         CallScope scope(s.get(), &local);
@@ -250,6 +265,7 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
 }
 
 SessionPtr SessionManager::Find(std::string_view name) const {
+    if (name.empty()) return nullptr;  // most web callers name none
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(name);
     return it == sessions_.end() ? nullptr : it->second;
@@ -276,7 +292,7 @@ void SessionManager::Uncount(Session& session) {
     if (session.countedFresh_.exchange(false)) freshCount_.fetch_sub(1);
 }
 
-void SessionManager::Close(const SessionPtr& session) {
+void SessionManager::Close(const SessionPtr& session, bool runHere) {
     if (!session || session->closing_.exchange(true)) return;
     Uncount(*session);
     std::function<void()> handler;
@@ -301,7 +317,7 @@ void SessionManager::Close(const SessionPtr& session) {
                 LogLine(std::string("Evento de encerramento de sessão: ") + e.what());
             }
         }
-    });
+    }, runHere);
 }
 
 void SessionManager::CloseByName(std::string_view name) {
