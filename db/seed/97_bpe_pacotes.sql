@@ -1,7 +1,7 @@
--- BP-e packets and the filling of a sale ticket's document: the state RO (IBGE 11, ICMS base
+-- BP-e packets and the filling of a sale ticket's document: the state AC (IBGE 12, ICMS base
 -- reduced to 41,18 %, fare and boarding fee in the base), its BP-e consultation addresses
--- and CST codes, agencies 9701 Porto Velho (issuing person with address and CNPJ) and 9702
--- Ji-Paraná on line 9700 (Porto Velho at -10.5, -63.25), the demo company's BP-e issuer
+-- and CST codes, agencies 9701 Rio Branco (issuing person with address and CNPJ) and 9702
+-- Cruzeiro do Sul on line 9700 (Rio Branco at -10.5, -63.25), the demo company's BP-e issuer
 -- there, category 97 with its fare, the texts and settings the document reads, and two
 -- sales:
 --   97001: BP-e tickets of each kind, boarding 9701 for 9702: 97001 paid "01" with a
@@ -20,15 +20,15 @@ INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
   ('URLQrCodeVoucherProducao', 'https://voucher.exemplo.invalid/qrcode'),
   ('URLQrCodeVoucherHomologacao', 'https://voucher-homologacao.exemplo.invalid/qrcode'),
   ('InformacoesAdicionaisVoucherBPe', ''),
-  ('HabilitaPAFBPeUF', 'RO');
+  ('HabilitaPAFBPeUF', 'AC');
 
 INSERT IGNORE INTO VRK.Uf (Id, Sigla, Nome, TimeZone, CodigoIBGE, AliquotaReducaoBaseCalculo,
     InformacaoAdicionalReducaoBaseCalculo)
-  VALUES (97001, 'RO', 'Rondônia', -240, 11, 41.18, 'Base de cálculo reduzida (Convênio ICMS)');
+  VALUES (97001, 'AC', 'Acre', -300, 12, 41.18, 'Base de cálculo reduzida (Convênio ICMS)');
 INSERT IGNORE INTO VRK.UFBaseICMS (Id, UF_Id, eTarifa, eTaxaEmbarque, eSeguro, ePedagio, eBalsa)
   VALUES (97001, 97001, 1, 1, 0, 0, 0);
 INSERT IGNORE INTO BPe.WebService (Id, UF_CodigoIBGE, ContingenciaManual, ConsultaPublica, URLQRCode)
-  VALUES (97001, 11, 0, 'https://bpe.exemplo.invalid/ro/consulta', 'https://bpe.exemplo.invalid/ro/qrcode');
+  VALUES (97001, 12, 0, 'https://bpe.exemplo.invalid/ac/consulta', 'https://bpe.exemplo.invalid/ac/qrcode');
 INSERT IGNORE INTO VRK.TipoBilhete (Codigo, Descricao) VALUES ('17', 'CORTESIA');
 INSERT IGNORE INTO VRK.UFTipoBilhete (Id, UF_Id, TipoBilhete_Codigo, CSTBPe, CSTBPeParcial, ICMSBaseCalculo) VALUES
   (97001, 97001, '01', '00', '00', 1), (97002, 97001, '11', '40', '20', 0), (97003, 97001, '08', '40', '40', 0),
@@ -36,10 +36,10 @@ INSERT IGNORE INTO VRK.UFTipoBilhete (Id, UF_Id, TipoBilhete_Codigo, CSTBPe, CST
   (97007, 97001, '06', '40', '40', 0);
 
 INSERT IGNORE INTO VRK.Localidade (Id, Nome, Uf_Id, CodigoIBGE, GeoLocalizacao) VALUES
-  (97001, 'Porto Velho', 97001, 1100205, ST_GeomFromText('POINT(-10.5 -63.25)')),
-  (97002, 'Ji-Paraná', 97001, 1100122, NULL);
+  (97001, 'Rio Branco', 97001, 1200401, ST_GeomFromText('POINT(-10.5 -63.25)')),
+  (97002, 'Cruzeiro do Sul', 97001, 1200203, NULL);
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome) VALUES
-  (97001, 'Agência Porto Velho Ltda'), (97002, 'Porto Velho Turismo S/A'), (97003, 'Paulo Titular do Passe');
+  (97001, 'Agência Rio Branco Ltda'), (97002, 'Rio Branco Turismo S/A'), (97003, 'Paulo Titular do Passe');
 INSERT IGNORE INTO VRK.PessoaJuridica (Id, Pessoa_Id, CNPJ, InscricaoEstadual) VALUES
   (97001, 97001, '04512345000110', NULL), (97002, 97002, '05698765000120', NULL);
 INSERT IGNORE INTO VRK.PessoaEndereco (Id, Pessoa_Id, Tipo, Numero, Logradouro, Bairro, CEP, Localidade_Id) VALUES
@@ -47,14 +47,14 @@ INSERT IGNORE INTO VRK.PessoaEndereco (Id, Pessoa_Id, Tipo, Numero, Logradouro, 
   (97002, 97002, 'Residencial', '1200', 'Rua Dom Pedro II', 'Caiari', '76801066', 97001);
 INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, Localidade_Id, Pessoa_Id, Pessoa_Id_Emitente, Endereco,
     CodigoInstalacaoANTT)
-  VALUES (97001, '9701', 'Agência Porto Velho', 97001, 97001, 97002, 'Avenida Jorge Teixeira, S/N', '11001'),
-         (97002, '9702', 'Agência Ji-Paraná', 97002, NULL, NULL, 'Avenida Brasil, 500', '11002');
+  VALUES (97001, '9701', 'Agência Rio Branco', 97001, 97001, 97002, 'Avenida Jorge Teixeira, S/N', '11001'),
+         (97002, '9702', 'Agência Cruzeiro do Sul', 97002, NULL, NULL, 'Avenida Brasil, 500', '11002');
 INSERT IGNORE INTO VRK.Linha (Id, Codigo, Pessoa_Id, SeccionamentoOrigem_Id, SeccionamentoDestino_Id)
   VALUES (97001, '9700', 2201, 97001, 97002);
 -- Category 97 (vehicle type 97, as the fare module takes the category as the type's id)
 -- and its fare between the two agencies, from which a child's fare is priced.
 INSERT IGNORE INTO VRK.TipoVeiculo (Id, CategoriaSAT, Descricao_Empresa, Descricao_Reduzida, TipoServicoBPe_Id)
-  VALUES (97, '97', 'Convencional RO', 'CONV RO', 3101);
+  VALUES (97, '97', 'Convencional AC', 'CONV AC', 3101);
 INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, DataInicial,
   Mensagem, TarifaCalc, Tarifa, TarifaReferencial, Seguro, TaxaEmbarque, Adicional, Pedagio, Balsa, DescontoRecurso,
   KmTotal, KmRecurso, TarifaAntesDoRecurso, TipoRecurso)
@@ -71,28 +71,28 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, L
     Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Operador, TipoBilh, Tipo, SitBilh, Tarifa,
     Seguro, TaxaEmb, Pedagio, Balsa, NomePass, NumDoc, OrgExp, Venda, Hora, DataCaixa, Categ)
   VALUES
-  (97001, '00001', '00001', ' BPE9701RO', '  001', '0000097001', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97001, '00001', '00001', ' BPE9701AC', '  001', '0000097001', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '1', '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 90.00, 0, 0, 0, 0,
    'Ana Paga', '12.345.678-9', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97002, '00001', '00001', ' BPE9701RO', '  001', '0000097002', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97002, '00001', '00001', ' BPE9701AC', '  001', '0000097002', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '2', '9701', '9702', '9701', '9702', '9701', '3001', '11', '1', 'N', 40.00, 2.00, 0, 0,
    0, 'Bruno Idoso', '23456789', 'RG', '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97003, '00001', '00001', ' BPE9701RO', '  001', '0000097003', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97003, '00001', '00001', ' BPE9701AC', '  001', '0000097003', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '3', '9701', '9702', '9701', '9702', '9701', '3001', '08', '1', 'N', 0, 0, 0, 0, 0,
    'Caio Criança', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97004, '00001', '00001', ' BPE9701RO', '  001', '0000097004', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97004, '00001', '00001', ' BPE9701AC', '  001', '0000097004', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '4', '9701', '9702', '9701', '9702', '9701', '3001', '17', '1', 'N', 0, 0, 0, 0, 0,
    'Dora Cortesia', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97005, '00001', '00001', ' BPE9701RO', '  001', '0000097005', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97005, '00001', '00001', ' BPE9701AC', '  001', '0000097005', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '5', '9701', '9702', '9701', '9702', '9701', '3001', '16', '1', 'N', 0, 0, 5.00, 0, 0,
    'Eva Militar', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97006, '00001', '00001', ' BPE9701RO', '  001', '0000097006', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97006, '00001', '00001', ' BPE9701AC', '  001', '0000097006', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '6', '9701', '9702', '9701', '9702', '9701', '3001', '13', '1', 'N', 30.00, 0, 0, 0, 0,
    'Fabio Treze', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97007, '00001', '00001', ' BPE9701RO', '  001', '0000097007', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97007, '00001', '00001', ' BPE9701AC', '  001', '0000097007', '9700', '9700', '1', '2027-03-10', '08:00:00',
    NULL, NULL, NULL, '9701', '9702', '9701', '9702', '9701', '3001', '01', '1', 'N', 100.00, 0, 0, 0, 0,
    'Gil Data Aberta', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
-  (97008, '00001', '00001', ' BPE9701RO', '  001', '0000097008', '9700', '9700', '1', '2027-03-10', '08:00:00',
+  (97008, '00001', '00001', ' BPE9701AC', '  001', '0000097008', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '8', '9701', '9702', '9701', '9702', '9701', '3001', '06', '1', 'N', 0, 0, 0, 0, 0,
    'Helena Acompanhante', NULL, NULL, '2026-12-01', '10:00:00', '2026-12-01', '97'),
   (97011, '00001', '00001', '   VOUCHER', '    1', '0000097011', '9700', '9700', '1', '2027-03-10', '08:00:00',

@@ -1,6 +1,6 @@
 // The filling of a sale ticket's BP-e document, in process on a client session against the
 // private database. Each test prints a sale of its own (a copy of demo ticket 97001 of
-// agency 9701, state RO) with the second version of the print data, and fills documents
+// agency 9701, state AC) with the second version of the print data, and fills documents
 // from that ticket packet with the fields a case changes: values, taxes and payments,
 // the descriptive groups and the additional texts, checked on the model, in the issue body
 // and in the day's issue log.
@@ -85,7 +85,7 @@ protected:
                               "SiteEmpresa", "DadosContatoProconMT"})
             Parametros.Guardar(p);
         Parametros.Definir("InformacoesAdicionaisVoucherBPe", "");
-        Parametros.Definir("HabilitaPAFBPeUF", "RO");
+        Parametros.Definir("HabilitaPAFBPeUF", "AC");
 
         venda = Inserir("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, "
                         "Pessoa_Id_Vendedor, Usuarios_Id) VALUES (1, 'Venda', 97001, '2026-12-01', '12:00:00', 3001, "
@@ -129,7 +129,7 @@ protected:
     }
 
     // The print packet's row plus TipoBilheteIntransferivel, on a paid net fare of 100,00
-    // from RO to another state, changed by the case.
+    // from AC to another state, changed by the case.
     void Linha(platform::MemTable& t, const TAjustes& ajustes) {
         platform::DataPacket p;
         for (const auto& f : dados->Fields()) p.AddField(f);
@@ -263,7 +263,7 @@ TEST_F(BPeDocumentoVendaTest, ValuesTaxesAndPayments) {
           kDinheiro},
          8, 100, 0, 100, "01:100,00", "00", 0, 0, "01:0,00"},
         {"redução da base no estado",
-         {{{"Desembarque_UF", Variant("RO")}}, kDinheiro}, 0, 100, 100, 0, "01:100,00", "20", 41.18, 4.94,
+         {{{"Desembarque_UF", Variant("AC")}}, kDinheiro}, 0, 100, 100, 0, "01:100,00", "20", 41.18, 4.94,
          "01:100,00"},
         {"dois pagamentos",
          {{}, {{"Dinheiro", 0, 0, "", "50.00"}, {"Dinheiro", 0, 0, "", "50.00"}}},
@@ -298,7 +298,7 @@ TEST_F(BPeDocumentoVendaTest, ValuesTaxesAndPayments) {
 // Details of the money side: the reduction's percentage and flag, the stamp of a ticket
 // "15", a card payment's data, the elderly texts, and the issue body that carries them.
 TEST_F(BPeDocumentoVendaTest, ValueDetailsAndIssueBody) {
-    const auto reduzido = Preencher({{{"Desembarque_UF", Variant("RO")}}, kDinheiro});
+    const auto reduzido = Preencher({{{"Desembarque_UF", Variant("AC")}}, kDinheiro});
     EXPECT_TRUE(reduzido->ReducaoICMSRO);
     EXPECT_DOUBLE_EQ(reduzido->Impostos.ICMS.PercentualReducaoBaseCalculo, 58.82);
     EXPECT_FALSE(Preencher({{}, kDinheiro})->ReducaoICMSRO);
@@ -323,7 +323,7 @@ TEST_F(BPeDocumentoVendaTest, ValueDetailsAndIssueBody) {
     };
     for (const Idoso& i :
          {Idoso{{{"TipoBilhete", Variant("11")}}, "Bilhete de viagem do idoso", "FED-Idoso Lei 10.741"},
-          Idoso{{{"TipoBilhete", Variant("11")}, {"Desembarque_UF", Variant("RO")}}, "Bilhete de viagem do idoso",
+          Idoso{{{"TipoBilhete", Variant("11")}, {"Desembarque_UF", Variant("AC")}}, "Bilhete de viagem do idoso",
                 "EST-Idoso Lei 1307"},
           Idoso{{{"TipoBilhete", Variant("11")}, {"Tipo", Variant("5")}}, "AÇÃO MELHOR IDADE", ""}}) {
         const auto b = Preencher({i.ajustes, kDinheiro});
@@ -367,7 +367,7 @@ TEST_F(BPeDocumentoVendaTest, DescriptiveGroups) {
     EXPECT_EQ(mesmaHora->Identificacao.Modelo, "63");
     EXPECT_EQ(mesmaHora->Identificacao.TipoEmissao, 1);
     EXPECT_EQ(mesmaHora->Passagem.OrigemCodigoInstalacaoANTT, "11001");
-    EXPECT_EQ(mesmaHora->TimeZone, -240);
+    EXPECT_EQ(mesmaHora->TimeZone, -300);
     const auto depois = Preencher({{{"Embarque_ViagemHora", Variant(platform::EncodeTime(9, 30, 0))}}, kDinheiro});
     EXPECT_EQ(depois->Viagem.SujeitoAtraso, 1);
     EXPECT_EQ(Preencher({{}, kDinheiro, false, true})->Identificacao.TipoEmissao, 3);
@@ -432,7 +432,7 @@ TEST_F(BPeDocumentoVendaTest, AdditionalTexts) {
     EXPECT_EQ(Preencher({{}, kDinheiro})->InformacoesAdicionais.Contribuinte, "");
     EXPECT_EQ(Valor(armazenado), "<none>");
 
-    Parametros.Definir("HabilitaPAFBPeUF", "MT RO");
+    Parametros.Definir("HabilitaPAFBPeUF", "MT AC");
     EXPECT_EQ(Preencher({{{"Modelo", Variant("   VOUCHER")}}, kDinheiro, false, true})->InformacoesAdicionais.Contribuinte,
               "");
 

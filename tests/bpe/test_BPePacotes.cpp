@@ -103,17 +103,17 @@ TEST_F(BPePacotesTest, TicketPacketOfADemoTicket) {
     const platform::DataPacket& d = *p.passagem;
     const std::vector<std::pair<const char*, std::string>> valores{
         {"Linha_Codigo", "9700"},
-        {"Embarque_UF", "RO"},
+        {"Embarque_UF", "AC"},
         {"Embarque_Codigo", "9701"},
         {"Embarque_CodigoInstalacaoANTT", "11001"},
         {"BPeTipoCST_Codigo", "00"},
-        {"AgenciaEmitente_RazaoSocial", "Porto Velho Turismo S/A"},
+        {"AgenciaEmitente_RazaoSocial", "Rio Branco Turismo S/A"},
         {"AgenciaEmitente_CNPJ", "05698765000120"},
         {"AgenciaEmitente_EnderecoNumero", "1200"},
-        {"AgenciaEmitente_Nome", "9701 - Agência Porto Velho"},
-        {"AgenciaAutorizada_CodigoIBGE", "11"},
+        {"AgenciaEmitente_Nome", "9701 - Agência Rio Branco"},
+        {"AgenciaAutorizada_CodigoIBGE", "12"},
         {"EmpresaEmitente_CNPJ", "12345678000195"},
-        {"URLConsultaPublica", "https://bpe.exemplo.invalid/ro/consulta"},
+        {"URLConsultaPublica", "https://bpe.exemplo.invalid/ac/consulta"},
         {"Viagem_Tipo", "01"},
         {"Passageiro_Nome", "ANA PAGA"},
         {"TipoBilheteAcompanhante", "0"},
@@ -167,7 +167,7 @@ TEST_F(BPePacotesTest, TicketPacketEdgeRows) {
 // the sale, behind its own prefix.
 TEST_F(BPePacotesTest, NoRowForATicketThatIsNotABPeInStateN) {
     const int32_t venda = Venda();
-    const int32_t cancelada = Passagem(venda, " BPE9701RO", "01", "50");
+    const int32_t cancelada = Passagem(venda, " BPE9701AC", "01", "50");
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(cancelada));
     for (int32_t id : {cancelada, 989999999}) {
         const TPacotes p = Carregar("BPe_CarregarDadosPassagem", id);
@@ -223,7 +223,7 @@ TEST_F(BPePacotesTest, PaymentSplit) {
 // recorded with the ticket.
 TEST_F(BPePacotesTest, MappedNamesAndSimultaneousLines) {
     Inserir("INSERT INTO VRK.BPeMapeamentoCampoUF (UF_Id, Tabela, Registro_Id, Campo, Valor) VALUES "
-            "(97001, 'Seccionamento', 97001, 'Nome', 'PORTO VELHO (RODOVIARIA)')",
+            "(97001, 'Seccionamento', 97001, 'Nome', 'RIO BRANCO (RODOVIARIA)')",
             "VRK.BPeMapeamentoCampoUF");
     const int32_t simultanea =
         Inserir("INSERT INTO VRK.Linha (Codigo, SeccionamentoOrigem_Id, SeccionamentoDestino_Id) VALUES "
@@ -237,14 +237,14 @@ TEST_F(BPePacotesTest, MappedNamesAndSimultaneousLines) {
     const std::string codigo = q.Fields(0).AsString();
 
     const TPacotes rateio = Carregar("BPe_CarregarDadosPassagemPagamentoRateio", 97002);
-    EXPECT_EQ(Texto(*rateio.passagem, 0, "Embarque_Nome"), "PORTO VELHO (RODOVIARIA)");
-    EXPECT_EQ(Texto(*rateio.passagem, 0, "Desembarque_Nome"), "Agência Ji-Paraná");
+    EXPECT_EQ(Texto(*rateio.passagem, 0, "Embarque_Nome"), "RIO BRANCO (RODOVIARIA)");
+    EXPECT_EQ(Texto(*rateio.passagem, 0, "Desembarque_Nome"), "Agência Cruzeiro do Sul");
     EXPECT_EQ(Texto(*rateio.passagem, 0, "LinhaSimultanea_Codigo"), codigo);
     EXPECT_EQ(Texto(*rateio.passagem, 0, "Linha_Codigo"), codigo);
     EXPECT_EQ(Texto(*rateio.passagem, 0, "Linha_Passagem_Codigo"), "9700");
 
     const TPacotes simples = Carregar("BPe_CarregarDadosPassagem", 97002);
-    EXPECT_EQ(Texto(*simples.passagem, 0, "Embarque_Nome"), "Agência Porto Velho");
+    EXPECT_EQ(Texto(*simples.passagem, 0, "Embarque_Nome"), "Agência Rio Branco");
     EXPECT_EQ(Texto(*simples.passagem, 0, "LinhaSimultanea_Codigo"), "<null>");
     EXPECT_EQ(Texto(*simples.passagem, 0, "Linha_Codigo"), "9700");
 }
