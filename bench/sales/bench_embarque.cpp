@@ -118,7 +118,8 @@ void BM_ConfirmarEmbarquePassagens(benchmark::State& state) {
     }
     g_bancada.sqlNs = sql;
     g_bancada.comandos = comandos;
-    g_bancada.Registrar("ConfirmarEmbarquePassagens/" + std::to_string(kPassagens), state, kPassagens);
+    g_bancada.Registrar("ConfirmarEmbarquePassagens/" + std::to_string(kPassagens), state, kPassagens,
+                        "BM_ConfirmarEmbarquePassagens");
     Limpar();
 }
 BENCHMARK(BM_ConfirmarEmbarquePassagens)->Unit(benchmark::kMillisecond);
