@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <sys/random.h>
 
@@ -17,6 +18,10 @@ thread_local Session* currentSession = nullptr;
 thread_local RequestContext* currentRequest = nullptr;
 
 int64_t NowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// Set by a worker that evicts a session in Create: the next Close on this thread ends the
+// session right here when it is idle, instead of handing the end to another worker.
+thread_local bool endHere = false;
 }  // namespace
 
 RequestContext* RequestContext::Current() { return currentRequest; }
@@ -251,7 +256,11 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
     }
     // The evicted session's end runs here when it is idle: a hand-off to another worker
     // per new session costs more than the end itself.
-    if (evicted) Close(evicted, true);
+    if (evicted) {
+        endHere = true;
+        Close(evicted);
+        endHere = false;
+    }
     if (events_.created) {
         RequestContext local = ctx ? *ctx : RequestContext{};
         CallScope scope(s.get(), &local);
@@ -292,7 +301,8 @@ void SessionManager::Uncount(Session& session) {
     if (session.countedFresh_.exchange(false)) freshCount_.fetch_sub(1);
 }
 
-void SessionManager::Close(const SessionPtr& session, bool runHere) {
+void SessionManager::Close(const SessionPtr& session) {
+    const bool runHere = std::exchange(endHere, false);
     if (!session || session->closing_.exchange(true)) return;
     Uncount(*session);
     std::function<void()> handler;

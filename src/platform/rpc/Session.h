@@ -179,8 +179,7 @@ public:
 
     // Ends a session: queued after its running call, its modules are destroyed (creation
     // order reversed), its name is released and the closed event fires. Safe to call twice.
-    // runHere: the caller is a worker thread that may end an idle session itself.
-    void Close(const SessionPtr& session, bool runHere = false);
+    void Close(const SessionPtr& session);
     void CloseByName(std::string_view name);
     // Closes every session idle longer than `idle` (HTTP sessions only).
     // Closes the HTTP sessions idle for longer than `idle`, or than `freshIdle` for those
