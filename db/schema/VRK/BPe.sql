@@ -177,3 +177,15 @@ CREATE OR REPLACE TRIGGER VRK.TG_BpeControleSerie_Serie
       WHERE s.CNPJ = NEW.CNPJ AND s.TipoAmbiente = NEW.TipoAmbiente),
     NEW.Serie) //
 DELIMITER ;
+
+-- What a state's BP-e calls a row's field (an agency's code or name) when it differs from ours.
+CREATE TABLE IF NOT EXISTS VRK.BPeMapeamentoCampoUF (
+  Id INT NOT NULL AUTO_INCREMENT,
+  UF_Id INT NOT NULL,
+  Tabela VARCHAR(50) NOT NULL,
+  Registro_Id INT NOT NULL,
+  Campo VARCHAR(50) NOT NULL,
+  Valor VARCHAR(100) NULL,
+  PRIMARY KEY (Id),
+  UNIQUE KEY UK_BPeMapeamentoCampoUF (UF_Id, Tabela, Registro_Id, Campo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -126,3 +126,14 @@ CREATE TABLE IF NOT EXISTS VRK.LinhaPrefixoANTT (
   PRIMARY KEY (Id),
   KEY ix_LinhaPrefixoANTT_Linha (Linha_Id)
 ) ENGINE=InnoDB;
+
+-- A line run together with another (simultaneous use) between two of its agencies.
+CREATE TABLE IF NOT EXISTS VRK.LinhaAproveitamentoSimultaneo (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Linha_Id INT NOT NULL,
+  LinhaSimultanea_Id INT NOT NULL,
+  Seccionamento_Id_Origem INT NOT NULL,
+  Seccionamento_Id_Destino INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_LinhaAproveitamentoSimultaneo_Linha (Linha_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -15,6 +15,7 @@ CREATE TABLE IF NOT EXISTS VRK.Uf (
   -- Percentage of the fare that makes the ICMS base inside the state (NULL or 0: the whole fare).
   AliquotaReducaoBaseCalculo DECIMAL(9,4) NULL,
   InformacaoAdicionalReducaoBaseCalculo VARCHAR(500) NULL,
+  CodigoIBGE INT NULL,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Uf_Sigla (Sigla)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -145,7 +146,9 @@ CREATE TABLE IF NOT EXISTS VRK.Feriado (
   Dia TINYINT NULL,
   Mes TINYINT NULL,
   UF_Id INT NULL,
-  PRIMARY KEY (Id)
+  PRIMARY KEY (Id),
+  KEY IX_Feriado_Fixo (Mes, Dia),
+  KEY IX_Feriado_Movel (DataMovel)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Daylight-saving periods (in standard time) and the places they apply to.

@@ -10,7 +10,8 @@ CREATE TABLE IF NOT EXISTS VRK.PassagemVinculo (
   TipoSubstituicao INT NULL,
   PRIMARY KEY (Id),
   KEY IX_PassagemVinculo_Vinculada (Passagem_Id_Vinculada),
-  KEY IX_PassagemVinculo_Principal (Passagem_Id_Principal, Tipo)
+  KEY IX_PassagemVinculo_Principal (Passagem_Id_Principal, Tipo),
+  KEY IX_PassagemVinculo_VinculadaTipo (Passagem_Id_Vinculada, Tipo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Price components of a ticket (a cash discount carried to the tickets linked to it).
@@ -37,6 +38,7 @@ CREATE TABLE IF NOT EXISTS VRK.CortesiaTipo (
   Id INT NOT NULL AUTO_INCREMENT,
   Descricao VARCHAR(60) NULL,
   IsentarGeral TINYINT(1) NOT NULL DEFAULT 0,
+  IsentarICMS TINYINT(1) NULL,
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
@@ -44,6 +46,8 @@ CREATE TABLE IF NOT EXISTS VRK.CortesiaAutorizacao (
   Id INT NOT NULL AUTO_INCREMENT,
   MSGPA50_Id INT NULL,
   CortesiaTipo_Id INT NULL,
+  -- 0: an employee's courtesy; any other: a third party's.
+  Tipo INT NULL,
   PRIMARY KEY (Id),
   KEY IX_CortesiaAutorizacao_Passagem (MSGPA50_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

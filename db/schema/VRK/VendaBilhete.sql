@@ -8,6 +8,7 @@ CREATE TABLE IF NOT EXISTS VRK.TipoBilhete (
   TipoDescontoBPe VARCHAR(2) NULL,
   Classificacao VARCHAR(20) NULL,
   Intransferivel TINYINT(1) NOT NULL DEFAULT 0,
+  TipoOperacaoBPe VARCHAR(2) NULL,
   PRIMARY KEY (Codigo),
   UNIQUE KEY UK_TipoBilhete_Id (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -89,4 +90,17 @@ CREATE TABLE IF NOT EXISTS VRK.SerieBilheteContador (
   UltimoBilhete INT NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_SerieBilheteContador (Agencia, Empresa, Modelo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The CST codes a ticket type declares in a state (full and partial benefit) and whether
+-- its fare is an ICMS base there.
+CREATE TABLE IF NOT EXISTS VRK.UFTipoBilhete (
+  Id INT NOT NULL AUTO_INCREMENT,
+  UF_Id INT NOT NULL,
+  TipoBilhete_Codigo VARCHAR(2) NOT NULL,
+  CSTBPe VARCHAR(3) NULL,
+  CSTBPeParcial VARCHAR(3) NULL,
+  ICMSBaseCalculo TINYINT(1) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_UFTipoBilhete_Tipo (TipoBilhete_Codigo, UF_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
