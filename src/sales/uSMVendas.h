@@ -76,23 +76,38 @@
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
 //                                              boarded sales)
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record)
-//   printing/uSMVendasImpressao.cpp            PublishImpressao  (payment-forms text of a
-//                                              printed ticket, discount receipt, promotional
-//                                              ticket types, the ticket layouts, print and
-//                                              reprint)
+//   Printing service (TServicoImpressao):
+//   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
+//                                              fiscal-printer data, a sale's print data
+//   printing/uSMVendasImpressaoPublicacao.cpp  PublishImpressao, PublishECF,
+//                                              PublishImpressaoVenda, the print hooks: forwards
+//   printing/uSMVendasImpressao.cpp            payment-forms text, discount receipt,
+//                                              promotional ticket types
 //   printing/uTextosImpressao.h/.cpp           tax texts of a printed ticket
 //   printing/uLayoutTicket.cpp                 the layout engine of a pre-printed form
 //   printing/uImpressaoPassagem.cpp            print and reprint of pre-printed forms
-//   printing/uSMVendasECF.cpp                  PublishECF        (fiscal-printer print data,
-//                                              printers per product)
-//   printing/uSMVendasImpressaoVenda.cpp       PublishImpressaoVenda (print data of a sale in
-//                                              three versions, their payment rows and split)
+//   printing/uSMVendasECF.cpp                  fiscal-printer print data, printers per product
+//   printing/uSMVendasImpressaoVenda.cpp       print data of a sale in three versions, their
+//                                              payment rows and split
 //   printing/uSMVendasImpressaoConsultas.cpp   the look-ups of that print data
+//   Services of the insurance, loyalty, card and cancellation topics (their PublishXxx and
+//   forwards stay in the topic files listed above):
+//   recording/uServicoSeguro.h                 TServicoSeguro (travel insurance)
+//   recording/uServicoFidelidade.h             TServicoFidelidade (loyalty)
+//   recording/uServicoCartoes.h                TServicoCartoes (card programme, wallet, cashback)
+//   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
+//   Look-ups other modules use in process (no published method):
+//   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
+//   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
+//   uVendaPassePessoa.h/.cpp                   the free-pass ticket writer the persons module
+//                                              calls through its hook
 //   Other modules of the sales library (classes of their own):
 //   recording/uSMPassagem.h/.cpp               `TSMPassagem`, the ticket-issue module
 //   recording/uSMVendaBilhete.h/.cpp           `TSMVendaBilhete`, the ticket types on sale
 //   printing/uSMReportsGenerator.h/.cpp        `TSMReportsGenerator`, stored report definitions
-//   boarding/uSMEmbarqueVirtual.h/.cpp         `TSMEmbarqueVirtual`, the boarding-code module
+//   boarding/uSMEmbarqueVirtual.h/.cpp         `TSMEmbarqueVirtual`, the boarding-code module's
+//                                              face
+//   boarding/uServicoEmbarqueVirtual.h/.cpp    its service, also called by the sale print
 //   boarding/uRespostaEmbarque.h/.cpp          the electronic-boarding API's status reply
 //
 // A later topic is a service class with a header of its own (its connection, whether it
