@@ -226,9 +226,14 @@ TEST_F(VouchersTest, ConcurrentClientsNeverDuplicate) {
         std::vector<std::thread> fios;
         for (int i = 0; i < 2; ++i)
             fios.emplace_back([&, i] {
-                ids[i] = clientes[i]->Call("TSMVendas", "GravarVOUCHEROutrasReceitas", OutrasReceitas(id, 9))
-                             .Out.at(0)
-                             .to_number<int64_t>();
+                // An error in a thread fails the test instead of ending the program.
+                try {
+                    ids[i] = clientes[i]->Call("TSMVendas", "GravarVOUCHEROutrasReceitas", OutrasReceitas(id, 9))
+                                 .Out.at(0)
+                                 .to_number<int64_t>();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
             });
         for (auto& f : fios) f.join();
         EXPECT_EQ(ids[0], ids[1]);
@@ -238,8 +243,14 @@ TEST_F(VouchersTest, ConcurrentClientsNeverDuplicate) {
 
         const int32_t a = Passagem(), b = Passagem();
         std::vector<std::thread> ecf;
-        ecf.emplace_back([&] { clientes[0]->Call("TSMVendas", "GravarVOUCHERInformatizadoECF", {a, venda}); });
-        ecf.emplace_back([&] { clientes[1]->Call("TSMVendas", "GravarVOUCHERInformatizadoECF", {b, venda}); });
+        for (int i = 0; i < 2; ++i)
+            ecf.emplace_back([&, i] {
+                try {
+                    clientes[i]->Call("TSMVendas", "GravarVOUCHERInformatizadoECF", {i == 0 ? a : b, venda});
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            });
         for (auto& f : ecf) f.join();
         EXPECT_EQ(Contar("SELECT COUNT(DISTINCT v.Bilhete) FROM PassagemVinculo l JOIN DaRod.MSGPA50 v "
                          "ON v.Id = l.Passagem_Id_Principal WHERE l.Tipo = 10 AND l.Passagem_Id_Vinculada IN (" +

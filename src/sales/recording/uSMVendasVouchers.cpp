@@ -155,12 +155,16 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                 i.ParamByName("Id").SetAsInteger(pPassagem_Id);
                 i.ExecSQL();
             } catch (const std::exception& e) {
+                // A lost lock conflict goes up as it is, so that the transaction is run again.
+                if (platform::IsLockConflict(e)) throw;
                 throw platform::Exception("Erro ao gerar voucher outras receitas: " + platform::MessageOf(e));
             }
             pVoucher_Id = VelumarServidor->GetLastInsertId(c);
             try {
                 InserirVinculo(c, pPassagem_Id, pVoucher_Id, pTipoPassagemVinculo);
             } catch (const std::exception& e) {
+                // A lost lock conflict goes up as it is, so that the transaction is run again.
+                if (platform::IsLockConflict(e)) throw;
                 throw platform::Exception("Erro ao gerar passagem vinculo voucher outras receitas: " +
                                           platform::MessageOf(e));
             }
