@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,19 +298,31 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
             const int32_t cliente = Cliente();
             const int32_t venda = VendaPaga(1, "100.00", 1, cliente);
             std::atomic<int> aceitos{0}, recusados{0};
+            std::mutex m;
+            std::string outrosErros;  // guarded by m
             std::vector<std::thread> terminais;
             for (velumar::test::RpcClient* t : {&Pdv, outro.get()})
                 terminais.emplace_back([&, t] {
+                    std::string erro;
                     try {
                         t->Call("TSMVendas", c.metodo, c.args(venda, cliente));
                         ++aceitos;
+                        return;
                     } catch (const velumar::test::RpcError& e) {
-                        if (e.Message.find("no máximo 40,00") != std::string::npos) ++recusados;
+                        if (e.Message.find("no máximo 40,00") != std::string::npos) {
+                            ++recusados;
+                            return;
+                        }
+                        erro = e.Message;
+                    } catch (const std::exception& e) {
+                        erro = e.what();
                     }
+                    std::lock_guard<std::mutex> l(m);
+                    outrosErros += "\n  " + erro;
                 });
             for (auto& t : terminais) t.join();
-            EXPECT_EQ(aceitos.load(), 1);
-            EXPECT_EQ(recusados.load(), 1);
+            EXPECT_EQ(aceitos.load(), 1) << "other errors:" << outrosErros;
+            EXPECT_EQ(recusados.load(), 1) << "other errors:" << outrosErros;
             EXPECT_EQ(Valor(c.tabela + std::to_string(venda)), "60");
         }
     }
@@ -340,8 +353,9 @@ TEST_F(DonosTest, AmountsOutsideTheirBoundsAreRefused) {
         SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args(0)));
         const int32_t id = Passagem("0001");
         EXPECT_EQ(Erro(c.metodo, c.args(id)), c.erro);
-        if (*c.erro)
+        if (*c.erro) {
             EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)), "100");
+        }
     }
 }
 

@@ -91,7 +91,8 @@ CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItem (
   Observacao VARCHAR(255) NULL,
   Estornado TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
-  KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id)
+  KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id),
+  KEY IX_CarteiraDigitalItem_Referencia (Referencia_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemCashback (

@@ -20,6 +20,7 @@
 #include "sales/recording/uMovimentoKacard.h"
 #include "sales/recording/uServicoCartoes.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -182,15 +183,18 @@ void TServicoCartoes::KacardVendaTransacaoCartao(const std::string& iTipo, int32
         throw platform::Exception("Tipo de movimento do cartão inválido: \"" + iTipo +
                                   "\" (informe Venda, Cancelamento ou Devolução).");
     if (iVenda_Id == 0) throw platform::Exception("Informe a venda do movimento do cartão.");
-    platform::Connection* c = &gravacao_;
-    platform::Transaction t(*c);
-    const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, iVenda_Id, "o movimento do cartão");
-    const Currency limite = venda ? v.Pago - v.VendasCartao : v.VendasCartao - v.EstornosCartao;
-    if (cValor > limite)
-        throw platform::Exception("Valor do movimento do cartão acima do valor da venda " + std::to_string(iVenda_Id) +
-                                  ": no máximo " + Dinheiro(limite < Currency() ? Currency() : limite) + ".");
-    GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor, iObservacao);
-    t.Commit();
+    // Two terminals taking from one sale meet on its row; the one that loses a lock
+    // conflict runs again and then sees what the other took.
+    vendastransacao::EmTransacao(gravacao_, "KacardVendaTransacaoCartao", [&](platform::Connection& c) {
+        const ValoresDaVenda v = VendaConfirmadaDoPrincipal(c, iVenda_Id, "o movimento do cartão");
+        const Currency limite = venda ? v.Pago - v.VendasCartao : v.VendasCartao - v.EstornosCartao;
+        if (cValor > limite)
+            throw platform::Exception("Valor do movimento do cartão acima do valor da venda " +
+                                      std::to_string(iVenda_Id) + ": no máximo " +
+                                      Dinheiro(limite < Currency() ? Currency() : limite) + ".");
+        GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor,
+                              iObservacao);
+    });
 }
 
 void TServicoCartoes::GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
@@ -245,10 +249,11 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
                                   Dinheiro(pTotalCredito) + ".");
     const bool vinculada = SessaoVinculadaAoPrincipal();
     if (vinculada) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
-    platform::Connection* c = &gravacao_;
     try {
-        // Wallet, situation and credit together or not at all.
-        platform::Transaction t(*c);
+        // Wallet, situation and credit together or not at all; a round that lost a lock
+        // conflict to another terminal runs again.
+        vendastransacao::EmTransacao(gravacao_, "GravarCreditoCarteiraDigital", [&](platform::Connection& cx) {
+        platform::Connection* c = &cx;
         if (vinculada) {
             // An operator credits what a confirmed sale of its agency paid (its reference),
             // to that sale's customer, once: the credits already made against it count.
@@ -293,11 +298,11 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
         q.ParamByName("Valor").SetAsCurrency(pTotalCredito);
         q.ParamByName("DataValidade").SetAsDateTime(pDataValidade);
         q.ExecSQL();
-        t.Commit();
+        });
     } catch (const std::exception& e) {
-        const std::string msg = platform::MessageOf(e);
-        VelumarServidor->InserirLog("Erro ao gravar o crédito na carteira digital: " + msg);
-        throw platform::Exception(msg);
+        // The error goes up as it came, so that a caller's transaction still sees a conflict.
+        VelumarServidor->InserirLog("Erro ao gravar o crédito na carteira digital: " + platform::MessageOf(e));
+        throw;
     }
 }
 

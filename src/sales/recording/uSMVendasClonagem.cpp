@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -29,17 +30,6 @@ const char* const kColunasCopiadas =
     "Balsa, ExcBag, CodAgExt, Agencia, SitBilh, Tipo, TipLin, NomePass, NumDoc, OrgExp, Desconto, Class, TipoSI, "
     "OpDigit, CodOAg, NumRmd, SerieRmd, ModRmd, Fone, NumReq, OExpReq, CidOri, Acres, TipVenda, OperConf, Operador, "
     "CatViag, MotViag";
-
-// The work in one transaction level: retried on a lost lock conflict when it is the
-// outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
-template <class Work>
-auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) {
-    if (!c.InTransaction()) return platform::RetryTransaction(c, oque, work);
-    platform::Transaction t(c);
-    auto r = work(c);
-    t.Commit();
-    return r;
-}
 
 }  // namespace
 
@@ -116,7 +106,7 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
     VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pPassagem_Id);
     VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
     try {
-        return EmTransacao(*VelumarServidor->ConexaoMysqlGravacao(), "ClonarPassagemTipoBilhete",
+        return vendastransacao::EmTransacao(*VelumarServidor->ConexaoMysqlGravacao(), "ClonarPassagemTipoBilhete",
                            [&](platform::Connection& cx) {
             platform::Connection* c = &cx;
             platform::Query o(c);
@@ -228,6 +218,6 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
             return true;
         });
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao clonar passagem tipo bilhete: " + platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "Erro ao clonar passagem tipo bilhete: ");
     }
 }

@@ -27,6 +27,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const char* const kErroSeguro = "Erro ao gravar o VOUCHER Outras Receitas de seg
 const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de multa de remarcação!";
 
 using vendasconexoes::Gravacao;
+using vendastransacao::EmTransacao;
+using vendastransacao::RelancarComContexto;
 
 // Locks the ticket's row for the rest of the caller's transaction level; false when the
 // ticket does not exist.
@@ -61,17 +64,6 @@ std::string ChaveGravada(platform::Query& q) {
            q.FieldByName("Serie").AsString() + " " + q.FieldByName("Bilhete").AsString();
 }
 
-
-// The work in one transaction level: retried on a lost lock conflict when it is the
-// outermost transaction (nothing of a caller's would run twice), a savepoint otherwise.
-template <class Work>
-auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) {
-    if (!c.InTransaction()) return platform::RetryTransaction(c, oque, work);
-    platform::Transaction t(c);
-    auto r = work(c);
-    t.Commit();
-    return r;
-}
 
 }  // namespace
 
@@ -155,18 +147,13 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                 i.ParamByName("Id").SetAsInteger(pPassagem_Id);
                 i.ExecSQL();
             } catch (const std::exception& e) {
-                // A lost lock conflict goes up as it is, so that the transaction is run again.
-                if (platform::IsLockConflict(e)) throw;
-                throw platform::Exception("Erro ao gerar voucher outras receitas: " + platform::MessageOf(e));
+                RelancarComContexto(e, "Erro ao gerar voucher outras receitas: ");
             }
             pVoucher_Id = VelumarServidor->GetLastInsertId(c);
             try {
                 InserirVinculo(c, pPassagem_Id, pVoucher_Id, pTipoPassagemVinculo);
             } catch (const std::exception& e) {
-                // A lost lock conflict goes up as it is, so that the transaction is run again.
-                if (platform::IsLockConflict(e)) throw;
-                throw platform::Exception("Erro ao gerar passagem vinculo voucher outras receitas: " +
-                                          platform::MessageOf(e));
+                RelancarComContexto(e, "Erro ao gerar passagem vinculo voucher outras receitas: ");
             }
             VelumarServidor->GravarHistoricoPassagem(
                 pVoucher_Id,
@@ -188,7 +175,7 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
             return true;
         });
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas: " + platform::MessageOf(e));
+        RelancarComContexto(e, "Erro ao gravar o VOUCHER Outras Receitas: ");
     }
 }
 
@@ -219,7 +206,7 @@ void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::str
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
         t.Commit();
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+        RelancarComContexto(e, "Erro! \r\r");
     }
 }
 
@@ -253,7 +240,7 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
         if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
         t.Commit();
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+        RelancarComContexto(e, "Erro! \r\r");
     }
 }
 
@@ -286,7 +273,7 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
     try {
         BPe_GravarVendaItem(pVenda_Id, voucher, c);
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro! \r\r" + platform::MessageOf(e));
+        RelancarComContexto(e, "Erro! \r\r");
     }
     t.Commit();
 }
@@ -374,7 +361,7 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             return true;
         });
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao gerar VOUCHER informatizado / ecf: " + platform::MessageOf(e));
+        RelancarComContexto(e, "Erro ao gerar VOUCHER informatizado / ecf: ");
     }
 }
 
