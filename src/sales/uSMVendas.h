@@ -581,6 +581,16 @@ public:
                           const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
                           bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
                           double CupomDesconto, const std::string& Cupom);
+    // DescontoPassagem as clients call it: negative amounts refused; on TCP the agency and
+    // agent are the principal's, the ticket its agency's, and the three amounts together
+    // at most the ticket's priced fare. The recording routes call DescontoPassagem itself
+    // with the amounts of the packet they checked.
+    void DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                   const std::string& Bilhete, const std::string& Agencia,
+                                   const std::string& UsuarioSAT, const std::string& Nome,
+                                   const std::string& Telefone, TDateTime DataHora, bool ReciboManual,
+                                   double Recurso, double Efetivo, double Autorizado, double limite,
+                                   double CupomDesconto, const std::string& Cupom);
     // The ticket's recorded discounts apart from "Autorizado" (read connection: committed
     // rows only); the key as stored.
     double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,

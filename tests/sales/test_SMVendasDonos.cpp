@@ -329,6 +329,92 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
     outro->Close();
 }
 
+// A discount is recorded in the operator's name, on a ticket of its agency, within the
+// ticket's priced fare; each refused call leaves the ticket without discount rows.
+TEST_F(DonosTest, DiscountsTakeTheOperatorsTicketAndStayWithinItsFare) {
+    // A ticket of `agencia` (fare 100.00) whose number is its id, zero-filled as stored.
+    auto passagem = [&](const char* agencia) {
+        const int32_t id = Passagem(agencia);
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Bilhete = LPAD(Id, 10, '0') WHERE Id = " + std::to_string(id));
+        const std::string bilhete = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+        const std::string chave = "Empresa = '82001' AND Modelo = 'TESTE' AND Serie = '1' AND Bilhete = '" + bilhete + "'";
+        Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE " +
+                          chave + ")");
+        Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE " + chave);
+        return std::make_pair(bilhete, chave);
+    };
+    const double quando = platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value;
+    auto args = [&](const std::string& bilhete, const char* agencia, const char* agente, double recurso,
+                    double efetivo, double limite) {
+        return json::array{"82001", "TESTE", "1", bilhete, agencia, agente, "Passageiro", "11 5555-0000", quando,
+                           true, recurso, efetivo, 0.0, limite, 0.0, ""};
+    };
+    struct Caso {
+        const char* nome;
+        const char* dono;     // agency of the ticket ("": a number no ticket has)
+        const char* agencia;  // the agency and agent the call names
+        const char* agente;
+        double recurso, efetivo, limite;
+        std::string erro;        // "" when recorded
+        const char* gravado;     // the ticket's items after the call
+    } casos[] = {
+        {"own ticket", "0001", "0001", "3001", 0, 12.5, 0, "", "Efetivo:12.50"},
+        {"all three up to the fare", "0001", "0001", "3001", 60, 30, 10, "", "Recurso:60.00,Efetivo:30.00,Limite:10.00"},
+        {"another agency's ticket", "0120", "0001", "3001", 0, 12.5, 0, kMsgVendaOutroSeccionamento, ""},
+        {"another agency named", "0001", "0120", "3001", 0, 12.5, 0,
+         "Operação recusada: a sessão pertence a outro seccionamento.", ""},
+        {"another agent named", "0001", "0001", "7777", 0, 12.5, 0,
+         "Operação recusada: a sessão pertence a outro usuário.", ""},
+        {"negative amount", "0001", "0001", "3001", 0, -5, 0,
+         "Valor negativo não é aceito no desconto da passagem: -5,00.", ""},
+        {"above the fare", "0001", "0001", "3001", 60, 30, 10.01,
+         "Desconto acima da tarifa da passagem: no máximo 100,00.", ""},
+        {"one kind above the fare", "0001", "0001", "3001", 150, 0, 0,
+         "Desconto acima da tarifa da passagem: no máximo 100,00.", ""},
+        {"no such ticket", "", "0001", "3001", 0, 12.5, 0, "Passagem não encontrada: 82001 TESTE 1 ", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto [bilhete, chave] = passagem(*c.dono ? c.dono : "0001");
+        const std::string alvo = *c.dono ? bilhete : "9" + bilhete.substr(1);
+        const std::string erro = Erro("DescontoPassagem", args(alvo, c.agencia, c.agente, c.recurso, c.efetivo, c.limite));
+        if (c.erro.empty()) EXPECT_EQ(erro, "");
+        else EXPECT_EQ(erro.substr(0, c.erro.size()), c.erro) << erro;
+        EXPECT_EQ(Valor("SELECT IFNULL(GROUP_CONCAT(CONCAT(Tipo, ':', ValorDesconto) ORDER BY Id), '') "
+                        "FROM DaROD.DescontoItem WHERE " + chave),
+                  c.gravado);
+    }
+}
+
+// A sale takes in a reservation made at the operator's agency or at a digital agency,
+// whose reservations every agency may sell; never another agency's own.
+TEST_F(DonosTest, ASaleTakesOnlyReservationsItMaySell) {
+    const std::string digital = dados->Codigo("G");
+    const int32_t idDigital = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(digital)}, {"Nome", V("Agência digital")}});
+    velumar::test::ParametrosRestaurados parametros;
+    parametros.Guardar("AgenciaDigital");
+    db->ExecSQL("INSERT IGNORE INTO Parametro (Nome, Valor) VALUES ('AgenciaDigital', 'S')");
+    dados->Inserir("VRK.ParametroSeccionamento",
+                   {{"Parametro_Id", V(std::stoi(Valor("SELECT Id FROM Parametro WHERE Nome = 'AgenciaDigital'")))},
+                    {"Seccionamento_Id", V(idDigital)}});
+    struct Caso {
+        std::string agencia;  // where the reservation was made
+        std::string erro;
+    } casos[] = {
+        {"0001", ""},
+        {digital, ""},
+        {"0120", kMsgVendaOutroSeccionamento},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.agencia);
+        const int32_t venda = Venda(1), reserva = Passagem(c.agencia.c_str());
+        Limpeza.push_back("DELETE FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(venda));
+        EXPECT_EQ(Erro("GravarVendaItemReservaPublic", {venda, reserva}), c.erro);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(venda)),
+                  c.erro.empty() ? "1" : "0");
+    }
+}
+
 // Amounts stay within what the ticket and the sale allow.
 TEST_F(DonosTest, AmountsOutsideTheirBoundsAreRefused) {
     struct Caso {
@@ -493,6 +579,9 @@ TEST_F(DonosTest, TheSameAttacksThroughTheWebEntry) {
         {"BPe_ConfirmarPassagemEmAberto_Voucher",
          {platform::rpc::TransferToJson(TMSGPA50_v2()), platform::rpc::TransferToJson(TSessao()), 300, 0},
          "Quantidade de vouchers inválida: no máximo 100 por operação."},
+        {"DescontoPassagem",
+         {"82001", "TESTE", "1", "0000000001", "0120", "", "", "", 47000.0, true, 0.0, -5.0, 0.0, 0.0, 0.0, ""},
+         "Valor negativo não é aceito no desconto da passagem: -5,00."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);

@@ -7,8 +7,10 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Passagem.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -64,7 +66,7 @@ int32_t IdPassagemEmpresa(platform::Connection* c, const std::string& Empresa, c
 void TSMVendas::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarMSGPA50Componente", &TSMVendas::GravarMSGPA50Componente,
               {"pPassagem_Id", "pValor", "pTipo", "pReferencia"});
-    t.Publish("DescontoPassagem", &TSMVendas::DescontoPassagem,
+    t.Publish("DescontoPassagem", &TSMVendas::DescontoPassagemPublicado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia", "UsuarioSAT", "Nome", "Telefone", "DataHora",
                "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"});
     t.Publish("TotalDescontoAplicadoPassagem", &TSMVendas::TotalDescontoAplicadoPassagem,
@@ -245,6 +247,49 @@ void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& 
         VelumarServidor->InserirLog("Erro ao buscar desconto passagem: " + msg);
         throw platform::Exception(msg);
     }
+}
+
+void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo,
+                                          const std::string& Serie, const std::string& Bilhete,
+                                          const std::string& Agencia, const std::string& UsuarioSAT,
+                                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
+                                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado,
+                                          double limite, double CupomDesconto, const std::string& Cupom) {
+    for (double v : {Recurso, Efetivo, limite})
+        if (v < 0)
+            throw platform::Exception("Valor negativo não é aceito no desconto da passagem: " +
+                                      platform::FormatFloat("0.00", v) + ".");
+    if (SessaoVinculadaAoPrincipal()) {
+        // The discount is recorded in the operator's name, on a ticket of its agency, and
+        // cannot take more than the fare the ticket was priced at.
+        VerificarPrincipalSeccionamentoCodigo(Agencia);
+        VerificarPrincipalCodigoSAT(UsuarioSAT);
+        platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Query q(&c);
+        q.SetSQL("SELECT P.Id, IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C "
+                 "  WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) AS Precificada "
+                 "FROM DaROD.MSGPA50 AS P WHERE P.Codigo = :Empresa AND P.Modelo = LPAD(TRIM(:Modelo), 10, ' ') "
+                 "AND P.Serie = LPAD(TRIM(:Serie), 5, ' ') AND P.Bilhete = LPAD(TRIM(:Bilhete), 10, '0') "
+                 "ORDER BY P.Id LIMIT 1");
+        q.ParamByName("Empresa").SetAsString(Empresa);
+        q.ParamByName("Modelo").SetAsString(Modelo);
+        q.ParamByName("Serie").SetAsString(Serie);
+        q.ParamByName("Bilhete").SetAsString(Bilhete);
+        q.Open();
+        if (q.IsEmpty())
+            throw platform::Exception("Passagem não encontrada: " + platform::Trim(Empresa) + " " +
+                                      platform::Trim(Modelo) + " " + platform::Trim(Serie) + " " +
+                                      platform::Trim(Bilhete) + ".");
+        VerificarPassagemDoPrincipal(c, q.FieldByName("Id").AsInteger());
+        const Currency precificada = q.FieldByName("Precificada").AsCurrency();
+        const Currency total = Currency::FromDouble(Recurso) + Currency::FromDouble(Efetivo) +
+                               Currency::FromDouble(limite);
+        if (total > precificada)
+            throw platform::Exception("Desconto acima da tarifa da passagem: no máximo " +
+                                      platform::FormatFloat("0.00", precificada.ToDouble()) + ".");
+    }
+    DescontoPassagem(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone, DataHora, ReciboManual,
+                     Recurso, Efetivo, Autorizado, limite, CupomDesconto, Cupom);
 }
 
 double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,

@@ -53,6 +53,27 @@ void InserirItem(platform::Connection* c, const char* tabela, int32_t Venda_Id, 
     q.ExecSQL();
 }
 
+// A reservation a sale takes in: on a TCP session, one made at the principal's agency or
+// at a digital agency, whose reservations every agency may sell (the seat map shows them
+// free to all); another agency's reservation is theirs to sell.
+void VerificarReservaDoPrincipal(platform::Connection& c, int32_t Reserva) {
+    const auto principal = PrincipalAtual();
+    if (!SessaoVinculadaAoPrincipal() || !principal) {
+        VerificarPassagemDoPrincipal(c, Reserva);
+        return;
+    }
+    platform::Query q(&c);
+    q.SetSQL("SELECT TRIM(P.Agencia) AS Agencia, EXISTS (SELECT 1 FROM Parametro "
+             "  JOIN ParametroSeccionamento ON ParametroSeccionamento.Parametro_Id = Parametro.Id "
+             "  JOIN Seccionamento ON Seccionamento.Id = ParametroSeccionamento.Seccionamento_Id "
+             "  WHERE Parametro.Nome = 'AgenciaDigital' AND Seccionamento.Codigo = TRIM(P.Agencia)) AS Digital "
+             "FROM DaROD.MSGPA50 AS P WHERE P.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Reserva);
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName("Digital").AsInteger() == 1) return;
+    VerificarPassagemDoPrincipal(c, Reserva);
+}
+
 int32_t NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t Usuario, int32_t Solicitante,
                   int32_t AgenteSolicitante, TSMVendas& m) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
@@ -207,6 +228,7 @@ void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform:
 
 void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
     VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda);
+    VerificarReservaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Reserva);
     InserirItem(VelumarServidor->ConexaoMysqlGravacao(), "VendaItemReserva", Venda, Reserva);
 }
 
@@ -217,6 +239,7 @@ void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string&
     const int32_t passagem = IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
                                         PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10));
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    VerificarReservaDoPrincipal(*c, passagem);
     InserirItem(c, "VendaItemReserva", Venda, passagem);
 }
 
