@@ -194,8 +194,9 @@ void PdfOutput::Export(Report& rel, const std::string& arquivo) {
         if (!b->Visible) continue;
         DataSet* ds = nullptr;
         if (!b->DataSet.empty()) {
+            // A data band over a dataset this print did not bind has no records to show.
             ds = rel.FindDataSet(b->DataSet);
-            if (!ds) throw Exception("Relatório " + rel.Name + ": conjunto de dados não encontrado: " + b->DataSet);
+            if (!ds) continue;
         }
         const int vezes = ds ? ds->RecordCount() : 1;
         const double h = PdfAlturaBanda(*b);

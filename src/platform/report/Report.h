@@ -63,7 +63,8 @@ public:
     // Memo, QR code and bar code: the text, with [Dataset."Field"] expressions; a memo
     // with no text shows DataSet's DataField.
     std::string Text;
-    std::string DataSet;  // a band: the dataset it repeats over ("" prints once)
+    // A band: the dataset it repeats over ("" prints once; a dataset not bound, never).
+    std::string DataSet;
     std::string DataField;
     Font TextFont;
     HAlign HorzAlign = HAlign::Left;
