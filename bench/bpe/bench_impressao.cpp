@@ -27,6 +27,7 @@
 #include <qrencode.h>
 
 #include "bpe/KaBPe.h"
+#include "support/RelatorMedianas.h"
 #include "platform/core/Base64.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/DataSet.h"
@@ -220,22 +221,7 @@ void BM_AssinaturaOpenSSL(benchmark::State& state) {
 }
 BENCHMARK(BM_AssinaturaOpenSSL)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (one per repetition) for the ratios.
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                tempos[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Mediana(const std::string& nome) {
-        auto v = tempos[nome];
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> tempos;
-};
+using Relator = velumar::bench::RelatorMedianas;
 
 }  // namespace
 

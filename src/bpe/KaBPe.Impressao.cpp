@@ -508,14 +508,14 @@ std::string TKaBPE::CodigoMonitriip() const {
     const std::string paradas = PadZeros(Passagem.OrigemCodigoIBGE, 7) + PadZeros(Passagem.OrigemCodigoInstalacaoANTT, 7) +
                                 PadZeros(Passagem.DestinoCodigoIBGE, 7) + PadZeros(Passagem.DestinoCodigoInstalacaoANTT, 7);
     const std::string prefixo = platform::CharSubstr(ImpSemSeparadores(Viagem.PrefixoLinha), 0, 12);
+    // The fields no layout fills: the vehicle, the driver and the reading, all zeros.
+    const std::string vazios = "0000000000" "00000" "00000000000000";
+    const std::string viagem8 = FormatDateTime("yyyymmdd", dh) + FormatDateTime("hhnnss", dh) + "00" + vazios;
     if (Viagem.MonitriipDIS40)
         return chave + numero + PadZeros(prefixo, 11) + FormatDateTime("yyyy-mm-dd", dh) + FormatDateTime("hh:nn:ss", dh) +
-               "0" + "0000000000" + "00000" + "00000000000000" + paradas;
-    if (Viagem.MonitriipDIS30)
-        return chave + numero + PadRight(prefixo, 12, ' ') + FormatDateTime("yyyymmdd", dh) + FormatDateTime("hhnnss", dh) +
-               "00" + "0000000000" + "00000" + "00000000000000" + paradas;
-    return chave + numero + PadZeros(ImpSemSeparadores(Viagem.PrefixoLinhaSGP), 8) + FormatDateTime("yyyymmdd", dh) +
-           FormatDateTime("hhnnss", dh) + "00" + "0000000000" + "00000" + "00000000000000" + "000000" + "000000";
+               "0" + vazios + paradas;
+    if (Viagem.MonitriipDIS30) return chave + numero + PadRight(prefixo, 12, ' ') + viagem8 + paradas;
+    return chave + numero + PadZeros(ImpSemSeparadores(Viagem.PrefixoLinhaSGP), 8) + viagem8 + "000000" + "000000";
 }
 
 std::string TKaBPE::LinkAppEmbarque() const {

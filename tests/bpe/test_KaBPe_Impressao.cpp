@@ -3,8 +3,6 @@
 // the second copy, as a recording output sees them; one real PDF per print.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +11,7 @@
 
 #include "bpe/KaBPe.h"
 #include "fiscal/KaBlocoX.EAD.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/MemTable.h"
@@ -415,13 +414,15 @@ TEST_F(KaBPeImpressaoTest, DABPELogoEDadosDoEmitente) {
 
     // A logo inside the instance folder is loaded, sized and placed.
     {
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 6, 3);
-        cairo_surface_write_to_png(img, (pasta / "logo.png").c_str());
-        cairo_surface_destroy(img);
+        // A 1 x 1 PNG.
+        std::string png;
+        platform::Base64Decode(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", png);
+        std::ofstream(pasta / "logo.png", std::ios::binary) << png;
     }
     bpe.LogoEmpresa = "logo.png";
     bpe.Imprimir();
-    EXPECT_EQ(Obj("LogoEmpresa").Picture.Width, 6);
+    EXPECT_EQ(Obj("LogoEmpresa").Picture.Width, 1);
     EXPECT_DOUBLE_EQ(Obj("LogoEmpresa").Width, 1.9 * kCm);
     EXPECT_DOUBLE_EQ(Obj("LogoEmpresa").Top, 1 * kCm);
 
