@@ -3,6 +3,7 @@
 # takes it as a hook the composition root installs at start (src/uRegistroClasses.cpp).
 #
 #   platform   src/platform/*  our layer in place of the platform, no business code
+#   fiscal     src/fiscal      the fiscal-file signer (EAD); needs only the platform
 #   base       src/base        utility routines and transfer types
 #   host       src/host        the service object, logs, parameters, login, users; no module
 #   orm        src/orm
@@ -17,7 +18,7 @@
 #
 # Used by the configure step (links, velumar_check_layer_links) and by the test
 # CamadasDasBibliotecas (includes, cmake/CheckLayers.cmake).
-set(VELUMAR_LAYERS platform base host orm stock pricing schedules persons sales payments bpe root)
+set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe root)
 
 # The layer of a path under src/ ("host/uSMContainer.h", "main.cpp"); "" when none.
 function(velumar_layer_of_path rel out)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bpe/KaBPe.h"
+#include "support/RelatorMedianas.h"
 #include "support/DocumentoBPe.h"
 #include "platform/core/DateTime.h"
 
@@ -309,22 +310,7 @@ void BM_XMLlibxml2(benchmark::State& state) {
 }
 BENCHMARK(BM_XMLlibxml2);
 
-// Keeps each benchmark's time per iteration (one per repetition) for the ratios.
-class Relator : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                tempos[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Mediana(const std::string& nome) {
-        auto v = tempos[nome];
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> tempos;
-};
+using Relator = velumar::bench::RelatorMedianas;
 
 void Razao(Relator& r, const char* titulo, const char* nosso, const char* puro) {
     const double a = r.Mediana(nosso), b = r.Mediana(puro);

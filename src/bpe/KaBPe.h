@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@
 #include "bpe/KaBPe.Adicionais.h"
 #include "bpe/KaBPe.Gerador.h"
 #include "bpe/KaBPe.Leitor.h"
+#include "platform/report/Report.h"
+
+namespace platform {
+class MemTable;
+}
 
 // "Tarifa promocional", "Idoso", ... for the discount type codes 1 to 10 and 99; else "".
 std::string DescricaoTipoDesconto(int codigo);
@@ -181,6 +187,50 @@ public:
     // Resets the request groups between two documents; Resposta and settings are kept.
     void LimparDadosClasse();
 
+    // ---- Prints (KaBPe.Impressao.cpp) ---------------------------------------------------------
+    // A server shows no preview and no print dialog: every print is written as a PDF.
+    // Imprimir and ImprimirSegundaVia without a file name write it into the print folder
+    // under the report's name; NomeImpressora only goes into the log line naming the file.
+    bool VisualizarImpressao = true;
+    std::string NomeImpressora;
+    std::string LogoEmpresa;              // a PNG inside the instance folder; "" for none
+    std::string URLQRCodeGuiaPassageiro;
+    std::string ReducaoICMSInformacaoAdicional;
+    // The print folder (INI section BPe, "PastaImpressos"); relative to the instance
+    // folder; "" for "Impressos/".
+    std::string PastaImpressos;
+    bool ImprimiuSegundaVia = false;      // the last second copy or receipt was written
+    std::string ArquivoImpresso;          // the file the last print wrote
+    // The component's report (its main dataset's user name is "DABPE") and where a prepared
+    // report goes; a PDF writer unless a caller sets another output.
+    std::shared_ptr<platform::report::Report> DABPe = std::make_shared<platform::report::Report>();
+    std::shared_ptr<platform::report::ReportOutput> Saida;
+    // The state portals of a contingency QR code (the tax authorities publish the hosts).
+    std::string URLPortalQRCodeSVRS = "https://bpe-portal.svrs.rs.gov.br/bpe/qrCode";
+    std::string URLPortalQRCodeMS = "http://www.dfe.ms.gov.br/bpe/qrcode";
+
+    // The QR text of a contingency BP-e: base address, key, environment and the key's
+    // signature with the company's private key (Passagem.BilheteCodigo's key file).
+    // Raises the key file's error, or "Erro ao ler a Chave" for an empty or bad key.
+    std::string AssinarChaveQRCode();
+    // The QR symbol of a text in UTF-8, or in ISO-8859-1 (characters above U+00FF left
+    // out), one pixel per module with a quiet zone of 2; "" gives 0 x 0. A text beyond
+    // version 40 raises.
+    void GerarImagemQRCodeUTF8(const std::string& texto, platform::report::Bitmap& imagem);
+    void GerarImagemQRCodeISO(const std::string& texto, platform::report::Bitmap& imagem);
+    // The DABPE from "Report/DABPE.fr3". A missing template: OnErro, then EAbort. Every
+    // other failure passes to the caller.
+    void Imprimir();
+    // The boarding coupon (A4) into PDFExport, or the second copy on a customised coupon
+    // template when the installation has one. Failures are reported through WarningBox.
+    void GerarImpressaoVoucherBPe(const std::string& PDFExport);
+    // The second copy (coupon template) or the purchase receipt, into PDFExport or, when
+    // that is "", into the print folder. Sets ImprimiuSegundaVia after a written file.
+    void ImprimirSegundaVia(bool pImprimeReciboCompra, const std::string& PDFExport = std::string());
+    // The MONITRIIP boarding code and the boarding-app link of the coupon and the copy.
+    std::string CodigoMonitriip() const;
+    std::string LinkAppEmbarque() const;
+
     // OnErro only when set and the document is not in contingency (TipoEmissao 2).
     void DoOnErro(int ACodigo, const std::string& AErro);
     void DoOnResposta(TKaBPe_Resposta& AResposta);
@@ -196,6 +246,17 @@ private:
     void LogBPe(const std::string& texto);
     bool LerDocumento();
     void GravarLogRequisicao(const std::string& texto);
+
+    std::string PastaDeImpressao() const;
+    std::string NomeArquivoImpressao(const std::string& prefixo) const;
+    std::string ArquivoLogo() const;
+    platform::report::ReportOutput& SaidaRelatorio();
+    void Exportar(const std::string& arquivo);
+    platform::report::Object& ObjetoRelatorio(const std::string& nome);
+    void AplicarLogoEEmitente(double topoLogo, double esquerdaLogo, double topoEmitente, bool posicionarLogo);
+    void AplicarTrechos(bool cupom);
+    void PreencherRegistro(platform::MemTable& t, int variante);
+    void PreencherTrechos(platform::MemTable& t);
 
     TKaBPeGerador gerador_;
     TKaBPeLeitor leitor_;

@@ -14,6 +14,7 @@
 #include "bpe/uBPeLogEmissao.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConfigLocal.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -752,6 +753,7 @@ private:
                                               ? par.AsString("VOUCHERMsgQRCODEEmbarqueRO")
                                               : std::string();
         bpe_.ArquivoDABPe = ExeFolder() + "Report/DABPE.fr3";
+        bpe_.PastaImpressos = ConfigLocal().GetBPe_PastaImpressos();
         bpe_.URLQRCodeVoucher = par.AsString(bpe_.Identificacao.TipoAmbiente == 1 ? "URLQrCodeVoucherProducao"
                                                                                   : "URLQrCodeVoucherHomologacao");
         log_.Tempo();

@@ -8,6 +8,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uDonoVenda.h"
+#include "host/uConfigLocal.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -81,6 +82,7 @@ void TSMBPe::DSServerModuleCreate() {
     KaBPE.SetTipoEmissao(TBPeEmissao::tpHomologacao);
     KaBPE.OnErro = [this](int c, const std::string& e) { KaBPEErro(c, e); };
     KaBPE.OnLogBPe = [](const std::string& texto) { Servidor().LogBPeText(texto); };
+    KaBPE.PastaImpressos = ConfigLocal().GetBPe_PastaImpressos();
     DefinirAmbienteEEndereco(Ambiente());
     // Built in before, a setting now: the same value for every request of the component.
     KaBPE.Token = ParametroGlobal().AsString("ApiBPeToken");

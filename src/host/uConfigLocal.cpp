@@ -378,6 +378,9 @@ bool TConfigLocal::GetBPe_VisualizarImpressao() const {
 void TConfigLocal::SetBPe_VisualizarImpressao(bool v) {
     FIni->WriteBool(kBPe, "VisualizarImpressao", v);
 }
+std::string TConfigLocal::GetBPe_PastaImpressos() const {
+    return Str(*FIni, kBPe, "PastaImpressos", "Impressos/");
+}
 bool TConfigLocal::GetBPe_VisualizarMsg() const { return IsOne(*FIni, kBPe, "VisualizarMsg"); }
 void TConfigLocal::SetBPe_VisualizarMsg(bool v) { FIni->WriteBool(kBPe, "VisualizarMsg", v); }
 int TConfigLocal::GetBPe_MetodoSSL() const { return Int(*FIni, kBPe, "MetodoSSL", 0); }

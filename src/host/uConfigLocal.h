@@ -168,6 +168,8 @@ public:
     bool GetBPe_SalvarXML() const;
     void SetBPe_SalvarXML(bool value);
     bool GetBPe_VisualizarImpressao() const;
+    // Where the server writes its BP-e prints (PDF), relative to the instance folder.
+    std::string GetBPe_PastaImpressos() const;
     void SetBPe_VisualizarImpressao(bool value);
     bool GetBPe_VisualizarMsg() const;
     void SetBPe_VisualizarMsg(bool value);
