@@ -51,7 +51,8 @@ public:
 
     // Sends the cancellation event of a ticket's BP-e (the BP-e module's, installed at start).
     using TCancelarBPe = std::function<void(int32_t Passagem_Id)>;
-    static void DefinirCancelamentoBPe(TCancelarBPe f);
+    // Gives back the hook it replaces.
+    static TCancelarBPe DefinirCancelamentoBPe(TCancelarBPe f);
 
     // ---- Checks (write nothing) ----
     // One row per refundable ticket (the ticket, or every ticket of its journey) with the

@@ -147,9 +147,10 @@ TSMDevolucao::TCancelarBPe CancelamentoBPe;  // guarded by CancelamentoBPeMutex
 }  // namespace dv_verificacao
 using namespace dv_verificacao;
 
-void TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) {
+TSMDevolucao::TCancelarBPe TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) {
     std::lock_guard<std::mutex> l(CancelamentoBPeMutex);
-    CancelamentoBPe = std::move(f);
+    std::swap(CancelamentoBPe, f);
+    return f;
 }
 
 TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado() {

@@ -174,6 +174,10 @@ protected:
         }
         return r;
     }
+    void Executar(const std::string& sql) {
+        platform::Query q(db.get());
+        q.ExecSQL(sql);
+    }
     void ContaCartao() {
         dados->Inserir("VRK.SeccionamentoCartaoKacard", {{"Seccionamento_Id", V(agencia)}, {"Ativo", V(1)}});
     }
@@ -338,6 +342,130 @@ TEST_F(DevolucaoTest, TheSaleCreditsCashbackThroughTheInstalledHook) {
     EXPECT_EQ(Linhas("SELECT I.Valor, C.Ativo FROM VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigitalItemCashback C ON "
                      "C.CarteiraDigitalItem_Id = I.Id WHERE I.Referencia_Id = " + std::to_string(p)),
               "2,5|False;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// ---- Eligibility ----
+
+TEST_F(DevolucaoTest, EligibilityRefusesWhatCannotBeRefunded) {
+    const int32_t devolvida = Passagem(50);
+    const int32_t cancelada = Passagem(50);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(devolvida));
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(cancelada));
+    EXPECT_EQ(ErroVerificar(devolvida), "A passagem informada já foi devolvida!");
+    EXPECT_EQ(ErroVerificar(cancelada), "A passagem informada está cancelada!");
+
+    const int32_t idoso = Passagem(0, 0, "11");
+    Venda({idoso});
+    EXPECT_EQ(ErroVerificar(idoso), "A passagem informada é idoso gratuita.\r\nNão é possível fazer a devolução: "
+                                    "Realize o evento não embarque.");
+    const int32_t idosoPago = Passagem(1, 0, "11");
+    Pagamento(Venda({idosoPago}), "Dinheiro", 1);
+    EXPECT_EQ(ErroVerificar(idosoPago), "");
+
+    const int32_t semDinheiro = Passagem(100);
+    Pagamento(Venda({semDinheiro}), "Dinheiro", 50);
+    EXPECT_EQ(ErroVerificar(semDinheiro), std::string("Erro ao verificar total de pagamento a devolver disponível: ") +
+                                              kMsgPagamentosInsuficientes);
+
+    // A trip leaving within MaxAntDevolverPassagem minutes needs the supervisor's permission.
+    const platform::TDateTime saida = platform::IncMinute(platform::Now(), 60);
+    const int32_t proxima = Passagem(80, 0, "01", "BPE", platform::FormatDateTime("yyyy-mm-dd", saida), "10");
+    Executar("UPDATE DaROD.MSGPA50 SET HorPart = '" + platform::FormatDateTime("hh:nn:ss", saida) +
+             "' WHERE Id = " + std::to_string(proxima));
+    Pagamento(Venda({proxima}), "Dinheiro", 80);
+    EXPECT_EQ(ErroVerificar(proxima).rfind("Passagem com o embarque configurado!\r\rO prazo máximo era até ", 0), 0u);
+    const int32_t supervisor = Usuario(3001);
+    Permissao(supervisor, "ZUVIVO", "actPermitirDevolucaoEmbarqueConfigurado", 0);
+    platform::rpc::Principal p = Operador;
+    p.Usuario_Id = supervisor;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
+    sessao.Usuario_Id = supervisor;
+    EXPECT_EQ(ErroVerificar(proxima), "");
+    // Another user's session object is refused on TCP.
+    sessao.Usuario_Id = 3002;
+    EXPECT_NE(ErroVerificar(proxima), "");
+}
+
+// Amounts of one ticket: fare, fine, the withdrawal period, how the payments split and
+// what the refund situation and ticket type change.
+TEST_F(DevolucaoTest, EligibilitySplitsTheRefundOverItsPayments) {
+    struct Caso {
+        const char* nome;
+        double tarifa;
+        std::vector<std::pair<const char*, double>> pagamentos;  // oldest first
+        bool multa;
+        std::string tipoVenda, sistema, tipoBilhete;
+        int diasDesdeVenda;
+        std::string situacao;  // TipoSituacaoDevolucaoDinheiro
+        bool permitir;
+        double esperadaMulta, agencia, fatura;
+    };
+    const std::vector<Caso> casos = {
+        {"cartão listado primeiro", 100, {{"Dinheiro", 60}, {"Cartão de crédito", 100}}, false, "Venda", "VRK", "01", 0,
+         "Devolução", false, 0, 0, 100},
+        {"dinheiro listado primeiro", 100, {{"Cartão de crédito", 100}, {"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0,
+         "Devolução", false, 0, 60, 40},
+        {"multa de 100", 100, {{"Dinheiro", 100}}, true, "Venda", "VRK", "01", 0, "Devolução", false, 5, 95, 0},
+        {"multa de 33,33", 33.33, {{"Dinheiro", 33.33}}, true, "Venda", "VRK", "01", 0, "Devolução", false, 1.67, 31.66,
+         0},
+        {"último dia do arrependimento", 100, {{"Dinheiro", 100}}, true, "Televenda", "VRK", "01", 7, "Devolução", false,
+         0, 100, 0},
+        {"dia seguinte", 100, {{"Dinheiro", 100}}, true, "Televenda", "VRK", "01", 8, "Devolução", false, 5, 95, 0},
+        {"solicitação vai para a fatura", 60, {{"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0, "Solicitação", false, 0,
+         0, 60},
+        {"solicitação com devolução permitida", 60, {{"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0, "Solicitação",
+         true, 0, 60, 0},
+        {"requisitada na fatura", 70, {{"Dinheiro", 70}}, false, "Venda", "VRK", "02", 0, "Devolução", false, 0, 0, 70},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", c.situacao);
+        const int32_t p = Passagem(c.tarifa, 0, c.tipoBilhete);
+        Executar("UPDATE DaROD.MSGPA50 SET Venda = DATE_SUB(CURDATE(), INTERVAL " + std::to_string(c.diasDesdeVenda) +
+                 " DAY) WHERE Id = " + std::to_string(p));
+        const int32_t venda = Venda({p}, c.sistema, c.tipoVenda);
+        for (const auto& [tipo, valor] : c.pagamentos) Pagamento(venda, tipo, valor);
+        auto args = ArgsVerificar(p, c.multa, true);
+        args[11] = c.permitir;
+        auto r = Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagemV1", args).Result);
+        ASSERT_EQ(r->RowCount(), 1u);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "Multa"), c.esperadaMulta);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), c.agencia);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), c.fatura);
+        // A requisition ticket's invoice amount is set after the flags, which keep the split's.
+        EXPECT_EQ(r->Value(0, "TemPagtoCartaoCredito").AsInteger(), c.fatura > 0 && c.tipoBilhete != "02" ? 1 : 0);
+        EXPECT_EQ(r->Value(0, "Venda_Id").AsInteger(), venda);
+    }
+}
+
+TEST_F(DevolucaoTest, WebTicketsAndJourneys) {
+    const int32_t web = Passagem(80);
+    Venda({web}, "portais");
+    for (const char* scd : {"N", "S"}) {
+        SCOPED_TRACE(scd);
+        Parametros.Definir("HabilitaDevolucaoSCD", scd);
+        auto r = Verificar(web);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), scd[0] == 'S' ? 80 : 0);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), scd[0] == 'S' ? 0 : 80);
+    }
+    // Every normal ticket of the journey comes back, asked by any one of them.
+    const int32_t ida = Passagem(40), volta = Passagem(45);
+    const int32_t venda = Venda({ida, volta});
+    Pagamento(venda, "Dinheiro", 85);
+    const int32_t trecho = dados->Inserir("VRK.VendaTrecho", {{"Venda_Id", V(venda)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(ida)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(volta)}});
+    auto r = Verificar(volta);
+    ASSERT_EQ(r->RowCount(), 2u);
+    EXPECT_EQ(r->Value(0, "Passagem_Id").AsInteger(), ida);
+    EXPECT_EQ(r->Value(1, "Passagem_Id").AsInteger(), volta);
+    EXPECT_EQ(r->Value(1, "VendaTrecho_Id").AsInteger(), trecho);
 }
 
 }  // namespace devolucao_teste
