@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
@@ -48,7 +49,8 @@ protected:
         if (HasFatalFailure()) return;
         agenciaCodigo = dados->Codigo("D");
         agencia = dados->Inserir("VRK.Seccionamento",
-                                 {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência devoluções")}, {"Localidade_Id", V(2201)}});
+                                 {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência devoluções")}, {"Localidade_Id", V(2201)},
+                                  {"Pessoa_Id_Emitente", V(2201)}});
         cliente = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente devolução")}, {"Tipo", V("Fisica")}});
         dados->Inserir("VRK.PessoaFisica", {{"Pessoa_Id", V(cliente)}, {"CPF", V("99988877766")}});
         Operador.Seccionamento_Id = agencia;
@@ -83,17 +85,18 @@ protected:
     // A ticket of the test's agency (issuing agency, company 00001, model BPE unless told).
     int32_t Passagem(double tarifa, double taxa = 0, const std::string& tipo = "01", const std::string& modelo = "BPE",
                      const std::string& viagem = "", const std::string& poltrona = "") {
+        const std::string numero = NovoBilhete();
         const int32_t p = dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(std::string(10 - modelo.size(), ' ') + modelo)},
-             {"Serie", V("    1")}, {"Bilhete", V(NovoBilhete())}, {"CodOrig", V("0001")}, {"CodDes", V("0120")},
+             {"Serie", V("    1")}, {"Bilhete", V(numero)}, {"CodOrig", V("0001")}, {"CodDes", V("0120")},
              {"CodEmb", V("0001")}, {"Desemb", V("0120")}, {"CodAgExt", V(agenciaCodigo)}, {"Tarifa", D(tarifa)},
              {"TaxaEmb", D(taxa)}, {"Seguro", D(0)}, {"Pedagio", D(0)}, {"Balsa", D(0)}, {"TipoBilh", V(tipo)},
              {"SitBilh", V("N")}, {"NomePass", V("PASSAGEIRO DEVOLUCAO")},
              {"Venda", V(platform::FormatDateTime("yyyy-mm-dd", platform::Today()))},
              {"Viagem", viagem.empty() ? Nulo() : V(viagem)}, {"HorPart", viagem.empty() ? Nulo() : V("08:00:00")},
              {"Poltrona", poltrona.empty() ? Nulo() : V(poltrona)}});
-        Limpeza.Primeiro("DELETE FROM DaROD.MSATA63 WHERE MSGPA50_Id = " + std::to_string(p));
+        Limpeza.Primeiro("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numero + "'");
         Limpeza.Primeiro("DELETE FROM KaPassagem.VendaItemStatus WHERE VendaItem_Id IN (SELECT Id FROM VRK.VendaItemBPe "
                          "WHERE MSGPA50_Id = " + std::to_string(p) + ")");
         return p;
@@ -466,6 +469,286 @@ TEST_F(DevolucaoTest, WebTicketsAndJourneys) {
     EXPECT_EQ(r->Value(0, "Passagem_Id").AsInteger(), ida);
     EXPECT_EQ(r->Value(1, "Passagem_Id").AsInteger(), volta);
     EXPECT_EQ(r->Value(1, "VendaTrecho_Id").AsInteger(), trecho);
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The demo BP-e sale at the test's agency: ticket (140,00 and a boarding fee of 15,00) with
+// its child ticket and its travel-insurance voucher (5,00), paid 60,00 cash and then
+// 100,00 by card.
+struct VendaBPe {
+    int32_t venda = 0, passagem = 0, crianca = 0, voucher = 0, seguro = 0, dinheiro = 0, cartao = 0;
+};
+
+class DevolucaoConfirmacaoTest : public DevolucaoTest {
+protected:
+    void SetUp() override {
+        DevolucaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The BP-e events are watched here; the service's own client comes back at the end.
+        anterior = TSMDevolucao::DefinirCancelamentoBPe([this](int32_t p) {
+            std::lock_guard<std::mutex> l(mutex);
+            // What the event sees is the committed refund.
+            platform::Query q(outraConexao.get());
+            q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p));
+            q.Open();
+            eventos.push_back({p, q.Eof() ? std::string() : q.Fields(0).AsString()});
+            if (falharEvento) throw platform::Exception("serviço BP-e fora do ar");
+        });
+        outraConexao = velumar::test::OpenTestDb();
+    }
+    void TearDown() override {
+        TSMDevolucao::DefinirCancelamentoBPe(anterior);
+        DevolucaoTest::TearDown();
+    }
+    VendaBPe Cenario() {
+        VendaBPe v;
+        v.passagem = Passagem(140, 15);
+        v.crianca = Passagem(0, 0, "08");
+        v.voucher = Passagem(5, 0, "27", "VOUCHER");
+        dados->Inserir("VRK.PassagemVinculo",
+                       {{"Passagem_Id_Principal", V(v.passagem)}, {"Passagem_Id_Vinculada", V(v.crianca)}, {"Tipo", V(2)}});
+        dados->Inserir("VRK.PassagemVinculo",
+                       {{"Passagem_Id_Principal", V(v.passagem)}, {"Passagem_Id_Vinculada", V(v.voucher)}, {"Tipo", V(11)}});
+        v.seguro = dados->Inserir("VRK.SeguroViagemPassagem", {{"Passagem_Id", V(v.voucher)}, {"ValorReferencia", D(5)}});
+        Limpeza.Primeiro("DELETE FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = " +
+                         std::to_string(v.seguro));
+        v.venda = Venda({v.passagem, v.crianca}, "VRK", "Venda", cliente);
+        const std::string item = Linhas("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(v.passagem));
+        Executar("INSERT INTO KaPassagem.VendaItemStatus (VendaItem_Tipo, VendaItem_Id, Status) VALUES ('VendaItemBPe', " +
+                 item.substr(0, item.size() - 1) + ", 'confirmed')");
+        v.dinheiro = Pagamento(v.venda, "Dinheiro", 60);
+        v.cartao = Pagamento(v.venda, "Cartão de crédito", 100);
+        dados->Inserir("VRK.VendaPagamentoItem",
+                       {{"VendaPagamento_Id", V(v.cartao)}, {"Operacao", V("Crédito")}, {"QtdParcela", V(1)},
+                        {"ComprovanteNSU", V("540777")}, {"AutorizacaoCodigo", V("AUT777")},
+                        {"CartaoNumero", V("4111111111111111")}, {"Operadora", V("REDE TESTE")},
+                        {"Comprovante1Via", V("VIA CLIENTE\r\nLINHA 2\r\nLINHA 3\r\nFIM")}});
+        return v;
+    }
+    int32_t Numero(int32_t devolucao) {
+        const std::string n = Linhas("SELECT IFNULL(Numero, 0) FROM VRK.DevolucaoPassagem WHERE Id = " +
+                                     std::to_string(devolucao));
+        return n.empty() ? -1 : std::stoi(n);
+    }
+
+    TSMDevolucao::TCancelarBPe anterior;
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, std::string>> eventos;  // ticket and its situation seen
+    bool falharEvento = false;
+    std::unique_ptr<platform::Connection> outraConexao;
+};
+
+// The whole road: checked with the fine, confirmed, numbered; the ticket, its child and its
+// insurance voucher refunded with history; the money spread newest payment first; the
+// card-programme row, the fine voucher, the sale-item status; each BP-e event once after
+// the commit, all tried although the first fails; the same ticket again is a duplicate.
+TEST_F(DevolucaoConfirmacaoTest, ARefundIsRecordedWholeAndOnce) {
+    ContaCartao();
+    SerieVoucher();
+    const VendaBPe v = Cenario();
+    auto linhas = Verificar(v.passagem, true, true);
+    ASSERT_EQ(linhas->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "Multa"), 7);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "TotalPago"), 160);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "DevolverViaFatura"), 100);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "DevolverViaAgencia"), 53);
+    EXPECT_EQ(linhas->Value(0, "PassagemVinculada_Id").AsInteger(), v.crianca);
+
+    falharEvento = true;
+    const int32_t id = Confirmar(*linhas, Cabecalho("Devolução", true));
+    ASSERT_GT(id, 0);
+    EXPECT_GT(Numero(id), 1);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Linhas("SELECT Confirmada, CAST(ValorMulta AS CHAR), CAST(ValorRestituirViaFatura AS CHAR), "
+                     "CAST(ValorRestituirViaAgencia AS CHAR), Pessoa_Id_Cliente FROM VRK.DevolucaoPassagem WHERE Id = " + d),
+              "True|7.0000|100.0000|53.0000|" + std::to_string(cliente) + ";");
+    EXPECT_EQ(Linhas("SELECT MSGPA50_Id, CAST(ValorDinheiro AS CHAR), CAST(ValorCredito AS CHAR) FROM "
+                     "VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + d),
+              std::to_string(v.passagem) + "|53.0000|100.0000;");
+    const std::string tickets = std::to_string(v.passagem) + "," + std::to_string(v.crianca) + "," + std::to_string(v.voucher);
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + tickets + ") ORDER BY Id"), "D;D;D;");
+    EXPECT_EQ(Linhas("SELECT COUNT(DISTINCT h.cBilhet) FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo "
+                     "AND p.Bilhete = h.cBilhet WHERE p.Id IN (" + tickets + ")"),
+              "3;");
+    EXPECT_EQ(Linhas("SELECT VendaPagamento_Id, CAST(Valor AS CHAR), DevolucaoPassagemItem_Id IS NOT NULL FROM "
+                     "VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id = " + d + " ORDER BY Id"),
+              std::to_string(v.cartao) + "|100.0000|1;" + std::to_string(v.dinheiro) + "|53.0000|1;");
+    EXPECT_EQ(Linhas("SELECT Tipo, CAST(Valor AS CHAR), Venda_Id FROM VRK.VendaTransacaoCartao WHERE "
+                     "DevolucaoPassagem_Id = " + d),
+              "Devolução|53.0000|" + std::to_string(v.venda) + ";");
+    EXPECT_EQ(Linhas("SELECT M.TipoBilh, CAST(M.Tarifa AS CHAR) FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 M ON M.Id = "
+                     "V.Passagem_Id_Vinculada WHERE V.Tipo = 9 AND V.Passagem_Id_Principal = " + std::to_string(v.passagem)),
+              "24|7.00;");
+    EXPECT_EQ(Linhas("SELECT S.Status FROM KaPassagem.VendaItemStatus S JOIN VRK.VendaItemBPe I ON I.Id = S.VendaItem_Id "
+                     "WHERE I.MSGPA50_Id = " + std::to_string(v.passagem) + " ORDER BY S.Id"),
+              "confirmed;canceled;");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = " +
+                     std::to_string(v.seguro)),
+              "1;");
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        EXPECT_EQ(eventos, (std::vector<std::pair<int32_t, std::string>>{{v.passagem, "D"}, {v.crianca, "D"}}));
+    }
+
+    // Again: the ticket has a live refund.
+    const std::string erro = ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho()));
+    EXPECT_EQ(erro.rfind("Erro ao gravar a devolução de passagem: Já existe uma devolução para o bilhete abaixo: ", 0), 0u)
+        << erro;
+    EXPECT_NE(erro.find("Nº Devolução: " + std::to_string(Numero(id))), std::string::npos) << erro;
+    EXPECT_EQ(ErroVerificar(v.passagem), "A passagem informada já foi devolvida!");
+}
+
+// Money the rows send back is checked against the ticket and its sale's payments: nothing
+// is written for an inflated or a negative row, nor for two rows that together exceed the
+// sale.
+TEST_F(DevolucaoConfirmacaoTest, RowsCannotSendBackMoreThanWasPaid) {
+    const VendaBPe v = Cenario();
+    auto base = Verificar(v.passagem, false, true);
+    struct Caso {
+        const char* nome;
+        double agencia, fatura, cashback;
+    };
+    for (const Caso& c : std::vector<Caso>{{"inflada", 160, 100, 0}, {"negativa", -10, 100, 0},
+                                           {"cashback sem pagamento", 60, 100, 5}}) {
+        SCOPED_TRACE(c.nome);
+        auto linhas = Verificar(v.passagem, false, true);
+        linhas->Value(0, linhas->FieldIndexOf("DevolverViaAgencia")) = platform::Variant(platform::Currency::FromDouble(c.agencia));
+        linhas->Value(0, linhas->FieldIndexOf("DevolverViaFatura")) = platform::Variant(platform::Currency::FromDouble(c.fatura));
+        linhas->Value(0, linhas->FieldIndexOf("TotalCashback")) = platform::Variant(platform::Currency::FromDouble(c.cashback));
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho())),
+                  std::string("Erro ao gravar a devolução de passagem: ") + kMsgPagamentosInsuficientes);
+    }
+    // The child ticket sent as a second row of 10,00 on top of the whole sale.
+    auto duas = Verificar(v.passagem, false, true);
+    std::vector<platform::Variant> copia(duas->Row(0).begin(), duas->Row(0).end());
+    duas->AppendRow(copia);
+    duas->Value(1, duas->FieldIndexOf("Passagem_Id")) = platform::Variant(int64_t(v.crianca));
+    duas->Value(1, duas->FieldIndexOf("DevolverViaAgencia")) = platform::Variant(platform::Currency::FromDouble(0));
+    duas->Value(1, duas->FieldIndexOf("DevolverViaFatura")) = platform::Variant(platform::Currency::FromDouble(10));
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*duas, Cabecalho())),
+              std::string("Erro ao gravar a devolução de passagem: ") + kMsgPagamentosInsuficientes);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " +
+                     std::to_string(agencia)),
+              "0;");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(v.passagem)), "N;");
+    const platform::DataPacket vazio(base->Fields());
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(vazio, Cabecalho())),
+              "Erro ao gravar a devolução de passagem: Não existe passagem a ser devolvida!");
+}
+
+// Two clients refunding one ticket at once write one refund; two clients refunding two
+// tickets at once get two numbers.
+TEST_F(DevolucaoConfirmacaoTest, ConcurrentRefundsAreSerialised) {
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        SCOPED_TRACE(rodada == 0 ? "um bilhete" : "dois bilhetes");
+        const VendaBPe a = Cenario();
+        const VendaBPe b = rodada == 0 ? a : Cenario();
+        auto la = Verificar(a.passagem, false, true);
+        auto lb = Verificar(b.passagem, false, true);
+        std::string erroA, erroB;
+        int32_t idA = 0, idB = 0;
+        std::thread t([&] {
+            try {
+                idB = Confirmar(*lb, Cabecalho(), &outro);
+            } catch (const velumar::test::RpcError& e) {
+                erroB = e.Message;
+            }
+        });
+        try {
+            idA = Confirmar(*la, Cabecalho());
+        } catch (const velumar::test::RpcError& e) {
+            erroA = e.Message;
+        }
+        t.join();
+        if (rodada == 0) {
+            EXPECT_EQ((idA > 0) + (idB > 0), 1) << erroA << " / " << erroB;
+            const std::string erro = idA > 0 ? erroB : erroA;
+            EXPECT_NE(erro.find("Já existe uma devolução para o bilhete abaixo"), std::string::npos) << erro;
+            EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " +
+                             std::to_string(a.passagem)),
+                      "1;");
+        } else {
+            ASSERT_GT(idA, 0) << erroA;
+            ASSERT_GT(idB, 0) << erroB;
+            EXPECT_NE(Numero(idA), Numero(idB));
+            EXPECT_EQ(std::abs(Numero(idA) - Numero(idB)), 1);
+        }
+    }
+}
+
+// SCD: identifiers for the agency part and the release date; a wallet refund credits the
+// customer for 365 days and refuses customer 0; a request queues the desk's e-mail with
+// three detail lines and the masked card; the card-programme row refuses 0.
+TEST_F(DevolucaoConfirmacaoTest, ScdWalletAndRequestEMail) {
+    Parametros.Definir("PrazoBaixaSCD", "30");
+    {
+        const VendaBPe v = Cenario();
+        const int32_t id = Confirmar(*Verificar(v.passagem, false, true), Cabecalho("SCD"));
+        EXPECT_EQ(Linhas("SELECT DATEDIFF(DataLiberarPagamento, DataOperacao), Identificador IS NOT NULL FROM "
+                         "VRK.DevolucaoPassagem D JOIN VRK.DevolucaoPassagemItem I ON I.DevolucaoPassagem_Id = D.Id "
+                         "WHERE D.Id = " + std::to_string(id)),
+                  "30|1;");
+    }
+    {
+        const int32_t p = Passagem(50);
+        Pagamento(Venda({p}, "VRK", "Venda", cliente), "Dinheiro", 50);
+        Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE Tipo = 'Devolução' AND Seccionamento_Id = " +
+                         std::to_string(agencia));
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN (SELECT Id FROM "
+                          "VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente));
+        auto linhas = Verificar(p);
+        auto cab = Cabecalho();
+        cab.RestituirCarteiraDigital = true;
+        cab.PessoaCliente_Id = 0;
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, cab)),
+                  "Erro ao gravar a devolução de passagem: Cliente não informado para crédito na carteira digital.");
+        cab.PessoaCliente_Id = cliente;
+        const int32_t id = Confirmar(*linhas, cab);
+        EXPECT_EQ(Linhas("SELECT CAST(I.Valor AS CHAR), DATEDIFF(I.DataValidade, CURDATE()), I.Referencia_Id FROM "
+                         "VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = I.CarteiraDigital_Id WHERE "
+                         "C.Pessoa_Id = " + std::to_string(cliente) + " AND I.Tipo = 'Devolução'"),
+                  "50.0000|365|" + std::to_string(id) + ";");
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " + std::to_string(id)),
+                  "0;");
+    }
+    {
+        // Three tickets of one card-paid sale, refunded as a request.
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Solicitação");
+        const int32_t a = Passagem(30), b = Passagem(30), c = Passagem(40);
+        const int32_t venda = Venda({a, b, c}, "VRK", "Venda", cliente);
+        const int32_t cartao = Pagamento(venda, "Cartão de crédito", 100);
+        dados->Inserir("VRK.VendaPagamentoItem",
+                       {{"VendaPagamento_Id", V(cartao)}, {"Operacao", V("Crédito")}, {"ComprovanteNSU", V("540888")},
+                        {"CartaoNumero", V("5555666677778888")}, {"Operadora", V("REDE")},
+                        {"Comprovante1Via", V("L1\r\nL2\r\nL3\r\nL4")}});
+        auto linhas = Verificar(a);
+        for (int32_t x : {b, c}) {
+            auto mais = Verificar(x);
+            linhas->AppendRow(std::vector<platform::Variant>(mais->Row(0).begin(), mais->Row(0).end()));
+        }
+        const int32_t id = Confirmar(*linhas, Cabecalho("Solicitação"));
+        const std::string email = Linhas("SELECT Assunto, Mensagem FROM VRK.EnviarEmail WHERE Mensagem LIKE '%" +
+                                         agenciaCodigo + "%' ORDER BY Id DESC LIMIT 1");
+        EXPECT_EQ(email.rfind("Solicitação de cancelamento ( Nº " + std::to_string(Numero(id)) + " )|", 0), 0u) << email;
+        const std::string sep(97, '-');
+        const size_t i1 = email.find(sep), i2 = email.find(sep, i1 + 97);
+        ASSERT_NE(i2, std::string::npos);
+        const std::string detalhes = email.substr(i1 + 97, i2 - i1 - 97);
+        EXPECT_EQ(std::count(detalhes.begin(), detalhes.end(), '\n'), 4) << detalhes;  // line end + 3 items
+        EXPECT_NE(email.find("Receberei da Empresa "), std::string::npos);
+        EXPECT_EQ(email.find("5555666677778888"), std::string::npos) << "card number in the clear";
+        EXPECT_NE(email.find("L1\r\nL2\r\nL3\r\nL4\r\n"), std::string::npos);
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Devolução");
+    }
+    EXPECT_EQ(ErroDe(Pdv, "DevolucaoCartaoKaCARD", {agencia, 0, 0, 0, 0}), "Erro ao gravar VendaTransacaoCartao valor = 0");
 }
 
 }  // namespace devolucao_teste
