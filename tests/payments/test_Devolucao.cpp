@@ -753,3 +753,53 @@ TEST_F(DevolucaoConfirmacaoTest, ScdWalletAndRequestEMail) {
 
 }  // namespace devolucao_teste
 }  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The example of docs/operations.md on the demo data: the check's row, then the refund it
+// confirms (put back afterwards, for the demo data stays as it is).
+TEST_F(DevolucaoTest, DocumentedRefundAnswersOnDemoData) {
+    platform::rpc::Principal central = Operador;
+    central.Seccionamento_Id = 1;
+    central.Seccionamento_Codigo = "0001";
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, central));
+    sessao.Seccionamento_Id = 1;
+    sessao.Seccionamento_Codigo = "0001";
+    TravaBanco trava("velumar_devolucao_demo");
+    auto r = Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagemV1",
+                             {"00001", "BPE", "1", "0000054001", false, true, 0, 0, 0, Sessao(), nullptr, false})
+                        .Result);
+    ASSERT_EQ(r->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "TotalPago"), 160);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "Multa"), 0);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), 100);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), 60);
+    EXPECT_EQ(r->Value(0, "PassagemVinculada_Id").AsInteger(), 54002);
+    EXPECT_EQ(r->Value(0, "VoucherSeguroViagem_Id").AsInteger(), 54003);
+
+    auto cab = Cabecalho();
+    cab.AgenciaEmitente_Id = 1;
+    cab.PessoaCliente_Id = 54001;
+    const int32_t id = Confirmar(*r, cab);
+    const std::string d = std::to_string(id);
+    const std::string tickets = "SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (54001, 54002, 54003) ORDER BY Id";
+    const std::string shares = Linhas("SELECT VendaPagamento_Id, CAST(Valor AS CHAR) FROM VRK.VendaPagamentoReembolso "
+                                      "WHERE DevolucaoPassagem_Id = " + d + " ORDER BY Id");
+    const std::string sit = Linhas(tickets);
+    // The demo data back as it was.
+    for (const char* sql : {"DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id = ",
+                            "DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = ",
+                            "DELETE FROM VRK.DevolucaoPassagem WHERE Id = "})
+        Executar(sql + d);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id IN (54001, 54002, 54003)");
+    Executar("DELETE FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = 54001");
+    Executar("DELETE FROM KaPassagem.VendaItemStatus WHERE VendaItem_Id = 54001 AND Id <> 54001");
+    Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet IN ('0000054001', '0000054002', "
+             "'0000054003')");
+    EXPECT_EQ(sit, "D;D;D;");
+    EXPECT_EQ(shares, "54002|100.0000;54001|60.0000;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
