@@ -79,15 +79,17 @@ bool TotalWeb(platform::Connection& c, int32_t Passagem_Id, Currency& total) {
     return true;
 }
 
+void CampoDv(std::vector<platform::PacketField>& f, const char* n, FieldType t, int size = 0) {
+    platform::PacketField p;
+    p.Name = n;
+    p.Type = t;
+    p.Size = size;
+    f.push_back(p);
+}
+
 std::vector<platform::PacketField> CamposResultado(bool v1) {
     std::vector<platform::PacketField> f;
-    auto campo = [&](const char* n, FieldType t, int size = 0) {
-        platform::PacketField p;
-        p.Name = n;
-        p.Type = t;
-        p.Size = size;
-        f.push_back(p);
-    };
+    auto campo = [&](const char* n, FieldType t, int size = 0) { CampoDv(f, n, t, size); };
     campo("Passagem_Id", FieldType::Integer);
     campo("Passagem_Empresa", FieldType::String, 5);
     campo("Passagem_Modelo", FieldType::String, 10);
@@ -227,11 +229,9 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
     const bool v1 = versao == TVersaoVerificacao::V1;
     {
         // The cashback packet comes back empty, with its one field.
-        platform::PacketField f;
-        f.Name = "Venda_Id";
-        f.Type = FieldType::Integer;
-        cdsCashback = platform::Variant(std::shared_ptr<const platform::DataPacket>(
-            std::make_shared<platform::DataPacket>(std::vector<platform::PacketField>{f})));
+        std::vector<platform::PacketField> f;
+        CampoDv(f, "Venda_Id", FieldType::Integer);
+        cdsCashback = platform::Variant(std::shared_ptr<const platform::DataPacket>(std::make_shared<platform::DataPacket>(f)));
     }
     TParametro& par = ParametroGlobal();
     const bool scd = par.AsBoolean("HabilitaDevolucaoSCD");
@@ -742,13 +742,7 @@ platform::Variant TSMDevolucao::VerificarVendaCasada(const std::string& pPassage
     }
     if (!v.is_array()) throw platform::Exception("Lista de passagens inválida: informe um vetor JSON de números.");
     std::vector<platform::PacketField> campos;
-    auto campo = [&](const char* n, FieldType t, int s = 0) {
-        platform::PacketField p;
-        p.Name = n;
-        p.Type = t;
-        p.Size = s;
-        campos.push_back(p);
-    };
+    auto campo = [&](const char* n, FieldType t, int s = 0) { CampoDv(campos, n, t, s); };
     campo("MSGPA50_Id", FieldType::Integer);
     campo("Codigo", FieldType::String, 5);
     campo("Empresa", FieldType::String, 5);
