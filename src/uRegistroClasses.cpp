@@ -17,6 +17,8 @@
 #include "host/uSMPrincipal.h"
 #include "host/uSMUsuario.h"
 #include "payments/uSMCarteiraDigital.h"
+#include "payments/uSMCashBack.h"
+#include "payments/uSMDevolucao.h"
 #include "payments/uSMPagamento.h"
 #include "persons/uSMBusca.h"
 #include "persons/uSMPessoa.h"
@@ -70,11 +72,27 @@ void RegistrarCarteiraDigital(platform::rpc::Registry& registro, const TRegistro
     TSMCarteiraDigital::InstalarNaVenda();
 }
 
+// Refunds (payments module): the cashback module lends its credit to the sales module's
+// cashback, and the refund module sends its BP-e cancellations through the BP-e module,
+// which sits above it.
+void RegistrarCashBack(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMCashBack>(registro, c);
+    TSMCashBack::InstalarNaVenda();
+}
+void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMDevolucao>(registro, c);
+    TSMDevolucao::DefinirCancelamentoBPe([](int32_t Passagem_Id) {
+        auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+        std::string protocolo, chave;
+        bpe->BPe_EnviarEventoDeCancelamento(Passagem_Id, protocolo, chave);
+    });
+}
+
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
     {"DSCAgencia", "TSMAgencia", nullptr},
-    {"DSCDevolucao", "TSMDevolucao", nullptr},
+    {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarModulo<TSMBPe>},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
@@ -96,7 +114,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCVendas", "TSMVendas", RegistrarVendas},
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", RegistrarModulo<TSMPrecificacaoZozidIdoz>},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
-    {"DSCashBack", "TSMCashBack", nullptr},
+    {"DSCashBack", "TSMCashBack", RegistrarCashBack},
     {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
     {"DSCEncomendas", "TSMEncomendas", nullptr},

@@ -276,3 +276,27 @@ bool TSMCarteiraDigital::ExisteCreditoDigitalMensalDisponivel(int32_t iPessoa_Id
         throw platform::Exception(std::string("Problemas ao verificar se existe crédito disponivel mensal: ") + e.what());
     }
 }
+
+void TSMCarteiraDigital::CreditarDevolucao(platform::Connection& c, int32_t Pessoa_Id, int32_t Usuario_Id,
+                                           int32_t Agencia_Id, int32_t Referencia_Id, const std::string& Tipo,
+                                           Currency Valor, platform::TDateTime Validade) {
+    // Person 0 is nobody: a credit there would be lost money.
+    if (Pessoa_Id <= 0) throw platform::Exception("Cliente não informado para crédito na carteira digital.");
+    int32_t carteira = 0;
+    CadastrarCarteira(Pessoa_Id, Usuario_Id, carteira);
+    if (carteira == 0)
+        throw platform::Exception("A carteira digital do cliente está bloqueada: o crédito da devolução não foi gravado.");
+    platform::Query q(&c);
+    q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
+             "Valor, Utilizado, DataHoraRegistro, DataValidade) VALUES (:Carteira, :Usuario, :Agencia, :Referencia, "
+             ":Tipo, :Valor, 'Não', :Agora, :Validade)");
+    q.ParamByName("Carteira").SetAsInteger(carteira);
+    q.ParamByName("Usuario").SetAsInteger(Usuario_Id);
+    q.ParamByName("Agencia").SetAsInteger(Agencia_Id);
+    q.ParamByName("Referencia").SetAsInteger(Referencia_Id);
+    q.ParamByName("Tipo").SetAsString(Tipo);
+    q.ParamByName("Valor").SetAsCurrency(Valor);
+    q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(Agencia_Id));
+    q.ParamByName("Validade").SetAsDateTime(Validade);
+    q.ExecSQL();
+}

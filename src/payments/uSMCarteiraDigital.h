@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
@@ -52,4 +54,10 @@ public:
     // The usable credits on the caller's connection (its transaction sees its own
     // writes); with travar, locked to the end of that transaction.
     static std::vector<TCreditoDigital> Creditos(platform::Connection& c, int32_t Pessoa_Id, bool travar);
+    // A refund's credit to the customer's wallet on the caller's transaction (the wallet
+    // created "Normal" when the customer has none); raises "Cliente não informado para
+    // crédito na carteira digital." for customer 0 and refuses a blocked wallet.
+    static void CreditarDevolucao(platform::Connection& c, int32_t Pessoa_Id, int32_t Usuario_Id, int32_t Agencia_Id,
+                                  int32_t Referencia_Id, const std::string& Tipo, Currency Valor,
+                                  platform::TDateTime Validade);
 };

@@ -20,6 +20,7 @@
 //                                the user-name lookup
 //   uSMPagamentoConfirmacao.cpp  ConfirmarVendaPagamento_Id, ConfirmarPagamento,
 //                                ConfirmarVenda and the residue
+//   uSMPagamentoReembolso.cpp    GravarVendaPagamentoReembolso (reimbursement accounts)
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <boost/json.hpp>
 
 #include "base/uTipo_Pagamento.h"
+#include "base/uTipo_Passagem.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -84,6 +86,17 @@ public:
                             Currency pValorAcrescimo, bool eMultiEmpresa, const std::string& pEmpresaCodigo,
                             const std::string& pDescontoMsg);
     bool ConfirmarVenda(int32_t pVenda_Id);
+
+    // ---- Reimbursement accounts ----
+    // Links the refund-payment row ContaReembolso.VendaPagamentoReembolso_Id to the
+    // customer's PIX key or bank account, reusing one of the customer's accounts with the
+    // same data or inserting one (its id then comes back in Id). Nothing without a key or
+    // account number, nor for a credit-card payment, a payment link paid by credit or, while
+    // cash refunds are in the "Devolução" situation, a cash payment. Opens no transaction:
+    // it joins the caller's. On TCP the payment's sale must be the principal agency's.
+    void GravarVendaPagamentoReembolso(TContaReembolso& ContaReembolso);
+    // The same on the caller's connection, without the owner check (the refund writers).
+    static void GravarContaReembolso(platform::Connection& c, TContaReembolso& ContaReembolso);
 
     // ---- Shared ----
     // One line of the day's TEF log ("LogTEF/dd-mm-yy.txt"): time, the session's name in

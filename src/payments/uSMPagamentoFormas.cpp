@@ -37,6 +37,7 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
     t.Publish("GerarPagamento_EmpresaV2", &TSMPagamento::GerarPagamento_EmpresaV2, {"pPagamento", Out("Resultado")});
     t.Publish("GerarPagamento_Empresa", &TSMPagamento::GerarPagamento_Empresa, {"pPagamento", Out("Resultado")});
     t.Publish("GerarPagamento", &TSMPagamento::GerarPagamento, {"pPagamento", Out("Resultado")});
+    t.Publish("GravarVendaPagamentoReembolso", &TSMPagamento::GravarVendaPagamentoReembolso, {"ContaReembolso"});
     t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"});
     t.Publish("GravarTransacaoTEF_Empresa", &TSMPagamento::GravarTransacaoTEF_Empresa, {"pVendaPagamento"});
     t.Publish("GravarTransacaoTEFManual", &TSMPagamento::GravarTransacaoTEFManual, {"pVendaPagamento"});

@@ -125,6 +125,12 @@ Amostras AmostrasDasClasses() {
     Amostra<TTarifaDesconto_v2>(a);
     Amostra<TTarifaV1>(a);
     Amostra<TTarifaV2>(a);
+    // Refunds and cashback (payments module).
+    Amostra<TDevolucaoPassagemV2>(a);
+    Amostra<TContaReembolso>(a);
+    Amostra<TConsCashBak>(a);
+    Amostra<TCashBack>(a);
+    Amostra<TGerarCashback>(a);
     return a;
 }
 

@@ -61,6 +61,24 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamento (
   KEY IX_VendaPagamento_VendaTipo (Venda_Id, Tipo, Valor)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- A refunded share of a sale payment (one per payment a refund took money from), with the
+-- customer's reimbursement account when the money goes back by transfer.
+CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoReembolso (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaPagamento_Id INT NOT NULL,
+  Valor DECIMAL(12,4) NOT NULL DEFAULT 0,
+  ValorPontos DECIMAL(12,4) NOT NULL DEFAULT 0,
+  Obs VARCHAR(255) NULL,
+  DevolucaoPassagem_Id INT NULL,
+  DevolucaoPassagemItem_Id INT NULL,
+  Sistema VARCHAR(30) NULL,
+  ContaReembolso_Id INT NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_VendaPagamentoReembolso_Pagamento (VendaPagamento_Id),
+  KEY IX_VendaPagamentoReembolso_Devolucao (DevolucaoPassagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoItem (
   Id INT NOT NULL AUTO_INCREMENT,
   VendaPagamento_Id INT NOT NULL,

@@ -1,0 +1,58 @@
+// uDevolucaoPagamentos: what every refund writer shares: the amount a ticket may give back,
+// what its sale's payments still hold, the spread of a refunded ticket's money over those
+// payments (refund-payment rows, newest payment first) and the numbering of a refund.
+// Everything runs on the caller's connection inside the caller's transaction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Currency.h"
+
+class TContaReembolso;
+namespace platform {
+class Connection;
+}
+
+namespace devolucao {
+
+// A payment of the ticket's sale with what it still has available for refunds, in the
+// order refunds take from them (newest payment first).
+struct TPagamentoDisponivel {
+    int32_t VendaPagamento_Id = 0;
+    std::string Tipo;
+    platform::Currency Disponivel;
+};
+std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id);
+
+// The kinds that go back at the agency (cash, PIX, debit card, wallet), on the card
+// invoice and as cashback (letter case ignored).
+bool TipoAgencia(const std::string& Tipo);
+bool TipoFatura(const std::string& Tipo);
+bool TipoCashback(const std::string& Tipo);
+
+// What the ticket may give back: its fare, fees, insurance, toll and ferry less its
+// discounts, the boarding fee only when it goes back, plus its travel-insurance voucher.
+platform::Currency TotalDevolvivel(platform::Connection& c, int32_t Passagem_Id, bool DevolverTaxaEmbarque);
+
+// One ticket's money spread over its sale's payments. Item 0 writes the rows without an
+// item (the older confirmation); a Conta makes each general share ("Solicitação" mode)
+// linked to the customer's reimbursement account when HabilitaDevolucaoContaReembolso is on.
+struct TRateio {
+    int32_t Devolucao_Id = 0;
+    int32_t Item_Id = 0;
+    int32_t Passagem_Id = 0;
+    platform::Currency Agencia, Fatura, Cashback;
+    TContaReembolso* Conta = nullptr;
+};
+void Ratear(platform::Connection& c, const TRateio& r);
+
+// Confirms and numbers the refund (the highest confirmed number plus one, 1 for the first)
+// with its totals; the number is read under a lock held to the caller's commit.
+struct TTotais {
+    platform::Currency Multa, Cashback, Fatura, Agencia;
+};
+int32_t Numerar(platform::Connection& c, int32_t Devolucao_Id, const TTotais& t, bool comCashback);
+
+}  // namespace devolucao

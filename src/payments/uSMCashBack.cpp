@@ -1,0 +1,371 @@
+// uSMCashBack: the cashback of tickets. See the header.
+#include "payments/uSMCashBack.h"
+
+#include <memory>
+#include <string>
+
+#include "base/KaNumbers.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/packet/DataPacket.h"
+#include "sales/uSMVendas.h"
+
+namespace cb_cashback {
+
+using platform::Currency;
+
+Currency MoedaCb(const platform::Field& f) {
+    // Amounts read as numbers become currency at four decimals.
+    return f.IsNull() ? Currency() : RoundTo(f.AsCurrency(), -4);
+}
+
+// The consumed cashback items a selection names, credited back to the wallet. The query
+// gives each item with the value to credit in ValorCredito.
+void Restituir(platform::Connection& c, platform::Query& itens, int32_t Seccionamento_Id, int32_t Usuario_Id,
+               bool saltarEstornados) {
+    const platform::TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Id);
+    for (itens.First(); !itens.Eof(); itens.Next()) {
+        const bool estornado = itens.FieldByName("Estornado").AsInteger() != 0;
+        if (estornado && saltarEstornados) continue;
+        platform::Query q(&c);
+        q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
+                 "Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, :Agencia, "
+                 ":Referencia, :Tipo, :Valor, 'Não', :Agora, :Validade, 'Cashback restituído')");
+        q.ParamByName("Carteira").SetAsInteger(itens.FieldByName("CarteiraDigital_Id").AsInteger());
+        q.ParamByName("Usuario").SetAsInteger(Usuario_Id);
+        q.ParamByName("Agencia").SetAsInteger(Seccionamento_Id);
+        q.ParamByName("Referencia").SetValue(itens.FieldByName("Referencia_Id").Value());
+        q.ParamByName("Tipo").SetValue(itens.FieldByName("Tipo").Value());
+        q.ParamByName("Valor").SetAsCurrency(MoedaCb(itens.FieldByName("ValorCredito")));
+        q.ParamByName("Agora").SetAsDateTime(agora);
+        q.ParamByName("Validade").SetValue(itens.FieldByName("DataValidade").Value());
+        q.ExecSQL();
+        const int32_t novo = int32_t(c.LastInsertId());
+        q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, Percentual, "
+                 "Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, 1, 'VRK', :Agora)");
+        q.ParamByName("Item").SetAsInteger(novo);
+        q.ParamByName("Cashback").SetValue(itens.FieldByName("Cashback_Id").Value());
+        q.ParamByName("Passagem").SetValue(itens.FieldByName("Passagem_Id").Value());
+        q.ParamByName("Percentual").SetValue(itens.FieldByName("Percentual").Value());
+        q.ParamByName("Agora").SetAsDateTime(agora);
+        q.ExecSQL();
+        if (!estornado) {
+            q.SetSQL("UPDATE CarteiraDigitalItem SET Estornado = 1 WHERE Id = :Id ");
+            q.ParamByName("Id").SetAsInteger(itens.FieldByName("Id").AsInteger());
+            q.ExecSQL();
+        }
+    }
+}
+
+// The consumed cashback items behind a set of wallet payments (the FROM part picks them).
+constexpr const char* kItensConsumidos =
+    "SELECT Item.Id, Item.CarteiraDigital_Id, Item.Referencia_Id, Item.Tipo, Item.Valor, Item.DataValidade, "
+    "Item.Estornado, Cashback.Cashback_Id, Cashback.Passagem_Id, Cashback.Percentual, ";
+
+constexpr const char* kJuncaoItens =
+    "JOIN CarteiraDigitalItemVendaPagamento AS Uso ON Uso.VendaPagamento_Id = VendaPagamento.Id "
+    "JOIN CarteiraDigitalItemCashback AS Cashback ON Cashback.CarteiraDigitalItem_Id = Uso.CarteiraDigitalItem_Id "
+    "JOIN CarteiraDigitalItem AS Item ON Item.Id = Uso.CarteiraDigitalItem_Id "
+    "WHERE VendaPagamento.Tipo = 'Carteira digital' AND Item.Tipo = 'Cashback' AND Item.Utilizado = 'Pagamento' ";
+
+}  // namespace cb_cashback
+using namespace cb_cashback;
+
+void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
+    using platform::rpc::Out;
+    t.Publish("ConsultarCashBack", &TSMCashBack::ConsultarCashBack, {"pParam", Out("CashBack")});
+    t.Publish("GerarCreditoDigitalCashBack", &TSMCashBack::GerarCreditoDigitalCashBack, {"pParam"});
+    t.Publish("EstornarCashback", &TSMCashBack::EstornarCashback,
+              {"AtivarTransacao", "pDevolucao_Id", "pSeccionamento_Id", "pUsuario_Id"});
+    t.Publish("EstornarCreditoDigitalCashBack", &TSMCashBack::EstornarCreditoDigitalCashBack,
+              {"cdsCashback", "AtivarTransacao", "pSeccionamento_Id", "pUsuario_Id"});
+    t.Publish("ConsultarHistoricoCashback", &TSMCashBack::ConsultarHistoricoCashback,
+              {"pCarteiraDigital_Id", "pDataInicial", "pDataFinal", Out("pSaldoDisponivelAnterior"),
+               Out("pSaldoBloqueadoAnterior")});
+    t.Publish("ConsultarSaldoCashback", &TSMCashBack::ConsultarSaldoCashback,
+              {"pCarteiraDigital_Id", "pDataInicial", "pDataFinal", Out("pValorUtilizado"), Out("pValorVencido"),
+               Out("pValorBloqueado"), Out("pValorDisponivel")});
+}
+
+void TSMCashBack::InstalarNaVenda() { TSMVendas::DefinirGeracaoCashback(&TSMCashBack::GerarCredito); }
+
+bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
+    CashBack = TCashBack();
+    bool achou = false;
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        platform::Transaction t(c);
+        platform::Query q(&c);
+        q.SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Codigo ");
+        q.ParamByName("Codigo").SetAsString(pParam.Categoria_Codigo);
+        q.Open();
+        if (q.Eof()) throw platform::Exception("Tipo de veículo ID não encontrado categoria SAT: " + pParam.Categoria_Codigo);
+        const int32_t tipoVeiculo = q.Fields(0).AsInteger();
+        q.SetSQL("CALL Proc_ConsCashback(   :DataVenda,   :DataViagem,   :Linha_Codigo,   :DataSaida,   :HoraSaida,   "
+                 ":Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   :Embarque_Codigo,   :Desembarque_Codigo,   "
+                 ":Agencia_Codigo,   :TipoVeiculo_Id )");
+        q.ParamByName("DataVenda").SetAsDate(platform::DateOf(pParam.DataVenda));
+        q.ParamByName("DataViagem").SetAsDate(platform::DateOf(pParam.DataViagem));
+        q.ParamByName("Linha_Codigo").SetAsString(pParam.Linha_Codigo);
+        q.ParamByName("DataSaida").SetAsDate(platform::DateOf(pParam.DataSaida));
+        q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(pParam.HoraSaida));
+        q.ParamByName("Horario_Sentido").SetAsString(pParam.Horario_Sentido);
+        q.ParamByName("Origem_Codigo").SetAsString(pParam.Origem_Codigo);
+        q.ParamByName("Destino_Codigo").SetAsString(pParam.Destino_Codigo);
+        q.ParamByName("Embarque_Codigo").SetAsString(pParam.Embarque_Codigo);
+        q.ParamByName("Desembarque_Codigo").SetAsString(pParam.Desembarque_Codigo);
+        q.ParamByName("Agencia_Codigo").SetAsString(pParam.Agencia_Codigo);
+        q.ParamByName("TipoVeiculo_Id").SetAsInteger(tipoVeiculo);
+        q.ExecSQL();
+        q.SetSQL("SELECT * FROM Proc_ConsCashback");
+        q.Open();
+        if (!q.Eof()) {
+            const std::string emissor = q.FieldByName("Cashback_Emissor").AsString();
+            if (platform::SameText(emissor, "Agência") || platform::SameText(emissor, "Agência, internet e aplicativo")) {
+                auto texto = [&](const char* f) {
+                    platform::Field* x = q.FindField(f);
+                    return x && !x->IsNull() ? x->AsString() : std::string();
+                };
+                auto inteiro = [&](const char* f) {
+                    platform::Field* x = q.FindField(f);
+                    return x && !x->IsNull() ? x->AsInteger() : 0;
+                };
+                CashBack.Id = inteiro("CashBack_Id");
+                CashBack.Descricao = texto("CashBack_Descricao");
+                CashBack.Emissor = emissor;
+                CashBack.Tipo = texto("CashBack_Tipo");
+                CashBack.Valor = MoedaCb(q.FieldByName("CashBack_Valor"));
+                CashBack.AplicarSobreDescontos = inteiro("CashBack_AplicarSobreDescontos") == 1;
+                CashBack.Precedencia = inteiro("CashBack_Precedencia");
+                achou = CashBack.Id != 0;
+            }
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao consultar cash back: " + platform::MessageOf(e));
+    }
+    return achou;
+}
+
+bool TSMCashBack::GerarCreditoDigitalCashBack(TGerarCashback& pParam) {
+    VerificarPrincipalUsuario(pParam.Usuario_Id);
+    VerificarPrincipalSeccionamento(pParam.Seccionamento_Id);
+    return GerarCredito(pParam);
+}
+
+bool TSMCashBack::GerarCredito(TGerarCashback& pParam) {
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        const Currency valor = RoundTo(pParam.Valor, -2);
+        if (valor < Currency()) throw platform::Exception("Valor negativo não é aceito no cashback.");
+        platform::Transaction t(c);
+        platform::Query q(&c);
+        // The wallet's row locked first: two clients crediting one ticket at once make one
+        // item (the second waits and finds the first's).
+        q.SetSQL("SELECT Id FROM CarteiraDigital WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(pParam.CarteiraDigital_Id);
+        q.Open();
+        q.SetSQL("SELECT Id, CarteiraDigital_Id FROM CarteiraDigitalItem  WHERE Usuario_Id = :Usuario_Id    AND "
+                 "Seccionamento_Id = :Seccionamento_Id    AND Referencia_Id = :Referencia_Id    AND Tipo = :Tipo    AND "
+                 "Valor = :Valor ");
+        q.ParamByName("Usuario_Id").SetAsInteger(pParam.Usuario_Id);
+        q.ParamByName("Seccionamento_Id").SetAsInteger(pParam.Seccionamento_Id);
+        q.ParamByName("Referencia_Id").SetAsInteger(pParam.Passagem_Id);
+        q.ParamByName("Tipo").SetAsString(pParam.Tipo);
+        q.ParamByName("Valor").SetAsCurrency(valor);
+        q.Open();
+        int32_t item = 0;
+        if (!q.Eof()) {
+            item = q.FieldByName("Id").AsInteger();
+        } else {
+            q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
+                     "Tipo, Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, "
+                     ":Agencia, :Referencia, :Tipo, :Valor, :Utilizado, :Registro, :Validade, :Observacao)");
+            q.ParamByName("Carteira").SetAsInteger(pParam.CarteiraDigital_Id);
+            q.ParamByName("Usuario").SetAsInteger(pParam.Usuario_Id);
+            q.ParamByName("Agencia").SetAsInteger(pParam.Seccionamento_Id);
+            q.ParamByName("Referencia").SetAsInteger(pParam.Passagem_Id);
+            q.ParamByName("Tipo").SetAsString(pParam.Tipo);
+            q.ParamByName("Valor").SetAsCurrency(valor);
+            q.ParamByName("Utilizado").SetAsString(pParam.Utilizado);
+            q.ParamByName("Registro").SetAsDateTime(pParam.DataOperacao);
+            q.ParamByName("Validade").SetAsDateTime(pParam.DataValidade);
+            q.ParamByName("Observacao").SetAsString(pParam.Observacao);
+            q.ExecSQL();
+            item = int32_t(c.LastInsertId());
+        }
+        q.SetSQL("SELECT CarteiraDigitalItemCashback.Id FROM CarteiraDigitalItemCashback   JOIN CarteiraDigitalItem ON "
+                 "CarteiraDigitalItem.Id = CarteiraDigitalItemCashback.CarteiraDigitalItem_Id   WHERE "
+                 "CarteiraDigitalItemCashback.Passagem_Id = :Passagem_Id     AND "
+                 "CarteiraDigitalItemCashback.CarteiraDigitalItem_Id = :CarteiraDigitalItem_Id     AND "
+                 "CarteiraDigitalItem.Referencia_Id = :Referencia_Id ");
+        q.ParamByName("Passagem_Id").SetAsInteger(pParam.Passagem_Id);
+        q.ParamByName("CarteiraDigitalItem_Id").SetAsInteger(item);
+        q.ParamByName("Referencia_Id").SetAsInteger(pParam.Passagem_Id);
+        q.Open();
+        if (q.Eof()) {
+            q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, "
+                     "Percentual, Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, "
+                     ":Ativo, 'VRK', :Agora)");
+            q.ParamByName("Item").SetAsInteger(item);
+            q.ParamByName("Cashback").SetAsInteger(pParam.Cashback_Id);
+            q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
+            q.ParamByName("Percentual").SetAsCurrency(pParam.Percentual);
+            q.ParamByName("Ativo").SetAsInteger(pParam.Ativo ? 1 : 0);
+            q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(pParam.Seccionamento_Id));
+            q.ExecSQL();
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gerar crédito digital no cash back: " + platform::MessageOf(e));
+    }
+    return true;
+}
+
+void TSMCashBack::EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
+                                   int32_t pUsuario_Id) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    VerificarPrincipalSeccionamento(pSeccionamento_Id);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    if (!AtivarTransacao) {
+        EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
+        return;
+    }
+    platform::Transaction t(c);
+    EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
+    t.Commit();
+}
+
+void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
+                                            int32_t pUsuario_Id) {
+    platform::Query itens(&c);
+    itens.SetSQL(std::string(kItensConsumidos) +
+                 "Reembolso.Valor AS ValorCredito FROM VendaPagamentoReembolso AS Reembolso "
+                 "JOIN VendaPagamento ON VendaPagamento.Id = Reembolso.VendaPagamento_Id " +
+                 kJuncaoItens + "AND Reembolso.DevolucaoPassagem_Id = :Devolucao ORDER BY Reembolso.Id, Item.Id");
+    itens.ParamByName("Devolucao").SetAsInteger(pDevolucao_Id);
+    itens.Open();
+    if (itens.Eof()) return;
+    try {
+        Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, false);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao clonar crédito digital de cashback: " + platform::MessageOf(e));
+    }
+}
+
+void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, bool AtivarTransacao,
+                                                 int32_t pSeccionamento_Id, int32_t pUsuario_Id) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    VerificarPrincipalSeccionamento(pSeccionamento_Id);
+    auto dados = platform::DataPacket::FromVariant(cdsCashback);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    const int campo = dados->FieldIndex("Venda_Id");
+    if (campo < 0) return;
+    for (size_t i = 0; i < dados->RowCount(); ++i) {
+        const platform::Variant v = dados->Value(i, size_t(campo));
+        if (v.IsEmpty()) continue;
+        const int32_t venda = int32_t(v.AsInteger());
+        std::unique_ptr<platform::Transaction> t;
+        try {
+            if (AtivarTransacao) t = std::make_unique<platform::Transaction>(c);
+            // Locked: two reversals of one sale at once credit it once.
+            platform::Query itens(&c);
+            itens.SetSQL(std::string(kItensConsumidos) + "VendaPagamento.Valor AS ValorCredito FROM VendaPagamento " +
+                         kJuncaoItens + "AND VendaPagamento.Venda_Id = :Venda ORDER BY VendaPagamento.Id, Item.Id "
+                                        "FOR UPDATE");
+            itens.ParamByName("Venda").SetAsInteger(venda);
+            itens.Open();
+            Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, true);
+            if (t) t->Commit();
+        } catch (const std::exception& e) {
+            throw platform::Exception("Erro ao clonar crédito digital de cashback: " + platform::MessageOf(e));
+        }
+    }
+}
+
+platform::Variant TSMCashBack::ConsultarHistoricoCashback(int32_t pCarteiraDigital_Id, TDateTime pDataInicial,
+                                                          TDateTime pDataFinal, Currency& pSaldoDisponivelAnterior,
+                                                          Currency& pSaldoBloqueadoAnterior) {
+    try {
+        platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+        q.SetSQL("SELECT "
+                 "  SUM(IF(Item.Utilizado = 'Não' AND IFNULL(Cashback.Ativo, 0) = 1, Item.Valor, 0)) AS Disponivel, "
+                 "  SUM(IF(Item.Utilizado = 'Não' AND IFNULL(Cashback.Ativo, 0) <> 1, Item.Valor, 0)) AS Bloqueado "
+                 "FROM CarteiraDigitalItem AS Item "
+                 "LEFT JOIN CarteiraDigitalItemCashback AS Cashback ON Cashback.CarteiraDigitalItem_Id = Item.Id "
+                 "WHERE Item.CarteiraDigital_Id = :Carteira AND Item.Tipo = 'Cashback' AND Item.Estornado = 0 "
+                 "  AND Item.DataValidade >= CURDATE() AND Item.DataHoraRegistro < :Inicio");
+        q.ParamByName("Carteira").SetAsInteger(pCarteiraDigital_Id);
+        q.ParamByName("Inicio").SetAsDate(platform::DateOf(pDataInicial));
+        q.Open();
+        pSaldoDisponivelAnterior = MoedaCb(q.FieldByName("Disponivel"));
+        pSaldoBloqueadoAnterior = MoedaCb(q.FieldByName("Bloqueado"));
+
+        platform::Query h(VelumarServidor->ConexaoMysqlLeitura());
+        h.SetSQL(
+            "SELECT Cashback.Passagem_Id, "
+            "  IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE(), 'Crédito', 'Débito') AS TipoMovimento, "
+            "  Item.Valor, "
+            "  IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE(), Item.Valor, -Item.Valor) AS Saldo, "
+            "  IF(Item.Utilizado = 'Não' AND Item.DataValidade < CURDATE(), Item.Valor, 0) AS ValorVencido, "
+            "  Item.DataValidade, Item.DataHoraRegistro, "
+            "  IF(Item.Utilizado = 'Não', 'Não', 'Sim') AS Utilizado, "
+            "  IF(Cashback.Ativo = 1, 'Sim', 'Não') AS Disponivel, "
+            "  IF(Item.DataValidade < CURDATE(), 'Sim', 'Não') AS Vencido, "
+            "  Item.Referencia_Id AS Venda_Id_Entrada, "
+            "  IFNULL((SELECT Uso.VendaPagamento_Id FROM CarteiraDigitalItemVendaPagamento AS Uso "
+            "          WHERE Uso.CarteiraDigitalItem_Id = Item.Id ORDER BY Uso.Id DESC LIMIT 1), 0) AS Venda_Id_Saida, "
+            "  Item.Observacao, "
+            "  CONCAT(Regra.Id, ' - ', Regra.Descricao) AS Descricao_Cashback, "
+            "  CONCAT(Agencia.Codigo, ' - ', Agencia.Nome) AS Seccionamento_Origem "
+            "FROM CarteiraDigitalItem AS Item "
+            "JOIN CarteiraDigital AS Carteira ON Carteira.Id = Item.CarteiraDigital_Id "
+            "JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Carteira.Pessoa_Id "
+            "JOIN CarteiraDigitalItemCashback AS Cashback ON Cashback.CarteiraDigitalItem_Id = Item.Id "
+            "JOIN Cashback AS Regra ON Regra.Id = Cashback.Cashback_Id "
+            "JOIN DaROD.MSGPA50 AS Passagem ON Passagem.Id = Cashback.Passagem_Id "
+            "LEFT JOIN Seccionamento AS Agencia ON Agencia.Id = Item.Seccionamento_Id "
+            "WHERE Item.CarteiraDigital_Id = :Carteira AND Item.Tipo = 'Cashback' AND Item.Estornado = 0 "
+            "  AND Passagem.SitBilh IN ('E', 'N', 'D') AND CAST(IFNULL(NULLIF(TRIM(Passagem.Poltrona), ''), '0') AS "
+            "UNSIGNED) > 0 "
+            "  AND DATE(Item.DataHoraRegistro) BETWEEN :Inicio AND :Fim");
+        h.ParamByName("Carteira").SetAsInteger(pCarteiraDigital_Id);
+        h.ParamByName("Inicio").SetAsDate(platform::DateOf(pDataInicial));
+        h.ParamByName("Fim").SetAsDate(platform::DateOf(pDataFinal));
+        return VelumarServidor->ResultOleVariantQuery(h);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Ocorreu um erro ao retornar histórico de cashback: " + platform::MessageOf(e));
+    }
+}
+
+void TSMCashBack::ConsultarSaldoCashback(int32_t pCarteiraDigital_Id, TDateTime pDataInicial, TDateTime pDataFinal,
+                                         Currency& pValorUtilizado, Currency& pValorVencido, Currency& pValorBloqueado,
+                                         Currency& pValorDisponivel) {
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT "
+             "  SUM(IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE() AND IFNULL(Cashback.Ativo, 0) = 1, "
+             "         Item.Valor, 0)) AS Disponivel, "
+             "  SUM(IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE() AND IFNULL(Cashback.Ativo, 0) <> 1, "
+             "         Item.Valor, 0)) AS Bloqueado, "
+             "  SUM(IF(Item.Utilizado = 'Não' AND Item.DataValidade < CURDATE(), Item.Valor, 0)) AS Vencido, "
+             "  SUM(IF(Item.Utilizado <> 'Não', Item.Valor, 0)) AS Utilizado "
+             "FROM CarteiraDigitalItem AS Item "
+             "LEFT JOIN CarteiraDigitalItemCashback AS Cashback ON Cashback.Id = (SELECT MIN(X.Id) FROM "
+             "  CarteiraDigitalItemCashback AS X WHERE X.CarteiraDigitalItem_Id = Item.Id) "
+             "WHERE Item.CarteiraDigital_Id = :Carteira AND Item.Tipo = 'Cashback' AND Item.Estornado = 0 "
+             "  AND DATE(Item.DataHoraRegistro) BETWEEN :Inicio AND :Fim");
+    q.ParamByName("Carteira").SetAsInteger(pCarteiraDigital_Id);
+    q.ParamByName("Inicio").SetAsDate(platform::DateOf(pDataInicial));
+    q.ParamByName("Fim").SetAsDate(platform::DateOf(pDataFinal));
+    q.Open();
+    pValorDisponivel = MoedaCb(q.FieldByName("Disponivel"));
+    pValorBloqueado = MoedaCb(q.FieldByName("Bloqueado"));
+    pValorVencido = MoedaCb(q.FieldByName("Vencido"));
+    pValorUtilizado = MoedaCb(q.FieldByName("Utilizado"));
+}

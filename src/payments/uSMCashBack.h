@@ -1,0 +1,59 @@
+// uSMCashBack: `TSMCashBack` (registration DSCashBack, login required), the cashback of
+// tickets: the rule that applies to a trip, the credit of a ticket's cashback to the
+// customer's wallet (at most once), the cashback given back when a refund or a reversed
+// sale returns what a cashback credit paid, and a wallet's cashback history and balances.
+// At start it installs its credit into the sales module (InstalarNaVenda), which credits
+// the cashback of every sold ticket that carries a rule.
+//
+// Writers run on the session's write connection. With AtivarTransacao true (and always for
+// GerarCreditoDigitalCashBack) a writer groups its statements in one transaction, a
+// savepoint inside a caller's; with false it joins the caller's transaction. The credit
+// locks the wallet's row before it looks for an existing item, so two clients crediting
+// one ticket make one item. One instance serves one session.
+#pragma once
+
+#include <cstdint>
+
+#include "base/uTipo_Tarifa.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+namespace platform {
+class Connection;
+}
+
+class TSMCashBack : public platform::rpc::ServerModule {
+public:
+    using Currency = platform::Currency;
+    using TDateTime = platform::TDateTime;
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMCashBack>& t);
+    // Makes the sales module's cashback credit this module's.
+    static void InstalarNaVenda();
+
+    // The first rule of Proc_ConsCashback for the trip, when it is an agency's rule.
+    bool ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack);
+    // The ticket's credit (value to the even cent), once per user, agency, ticket, type and
+    // value; true.
+    bool GerarCreditoDigitalCashBack(TGerarCashback& pParam);
+    static bool GerarCredito(TGerarCashback& pParam);
+    // What the refund's wallet payments took from cashback credits goes back to the wallet
+    // as new credits "Cashback restituído"; the consumed items are marked reversed.
+    void EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
+                          int32_t pUsuario_Id);
+    // The same for whole sales (rows with Venda_Id); an item already reversed is skipped.
+    void EstornarCreditoDigitalCashBack(const Variant& cdsCashback, bool AtivarTransacao, int32_t pSeccionamento_Id,
+                                        int32_t pUsuario_Id);
+    Variant ConsultarHistoricoCashback(int32_t pCarteiraDigital_Id, TDateTime pDataInicial, TDateTime pDataFinal,
+                                       Currency& pSaldoDisponivelAnterior, Currency& pSaldoBloqueadoAnterior);
+    void ConsultarSaldoCashback(int32_t pCarteiraDigital_Id, TDateTime pDataInicial, TDateTime pDataFinal,
+                                Currency& pValorUtilizado, Currency& pValorVencido, Currency& pValorBloqueado,
+                                Currency& pValorDisponivel);
+
+    // EstornarCashback on the caller's connection and transaction (the refund's).
+    static void EstornarCashbackNaConexao(platform::Connection& c, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
+                                          int32_t pUsuario_Id);
+};

@@ -1,0 +1,115 @@
+// uSMDevolucao: `TSMDevolucao` (registration DSCDevolucao, login required), the refund of
+// tickets at the agency: whether a ticket may be refunded and for how much (the checks),
+// the confirmation that records a refund with its items, spreads the money over the
+// payments it came from and numbers it, the card-programme refund row, the request e-mail
+// and the balance receipt.
+//
+// The checks write nothing. A confirmation runs in one transaction on the session's write
+// connection: it locks its tickets' rows (and their sales' payment rows) before the
+// duplicate check, so two clients refunding one ticket write one refund, and numbers the
+// refund under a lock held to the commit, so two refunds never share a number. After the
+// commit it queues the request e-mail and sends the BP-e cancellation events; their
+// failures go to the service log and the refund id is returned. On TCP the session object
+// of the checks and confirmations must be the principal's, and every amount a row sends
+// back is checked against the ticket and what its sale's payments still hold.
+//
+// The BP-e events go through a hook the composition root installs (the BP-e module sits
+// above this one); until it is set a refund of a BP-e ticket logs "Cancelamento de BP-e
+// indisponível neste servidor.". One instance serves one session.
+//
+// One class, several files:
+//   uSMDevolucaoVerificacao.cpp   publication, the five checks, the permission and the fine
+//   uSMDevolucaoConfirmacao.cpp   ConfirmarDevolucaoPassagemV4/V3/V2, DevolucaoCartaoKaCARD
+//   uSMDevolucaoEmail.cpp         GerarEmailDevolucao, ImprimirReciboPagamento
+//   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
+//                                 with the other refund writers)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/Currency.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+namespace platform {
+class Connection;
+}
+
+inline constexpr const char* kMsgPagamentosInsuficientes =
+    "O total de pagamentos disponíveis para devolução não é suficiente para completar a transação.";
+
+class TSMDevolucao : public platform::rpc::ServerModule {
+public:
+    using Currency = platform::Currency;
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMDevolucao>& t);
+
+    // Sends the cancellation event of a ticket's BP-e (the BP-e module's, installed at start).
+    using TCancelarBPe = std::function<void(int32_t Passagem_Id)>;
+    // Gives back the hook it replaces.
+    static TCancelarBPe DefinirCancelamentoBPe(TCancelarBPe f);
+
+    // ---- Checks (write nothing) ----
+    // One row per refundable ticket (the ticket, or every ticket of its journey) with the
+    // amounts to give back at the agency, on the card invoice and as cashback.
+    Variant VerificarPassagemV1(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                const std::string& pBilhete, bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
+                                bool CobrarMulta, bool DevolverTaxaEmbarque, Currency DevolverViaAgencia,
+                                Currency DevolverViaFatura, Currency TotalEmCashback, TSessao& pSessao,
+                                Variant& cdsCashback, bool ePermitirGerarDevolucao);
+    Variant VerificarPassagem(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                              const std::string& pBilhete, bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
+                              bool CobrarMulta, bool DevolverTaxaEmbarque, Currency DevolverViaAgencia,
+                              Currency DevolverViaFatura, Currency TotalEmCashback, TSessao& pSessao,
+                              Variant& cdsCashback);
+    // The tickets of a saved refund that can no longer be refunded, and those with a
+    // booked trip.
+    Variant VerificarPassagens(int32_t pDevolucao_Id);
+    Variant VerificarPassagensMarcadas(int32_t pDevolucao_Id);
+    // The round-trip pairs of the given tickets (a JSON array of ids as text).
+    Variant VerificarVendaCasada(const std::string& pPassagens);
+
+    // ---- Confirmation ----
+    int32_t ConfirmarDevolucaoPassagemV4(const Variant& cdsDados, const Variant& cdsCashback, TSessao& pSessao,
+                                         TDevolucaoPassagemV2& pDevolucaoPassagemV2, TContaReembolso& pContaReembolso);
+    int32_t ConfirmarDevolucaoPassagemV3(const Variant& cdsDados, const Variant& cdsCashback, TSessao& pSessao,
+                                         TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    int32_t ConfirmarDevolucaoPassagemV2(const Variant& cdsDados, TSessao& pSessao,
+                                         TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    // The card-programme "Devolução" row of a refund; joins the caller's transaction.
+    void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
+                               int32_t iALP_Id, Currency cValor);
+    static void GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id,
+                                            int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                                            Currency cValor);
+
+    // ---- E-mail and receipt ----
+    // Queues the refund desk's e-mail of a request; true. Reads on the write connection, so
+    // it sees the caller's transaction; joins it.
+    bool GerarEmailDevolucao(int32_t pDevolucao_Id);
+    static void GravarEmailDevolucao(platform::Connection& c, int32_t pDevolucao_Id);
+    Variant ImprimirReciboPagamento(int32_t pDevolucao_Id);
+
+private:
+    enum class TVersao { V2, V3, V4 };
+    int32_t Confirmar(TVersao versao, const Variant& cdsDados, TSessao& pSessao, TDevolucaoPassagemV2& cab,
+                      TContaReembolso* conta);
+
+    enum class TVersaoVerificacao { V0, V1 };
+    Variant Verificar(TVersaoVerificacao versao, const std::string& pEmpresa, const std::string& pModelo,
+                      const std::string& pSerie, const std::string& pBilhete, bool CobrarMulta,
+                      bool DevolverTaxaEmbarque, Currency DevolverViaAgencia, Currency DevolverViaFatura,
+                      Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback, bool ePermitirGerarDevolucao);
+    Variant PassagensDaDevolucao(int32_t pDevolucao_Id, bool marcadas);
+
+    // Whether the user holds the point-of-sale permission (the service object's check).
+    static bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
+    // 5 % of the base, to the even cent.
+    static Currency CalcularMulta(Currency Base);
+
+};

@@ -1,0 +1,665 @@
+// uSMDevolucaoConfirmacao: the confirmation of a refund (the three members that take the
+// checks' rows) and the card-programme refund row. See the header.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "payments/uDevolucaoPagamentos.h"
+#include "payments/uSMCarteiraDigital.h"
+#include "payments/uSMCashBack.h"
+#include "payments/uSMDevolucao.h"
+#include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/packet/DataPacket.h"
+#include "sales/boarding/uServicoEmbarqueVirtual.h"
+#include "sales/uSMVendas.h"
+
+TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado();
+
+namespace dv_confirmacao {
+
+using platform::Currency;
+
+// One row of the checks' packet, as the confirmation reads it.
+struct TLinhaDevolucao {
+    int32_t Passagem_Id = 0, PassagemVinculada_Id = 0, Contrato_Id = 0, Venda_Id = 0, ALP_Id = 0,
+            VoucherSeguroViagem_Id = 0, Credito = 0;
+    platform::TDateTime DataVenda;
+    Currency Tarifa, Intermediacao, Seguro, Pedagio, Outros, TaxaEmbarque, Multa, Agencia, Fatura, Cashback;
+    std::string TipoBilhete, Modelo, Empresa;
+    bool BPe() const { return platform::UpperCase(platform::Trim(Modelo)).rfind("BPE", 0) == 0; }
+};
+
+std::vector<TLinhaDevolucao> LerLinhasDevolucao(const platform::Variant& cdsDados) {
+    std::vector<TLinhaDevolucao> r;
+    if (cdsDados.IsEmpty()) return r;
+    auto d = platform::DataPacket::FromVariant(cdsDados);
+    auto v = [&](size_t i, const char* f) -> platform::Variant {
+        const int k = d->FieldIndex(f);
+        return k < 0 ? platform::Variant() : d->Value(i, size_t(k));
+    };
+    auto inteiro = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? 0 : int32_t(x.AsInteger()); };
+    auto moeda = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? Currency() : x.AsCurrency(); };
+    auto texto = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? std::string() : x.AsString(); };
+    for (size_t i = 0; i < d->RowCount(); ++i) {
+        TLinhaDevolucao l;
+        l.Passagem_Id = inteiro(i, "Passagem_Id");
+        l.PassagemVinculada_Id = inteiro(i, "PassagemVinculada_Id");
+        l.Contrato_Id = inteiro(i, "Contrato_Id");
+        l.Venda_Id = inteiro(i, "Venda_Id");
+        l.ALP_Id = inteiro(i, "ALP_Id");
+        l.VoucherSeguroViagem_Id = inteiro(i, "VoucherSeguroViagem_Id");
+        l.Credito = inteiro(i, "Credito");
+        const auto dv = v(i, "DataVenda");
+        l.DataVenda = dv.IsEmpty() ? platform::Today() : dv.AsDateTime();
+        l.Tarifa = moeda(i, "Tarifa");
+        l.Intermediacao = moeda(i, "Intermediacao");
+        l.Seguro = moeda(i, "Seguro");
+        l.Pedagio = moeda(i, "Pedagio");
+        l.Outros = moeda(i, "Outros");
+        l.TaxaEmbarque = moeda(i, "TaxaEmbarque");
+        l.Multa = moeda(i, "Multa");
+        l.Agencia = moeda(i, "DevolverViaAgencia");
+        l.Fatura = moeda(i, "DevolverViaFatura");
+        l.Cashback = moeda(i, "TotalCashback");
+        l.TipoBilhete = texto(i, "TipoBilhete_Codigo");
+        l.Modelo = texto(i, "Passagem_Modelo");
+        l.Empresa = texto(i, "Passagem_Empresa");
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
+std::string ListaParametrosDv(platform::Query& q, const std::vector<int32_t>& ids, const char* prefixo) {
+    std::string s;
+    for (size_t i = 0; i < ids.size(); ++i) s += (i ? ", :" : ":") + std::string(prefixo) + std::to_string(i);
+    return s;
+}
+void BindListaDv(platform::Query& q, const std::vector<int32_t>& ids, const char* prefixo) {
+    for (size_t i = 0; i < ids.size(); ++i)
+        q.ParamByName(std::string(prefixo) + std::to_string(i)).SetAsInteger(ids[i]);
+}
+
+constexpr const char* kDuplicadaV4 =
+    "SELECT DevolucaoPassagem.Id, DevolucaoPassagem.Numero, Passagem.Empresa, Passagem.Modelo, Passagem.Serie, "
+    "Passagem.Bilhete FROM DevolucaoPassagemItem JOIN DevolucaoPassagem ON DevolucaoPassagem.Id = "
+    "DevolucaoPassagemItem.DevolucaoPassagem_Id JOIN DaROD.MSGPA50 As Passagem ON Passagem.Id = "
+    "DevolucaoPassagemItem.MSGPA50_Id WHERE ((DevolucaoPassagemItem.MSGPA50_Id = :Passagem_Id) OR (  "
+    "DevolucaoPassagemItem.MSGPA50_Id = (SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE "
+    "Passagem_Id_Vinculada = :Passagem_Id     AND Tipo = 10 ORDER BY ID DESC LIMIT 1))) AND DevolucaoPassagem.Situacao "
+    "IN (\"SCD\",\"Solicitação\",\"Devolução\") AND NOT EXISTS(   SELECT Id FROM DevolucaoPassagemCancel   WHERE "
+    "DevolucaoPassagem_Id = DevolucaoPassagem.Id ) ";
+constexpr const char* kDuplicadaV2 =
+    "SELECT DevolucaoPassagem.Id, DevolucaoPassagem.Numero, Passagem.Codigo AS Empresa, Passagem.Modelo, "
+    "Passagem.Serie, Passagem.Bilhete FROM DevolucaoPassagemItem JOIN DevolucaoPassagem ON DevolucaoPassagem.Id = "
+    "DevolucaoPassagemItem.DevolucaoPassagem_Id JOIN DaROD.MSGPA50 As Passagem ON Passagem.Id = "
+    "DevolucaoPassagemItem.MSGPA50_Id WHERE DevolucaoPassagemItem.MSGPA50_Id = :Passagem_Id AND "
+    "DevolucaoPassagem.Confirmada = 1 AND DevolucaoPassagem.Situacao IN ('Solicitação','Devolução') AND NOT EXISTS(   "
+    "SELECT Id FROM DevolucaoPassagemCancel   WHERE DevolucaoPassagem_Id = DevolucaoPassagem.Id ) ";
+constexpr const char* kJaNaDevolucao =
+    "SELECT DevolucaoPassagem.Id FROM DevolucaoPassagemItem JOIN DevolucaoPassagem ON DevolucaoPassagem.Id = "
+    "DevolucaoPassagemItem.DevolucaoPassagem_Id WHERE DevolucaoPassagemItem.MSGPA50_Id = :Passagem_Id AND "
+    "DevolucaoPassagem.Situacao IN (\"SCD\",\"Solicitação\",\"Devolução\") AND NOT EXISTS(   SELECT Id FROM "
+    "DevolucaoPassagemCancel   WHERE DevolucaoPassagem_Id = DevolucaoPassagem.Id ) ";
+
+struct TBilheteDevolvido {
+    int32_t id = 0;
+    int32_t tipo = 0;
+    bool eBPe = false;
+};
+
+}  // namespace dv_confirmacao
+using namespace dv_confirmacao;
+
+int32_t TSMDevolucao::ConfirmarDevolucaoPassagemV4(const Variant& cdsDados, const Variant& /*cdsCashback*/,
+                                                   TSessao& pSessao, TDevolucaoPassagemV2& pDevolucaoPassagemV2,
+                                                   TContaReembolso& pContaReembolso) {
+    return Confirmar(TVersao::V4, cdsDados, pSessao, pDevolucaoPassagemV2, &pContaReembolso);
+}
+int32_t TSMDevolucao::ConfirmarDevolucaoPassagemV3(const Variant& cdsDados, const Variant& /*cdsCashback*/,
+                                                   TSessao& pSessao, TDevolucaoPassagemV2& pDevolucaoPassagemV2) {
+    return Confirmar(TVersao::V3, cdsDados, pSessao, pDevolucaoPassagemV2, nullptr);
+}
+int32_t TSMDevolucao::ConfirmarDevolucaoPassagemV2(const Variant& cdsDados, TSessao& pSessao,
+                                                   TDevolucaoPassagemV2& pDevolucaoPassagemV2) {
+    return Confirmar(TVersao::V2, cdsDados, pSessao, pDevolucaoPassagemV2, nullptr);
+}
+
+int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao& pSessao, TDevolucaoPassagemV2& cab,
+                                TContaReembolso* conta) {
+    VerificarPrincipalSessao(pSessao);
+    VerificarPrincipalSeccionamento(cab.AgenciaEmitente_Id);
+    const bool v2 = versao == TVersao::V2, v3 = versao == TVersao::V3;
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    std::vector<TLinhaDevolucao> linhas;
+    std::vector<TBilheteDevolvido> devolvidos;
+    int32_t id = 0;
+    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    TServicoEmbarqueVirtual embarque(c);
+    const std::string historicoOperacao =
+        v2 ? "Operação.....: Devolução de passagem (XE)" : "Operação.....: Devolução de passagem (PDV)";
+    auto historico = [&](int32_t passagem, const std::string& primeira) {
+        const std::string t = primeira + "\r\n" + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
+                              "\r\n" + "Seccionamento: " + pSessao.Seccionamento_Codigo + " - " +
+                              pSessao.Seccionamento_Nome + "\r\n" + "Data e hora..: " +
+                              platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) \r\n" +
+                              "Usuário......: " + pSessao.Funcionario_CodigoSAT + " - " +
+                              pSessao.Funcionario_NomeUsual + "\r\n";
+        VelumarServidor->GravarHistoricoPassagem(passagem, t, &c);
+    };
+    auto marcar = [&](int32_t passagem) {
+        if (passagem <= 0) return;
+        platform::Query q(&c);
+        q.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"D\" WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(passagem);
+        q.ExecSQL();
+        historico(passagem, historicoOperacao);
+    };
+    auto cancelarTaxa = [&](int32_t passagem) {
+        if (v2 || passagem <= 0) return;
+        platform::Query q(&c);
+        q.SetSQL("SELECT Empresa, CodEmb, CodAgExt FROM DaROD.MSGPA50 WHERE Id = :Passagem_Id ");
+        q.ParamByName("Passagem_Id").SetAsInteger(passagem);
+        q.Open();
+        if (q.Eof()) return;
+        auto t = [&](int i) { return q.Fields(i).IsNull() ? std::string() : q.Fields(i).AsString(); };
+        if (VelumarServidor->VerificarEmissaoTaxaVirtual(t(0), t(1), t(2))) embarque.CancelarTaxaVirtual(passagem);
+    };
+    auto filhas = [&](int32_t passagem) {
+        std::vector<int32_t> grupo;
+        try {
+            auto p = platform::DataPacket::FromVariant(vendas->VinculosPassagem(passagem));
+            const int k = p->FieldIndex("Passagem_Id");
+            for (size_t i = 0; k >= 0 && i < p->RowCount(); ++i)
+                if (!p->Value(i, size_t(k)).IsEmpty()) grupo.push_back(int32_t(p->Value(i, size_t(k)).AsInteger()));
+        } catch (const std::exception& e) {
+            throw platform::Exception("Erro ao buscar vínculos: " + platform::MessageOf(e));
+        }
+        if (grupo.empty()) return;
+        platform::Query q(&c);
+        q.SetSQL("select id as passagem_id, modelo, bilhete, TipoBilh from darod.msgpa50 passagem where passagem.id in ( " +
+                 ListaParametrosDv(q, grupo, "G") + ") and TipoBilh = :TipoBilh ");
+        BindListaDv(q, grupo, "G");
+        q.ParamByName("TipoBilh").SetAsString("08");
+        q.Open();
+        std::vector<TBilheteDevolvido> achadas;
+        for (; !q.Eof(); q.Next()) {
+            TBilheteDevolvido b;
+            b.id = q.Fields(0).AsInteger();
+            int32_t tipo = 0;
+            platform::TryStrToInt(q.Fields(3).IsNull() ? std::string() : q.Fields(3).AsString(), tipo);
+            b.tipo = tipo;
+            b.eBPe = platform::UpperCase(platform::Trim(q.Fields(1).AsString())).rfind("BPE", 0) == 0;
+            achadas.push_back(b);
+        }
+        for (const auto& b : achadas) {
+            marcar(b.id);
+            cancelarTaxa(b.id);
+            devolvidos.push_back(b);
+        }
+    };
+    auto seguroViagem = [&](int32_t passagem, bool comVinculo) {
+        if (passagem == 0) return;
+        platform::Query q(&c);
+        q.SetSQL("SELECT Id FROM SeguroViagemPassagem WHERE Passagem_Id = :Passagem_Id   AND NOT EXISTS(SELECT "
+                 "DataHoraRegistro FROM SeguroViagemPassagemCancelamento     WHERE SeguroViagemPassagem_Id = "
+                 "SeguroViagemPassagem.Id) ");
+        q.ParamByName("Passagem_Id").SetAsInteger(passagem);
+        q.Open();
+        if (q.Eof() && comVinculo) {
+            q.SetSQL("SELECT Id FROM SeguroViagemPassagem WHERE Passagem_Id = (select Passagem_Id_Vinculada from "
+                     "passagemvinculo where tipo = :TipoVinculo and Passagem_Id_Principal = :Passagem_Id limit 1)  AND "
+                     "NOT EXISTS(SELECT DataHoraRegistro FROM SeguroViagemPassagemCancelamento     WHERE "
+                     "SeguroViagemPassagem_Id = SeguroViagemPassagem.Id) ");
+            q.ParamByName("TipoVinculo").SetAsInteger(11);
+            q.ParamByName("Passagem_Id").SetAsInteger(passagem);
+            q.Open();
+        }
+        if (q.Eof()) return;
+        const int32_t seguro = q.Fields(0).AsInteger();
+        q.SetSQL("SELECT Id FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = :SeguroViagemPassagem_Id");
+        q.ParamByName("SeguroViagemPassagem_Id").SetAsInteger(seguro);
+        q.Open();
+        if (q.Eof()) {
+            q.SetSQL("INSERT INTO SeguroViagemPassagemCancelamento(SeguroViagemPassagem_Id) VALUES "
+                     "(:SeguroViagemPassagem_Id)");
+            q.ParamByName("SeguroViagemPassagem_Id").SetAsInteger(seguro);
+            q.ExecSQL();
+        }
+        marcar(passagem);
+    };
+    auto bilheteSeguro = [&](int32_t passagem) {
+        platform::Query q(&c);
+        q.SetSQL("select Passagem_Id_Vinculada from passagemvinculo where tipo = :TipoVinculo and Passagem_Id_Principal = "
+                 ":Passagem_Id ");
+        q.ParamByName("TipoVinculo").SetAsInteger(11);
+        q.ParamByName("Passagem_Id").SetAsInteger(passagem);
+        q.Open();
+        if (!q.Eof()) marcar(q.Fields(0).AsInteger());
+    };
+    auto voucherPrincipal = [&](int32_t passagem) {
+        platform::Query q(&c);
+        q.SetSQL("SELECT   PassagemVinculo.Passagem_Id_Principal FROM PassagemVinculo JOIN DaROD.MSGPA50 AS "
+                 "PassagemPrincipal ON PassagemPrincipal.Id = PassagemVinculo.Passagem_Id_Principal WHERE "
+                 "PassagemVinculo.Passagem_Id_Vinculada = :Passagem_Id_Vinculada   AND PassagemVinculo.Tipo = "
+                 ":TIPOPassagemVinculo_Substituicao   AND TRIM(PassagemPrincipal.Modelo) = \"VOUCHER\"   AND "
+                 "PassagemPrincipal.SitBilh = \"E\" ORDER BY PassagemVinculo.Id DESC LIMIT 1 ");
+        q.ParamByName("Passagem_Id_Vinculada").SetAsInteger(passagem);
+        q.ParamByName("TIPOPassagemVinculo_Substituicao").SetAsInteger(10);
+        q.Open();
+        return q.Eof() ? 0 : q.Fields(0).AsInteger();
+    };
+
+    try {
+        platform::Transaction t(c);
+        linhas = LerLinhasDevolucao(cdsDados);
+        if (linhas.empty()) throw platform::Exception("Não existe passagem a ser devolvida!");
+
+        // The tickets locked, then their sales' payments: two clients refunding one ticket
+        // (or two tickets of one sale) at once run one after the other from here, and the
+        // second sees the first's refund.
+        std::vector<int32_t> ids;
+        for (const auto& l : linhas) ids.push_back(l.Passagem_Id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        {
+            platform::Query q(&c);
+            q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Id IN (" + ListaParametrosDv(q, ids, "P") + ") ORDER BY Id FOR UPDATE");
+            BindListaDv(q, ids, "P");
+            q.Open();
+            q.SetSQL("SELECT VP.Id FROM VendaPagamento AS VP WHERE VP.Venda_Id IN (SELECT Venda_Id FROM VendaItemBPe "
+                     "WHERE MSGPA50_Id IN (" + ListaParametrosDv(q, ids, "P") + ") UNION SELECT Venda_Id FROM VendaItem "
+                     "WHERE MSGPA50_Id IN (" + ListaParametrosDv(q, ids, "P") + ")) ORDER BY VP.Id FOR UPDATE");
+            BindListaDv(q, ids, "P");
+            q.Open();
+        }
+
+        // Duplicates.
+        for (const auto& l : linhas) {
+            platform::Query q(&c);
+            q.SetSQL(v2 ? kDuplicadaV2 : kDuplicadaV4);
+            q.ParamByName("Passagem_Id").SetAsInteger(l.Passagem_Id);
+            q.Open();
+            if (!q.Eof()) {
+                auto t = [&](const char* f) { return q.FieldByName(f).IsNull() ? std::string() : q.FieldByName(f).AsString(); };
+                throw platform::Exception("Já existe uma devolução para o bilhete abaixo: \r\n\r\nEmpresa: " +
+                                          t("Empresa") + "\r\nModelo: " + t("Modelo") + "\r\nSerie: " + t("Serie") +
+                                          "\r\nBilhete: " + t("Bilhete") + "\r\nNº Devolução: " + t("Numero") +
+                                          "\r\n\r\nNão é possível continuar!");
+            }
+        }
+
+        // Money sent back: never negative, never beyond what the ticket may give back nor
+        // beyond what its sale's payments still hold less the rows before it.
+        {
+            std::set<int32_t> vistas;
+            std::map<int32_t, Currency> usadoPorVenda;
+            for (const auto& l : linhas) {
+                if (!vistas.insert(l.Passagem_Id).second && !v2) continue;
+                const Currency soma = l.Agencia + l.Fatura + l.Cashback;
+                if (l.Agencia < Currency() || l.Fatura < Currency() || l.Cashback < Currency() || l.Multa < Currency() ||
+                    soma > devolucao::TotalDevolvivel(c, l.Passagem_Id, cab.DevolverTaxaEmbarque))
+                    throw platform::Exception(kMsgPagamentosInsuficientes);
+                const auto pagamentos = devolucao::PagamentosDisponiveis(c, l.Passagem_Id);
+                if (pagamentos.empty()) continue;
+                int32_t chave = pagamentos.front().VendaPagamento_Id;
+                Currency disponivel;
+                for (const auto& p : pagamentos) {
+                    disponivel += p.Disponivel;
+                    chave = std::min(chave, p.VendaPagamento_Id);
+                }
+                Currency& usado = usadoPorVenda[chave];
+                if (soma > disponivel - usado) throw platform::Exception(kMsgPagamentosInsuficientes);
+                usado += soma;
+            }
+        }
+
+        // Header.
+        const int32_t prazoSCD = v2 ? 0 : ParametroGlobal().AsInteger("PrazoBaixaSCD");
+        const platform::TDateTime local = VelumarServidor->DataHoraSeccionamento(cab.AgenciaEmitente_Id);
+        try {
+            platform::Query q(&c);
+            q.SetSQL(v2 ? "INSERT INTO DevolucaoPassagem(DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente, "
+                          "Usuario_Id, Pessoa_Id_AgenteEmitente,   Pessoa_Id_Cliente, DataOperacao, DataRegistro, "
+                          "HoraRegistro, DevolverTaxaEmb, CobrarMulta, CobrarComissao, Obs, Confirmada,   Situacao, "
+                          "ValorRestituirViaFatura, ValorRestituirViaAgencia, ValorMulta, Automatica) VALUE "
+                          "(:DevolucaoPassagemTipo_Id, :Seccionamento_Id_AgenciaEmitente, :Usuario_Id, "
+                          ":Pessoa_Id_AgenteEmitente,   :Pessoa_Id_Cliente, :DataOperacao, :DataRegistro, :HoraRegistro, "
+                          ":DevolverTaxaEmb, :CobrarMulta, :CobrarComissao, :Obs, :Confirmada,   :Situacao, "
+                          ":ValorRestituirViaFatura, :ValorRestituirViaAgencia, :ValorMulta, :Automatica) "
+                        : "INSERT INTO DevolucaoPassagem(DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente, "
+                          "Usuario_Id, Pessoa_Id_AgenteEmitente,   Pessoa_Id_Cliente, DataOperacao, DataRegistro, "
+                          "HoraRegistro, DevolverTaxaEmb, CobrarMulta, CobrarComissao, Obs, Confirmada,   Situacao, "
+                          "ValorRestituirViaFatura, ValorRestituirViaAgencia, ValorMulta, ValorCashback, Automatica, "
+                          "RestituirCarteiraDigital,   Pessoa_Nome_Cliente, Pessoa_Documento_Cliente, "
+                          "DataLiberarPagamento ) VALUE (:DevolucaoPassagemTipo_Id, :Seccionamento_Id_AgenciaEmitente, "
+                          ":Usuario_Id, :Pessoa_Id_AgenteEmitente,   :Pessoa_Id_Cliente, :DataOperacao, :DataRegistro, "
+                          ":HoraRegistro, :DevolverTaxaEmb, :CobrarMulta, :CobrarComissao, :Obs, :Confirmada,   "
+                          ":Situacao, :ValorRestituirViaFatura, :ValorRestituirViaAgencia, :ValorMulta, :ValorCashback, "
+                          ":Automatica, :RestituirCarteiraDigital,   :Pessoa_Nome_Cliente, :Pessoa_Documento_Cliente, "
+                          ":DataLiberarPagamento)");
+            q.ParamByName("DevolucaoPassagemTipo_Id").SetAsInteger(cab.DevolucaoPassagemTipo_Id);
+            q.ParamByName("Seccionamento_Id_AgenciaEmitente").SetAsInteger(cab.AgenciaEmitente_Id);
+            q.ParamByName("Usuario_Id").SetAsInteger(pSessao.Usuario_Id);
+            q.ParamByName("Pessoa_Id_AgenteEmitente").SetAsInteger(cab.AgenteEmitente_Id);
+            if (cab.PessoaCliente_Id == 0 && !v2) q.ParamByName("Pessoa_Id_Cliente").Clear(platform::FieldType::Integer);
+            else q.ParamByName("Pessoa_Id_Cliente").SetAsInteger(cab.PessoaCliente_Id);
+            q.ParamByName("DataOperacao").SetAsDate(platform::DateOf(local));
+            q.ParamByName("DataRegistro").SetAsDate(platform::DateOf(local));
+            q.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(local));
+            q.ParamByName("DevolverTaxaEmb").SetAsInteger(cab.DevolverTaxaEmbarque ? 1 : 0);
+            q.ParamByName("CobrarMulta").SetAsInteger(cab.CobrarMulta ? 1 : 0);
+            q.ParamByName("CobrarComissao").SetAsInteger(0);
+            q.ParamByName("Obs").SetAsString(cab.Observacao);
+            q.ParamByName("Confirmada").SetAsInteger(0);
+            q.ParamByName("Situacao").SetAsString(cab.Situacao);
+            for (const char* f : {"ValorRestituirViaFatura", "ValorRestituirViaAgencia", "ValorMulta"})
+                q.ParamByName(f).SetAsCurrency(Currency());
+            q.ParamByName("Automatica").SetAsInteger(0);
+            if (!v2) {
+                q.ParamByName("ValorCashback").SetAsCurrency(Currency());
+                q.ParamByName("RestituirCarteiraDigital").SetAsInteger(cab.RestituirCarteiraDigital ? 1 : 0);
+                q.ParamByName("Pessoa_Nome_Cliente").SetAsString(cab.PessoaCliente_nome);
+                q.ParamByName("Pessoa_Documento_Cliente").SetAsString(cab.PessoaCliente_doc);
+                if (cab.Situacao == "SCD")
+                    q.ParamByName("DataLiberarPagamento").SetAsDate(platform::IncDay(platform::DateOf(local), prazoSCD));
+                else q.ParamByName("DataLiberarPagamento").Clear(platform::FieldType::Date);
+            }
+            q.ExecSQL();
+            id = int32_t(c.LastInsertId());
+        } catch (const std::exception& e) {
+            if (v2) throw;
+            throw platform::Exception("Erro ao gerar devolução de passagem: " + platform::MessageOf(e));
+        }
+
+        // Per ticket.
+        devolucao::TTotais totais;
+        platform::TDateTime validade;
+        int32_t vendaGuardada = 0, alpGuardada = 0;
+        for (const auto& l : linhas) {
+            if (!v2) {
+                platform::Query q(&c);
+                q.SetSQL(kJaNaDevolucao);
+                q.ParamByName("Passagem_Id").SetAsInteger(l.Passagem_Id);
+                q.Open();
+                if (!q.Eof()) continue;
+            }
+            validade = platform::TDateTime(l.DataVenda + 365.0);
+            marcar(l.Passagem_Id);
+            cancelarTaxa(l.Passagem_Id);
+            if (l.PassagemVinculada_Id > 0) {
+                marcar(l.PassagemVinculada_Id);
+                cancelarTaxa(l.PassagemVinculada_Id);
+            }
+            totais.Multa += l.Multa;
+            if (!v2) totais.Cashback += l.Cashback;
+            totais.Fatura += l.Fatura;
+            totais.Agencia += l.Agencia;
+
+            int32_t item = 0;
+            auto ratear = [&]() {
+                if (v2) return;
+                devolucao::TRateio r;
+                r.Devolucao_Id = id;
+                r.Item_Id = v3 ? 0 : item;
+                r.Passagem_Id = l.Passagem_Id;
+                r.Agencia = l.Agencia;
+                r.Fatura = l.Fatura;
+                r.Cashback = l.Cashback;
+                r.Conta = conta;
+                devolucao::Ratear(c, r);
+            };
+            if (v3) ratear();
+            if (platform::SameText(l.TipoBilhete, "02")) {
+                try {
+                    Currency credito = l.Tarifa + l.Intermediacao + l.Seguro + l.Pedagio + l.Outros - l.Multa;
+                    if (cab.DevolverTaxaEmbarque) credito += l.TaxaEmbarque;
+                    platform::Query q(&c);
+                    q.SetSQL("INSERT INTO RequisitadaFaturaCredito(MSGPA50_Id, Contrato_Id, Valor) VALUES(:Passagem_Id, "
+                             ":Contrato_Id, :Valor)");
+                    q.ParamByName("Passagem_Id").SetAsInteger(l.Passagem_Id);
+                    q.ParamByName("Contrato_Id").SetAsInteger(l.Contrato_Id);
+                    q.ParamByName("Valor").SetAsCurrency(credito);
+                    q.ExecSQL();
+                } catch (const std::exception& e) {
+                    if (v2) throw;
+                    throw platform::Exception("Problemas ao registrar fatura de crédito: " + platform::MessageOf(e));
+                }
+            }
+            {
+                platform::Query q(&c);
+                q.SetSQL("SELECT IFNULL(VendaItemBPe.Id, 0) AS Id FROM VendaItemBPe JOIN KaPassagem.VendaItemStatus ON "
+                         "KaPassagem.VendaItemStatus.VendaItem_Id = VendaItemBPe.Id WHERE MSGPA50_Id = :Passagem_Id   AND "
+                         "Status = \"confirmed\" ");
+                q.ParamByName("Passagem_Id").SetAsInteger(l.Passagem_Id);
+                q.Open();
+                if (!q.Eof() && q.Fields(0).AsInteger() > 0) {
+                    const int32_t vi = q.Fields(0).AsInteger();
+                    q.SetSQL("INSERT INTO KaPassagem.VendaItemStatus(VendaItem_Tipo, VendaItem_Id, Status, "
+                             "DataHoraCriacao) VALUES(\"VendaItemBPe\", :VendaItem_Id, \"canceled\", :DataHoraCriacao)");
+                    q.ParamByName("VendaItem_Id").SetAsInteger(vi);
+                    q.ParamByName("DataHoraCriacao").SetAsDateTime(platform::Now());
+                    q.ExecSQL();
+                }
+            }
+            if (!vendaGuardada) vendaGuardada = l.Venda_Id;
+            if (!alpGuardada) alpGuardada = l.ALP_Id;
+
+            auto inserirItem = [&](int32_t passagem) {
+                platform::Query q(&c);
+                q.SetSQL("SELECT Id FROM DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = :DevolucaoPassagem_Id AND "
+                         "MSGPA50_Id = :MSGPA50_Id");
+                q.ParamByName("DevolucaoPassagem_Id").SetAsInteger(id);
+                q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
+                q.Open();
+                if (!q.Eof()) return q.Fields(0).AsInteger();
+                std::string identificador;
+                if (!v2 && l.Agencia > Currency() && cab.Situacao == "SCD")
+                    identificador = VelumarServidor->CalcularIdentificadorSCD();
+                try {
+                    q.SetSQL(v2 ? "INSERT INTO DevolucaoPassagemItem(DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
+                                  "DiferencaTrecho, ValorDinheiro, ValorCredito) VALUES(:DevolucaoPassagem_Id, "
+                                  ":MSGPA50_Id, 0, :Credito, 0, :ValorDinheiro, :ValorCredito)"
+                                : "INSERT INTO DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
+                                  "DiferencaTrecho,  ValorDinheiro, ValorCredito, ValorCashback, Identificador) VALUES "
+                                  "(:DevolucaoPassagem_Id, :MSGPA50_Id, 0, :Credito, 0, :ValorDinheiro,  :ValorCredito, "
+                                  ":ValorCashback, :Identificador)");
+                    q.ParamByName("DevolucaoPassagem_Id").SetAsInteger(id);
+                    q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
+                    q.ParamByName("Credito").SetAsInteger(l.Credito == 1 ? 1 : 0);
+                    q.ParamByName("ValorDinheiro").SetAsCurrency(l.Agencia);
+                    q.ParamByName("ValorCredito").SetAsCurrency(l.Fatura);
+                    if (!v2) {
+                        q.ParamByName("ValorCashback").SetAsCurrency(l.Cashback);
+                        if (identificador.empty()) q.ParamByName("Identificador").Clear(platform::FieldType::String);
+                        else q.ParamByName("Identificador").SetAsString(identificador);
+                    }
+                    q.ExecSQL();
+                } catch (const std::exception& e) {
+                    if (v2) throw;
+                    throw platform::Exception("Erro ao gerar devolução passagem item: " + platform::MessageOf(e));
+                }
+                const int32_t novo = int32_t(c.LastInsertId());
+                if (!identificador.empty()) historico(passagem, "Operação.....: SCD Emitido");
+                return novo;
+            };
+
+            if (v2) {
+                const int32_t principal = l.BPe() ? voucherPrincipal(l.Passagem_Id) : 0;
+                if (principal) marcar(principal);
+                item = inserirItem(principal ? principal : l.Passagem_Id);
+                if (l.VoucherSeguroViagem_Id > 0) seguroViagem(l.VoucherSeguroViagem_Id, false);
+                continue;
+            }
+            filhas(l.Passagem_Id);
+            if (!l.BPe() || l.VoucherSeguroViagem_Id != 0) seguroViagem(l.VoucherSeguroViagem_Id, true);
+            bilheteSeguro(l.Passagem_Id);
+            cancelarTaxa(l.Passagem_Id);
+            if (l.BPe()) {
+                if (const int32_t principal = voucherPrincipal(l.Passagem_Id)) {
+                    filhas(principal);
+                    seguroViagem(principal, true);
+                    bilheteSeguro(principal);
+                    cancelarTaxa(principal);
+                }
+            }
+            item = inserirItem(l.Passagem_Id);
+            if (!v3) ratear();
+        }
+
+        // Card programme.
+        if (!cab.RestituirCarteiraDigital && totais.Agencia > Currency()) {
+            platform::Query q(&c);
+            q.SetSQL("SELECT SeccionamentoCartaoKacard.* FROM SeccionamentoCartaoKacard WHERE "
+                     "SeccionamentoCartaoKacard.Ativo = 1   AND SeccionamentoCartaoKacard.Seccionamento_Id = "
+                     ":Seccionamento_Id ORDER BY SeccionamentoCartaoKacard.Id DESC ");
+            q.ParamByName("Seccionamento_Id").SetAsInteger(cab.AgenciaEmitente_Id);
+            q.Open();
+            if (!q.Eof()) {
+                try {
+                    GravarDevolucaoCartaoKaCARD(c, cab.AgenciaEmitente_Id, id, vendaGuardada, alpGuardada, totais.Agencia);
+                } catch (const std::exception& e) {
+                    throw platform::Exception("Erro ao gravar a devolução de passagem para transações Kacard: " +
+                                              platform::MessageOf(e));
+                }
+            }
+        }
+
+        devolucao::Numerar(c, id, totais, !v2);
+
+        // Fine vouchers.
+        const bool algumaMulta = totais.Multa > Currency();
+        for (const auto& l : linhas) {
+            if (l.Multa <= Currency()) {
+                if (v2) break;
+                continue;
+            }
+            if (v2 && !algumaMulta) break;
+            auto form = vendas->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
+            if (!form || form->Bilhete.empty()) throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas!");
+            int32_t voucher = 0;
+            vendas->GravarVOUCHEROutrasReceitas(l.Passagem_Id, form->Codigo, form->Modelo, form->Serie, form->Bilhete,
+                                                "24", l.Multa, voucher, pSessao.Seccionamento_Codigo,
+                                                pSessao.Funcionario_CodigoSAT, 9);
+        }
+
+        // Wallet credit of the agency part.
+        if (totais.Agencia > Currency() && cab.RestituirCarteiraDigital)
+            TSMCarteiraDigital::CreditarDevolucao(c, cab.PessoaCliente_Id, pSessao.Usuario_Id, cab.AgenciaEmitente_Id,
+                                                  id, "Devolução", totais.Agencia, validade);
+
+        if (!v2 && totais.Cashback > Currency() && !platform::SameText(cab.Situacao, "SCD"))
+            TSMCashBack::EstornarCashbackNaConexao(c, id, cab.AgenciaEmitente_Id, pSessao.Usuario_Id);
+
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gravar a devolução de passagem: " + platform::MessageOf(e));
+    }
+
+    // After the commit: what fails here is logged; the refund stays and its id is returned.
+    auto email = [&]() {
+        if (!platform::SameText(cab.Situacao, "Solicitação")) return;
+        try {
+            platform::Transaction t(c);
+            GravarEmailDevolucao(c, id);
+            t.Commit();
+        } catch (const std::exception& e) {
+            VelumarServidor->InserirLog("Devolução " + std::to_string(id) + ": e-mail da solicitação não gravado: " +
+                                        platform::MessageOf(e));
+        }
+    };
+    auto bpe = [&]() {
+        std::vector<int32_t> enviar;
+        auto incluir = [&](int32_t p) {
+            if (p > 0 && std::find(enviar.begin(), enviar.end(), p) == enviar.end()) enviar.push_back(p);
+        };
+        for (const auto& l : linhas) {
+            if (!l.BPe()) continue;
+            incluir(l.Passagem_Id);
+            if (v2) {
+                incluir(l.PassagemVinculada_Id);
+                continue;
+            }
+            incluir(l.PassagemVinculada_Id);
+            for (const auto& b : devolvidos)
+                if (b.eBPe) incluir(b.id);
+        }
+        if (enviar.empty()) return;
+        const TCancelarBPe cancelar = CancelamentoBPeInstalado();
+        for (int32_t p : enviar) {
+            try {
+                if (!cancelar) throw platform::Exception("Cancelamento de BP-e indisponível neste servidor.");
+                cancelar(p);
+            } catch (const std::exception& e) {
+                VelumarServidor->InserirLog("Devolução " + std::to_string(id) + ": evento de cancelamento do BP-e da "
+                                            "passagem " + std::to_string(p) + " não enviado: " + platform::MessageOf(e));
+            }
+        }
+    };
+    if (v2) {
+        bpe();
+        email();
+    } else {
+        email();
+        bpe();
+    }
+    return id;
+}
+
+void TSMDevolucao::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
+                                         int32_t iALP_Id, Currency cValor) {
+    VerificarPrincipalSeccionamento(iSeccionamento_Id);
+    if (cValor < Currency())
+        throw platform::Exception("Valor negativo não é aceito na devolução do cartão.");
+    GravarDevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id, iDevolucaoPassagem_Id,
+                                iVenda_Id, iALP_Id, cValor);
+}
+
+void TSMDevolucao::GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id,
+                                               int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                                               Currency cValor) {
+    if (cValor == Currency()) throw platform::Exception("Erro ao gravar VendaTransacaoCartao valor = 0");
+    platform::Query q(&c);
+    auto idOuNulo = [&](const char* nome, int32_t v) {
+        if (v == 0) q.ParamByName(nome).Clear(platform::FieldType::Integer);
+        else q.ParamByName(nome).SetAsInteger(v);
+    };
+    int32_t conta = 0;
+    if (iSeccionamento_Id != 0) {
+        q.SetSQL("SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia ORDER BY Id LIMIT 1");
+        q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
+    } else {
+        q.SetSQL("SELECT SeccionamentoCartaoKacard_Id FROM VendaTransacaoCartao WHERE (Venda_Id IS NULL OR Venda_Id <=> "
+                 ":Venda) AND (ALP_Id IS NULL OR ALP_Id <=> :Alp) ORDER BY Id LIMIT 1");
+        idOuNulo("Venda", iVenda_Id);
+        idOuNulo("Alp", iALP_Id);
+    }
+    q.Open();
+    if (!q.Eof() && !q.Fields(0).IsNull()) conta = q.Fields(0).AsInteger();
+    try {
+        q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, ALP_Id, Venda_Id, "
+                 "DevolucaoPassagem_Id, Valor, DataHoraRegistro) VALUES (\"Devolução\", :Conta, :Alp, :Venda, "
+                 ":Devolucao, :Valor, :DataHora)");
+        q.ParamByName("Conta").SetAsInteger(conta);
+        idOuNulo("Alp", iALP_Id);
+        idOuNulo("Venda", iVenda_Id);
+        idOuNulo("Devolucao", iDevolucaoPassagem_Id);
+        q.ParamByName("Valor").SetAsCurrency(cValor);
+        q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao gravar VendaTransacaoCartao: " + platform::MessageOf(e));
+    }
+}

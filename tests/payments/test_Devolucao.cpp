@@ -1,0 +1,805 @@
+// Refunds over TCP against the private database: reimbursement accounts, cashback, the
+// refund checks and the confirmation (numbering, spread over payments, companions, BP-e
+// events after the commit, two clients at once), the card-programme row and the e-mail.
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "base/uTipo_Tarifa.h"
+#include "payments/uSMDevolucao.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Convert.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/VendasTeste.h"
+
+namespace vendastest {
+namespace devolucao_teste {
+
+platform::Variant D(double v) { return platform::Variant(v); }
+
+std::shared_ptr<platform::DataPacket> Pacote(const json::value& v) {
+    const json::string& xml = v.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+}
+json::value ComoJson(const platform::DataPacket& p) { return json::object{{"packet", p.ToXml()}}; }
+double Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
+    const platform::Variant& v = p.Value(linha, campo);
+    return v.IsEmpty() ? 0.0 : v.AsCurrency().ToDouble();
+}
+
+// Every ticket a test makes gets a number of this process's own.
+std::string NovoBilhete() {
+    static std::atomic<int> n{0};
+    return std::to_string(1000000000LL + (::getpid() % 90000) * 10000LL + ++n);
+}
+
+class DevolucaoTest : public VendasTest {
+protected:
+    void SetUp() override {
+        VendasTest::SetUp();
+        if (HasFatalFailure()) return;
+        agenciaCodigo = dados->Codigo("D");
+        agencia = dados->Inserir("VRK.Seccionamento",
+                                 {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência devoluções")}, {"Localidade_Id", V(2201)},
+                                  {"Pessoa_Id_Emitente", V(2201)}});
+        cliente = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente devolução")}, {"Tipo", V("Fisica")}});
+        dados->Inserir("VRK.PessoaFisica", {{"Pessoa_Id", V(cliente)}, {"CPF", V("99988877766")}});
+        Operador.Seccionamento_Id = agencia;
+        Operador.Seccionamento_Codigo = agenciaCodigo;
+        Pdv.Close();
+        Conectar(Pdv);
+        sessao.Usuario_Id = 3002;
+        sessao.Seccionamento_Id = agencia;
+        sessao.Seccionamento_Codigo = agenciaCodigo;
+        sessao.Seccionamento_Nome = "Agência devoluções";
+        sessao.Terminal_Id = 1;
+        sessao.Funcionario_CodigoSAT = "3001";
+        sessao.Funcionario_NomeUsual = "Operador";
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Devolução");
+        Parametros.Definir("HabilitaDevolucaoSCD", "N");
+        Parametros.Definir("PrazoDireitoDeArrependimento", "7");
+        Parametros.Definir("MaxAntDevolverPassagem", "180");
+        Parametros.Definir("HabilitaDevolucaoContaReembolso", "S");
+        // What the refunds write goes at the end, before the rows they name.
+        Limpeza.Primeiro("DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+                         "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+                         "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+                         "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
+        Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " +
+                          std::to_string(agencia));
+        Limpeza.push_back("DELETE FROM VRK.EnviarEmail WHERE Destinatario = 'devolucoes@velumar.example' AND "
+                          "Mensagem LIKE '%" + agenciaCodigo + "%'");
+    }
+
+    // A ticket of the test's agency (issuing agency, company 00001, model BPE unless told).
+    int32_t Passagem(double tarifa, double taxa = 0, const std::string& tipo = "01", const std::string& modelo = "BPE",
+                     const std::string& viagem = "", const std::string& poltrona = "") {
+        const std::string numero = NovoBilhete();
+        const int32_t p = dados->Inserir(
+            "DaROD.MSGPA50",
+            {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(std::string(10 - modelo.size(), ' ') + modelo)},
+             {"Serie", V("    1")}, {"Bilhete", V(numero)}, {"CodOrig", V("0001")}, {"CodDes", V("0120")},
+             {"CodEmb", V("0001")}, {"Desemb", V("0120")}, {"CodAgExt", V(agenciaCodigo)}, {"Tarifa", D(tarifa)},
+             {"TaxaEmb", D(taxa)}, {"Seguro", D(0)}, {"Pedagio", D(0)}, {"Balsa", D(0)}, {"TipoBilh", V(tipo)},
+             {"SitBilh", V("N")}, {"NomePass", V("PASSAGEIRO DEVOLUCAO")},
+             {"Venda", V(platform::FormatDateTime("yyyy-mm-dd", platform::Today()))},
+             {"Viagem", viagem.empty() ? Nulo() : V(viagem)}, {"HorPart", viagem.empty() ? Nulo() : V("08:00:00")},
+             {"Poltrona", poltrona.empty() ? Nulo() : V(poltrona)}});
+        Limpeza.Primeiro("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + numero + "'");
+        Limpeza.Primeiro("DELETE FROM KaPassagem.VendaItemStatus WHERE VendaItem_Id IN (SELECT Id FROM VRK.VendaItemBPe "
+                         "WHERE MSGPA50_Id = " + std::to_string(p) + ")");
+        return p;
+    }
+    int32_t Venda(const std::vector<int32_t>& passagens, const std::string& sistema = "VRK",
+                  const std::string& tipo = "Venda", int32_t pessoa = 0) {
+        const int32_t v = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)},
+                                                       {"Sistema", V(sistema)}, {"Tipo", V(tipo)},
+                                                       {"Pessoa_Id_Cliente", pessoa ? V(pessoa) : Nulo()}});
+        for (int32_t p : passagens) dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(v)}, {"MSGPA50_Id", V(p)}});
+        return v;
+    }
+    int32_t Pagamento(int32_t venda, const std::string& tipo, double valor) {
+        return dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V(tipo)}, {"Valor", D(valor)}});
+    }
+
+    json::value Sessao() const { return platform::rpc::TransferToJson(sessao); }
+
+    // VerificarPassagemV1 of a ticket by id (its key read back).
+    json::array ArgsVerificar(int32_t passagem, bool multa, bool taxa, double ag = 0, double fat = 0, double cb = 0,
+                              bool permitir = false) {
+        const std::string chave = Linhas("SELECT Codigo, TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                         std::to_string(passagem));
+        std::vector<std::string> p;
+        std::string atual;
+        for (char ch : chave) {
+            if (ch == '|' || ch == ';') { p.push_back(atual); atual.clear(); } else atual += ch;
+        }
+        return json::array{p.at(0), p.at(1), p.at(2), p.at(3), multa, taxa, ag, fat, cb, Sessao(), nullptr, permitir};
+    }
+    std::shared_ptr<platform::DataPacket> Verificar(int32_t passagem, bool multa = false, bool taxa = true) {
+        return Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagemV1", ArgsVerificar(passagem, multa, taxa)).Result);
+    }
+    std::string ErroVerificar(int32_t passagem, bool multa = false, bool taxa = true) {
+        return ErroDe(Pdv, "VerificarPassagemV1", ArgsVerificar(passagem, multa, taxa));
+    }
+    std::string ErroDe(velumar::test::RpcClient& c, const std::string& metodo, json::array args) {
+        try {
+            c.Call("TSMDevolucao", metodo, std::move(args));
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return {};
+    }
+    TDevolucaoPassagemV2 Cabecalho(const std::string& situacao = "Devolução", bool multa = false) {
+        TDevolucaoPassagemV2 c;
+        c.AgenciaEmitente_Id = agencia;
+        c.AgenteEmitente_Id = 3001;
+        c.DevolucaoPassagemTipo_Id = 54001;
+        c.PessoaCliente_Id = cliente;
+        c.PessoaCliente_nome = "Cliente devolução";
+        c.PessoaCliente_doc = "99988877766";
+        c.DevolverTaxaEmbarque = true;
+        c.CobrarMulta = multa;
+        c.Situacao = situacao;
+        c.Observacao = "teste " + agenciaCodigo;
+        return c;
+    }
+    json::array ArgsConfirmar(const platform::DataPacket& linhas, const TDevolucaoPassagemV2& cab,
+                              const TContaReembolso& conta = TContaReembolso()) {
+        return json::array{ComoJson(linhas), nullptr, Sessao(), platform::rpc::TransferToJson(cab),
+                           platform::rpc::TransferToJson(conta)};
+    }
+    int32_t Confirmar(const platform::DataPacket& linhas, const TDevolucaoPassagemV2& cab,
+                      velumar::test::RpcClient* c = nullptr) {
+        auto r = (c ? *c : Pdv).Call("TSMDevolucao", "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(linhas, cab));
+        return int32_t(r.Result.as_int64());
+    }
+    std::string Linhas(const std::string& sql) {
+        platform::Query q(db.get());
+        q.SetSQL(sql);
+        q.Open();
+        std::string r;
+        for (; !q.Eof(); q.Next()) {
+            for (int i = 0; i < q.FieldCount(); ++i)
+                r += (i ? "|" : "") + (q.Fields(i).IsNull() ? "<null>" : q.Fields(i).AsString());
+            r += ";";
+        }
+        return r;
+    }
+    void Executar(const std::string& sql) {
+        platform::Query q(db.get());
+        q.ExecSQL(sql);
+    }
+    void ContaCartao() {
+        dados->Inserir("VRK.SeccionamentoCartaoKacard", {{"Seccionamento_Id", V(agencia)}, {"Ativo", V(1)}});
+    }
+    void SerieVoucher() {
+        dados->Inserir("VRK.SerieBilheteContador", {{"Agencia", V(agenciaCodigo)}, {"Empresa", V("00001")},
+                                                   {"Modelo", V("VOUCHER")}, {"Serie", V("1")},
+                                                   {"UltimoBilhete", V(int64_t(500000000 + ::getpid() % 90000 * 1000))}});
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal IN (SELECT Id FROM "
+                         "DaROD.MSGPA50 WHERE CodAgExt = '" + agenciaCodigo + "')");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
+                          "TipoBilh = '24' AND Agencia = '" + agenciaCodigo + "')");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE TipoBilh = '24' AND Agencia = '" + agenciaCodigo + "'");
+    }
+
+    std::string agenciaCodigo;
+    int32_t agencia = 0;
+    int32_t cliente = 0;
+    TSessao sessao;
+};
+
+// ---- Reimbursement accounts ----
+
+TEST_F(DevolucaoTest, ReimbursementAccountsAreLinkedReusedOrLeftOut) {
+    const int32_t p = Passagem(100);
+    const int32_t venda = Venda({p}, "VRK", "Venda", cliente);
+    const int32_t pix = Pagamento(venda, "Pix", 40);
+    const int32_t cartao = Pagamento(venda, "Cartão de crédito", 30);
+    const int32_t dinheiro = Pagamento(venda, "Dinheiro", 30);
+    auto reembolso = [&](int32_t pagamento) {
+        return dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(10)}});
+    };
+    Limpeza.Primeiro("DELETE FROM VRK.ContaReembolso WHERE Id IN (SELECT ContaReembolso_Id FROM VRK.PessoaContaReembolso "
+                     "WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaContaReembolso WHERE Pessoa_Id = " + std::to_string(cliente));
+    auto gravar = [&](int32_t r, int32_t tipoChave, const std::string& chave) {
+        TContaReembolso c;
+        c.TipoReembolso = 0;
+        c.TipoChave = tipoChave;
+        c.ChavePix = chave;
+        c.Pessoa_Id = cliente;
+        c.VendaPagamentoReembolso_Id = r;
+        auto out = Pdv.Call("TSMPagamento", "GravarVendaPagamentoReembolso", {platform::rpc::TransferToJson(c)});
+        TContaReembolso volta;
+        platform::rpc::TransferFromJson(out.Out.at(0), volta);
+        return volta.Id;
+    };
+    const int32_t r1 = reembolso(pix), r2 = reembolso(pix), r3 = reembolso(cartao), r4 = reembolso(dinheiro),
+                  r5 = reembolso(pix);
+    const int32_t nova = gravar(r1, 0, "99988877766");
+    EXPECT_GT(nova, 0);
+    EXPECT_EQ(gravar(r2, 0, "99988877766"), 0) << "same data reuses the account, Id left as given";
+    EXPECT_EQ(gravar(r3, 0, "99988877766"), 0);
+    EXPECT_EQ(gravar(r4, 0, "99988877766"), 0);
+    EXPECT_GT(gravar(r5, 9, "99988877766"), nova) << "an unknown key type is another account";
+    const std::string ids = std::to_string(r1) + "," + std::to_string(r2) + "," + std::to_string(r3) + "," +
+                            std::to_string(r4) + "," + std::to_string(r5);
+    EXPECT_EQ(Linhas("SELECT IF(ContaReembolso_Id = " + std::to_string(nova) +
+                     ", 'nova', IFNULL(ContaReembolso_Id, 'nada')) FROM VRK.VendaPagamentoReembolso WHERE Id IN (" + ids +
+                     ") ORDER BY Id")
+                  .substr(0, 20),
+              "nova;nova;nada;nada;");
+    EXPECT_EQ(Linhas("SELECT C.TipoReembolso, IFNULL(C.TipoChave, 'NULL'), C.ChavePix, IFNULL(C.TipoConta, 'NULL') FROM "
+                     "VRK.ContaReembolso C JOIN VRK.PessoaContaReembolso P ON P.ContaReembolso_Id = C.Id WHERE "
+                     "P.Pessoa_Id = " + std::to_string(cliente) + " ORDER BY C.Id"),
+              "PIX|CPF|99988877766|Conta poupança;PIX|NULL|99988877766|Conta poupança;");
+}
+
+// ---- Cashback ----
+
+TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
+    const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+    dados->Inserir("VRK.CarteiraDigitalSituacao", {{"CarteiraDigital_Id", V(carteira)}, {"Situacao", V("Normal")}});
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
+                     "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
+    const int32_t p = Passagem(50);
+    TGerarCashback g;
+    g.CarteiraDigital_Id = carteira;
+    g.Usuario_Id = 3002;
+    g.Seccionamento_Id = agencia;
+    g.Cashback_Id = 1;
+    g.Passagem_Id = p;
+    g.Referencia_Id = p;
+    g.Tipo = "Cashback";
+    g.Valor = platform::Currency::FromDouble(0.125);
+    g.Utilizado = "Não";
+    g.DataOperacao = platform::Now();
+    g.DataValidade = platform::IncMonth(platform::Today(), 12);
+    for (int vez = 0; vez < 2; ++vez)
+        EXPECT_EQ(Pdv.Call("TSMCashBack", "GerarCreditoDigitalCashBack", {platform::rpc::TransferToJson(g)}).Result,
+                  json::value(true));
+    const std::string itens = "SELECT I.Valor, COUNT(C.Id) FROM VRK.CarteiraDigitalItem I LEFT JOIN "
+                              "VRK.CarteiraDigitalItemCashback C ON C.CarteiraDigitalItem_Id = I.Id WHERE "
+                              "I.CarteiraDigital_Id = " + std::to_string(carteira) + " GROUP BY I.Id ORDER BY I.Id";
+    EXPECT_EQ(Linhas(itens), "0,12|1;");
+
+    // Two clients crediting one ticket at once make one item.
+    g.Valor = platform::Currency::FromDouble(0.375);
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::thread t([&] { outro.Call("TSMCashBack", "GerarCreditoDigitalCashBack", {platform::rpc::TransferToJson(g)}); });
+    Pdv.Call("TSMCashBack", "GerarCreditoDigitalCashBack", {platform::rpc::TransferToJson(g)});
+    t.join();
+    EXPECT_EQ(Linhas(itens), "0,12|1;0,38|1;");
+
+    // A refund whose wallet payment spent a cashback credit gives it back.
+    const int32_t venda = Venda({p});
+    const int32_t pagamento = Pagamento(venda, "Carteira digital", 20);
+    const int32_t consumido = dados->Inserir(
+        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Cashback")}, {"Valor", D(20)},
+                                    {"Referencia_Id", V(p)}, {"Utilizado", V("Pagamento")}, {"DataValidade", V("2099-12-31")}});
+    dados->Inserir("VRK.CarteiraDigitalItemCashback", {{"CarteiraDigitalItem_Id", V(consumido)}, {"Cashback_Id", V(1)},
+                                                       {"Passagem_Id", V(p)}, {"Ativo", V(1)}});
+    dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                   {{"CarteiraDigitalItem_Id", V(consumido)}, {"VendaPagamento_Id", V(pagamento)}});
+    const int32_t devolucao = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
+    dados->Inserir("VRK.VendaPagamentoReembolso",
+                   {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(12.5)}, {"DevolucaoPassagem_Id", V(devolucao)}});
+    Pdv.Call("TSMCashBack", "EstornarCashback", {true, devolucao, agencia, 3002});
+    EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao, Estornado FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
+                     std::to_string(carteira) + " AND Id >= " + std::to_string(consumido) + " ORDER BY Id"),
+              "20|Pagamento|<null>|True;12,5|Não|Cashback restituído|False;");
+}
+
+TEST_F(DevolucaoTest, TheSaleCreditsCashbackThroughTheInstalledHook) {
+    const int32_t p = Passagem(50);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(p)}, {"Passageiro_Id", V(cliente)}});
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE Passagem_Id = " + std::to_string(p));
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = " + std::to_string(p) +
+                     " AND Tipo = 'Cashback'");
+    Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN (SELECT Id FROM "
+                      "VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente));
+    const std::string bilhete = Linhas("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p));
+    platform::DataPacket linhas;
+    for (const char* f : {"Empresa_Codigo", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Passageiro_CPF"}) {
+        platform::PacketField c;
+        c.Name = f;
+        c.Size = 20;
+        linhas.AddField(c);
+    }
+    for (const char* f : {"CashBack_Id"}) {
+        platform::PacketField c;
+        c.Name = f;
+        c.Type = platform::FieldType::Integer;
+        linhas.AddField(c);
+    }
+    for (const char* f : {"CashBack_Valor", "CashBack_Percentagem"}) {
+        platform::PacketField c;
+        c.Name = f;
+        c.Type = platform::FieldType::Currency;
+        linhas.AddField(c);
+    }
+    linhas.AppendRow({platform::Variant(std::string("00001")), platform::Variant(std::string("BPE")),
+                      platform::Variant(std::string("1")), platform::Variant(bilhete.substr(0, bilhete.size() - 1)),
+                      platform::Variant(std::string("99988877766")), platform::Variant(int64_t(1)),
+                      platform::Variant(platform::Currency::FromDouble(2.5)),
+                      platform::Variant(platform::Currency::FromDouble(5))});
+    for (int vez = 0; vez < 2; ++vez)
+        EXPECT_EQ(Pdv.Call("TSMVendas", "VerificarEIncluirCashbackVenda", {0, ComoJson(linhas), Sessao()}).Result,
+                  json::value(true));
+    EXPECT_EQ(Linhas("SELECT I.Valor, C.Ativo FROM VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigitalItemCashback C ON "
+                     "C.CarteiraDigitalItem_Id = I.Id WHERE I.Referencia_Id = " + std::to_string(p)),
+              "2,5|False;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// ---- Eligibility ----
+
+TEST_F(DevolucaoTest, EligibilityRefusesWhatCannotBeRefunded) {
+    const int32_t devolvida = Passagem(50);
+    const int32_t cancelada = Passagem(50);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(devolvida));
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(cancelada));
+    EXPECT_EQ(ErroVerificar(devolvida), "A passagem informada já foi devolvida!");
+    EXPECT_EQ(ErroVerificar(cancelada), "A passagem informada está cancelada!");
+
+    const int32_t idoso = Passagem(0, 0, "11");
+    Venda({idoso});
+    EXPECT_EQ(ErroVerificar(idoso), "A passagem informada é idoso gratuita.\r\nNão é possível fazer a devolução: "
+                                    "Realize o evento não embarque.");
+    const int32_t idosoPago = Passagem(1, 0, "11");
+    Pagamento(Venda({idosoPago}), "Dinheiro", 1);
+    EXPECT_EQ(ErroVerificar(idosoPago), "");
+
+    const int32_t semDinheiro = Passagem(100);
+    Pagamento(Venda({semDinheiro}), "Dinheiro", 50);
+    EXPECT_EQ(ErroVerificar(semDinheiro), std::string("Erro ao verificar total de pagamento a devolver disponível: ") +
+                                              kMsgPagamentosInsuficientes);
+
+    // A trip leaving within MaxAntDevolverPassagem minutes needs the supervisor's permission.
+    const platform::TDateTime saida = platform::IncMinute(platform::Now(), 60);
+    const int32_t proxima = Passagem(80, 0, "01", "BPE", platform::FormatDateTime("yyyy-mm-dd", saida), "10");
+    Executar("UPDATE DaROD.MSGPA50 SET HorPart = '" + platform::FormatDateTime("hh:nn:ss", saida) +
+             "' WHERE Id = " + std::to_string(proxima));
+    Pagamento(Venda({proxima}), "Dinheiro", 80);
+    EXPECT_EQ(ErroVerificar(proxima).rfind("Passagem com o embarque configurado!\r\rO prazo máximo era até ", 0), 0u);
+    const int32_t supervisor = Usuario(3001);
+    Permissao(supervisor, "ZUVIVO", "actPermitirDevolucaoEmbarqueConfigurado", 0);
+    platform::rpc::Principal p = Operador;
+    p.Usuario_Id = supervisor;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
+    sessao.Usuario_Id = supervisor;
+    EXPECT_EQ(ErroVerificar(proxima), "");
+    // Another user's session object is refused on TCP.
+    sessao.Usuario_Id = 3002;
+    EXPECT_NE(ErroVerificar(proxima), "");
+}
+
+// Amounts of one ticket: fare, fine, the withdrawal period, how the payments split and
+// what the refund situation and ticket type change.
+TEST_F(DevolucaoTest, EligibilitySplitsTheRefundOverItsPayments) {
+    struct Caso {
+        const char* nome;
+        double tarifa;
+        std::vector<std::pair<const char*, double>> pagamentos;  // oldest first
+        bool multa;
+        std::string tipoVenda, sistema, tipoBilhete;
+        int diasDesdeVenda;
+        std::string situacao;  // TipoSituacaoDevolucaoDinheiro
+        bool permitir;
+        double esperadaMulta, agencia, fatura;
+    };
+    const std::vector<Caso> casos = {
+        {"cartão listado primeiro", 100, {{"Dinheiro", 60}, {"Cartão de crédito", 100}}, false, "Venda", "VRK", "01", 0,
+         "Devolução", false, 0, 0, 100},
+        {"dinheiro listado primeiro", 100, {{"Cartão de crédito", 100}, {"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0,
+         "Devolução", false, 0, 60, 40},
+        {"multa de 100", 100, {{"Dinheiro", 100}}, true, "Venda", "VRK", "01", 0, "Devolução", false, 5, 95, 0},
+        {"multa de 33,33", 33.33, {{"Dinheiro", 33.33}}, true, "Venda", "VRK", "01", 0, "Devolução", false, 1.67, 31.66,
+         0},
+        {"último dia do arrependimento", 100, {{"Dinheiro", 100}}, true, "Televenda", "VRK", "01", 7, "Devolução", false,
+         0, 100, 0},
+        {"dia seguinte", 100, {{"Dinheiro", 100}}, true, "Televenda", "VRK", "01", 8, "Devolução", false, 5, 95, 0},
+        {"solicitação vai para a fatura", 60, {{"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0, "Solicitação", false, 0,
+         0, 60},
+        {"solicitação com devolução permitida", 60, {{"Dinheiro", 60}}, false, "Venda", "VRK", "01", 0, "Solicitação",
+         true, 0, 60, 0},
+        {"requisitada na fatura", 70, {{"Dinheiro", 70}}, false, "Venda", "VRK", "02", 0, "Devolução", false, 0, 0, 70},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", c.situacao);
+        const int32_t p = Passagem(c.tarifa, 0, c.tipoBilhete);
+        Executar("UPDATE DaROD.MSGPA50 SET Venda = DATE_SUB(CURDATE(), INTERVAL " + std::to_string(c.diasDesdeVenda) +
+                 " DAY) WHERE Id = " + std::to_string(p));
+        const int32_t venda = Venda({p}, c.sistema, c.tipoVenda);
+        for (const auto& [tipo, valor] : c.pagamentos) Pagamento(venda, tipo, valor);
+        auto args = ArgsVerificar(p, c.multa, true);
+        args[11] = c.permitir;
+        auto r = Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagemV1", args).Result);
+        ASSERT_EQ(r->RowCount(), 1u);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "Multa"), c.esperadaMulta);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), c.agencia);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), c.fatura);
+        // A requisition ticket's invoice amount is set after the flags, which keep the split's.
+        EXPECT_EQ(r->Value(0, "TemPagtoCartaoCredito").AsInteger(), c.fatura > 0 && c.tipoBilhete != "02" ? 1 : 0);
+        EXPECT_EQ(r->Value(0, "Venda_Id").AsInteger(), venda);
+    }
+}
+
+TEST_F(DevolucaoTest, WebTicketsAndJourneys) {
+    const int32_t web = Passagem(80);
+    Venda({web}, "portais");
+    for (const char* scd : {"N", "S"}) {
+        SCOPED_TRACE(scd);
+        Parametros.Definir("HabilitaDevolucaoSCD", scd);
+        auto r = Verificar(web);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), scd[0] == 'S' ? 80 : 0);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), scd[0] == 'S' ? 0 : 80);
+    }
+    // Every normal ticket of the journey comes back, asked by any one of them.
+    const int32_t ida = Passagem(40), volta = Passagem(45);
+    const int32_t venda = Venda({ida, volta});
+    Pagamento(venda, "Dinheiro", 85);
+    const int32_t trecho = dados->Inserir("VRK.VendaTrecho", {{"Venda_Id", V(venda)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(ida)}});
+    dados->Inserir("VRK.VendaTrechoItem", {{"VendaTrecho_Id", V(trecho)}, {"MSGPA50_Id", V(volta)}});
+    auto r = Verificar(volta);
+    ASSERT_EQ(r->RowCount(), 2u);
+    EXPECT_EQ(r->Value(0, "Passagem_Id").AsInteger(), ida);
+    EXPECT_EQ(r->Value(1, "Passagem_Id").AsInteger(), volta);
+    EXPECT_EQ(r->Value(1, "VendaTrecho_Id").AsInteger(), trecho);
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The demo BP-e sale at the test's agency: ticket (140,00 and a boarding fee of 15,00) with
+// its child ticket and its travel-insurance voucher (5,00), paid 60,00 cash and then
+// 100,00 by card.
+struct VendaBPe {
+    int32_t venda = 0, passagem = 0, crianca = 0, voucher = 0, seguro = 0, dinheiro = 0, cartao = 0;
+};
+
+class DevolucaoConfirmacaoTest : public DevolucaoTest {
+protected:
+    void SetUp() override {
+        DevolucaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The BP-e events are watched here; the service's own client comes back at the end.
+        anterior = TSMDevolucao::DefinirCancelamentoBPe([this](int32_t p) {
+            std::lock_guard<std::mutex> l(mutex);
+            // What the event sees is the committed refund.
+            platform::Query q(outraConexao.get());
+            q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p));
+            q.Open();
+            eventos.push_back({p, q.Eof() ? std::string() : q.Fields(0).AsString()});
+            if (falharEvento) throw platform::Exception("serviço BP-e fora do ar");
+        });
+        outraConexao = velumar::test::OpenTestDb();
+    }
+    void TearDown() override {
+        TSMDevolucao::DefinirCancelamentoBPe(anterior);
+        DevolucaoTest::TearDown();
+    }
+    VendaBPe Cenario() {
+        VendaBPe v;
+        v.passagem = Passagem(140, 15);
+        v.crianca = Passagem(0, 0, "08");
+        v.voucher = Passagem(5, 0, "27", "VOUCHER");
+        dados->Inserir("VRK.PassagemVinculo",
+                       {{"Passagem_Id_Principal", V(v.passagem)}, {"Passagem_Id_Vinculada", V(v.crianca)}, {"Tipo", V(2)}});
+        dados->Inserir("VRK.PassagemVinculo",
+                       {{"Passagem_Id_Principal", V(v.passagem)}, {"Passagem_Id_Vinculada", V(v.voucher)}, {"Tipo", V(11)}});
+        v.seguro = dados->Inserir("VRK.SeguroViagemPassagem", {{"Passagem_Id", V(v.voucher)}, {"ValorReferencia", D(5)}});
+        Limpeza.Primeiro("DELETE FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = " +
+                         std::to_string(v.seguro));
+        v.venda = Venda({v.passagem, v.crianca}, "VRK", "Venda", cliente);
+        const std::string item = Linhas("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(v.passagem));
+        Executar("INSERT INTO KaPassagem.VendaItemStatus (VendaItem_Tipo, VendaItem_Id, Status) VALUES ('VendaItemBPe', " +
+                 item.substr(0, item.size() - 1) + ", 'confirmed')");
+        v.dinheiro = Pagamento(v.venda, "Dinheiro", 60);
+        v.cartao = Pagamento(v.venda, "Cartão de crédito", 100);
+        dados->Inserir("VRK.VendaPagamentoItem",
+                       {{"VendaPagamento_Id", V(v.cartao)}, {"Operacao", V("Crédito")}, {"QtdParcela", V(1)},
+                        {"ComprovanteNSU", V("540777")}, {"AutorizacaoCodigo", V("AUT777")},
+                        {"CartaoNumero", V("4111111111111111")}, {"Operadora", V("REDE TESTE")},
+                        {"Comprovante1Via", V("VIA CLIENTE\r\nLINHA 2\r\nLINHA 3\r\nFIM")}});
+        return v;
+    }
+    int32_t Numero(int32_t devolucao) {
+        const std::string n = Linhas("SELECT IFNULL(Numero, 0) FROM VRK.DevolucaoPassagem WHERE Id = " +
+                                     std::to_string(devolucao));
+        return n.empty() ? -1 : std::stoi(n);
+    }
+
+    TSMDevolucao::TCancelarBPe anterior;
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, std::string>> eventos;  // ticket and its situation seen
+    bool falharEvento = false;
+    std::unique_ptr<platform::Connection> outraConexao;
+};
+
+// The whole road: checked with the fine, confirmed, numbered; the ticket, its child and its
+// insurance voucher refunded with history; the money spread newest payment first; the
+// card-programme row, the fine voucher, the sale-item status; each BP-e event once after
+// the commit, all tried although the first fails; the same ticket again is a duplicate.
+TEST_F(DevolucaoConfirmacaoTest, ARefundIsRecordedWholeAndOnce) {
+    ContaCartao();
+    SerieVoucher();
+    const VendaBPe v = Cenario();
+    auto linhas = Verificar(v.passagem, true, true);
+    ASSERT_EQ(linhas->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "Multa"), 7);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "TotalPago"), 160);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "DevolverViaFatura"), 100);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "DevolverViaAgencia"), 53);
+    EXPECT_EQ(linhas->Value(0, "PassagemVinculada_Id").AsInteger(), v.crianca);
+
+    falharEvento = true;
+    const int32_t id = Confirmar(*linhas, Cabecalho("Devolução", true));
+    ASSERT_GT(id, 0);
+    EXPECT_GT(Numero(id), 1);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Linhas("SELECT Confirmada, CAST(ValorMulta AS CHAR), CAST(ValorRestituirViaFatura AS CHAR), "
+                     "CAST(ValorRestituirViaAgencia AS CHAR), Pessoa_Id_Cliente FROM VRK.DevolucaoPassagem WHERE Id = " + d),
+              "True|7.0000|100.0000|53.0000|" + std::to_string(cliente) + ";");
+    EXPECT_EQ(Linhas("SELECT MSGPA50_Id, CAST(ValorDinheiro AS CHAR), CAST(ValorCredito AS CHAR) FROM "
+                     "VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + d),
+              std::to_string(v.passagem) + "|53.0000|100.0000;");
+    const std::string tickets = std::to_string(v.passagem) + "," + std::to_string(v.crianca) + "," + std::to_string(v.voucher);
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + tickets + ") ORDER BY Id"), "D;D;D;");
+    EXPECT_EQ(Linhas("SELECT COUNT(DISTINCT h.cBilhet) FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo "
+                     "AND p.Bilhete = h.cBilhet WHERE p.Id IN (" + tickets + ")"),
+              "3;");
+    EXPECT_EQ(Linhas("SELECT VendaPagamento_Id, CAST(Valor AS CHAR), DevolucaoPassagemItem_Id IS NOT NULL FROM "
+                     "VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id = " + d + " ORDER BY Id"),
+              std::to_string(v.cartao) + "|100.0000|1;" + std::to_string(v.dinheiro) + "|53.0000|1;");
+    EXPECT_EQ(Linhas("SELECT Tipo, CAST(Valor AS CHAR), Venda_Id FROM VRK.VendaTransacaoCartao WHERE "
+                     "DevolucaoPassagem_Id = " + d),
+              "Devolução|53.0000|" + std::to_string(v.venda) + ";");
+    EXPECT_EQ(Linhas("SELECT M.TipoBilh, CAST(M.Tarifa AS CHAR) FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 M ON M.Id = "
+                     "V.Passagem_Id_Vinculada WHERE V.Tipo = 9 AND V.Passagem_Id_Principal = " + std::to_string(v.passagem)),
+              "24|7.00;");
+    EXPECT_EQ(Linhas("SELECT S.Status FROM KaPassagem.VendaItemStatus S JOIN VRK.VendaItemBPe I ON I.Id = S.VendaItem_Id "
+                     "WHERE I.MSGPA50_Id = " + std::to_string(v.passagem) + " ORDER BY S.Id"),
+              "confirmed;canceled;");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = " +
+                     std::to_string(v.seguro)),
+              "1;");
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        EXPECT_EQ(eventos, (std::vector<std::pair<int32_t, std::string>>{{v.passagem, "D"}, {v.crianca, "D"}}));
+    }
+
+    // Again: the ticket has a live refund.
+    const std::string erro = ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho()));
+    EXPECT_EQ(erro.rfind("Erro ao gravar a devolução de passagem: Já existe uma devolução para o bilhete abaixo: ", 0), 0u)
+        << erro;
+    EXPECT_NE(erro.find("Nº Devolução: " + std::to_string(Numero(id))), std::string::npos) << erro;
+    EXPECT_EQ(ErroVerificar(v.passagem), "A passagem informada já foi devolvida!");
+}
+
+// Money the rows send back is checked against the ticket and its sale's payments: nothing
+// is written for an inflated or a negative row, nor for two rows that together exceed the
+// sale.
+TEST_F(DevolucaoConfirmacaoTest, RowsCannotSendBackMoreThanWasPaid) {
+    const VendaBPe v = Cenario();
+    auto base = Verificar(v.passagem, false, true);
+    struct Caso {
+        const char* nome;
+        double agencia, fatura, cashback;
+    };
+    for (const Caso& c : std::vector<Caso>{{"inflada", 160, 100, 0}, {"negativa", -10, 100, 0},
+                                           {"cashback sem pagamento", 60, 100, 5}}) {
+        SCOPED_TRACE(c.nome);
+        auto linhas = Verificar(v.passagem, false, true);
+        linhas->Value(0, linhas->FieldIndexOf("DevolverViaAgencia")) = platform::Variant(platform::Currency::FromDouble(c.agencia));
+        linhas->Value(0, linhas->FieldIndexOf("DevolverViaFatura")) = platform::Variant(platform::Currency::FromDouble(c.fatura));
+        linhas->Value(0, linhas->FieldIndexOf("TotalCashback")) = platform::Variant(platform::Currency::FromDouble(c.cashback));
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho())),
+                  std::string("Erro ao gravar a devolução de passagem: ") + kMsgPagamentosInsuficientes);
+    }
+    // The child ticket sent as a second row of 10,00 on top of the whole sale.
+    auto duas = Verificar(v.passagem, false, true);
+    std::vector<platform::Variant> copia(duas->Row(0).begin(), duas->Row(0).end());
+    duas->AppendRow(copia);
+    duas->Value(1, duas->FieldIndexOf("Passagem_Id")) = platform::Variant(int64_t(v.crianca));
+    duas->Value(1, duas->FieldIndexOf("DevolverViaAgencia")) = platform::Variant(platform::Currency::FromDouble(0));
+    duas->Value(1, duas->FieldIndexOf("DevolverViaFatura")) = platform::Variant(platform::Currency::FromDouble(10));
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*duas, Cabecalho())),
+              std::string("Erro ao gravar a devolução de passagem: ") + kMsgPagamentosInsuficientes);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " +
+                     std::to_string(agencia)),
+              "0;");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(v.passagem)), "N;");
+    const platform::DataPacket vazio(base->Fields());
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(vazio, Cabecalho())),
+              "Erro ao gravar a devolução de passagem: Não existe passagem a ser devolvida!");
+}
+
+// Two clients refunding one ticket at once write one refund; two clients refunding two
+// tickets at once get two numbers.
+TEST_F(DevolucaoConfirmacaoTest, ConcurrentRefundsAreSerialised) {
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        SCOPED_TRACE(rodada == 0 ? "um bilhete" : "dois bilhetes");
+        const VendaBPe a = Cenario();
+        const VendaBPe b = rodada == 0 ? a : Cenario();
+        auto la = Verificar(a.passagem, false, true);
+        auto lb = Verificar(b.passagem, false, true);
+        std::string erroA, erroB;
+        int32_t idA = 0, idB = 0;
+        std::thread t([&] {
+            try {
+                idB = Confirmar(*lb, Cabecalho(), &outro);
+            } catch (const velumar::test::RpcError& e) {
+                erroB = e.Message;
+            }
+        });
+        try {
+            idA = Confirmar(*la, Cabecalho());
+        } catch (const velumar::test::RpcError& e) {
+            erroA = e.Message;
+        }
+        t.join();
+        if (rodada == 0) {
+            EXPECT_EQ((idA > 0) + (idB > 0), 1) << erroA << " / " << erroB;
+            const std::string erro = idA > 0 ? erroB : erroA;
+            EXPECT_NE(erro.find("Já existe uma devolução para o bilhete abaixo"), std::string::npos) << erro;
+            EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " +
+                             std::to_string(a.passagem)),
+                      "1;");
+        } else {
+            ASSERT_GT(idA, 0) << erroA;
+            ASSERT_GT(idB, 0) << erroB;
+            EXPECT_NE(Numero(idA), Numero(idB));
+            EXPECT_EQ(std::abs(Numero(idA) - Numero(idB)), 1);
+        }
+    }
+}
+
+// SCD: identifiers for the agency part and the release date; a wallet refund credits the
+// customer for 365 days and refuses customer 0; a request queues the desk's e-mail with
+// three detail lines and the masked card; the card-programme row refuses 0.
+TEST_F(DevolucaoConfirmacaoTest, ScdWalletAndRequestEMail) {
+    Parametros.Definir("PrazoBaixaSCD", "30");
+    {
+        const VendaBPe v = Cenario();
+        const int32_t id = Confirmar(*Verificar(v.passagem, false, true), Cabecalho("SCD"));
+        EXPECT_EQ(Linhas("SELECT DATEDIFF(DataLiberarPagamento, DataOperacao), Identificador IS NOT NULL FROM "
+                         "VRK.DevolucaoPassagem D JOIN VRK.DevolucaoPassagemItem I ON I.DevolucaoPassagem_Id = D.Id "
+                         "WHERE D.Id = " + std::to_string(id)),
+                  "30|1;");
+    }
+    {
+        const int32_t p = Passagem(50);
+        Pagamento(Venda({p}, "VRK", "Venda", cliente), "Dinheiro", 50);
+        Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE Tipo = 'Devolução' AND Seccionamento_Id = " +
+                         std::to_string(agencia));
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN (SELECT Id FROM "
+                          "VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente));
+        auto linhas = Verificar(p);
+        auto cab = Cabecalho();
+        cab.RestituirCarteiraDigital = true;
+        cab.PessoaCliente_Id = 0;
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, cab)),
+                  "Erro ao gravar a devolução de passagem: Cliente não informado para crédito na carteira digital.");
+        cab.PessoaCliente_Id = cliente;
+        const int32_t id = Confirmar(*linhas, cab);
+        EXPECT_EQ(Linhas("SELECT CAST(I.Valor AS CHAR), DATEDIFF(I.DataValidade, CURDATE()), I.Referencia_Id FROM "
+                         "VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = I.CarteiraDigital_Id WHERE "
+                         "C.Pessoa_Id = " + std::to_string(cliente) + " AND I.Tipo = 'Devolução'"),
+                  "50.0000|365|" + std::to_string(id) + ";");
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " + std::to_string(id)),
+                  "0;");
+    }
+    {
+        // Three tickets of one card-paid sale, refunded as a request.
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Solicitação");
+        const int32_t a = Passagem(30), b = Passagem(30), c = Passagem(40);
+        const int32_t venda = Venda({a, b, c}, "VRK", "Venda", cliente);
+        const int32_t cartao = Pagamento(venda, "Cartão de crédito", 100);
+        dados->Inserir("VRK.VendaPagamentoItem",
+                       {{"VendaPagamento_Id", V(cartao)}, {"Operacao", V("Crédito")}, {"ComprovanteNSU", V("540888")},
+                        {"CartaoNumero", V("5555666677778888")}, {"Operadora", V("REDE")},
+                        {"Comprovante1Via", V("L1\r\nL2\r\nL3\r\nL4")}});
+        auto linhas = Verificar(a);
+        for (int32_t x : {b, c}) {
+            auto mais = Verificar(x);
+            linhas->AppendRow(std::vector<platform::Variant>(mais->Row(0).begin(), mais->Row(0).end()));
+        }
+        const int32_t id = Confirmar(*linhas, Cabecalho("Solicitação"));
+        const std::string email = Linhas("SELECT Assunto, Mensagem FROM VRK.EnviarEmail WHERE Mensagem LIKE '%" +
+                                         agenciaCodigo + "%' ORDER BY Id DESC LIMIT 1");
+        EXPECT_EQ(email.rfind("Solicitação de cancelamento ( Nº " + std::to_string(Numero(id)) + " )|", 0), 0u) << email;
+        const std::string sep(97, '-');
+        const size_t i1 = email.find(sep), i2 = email.find(sep, i1 + 97);
+        ASSERT_NE(i2, std::string::npos);
+        const std::string detalhes = email.substr(i1 + 97, i2 - i1 - 97);
+        EXPECT_EQ(std::count(detalhes.begin(), detalhes.end(), '\n'), 4) << detalhes;  // line end + 3 items
+        EXPECT_NE(email.find("Receberei da Empresa "), std::string::npos);
+        EXPECT_EQ(email.find("5555666677778888"), std::string::npos) << "card number in the clear";
+        EXPECT_NE(email.find("L1\r\nL2\r\nL3\r\nL4\r\n"), std::string::npos);
+        Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Devolução");
+    }
+    EXPECT_EQ(ErroDe(Pdv, "DevolucaoCartaoKaCARD", {agencia, 0, 0, 0, 0}), "Erro ao gravar VendaTransacaoCartao valor = 0");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The example of docs/operations.md on the demo data: the check's row, then the refund it
+// confirms (put back afterwards, for the demo data stays as it is).
+TEST_F(DevolucaoTest, DocumentedRefundAnswersOnDemoData) {
+    platform::rpc::Principal central = Operador;
+    central.Seccionamento_Id = 1;
+    central.Seccionamento_Codigo = "0001";
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, central));
+    sessao.Seccionamento_Id = 1;
+    sessao.Seccionamento_Codigo = "0001";
+    TravaBanco trava("velumar_devolucao_demo");
+    auto r = Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagemV1",
+                             {"00001", "BPE", "1", "0000054001", false, true, 0, 0, 0, Sessao(), nullptr, false})
+                        .Result);
+    ASSERT_EQ(r->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "TotalPago"), 160);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "Multa"), 0);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), 100);
+    EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), 60);
+    EXPECT_EQ(r->Value(0, "PassagemVinculada_Id").AsInteger(), 54002);
+    EXPECT_EQ(r->Value(0, "VoucherSeguroViagem_Id").AsInteger(), 54003);
+
+    auto cab = Cabecalho();
+    cab.AgenciaEmitente_Id = 1;
+    cab.PessoaCliente_Id = 54001;
+    const int32_t id = Confirmar(*r, cab);
+    const std::string d = std::to_string(id);
+    const std::string tickets = "SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (54001, 54002, 54003) ORDER BY Id";
+    const std::string shares = Linhas("SELECT VendaPagamento_Id, CAST(Valor AS CHAR) FROM VRK.VendaPagamentoReembolso "
+                                      "WHERE DevolucaoPassagem_Id = " + d + " ORDER BY Id");
+    const std::string sit = Linhas(tickets);
+    // The demo data back as it was.
+    for (const char* sql : {"DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id = ",
+                            "DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = ",
+                            "DELETE FROM VRK.DevolucaoPassagem WHERE Id = "})
+        Executar(sql + d);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id IN (54001, 54002, 54003)");
+    Executar("DELETE FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = 54001");
+    Executar("DELETE FROM KaPassagem.VendaItemStatus WHERE VendaItem_Id = 54001 AND Id <> 54001");
+    Executar("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet IN ('0000054001', '0000054002', "
+             "'0000054003')");
+    EXPECT_EQ(sit, "D;D;D;");
+    EXPECT_EQ(shares, "54002|100.0000;54001|60.0000;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
