@@ -80,7 +80,9 @@ endfunction()
 # Unity builds: a library's files are compiled in batches of VELUMAR_UNITY_BATCH, each batch
 # one generated file that includes them. The headers, the precompiled header's loading and
 # the templates every file instantiates (marshalling, JSON, packets) are then paid once a
-# batch instead of once a file. The batch files include the sources by their path under
+# batch instead of once a file. The test programs are batched the same way: a test file
+# costs about as much to compile as a business file, nearly all of it headers.
+# The batch files include the sources by their path under
 # src/, tests/ or bench/ (all on the include path), not by the absolute path CMake's own
 # UNITY_BUILD writes, so that two clones' batch files are the same text and ccache shares
 # their objects. Files put together must not both define a file-local name (anonymous
@@ -88,10 +90,7 @@ endfunction()
 # subject. A file that sets the transfer tables' macros before its includes, or marks itself
 # with SKIP_UNITY_BUILD_INCLUSION, is compiled alone; a target whose files still clash is
 # declared with NO_UNITY. Turn VELUMAR_UNITY off to check that each file compiles by itself.
-option(VELUMAR_UNITY "Compile the libraries in batches of files" ON)
-# The test programs' files have not been made distinct yet (fixtures and helpers of the
-# same name in one folder): their batches are tried with this on.
-option(VELUMAR_UNITY_TESTS "Compile the test programs in batches of files too" OFF)
+option(VELUMAR_UNITY "Compile the libraries and test programs in batches of files" ON)
 set(VELUMAR_UNITY_BATCH 8 CACHE STRING "Files in one unity batch")
 
 # Sets <out_var> to the sources <target> compiles: the batch files, and the files that
@@ -132,7 +131,9 @@ function(_velumar_unity_sources target out_var)
       endif()
     endforeach()
     if(rel STREQUAL "")
-      set(rel ${abs})
+      # Elsewhere in the tree (the fuzz targets the replay test compiles): by the path from
+      # the batch file, which is the same in every clone that builds in the same folder.
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR}/unity ${abs})
     endif()
     string(APPEND text "#include \"${rel}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
@@ -190,12 +191,16 @@ function(velumar_test name)
   if(NOT ARG_SOURCES)
     return()
   endif()
-  if(VELUMAR_UNITY_TESTS AND NOT ARG_NO_UNITY)
+  if(NOT ARG_NO_UNITY)
     _velumar_unity_sources(${name} ARG_SOURCES ${ARG_SOURCES})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gmock GTest::gtest_main)
+  # The test files themselves are optimized lightly: the code under test is in the
+  # libraries, at -O2, and optimizing the long test bodies cost about a fifth of their
+  # compile. -Og keeps the stack traces and still reads the -O2 precompiled header.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   velumar_use_pch(${name} test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)

@@ -19,6 +19,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Substituicao.h"
+#include "CamposMarshalados.h"
 #include "platform/core/DateTime.h"
 
 namespace json = boost::json;
@@ -81,16 +82,16 @@ private:
     int n_ = 0;
 };
 
-struct Sample {
+struct Types2Sample {
     std::string name;
     std::function<json::value()> empty;                          // a new object, marshalled
     std::function<json::value(const json::value&)> readWrite;    // read into a new object, marshalled
 };
 
 template <class T>
-Sample Make(std::function<void(T&)> prepare = {}) {
+Types2Sample MakeTypes2(std::function<void(T&)> prepare = {}) {
     std::string type = platform::rpc::InfoOf<T>().TypeName();
-    return Sample{type,
+    return Types2Sample{type,
                   [prepare] {
                       T obj;
                       if (prepare) prepare(obj);
@@ -103,48 +104,42 @@ Sample Make(std::function<void(T&)> prepare = {}) {
                   }};
 }
 
-std::vector<Sample> Samples() {
+std::vector<Types2Sample> Types2Samples() {
     return {
         // Tickets, BP-e, second copy, cancellation and refunds.
-        Make<TMSGPA50>(), Make<TMSGPA50Complemento>(), Make<TMSGPA50_v2>(), Make<TBPe_Bilhete>(),
-        Make<TDadosBPe>(), Make<TEmissaoBPe>(), Make<TDadosChaveAcesso>(), Make<TPessoaEmpresa>(),
-        Make<TSegundaViaBilhete>(), Make<TVendaCancelamento>(), Make<TContaReembolso>(),
-        Make<TDevolucaoPassagemV2>(), Make<TRespostaEmbarqueVirtual>(),
+        MakeTypes2<TMSGPA50>(), MakeTypes2<TMSGPA50Complemento>(), MakeTypes2<TMSGPA50_v2>(), MakeTypes2<TBPe_Bilhete>(),
+        MakeTypes2<TDadosBPe>(), MakeTypes2<TEmissaoBPe>(), MakeTypes2<TDadosChaveAcesso>(), MakeTypes2<TPessoaEmpresa>(),
+        MakeTypes2<TSegundaViaBilhete>(), MakeTypes2<TVendaCancelamento>(), MakeTypes2<TContaReembolso>(),
+        MakeTypes2<TDevolucaoPassagemV2>(), MakeTypes2<TRespostaEmbarqueVirtual>(),
         // Substitutions.
-        Make<TDadosPassagemSubstituicao>([](TDadosPassagemSubstituicao& d) {
+        MakeTypes2<TDadosPassagemSubstituicao>([](TDadosPassagemSubstituicao& d) {
             d.PassagemSubstituidaComplemento = std::make_shared<TMSGPA50Complemento>();
         }),
-        Make<TVendaSubstituicao>(), Make<TVendaSubstituicaoV2>(), Make<TVendaSubstituicaoV3>(),
+        MakeTypes2<TVendaSubstituicao>(), MakeTypes2<TVendaSubstituicaoV2>(), MakeTypes2<TVendaSubstituicaoV3>(),
         // Payments and settlements.
-        Make<TVendaPagamentoItem>(), Make<TVendaPagamento>(), Make<TVendaPagamentoEmpresa>(),
-        Make<TVendaPagamentoExcluida>(), Make<TAcertoTEF>(), Make<TAcerto>(), Make<TAcertoTEFNew>(),
-        Make<TFormaPagamentoPDV>(), Make<TCheque>(), Make<TCartaoPOS>(), Make<TAnaliseAntiFraude>(),
+        MakeTypes2<TVendaPagamentoItem>(), MakeTypes2<TVendaPagamento>(), MakeTypes2<TVendaPagamentoEmpresa>(),
+        MakeTypes2<TVendaPagamentoExcluida>(), MakeTypes2<TAcertoTEF>(), MakeTypes2<TAcerto>(), MakeTypes2<TAcertoTEFNew>(),
+        MakeTypes2<TFormaPagamentoPDV>(), MakeTypes2<TCheque>(), MakeTypes2<TCartaoPOS>(), MakeTypes2<TAnaliseAntiFraude>(),
         // Persons and passengers, e-mail and NFS-e.
-        Make<TPessoaEndereco>(), Make<TPessoaJovem>(), Make<TPessoaIdoso>(), Make<TPessoaEstudante>(),
-        Make<TPessoaPassageiro>(), Make<TCadastroClientePontuacaoPeso>(), Make<TPassageiro>(),
-        Make<TDadosPassageiro>(), Make<TPessoaEmailPreferencia>(), Make<TPessoaReceitaFederalSituation>(),
-        Make<TPessoaReceitaFederal>(), Make<TEnviarEmail>(), Make<TNFSeDados>(),
+        MakeTypes2<TPessoaEndereco>(), MakeTypes2<TPessoaJovem>(), MakeTypes2<TPessoaIdoso>(), MakeTypes2<TPessoaEstudante>(),
+        MakeTypes2<TPessoaPassageiro>(), MakeTypes2<TCadastroClientePontuacaoPeso>(), MakeTypes2<TPassageiro>(),
+        MakeTypes2<TDadosPassageiro>(), MakeTypes2<TPessoaEmailPreferencia>(), MakeTypes2<TPessoaReceitaFederalSituation>(),
+        MakeTypes2<TPessoaReceitaFederal>(), MakeTypes2<TEnviarEmail>(), MakeTypes2<TNFSeDados>(),
         // Fiscal point of sale.
-        Make<TECF>(), Make<TKaDadosECF>(), Make<TECFItem_RG>(),
+        MakeTypes2<TECF>(), MakeTypes2<TKaDadosECF>(), MakeTypes2<TECFItem_RG>(),
         // Agencies and back office.
-        Make<TMovimentoFinanceiroAbertura>(), Make<TExtratoMovimentoFinanceiroDinheiro>(),
-        Make<TExtratoTransacaoKacardDinheiro>(), Make<TFechamentoParceiro>(), Make<TFechamentoParceiroItem>(),
-        Make<TConsultaEmbarqueAgencia>(), Make<TConsultaEmbarqueItemBagagem>(), Make<TConsultaCarroTransito>(),
-        Make<TDigitacaoCarro>(), Make<TConsEstoqueIntervalo>(), Make<TRemessaEstoqueClass>(),
-        Make<TConsultaPassagem>(), Make<TTipoRmd>(),
+        MakeTypes2<TMovimentoFinanceiroAbertura>(), MakeTypes2<TExtratoMovimentoFinanceiroDinheiro>(),
+        MakeTypes2<TExtratoTransacaoKacardDinheiro>(), MakeTypes2<TFechamentoParceiro>(), MakeTypes2<TFechamentoParceiroItem>(),
+        MakeTypes2<TConsultaEmbarqueAgencia>(), MakeTypes2<TConsultaEmbarqueItemBagagem>(), MakeTypes2<TConsultaCarroTransito>(),
+        MakeTypes2<TDigitacaoCarro>(), MakeTypes2<TConsEstoqueIntervalo>(), MakeTypes2<TRemessaEstoqueClass>(),
+        MakeTypes2<TConsultaPassagem>(), MakeTypes2<TTipoRmd>(),
     };
-}
-
-std::vector<std::string> FieldNames(const json::value& marshalled) {
-    std::vector<std::string> names;
-    for (const auto& kv : marshalled.at("fields").as_object()) names.emplace_back(kv.key());
-    return names;
 }
 
 }  // namespace
 
 TEST(TransferTypes2, EveryFieldOfEveryClassSurvivesTheRoundTrip) {
-    for (const Sample& s : Samples()) {
+    for (const Types2Sample& s : Types2Samples()) {
         SCOPED_TRACE(s.name);
         json::value filled = s.empty();
         ASSERT_EQ(filled.at("type"), json::value(s.name));

@@ -12,6 +12,7 @@
 #include "base/uCLSeccionamento.h"
 #include "base/uClassLocalidade.h"
 #include "base/uLayoutImpressao.h"
+#include "CamposMarshalados.h"
 #include "platform/core/DateTime.h"
 
 namespace json = boost::json;
@@ -21,7 +22,7 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-struct Sample {
+struct ValueSample {
     std::string name;
     std::function<json::value()> empty;    // marshalled as the constructor leaves it
     std::function<json::value()> filled;   // marshalled after every field was set
@@ -29,13 +30,13 @@ struct Sample {
 };
 
 template <class T>
-Sample Make(std::string name, std::function<void(T&)> fill) {
+ValueSample MakeValue(std::string name, std::function<void(T&)> fill) {
     auto filled = [fill] {
         T obj;
         fill(obj);
         return TransferToJson(obj);
     };
-    return Sample{name, [] { return TransferToJson(T()); }, filled, [filled] {
+    return ValueSample{name, [] { return TransferToJson(T()); }, filled, [filled] {
                       T back;
                       TransferFromJson(filled(), back);
                       return TransferToJson(back);
@@ -72,11 +73,11 @@ void FillImpressao(TImpressao& i, int n) {
     i.FonteTamanho = 12;
 }
 
-std::vector<Sample> Samples() {
+std::vector<ValueSample> ValueSamples() {
     return {
-        Make<TPessoaFisica>("TPessoaFisica", FillFisica),
-        Make<TPessoaJuridica>("TPessoaJuridica", FillJuridica),
-        Make<TPessoaFuncionario>("TPessoaFuncionario",
+        MakeValue<TPessoaFisica>("TPessoaFisica", FillFisica),
+        MakeValue<TPessoaJuridica>("TPessoaJuridica", FillJuridica),
+        MakeValue<TPessoaFuncionario>("TPessoaFuncionario",
                                  [](TPessoaFuncionario& f) {
                                      f.Id = 9;
                                      f.Nome = "João Souza";
@@ -85,7 +86,7 @@ std::vector<Sample> Samples() {
                                      f.CodigoSAT = "123";
                                      f.TipoRMD = "M";
                                  }),
-        Make<TPessoa>("TPessoa",
+        MakeValue<TPessoa>("TPessoa",
                       [](TPessoa& p) {
                           p.Id = 1;
                           p.Nome = "Empresa X";
@@ -98,30 +99,30 @@ std::vector<Sample> Samples() {
                           FillFisica(p.Fisica);
                           FillJuridica(p.Juridica);
                       }),
-        Make<TSeccionamento>("TSeccionamento",
+        MakeValue<TSeccionamento>("TSeccionamento",
                              [](TSeccionamento& s) {
                                  s.Id = 15;
                                  s.Codigo = "001";
                                  s.Descricao = "Rodoviária de Goiânia";
                              }),
-        Make<TLinha>("TLinha",
+        MakeValue<TLinha>("TLinha",
                      [](TLinha& l) {
                          l.Id = 16;
                          l.Codigo = "L100";
                          l.Descricao = "Goiânia - Brasília";
                      }),
-        Make<TClassPais>("TClassPais",
+        MakeValue<TClassPais>("TClassPais",
                          [](TClassPais& p) {
                              p.Id = 55;
                              p.Sigla = "BR";
                              p.Nome = "Brasil";
                          }),
-        Make<TClassRegiao>("TClassRegiao",
+        MakeValue<TClassRegiao>("TClassRegiao",
                            [](TClassRegiao& r) {
                                r.Id = 3;
                                r.Nome = "Centro-Oeste";
                            }),
-        Make<TClassLocalidade>("TClassLocalidade",
+        MakeValue<TClassLocalidade>("TClassLocalidade",
                                [](TClassLocalidade& l) {
                                    int n = 1;
                                    for (int32_t* f : {&l.Id, &l.UnidadeOperacionalCEP_Id, &l.LocalidadeLogradouro_Id,
@@ -134,8 +135,8 @@ std::vector<Sample> Samples() {
                                                           &l.CEP, &l.UF_Sigla, &l.Pais_Nome})
                                        *f = "texto " + std::to_string(n++);
                                }),
-        Make<TImpressao>("TImpressao", [](TImpressao& i) { FillImpressao(i, 1); }),
-        Make<TLayout>("TLayout",
+        MakeValue<TImpressao>("TImpressao", [](TImpressao& i) { FillImpressao(i, 1); }),
+        MakeValue<TLayout>("TLayout",
                       [](TLayout& l) {
                           l.Altura = 60;
                           l.Largura = 80;
@@ -144,7 +145,7 @@ std::vector<Sample> Samples() {
                           FillImpressao(l.Dados.Add(), 1);
                           FillImpressao(l.Dados.Add(), 2);
                       }),
-        Make<TEnderecoPadraoHeroSeguros>("TEnderecoPadraoHeroSeguros",
+        MakeValue<TEnderecoPadraoHeroSeguros>("TEnderecoPadraoHeroSeguros",
                                          [](TEnderecoPadraoHeroSeguros& e) {
                                              e.cep = "74000000";
                                              e.address = "Rua 1";
@@ -157,16 +158,10 @@ std::vector<Sample> Samples() {
     };
 }
 
-std::vector<std::string> FieldNames(const json::value& marshalled) {
-    std::vector<std::string> names;
-    for (const auto& kv : marshalled.at("fields").as_object()) names.emplace_back(kv.key());
-    return names;
-}
-
 }  // namespace
 
 TEST(ValueClasses, RoundTripOfEveryFieldThroughTheMarshaller) {
-    for (const Sample& s : Samples()) {
+    for (const ValueSample& s : ValueSamples()) {
         SCOPED_TRACE(s.name);
         json::value empty = s.empty();
         json::value filled = s.filled();

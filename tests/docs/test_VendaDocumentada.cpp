@@ -83,14 +83,14 @@ std::string Substituir(const std::string& texto, const Capturas& capturas) {
     return r;
 }
 
-struct Quadro {
+struct QuadroVenda {
     char Lado;  // 'C' sent, 'S' answered
     std::string Json;
 };
 
 // C:/S: lines, a long line continued on the lines indented under it.
-std::vector<Quadro> Quadros(const std::string& texto) {
-    std::vector<Quadro> r;
+std::vector<QuadroVenda> Quadros(const std::string& texto) {
+    std::vector<QuadroVenda> r;
     for (const std::string& linha : docs::Linhas(texto)) {
         if (linha.empty()) continue;
         if (linha.rfind("C: ", 0) == 0 || linha.rfind("S: ", 0) == 0) r.push_back({linha[0], linha.substr(3)});
@@ -140,7 +140,7 @@ void ConferirColunasLidas(velumar::test::RpcClient& cliente, const json::object&
 }
 
 void PassoTcp(velumar::test::RpcClient& cliente, const Bloco& b, Capturas& capturas, const std::string& texto) {
-    for (const Quadro& q : Quadros(b.Texto)) {
+    for (const QuadroVenda& q : Quadros(b.Texto)) {
         const std::string quadro = Substituir(q.Json, capturas);
         SCOPED_TRACE(std::string(1, q.Lado) + ": " + quadro);
         boost::system::error_code ec;

@@ -7,14 +7,26 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 
 namespace descontotest {
+
+// The message of the error the call raises; empty when it raises none.
+inline std::string Erro(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const platform::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
 
 inline void GarantirMundo(platform::Connection& db) {
     static const std::vector<std::string> sql = {

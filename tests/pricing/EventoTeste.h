@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/uSMContainer.h"
+#include "platform/core/Currency.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Server.h"
 #include "support/HostTestServer.h"
@@ -25,6 +26,9 @@
 namespace eventotest {
 
 namespace json = boost::json;
+
+// An amount written as a number, for the expected values of the tests.
+inline platform::Currency C(double v) { return platform::Currency::FromDouble(v); }
 
 inline const std::string& PastaInstancia() {
     static const std::string pasta = velumar::test::CriarPastaInstancia("evento");

@@ -24,15 +24,6 @@ using platform::Currency;
 using platform::EncodeDate;
 using platform::EncodeTime;
 
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 class SMDescontoTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +78,7 @@ TEST_F(SMDescontoTest, AuthorisationChecksRunInOrderAndRoundTheAmount) {
         const auto data = EncodeDate(2030, 6, c.dia);
         const auto hora = EncodeTime(c.hora, c.minuto, 0);
         double valor = -1;
-        EXPECT_EQ(Erro([&] {
+        EXPECT_EQ(descontotest::Erro([&] {
                       valor = modulo->DescontoAutorizado(" DE001 ", "MODD ", " SD", c.bilhete, c.agencia, c.linha,
                                                          c.origem, c.destino, c.embarque, c.desembarque, data, hora);
                   }),
@@ -108,7 +99,7 @@ TEST_F(SMDescontoTest, AuthorisationChecksRunInOrderAndRoundTheAmount) {
         busca.Destino_Codigo = c.destino;
         busca.Embarque_Codigo = c.embarque;
         busca.Desembarque_Codigo = c.desembarque;
-        EXPECT_EQ(Erro([&] { modulo->BuscarAutorizado(busca); }), c.erro);
+        EXPECT_EQ(descontotest::Erro([&] { modulo->BuscarAutorizado(busca); }), c.erro);
         if (c.erro.empty()) EXPECT_EQ(busca.Autorizado, Currency::FromDouble(c.valor));
         else EXPECT_EQ(busca.Autorizado, Currency());
     }
@@ -162,7 +153,7 @@ protected:
     // Runs member `versao`; answers the error text, or "" with the out values in `r`.
     std::string Verificar(int versao, const std::string& cupom, const std::string& agencia = "D005",
                           int32_t pessoa = 0, bool emAberto = false) {
-        return Erro([&] {
+        return descontotest::Erro([&] {
             switch (versao) {
                 case 1:
                     r.Percentagem = modulo->VerificarCupomDesconto(cupom, r.DescontoMaximoPermitido, emAberto,

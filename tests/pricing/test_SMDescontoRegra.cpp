@@ -23,15 +23,6 @@ namespace {
 
 using platform::Currency;
 
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 int Contar(platform::Connection& db, const std::string& sql) {
     platform::Query q;
     q.SetConnection(&db);
@@ -190,7 +181,7 @@ TEST_F(SMDescontoRegraTest, PricedFareSearchLeavesTheCallersTransactionWhole) {
     db->StartTransaction();
     gravar();
     b.Tarifa = Currency::FromDouble(1e9);  // beyond the routine's parameter
-    const std::string erro = Erro([&] { modulo->Buscar(b); });
+    const std::string erro = descontotest::Erro([&] { modulo->Buscar(b); });
     EXPECT_EQ(erro.rfind("Error Message: ", 0), 0u) << erro;
     EXPECT_TRUE(db->InTransaction());
     EXPECT_EQ(linhas(), 1);

@@ -31,7 +31,7 @@ namespace json = boost::json;
 using platform::Currency;
 using velumar::test::FakeResponse;
 
-Currency C(double v) { return Currency::FromDouble(v); }
+using eventotest::C;
 
 // The entries of a price list as key -> amount text.
 std::map<std::string, std::string> Entradas(const std::string& lista) {

@@ -24,7 +24,7 @@ namespace {
 
 using platform::Currency;
 
-Currency C(double v) { return Currency::FromDouble(v); }
+using eventotest::C;
 
 class RegrasTest : public eventotest::EventoTest {
 protected:

@@ -31,7 +31,7 @@ using platform::Currency;
 using platform::EncodeDate;
 using platform::TDateTime;
 
-Currency C(double v) { return Currency::FromDouble(v); }
+using eventotest::C;
 
 const std::vector<std::string>& MundoTarifa() {
     static const std::vector<std::string> sql = {

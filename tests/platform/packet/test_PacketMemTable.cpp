@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-::testing::AssertionResult SameValue(const Variant& a, const Variant& b) {
+::testing::AssertionResult SameTableValue(const Variant& a, const Variant& b) {
     if (a.Type() != b.Type() || !(a == b))
         return ::testing::AssertionFailure() << "type " << int(a.Type()) << " '" << a.AsString()
                                              << "' vs type " << int(b.Type()) << " '"
@@ -86,7 +86,7 @@ void ExpectSameTable(MemTable& a, MemTable& b) {
     b.First();
     for (; !a.Eof(); a.Next(), b.Next())
         for (int i = 0; i < a.FieldCount(); ++i)
-            EXPECT_TRUE(SameValue(a.GetFieldValue(i), b.GetFieldValue(i)))
+            EXPECT_TRUE(SameTableValue(a.GetFieldValue(i), b.GetFieldValue(i)))
                 << "row " << a.RecNo() << " field " << a.Fields(i).Name();
 }
 
@@ -166,7 +166,7 @@ TEST(PacketMemTable, ADeltaLoadsAsTheDataAfterItsChanges) {
     t.First();
     for (const auto& e : expected) {
         EXPECT_EQ(e.id, t.FieldByName("Id").AsInteger());
-        EXPECT_TRUE(SameValue(e.nome, t.FieldByName("Nome").Value())) << e.id;
+        EXPECT_TRUE(SameTableValue(e.nome, t.FieldByName("Nome").Value())) << e.id;
         t.Next();
     }
     EXPECT_TRUE(t.FieldByName("Nome").Required());
@@ -218,7 +218,7 @@ TEST(PacketMemTable, FieldListRulePartsDecideTypeAndSize) {
         EXPECT_EQ(c.type, p->Field(i).Type) << c.name;
         EXPECT_EQ(c.size, p->Field(i).Size) << c.name;
         EXPECT_FALSE(p->Field(i).Required || p->Field(i).ReadOnly || p->Field(i).AutoInc) << c.name;
-        EXPECT_TRUE(SameValue(c.value, p->Value(0, i))) << c.name;
+        EXPECT_TRUE(SameTableValue(c.value, p->Value(0, i))) << c.name;
     }
     EXPECT_NE(std::string::npos, p->ToXml().find("<FIELD attrname=\"Id\" fieldtype=\"i4\"/>"));
     EXPECT_TRUE(*p == *DataPacket::FromXml(p->ToXml()));  // sizes included

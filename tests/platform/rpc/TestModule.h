@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/packet/DataPacket.h"
@@ -22,6 +23,9 @@ using platform::Currency;
 using platform::TDateTime;
 using platform::Variant;
 namespace json = boost::json;
+
+// A JSON value written as text, for the expected values of the tests.
+inline json::value P(std::string_view text) { return json::parse(text); }
 
 VELUMAR_ENUM(TTipoTeste, ttPrimeiro, ttSegundo, ttTerceiro)
 

@@ -15,8 +15,6 @@ using namespace rpctest;
 
 namespace {
 
-json::value P(std::string_view text) { return json::parse(text); }
-
 template <class T>
 std::optional<T> Read(const json::value& j) {
     T v{};

@@ -17,7 +17,7 @@ using rpctest::Observer;
 using rpctest::TSMTeste;
 namespace json = boost::json;
 
-json::value P(std::string_view text) { return json::parse(text); }
+using rpctest::P;
 
 TEST(OrdemRespostas, PongEErroDeQuadroPassamNaFrenteDasChamadasNaFila) {
     Observer::Get().Reset();

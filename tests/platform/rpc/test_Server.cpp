@@ -31,8 +31,6 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-json::value P(std::string_view text) { return json::parse(text); }
-
 struct HttpReply {
     int status = 0;
     json::value body;
