@@ -542,10 +542,16 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
     // A round either keeps new answers or ends the rounds, so each probe goes further
     // every round; the bound only guards against a row that never settles.
     constexpr int kRounds = 64;
-    for (int round = 0; round < kRounds; ++round) {
+    // Only a row that noted a read goes on in the next round: one that ran to its end
+    // found everything, and one stopped by anything else would stop there again.
+    std::vector<size_t> rows(n);
+    for (size_t i = 0; i < n; ++i) rows[i] = i;
+    for (int round = 0; round < kRounds && !rows.empty(); ++round) {
         Probe state;
-        for (size_t i = 0; i < n; ++i) {
+        std::vector<size_t> next;
+        for (size_t i : rows) {
             state.stopped = false;
+            const size_t noted = state.needs.size();
             memo.probe = &state;
             try {
                 probe(i);
@@ -554,7 +560,9 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
                 // A failure is the row's own: it meets it again when it runs.
             }
             memo.probe = nullptr;
+            if (state.needs.size() > noted) next.push_back(i);
         }
+        rows = std::move(next);
         if (state.needs.empty()) break;
         std::vector<Connection*> order;
         std::unordered_map<Connection*, std::vector<const Need*>> per;
