@@ -19,7 +19,8 @@ public:
         mysql_options(m_, MYSQL_OPT_PROTOCOL, &protocol);
         mysql_options(m_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         if (!mysql_real_connect(m_, p.Server.c_str(), p.UserName.c_str(), p.Password.c_str(),
-                                p.Database.c_str(), p.Port, nullptr, CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+                                p.Database.c_str(), p.Port, nullptr,
+                                CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS | CLIENT_MULTI_STATEMENTS)) {
             std::string e = mysql_error(m_);
             mysql_close(m_);
             throw std::runtime_error(e);
@@ -31,7 +32,8 @@ public:
 
     MYSQL* get() const { return m_; }
 
-    // Sends the text and stores and frees every result; answers the rows of the first.
+    // Sends the text and stores and frees every result; answers the rows of the first. A
+    // text may carry several statements (a batch the layer sent in one round trip).
     uint64_t Run(const std::string& sql) {
         if (mysql_real_query(m_, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(m_));
         uint64_t rows = 0;

@@ -125,9 +125,21 @@ size_t Listar() {
 struct Observado {
     double sqlNsPorChamada = 0;
     size_t linhas = 0;
-    std::vector<std::string> comandos;  // of the last call
-    std::vector<int> conexoes;          // the session connection each one went to
+    std::vector<std::string> comandos;           // of the last call, one per round trip
+    std::vector<int> conexoes;                   // the session connection each one went to
+    std::vector<std::vector<std::string>> lotes;  // the statements a round trip carried, when several
+    size_t Executados() const {
+        size_t n = 0;
+        for (const auto& l : lotes) n += l.empty() ? 1 : l.size();
+        return n;
+    }
 };
+
+bool EhCall(const std::string& sql) {
+    size_t i = sql.find_first_not_of(" \t\r\n");
+    return i != std::string::npos && sql.size() >= i + 5 && (sql.compare(i, 4, "CALL") == 0 || sql.compare(i, 4, "call") == 0) &&
+           (sql[i + 4] == ' ' || sql[i + 4] == '(');
+}
 Observado g_lista;
 
 void BM_CarregarHorariosParam(benchmark::State& state) {
@@ -147,16 +159,19 @@ void BM_CarregarHorariosParam(benchmark::State& state) {
     std::chrono::nanoseconds sql{0};
     std::vector<std::string> comandos;
     std::vector<int> de;
+    std::vector<std::vector<std::string>> lotes;
     for (size_t i = 0; i < conexoes.size(); ++i)
         conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
             sql += e.DatabaseTime;
             comandos.emplace_back(e.Sql);
             de.push_back(int(i));
+            lotes.emplace_back(e.Batch.begin(), e.Batch.end());
         });
     size_t linhas = 0;
     for (auto _ : state) {
         comandos.clear();
         de.clear();
+        lotes.clear();
         linhas = Listar();
     }
     for (auto* c : conexoes) c->SetStatementObserver({});
@@ -164,6 +179,7 @@ void BM_CarregarHorariosParam(benchmark::State& state) {
     g_lista.linhas = linhas;
     g_lista.comandos = std::move(comandos);
     g_lista.conexoes = std::move(de);
+    g_lista.lotes = std::move(lotes);
 }
 
 void BM_ListaComandosSemCamada(benchmark::State& state) {
@@ -189,8 +205,16 @@ void BM_ListaComandosPelaCamada(benchmark::State& state) {
     }
     platform::Connection c(Parametros(), "Bench");
     c.Open();
+    std::vector<std::vector<bool>> calls;
+    for (const auto& lote : g_lista.lotes) {
+        calls.emplace_back();
+        for (const std::string& s : lote) calls.back().push_back(EhCall(s));
+    }
     for (auto _ : state)
-        for (const std::string& sql : g_lista.comandos) benchmark::DoNotOptimize(c.ExecSQL(sql));
+        for (size_t i = 0; i < g_lista.comandos.size(); ++i) {
+            if (g_lista.lotes[i].empty()) benchmark::DoNotOptimize(c.ExecSQL(g_lista.comandos[i]));
+            else benchmark::DoNotOptimize(c.RunBatch(g_lista.lotes[i], calls[i]).size());
+        }
 }
 
 BENCHMARK(BM_CarregarHorariosParam)->Unit(benchmark::kMillisecond)->MinTime(5.0);
@@ -222,6 +246,10 @@ int main(int argc, char** argv) {
                     "1.5x)\n",
                     g_lista.linhas, g_lista.comandos.size(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META",
                     sqlMs, sqlMs <= 300.0 ? "" : " ACIMA DA META", g_tempos[a] / g_tempos[b]);
+        // A round trip may carry several statements (the rows' reads sent together): what
+        // the server ran.
+        std::printf("  comandos executados no servidor: %zu (%.1f por linha)\n", g_lista.Executados(),
+                    double(g_lista.Executados()) / double(g_lista.linhas));
     }
     // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements, one a line, to see where
     // the round trips go.

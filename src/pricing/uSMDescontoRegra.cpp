@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
 
@@ -185,6 +186,7 @@ bool TSMDesconto::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
             try {
                 ConsultarRegra(tipo, s, true, destino);
             } catch (const std::exception& e) {
+                platform::ProbeBarrier();
                 if (VelumarServidor) VelumarServidor->InserirLog("Erro Proc_ConsDesconto1: " + platform::MessageOf(e));
             }
         };

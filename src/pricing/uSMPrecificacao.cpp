@@ -16,6 +16,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacaoComum.h"
 
@@ -40,6 +41,7 @@ void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
 namespace precificacao {
 
 void LogPrecificacao(const std::string& texto) {
+    platform::ProbeBarrier();
     if (VelumarServidor) VelumarServidor->LogPrecificacao(texto);
 }
 
@@ -361,6 +363,7 @@ platform::Currency TSMPrecificacao::CalcularPercentualAcumulado(Currency a, Curr
 }
 
 void TSMPrecificacao::GravarLogErro(const std::string& sTexto) {
+    platform::ProbeBarrier();
     const platform::TDateTime agora = platform::Now();
     // One line appended under the file's lock: sessions writing at the same moment never
     // lose each other's lines.

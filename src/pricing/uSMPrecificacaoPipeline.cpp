@@ -17,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/KaTarifa.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoComum.h"
@@ -276,6 +277,7 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
         throw;
     } catch (const std::exception& e) {
         const std::string texto = "665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(e);
+        platform::ProbeBarrier();
         if (VelumarServidor) VelumarServidor->LogTarifaHorario(texto);
         // The fare-schedule log keeps nothing: the pricing log is where the cause stays.
         LogPrecificacao(texto);

@@ -15,6 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
+#include "platform/db/ReadMemo.h"
 #include "pricing/uRespostaZozidIdoz.h"
 
 void TSMPrecificacaoZozidIdoz::Publish(platform::rpc::MethodTable<TSMPrecificacaoZozidIdoz>& t) {
@@ -37,6 +38,7 @@ std::string Decimal(Currency v) {
 }
 
 void LogTransporte(const std::string& texto) {
+    platform::ProbeBarrier();
     if (VelumarServidor) VelumarServidor->LogTXT(texto, "log/PrecificacaoZozidIdoz.txt");
 }
 
@@ -75,6 +77,7 @@ void TSMPrecificacaoZozidIdoz::BuscarRegraPrecificacaoZozidIdoz(TConsPrecificaca
     req.TimeoutMs = TimeoutMs;
     req.FollowRedirects = true;
     platform::net::HttpResponse resp;
+    platform::ProbeBarrier();  // an outside call is made once, by the row itself
     try {
         resp = platform::net::Send(req);
     } catch (const platform::net::HttpError& e) {

@@ -255,8 +255,7 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             ":Horario_Sentido, :Origem, :Destino, :Embarque, :Desembarque, :AgenciaEmitente, "
             ":TipoVeiculo_Id)");
         r.SetSQL("SELECT * FROM Proc_ConsCashback");
-        for (auto& h : linhas) {
-            if (h->Viagem_Id <= 0) continue;
+        auto perguntar = [&](const TKaHorario* h) {
             c.ParamByName("DataVenda").SetAsDate(platform::Today());
             c.ParamByName("DataViagem").SetAsDate(platform::DateOf(DataViagem));
             c.ParamByName("Linha_Codigo").SetAsString(h->Linha->Codigo);
@@ -271,6 +270,16 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             c.ParamByName("TipoVeiculo_Id").SetAsInteger(h->TipoVeiculo->Id);
             c.ExecSQL();
             r.Open();
+        };
+        // Within a call that remembers its reads, all rows' offers come in one round trip.
+        std::vector<const TKaHorario*> comViagem;
+        for (const auto& h : linhas)
+            if (h->Viagem_Id > 0) comViagem.push_back(h.get());
+        platform::ReadInRounds(comViagem.size(), [&](size_t i) { perguntar(comViagem[i]); },
+                               {"SELECT * FROM Proc_ConsCashback"});
+        for (auto& h : linhas) {
+            if (h->Viagem_Id <= 0) continue;
+            perguntar(h.get());
             if (r.IsEmpty()) continue;
             if (IsOneOfIgnoreCase(r.FieldByName("Cashback_Emissor").AsString(),
                                   {"Agência", "Agência, internet e aplicativo"})) {

@@ -805,7 +805,6 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
     const TSessao& sessao = r.Sessao;
     try {
         const TDateTime dataViagem = platform::DateOf(r.DataViagem);
-        TPacote p = PacoteLista();
         TKaHorarioBusca busca;
         busca.Connection = Servidor().ConexaoMysqlLeitura();
         busca.Origem = r.Origem;
@@ -889,10 +888,9 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
 
         // The state rule looks only at the request's stops: once per call.
         std::optional<bool> estadualRO;
-        TFidelidade fidelidade;
-        Variant totalizacao;
-        for (const TKaHorario* hp : entradas) {
-            const TKaHorario& h = *hp;
+        // The row of one entry, appended to `p` (none when the entry is not listed); the
+        // loyalty record and the connection totals are the call's, shared by its rows.
+        auto linhaDe = [&](const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
             bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
             if (FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO) {
                 if (!estadualRO) {
@@ -904,7 +902,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             const std::string linha = h.Linha->Codigo, sentido = h.Sentido(), categoria = h.TipoVeiculo->CategoriaSAT;
             const TDateTime partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
             const auto t = trecho(h);
-            if (!t) continue;
+            if (!t) return;
             const std::string &o = (*t)[0], &d = (*t)[1], &e = (*t)[2], &s = (*t)[3];
 
             p.Anexar();
@@ -1023,8 +1021,28 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                     }
                 }
             }
+        };
+        // The rows ask the database for their loyalty rule, each category's fare and
+        // discounts and the connections' legs, each with values of its own: those reads
+        // are made for all rows together, a round trip per step, before the rows are
+        // built from them (each probe on a scratch packet).
+        {
+            std::unique_ptr<TPacote> rascunho;
+            platform::ReadInRounds(
+                entradas.size(),
+                [&](size_t i) {
+                    if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteLista());
+                    TFidelidade f;
+                    Variant t;
+                    linhaDe(*entradas[i], *rascunho, f, t);
+                },
+                {"SELECT * FROM Proc_ConsDescontoPoltrona"});
         }
-        return p.Resultado();
+        TPacote lista = PacoteLista();
+        TFidelidade fidelidade;
+        Variant totalizacao;
+        for (const TKaHorario* h : entradas) linhaDe(*h, lista, fidelidade, totalizacao);
+        return lista.Resultado();
     } catch (const std::exception& ex) {
         const std::string texto =
             platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";

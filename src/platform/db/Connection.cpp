@@ -71,11 +71,14 @@ void ResultSetFree::operator()(st_mysql_res* result) const noexcept { readmemo_d
 // Times one statement from the moment its text is sent and tells the observer when it
 // ends, however it ends (the error paths leave by exceptions).
 struct Connection::Observation {
-    Observation(Connection& c, std::string_view sql, const char* initiator, const StatementSource* source)
+    // `batch`: the statements a joined text carries; the read memory keeps its own account
+    // of those.
+    Observation(Connection& c, std::string_view sql, const char* initiator, const StatementSource* source,
+                std::span<const std::string> batch = {})
         : conn(c.observed_.load(std::memory_order_relaxed) ? &c : nullptr), sql(sql), initiator(initiator),
-          source(source), exceptions(std::uncaught_exceptions()) {
+          source(source), batch(batch), exceptions(std::uncaught_exceptions()) {
         if (conn) start = std::chrono::steady_clock::now();
-        readmemo_detail::Sending(&c, sql);
+        if (batch.empty()) readmemo_detail::Sending(&c, sql);
     }
     ~Observation() {
         if (std::uncaught_exceptions() > exceptions) readmemo_detail::Failed();
@@ -89,8 +92,9 @@ struct Connection::Observation {
         }
         e.AffectedRows = affectedRows;
         e.Rows = rows;
-        e.Failed = std::uncaught_exceptions() > exceptions;
+        e.Failed = failed || std::uncaught_exceptions() > exceptions;
         e.Initiator = initiator;
+        e.Batch = batch;
         try {
             conn->observer_(e);
         } catch (...) {
@@ -105,10 +109,12 @@ struct Connection::Observation {
     std::string_view sql;
     const char* initiator;
     const StatementSource* source;
+    std::span<const std::string> batch;
     int exceptions;
     std::chrono::steady_clock::time_point start{};
     uint64_t affectedRows = 0;
     uint64_t rows = 0;
+    bool failed = false;
 };
 
 bool EMySQLNativeException::IsConnectionLost() const noexcept { return IsLostCode(ErrorCode()); }
@@ -351,6 +357,74 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     seen.affectedRows = r.AffectedRows;
     seen.rows = r.Result ? uint64_t(mysql_num_rows(r.Result.get())) : 0;
     return r;
+}
+
+std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>& statements,
+                                                  const std::vector<bool>& call, const char* initiator) {
+    std::vector<StatementResult> out;
+    if (statements.empty()) return out;
+    if (call.size() != statements.size()) throw EDatabaseError("Lote de comandos sem o tipo de cada um");
+    std::string text;
+    for (const std::string& s : statements) {
+        if (!text.empty()) text += ";\n";
+        text += s;
+    }
+    std::lock_guard lock(mutex_);
+    if (lostInTransaction_) {
+        EMySQLNativeException e("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
+        Report(initiator, e);
+        throw e;
+    }
+    if (!mysql_) OpenLocked();
+    ReviveIfGone(initiator);
+    if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError(initiator);
+    // Whatever happens, the session goes back to one statement per text.
+    struct Single {
+        st_mysql* m;
+        ~Single() {
+            if (m) mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+        }
+    } single{mysql_};
+    Observation seen(*this, text, initiator, nullptr, std::span<const std::string>(statements));
+    if (mysql_real_query(mysql_, text.data(), text.size()) != 0) {
+        if (IsLostCode(mysql_errno(mysql_))) {
+            single.m = nullptr;
+            RaiseError(initiator);
+        }
+        seen.failed = true;
+        return out;  // the first statement failed: nothing was run
+    }
+    out.reserve(statements.size());
+    StatementResult cur;
+    for (;;) {
+        ResultSet res(mysql_store_result(mysql_));
+        if (res) {
+            if (!cur.Result) cur.Result = std::move(res);
+            if (!call[out.size()]) {
+                out.push_back(std::move(cur));
+                cur = StatementResult();
+            }
+        } else if (mysql_field_count(mysql_) != 0) {
+            break;  // the rows could not be read: the rest is drained below
+        } else {
+            // A statement's own status; a CALL's ends its results.
+            cur.AffectedRows = mysql_affected_rows(mysql_);
+            if (cur.AffectedRows == uint64_t(-1)) cur.AffectedRows = 0;
+            out.push_back(std::move(cur));
+            cur = StatementResult();
+        }
+        if (out.size() == statements.size()) break;
+        if (mysql_next_result(mysql_) != 0) break;  // the end, or the next statement failed
+    }
+    if (IsLostCode(mysql_errno(mysql_))) {
+        single.m = nullptr;
+        RaiseError(initiator);
+    }
+    seen.failed = out.size() < statements.size();
+    // Whatever is left (rows not read, a status after the last answer) is drained.
+    while (mysql_more_results(mysql_) && mysql_next_result(mysql_) == 0) ResultSet(mysql_store_result(mysql_));
+    seen.rows = out.size();
+    return out;
 }
 
 uint64_t Connection::ExecSQL(std::string_view sql) {

@@ -79,6 +79,7 @@ struct StatementEvent {
     uint64_t Rows = 0;                       // rows of the result set kept
     bool Failed = false;
     const char* Initiator = "";              // "Query", "Connection"
+    std::span<const std::string> Batch;      // the statements Sql joins, when one text carried several
 };
 
 class Connection {
@@ -125,6 +126,15 @@ public:
     // `source`, when given, is what the observer hears the text came from.
     StatementResult Run(std::string_view sql, const char* initiator = "Connection",
                         const StatementSource* source = nullptr);
+    // Sends several whole statements (none ending in ';') in one round trip and answers
+    // each one's result as Run would answer it alone: its first result set and its count.
+    // `call[i]` tells that statement i is a CALL (a CALL ends with a status of its own, so
+    // its results are told apart by it). A failing statement ends the batch without
+    // raising: the statements after it were not run, and fewer results come back. Never
+    // reconnects; the observer hears one statement. Several statements per text are
+    // allowed for this round trip only.
+    std::vector<StatementResult> RunBatch(const std::vector<std::string>& statements, const std::vector<bool>& call,
+                                          const char* initiator = "Connection");
     // Executes a statement and answers the affected (found) rows.
     uint64_t ExecSQL(std::string_view sql);
     uint64_t LastInsertId() const { return lastInsertId_; }

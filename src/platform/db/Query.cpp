@@ -261,6 +261,7 @@ StatementResult Query::RunStatement() {
             }
             return r;
         }
+        readmemo_detail::Missed(conn_, text);
         readmemo_detail::Prepare(conn_, text);
     }
     if (!conn_->HasStatementObserver()) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -28,9 +29,27 @@ struct PerConnection {
     std::map<std::string, std::string> held;   // procedure -> CALL text its table holds
 };
 
+// A read a probe could not find: the statement, and for a read of answer tables the CALL
+// whose answer each one had to hold.
+struct Need {
+    Connection* conn = nullptr;
+    std::string sql;
+    bool call = false;
+    std::string procedure;                                     // of a CALL
+    std::vector<std::pair<std::string, std::string>> tables;  // procedure -> CALL text
+};
+
+struct Probe {
+    bool stopped = false;  // everything after the first stop stops it again, noting nothing
+    std::vector<Need> needs;
+};
+
 struct Memo {
     std::unordered_map<Connection*, PerConnection> connections;
     bool restoring = false;  // sending a CALL again for its answer table
+    Probe* probe = nullptr;  // the probe running, if any
+    // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
+    std::map<std::string, std::vector<std::string>> followUps;
 };
 
 thread_local Memo* t_memo = nullptr;
@@ -185,10 +204,50 @@ void Keep(Connection* c, const std::string& sql, Answer answer) {
     pc.answers[kind == Kind::Call ? sql : Key(pc, sql, lower)] = std::move(answer);
 }
 
+namespace {
+[[noreturn]] void Stop() {
+    t_memo->probe->stopped = true;
+    throw ProbeStop{};
+}
+}  // namespace
+
+void Missed(Connection* c, const std::string& sql) {
+    if (!t_memo || !t_memo->probe) return;
+    Probe& probe = *t_memo->probe;
+    if (probe.stopped) throw ProbeStop{};
+    std::string lower, procedure;
+    const Kind kind = Classify(sql, lower, procedure);
+    if (kind == Kind::Volatile) return;
+    if (kind == Kind::Other) Stop();
+    Need need;
+    need.conn = c;
+    need.sql = sql;
+    need.call = kind == Kind::Call;
+    need.procedure = procedure;
+    if (kind == Kind::Read) {
+        PerConnection& pc = t_memo->connections[c];
+        for (const std::string& p : Procedures(lower)) {
+            auto it = pc.asked.find(p);
+            // Which answer the table holds is not known: the row asks for itself.
+            if (it == pc.asked.end()) Stop();
+            need.tables.emplace_back(p, it->second);
+        }
+    }
+    probe.needs.push_back(std::move(need));
+    Stop();
+}
+
 void Sending(Connection* c, std::string_view sql) {
     if (!t_memo) return;
     std::string lower, procedure;
-    switch (Classify(sql, lower, procedure)) {
+    const Kind kind = Classify(sql, lower, procedure);
+    // A probe sends only reads; a CALL not asked through a Query, or any other statement,
+    // might change something.
+    if (t_memo->probe && !t_memo->restoring) {
+        if (t_memo->probe->stopped) throw ProbeStop{};
+        if (kind == Kind::Call || kind == Kind::Other) Stop();
+    }
+    switch (kind) {
         case Kind::Read:
         case Kind::Volatile:
             return;
@@ -290,7 +349,8 @@ bool OneRowSelect(std::string_view text) {
 }  // namespace
 
 void ReadAhead(const std::vector<Query*>& runs) {
-    if (runs.size() < 2 || !readmemo_detail::Active()) return;
+    // Inside a probe the runs are noted one by one and read with the round's others.
+    if (runs.size() < 2 || !readmemo_detail::Active() || readmemo_detail::t_memo->probe) return;
     Query& first = *runs.front();
     Connection* conn = first.GetConnection();
     const int nparams = first.ParamCount();
@@ -350,6 +410,183 @@ void ReadAhead(const std::vector<Query*>& runs) {
     } catch (const std::exception&) {
         // Each run asks for itself and meets the failure, if any, as it always did.
     }
+}
+
+namespace {
+
+using readmemo_detail::Need;
+using readmemo_detail::PerConnection;
+
+std::string Statement(std::string_view text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == ';'))
+        text.remove_suffix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    return std::string(text);
+}
+
+// One connection's noted reads in one round trip. False when nothing could be kept.
+bool Fetch(Connection* conn, const std::vector<const Need*>& needs) {
+    using namespace readmemo_detail;
+    Memo& memo = *t_memo;
+    PerConnection& pc = memo.connections[conn];
+    // What each statement of the batch is: a CALL (its text and procedure) or a read
+    // (its text, and the CALL each answer table it names holds when it runs).
+    struct Step {
+        std::string text;
+        bool call;
+        std::string procedure;
+        std::vector<std::pair<std::string, std::string>> tables;
+    };
+    std::vector<Step> steps;
+    std::set<std::string> sent;
+    std::map<std::string, std::string> holds;  // procedure -> CALL its table holds in the batch
+    auto addCall = [&](const std::string& text, const std::string& procedure) {
+        if (holds.count(procedure) && holds[procedure] == text) return;
+        steps.push_back({text, true, procedure, {}});
+        holds[procedure] = text;
+        auto f = memo.followUps.find(procedure);
+        if (f == memo.followUps.end()) return;
+        for (const std::string& read : f->second) {
+            if (!sent.insert(read + '\x1f' + text).second) continue;
+            steps.push_back({read, false, {}, {{procedure, text}}});
+        }
+    };
+    for (const Need* n : needs) {
+        if (n->call) {
+            if (pc.answers.count(n->sql) || !sent.insert(n->sql).second) continue;
+            addCall(n->sql, n->procedure);
+            continue;
+        }
+        std::string key = n->sql;
+        for (const auto& [p, call] : n->tables) key += '\x1f' + call;
+        if (!sent.insert(key).second) continue;
+        for (const auto& [p, call] : n->tables) addCall(call, p);
+        bool there = false;  // a follow-up already read it
+        for (const Step& st : steps)
+            if (!st.call && st.text == n->sql && st.tables == n->tables) there = true;
+        if (!there) steps.push_back({n->sql, false, {}, n->tables});
+        if (n->tables.size() == 1) {
+            auto& reads = memo.followUps[n->tables.front().first];
+            if (std::find(reads.begin(), reads.end(), n->sql) == reads.end()) reads.push_back(n->sql);
+        }
+    }
+    if (steps.empty()) return false;
+    std::vector<std::string> texts;
+    std::vector<bool> calls;
+    for (const Step& st : steps) {
+        texts.push_back(Statement(st.text));
+        calls.push_back(st.call);
+    }
+    std::vector<StatementResult> results = conn->RunBatch(texts, calls, "Query");
+    for (size_t i = 0; i < results.size(); ++i)
+        if (steps[i].call) pc.held[steps[i].procedure] = steps[i].text;
+    if (results.size() < steps.size()) {
+        // The failing statement may have left anything behind; each row meets the failure
+        // itself.
+        Failed();
+        return false;
+    }
+    bool kept = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Answer a;
+        a.affectedRows = results[i].AffectedRows;
+        if (results[i].Result) {
+            MYSQL_RES* res = results[i].Result.get();
+            const unsigned nf = mysql_num_fields(res);
+            auto rows = std::make_shared<MemoRows>();
+            rows->result = Share(res);
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                rows->rows.push_back(row);
+                unsigned long* len = mysql_fetch_lengths(res);
+                rows->lengths.insert(rows->lengths.end(), len, len + nf);
+            }
+            a.rows = std::move(rows);
+        }
+        if (steps[i].call) {
+            Keep(conn, steps[i].text, std::move(a));
+        } else {
+            // Kept under the answers its tables held, as a read asked after those CALLs.
+            std::map<std::string, std::string> before;
+            for (const auto& [p, call] : steps[i].tables) {
+                auto it = pc.asked.find(p);
+                before[p] = it == pc.asked.end() ? std::string() : it->second;
+                pc.asked[p] = call;
+            }
+            Keep(conn, steps[i].text, std::move(a));
+            for (const auto& [p, was] : before) {
+                if (was.empty()) pc.asked.erase(p);
+                else pc.asked[p] = was;
+            }
+        }
+        kept = true;
+    }
+    return kept;
+}
+
+}  // namespace
+
+void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps) {
+    using namespace readmemo_detail;
+    if (!t_memo || t_memo->probe || n == 0) return;
+    Memo& memo = *t_memo;
+    for (const std::string& f : followUps) {
+        const std::vector<std::string> procs = Procedures(LowerText(f));
+        if (procs.size() != 1) continue;
+        auto& reads = memo.followUps[procs.front()];
+        if (std::find(reads.begin(), reads.end(), f) == reads.end()) reads.push_back(f);
+    }
+    // Probes move what the code last asked of each procedure; the rows start from where
+    // the call was.
+    std::unordered_map<Connection*, std::map<std::string, std::string>> asked;
+    for (auto& [c, pc] : memo.connections) asked[c] = pc.asked;
+    // A round either keeps new answers or ends the rounds, so each probe goes further
+    // every round; the bound only guards against a row that never settles.
+    constexpr int kRounds = 64;
+    // Only a row that noted a read goes on in the next round: one that ran to its end
+    // found everything, and one stopped by anything else would stop there again.
+    std::vector<size_t> rows(n);
+    for (size_t i = 0; i < n; ++i) rows[i] = i;
+    for (int round = 0; round < kRounds && !rows.empty(); ++round) {
+        Probe state;
+        std::vector<size_t> next;
+        for (size_t i : rows) {
+            state.stopped = false;
+            const size_t noted = state.needs.size();
+            memo.probe = &state;
+            try {
+                probe(i);
+            } catch (const ProbeStop&) {
+            } catch (...) {
+                // A failure is the row's own: it meets it again when it runs.
+            }
+            memo.probe = nullptr;
+            if (state.needs.size() > noted) next.push_back(i);
+        }
+        rows = std::move(next);
+        if (state.needs.empty()) break;
+        std::vector<Connection*> order;
+        std::unordered_map<Connection*, std::vector<const Need*>> per;
+        for (const Need& need : state.needs) {
+            if (!per.count(need.conn)) order.push_back(need.conn);
+            per[need.conn].push_back(&need);
+        }
+        bool kept = false;
+        try {
+            for (Connection* c : order) kept = Fetch(c, per[c]) || kept;
+        } catch (const std::exception&) {
+            kept = false;
+        }
+        if (!kept) break;
+    }
+    for (auto& [c, pc] : memo.connections) {
+        auto it = asked.find(c);
+        if (it == asked.end()) pc.asked.clear();
+        else pc.asked = it->second;
+    }
+}
+
+void ProbeBarrier() {
+    if (readmemo_detail::t_memo && readmemo_detail::t_memo->probe) readmemo_detail::Stop();
 }
 
 ReadMemoScope::ReadMemoScope() : owner_(readmemo_detail::t_memo == nullptr) {

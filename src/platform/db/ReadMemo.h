@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,31 @@ class Query;
 // for itself. Read ahead, a column keeps its name only where the text names it (AS).
 void ReadAhead(const std::vector<Query*>& runs);
 
+// Reads a list's per-row look-ups in rounds instead of a round trip each. While the
+// call's read memory lives, runs `probe(i)` for every i in [0, n) as a probe: the first read
+// of a probe that the memory cannot answer (a SELECT or a CALL sent through a Query) is
+// noted and stops that probe; then the noted reads of all probes are sent together, one
+// round trip per connection carrying several statements, and their answers kept in the
+// memory; and again, until the probes note nothing new. The caller then runs its rows for
+// real, and they find their reads in memory. Answers cannot change: a row's reads are
+// still its own statements, word for word, answered as the memory answers a repeat; what
+// a probe does not reach is simply asked by the row itself.
+// A probe must have no effect: it works on scratch state, and whatever would have one
+// stops it: a statement that is not a read, a CALL sent other than through a Query, and
+// the places that call ProbeBarrier (log lines, outside calls). A read of an answer table
+// (`followUps`, e.g. "SELECT * FROM Proc_X") is sent right after each CALL of its
+// procedure, so that its answer comes in the same round; the memory also learns such
+// reads as it meets them. Inside a probe, or without a memory, does nothing.
+void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {});
+
+// Where a probe of ReadInRounds must stop: before an effect the call must have once (a
+// line written to a log, a call to an outside service). Elsewhere does nothing.
+void ProbeBarrier();
+
+// What stops a probe. Not an std::exception, so that the handlers of the code a probe runs
+// do not take it for a failure of their own.
+struct ProbeStop {};
+
 // The connection's and the query's side of the memory.
 namespace readmemo_detail {
 
@@ -69,6 +95,9 @@ const Answer* Find(Connection* c, const std::string& sql);
 // Before a statement is sent for real: restores the answer tables it reads.
 void Prepare(Connection* c, std::string_view sql);
 void Keep(Connection* c, const std::string& sql, Answer answer);
+// While a probe runs: a statement the memory could not answer. Notes a read and stops the
+// probe; lets a read that is never remembered (time, variables) run.
+void Missed(Connection* c, const std::string& sql);
 // Every statement a connection sends while a scope lives, and each one that failed.
 void Sending(Connection* c, std::string_view sql);
 void Failed();

@@ -217,3 +217,83 @@ TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
         for (size_t i = 0; i < qs.size(); ++i) EXPECT_EQ(ler(*qs[i]), sozinhas[i]);
     }
 }
+
+// Rows whose look-ups depend on each other (a CALL, its answer table, a read of what the
+// table held) read in rounds: each row then answers what it answers alone, without a
+// statement of its own; probes write nothing; a row whose CALL fails meets its failure
+// when it runs, and the other rows still answer as alone.
+TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
+    const std::string proc = "Proc_TesteRodadas_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    // Two result sets, so that a batch must tell a CALL's results from the next statement's.
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN v INT) BEGIN IF v < 0 THEN SIGNAL SQLSTATE '45000' SET "
+                "MESSAGE_TEXT = 'negativo'; END IF; DROP TEMPORARY TABLE IF EXISTS " + proc +
+                "; CREATE TEMPORARY TABLE " + proc + " AS SELECT v AS Valor; SELECT v * 10 AS Dez; "
+                "SELECT 'segundo' AS Outro; END");
+    struct Drop {
+        std::string proc;
+        ~Drop() {
+            try {
+                velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+            } catch (...) {
+            }
+        }
+    } drop{proc};
+    const std::string log = CreateTable("RodadasLog", "(Id INT AUTO_INCREMENT PRIMARY KEY, V INT)");
+    const std::string tabela = "SELECT Valor FROM " + proc;
+    auto linha = [&](int v) {
+        Query c(db.get());
+        c.SetSQL("CALL " + proc + "(:V)");
+        c.ParamByName("V").SetAsInteger(v);
+        c.Open();
+        const std::string dez = c.Fields(0).AsString();
+        Query t(db.get());
+        t.Open(tabela);
+        const int valor = t.Fields(0).AsInteger();
+        Query m(db.get());
+        m.SetSQL("SELECT :A * 2 AS Dobro");
+        m.ParamByName("A").SetAsInteger(valor);
+        m.Open();
+        return dez + "/" + std::to_string(valor) + "/" + m.Fields(0).AsString();
+    };
+    struct Caso {
+        std::vector<int> valores;
+        size_t rodadas;  // round trips of the rounds
+    };
+    const Caso casos[] = {{{1, 2, 3, 2, 7}, 2}, {{4, -1, 5}, 1}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.valores.size());
+        std::vector<std::string> sozinhas;
+        for (int v : caso.valores) {
+            try {
+                sozinhas.push_back(linha(v));
+            } catch (const std::exception& e) {
+                sozinhas.push_back(std::string("falhou: ") + e.what());
+            }
+        }
+        ASSERT_EQ(sozinhas[0], caso.valores[0] == 1 ? "10/1/2" : "40/4/8");
+        ReadMemoScope memo;
+        sent.clear();
+        // A probe that would write stops before the write.
+        ReadInRounds(
+            caso.valores.size(),
+            [&](size_t i) {
+                linha(caso.valores[i]);
+                db->ExecSQL("INSERT INTO " + log + " (V) VALUES (" + std::to_string(caso.valores[i]) + ")");
+            },
+            {tabela});
+        EXPECT_EQ(sent.size(), caso.rodadas);
+        EXPECT_EQ(Read("SELECT COUNT(*) FROM " + log), "0;");
+        const size_t antes = sent.size();
+        for (size_t i = 0; i < caso.valores.size(); ++i) {
+            std::string real;
+            try {
+                real = linha(caso.valores[i]);
+            } catch (const std::exception& e) {
+                real = std::string("falhou: ") + e.what();
+            }
+            EXPECT_EQ(real, sozinhas[i]) << i;
+        }
+        if (caso.valores[1] >= 0) EXPECT_EQ(sent.size(), antes);  // every row from memory
+    }
+}
