@@ -83,7 +83,7 @@ void TSMImpressos::OnCreate() {
             "ECFItem.MarcaECF, ECFItem.NumeroOrdemUsuarioECF, ECFItem.MFAdicional, ECFItem.NSerieCrip, ECFItem.GTCrip, "
             "ECFItem.ICMS, PessoaEmpresa.Codigo AS Empresa_Codigo, Pessoa.NomeUsual AS Empresa_NomeUsual FROM ECFItem "
             "LEFT JOIN Pessoa ON Pessoa.Id = ECFItem.Pessoa_Id LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = "
-            "Pessoa.Id WHERE ECFItem.ECF_Id = :Id ORDER BY ECFItem.PDV",
+            "Pessoa.Id WHERE ECFItem.ECF_Id = :Id ORDER BY ECFItem.PDV, ECFItem.Id",
             mestre.at(0));
     };
     itens.Definicao.Tabela = "ECFItem";

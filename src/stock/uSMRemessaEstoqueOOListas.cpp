@@ -115,7 +115,7 @@ Variant TSMRemessaEstoqueOO::CarregarRemessaCobrador(int32_t pRemessa_Id) {
         "Destino.Nome) AS SeccDestino, Linha.Codigo AS Linha_Codigo, Cob.DataSaida AS Viagem_DataSaida, Cob.HoraSaida AS "
         "Viagem_HoraSaida, Cob.Sentido AS Horario_Sentido, CONCAT(Produto.Codigo, ' - ', Produto.Descricao) AS "
         "Produto_Descricao, CobItem.NumeroInicial AS RemessaCobInicial, CobItem.NumeroFinal AS RemessaCobFinal, "
-        "CONCAT(PessoaFuncionario.Codigo, ' - ', Pessoa.NomeUsual) AS Cobrador FROM RemessaEstoque "
+        "CONCAT(IFNULL(PessoaFuncionario.Codigo, ''), ' - ', IFNULL(Pessoa.NomeUsual, '')) AS Cobrador FROM RemessaEstoque "
         "JOIN RemessaEstoqueItem ON RemessaEstoqueItem.RemessaEstoque_Id = RemessaEstoque.Id "
         "JOIN RemessaEstoqueCob AS Cob ON Cob.Seccionamento_Id_Origem = RemessaEstoque.Seccionamento_Id_Destino "
         "JOIN RemessaEstoqueCobItem AS CobItem ON CobItem.RemessaEstoqueCob_Id = Cob.Id AND CobItem.NumeroInicial <= "
@@ -193,7 +193,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessa(int32_t pRemessa_Id) {
             "DATE_FORMAT(RemessaEstoque.DataRemessa, '%d/%m/%Y') AS Remessa_Data, TIME_FORMAT(RemessaEstoque.HoraRemessa, "
             "'%H:%i:%s') AS Remessa_Hora, CONCAT(Origem.Codigo, ' - ', UPPER(Origem.Nome)) AS Remessa_Origem, "
             "CONCAT(Destino.Codigo, ' - ', UPPER(Destino.Nome)) AS Remessa_Destino, CONCAT(PessoaEmpresa.Codigo, ' ', "
-            "EmpresaPessoa.NomeUsual) AS Produto_Empresa, CONCAT(Produto.Codigo, ' - ', UPPER(Produto.Descricao)) AS "
+            "IFNULL(EmpresaPessoa.NomeUsual, '')) AS Produto_Empresa, CONCAT(Produto.Codigo, ' - ', UPPER(Produto.Descricao)) AS "
             "Remessa_Produto, ModeloImpresso.Codigo AS Produto_Modelo, SerieImpresso.Codigo AS Produto_Serie, "
             "RemessaEstoqueItem.NumeroInicial AS Produto_NumInicial, RemessaEstoqueItem.NumeroFinal AS Produto_NumFinal, "
             "RemessaEstoqueItem.NumeroFinal + 1 - RemessaEstoqueItem.NumeroInicial AS Produto_Qtd, "
@@ -212,7 +212,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessaEstoqueCob(int32_t pId) {
     cab->SetSQL("SELECT Cob.Id, DATE_FORMAT(Cob.DataRemessa, '%d/%m/%Y') AS Data, TIME_FORMAT(Cob.HoraRemessa, "
                 "'%H:%i:%s') AS Hora, CONCAT(Origem.Codigo, ' - ', UPPER(Origem.Nome)) AS Origem, "
                 "CONCAT(Destino.Codigo, ' - ', UPPER(Destino.Nome), ' - ACERTO DE CAIXA') AS Destino, "
-                "CONCAT(PessoaFuncionario.Codigo, ' - ', UPPER(Pessoa.NomeUsual)) AS Cobrador, "
+                "CONCAT(IFNULL(PessoaFuncionario.Codigo, ''), ' - ', UPPER(IFNULL(Pessoa.NomeUsual, ''))) AS Cobrador, "
                 "(SELECT SUM(NumeroFinal - NumeroInicial + 1) FROM RemessaEstoqueCobItem WHERE RemessaEstoqueCob_Id "
                 "= Cob.Id) AS TotalItens FROM RemessaEstoqueCob AS Cob LEFT JOIN Seccionamento AS Origem ON Origem.Id "
                 "= Cob.Seccionamento_Id_Origem LEFT JOIN Seccionamento AS Destino ON Destino.Id = "
@@ -284,7 +284,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessaEstoqueCob(int32_t pId) {
     linha("6", tracos);
     auto itens = Servidor().CriarADQueryLeitura();
     itens->SetSQL(std::string("SELECT RemessaEstoqueCobItem.Id, CONCAT(PessoaEmpresa.Codigo, ' - ', "
-                              "EmpresaPessoa.NomeUsual) AS Empresa, ModeloImpresso.Codigo AS Modelo, "
+                              "IFNULL(EmpresaPessoa.NomeUsual, '')) AS Empresa, ModeloImpresso.Codigo AS Modelo, "
                               "SerieImpresso.Codigo AS Serie, CONCAT(Produto.Codigo, ' - ', Produto.Descricao) AS "
                               "Produto, RemessaEstoqueCobItem.NumeroInicial, RemessaEstoqueCobItem.NumeroFinal FROM "
                               "RemessaEstoqueCobItem JOIN Produto ON Produto.Id = RemessaEstoqueCobItem.Produto_Id") +
