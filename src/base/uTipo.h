@@ -6,7 +6,6 @@
 #include "base/uTipo_Agencia.h"
 #include "base/uTipo_Base.h"
 #include "base/uTipo_Email.h"
-#include "base/uTipo_Estoque.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Pagamento.h"
