@@ -34,6 +34,9 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendaPassePessoa.h"
 #include "schedules/uSMHorarios.h"
+// Form stock
+#include "stock/uSMImpressos.h"
+#include "stock/uSMRemessaEstoqueOO.h"
 
 namespace {
 
@@ -105,7 +108,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", nullptr},
-    {"DSCImpressos", "TSMImpressos", nullptr},
+    {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},
     {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
     {"DSPagamento", "TSMPagamento", RegistrarModulo<TSMPagamento>},
@@ -125,7 +128,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
     {"DSCAlpOO", "TSMAlpOO", nullptr},
-    {"DSRemessaEstoqueOO", "TSMRemessaEstoqueOO", nullptr},
+    {"DSRemessaEstoqueOO", "TSMRemessaEstoqueOO", RegistrarModulo<TSMRemessaEstoqueOO>},
 }};
 
 }  // namespace

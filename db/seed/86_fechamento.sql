@@ -52,7 +52,7 @@ INSERT IGNORE INTO VRK.SerieBilheteContador (Id, Agencia, Empresa, Modelo, Serie
 -- Fiscal printing at the demo agency: printer VK860001 on point of sale 1 of company 00001,
 -- a ticket printed on it and paid by plans 14 (3x) and 39 (sale 86004), and a free one.
 INSERT IGNORE INTO VRK.ECF (Id, Seccionamento_Id) VALUES (86001, 1);
-INSERT IGNORE INTO VRK.ECFItem (Id, ECF_Id, Serial, PDV, Pessoa_Id_Empresa, Sequencia, SerieBilhete, PortaSerial,
+INSERT IGNORE INTO VRK.ECFItem (Id, ECF_Id, Serial, PDV, Pessoa_Id, Sequencial, Serie, Porta,
     NumeroBilhete) VALUES (86001, 86001, 'VK860001', 1, 2201, 1, '1', 'COM1', 0);
 INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, Sistema)
   VALUES (86004, 1, 'Venda', 1, '2026-01-12', '10:00:00', 'VRK');

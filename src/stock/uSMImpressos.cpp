@@ -1,32 +1,229 @@
-// uSMImpressos: see the header.
+// uSMImpressos: the fiscal printers of the points of sale, their ticket numbers, the ECF
+// register's provider and the module's published methods. The form checks are in
+// uSMImpressosVerificacoes.cpp.
 #include "stock/uSMImpressos.h"
 
 #include "base/KaUtils.h"
+#include "host/uFonteProvedor.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "stock/uEstoqueComum.h"
+
+using platform::Variant;
+
+void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
+    using M = TSMImpressos;
+    using platform::rpc::Out;
+    t.Publish("SerieECF", &M::PublicadoSerieECF, {"pSeccionamento_Codigo", "pEmpresa", "pPDV"});
+    t.Publish("ImpressorasECF", &M::ImpressorasECF, {"pSeccionamento_Codigo", "pPDV"});
+    t.Publish("NumeroBilhetePassagemRemoto", &M::NumeroBilhetePassagemRemoto, {"pEmpresa", "pModelo", "pSerie"});
+    t.Publish("NumeroBilhetePassagem", &M::NumeroBilhetePassagem, {"pPassagem_Id"});
+    t.Publish("CarregarDadosEmissaoECF", &M::CarregarDadosEmissaoECF, {"pPassagem_Id"});
+    t.Publish("MarcarImpressoUtilizado", &M::PublicadoMarcarImpressoUtilizado,
+              {"Empresa", "Modelo", "Serie", "Numero", "Utilizado"});
+    t.Publish("VerificarImpressoAgente", &M::VerificarImpressoAgente,
+              {"Seccionamento_Codigo", "Funcionario_Codigo", "Terminal", "Empresa_Codigo"});
+    t.Publish("EstoqueInformatizadoDisponivelAgente", &M::EstoqueInformatizadoDisponivelAgente,
+              {"pSessao", "pEmpresa_Codigo", "pSubTipo"});
+    t.Publish("ImpressoBloqueadoVenda", &M::ImpressoBloqueadoVenda, {"Empresa", "Modelo", "Serie"});
+    t.Publish("VerificarSubTipoImpresso", &M::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"});
+    t.Publish("ValidadeImpresso", &M::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"});
+    t.Publish("ImpressoEtiquetaDeBagagemJaInformado", &M::ImpressoEtiquetaDeBagagemJaInformado,
+              {"sEmpresa", "sModelo", "sSerie", "iNumero"});
+    t.Publish("SeccionamentoDisponivelImpresso", &M::SeccionamentoDisponivelImpresso,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("sSeccionamento_Codigo"), Out("sSeccionamento_Nome")});
+    t.Publish("VendaNaoConfirmada", &M::VendaNaoConfirmada,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pCodigoFuncionario"});
+    t.Publish("ImpressoMarcado", &M::ImpressoMarcado, {"Empresa", "Modelo", "Serie", "Bilhete", "TipoBilhete"});
+    t.Publish("VerificarProdutoImpressora", &M::VerificarProdutoImpressora, {"Terminal_Id", "Empresa", "Serie", "Modelo"});
+    t.Publish("VerificarEmbalagensIndivisiveis", &M::VerificarEmbalagensIndivisiveis, {"RemessaEstoqueCob_Id"});
+    t.Publish("VerificarProdutoIndividual", &M::VerificarProdutoIndividual, {"RemessaEstoqueCob_Id"});
+    t.Provider("dspECF");
+}
+
+namespace {
+
+std::unique_ptr<platform::Query> ConsultaPorId(const char* sql, const Variant& id) {
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL(sql);
+    if (id.IsEmpty()) q->ParamByName("Id").Clear(platform::FieldType::Integer);
+    else q->ParamByName("Id").SetAsInteger(int32_t(id.AsLargeInt()));
+    return q;
+}
+
+}  // namespace
+
+// dspECF: an agency's ECF row (QECF) with its printers (QECFItem) nested, written back
+// located by key; a new agency row's id goes back to the client in pId.
+void TSMImpressos::OnCreate() {
+    TDefinicaoProvedor ecf;
+    ecf.Consulta = [](const Variant& params) {
+        Variant id = params;
+        if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
+        return ConsultaPorId("SELECT ECF.Id, ECF.Seccionamento_Id, Seccionamento.Codigo AS Seccionamento_Codigo, "
+                             "Seccionamento.Nome AS Seccionamento_Nome, CAST(0 AS SIGNED) AS pId FROM ECF JOIN "
+                             "Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id WHERE ECF.Id = :Id",
+                             id);
+    };
+    ecf.Tabela = "ECF";
+    ecf.CamposWhere = {"Id"};
+    ecf.CamposGravaveis = {"Seccionamento_Id"};
+    ecf.CampoAutoIncremento = "Id";
+
+    TDetalheProvedor itens;
+    itens.Campo = "QECFItem";
+    itens.Ligacao = {{"ECF_Id", "Id"}};
+    itens.Consulta = [](const std::vector<Variant>& mestre) {
+        return ConsultaPorId(
+            "SELECT ECFItem.Id, ECFItem.ECF_Id, ECFItem.Pessoa_Id, ECFItem.Serial, ECFItem.Porta, ECFItem.PDV, "
+            "ECFItem.Sequencial, ECFItem.Serie, ECFItem.NumeroBilhete, ECFItem.TipoECF, ECFItem.ModeloECF, "
+            "ECFItem.MarcaECF, ECFItem.NumeroOrdemUsuarioECF, ECFItem.MFAdicional, ECFItem.NSerieCrip, ECFItem.GTCrip, "
+            "ECFItem.ICMS, PessoaEmpresa.Codigo AS Empresa_Codigo, Pessoa.NomeUsual AS Empresa_NomeUsual FROM ECFItem "
+            "LEFT JOIN Pessoa ON Pessoa.Id = ECFItem.Pessoa_Id LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = "
+            "Pessoa.Id WHERE ECFItem.ECF_Id = :Id ORDER BY ECFItem.PDV, ECFItem.Id",
+            mestre.at(0));
+    };
+    itens.Definicao.Tabela = "ECFItem";
+    itens.Definicao.CamposWhere = {"Id"};
+    itens.Definicao.CampoAutoIncremento = "Id";
+    itens.Definicao.CamposGravaveis = {"ECF_Id", "Pessoa_Id", "Serial", "PDV", "Sequencial", "Serie", "Porta",
+                                       "NumeroBilhete", "TipoECF", "MarcaECF", "ModeloECF", "MFAdicional", "ICMS",
+                                       "GTCrip", "NSerieCrip", "NumeroOrdemUsuarioECF"};
+    ecf.Detalhes.push_back(std::move(itens));
+    ecf.DepoisDoRegistro = [](TRegistroProvedor& r) {
+        if (r.Conjunto().empty() && r.Tipo() == platform::RowState::Inserted && r.TemCampo("pId"))
+            r.DefinirValor("pId", Variant(r.Valor("Id").AsLargeInt()));
+    };
+    AddProvider("dspECF", CriarFonteProvedor(std::move(ecf)));
+}
 
 TECF TSMImpressos::SerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-    q.SetSQL("SELECT ECFItem.Serial, ECFItem.SerieBilhete, ECFItem.PortaSerial, ECFItem.NumeroBilhete, "
-             "ECFItem.Sequencia, Empresa.Codigo AS Empresa_Codigo "
-             "FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("SELECT ECFItem.Serial, ECFItem.Serie, ECFItem.Sequencial, ECFItem.Porta, ECFItem.NumeroBilhete, "
+             "Seccionamento.Codigo AS Seccionamento_Codigo FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
              "JOIN Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id "
-             "JOIN PessoaEmpresa AS Empresa ON Empresa.Pessoa_Id = ECFItem.Pessoa_Id_Empresa "
+             "JOIN PessoaEmpresa AS Empresa ON Empresa.Pessoa_Id = ECFItem.Pessoa_Id "
              "WHERE Seccionamento.Codigo = :Agencia AND Empresa.Codigo = :Empresa AND ECFItem.PDV = :PDV "
              "ORDER BY ECFItem.Id LIMIT 1");
+    const std::string empresa = PadZeros(pEmpresa, 5);
     q.ParamByName("Agencia").SetAsString(pSeccionamento_Codigo);
-    q.ParamByName("Empresa").SetAsString(PadZeros(pEmpresa, 5));
+    q.ParamByName("Empresa").SetAsString(empresa);
     q.ParamByName("PDV").SetAsInteger(pPDV);
     q.Open();
     if (q.Eof())
         throw platform::Exception("Impressora não cadastrada ou indisponível ECF no caixa " + std::to_string(pPDV));
     TECF e;
     e.Serial = q.FieldByName("Serial").AsString();
-    e.SerieBilhete = q.FieldByName("SerieBilhete").AsString();
-    e.PortaSerial = q.FieldByName("PortaSerial").AsString();
+    e.SerieBilhete = q.FieldByName("Serie").AsString();
+    e.PortaSerial = q.FieldByName("Porta").AsString();
     e.NumeroBilhete = q.FieldByName("NumeroBilhete").AsInteger();
-    e.ModeloBilhete = "ECF" + pSeccionamento_Codigo + q.FieldByName("Sequencia").AsString();
-    e.Empresa_Codigo = q.FieldByName("Empresa_Codigo").AsString();
+    e.ModeloBilhete = "ECF" + q.FieldByName("Seccionamento_Codigo").AsString() + q.FieldByName("Sequencial").AsString();
+    e.Empresa_Codigo = empresa;
     return e;
+}
+
+namespace {
+
+// The last ticket number (see NumeroBilhetePassagemRemoto); -1 when there is no ticket.
+int32_t UltimoBilhete(platform::Connection* c, const std::string& empresa, const std::string& modelo,
+                      const std::string& serie) {
+    platform::Query q(c);
+    q.SetSQL("SELECT IFNULL(MAX(CAST(MSGPA50.Bilhete AS UNSIGNED)), -1) FROM DaRod.MSGPA50 WHERE MSGPA50.Codigo = "
+             ":Empresa AND MSGPA50.Modelo = LPAD(:Modelo, 10, ' ') AND MSGPA50.Serie = LPAD(:Serie, 5, ' ') AND "
+             "CAST(MSGPA50.Bilhete AS UNSIGNED) >= (SELECT CAST(Ultimo.Bilhete AS UNSIGNED) FROM DaRod.MSGPA50 AS "
+             "Ultimo WHERE Ultimo.Codigo = :Empresa AND Ultimo.Modelo = LPAD(:Modelo, 10, ' ') AND Ultimo.Serie = "
+             "LPAD(:Serie, 5, ' ') ORDER BY Ultimo.Id DESC LIMIT 1)");
+    q.ParamByName("Empresa").SetAsString(empresa);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.Open();
+    return int32_t(q.Fields(0).AsLargeInt());
+}
+
+}  // namespace
+
+Variant TSMImpressos::ImpressorasECF(const std::string& pSeccionamento_Codigo, int32_t pPDV) {
+    platform::MemTable t;
+    t.AddFieldDef("Empresa_Codigo", platform::FieldType::String, 5);
+    t.AddFieldDef("Seccionamento_Codigo", platform::FieldType::String, 4);
+    t.AddFieldDef("Serial", platform::FieldType::String, 20);
+    t.AddFieldDef("Serie", platform::FieldType::String, 5);
+    t.AddFieldDef("Modelo", platform::FieldType::String, 10);
+    t.AddFieldDef("Sequencial", platform::FieldType::Integer);
+    t.AddFieldDef("Porta", platform::FieldType::String, 5);
+    t.AddFieldDef("NumeroBilhete", platform::FieldType::Integer);
+    t.AddFieldDef("Bilhete", platform::FieldType::Integer);
+    t.CreateDataSet();
+    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Query q(c);
+    q.SetSQL("SELECT PessoaEmpresa.Codigo AS Empresa_Codigo, ECFItem.Serial, ECFItem.Serie, ECFItem.Sequencial, "
+             "ECFItem.Porta, ECFItem.NumeroBilhete, Seccionamento.Codigo AS Seccionamento_Codigo FROM ECFItem JOIN ECF "
+             "ON ECF.Id = ECFItem.ECF_Id JOIN Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id LEFT JOIN "
+             "PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = ECFItem.Pessoa_Id WHERE Seccionamento.Codigo = :Agencia AND "
+             "ECFItem.PDV = :PDV ORDER BY ECFItem.Id");
+    q.ParamByName("Agencia").SetAsString(pSeccionamento_Codigo);
+    q.ParamByName("PDV").SetAsInteger(pPDV);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const std::string empresa = q.FieldByName("Empresa_Codigo").AsString();
+        const std::string serie = q.FieldByName("Serie").AsString();
+        const std::string modelo = "ECF" + q.FieldByName("Seccionamento_Codigo").AsString() +
+                                   PadZerosInt(q.FieldByName("Sequencial").AsInteger(), 2);
+        const int32_t ultimo = UltimoBilhete(c, empresa, modelo, serie);
+        t.Append();
+        t.FieldByName("Empresa_Codigo").SetAsString(empresa);
+        t.FieldByName("Seccionamento_Codigo").SetAsString(q.FieldByName("Seccionamento_Codigo").AsString());
+        t.FieldByName("Serial").SetAsString(q.FieldByName("Serial").AsString());
+        t.FieldByName("Serie").SetAsString(serie);
+        t.FieldByName("Modelo").SetAsString(modelo);
+        t.FieldByName("Sequencial").SetAsInteger(q.FieldByName("Sequencial").AsInteger());
+        t.FieldByName("Porta").SetAsString(q.FieldByName("Porta").AsString());
+        t.FieldByName("NumeroBilhete").SetAsInteger(ultimo >= 0 ? ultimo : q.FieldByName("NumeroBilhete").AsInteger());
+        t.Post();
+    }
+    return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
+}
+
+int32_t TSMImpressos::NumeroBilhetePassagemRemoto(const std::string& pEmpresa, const std::string& pModelo,
+                                                  const std::string& pSerie) {
+    const int32_t ultimo = UltimoBilhete(Servidor().ConexaoMysqlGravacao(), pEmpresa, pModelo, pSerie);
+    return ultimo >= 0 ? ultimo : 0;
+}
+
+int32_t TSMImpressos::NumeroBilhetePassagem(int32_t pPassagem_Id) {
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("SELECT CAST(Bilhete AS UNSIGNED) FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+    q.Open();
+    return q.Eof() ? 0 : int32_t(q.Fields(0).AsLargeInt());
+}
+
+std::shared_ptr<TKaDadosECF> TSMImpressos::CarregarDadosEmissaoECF(int32_t pPassagem_Id) {
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("SELECT COO, CCF, NumeroECF FROM VendaItemECF WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+    q.Open();
+    auto d = std::make_shared<TKaDadosECF>();
+    if (!q.Eof()) {
+        d->NumeroFabricacaoECF = q.FieldByName("NumeroECF").AsString();
+        d->CCF = q.FieldByName("CCF").AsString();
+        d->COO = q.FieldByName("COO").AsString();
+    }
+    return d;
+}
+
+Variant TSMImpressos::VerificarEmbalagensIndivisiveis(int32_t RemessaEstoqueCob_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(estoque::SqlEmbalagensIndivisiveis(estoque::kRemessaCobrador));
+    q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
+    return Servidor().ResultOleVariantQuery(*q);
+}
+
+Variant TSMImpressos::VerificarProdutoIndividual(int32_t RemessaEstoqueCob_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(estoque::SqlProdutoDisponivel(estoque::kRemessaCobrador, "Func_QtdProdutoDisponivel_Cobrador", false));
+    q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
+    return Servidor().ResultOleVariantQuery(*q);
 }

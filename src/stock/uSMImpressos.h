@@ -1,17 +1,119 @@
-// uSMImpressos: what the sale paths ask the ticket-form stock module, until that module
-// lives here: the fiscal printer of an agency's point of sale (in process only).
+// uSMImpressos: the module of pre-printed forms at the point of sale. It answers whether a
+// numbered form may be used and where it lies, marks it used, gives an agency's fiscal
+// printers (ECF) per point of sale with their ticket model, series and last number, and
+// keeps the ECF register through the provider dspECF (agency rows with their printers
+// nested; a new agency row's id comes back in pId).
+//
+// Files:
+//   uSMImpressos.cpp              the printers (SerieECF, ImpressorasECF, ticket numbers),
+//                                 dspECF and the table of published methods
+//   uSMImpressosVerificacoes.cpp  the form checks and marking
+//
+// Connections: the calling session's, as each method says. In process (the sales,
+// reversal, fiscal, ALP and boarding-tag callers) the checks are called on an instance
+// made for the call, or through the static members below, which need no module. One
+// instance serves one session.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
-class TSMImpressos {
+namespace platform {
+class Connection;
+}
+
+// Raised when a form to be claimed was used already.
+inline constexpr const char* kMsgImpressoJaUtilizado =
+    "Atenção: Impresso já utilizado \rVerifique a sua remessa com a empresa e modelo!";
+
+class TSMImpressos : public platform::rpc::ServerModule {
 public:
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMImpressos>& t);
+    void OnCreate() override;
+
+    // ---- Printers and series (session's write connection) ----
+
     // The fiscal printer of the agency, company (zero-filled to 5) and point-of-sale
     // number, with its ticket form ("ECF" + agency code + the printer's sequence); raises
     // "Impressora não cadastrada ou indisponível ECF no caixa <pdv>" when there is none.
-    // PDV is left for the caller. Read on the session's write connection.
+    // PDV is left 0 for the caller.
     static TECF SerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV);
+    // Every printer of the agency's point of sale (any company) with its model ("ECF" +
+    // agency code + sequence in two digits) and its last ticket number.
+    Variant ImpressorasECF(const std::string& pSeccionamento_Codigo, int32_t pPDV);
+    // The last ticket number of the company, model and series: the highest number among
+    // the tickets numbered at least as high as the most recently written one; 0 without
+    // tickets.
+    int32_t NumeroBilhetePassagemRemoto(const std::string& pEmpresa, const std::string& pModelo,
+                                        const std::string& pSerie);
+    int32_t NumeroBilhetePassagem(int32_t pPassagem_Id);
+    std::shared_ptr<TKaDadosECF> CarregarDadosEmissaoECF(int32_t pPassagem_Id);
+
+    // ---- Form checks (15 points of the sale screens) ----
+
+    // Published form: sets or clears the used flag (company untrimmed, model and series
+    // trimmed) on the session's write connection, never raises (an error goes to the debug
+    // and service logs).
+    void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 int32_t Numero, bool Utilizado);
+    // In-process form, on the caller's connection and so inside its transaction. Marking
+    // used claims the form: it changes only an unused form, and a form already used raises
+    // kMsgImpressoJaUtilizado; a number without a form row is not an error. Clearing the
+    // flag always applies. Database errors are raised.
+    static void MarcarImpressoUtilizado(platform::Connection& pConexao, const std::string& Empresa,
+                                        const std::string& Modelo, const std::string& Serie, int32_t Numero,
+                                        bool Utilizado);
+
+    // The available computerised passenger forms in the employee's hands (by CodigoSAT) at
+    // the agency, one row per product (its lowest number), of the company when given.
+    Variant VerificarImpressoAgente(const std::string& Seccionamento_Codigo, const std::string& Funcionario_Codigo,
+                                    const std::string& Terminal, const std::string& Empresa_Codigo);
+    // The same forms of the session's agency and employee (by Codigo), every number.
+    Variant EstoqueInformatizadoDisponivelAgente(const TSessao& pSessao, const std::string& pEmpresa_Codigo,
+                                                 const std::string& pSubTipo);
+    bool ImpressoBloqueadoVenda(const std::string& Empresa, const std::string& Modelo, const std::string& Serie);
+    std::string VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie);
+    // True when the form's printing authorisation has expired (now at or after its date).
+    bool ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                          int32_t Numero);
+    bool ImpressoEtiquetaDeBagagemJaInformado(const std::string& sEmpresa, const std::string& sModelo,
+                                              const std::string& sSerie, int32_t iNumero);
+    // The agency holding the form; false (and empty texts) for voucher, BP-e and ECF
+    // models and for a form without a stock row.
+    bool SeccionamentoDisponivelImpresso(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete,
+                                         std::string& sSeccionamento_Codigo, std::string& sSeccionamento_Nome);
+    // True, with a line in ImpressaoSegundaVia.log, when the ticket's sale is not
+    // confirmed (or it has none).
+    bool VendaNaoConfirmada(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                            const std::string& pBilhete, const std::string& pCodigoFuncionario);
+    // The ticket a form number already carries, with its sale, trip and linked ticket.
+    Variant ImpressoMarcado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                            const std::string& Bilhete, const std::string& TipoBilhete);
+    // Raises "Impressora não cadastrada ..." when the point of sale has no printer for the
+    // form's product. Series before model, as clients send them.
+    void VerificarProdutoImpressora(int32_t Terminal_Id, const std::string& Empresa, const std::string& Serie,
+                                    const std::string& Modelo);
+    // Before a conductor shipment is confirmed: the items that break whole packages, and
+    // the items whose numbers are not all available (empty packets when sound).
+    Variant VerificarEmbalagensIndivisiveis(int32_t RemessaEstoqueCob_Id);
+    Variant VerificarProdutoIndividual(int32_t RemessaEstoqueCob_Id);
+
+private:
+    TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
+        return SerieECF(pSeccionamento_Codigo, pEmpresa, pPDV);
+    }
+    void PublicadoMarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                          const std::string& Serie, int32_t Numero, bool Utilizado) {
+        MarcarImpressoUtilizado(Empresa, Modelo, Serie, Numero, Utilizado);
+    }
 };

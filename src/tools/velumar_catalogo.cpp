@@ -22,6 +22,8 @@
 #include "base/uClassVendaPassagemAberta.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo.h"
+#include "stock/tbRemessaEstoque.h"
+#include "stock/tbRemessaEstoqueCob.h"
 #include "uRegistroClasses.h"
 #include "platform/rpc/Registry.h"
 #include "platform/rpc/Transfer.h"
@@ -102,6 +104,12 @@ Amostras AmostrasDasClasses() {
     Amostra<TImpressoPersistent>(a);
     Amostra<TImpresso>(a);
     Amostra<TKaDadosECF>(a);
+    Amostra<TECF>(a);
+    Amostra<TCLRemessaEstoque>(a);
+    Amostra<TCLRemessaEstoqueItem>(a);
+    Amostra<TCLRemessaEstoqueCob>(a);
+    Amostra<TCLRemessaEstoqueCobItem>(a);
+    Amostra<TCLRemessaEstoqueCobViagem>(a);
     Amostra<TPassageiro>(a);
     Amostra<TPessoaEmailPreferencia>(a);
     Amostra<TPessoaPassageiro>(a);

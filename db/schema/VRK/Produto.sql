@@ -4,6 +4,8 @@
 CREATE TABLE IF NOT EXISTS VRK.Embalagem (
   Id INT NOT NULL AUTO_INCREMENT,
   Descricao VARCHAR(60) NULL,
+  -- Forms per package; an indivisible package moves only whole (1..Q, Q+1..2Q, ...).
+  Quantidade INT NOT NULL DEFAULT 1,
   Divisivel TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -47,6 +49,7 @@ CREATE TABLE IF NOT EXISTS VRK.ProdutoImpresso (
   SerieImpresso_id INT NULL,
   SubTipo VARCHAR(30) NULL,
   Informatizado TINYINT(1) NOT NULL DEFAULT 0,
+  BloquearVenda TINYINT(1) NOT NULL DEFAULT 0,
   NumeroInicial INT NULL,
   NumeroFinal INT NULL,
   PRIMARY KEY (Id),
@@ -67,15 +70,9 @@ CREATE TABLE IF NOT EXISTS VRK.ProdutoIndividual (
   Extraviado TINYINT(1) NOT NULL DEFAULT 0,
   EntradaEstoque_Id INT NULL,
   PRIMARY KEY (Id),
-  KEY IX_ProdutoIndividual_Produto (Produto_Id, Numero)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS VRK.RemessaEstoqueCobViagem (
-  Id INT NOT NULL AUTO_INCREMENT,
-  RemessaEstoqueCob_Id INT NULL,
-  Viagem_Id INT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_RemessaEstoqueCobViagem_Cob (RemessaEstoqueCob_Id)
+  UNIQUE KEY UK_ProdutoIndividual_Produto (Produto_Id, Numero),
+  -- The item-selection lists of the shipments name this index (FORCE INDEX).
+  KEY Seccionamento (Seccionamento_Id, Produto_Id, Numero)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.EntradaEstoque (

@@ -33,6 +33,8 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   -- (NULL: never).
   TempoEmissaoVoucher INT NULL,
   CodigoInstalacaoANTT VARCHAR(20) NULL,
+  -- An administrative garage or department may receive used forms (stubs) in a shipment.
+  Administrativo TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Seccionamento_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

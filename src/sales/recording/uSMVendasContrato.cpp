@@ -295,7 +295,7 @@ void TSMVendas::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, i
     q.ExecSQL();
 
     platform::Query u(c);
-    u.SetSQL("UPDATE ECFItem JOIN PessoaEmpresa AS Empresa ON Empresa.Pessoa_Id = ECFItem.Pessoa_Id_Empresa "
+    u.SetSQL("UPDATE ECFItem JOIN PessoaEmpresa AS Empresa ON Empresa.Pessoa_Id = ECFItem.Pessoa_Id "
              "SET ECFItem.NumeroBilhete = :Numero WHERE ECFItem.Serial = :Serial AND ECFItem.PDV = :PDV "
              "AND Empresa.Codigo = :Empresa");
     u.ParamByName("Numero").SetAsLargeInt(Contador(P.Bilhete));

@@ -1,0 +1,216 @@
+// Form-stock benchmark over TCP. ConfirmarRemessaEstoque of a saved agency shipment of 1,
+// 10 and 50 items of 50 forms each (a product, its forms and the shipment made for every
+// iteration, outside the timing), against the statements the call sent (aim: at most 2x),
+// with the statements per item. CarregarItensRemessaEstoqueAutoDlg over 10 000 forms of
+// one agency, against a bare Connector/C fetch of the same rows (aim: at most 2x per row).
+// Everything made here is removed at the end. Needs the private MariaDB: eval
+// "$(scripts/db env)" first; run by hand.
+#include <benchmark/benchmark.h>
+
+#include <mysql.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../db/BareMysql.h"
+#include "platform/db/Query.h"
+#include "platform/rpc/Transfer.h"
+#include "stock/tbRemessaEstoque.h"
+#include "support/Bancada.h"
+
+namespace {
+
+velumar::bench::Bancada g_bancada("velumar_bench_estoque");
+std::vector<std::string> g_limpeza;
+constexpr int kFormasLista = 10000;
+std::string g_agenciaLista, g_produtoLista, g_selectLista;
+double g_msLista = 0, g_msBare = 0;
+
+platform::Connection& Banco() {
+    static std::unique_ptr<platform::Connection> db = [] {
+        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchEstoque");
+        c->Open();
+        c->ExecSQL("SET SESSION max_recursive_iterations = 100000");
+        return c;
+    }();
+    return *db;
+}
+
+int32_t Inserir(const std::string& sql) {
+    Banco().ExecSQL(sql);
+    return int32_t(Banco().LastInsertId());
+}
+
+std::string Sufixo() {
+    static int n = 0;
+    return std::to_string(::getpid() % 100000) + "_" + std::to_string(++n);
+}
+
+// A product in indivisible packages of 50 with forms 1..n at agency `agencia`.
+int32_t ProdutoComFormas(int n, int32_t agencia, std::string* codigo = nullptr) {
+    const std::string s = Sufixo();
+    const int32_t embalagem = Inserir("INSERT INTO VRK.Embalagem (Descricao, Quantidade, Divisivel) VALUES ('Bench', 50, 0)");
+    const int32_t modelo = Inserir("INSERT INTO VRK.ModeloImpresso (Codigo) VALUES ('B" + s.substr(0, 9) + "')");
+    const int32_t serie = Inserir("INSERT INTO VRK.SerieImpresso (Codigo) VALUES ('1')");
+    const std::string c = "B" + s.substr(0, 19);
+    const int32_t produto = Inserir("INSERT INTO VRK.Produto (Codigo, Descricao, Embalagem_Id, Pessoa_Id_Empresa, Tipo, "
+                                    "ControlaEstoque, Numerado) VALUES ('" + c + "', 'Bench', " +
+                                    std::to_string(embalagem) + ", 2201, 'Impresso', 1, 1)");
+    const std::string p = std::to_string(produto);
+    Banco().ExecSQL("INSERT INTO VRK.ProdutoImpresso (Produto_Id, Tipo, ModeloImpresso_Id, SerieImpresso_Id) VALUES (" + p +
+                    ", 'Passagem', " + std::to_string(modelo) + ", " + std::to_string(serie) + ")");
+    Banco().ExecSQL("INSERT INTO VRK.ProdutoIndividual (Produto_Id, Numero, Seccionamento_Id) WITH RECURSIVE n(i) AS "
+                    "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ") SELECT " + p + ", i, " +
+                    std::to_string(agencia) + " FROM n");
+    g_limpeza.push_back("DELETE FROM VRK.ProdutoInventario WHERE Produto_Id = " + p);
+    g_limpeza.push_back("DELETE FROM VRK.ProdutoIndividual WHERE Produto_Id = " + p);
+    g_limpeza.push_back("DELETE FROM VRK.ProdutoImpresso WHERE Produto_Id = " + p);
+    g_limpeza.push_back("DELETE FROM VRK.Produto WHERE Id = " + p);
+    g_limpeza.push_back("DELETE FROM VRK.ModeloImpresso WHERE Id = " + std::to_string(modelo));
+    g_limpeza.push_back("DELETE FROM VRK.SerieImpresso WHERE Id = " + std::to_string(serie));
+    g_limpeza.push_back("DELETE FROM VRK.Embalagem WHERE Id = " + std::to_string(embalagem));
+    if (codigo) *codigo = c;
+    return produto;
+}
+
+// A saved shipment from agency 0001 to the demo agency 0120 of n items of 50 forms.
+boost::json::value RemessaSalva(int n) {
+    const int32_t produto = ProdutoComFormas(50 * n, 1);
+    TCLRemessaEstoque r;
+    r.Id = Inserir("INSERT INTO VRK.RemessaEstoque (Lote, Seccionamento_Id_Origem, Seccionamento_Id_Destino, "
+                   "DataRemessa, Confirmada) VALUES ('Bench', 1, 2203, CURRENT_DATE, 0)");
+    const std::string id = std::to_string(r.Id);
+    r.Seccionamento_Id_Origem = 1;
+    r.Seccionamento_Id_Destino = 2203;
+    r.Origem_Codigo = "0001";
+    r.Destino_Codigo = "0120";
+    r.Lote = "Bench";
+    r.DataRemessa = platform::Today();
+    r.UsuarioHistorico = 3002;
+    for (int i = 0; i < n; ++i) {
+        auto& item = r.Itens.Add();
+        item.Produto_Id = produto;
+        item.NumeroInicial = 50 * i + 1;
+        item.NumeroFinal = 50 * i + 50;
+        item.RemessaEstoque_Id = r.Id;
+        item.Id = Inserir("INSERT INTO VRK.RemessaEstoqueItem (RemessaEstoque_Id, Produto_Id, NumeroInicial, "
+                          "NumeroFinal) VALUES (" + id + ", " + std::to_string(produto) + ", " +
+                          std::to_string(item.NumeroInicial) + ", " + std::to_string(item.NumeroFinal) + ")");
+    }
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.RemessaEstoqueItem WHERE RemessaEstoque_Id = " + id);
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.RemessaEstoque WHERE Id = " + id);
+    return platform::rpc::TransferToJson(r);
+}
+
+void BM_ConfirmarRemessaEstoque(benchmark::State& state) {
+    const int n = int(state.range(0));
+    auto& c = g_bancada.Cliente();
+    c.Call("TSMRemessaEstoqueOO", "ConfirmarRemessaEstoque", {RemessaSalva(n)});  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const boost::json::value r = RemessaSalva(n);
+        state.ResumeTiming();
+        auto resposta = c.Call("TSMRemessaEstoqueOO", "ConfirmarRemessaEstoque", {r});
+        if (!resposta.Result.as_bool()) state.SkipWithError("remessa não confirmada");
+    }
+    g_bancada.Registrar("ConfirmarRemessaEstoque/" + std::to_string(n), state, n,
+                        "BM_ConfirmarRemessaEstoque/" + std::to_string(n) + "/iterations:20");
+}
+
+void PrepararLista() {
+    if (!g_agenciaLista.empty()) return;
+    g_agenciaLista = "L" + Sufixo().substr(0, 9);
+    const int32_t agencia = Inserir("INSERT INTO VRK.Seccionamento (Codigo, Nome) VALUES ('" + g_agenciaLista +
+                                    "', 'Bench estoque')");
+    ProdutoComFormas(kFormasLista, agencia, &g_produtoLista);
+    g_limpeza.push_back("DELETE FROM VRK.Seccionamento WHERE Id = " + std::to_string(agencia));
+    // The statement the list runs, with its values in place.
+    g_selectLista =
+        "SELECT Produto.Id AS Produto_Id, Produto.Codigo AS Produto_Codigo, Produto.Descricao AS Produto_Descricao, "
+        "PessoaEmpresa.Codigo AS Empresa_Codigo, ModeloImpresso.Codigo AS Modelo_Codigo, SerieImpresso.Codigo AS "
+        "Serie_Codigo, ProdutoIndividual.Numero AS Produto_Numero FROM ProdutoIndividual FORCE INDEX(Seccionamento) "
+        "JOIN Seccionamento ON Seccionamento.Id = ProdutoIndividual.Seccionamento_Id JOIN Produto ON Produto.Id = "
+        "ProdutoIndividual.Produto_Id LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+        "LEFT JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id LEFT JOIN ModeloImpresso ON "
+        "ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id LEFT JOIN SerieImpresso ON SerieImpresso.Id = "
+        "ProdutoImpresso.SerieImpresso_Id WHERE Seccionamento.Codigo = '" + g_agenciaLista + "' AND ('' = '' OR "
+        "PessoaEmpresa.Codigo = '') AND ('" + g_produtoLista + "' = '' OR Produto.Codigo = '" + g_produtoLista +
+        "') AND NOT ProdutoIndividual.EmTransito ORDER BY Produto.Codigo, ProdutoIndividual.Numero";
+}
+
+void BM_CarregarItensRemessaEstoqueAutoDlg(benchmark::State& state) {
+    PrepararLista();
+    auto& c = g_bancada.Cliente();
+    const boost::json::array args{2, "", g_agenciaLista, g_produtoLista, 46000.0, 46000.0};
+    c.Call("TSMRemessaEstoqueOO", "CarregarItensRemessaEstoqueAutoDlg", args);  // warm-up
+    g_bancada.Zerar();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMRemessaEstoqueOO", "CarregarItensRemessaEstoqueAutoDlg", args));
+    g_msLista = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
+                double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFormasLista);
+    g_bancada.Registrar("CarregarItensRemessaEstoqueAutoDlg", state, kFormasLista,
+                        "BM_CarregarItensRemessaEstoqueAutoDlg/iterations:20");
+}
+
+void BM_BareFetch(benchmark::State& state) {
+    PrepararLista();
+    static bench::BareMysql bare(velumar::bench::ParametrosBanco(false));
+    MYSQL* m = bare.get();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (mysql_real_query(m, g_selectLista.data(), g_selectLista.size()) != 0) {
+            state.SkipWithError(mysql_error(m));
+            return;
+        }
+        MYSQL_RES* res = mysql_store_result(m);
+        const unsigned nf = mysql_num_fields(res);
+        size_t bytes = 0, linhas = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* len = mysql_fetch_lengths(res);
+            for (unsigned i = 0; i < nf; ++i) bytes += row[i] ? len[i] : 0;
+            ++linhas;
+        }
+        if (linhas != size_t(kFormasLista)) state.SkipWithError("linhas diferentes da lista");
+        benchmark::DoNotOptimize(bytes);
+        mysql_free_result(res);
+    }
+    g_msBare = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
+               double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFormasLista);
+}
+
+BENCHMARK(BM_ConfirmarRemessaEstoque)->Arg(1)->Arg(10)->Arg(50)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarregarItensRemessaEstoqueAutoDlg)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFetch)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return g_bancada.Rodar(
+        argc, argv,
+        [](const std::string&, const velumar::bench::Medida& m, double ms) {
+            char linha[120];
+            std::snprintf(linha, sizeof linha, "; %.2f comandos e %.4f ms por %s", m.comandosPorChamada / m.unidades,
+                          ms / m.unidades, m.unidades == kFormasLista ? "forma" : "item");
+            return std::string(linha);
+        },
+        {},
+        [] {
+            if (g_msBare > 0)
+                std::printf("CarregarItensRemessaEstoqueAutoDlg over TCP / bare fetch of the same %d rows: %.2f ms / "
+                            "%.2f ms = %.2fx per row (meta: no máximo 2x)\n",
+                            kFormasLista, g_msLista, g_msBare, g_msLista / g_msBare);
+            for (const std::string& sql : g_limpeza) {
+                try {
+                    Banco().ExecSQL(sql);
+                } catch (...) {
+                }
+            }
+        });
+}

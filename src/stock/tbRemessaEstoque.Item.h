@@ -1,0 +1,56 @@
+// tbRemessaEstoque.Item: one item of an agency shipment, a product's number interval
+// (inclusive), read with the form identity of its product.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orm/uKaORM.Atributo.h"
+#include "orm/uKaORM.Entidade.h"
+
+// The joins that reach a form's product identity from an item table's Produto_Id.
+#define ESTOQUE_JUNCAO_PRODUTO(TabelaItem)                                                            \
+    "JOIN Produto ON Produto.Id = " TabelaItem ".Produto_Id "                                       \
+    "LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "               \
+    "LEFT JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "                         \
+    "LEFT JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "            \
+    "LEFT JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id"
+
+class TCLRemessaEstoqueItem : public orm::TKaEntidadeGenerica {
+public:
+    int32_t Id = 0;
+    int32_t RemessaEstoque_Id = 0;
+    int32_t Produto_Id = 0;
+    std::string Produto_Codigo;
+    std::string Produto_Descricao;
+    std::string Empresa_Codigo;
+    std::string ModeloImpresso_Codigo;
+    std::string SerieImpresso_Codigo;
+    int32_t NumeroInicial = 0;
+    int32_t NumeroFinal = 0;
+    int32_t Quantidade = 0;  // not mapped: the client's count of the interval
+    ORM_ENTIDADE(TCLRemessaEstoqueItem)
+};
+
+ORM_DECLARACAO(TCLRemessaEstoqueItem, orm::TableName("RemessaEstoqueItem"), orm::KeyField("Id"))
+    .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "", "", 8))
+    .ORM_PROPRIEDADE(RemessaEstoque_Id, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger, "", "", 8))
+    .ORM_PROPRIEDADE(Produto_Id,
+                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftInteger,
+                                "RemessaEstoqueItem.Produto_Id", "Produto", 12),
+                     orm::Join(ESTOQUE_JUNCAO_PRODUTO("RemessaEstoqueItem")))
+    .ORM_PROPRIEDADE(Produto_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Codigo", "Produto", 10))
+    .ORM_PROPRIEDADE(Produto_Descricao,
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Descricao", "Descrição do produto", 30))
+    .ORM_PROPRIEDADE(Empresa_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "PessoaEmpresa.Codigo", "Empresa", 8))
+    .ORM_PROPRIEDADE(ModeloImpresso_Codigo,
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "ModeloImpresso.Codigo", "Modelo", 8))
+    .ORM_PROPRIEDADE(SerieImpresso_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "SerieImpresso.Codigo", "Série", 5))
+    .ORM_PROPRIEDADE(NumeroInicial, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
+                                               orm::ftInteger, "RemessaEstoqueItem.NumeroInicial", "Nº Inicial", 10))
+    .ORM_PROPRIEDADE(NumeroFinal, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
+                                             orm::ftInteger, "RemessaEstoqueItem.NumeroFinal", "Nº final", 10))
+    .ORM_PROPRIEDADE(Quantidade)
+    .ORM_FIM
+
+ORM_TRANSFER(TCLRemessaEstoqueItem, "tbRemessaEstoque.Item")

@@ -1,0 +1,43 @@
+// uEstoqueComum: what the form-stock modules share: the joins from a product to a form's
+// identity and the checks a shipment's items go through (whole packages, available
+// numbers).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Variant.h"
+#include "platform/db/Query.h"
+
+namespace estoque {
+
+// From `Produto` to its company, form attributes, model and series.
+inline constexpr const char* kJuncaoImpresso =
+    " LEFT JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa"
+    " LEFT JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id"
+    " LEFT JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id"
+    " LEFT JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id ";
+
+// A shipment kind's tables: header, items and the items' key to their header.
+struct TTabelasRemessa {
+    const char* Cabecalho;   // RemessaEstoque
+    const char* Item;        // RemessaEstoqueItem
+    const char* ChaveItem;   // RemessaEstoque_Id
+};
+inline constexpr TTabelasRemessa kRemessaAgencia{"RemessaEstoque", "RemessaEstoqueItem", "RemessaEstoque_Id"};
+inline constexpr TTabelasRemessa kRemessaCobrador{"RemessaEstoqueCob", "RemessaEstoqueCobItem", "RemessaEstoqueCob_Id"};
+
+// The items whose product's package is indivisible and whose interval is not made of
+// whole packages: Codigo, Descricao, NumeroInicial, NumeroFinal, by item id. Parameter :Id.
+std::string SqlEmbalagensIndivisiveis(const TTabelasRemessa& t);
+// The items whose count of available numbers (the counting function named, given the
+// header's origin agency) differs from the interval's size, by item id. Parameter :Id.
+// With the form identity: Produto_Codigo, Produto_Descricao, Empresa_Codigo,
+// ModeloImpresso_Codigo, SerieImpresso_Codigo, NumeroInicial, NumeroFinal, QtdRemessa,
+// QtdDisponivel; without: the same less the three form codes.
+std::string SqlProdutoDisponivel(const TTabelasRemessa& t, const char* funcao, bool comImpresso);
+
+// The packet of the query's rows, or an empty variant when it has none.
+platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);
+
+}  // namespace estoque

@@ -1,0 +1,548 @@
+// uSMRemessaEstoqueOO: loading, saving, confirming and reversing shipments. The lists and
+// prints are in uSMRemessaEstoqueOOListas.cpp.
+#include "stock/uSMRemessaEstoqueOO.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "base/KaUtils.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "orm/uKaORM.DaoGenerico.h"
+#include "orm/uKaORM.RegistrarClasse.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "stock/uEstoqueComum.h"
+
+using orm::TGenericDao;
+using platform::Variant;
+
+namespace {
+
+constexpr const char* kMsgSemItens = "Remessa não possui itens...";
+constexpr const char* kMsgJaEstornado = "Este registro já foi estornado.";
+constexpr const char* kMsgJaRecebida = "Esta remessa já foi recebida.";
+
+// An item interval of a shipment as the database holds it.
+struct TIntervalo {
+    int32_t Produto_Id = 0;
+    int32_t NumeroInicial = 0;
+    int32_t NumeroFinal = 0;
+};
+
+// Read with a lock when asked (`travar`), which is not a plain read of the transaction.
+std::vector<TIntervalo> ItensGravados(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t id,
+                                      bool travar) {
+    platform::Query q(c);
+    q.SetSQL(std::string("SELECT Produto_Id, NumeroInicial, NumeroFinal FROM ") + t.Item + " WHERE " + t.ChaveItem +
+             " = :Id ORDER BY Id" + (travar ? " FOR UPDATE" : ""));
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    std::vector<TIntervalo> r;
+    for (; !q.Eof(); q.Next())
+        r.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger()});
+    return r;
+}
+
+// Locks the forms of the intervals. The intervals go in product and number order whatever
+// their shipment's item order, so two confirmations lock shared forms in the same order and
+// one waits for the other instead of deadlocking.
+void TravarImpressos(platform::Connection& c, std::vector<TIntervalo> itens) {
+    std::sort(itens.begin(), itens.end(), [](const TIntervalo& a, const TIntervalo& b) {
+        return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
+    });
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
+             ":NumeroFinal ORDER BY Numero FOR UPDATE");
+    for (const TIntervalo& i : itens) {
+        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
+        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
+        q.Open();
+        q.Close();
+    }
+}
+
+// A shipment header as the database holds it, read under its row lock on the write
+// connection when asked.
+struct TCabecalho {
+    bool Existe = false;
+    bool Confirmada = false;
+    bool Recebida = false;
+    bool Estornada = false;
+    int32_t Origem_Id = 0;
+    std::string Origem_Codigo;
+    std::string Destino_Codigo;
+};
+
+TCabecalho LerCabecalho(platform::Connection* c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
+                        int32_t id, bool travar) {
+    const std::string h = t.Cabecalho;
+    platform::Query q(c);
+    q.SetSQL("SELECT IF(" + h + ".Confirmada,1,0) AS Confirmada, " + h + ".DataRecebimento IS NOT NULL AS Recebida, " +
+             "EXISTS(SELECT 1 FROM " + tabelaEstorno + " E WHERE E." + t.ChaveItem + " = " + h + ".Id) AS Estornada, " +
+             h + ".Seccionamento_Id_Origem, Origem.Codigo AS Origem_Codigo, Destino.Codigo AS Destino_Codigo FROM " +
+             h + " LEFT JOIN Seccionamento AS Origem ON Origem.Id = " + h + ".Seccionamento_Id_Origem " +
+             "LEFT JOIN Seccionamento AS Destino ON Destino.Id = " + h + ".Seccionamento_Id_Destino WHERE " + h +
+             ".Id = :Id" + (travar ? " FOR UPDATE" : ""));
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    TCabecalho r;
+    if (q.Eof()) return r;
+    r.Existe = true;
+    r.Confirmada = q.FieldByName("Confirmada").AsInteger() != 0;
+    r.Recebida = q.FieldByName("Recebida").AsInteger() != 0;
+    r.Estornada = q.FieldByName("Estornada").AsInteger() != 0;
+    r.Origem_Id = q.FieldByName("Seccionamento_Id_Origem").AsInteger();
+    r.Origem_Codigo = q.FieldByName("Origem_Codigo").AsString();
+    r.Destino_Codigo = q.FieldByName("Destino_Codigo").AsString();
+    return r;
+}
+
+// A partner agency (outsourced or travel agency) passes when it has no contract at all or
+// one in force on the date; any other agency passes; an unknown code fails.
+void VerificarContrato(platform::Connection* c, const std::string& Destino_Codigo, platform::TDateTime data) {
+    platform::Query q(c);
+    q.SetSQL("SELECT S.Tipo IN ('Agência Terceirizada', 'Agência de Turismo') AS Parceira, "
+             "EXISTS(SELECT 1 FROM SeccionamentoContrato C WHERE C.Seccionamento_Id = S.Id) AS TemContrato, "
+             "EXISTS(SELECT 1 FROM SeccionamentoContrato C WHERE C.Seccionamento_Id = S.Id AND C.Situacao = 'Ativo' "
+             "AND :Data BETWEEN DATE(C.DataInicial) AND DATE(C.DataFinal)) AS Vigente "
+             "FROM Seccionamento S WHERE S.Codigo = :Codigo");
+    q.ParamByName("Data").SetAsDate(platform::DateOf(data));
+    q.ParamByName("Codigo").SetAsString(Destino_Codigo);
+    q.Open();
+    const bool passa = !q.Eof() && (q.FieldByName("Parceira").AsInteger() == 0 ||
+                                    q.FieldByName("TemContrato").AsInteger() == 0 ||
+                                    q.FieldByName("Vigente").AsInteger() != 0);
+    if (!passa)
+        throw platform::Exception("Não existe contrato vigente em " + platform::DateToStr(data) +
+                                  " para o seccionamento " + Destino_Codigo + ".");
+}
+
+// Stubs (used forms in the origin agency's own stock) may only go to an administrative
+// garage or department.
+std::string SqlImpressosUtilizados() {
+    return "SELECT Produto.Codigo AS Produto_Codigo, Produto.Descricao AS Produto_Descricao, PessoaEmpresa.Codigo AS "
+           "Empresa_Codigo, ModeloImpresso.Codigo AS ModeloImpresso_Codigo, SerieImpresso.Codigo AS "
+           "SerieImpresso_Codigo, I.NumeroInicial, I.NumeroFinal, I.NumeroFinal - I.NumeroInicial + 1 AS QtdRemessa, "
+           "(SELECT COUNT(*) FROM ProdutoIndividual P WHERE P.Produto_Id = I.Produto_Id AND P.Numero BETWEEN "
+           "I.NumeroInicial AND I.NumeroFinal AND P.Seccionamento_Id = R.Seccionamento_Id_Origem AND "
+           "P.Pessoa_Id_Funcionario IS NULL AND P.Utilizado) AS QtdIndisponivel FROM RemessaEstoqueItem I "
+           "JOIN RemessaEstoque R ON R.Id = I.RemessaEstoque_Id LEFT JOIN Seccionamento D ON D.Id = "
+           "R.Seccionamento_Id_Destino JOIN Produto ON Produto.Id = I.Produto_Id" +
+           std::string(estoque::kJuncaoImpresso) +
+           "WHERE I.RemessaEstoque_Id = :Id AND NOT (COALESCE(D.Administrativo, 0) <> 0 AND D.Tipo IN ('Garagem', "
+           "'Departamento')) HAVING QtdIndisponivel > 0 ORDER BY I.Id";
+}
+
+Variant Verificacao(platform::Connection* c, const std::string& sql, int32_t id) {
+    auto q = std::make_unique<platform::Query>(c);
+    q->SetSQL(sql);
+    q->ParamByName("Id").SetAsInteger(id);
+    return estoque::PacoteSeHouverLinhas(std::move(q));
+}
+
+// The packets of the checks of a shipment's items; true when every item passes.
+struct TVerificacoes {
+    Variant Embalagem, Produto, ProdutoAgencia;
+    bool Passou() const { return Embalagem.IsEmpty() && Produto.IsEmpty() && ProdutoAgencia.IsEmpty(); }
+};
+
+TVerificacoes VerificarItens(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t id) {
+    TVerificacoes v;
+    v.Embalagem = Verificacao(c, estoque::SqlEmbalagensIndivisiveis(t), id);
+    const bool agencia = &t == &estoque::kRemessaAgencia;
+    v.Produto = Verificacao(c, estoque::SqlProdutoDisponivel(
+                                   t, agencia ? "Func_QtdProdutoDisponivel_Agencia" : "Func_QtdProdutoDisponivel_Cobrador",
+                                   agencia),
+                            id);
+    if (agencia) v.ProdutoAgencia = Verificacao(c, SqlImpressosUtilizados(), id);
+    return v;
+}
+
+bool GeraInventario(const std::string& Origem_Codigo) {
+    return !Origem_Codigo.empty() && Contains(Origem_Codigo, ParametroGlobal().AsString("SeccGeraInventarioEstoque"));
+}
+
+void MarcarEmTransito(platform::Connection& c, const std::vector<TIntervalo>& itens, bool emTransito,
+                      const int32_t* cobrador) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("UPDATE ProdutoIndividual SET EmTransito = ") + (emTransito ? "TRUE" : "FALSE") +
+             (cobrador ? ", Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario" : "") +
+             " WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND :NumeroFinal");
+    for (const TIntervalo& i : itens) {
+        if (cobrador) {
+            if (*cobrador) q.ParamByName("Pessoa_Id_Funcionario").SetAsInteger(*cobrador);
+            else q.ParamByName("Pessoa_Id_Funcionario").Clear(platform::FieldType::Integer);
+        }
+        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
+        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
+        q.ExecSQL();
+    }
+}
+
+template <class T>
+std::shared_ptr<T> Carregar(const std::string& filtro, int32_t id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    auto r = std::make_shared<T>();
+    q->SetSQL(TGenericDao::GerarSelect(*r, filtro));
+    q->ParamByName("Id").SetAsInteger(id);
+    q->Open();
+    if (!q->Eof()) TGenericDao::SetarDados(*r, *q);
+    return r;
+}
+
+template <class Item, class Lista>
+void CarregarLista(Lista& lista, const std::string& filtro, int32_t id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    Item modelo;
+    q->SetSQL(TGenericDao::GerarSelect(modelo, filtro));
+    q->ParamByName("Id").SetAsInteger(id);
+    for (q->Open(); !q->Eof(); q->Next()) TGenericDao::SetarDados(lista.Add(), *q);
+}
+
+// A failed save is raised again as a plain error with its message.
+template <class F>
+void GravarEmTransacao(F&& gravar) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    try {
+        platform::Transaction t(c);
+        gravar(c);
+        t.Commit();
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(e.Message());
+    } catch (const std::exception& e) {
+        throw platform::Exception(e.what());
+    }
+}
+
+}  // namespace
+
+void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO>& t) {
+    orm::TRegistrarEntidade::Register<TCLRemessaEstoqueItem>();
+    orm::TRegistrarEntidade::Register<TCLRemessaEstoque>();
+    orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCobItem>();
+    orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCobViagem>();
+    orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCob>();
+    using M = TSMRemessaEstoqueOO;
+    using platform::rpc::Out;
+    t.Publish("CarregarDados", &M::CarregarDados, {"pId"});
+    t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"});
+    t.Publish("Execute", &M::Execute, {"pRemessaEstoque"});
+    t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"});
+    t.Publish("ConfirmarRemessaEstoque", &M::ConfirmarRemessaEstoque,
+              {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")});
+    t.Publish("ConfirmarRemessaEstoqueCob", &M::ConfirmarRemessaEstoqueCob,
+              {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")});
+    t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"});
+    t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
+              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"});
+    t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"});
+    t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"});
+    t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"});
+    t.Publish("ProdutoDuplicadoItensRemessa", &M::ProdutoDuplicadoItensRemessa,
+              {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"});
+    t.Publish("VerificarPassagemNormalAgencia", &M::VerificarPassagemNormalAgencia,
+              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+    t.Publish("VerificarPassagemRequisitadaAgencia", &M::VerificarPassagemRequisitadaAgencia,
+              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+    t.Publish("CarregarItensRemessaEstoqueAutoDlg", &M::CarregarItensRemessaEstoqueAutoDlg,
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+    t.Publish("CarregarItensRemessaEstoqueRequisitada", &M::CarregarItensRemessaEstoqueRequisitada,
+              {"pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+    t.Publish("VerificarImpressoComFuncionario", &M::VerificarImpressoComFuncionario,
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+    t.Publish("CarregarRemessaCobrador", &M::CarregarRemessaCobrador, {"pRemessa_Id"});
+    t.Publish("ItensRecebido", &M::ItensRecebido, {"pRemessa_Id"});
+    t.Publish("ItensRecebidoRemessaEstoqueCob", &M::ItensRecebidoRemessaEstoqueCob, {"pId"});
+    t.Publish("ImprimirRemessa", &M::ImprimirRemessa, {"pRemessa_Id"});
+    t.Publish("ImprimirRemessaEstoqueCob", &M::ImprimirRemessaEstoqueCob, {"pId"});
+}
+
+// ---- Loading ----
+
+std::shared_ptr<TCLRemessaEstoque> TSMRemessaEstoqueOO::CarregarDados(int32_t pId) {
+    auto r = Carregar<TCLRemessaEstoque>("RemessaEstoque.Id = :Id", pId);
+    CarregarLista<TCLRemessaEstoqueItem>(r->Itens, "RemessaEstoqueItem.RemessaEstoque_Id = :Id ORDER BY "
+                                                   "RemessaEstoqueItem.Id", pId);
+    return r;
+}
+
+std::shared_ptr<TCLRemessaEstoqueCob> TSMRemessaEstoqueOO::CarregarDadosCob(int32_t pId) {
+    auto r = Carregar<TCLRemessaEstoqueCob>("RemessaEstoqueCob.Id = :Id", pId);
+    CarregarLista<TCLRemessaEstoqueCobItem>(r->Itens, "RemessaEstoqueCobItem.RemessaEstoqueCob_Id = :Id ORDER BY "
+                                                      "RemessaEstoqueCobItem.Id", pId);
+    CarregarLista<TCLRemessaEstoqueCobViagem>(r->Viagens, "RemessaEstoqueCobViagem.RemessaEstoqueCob_Id = :Id ORDER BY "
+                                                          "RemessaEstoqueCobViagem.Id", pId);
+    return r;
+}
+
+// ---- Saving ----
+
+namespace {
+
+// The items and trips are written on behalf of the header's user, and a new header's
+// items and trips (header key 0) become its own.
+template <class Filho>
+void PrepararFilho(Filho& f, int32_t& chave, const orm::TKaEntidadeGenerica& cabecalho, int32_t id) {
+    f.UsuarioHistorico = cabecalho.UsuarioHistorico;
+    if (chave == 0) chave = id;
+}
+
+// True when the shipment already holds an item of that product and interval.
+bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t remessa, int32_t produto,
+                int32_t inicial, int32_t final) {
+    platform::Query q(c);
+    q.SetSQL(std::string("SELECT Id FROM ") + t.Item + " WHERE " + t.ChaveItem +
+             " = :Remessa_Id AND Produto_Id = :Produto_Id AND NumeroInicial = :NumeroInicial AND NumeroFinal = "
+             ":NumeroFinal LIMIT 1");
+    q.ParamByName("Remessa_Id").SetAsInteger(remessa);
+    q.ParamByName("Produto_Id").SetAsInteger(produto);
+    q.ParamByName("NumeroInicial").SetAsInteger(inicial);
+    q.ParamByName("NumeroFinal").SetAsInteger(final);
+    q.Open();
+    return !q.Eof();
+}
+
+}  // namespace
+
+void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
+    GravarEmTransacao([&](platform::Connection& c) {
+        TGenericDao::Salvar(r, c);
+        for (auto& i : r.Itens) {
+            if (!i) continue;
+            PrepararFilho(*i, i->RemessaEstoque_Id, r, r.Id);
+            if (!ItemExiste(Servidor().ConexaoMysqlLeitura(), estoque::kRemessaAgencia, r.Id, i->Produto_Id,
+                            i->NumeroInicial, i->NumeroFinal))
+                TGenericDao::Salvar(*i, c);
+        }
+    });
+}
+
+void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
+    GravarEmTransacao([&](platform::Connection& c) {
+        TGenericDao::Salvar(r, c);
+        for (auto& i : r.Itens) {
+            if (!i) continue;
+            PrepararFilho(*i, i->RemessaEstoqueCob_Id, r, r.Id);
+            if (!ItemExiste(&c, estoque::kRemessaCobrador, r.Id, i->Produto_Id, i->NumeroInicial, i->NumeroFinal))
+                TGenericDao::Salvar(*i, c);
+        }
+        for (auto& v : r.Viagens) {
+            if (!v) continue;
+            PrepararFilho(*v, v->RemessaEstoqueCob_Id, r, r.Id);
+            TGenericDao::Salvar(*v, c);
+        }
+    });
+}
+
+void TSMRemessaEstoqueOO::Execute(TCLRemessaEstoque& pRemessaEstoque) {
+    VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
+    GravarRemessa(pRemessaEstoque);
+}
+
+void TSMRemessaEstoqueOO::ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemessaEstoqueCob) {
+    VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
+    GravarRemessaCob(pRemessaEstoqueCob);
+}
+
+// ---- Confirming ----
+
+namespace {
+
+// Locks the header row and nothing else (no consistent read: see Confirmar).
+void TravarCabecalho(platform::Connection& c, const estoque::TTabelasRemessa& t, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT Id FROM ") + t.Cabecalho + " WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+}
+
+// The write half of a confirmation, once the checks on the read connection passed: saves
+// the header (confirmed) and items through `gravar`, locks the items' forms, checks again
+// and, when every item still passes, runs `mover` and commits. Until the forms are locked
+// the transaction reads only with locks, so its first plain read (the checks) sees every
+// confirmation committed before it got the locks.
+template <class Gravar, class Mover>
+TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
+                        platform::TDateTime dataRemessa, Gravar&& gravar, Mover&& mover) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Transaction tr(c);
+    TravarCabecalho(c, t, id);
+    gravar();
+    const std::vector<TIntervalo> itens = ItensGravados(&c, t, id, true);
+    TravarImpressos(c, itens);
+    const TCabecalho cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
+    VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
+    TVerificacoes v = VerificarItens(&c, t, id);
+    if (v.Passou()) {
+        mover(c, itens, cab);
+        tr.Commit();
+    }
+    return v;
+}
+
+}  // namespace
+
+bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pRemessaEstoque, Variant& pEmbalagem,
+                                                  Variant& pProduto, Variant& pProdutoAgencia) {
+    pEmbalagem = Variant();
+    pProduto = Variant();
+    pProdutoAgencia = Variant();
+    VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
+    const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
+    platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
+    if (ItensGravados(leitura, t, pRemessaEstoque.Id, false).empty()) throw platform::Exception(kMsgSemItens);
+    VerificarContrato(leitura, pRemessaEstoque.Destino_Codigo, pRemessaEstoque.DataRemessa);
+    TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoque.Id);
+    if (v.Passou()) {
+        TCLRemessaEstoque gravada = pRemessaEstoque;
+        gravada.Confirmada = 1;
+        gravada.DataRemessa = platform::Today();
+        gravada.HoraRemessa = platform::TimeOf(platform::Now());
+        v = Confirmar(
+            t, "EstornoRemessaEstoque", pRemessaEstoque.Id, pRemessaEstoque.DataRemessa,
+            [&] { GravarRemessa(gravada); },
+            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho& cab) {
+                MarcarEmTransito(c, itens, true, nullptr);
+                if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Saída");
+            });
+        if (v.Passou()) return true;
+    }
+    pEmbalagem = v.Embalagem;
+    pProduto = v.Produto;
+    pProdutoAgencia = v.ProdutoAgencia;
+    return false;
+}
+
+bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob& pRemessaEstoqueCob, Variant& pEmbalagem,
+                                                     Variant& pProduto) {
+    pEmbalagem = Variant();
+    pProduto = Variant();
+    VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
+    const estoque::TTabelasRemessa& t = estoque::kRemessaCobrador;
+    platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
+    VerificarContrato(leitura, pRemessaEstoqueCob.Destino_Codigo, pRemessaEstoqueCob.DataRemessa);
+    TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoqueCob.Id);
+    if (v.Passou()) {
+        TCLRemessaEstoqueCob gravada = pRemessaEstoqueCob;
+        const platform::TDateTime agora = platform::Now();
+        gravada.Confirmada = 1;
+        gravada.DataRemessa = platform::DateOf(agora);
+        gravada.HoraRemessa = platform::TimeOf(agora);
+        v = Confirmar(
+            t, "EstornoRemessaEstoqueCob", pRemessaEstoqueCob.Id, pRemessaEstoqueCob.DataRemessa,
+            [&] { GravarRemessaCob(gravada); },
+            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho&) {
+                MarcarEmTransito(c, itens, true, &gravada.Pessoa_Id_Cobrador);
+            });
+        if (v.Passou()) return true;
+    }
+    pEmbalagem = v.Embalagem;
+    pProduto = v.Produto;
+    return false;
+}
+
+void TSMRemessaEstoqueOO::GravarInventarioRemessa(int32_t Remessa_Id, int32_t Seccionamento_Id,
+                                                  const std::string& Tipo) {
+    // On the write connection: the items may have been saved in this very transaction.
+    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Query itens(c);
+    itens.SetSQL("SELECT RemessaEstoqueItem.Produto_Id, RemessaEstoqueItem.NumeroInicial, "
+                 "RemessaEstoqueItem.NumeroFinal FROM RemessaEstoqueItem JOIN Produto ON Produto.Id = "
+                 "RemessaEstoqueItem.Produto_Id WHERE RemessaEstoqueItem.RemessaEstoque_Id = :Id AND Produto.Numerado "
+                 "ORDER BY RemessaEstoqueItem.Id");
+    itens.ParamByName("Id").SetAsInteger(Remessa_Id);
+    itens.Open();
+    platform::Query proc(c);
+    proc.SetSQL("CALL Proc_ProdutoInventario(:Tipo, :Seccionamento_Id, :Produto_Id, :Numero_Inicial, :Numero_Final)");
+    for (; !itens.Eof(); itens.Next()) {
+        proc.ParamByName("Tipo").SetAsString(Tipo);
+        proc.ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
+        proc.ParamByName("Produto_Id").SetAsInteger(itens.Fields(0).AsInteger());
+        proc.ParamByName("Numero_Inicial").SetAsInteger(itens.Fields(1).AsInteger());
+        proc.ParamByName("Numero_Final").SetAsInteger(itens.Fields(2).AsInteger());
+        proc.ExecSQL();
+    }
+}
+
+// ---- Reversals ----
+
+bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemessaEstoque, const std::string& pObs) {
+    VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
+    const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Transaction tr(c);
+    // Under the header's lock, so that two reversals of one shipment never both write.
+    const TCabecalho cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
+    if (!cab.Existe) throw platform::Exception("Remessa não encontrada.");
+    if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
+    if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
+    platform::Query q(&c);
+    q.SetSQL("INSERT INTO EstornoRemessaEstoque (RemessaEstoque_Id, Usuario_Id, DataEstorno, HoraEstorno, Obs) "
+             "VALUES (:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
+    q.ParamByName("Id").SetAsInteger(pRemessaEstoque.Id);
+    q.ParamByName("Usuario_Id").SetAsInteger(pRemessaEstoque.UsuarioHistorico);
+    q.ParamByName("Obs").SetAsString(pObs);
+    q.ExecSQL();
+    // A shipment never confirmed put no form in transit and recorded no movement: its
+    // items' forms may be in transit for another shipment and stay so.
+    if (cab.Confirmada) {
+        if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Entrada");
+        MarcarEmTransito(c, ItensGravados(&c, t, pRemessaEstoque.Id, true), false, nullptr);
+    }
+    tr.Commit();
+    return true;
+}
+
+bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
+                                                             const std::string& Obs) {
+    VerificarPrincipalUsuario(Usuario_Id);
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, Obs) "
+              "VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
+    q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
+    q->ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
+    q->ParamByName("Obs").SetAsString(Obs);
+    if (q->ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+    return true;
+}
+
+// ---- Deletions ----
+
+namespace {
+void Excluir(const char* tabela, int32_t id, const char* mensagem) {
+    try {
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
+        q->ParamByName("Id").SetAsInteger(id);
+        q->ExecSQL();
+    } catch (...) {
+        throw platform::Exception(mensagem);
+    }
+}
+}  // namespace
+
+void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoque(int32_t pItemRemessa_Id) {
+    Excluir("RemessaEstoqueItem", pItemRemessa_Id, "Não foi possivel excluir item!");
+}
+
+void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoqueCob(int32_t pId) {
+    Excluir("RemessaEstoqueCobItem", pId, "Não foi possivel excluir item!");
+}
+
+bool TSMRemessaEstoqueOO::ExcluirViagemRemessaEstoqueCob(int32_t pId) {
+    Excluir("RemessaEstoqueCobViagem", pId, "Não foi possivel excluir viagem!");
+    return true;
+}
+
+bool TSMRemessaEstoqueOO::ProdutoDuplicadoItensRemessa(int32_t pRemessa_Id, int32_t pProduto_Id,
+                                                       int32_t pNumeroInicial, int32_t pNumeroFinal) {
+    return ItemExiste(Servidor().ConexaoMysqlLeitura(), estoque::kRemessaAgencia, pRemessa_Id, pProduto_Id,
+                      pNumeroInicial, pNumeroFinal);
+}
