@@ -12,8 +12,10 @@
 #include "base/KaNumbers.h"
 #include "base/uTipo_Tarifa.h"
 #include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Convert.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
@@ -170,7 +172,7 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
                  "Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id JOIN Linha ON Linha.Id = Horario.Linha_Id "
                  "WHERE Linha.Codigo = Passagem.CodLin AND Viagem.DataSaida = Passagem.Saida AND Viagem.HoraSaida = "
                  "Passagem.HorInic AND Horario.Sentido = IF(Passagem.Sentido = '1', 'IDA', 'VOLTA') ORDER BY "
-                 "Viagem.Id LIMIT 1) AS Viagem_Id, (SELECT S.Id FROM Seccionamento S WHERE S.Codigo = "
+                 "Viagem.Id LIMIT 1) AS ViagemReserva_Id, STR_TO_DATE(Passagem.Viagem, '%Y-%m-%d') AS ViagemData, (SELECT S.Id FROM Seccionamento S WHERE S.Codigo = "
                  "Passagem.CodAgExt LIMIT 1) AS Agencia_Id FROM DaRod.MSGPA50 AS Passagem LEFT JOIN "
                  "DaRod.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id WHERE "
                  "Passagem.Id = :Id");
@@ -184,7 +186,8 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         const std::string categ = r.FieldByName("Categ").AsString();
         const std::string linha = r.FieldByName("CodLin").AsString();
         const std::string sentido = platform::Trim(r.FieldByName("Sentido").AsString());
-        const int32_t viagem = r.FieldByName("Viagem_Id").IsNull() ? 0 : r.FieldByName("Viagem_Id").AsInteger();
+        const int32_t viagem =
+            r.FieldByName("ViagemReserva_Id").IsNull() ? 0 : r.FieldByName("ViagemReserva_Id").AsInteger();
         const int32_t agencia = r.FieldByName("Agencia_Id").IsNull() ? 0 : r.FieldByName("Agencia_Id").AsInteger();
         const TAgencia origem = Agencia(c, codOrig), destino = Agencia(c, codDes);
         const TAgencia embarque = Agencia(c, codEmb), desembarque = Agencia(c, desemb);
@@ -222,8 +225,9 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         tf.Horario_Sentido = sentido == "1" ? "Ida" : "Volta";
         tf.DataSaida = r.FieldByName("Saida").IsNull() ? TDateTime() : platform::DateOf(r.FieldByName("Saida").AsDateTime());
         tf.HoraSaida = platform::TimeOf(horInic);
-        const bool temViagem = !r.FieldByName("Viagem").IsNull();
-        const TDateTime dataViagem = temViagem ? platform::DateOf(r.FieldByName("Viagem").AsDateTime()) : TDateTime();
+        // The passenger's boarding date is kept as text ('yyyy-mm-dd'); the statement reads it as a date.
+        const bool temViagem = !r.FieldByName("ViagemData").IsNull();
+        const TDateTime dataViagem = temViagem ? platform::DateOf(r.FieldByName("ViagemData").AsDateTime()) : TDateTime();
         if (temViagem && VelumarServidor->VendaPorDataViagemVigencia(dataViagem))
             tf.DataOperacao = dataViagem;
         else
@@ -231,6 +235,14 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         int32_t poltrona = 0;
         platform::TryStrToInt(platform::Trim(r.FieldByName("Poltrona").AsString()), poltrona);
         tf.Poltrona = poltrona;
+        // The pipeline acts for the calling terminal's operator.
+        if (const auto principal = PrincipalAtual()) {
+            tf.Sessao.Usuario_Id = principal->Usuario_Id;
+            tf.Sessao.Usuario_Login = principal->Usuario_Login;
+            tf.Sessao.Seccionamento_Id = principal->Seccionamento_Id;
+            tf.Sessao.Seccionamento_Codigo = principal->Seccionamento_Codigo;
+            tf.Sessao.Terminal_Id = principal->Terminal_Id;
+        }
         tf.eIdosoParcial = idoso;
         tf.eMelhorIdade = melhorIdade;
         tf.DataVenda = r.FieldByName("Venda").IsNull() ? TDateTime() : r.FieldByName("Venda").AsDateTime();
@@ -239,9 +251,15 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
                                        ? 0.0
                                        : double(platform::TimeOf(r.FieldByName("HorPart").AsDateTime()))));
 
-        auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-        if (!precificacao->BuscarTarifaDescontoV1(tf, false))
-            throw platform::Exception("Erro ao buscar tarifa precificação: " + tf.MsgErro);
+        // A pipeline that raises instead of answering false fails the same way.
+        bool precificada = false;
+        try {
+            auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+            precificada = precificacao->BuscarTarifaDescontoV1(tf, false);
+        } catch (const std::exception& e) {
+            tf.MsgErro = platform::MessageOf(e);
+        }
+        if (!precificada) throw platform::Exception("Erro ao buscar tarifa precificação: " + tf.MsgErro);
 
         const TTarifaCalculadaV1& calc = tf.TarifaCalculada;
         const Currency semContrato =

@@ -28,6 +28,8 @@ inline const std::string& PastaInstanciaAlp() {
     return pasta;
 }
 
+inline double RoundTo2(double v) { return double(int64_t(v * 100 + (v >= 0 ? 0.5 : -0.5))) / 100; }
+
 inline const char* const kTravaParametrosAlp = "velumar_alp_parametros";
 
 class AlpTest : public velumar::test::ServidorModuloTest {
