@@ -83,6 +83,9 @@ void TSMAlp::OnDestroy() {
 
 void TSMAlp::InstalarNaVenda() {
     vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([](int32_t AlpPassagem_Id) {
+        // Vouchers for an itinerary that does not exist would name no one: refused.
+        if (alp::AlpDoItinerario(*VelumarServidor->ConexaoMysqlGravacao(), AlpPassagem_Id) == 0)
+            throw platform::Exception("Itinerário de ALP não encontrado: " + std::to_string(AlpPassagem_Id) + ".");
         auto modulo = platform::rpc::ServerModule::Create<TSMAlp>();
         return modulo->CarregarPassageirosRequisitadaItinerario(AlpPassagem_Id);
     });

@@ -117,6 +117,20 @@ Variant Pacote(const std::string& sql, int32_t id, bool leitura) {
     return VelumarServidor->ResultOleVariantQuery(*q);
 }
 
+// The contract's passengers as the client dataset gives them: their ids (the first
+// column) left empty.
+Variant SemIds(platform::Query& q) {
+    auto p = platform::DataPacket::FromVariant(VelumarServidor->ResultOleVariantQuery(q));
+    auto saida = std::make_shared<platform::DataPacket>(p->Fields());
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        auto row = p->Row(r);
+        std::vector<Variant> v(row.begin(), row.end());
+        v[0] = Variant::Null();
+        saida->AppendRow(std::move(v));
+    }
+    return Variant(std::shared_ptr<const platform::DataPacket>(std::move(saida)));
+}
+
 }  // namespace
 
 void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
@@ -463,16 +477,7 @@ Variant TSMAlp::CarregarPassageirosRequisitada(int32_t Alp_Id) {
                       "I.Seccionamento_Id_Origem LEFT JOIN Seccionamento D ON D.Id = I.Seccionamento_Id_Destino WHERE "
                       "I.Alp_Id = :Id ORDER BY P.Id",
                       Alp_Id, true);
-    // The contract's passengers as the client dataset gives them: their ids left empty.
-    auto p = platform::DataPacket::FromVariant(VelumarServidor->ResultOleVariantQuery(*q));
-    auto saida = std::make_shared<platform::DataPacket>(p->Fields());
-    for (size_t r = 0; r < p->RowCount(); ++r) {
-        auto row = p->Row(r);
-        std::vector<Variant> v(row.begin(), row.end());
-        v[0] = Variant::Null();
-        saida->AppendRow(std::move(v));
-    }
-    return Variant(std::shared_ptr<const platform::DataPacket>(std::move(saida)));
+    return SemIds(*q);
 }
 
 Variant TSMAlp::CarregarPassageirosRequisitadaItinerario(int32_t AlpPassagem_Id) {
@@ -485,15 +490,7 @@ Variant TSMAlp::CarregarPassageirosRequisitadaItinerario(int32_t AlpPassagem_Id)
         return Pacote("SELECT Nome, CPF, OrgExp, NumDoc FROM AlpPassagemPassageiro WHERE AlpPassagem_Id = :Id ORDER "
                       "BY Id",
                       AlpPassagem_Id, true);
-    auto p = platform::DataPacket::FromVariant(VelumarServidor->ResultOleVariantQuery(*q));
-    auto saida = std::make_shared<platform::DataPacket>(p->Fields());
-    for (size_t r = 0; r < p->RowCount(); ++r) {
-        auto row = p->Row(r);
-        std::vector<Variant> v(row.begin(), row.end());
-        v[0] = Variant::Null();
-        saida->AppendRow(std::move(v));
-    }
-    return Variant(std::shared_ptr<const platform::DataPacket>(std::move(saida)));
+    return SemIds(*q);
 }
 
 void TSMAlp::ExcluirAlpPassagemRequisicao(int32_t AlpPassagem_Id) {

@@ -192,6 +192,11 @@ TEST_F(AlpItinerarioTest, TheSalesModuleReadsAContractItinerarysPassengers) {
     ASSERT_EQ(contrato->RowCount(), 2u);
     EXPECT_EQ(contrato->Value(0, "Nome").AsString(), "João Contrato");
     EXPECT_TRUE(contrato->Value(0, "Id").IsNull());
+    {
+        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
+        platform::rpc::CallScope escopo(s.get(), nullptr);
+        EXPECT_THROW(vendasganchos::CarregarPassageirosRequisitadaItinerario()(99999999), std::exception);
+    }
     auto proprio = ler(64001);
     ASSERT_TRUE(proprio);
     ASSERT_EQ(proprio->RowCount(), 1u);
