@@ -14,11 +14,12 @@
 #   sales      src/sales
 #   payments   src/payments
 #   bpe        src/bpe
+#   alp        src/alp        the ALP travel authorisations
 #   root       src/*.cpp, src/*.h, src/tools: the program, its class table, the tools
 #
 # Used by the configure step (links, velumar_check_layer_links) and by the test
 # CamadasDasBibliotecas (includes, cmake/CheckLayers.cmake).
-set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe root)
+set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp root)
 
 # The layer of a path under src/ ("host/uSMContainer.h", "main.cpp"); "" when none.
 function(velumar_layer_of_path rel out)

@@ -11,6 +11,9 @@
 
 #include <boost/core/demangle.hpp>
 
+// ALP module
+#include "alp/uSMAlp.h"
+#include "alp/uSMAlpOO.h"
 #include "bpe/uSMBPe.h"
 #include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
@@ -69,6 +72,12 @@ void RegistrarVendas(platform::rpc::Registry& registro, const TRegistroClasse& c
     InstalarVendaPasseNaPessoa();
 }
 
+// ALP module: it also lends the sales module the passengers of an ALP itinerary.
+void RegistrarAlp(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMAlp>(registro, c);
+    TSMAlp::InstalarNaVenda();
+}
+
 // The wallet module also lends its registration to the sales module's cashback.
 void RegistrarCarteiraDigital(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMCarteiraDigital>(registro, c);
@@ -102,7 +111,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
     {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", RegistrarEmbarqueVirtual},
-    {"DSCAlp", "TSMAlp", nullptr},
+    {"DSCAlp", "TSMAlp", RegistrarAlp},
     {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
@@ -127,7 +136,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
-    {"DSCAlpOO", "TSMAlpOO", nullptr},
+    {"DSCAlpOO", "TSMAlpOO", RegistrarModulo<TSMAlpOO>},
     {"DSRemessaEstoqueOO", "TSMRemessaEstoqueOO", RegistrarModulo<TSMRemessaEstoqueOO>},
 }};
 

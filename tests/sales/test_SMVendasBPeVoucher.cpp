@@ -149,7 +149,7 @@ TEST_F(BPeVoucherTest, TwoClientsSixNumbers) {
 }
 
 // What leaves nothing behind: a company without a voucher series at the agency, another
-// agency's session, an ALP ticket whose passengers this server cannot load.
+// agency's session, an ALP itinerary that does not exist.
 TEST_F(BPeVoucherTest, FailuresWriteNothing) {
     auto semSerie = Aberta(nome);
     semSerie.Empresa = "00002";
@@ -158,7 +158,7 @@ TEST_F(BPeVoucherTest, FailuresWriteNothing) {
               "SMVendas.ConfirmarPassagemEmAberto_Voucher - Série de VOUCHER não configurada para a agência " + agencia +
                   " Exception");
     EXPECT_EQ(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(Aberta(nome), 2, 77)),
-              "Passageiros da ALP indisponíveis neste servidor.");
+              "Itinerário de ALP não encontrado: 77.");
     // Another agency, by id or only by the code the series is looked up with.
     for (int32_t id : {1, agenciaId}) {
         json::array alheia = Args(Aberta(nome), 1);

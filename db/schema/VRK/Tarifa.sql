@@ -142,3 +142,10 @@ CREATE TABLE IF NOT EXISTS VRK.PedagioTrecho (
   PRIMARY KEY (Id),
   KEY IX_PedagioTrecho_Linha (Linha_Id, TipoVeiculo_Id, Sentido)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Kinds of fare addition (3 ferry, 4, 5 and 7 tolls), named in the ALP itineraries' additions.
+CREATE TABLE IF NOT EXISTS VRK.TipoAdicionalTarifa (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

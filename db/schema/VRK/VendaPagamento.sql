@@ -153,6 +153,7 @@ CREATE TABLE IF NOT EXISTS VRK.AcertoTEF (
   TipoCartao INT NULL,
   DataCaixa DATE NULL,
   Codigo VARCHAR(20) NULL,
+  Comprovante TEXT NULL,
   PRIMARY KEY (Id),
   KEY IX_AcertoTEF_NSU (NSU, DataRegistro),
   KEY IX_AcertoTEF_Venda (Venda_Id),

@@ -1,0 +1,54 @@
+// uAlpComum: the owner checks of the ALP module (see uAlpComum.h).
+#include "alp/uAlpComum.h"
+
+#include <optional>
+
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+
+namespace alp {
+
+namespace {
+
+std::optional<platform::rpc::Principal> PrincipalDaChamada() {
+    if (!SessaoVinculadaAoPrincipal()) return std::nullopt;
+    auto p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    return p;
+}
+
+}  // namespace
+
+void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    const auto p = PrincipalDaChamada();
+    if (!p) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Alp WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+        throw platform::Exception(kMsgAlpOutroSeccionamento);
+}
+
+void VerificarAgenteDoPrincipal(int32_t Pessoa_Id) {
+    const auto p = PrincipalDaChamada();
+    if (!p) return;
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Pessoa_Id_Funcionario FROM Usuarios WHERE IdUser = :IdUser");
+    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
+    q.Open();
+    if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != Pessoa_Id)
+        throw platform::Exception(kMsgAgenteOutroUsuario);
+}
+
+int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Alp_Id FROM AlpPassagem WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(AlpPassagem_Id);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+}  // namespace alp

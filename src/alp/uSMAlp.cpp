@@ -1,0 +1,145 @@
+// uSMAlp: the ALP module's method table, its creation and destruction, the status guards
+// clients call before changing or serving an ALP, the agency changers and the history
+// rows (see uSMAlp.h for the other files of the class).
+#include "alp/uSMAlp.h"
+
+#include "alp/uAlpComum.h"
+#include "host/uLog.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "persons/uSMPessoa.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMEvento.h"
+#include "sales/uVendasGanchos.h"
+
+namespace {
+
+void SemModulo(platform::rpc::ServerModule*) {}
+
+// One statement of the agency changers: the agency id and the ALP id bound.
+void AlterarAgencia(const char* sql, int32_t Alp_Id, int32_t Seccionamento_Id) {
+    auto q = VelumarServidor->CriarADQueryGravacao();
+    q->SetSQL(sql);
+    q->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
+    q->ParamByName("Alp_Id").SetAsInteger(Alp_Id);
+    q->ExecSQL();
+}
+
+// True when the statement (its :Id parameter bound to the id) answers 1 in its first column.
+bool Responde1(const char* sql, int32_t Id) {
+    auto q = VelumarServidor->CriarADQueryGravacao();
+    q->SetSQL(sql);
+    q->ParamByName("Id").SetAsInteger(Id);
+    q->Open();
+    return !q->IsEmpty() && !q->Fields(0).IsNull() && q->Fields(0).AsInteger() == 1;
+}
+
+bool AlpDevolvida(int32_t Alp_Id) {
+    auto q = VelumarServidor->CriarADQueryGravacao();
+    q->SetSQL("SELECT Id FROM AlpDevolucao WHERE Alp_Id = :Alp_Id");
+    q->ParamByName("Alp_Id").SetAsInteger(Alp_Id);
+    q->Open();
+    return !q->IsEmpty();
+}
+
+}  // namespace
+
+TSMAlp::TSMAlp() : FSMPessoa(nullptr, &SemModulo), FSMevento(nullptr, &SemModulo) {}
+TSMAlp::~TSMAlp() = default;
+
+void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
+    t.Publish("VerificaStatusAlp", &TSMAlp::VerificaStatusAlp, {"Alp_Id"});
+    t.Publish("ValidarStatusALP", &TSMAlp::ValidarStatusALP, {"Alp_Id"});
+    t.Publish("AlterarAgenciaEmitente", &TSMAlp::AlterarAgenciaEmitente, {"Alp_Id", "Seccionamento_Id"});
+    t.Publish("AlterarAgenciaDestino", &TSMAlp::AlterarAgenciaDestino, {"Alp_Id", "Seccionamento_Id"});
+    t.Publish("AlterarAgenciaEmitenteCP", &TSMAlp::AlterarAgenciaEmitenteCP, {"Alp_Id", "Seccionamento_Id"});
+    t.Publish("AlterarAgenciaEmitenteDevolucacao", &TSMAlp::AlterarAgenciaEmitenteDevolucacao,
+              {"Alp_Id", "Seccionamento_Id"});
+    t.Publish("ALPConfirmarVoltarPendente", &TSMAlp::ALPConfirmarVoltarPendente,
+              {"pConfirmar", "pALP_Id", "pSessao"});
+    t.Publish("LogHistorico", &TSMAlp::LogHistorico,
+              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario"});
+    t.Publish("GerarNumero", &TSMAlp::GerarNumero, {"AlpTipo"});
+    t.Publish("GerarNumeroEConfirmarALP", &TSMAlp::GerarNumeroEConfirmarALP,
+              {"iALP_Id", "Seccionamento_Id", "sALP_Tipo", "Seccionamento_Codigo", "cValor"});
+    t.Publish("CriarDataValidadeDaALP", &TSMAlp::CriarDataValidadeDaALP, {"Alp_Id"});
+    t.Publish("CalculaDespesa", &TSMAlp::CalculaDespesa, {"Total"});
+    PublishItinerario(t);
+    PublishPagamento(t);
+    t.Provider("dspAlp");
+}
+
+void TSMAlp::OnCreate() {
+    FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+    FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
+    CriarProvedor();
+}
+
+void TSMAlp::OnDestroy() {
+    FSMPessoa.reset();
+    FSMevento.reset();
+}
+
+void TSMAlp::InstalarNaVenda() {
+    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([](int32_t AlpPassagem_Id) {
+        // Vouchers for an itinerary that does not exist would name no one: refused.
+        if (alp::AlpDoItinerario(*VelumarServidor->ConexaoMysqlGravacao(), AlpPassagem_Id) == 0)
+            throw platform::Exception("Itinerário de ALP não encontrado: " + std::to_string(AlpPassagem_Id) + ".");
+        auto modulo = platform::rpc::ServerModule::Create<TSMAlp>();
+        return modulo->CarregarPassageirosRequisitadaItinerario(AlpPassagem_Id);
+    });
+}
+
+// ---- Status guards ----
+
+void TSMAlp::VerificaStatusAlp(int32_t Alp_Id) {
+    if (AlpDevolvida(Alp_Id)) throw platform::Exception(kMsgAlpDevolvidaAlterar);
+    if (Responde1("SELECT IF(Confirmada=1,1,0)As Confirmada FROM Alp WHERE Id = :Id", Alp_Id))
+        throw platform::Exception("Esta Alp já foi confirmada, não é possível ser alterada.");
+}
+
+void TSMAlp::ValidarStatusALP(int32_t Alp_Id) {
+    if (AlpDevolvida(Alp_Id)) throw platform::Exception("Esta Alp já foi devolvida, não é possível ser atendida.");
+    if (Responde1("SELECT IF(Contestada=1,1,0)As Contestada FROM Alp WHERE Id = :Id", Alp_Id))
+        throw platform::Exception("Esta Alp já foi contestada, não é possível ser atendida.");
+}
+
+// ---- Agency changers: one statement each, no check (the back office moves ALPs) ----
+
+void TSMAlp::AlterarAgenciaEmitente(int32_t Alp_Id, int32_t Seccionamento_Id) {
+    AlterarAgencia("UPDATE Alp SET Seccionamento_Id_AgenciaEmitente = :Seccionamento_Id WHERE Alp.Id = :Alp_Id", Alp_Id,
+                   Seccionamento_Id);
+}
+
+void TSMAlp::AlterarAgenciaDestino(int32_t Alp_Id, int32_t Seccionamento_Id) {
+    AlterarAgencia("UPDATE Alp SET Seccionamento_Id_AgenciaDestino = :Seccionamento_Id WHERE Alp.Id = :Alp_Id", Alp_Id,
+                   Seccionamento_Id);
+}
+
+void TSMAlp::AlterarAgenciaEmitenteCP(int32_t Alp_Id, int32_t Seccionamento_Id) {
+    AlterarAgencia("UPDATE AlpContraPartida SET Seccionamento_Id_AgenciaEmitente = :Seccionamento_Id WHERE Alp_Id = "
+                   ":Alp_Id",
+                   Alp_Id, Seccionamento_Id);
+}
+
+void TSMAlp::AlterarAgenciaEmitenteDevolucacao(int32_t Alp_Id, int32_t Seccionamento_Id) {
+    AlterarAgencia("UPDATE AlpDevolucao SET Seccionamento_Id_AgenciaEmitente = :Seccionamento_Id WHERE Alp_Id = "
+                   ":Alp_Id",
+                   Alp_Id, Seccionamento_Id);
+}
+
+// ---- History ----
+
+bool TSMAlp::ALPConfirmarVoltarPendente(bool pConfirmar, int32_t pALP_Id, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    VelumarServidor->LogHistorico(pSessao.Usuario_Id, "ALP", "Confirmada", pALP_Id, opAlteracao,
+                                  pConfirmar ? "1" : "0");
+    return true;
+}
+
+void TSMAlp::LogHistorico(const std::string& Operacao, const std::string& Entidade, const std::string& Atributo,
+                          const std::string& Valor, int32_t Chave, int32_t Tipo, int32_t Usuario) {
+    VerificarPrincipalUsuario(Usuario);
+    VelumarServidor->LogHistoricoNew(Operacao, Entidade, Atributo, Valor, Tipo, Chave, Usuario);
+}

@@ -1,0 +1,199 @@
+// uSMAlp, numbering and confirmation: the next number of an ALP's kind, the confirmation
+// that numbers it once and records a cash payment at a card-programme agency, the rule that
+// extends the validity of an ALP whose trips lie far ahead, and the expense bands.
+//
+// Numbers: one more than the greatest of the kind, 0 for a kind's first ALP and for every
+// kind not numbered ("Internet" among them). The confirmation takes the number while it
+// holds a lock the database keeps for that kind (GET_LOCK, taken before the transaction
+// and released after it ends, so the next confirmer's reads start after this one's commit)
+// and the ALP's own row (SELECT ... FOR UPDATE): two terminals confirming two ALPs of a
+// kind get two numbers, and one ALP confirmed twice at once records its card-programme
+// sale once. An ALP already confirmed keeps its number.
+#include <string>
+
+#include "alp/uAlpComum.h"
+#include "alp/uSMAlp.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+using platform::Currency;
+using platform::TDateTime;
+
+namespace {
+
+// Seconds a confirmation waits for another confirmation of the same kind.
+constexpr int kEsperaNumeracaoSegundos = 30;
+
+bool TipoNumerado(const std::string& tipo) {
+    return tipo == "Agência" || tipo == "Televenda" || tipo == "Requisitada" || tipo == "Remessa";
+}
+
+int32_t ProximoNumero(platform::Connection& c, const std::string& tipo) {
+    if (!TipoNumerado(tipo)) return 0;
+    platform::Query q(&c);
+    q.SetSQL("SELECT (MAX(Numero) + 1) AS Numero FROM Alp WHERE Tipo = :Tipo");
+    q.ParamByName("Tipo").SetAsString(tipo);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+// The database's lock of a kind's numbering, held from construction to destruction.
+class TTravaNumeracao {
+public:
+    TTravaNumeracao(platform::Connection& c, const std::string& tipo) : c_(c) {
+        if (!TipoNumerado(tipo)) return;
+        nome_ = "velumar.alp.numero." + tipo;
+        platform::Query q(&c_);
+        q.SetSQL("SELECT GET_LOCK(:Nome, :Espera)");
+        q.ParamByName("Nome").SetAsString(nome_);
+        q.ParamByName("Espera").SetAsInteger(kEsperaNumeracaoSegundos);
+        q.Open();
+        if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
+            throw platform::Exception("Numeração de ALP ocupada por outra confirmação; tente novamente.");
+        presa_ = true;
+    }
+    ~TTravaNumeracao() {
+        if (!presa_) return;
+        try {
+            platform::Query q(&c_);
+            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
+            q.ParamByName("Nome").SetAsString(nome_);
+            q.Open();
+        } catch (...) {
+            // A lost connection releases the lock with it.
+        }
+    }
+    TTravaNumeracao(const TTravaNumeracao&) = delete;
+    TTravaNumeracao& operator=(const TTravaNumeracao&) = delete;
+
+private:
+    platform::Connection& c_;
+    std::string nome_;
+    bool presa_ = false;
+};
+
+// The agency's active card-programme account (the newest); 0 when none.
+int32_t ContaCartao(platform::Connection& c, const std::string& Seccionamento_Codigo) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT SeccionamentoCartaoKacard.Id FROM SeccionamentoCartaoKacard JOIN Seccionamento ON "
+             "Seccionamento.Id = SeccionamentoCartaoKacard.Seccionamento_Id WHERE Seccionamento.Codigo = :Codigo AND "
+             "SeccionamentoCartaoKacard.Ativo = 1 ORDER BY SeccionamentoCartaoKacard.Id DESC LIMIT 1");
+    q.ParamByName("Codigo").SetAsString(Seccionamento_Codigo);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
+bool PagaEmDinheiro(platform::Connection& c, int32_t Alp_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM ALPPlanoAcerto JOIN PlanoAcerto ON PlanoAcerto.Id = ALPPlanoAcerto.PlanoAcerto_Id "
+             "WHERE ALPPlanoAcerto.ALP_Id = :ALP_Id AND PlanoAcerto.PlanoPagto_Id = 10 LIMIT 1");
+    q.ParamByName("ALP_Id").SetAsInteger(Alp_Id);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void RegistrarVendaCartao(platform::Connection& c, int32_t Alp_Id, int32_t conta, Currency valor,
+                          TDateTime dataHora) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE ALP_Id = :ALP_Id AND Valor = :Valor AND Tipo = 'Venda' AND "
+             "SeccionamentoCartaoKacard_Id = :Conta");
+    q.ParamByName("ALP_Id").SetAsInteger(Alp_Id);
+    q.ParamByName("Valor").SetAsCurrency(valor);
+    q.ParamByName("Conta").SetAsInteger(conta);
+    q.Open();
+    if (!q.IsEmpty()) return;
+    platform::Query i(&c);
+    i.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, ALP_Id, Valor, DataHoraRegistro) "
+             "VALUES ('Venda', :Conta, :ALP_Id, :Valor, :DataHoraRegistro)");
+    i.ParamByName("Conta").SetAsInteger(conta);
+    i.ParamByName("ALP_Id").SetAsInteger(Alp_Id);
+    i.ParamByName("Valor").SetAsCurrency(valor);
+    i.ParamByName("DataHoraRegistro").SetAsDateTime(dataHora);
+    i.ExecSQL();
+}
+
+}  // namespace
+
+int32_t TSMAlp::GerarNumero(const std::string& AlpTipo) {
+    return ProximoNumero(*VelumarServidor->ConexaoMysqlGravacao(), AlpTipo);
+}
+
+bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id, const std::string& sALP_Tipo,
+                                      const std::string& Seccionamento_Codigo, Currency cValor) {
+    // The agency named twice must be one agency, and on a terminal the principal's.
+    VerificarPrincipalSeccionamento(Seccionamento_Id);
+    VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT Codigo FROM Seccionamento WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(Seccionamento_Id);
+        q.Open();
+        if (q.IsEmpty() || platform::Trim(q.Fields(0).AsString()) != platform::Trim(Seccionamento_Codigo))
+            throw platform::Exception("O código do seccionamento não corresponde ao seccionamento informado.");
+    }
+    if (cValor < Currency()) throw platform::Exception("O valor pago não pode ser negativo.");
+    alp::VerificarAlpDoPrincipal(c, iALP_Id);
+
+    try {
+        TTravaNumeracao trava(c, sALP_Tipo);
+        platform::Transaction t(c);
+        platform::Query alp(&c);
+        alp.SetSQL("SELECT Confirmada, Numero FROM Alp WHERE Id = :Id FOR UPDATE");
+        alp.ParamByName("Id").SetAsInteger(iALP_Id);
+        alp.Open();
+        if (alp.IsEmpty()) throw platform::Exception("ALP não encontrada.");
+        const bool jaConfirmada = !alp.Fields(0).IsNull() && alp.Fields(0).AsInteger() == 1 && !alp.Fields(1).IsNull();
+        const int32_t numero = jaConfirmada ? alp.Fields(1).AsInteger() : ProximoNumero(c, sALP_Tipo);
+
+        const TDateTime local = VelumarServidor->DataHoraSeccionamento(Seccionamento_Id);
+        const int32_t conta = ContaCartao(c, Seccionamento_Codigo);
+        if (conta != 0 && PagaEmDinheiro(c, iALP_Id)) RegistrarVendaCartao(c, iALP_Id, conta, cValor, local);
+
+        platform::Query u(&c);
+        u.SetSQL("UPDATE ALP SET Numero = :Numero, DataRegistro = :DataRegistro, HoraRegistro = :HoraRegistro, "
+                 "Confirmada = 1 WHERE Id = :ALP_Id ");
+        u.ParamByName("Numero").SetAsInteger(numero);
+        u.ParamByName("DataRegistro").SetAsDate(platform::DateOf(local));
+        u.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(local));
+        u.ParamByName("ALP_Id").SetAsInteger(iALP_Id);
+        u.ExecSQL();
+        t.Commit();
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao confirmar e gerar número da ALP: " + std::to_string(iALP_Id) + "\r\n" +
+                                  platform::MessageOf(e));
+    }
+    return true;
+}
+
+void TSMAlp::CriarDataValidadeDaALP(int32_t Alp_Id) {
+    alp::VerificarAlpDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id);
+    auto q = VelumarServidor->CriarADQueryLeitura();
+    q->SetSQL("SELECT MAX(DATE(Func_ViagemSaidaLocal(AlpPassagem.Viagem_Id, AlpPassagem.Seccionamento_Id_Origem))) "
+              "AS DataViagem FROM AlpPassagem WHERE AlpPassagem.Alp_Id = :Alp_Id");
+    q->ParamByName("Alp_Id").SetAsInteger(Alp_Id);
+    q->Open();
+    if (q->IsEmpty() || q->Fields(0).IsNull()) return;
+    const TDateTime dataViagem = platform::DateOf(q->Fields(0).AsDateTime());
+    const int32_t prazo = ParametroGlobal().AsInteger("PrazoValidadeALP");
+    if (double(dataViagem) - double(platform::Now()) <= double(prazo)) return;
+    auto u = VelumarServidor->CriarADQueryGravacao();
+    u->SetSQL("UPDATE Alp SET Alp.DataValidade = :DataValidade WHERE Alp.Id = :Id");
+    u->ParamByName("DataValidade").SetAsDate(platform::IncDay(dataViagem, 1));
+    u->ParamByName("Id").SetAsInteger(Alp_Id);
+    u->ExecSQL();
+}
+
+Currency TSMAlp::CalculaDespesa(Currency Total) {
+    auto q = VelumarServidor->CriarADQueryGravacao();
+    q->SetSQL("SELECT MAX(ValorTaxa) AS Taxa FROM ALPDespesa WHERE ValorTeto <= :Total");
+    q->ParamByName("Total").SetAsCurrency(Total);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? Currency() : q->Fields(0).AsCurrency();
+}

@@ -1,0 +1,254 @@
+// The dataset provider dspAlp over TCP: an ALP read with its nested details and totals
+// (elderly totals with two discounts); a new itinerary with a "Limite" discount and stops
+// getting its key in pId; the "Limite" row removed at 0; a "Recurso" discount saved twice
+// kept as one row; an itinerary delete taking its rows; an ALP with a reservation kept;
+// a refunded ALP refused; a terminal issuing an ALP in another agency's name refused.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AlpTeste.h"
+
+namespace alptest {
+namespace {
+
+using platform::DataPacket;
+using platform::PacketField;
+using platform::RowState;
+using Valores = std::vector<std::pair<const char*, Variant>>;
+
+std::vector<Variant> Linha(const std::vector<PacketField>& campos, const Valores& valores, RowState estado) {
+    std::vector<Variant> linha(campos.size(), estado == RowState::Modified ? Variant() : Variant::Null());
+    for (const auto& [nome, valor] : valores) {
+        size_t i = 0;
+        while (i < campos.size() && campos[i].Name != nome) ++i;
+        if (i == campos.size()) throw std::runtime_error(std::string("campo ausente: ") + nome);
+        linha[i] = valor;
+    }
+    return linha;
+}
+
+Variant Aninhado(std::shared_ptr<DataPacket> p) { return Variant(std::shared_ptr<const DataPacket>(std::move(p))); }
+
+class AlpProvedorTest : public AlpTest {
+protected:
+    std::shared_ptr<const DataPacket> Ler(int64_t alp) {
+        auto r = Pdv.Call("TSMAlp", "AS_GetRecords", {"dspAlp", -1, 0, "", json::array{alp}, nullptr});
+        return velumar::test::PacoteDe(r.Result);
+    }
+    // Applies the delta: the error count and the answer packet (null when none).
+    std::pair<int64_t, std::shared_ptr<const DataPacket>> Aplicar(const DataPacket& delta) {
+        auto r = Pdv.Call("TSMAlp", "AS_ApplyUpdates", {"dspAlp", json::object{{"packet", delta.ToXml()}}, 0, nullptr});
+        std::shared_ptr<const DataPacket> resposta;
+        if (r.Result.is_object() && r.Result.as_object().contains("packet")) resposta = velumar::test::PacoteDe(r.Result);
+        return {r.Out[0].as_int64(), resposta};
+    }
+    static std::string ErroDe(const DataPacket& p) {
+        for (size_t r = 0; r < p.RowCount(); ++r) {
+            const Variant& m = p.Value(r, "ERROR_MESSAGE");
+            if (!m.IsEmpty()) return m.AsString();
+            for (size_t f = 0; f < p.FieldCount(); ++f)
+                if (auto n = p.Nested(r, f)) {
+                    std::string e = ErroDe(*n);
+                    if (!e.empty()) return e;
+                }
+        }
+        return {};
+    }
+    const std::vector<PacketField>& Campos(const DataPacket& modelo, const char* detalhe = nullptr) {
+        return detalhe ? modelo.Field(modelo.FieldIndexOf(detalhe)).Fields : modelo.Fields();
+    }
+    // A delta whose master is the ALP as read, unchanged, carrying itinerary rows.
+    DataPacket NoAlp(const DataPacket& lido, std::shared_ptr<DataPacket> itinerarios) {
+        DataPacket delta(lido.Fields());
+        std::vector<Variant> linha(lido.Row(0).begin(), lido.Row(0).end());
+        for (size_t f = 0; f < lido.FieldCount(); ++f)
+            if (lido.Field(f).Type == platform::FieldType::DataSet) linha[f] = Variant::Null();
+        linha[lido.FieldIndexOf("ADQItinerario")] = Aninhado(std::move(itinerarios));
+        delta.AppendRow(std::move(linha), RowState::Unmodified);
+        return delta;
+    }
+    // A modification of the ALP's first itinerary as read.
+    DataPacket ItinerarioAlterado(const DataPacket& lido, const Valores& valores) {
+        auto its = lido.Nested(0, lido.FieldIndexOf("ADQItinerario"));
+        auto d = std::make_shared<DataPacket>(its->Fields());
+        std::vector<Variant> original(its->Row(0).begin(), its->Row(0).end());
+        original[its->FieldIndexOf("ADQReserva")] = Variant::Null();
+        d->AppendRow(original, RowState::Original);
+        d->AppendRow(Linha(its->Fields(), valores, RowState::Modified), RowState::Modified);
+        return NoAlp(lido, d);
+    }
+    std::string Descontos(int64_t itinerario) {
+        return Valor("SELECT IFNULL(GROUP_CONCAT(CONCAT(Tipo, ':', TipoTarifa, ':', Valor) ORDER BY Tipo, Id), '-') "
+                     "FROM VRK.AlpPassagemDesconto WHERE AlpPassagem_Id = " + std::to_string(itinerario));
+    }
+};
+
+TEST_F(AlpProvedorTest, AnAlpWithItsDetailsAndTotals) {
+    const int32_t alp = Alp("Agência", 0, true);
+    db->ExecSQL("UPDATE VRK.Alp SET ValorDinheiro = 10, ValorDespesa = 5, ValorDesconto = 2 WHERE Id = " +
+                std::to_string(alp));
+    const int32_t i = Itinerario(alp, 100, 2);
+    // Two discount rows and two additions: the elderly total sums them.
+    dados->Inserir("VRK.AlpPassagemDesconto", {{"AlpPassagem_Id", V(i)}, {"Tipo", V("Recurso")}, {"TipoTarifa", V("Cheia")}, {"Valor", Variant(3.0)}});
+    dados->Inserir("VRK.AlpPassagemDesconto", {{"AlpPassagem_Id", V(i)}, {"Tipo", V("Limite")}, {"TipoTarifa", V("Líquida")}, {"Valor", Variant(2.0)}});
+    dados->Inserir("VRK.AlpPassagemAdicional", {{"AlpPassagem_Id", V(i)}, {"TipoAdicionalTarifa_Id", V(4)}, {"Valor", Variant(1.5)}});
+    dados->Inserir("VRK.AlpPassagemAdicional", {{"AlpPassagem_Id", V(i)}, {"TipoAdicionalTarifa_Id", V(3)}, {"Valor", Variant(0.5)}});
+    dados->Inserir("VRK.AlpPassagemRecurso", {{"AlpPassagem_Id", V(i)}, {"Seccionamento_Id_Embarque", V(1)}, {"Seccionamento_Id_Desembarque", V(2203)}});
+    const int32_t reserva = dados->Inserir("VRK.AlpPassagemReserva", {{"AlpPassagem_Id", V(i)}, {"MSGPA50_Id", V(64001)}});
+
+    auto p = Ler(alp);
+    ASSERT_EQ(p->RowCount(), 1u);
+    // (100 - 5 + 0 + 5 + 2) x 2
+    EXPECT_DOUBLE_EQ(p->Value(0, "TotalPassagens").AsFloat(), 204.0);
+    EXPECT_DOUBLE_EQ(p->Value(0, "Total").AsFloat(), 204.0 + 10 + 5 - 2);
+    EXPECT_EQ(p->Value(0, "QtdItinerario").AsLargeInt(), 1);
+    EXPECT_EQ(p->Value(0, "pId").AsLargeInt(), 0);
+    EXPECT_EQ(p->Value(0, "AgenciaEmitente_Codigo").AsString(), agenciaCodigo);
+    EXPECT_EQ(p->Value(0, "Pessoa_Nome_Cliente").AsString(), "Cliente ALP Demonstração");
+    EXPECT_EQ(p->Value(0, "EstornoSite").AsString(), "NÃO");
+    auto its = p->Nested(0, p->FieldIndexOf("ADQItinerario"));
+    ASSERT_EQ(its->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(its->Value(0, "DescontoRecurso").AsFloat(), 3.0);
+    EXPECT_DOUBLE_EQ(its->Value(0, "DescontoLimite").AsFloat(), 2.0);
+    EXPECT_EQ(its->Value(0, "DescontoLimite_Tipo").AsString(), "Líquida");
+    EXPECT_DOUBLE_EQ(its->Value(0, "Adicional").AsFloat(), 2.0);
+    EXPECT_DOUBLE_EQ(its->Value(0, "Total").AsFloat(), 204.0);
+    EXPECT_EQ(its->Value(0, "Embarque_Codigo").AsString(), "0001");
+    auto reservas = its->Nested(0, its->FieldIndexOf("ADQReserva"));
+    ASSERT_EQ(reservas->RowCount(), 1u);
+    EXPECT_EQ(reservas->Value(0, "Id").AsLargeInt(), reserva);
+    EXPECT_EQ(reservas->Value(0, "Modelo").AsString(), "RESERVA");
+    EXPECT_EQ(reservas->Value(0, "Situacao").AsString(), "Normal");
+    for (const char* d : {"ADQAlpManual", "ADQContraPartida", "ADQValidade", "ADQDevolucao", "ADQPassagem", "ADQContestada"})
+        EXPECT_GE(p->FieldIndex(d), 0) << d;
+
+    // The ALP still holds a reservation: it is not deleted.
+    DataPacket apagar(p->Fields());
+    std::vector<Variant> linha(p->Row(0).begin(), p->Row(0).end());
+    for (size_t f = 0; f < p->FieldCount(); ++f)
+        if (p->Field(f).Type == platform::FieldType::DataSet) linha[f] = Variant::Null();
+    apagar.AppendRow(linha, RowState::Deleted);
+    auto [erros, resposta] = Aplicar(apagar);
+    EXPECT_EQ(erros, 1);
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(ErroDe(*resposta), "É necessário desmarcar a(s) reserva(s) desta alp antes de exclui-la");
+    EXPECT_EQ(Contar("VRK.Alp WHERE Id = " + std::to_string(alp)), 1);
+}
+
+TEST_F(AlpProvedorTest, ItineraryEditsKeepTheirDiscountsAndStops) {
+    const int32_t alp = Alp("Agência");
+    auto lido = Ler(alp);
+    auto its = std::make_shared<DataPacket>(Campos(*lido, "ADQItinerario"));
+    auto reservas = std::make_shared<DataPacket>(its->Field(its->FieldIndexOf("ADQReserva")).Fields);
+    reservas->AppendRow(Linha(reservas->Fields(), {{"Id", Variant(int64_t(-1))}, {"MSGPA50_Id", V(64001)}}, RowState::Inserted),
+                        RowState::Inserted);
+    its->AppendRow(Linha(its->Fields(),
+                         {{"Id", Variant(int64_t(-1))}, {"Quantidade", V(1)}, {"Seccionamento_Id_Origem", V(1)},
+                          {"Seccionamento_Id_Destino", V(2203)}, {"Viagem_Id", V(4001)}, {"Tarifa", Variant(80.0)},
+                          {"DescontoLimite", Variant(5.0)}, {"DescontoLimite_Tipo", V("Cheia")},
+                          {"Seccionamento_Id_Embarque", V(1)}, {"Seccionamento_Id_Desembarque", V(2203)},
+                          {"ADQReserva", Aninhado(reservas)}},
+                         RowState::Inserted),
+                   RowState::Inserted);
+    auto [erros, resposta] = Aplicar(NoAlp(*lido, its));
+    ASSERT_EQ(erros, 0) << (resposta ? ErroDe(*resposta) : "");
+    ASSERT_TRUE(resposta);
+    auto itResp = resposta->Nested(0, resposta->FieldIndexOf("ADQItinerario"));
+    ASSERT_TRUE(itResp);
+    const int64_t novo = itResp->Value(0, "pId").AsLargeInt();
+    EXPECT_GT(novo, 0);
+    EXPECT_EQ(Valor("SELECT Alp_Id FROM VRK.AlpPassagem WHERE Id = " + std::to_string(novo)), std::to_string(alp));
+    auto resResp = itResp->Nested(0, itResp->FieldIndexOf("ADQReserva"));
+    ASSERT_TRUE(resResp);
+    EXPECT_EQ(Valor("SELECT AlpPassagem_Id FROM VRK.AlpPassagemReserva WHERE Id = " +
+                    std::to_string(resResp->Value(0, "pId").AsLargeInt())),
+              std::to_string(novo));
+    EXPECT_EQ(Descontos(novo), "Limite:Cheia:5.00");
+    EXPECT_EQ(Valor("SELECT CONCAT(Seccionamento_Id_Embarque, '-', Seccionamento_Id_Desembarque) FROM "
+                    "VRK.AlpPassagemRecurso WHERE AlpPassagem_Id = " + std::to_string(novo)),
+              "1-2203");
+
+    // "Recurso" saved twice: one row, the last value.
+    for (double recurso : {4.0, 6.0}) {
+        auto [e, r] = Aplicar(ItinerarioAlterado(*Ler(alp), {{"DescontoRecurso", Variant(recurso)}}));
+        ASSERT_EQ(e, 0) << (r ? ErroDe(*r) : "");
+    }
+    EXPECT_EQ(Descontos(novo), "Limite:Cheia:5.00,Recurso:Cheia:6.00");
+    // "Limite" at 0 goes; the stops follow the itinerary.
+    {
+        auto [e, r] = Aplicar(ItinerarioAlterado(*Ler(alp), {{"DescontoLimite", Variant(0.0)}, {"Seccionamento_Id_Embarque", V(2202)}}));
+        ASSERT_EQ(e, 0) << (r ? ErroDe(*r) : "");
+    }
+    EXPECT_EQ(Descontos(novo), "Recurso:Cheia:6.00");
+    EXPECT_EQ(Valor("SELECT Seccionamento_Id_Embarque FROM VRK.AlpPassagemRecurso WHERE AlpPassagem_Id = " +
+                    std::to_string(novo)),
+              "2202");
+
+    // A refunded ALP is read-only.
+    dados->Inserir("VRK.AlpDevolucao", {{"Alp_Id", V(alp)}, {"Situacao", V(1)}});
+    {
+        auto [e, r] = Aplicar(ItinerarioAlterado(*Ler(alp), {{"Tarifa", Variant(1.0)}}));
+        EXPECT_EQ(e, 1);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(ErroDe(*r), "Esta Alp já foi devolvida, não é possível ser alterada.");
+    }
+    EXPECT_EQ(Valor("SELECT Tarifa FROM VRK.AlpPassagem WHERE Id = " + std::to_string(novo)), "80");
+    db->ExecSQL("DELETE FROM VRK.AlpDevolucao WHERE Alp_Id = " + std::to_string(alp));
+
+    // Deleting the itinerary takes its stops, discounts, additions, passengers and reservations.
+    auto atual = Ler(alp);
+    auto itsAtual = atual->Nested(0, atual->FieldIndexOf("ADQItinerario"));
+    auto d = std::make_shared<DataPacket>(itsAtual->Fields());
+    std::vector<Variant> row(itsAtual->Row(0).begin(), itsAtual->Row(0).end());
+    row[itsAtual->FieldIndexOf("ADQReserva")] = Variant::Null();
+    d->AppendRow(row, RowState::Deleted);
+    {
+        auto [e, r] = Aplicar(NoAlp(*atual, d));
+        ASSERT_EQ(e, 0) << (r ? ErroDe(*r) : "");
+    }
+    for (const char* t : {"AlpPassagem WHERE Id", "AlpPassagemRecurso WHERE AlpPassagem_Id",
+                          "AlpPassagemDesconto WHERE AlpPassagem_Id", "AlpPassagemReserva WHERE AlpPassagem_Id"})
+        EXPECT_EQ(Contar(std::string("VRK.") + t + " = " + std::to_string(novo)), 0) << t;
+}
+
+TEST_F(AlpProvedorTest, ATerminalIssuesInItsOwnName) {
+    auto lido = Ler(0);
+    auto fazer = [&](int32_t agenciaEmitente, int32_t agente) {
+        DataPacket delta(lido->Fields());
+        delta.AppendRow(Linha(lido->Fields(),
+                              {{"Id", Variant(int64_t(-1))}, {"Tipo", V("Agência")}, {"Informatizada", V(1)},
+                               {"Idoso", V(0)}, {"Confirmada", V(0)}, {"DataOperacao", Variant(platform::EncodeDate(2026, 12, 1))},
+                               {"DataRegistro", Variant(platform::EncodeDate(2026, 12, 1))},
+                               {"HoraRegistro", Variant(platform::EncodeTime(10, 0, 0))},
+                               {"AgenciaEmitente_Id", V(agenciaEmitente)}, {"AgenciaDestino_Id", V(4001)},
+                               {"AgenteEmitente_Id", V(agente)}, {"DataValidade", Variant(platform::EncodeDate(2027, 1, 31))},
+                               {"ValorDespesa", Variant(0.0)}, {"ValorDinheiro", Variant(0.0)}},
+                              RowState::Inserted),
+                        RowState::Inserted);
+        return Aplicar(delta);
+    };
+    {
+        auto [e, r] = fazer(1, 3001);
+        EXPECT_EQ(e, 1);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(ErroDe(*r), "Operação recusada: a sessão pertence a outro seccionamento.");
+    }
+    {
+        auto [e, r] = fazer(agencia, 3102);
+        EXPECT_EQ(e, 1);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(ErroDe(*r), "Operação recusada: o agente emitente não é o usuário da sessão.");
+    }
+    auto [e, r] = fazer(agencia, 3001);
+    ASSERT_EQ(e, 0) << (r ? ErroDe(*r) : "");
+    ASSERT_TRUE(r);
+    const int64_t novo = r->Value(0, "pId").AsLargeInt();
+    ASSERT_GT(novo, 0);
+    Limpeza.push_back("DELETE FROM VRK.Alp WHERE Id = " + std::to_string(novo));
+    EXPECT_EQ(Valor("SELECT Seccionamento_Id_AgenciaEmitente FROM VRK.Alp WHERE Id = " + std::to_string(novo)),
+              std::to_string(agencia));
+}
+
+}  // namespace
+}  // namespace alptest
