@@ -13,11 +13,12 @@
 #   sales      src/sales
 #   payments   src/payments
 #   bpe        src/bpe
+#   parcels    src/parcels
 #   root       src/*.cpp, src/*.h, src/tools: the program, its class table, the tools
 #
 # Used by the configure step (links, velumar_check_layer_links) and by the test
 # CamadasDasBibliotecas (includes, cmake/CheckLayers.cmake).
-set(VELUMAR_LAYERS platform base host orm stock pricing schedules persons sales payments bpe root)
+set(VELUMAR_LAYERS platform base host orm stock pricing schedules persons sales payments bpe parcels root)
 
 # The layer of a path under src/ ("host/uSMContainer.h", "main.cpp"); "" when none.
 function(velumar_layer_of_path rel out)

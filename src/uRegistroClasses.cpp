@@ -33,6 +33,10 @@
 #include "sales/uVendaPassePessoa.h"
 #include "schedules/uSMHorarios.h"
 
+// Parcels: the classic module and the one on the entity model.
+#include "parcels/uSMEncomendaOO.h"
+#include "parcels/uSMEncomendas.h"
+
 namespace {
 
 struct TRegistroClasse;
@@ -62,6 +66,12 @@ void RegistrarEmbarqueVirtual(platform::rpc::Registry& registro, const TRegistro
 void RegistrarVendas(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMVendas>(registro, c);
     InstalarVendaPasseNaPessoa();
+}
+
+// Parcels: the entity module also checks its entities' declarations at start.
+void RegistrarEncomendaOO(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarEntidadesEncomenda();
+    RegistrarModulo<TSMEncomendaOO>(registro, c);
 }
 
 // The wallet module also lends its registration to the sales module's cashback.
@@ -99,10 +109,10 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCashBack", "TSMCashBack", nullptr},
     {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
-    {"DSCEncomendas", "TSMEncomendas", nullptr},
+    {"DSCEncomendas", "TSMEncomendas", RegistrarModulo<TSMEncomendas>},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
-    {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
+    {"DSEncomendaOO", "TSMEncomendaOO", RegistrarEncomendaOO},
     {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
