@@ -24,6 +24,20 @@ inline constexpr const char* kMsgDescontoUtilizado = "Desconto autorizado já ut
 inline constexpr const char* kMsgDescontoOutroCliente = "Desconto autorizado para outro cliente!";
 inline constexpr const char* kMsgErroDevolver = "Erro ao devolver Encomenda.";
 
+// What every list of legs reads: the distance and the transfer flag (select items), and
+// the joins behind them and the agencies' codes and names (SeccInicial, SeccFinal).
+inline constexpr const char* kSqlPernaKmTransferido =
+    "Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo) AS KmTrecho, "
+    "IF(EncomendaTransferencia.Viagem_ID IS NULL, \"NÃO\", \"SIM\") AS Transferido ";
+inline constexpr const char* kSqlPernaDe =
+    "FROM EncomendaExpedicao "
+    "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
+    "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+    "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+    "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
+    "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
+    "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id ";
+
 // The agency's id by its code; 0 when no agency has it.
 int32_t SeccionamentoIdPorCodigo(platform::Connection& c, const std::string& codigo);
 // The same, refusing an unknown code with kMsgSeccionamentoNaoEncontrado + the code.

@@ -79,21 +79,13 @@ std::string SqlEncomenda(const char* chave, const char* extras) {
 
 // The legs of the provider, with the agencies' codes and names, the line, the distance
 // and whether the leg was moved to another trip.
-constexpr const char* kSqlExpedicaoProvedor =
+const std::string kSqlExpedicaoProvedor = std::string(
     "SELECT EncomendaExpedicao.Id AS EncomendaExpedicao_Id, EncomendaExpedicao.Encomenda_Id, "
     "EncomendaExpedicao.Viagem_Id, EncomendaExpedicao.Seccionamento_Id_Inicial, "
     "EncomendaExpedicao.Seccionamento_Id_Final, SeccInicial.Codigo AS SeccionamentoInicial_Codigo, "
     "SeccInicial.Nome AS SeccionamentoInicial_Nome, SeccFinal.Codigo AS SeccionamentoFinal_Codigo, "
-    "SeccFinal.Nome AS SeccionamentoFinal_Nome, Linha.Codigo AS Linha_Codigo, "
-    "Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo) AS KmTrecho, "
-    "IF(EncomendaTransferencia.Viagem_ID IS NULL, \"NÃO\", \"SIM\") AS Transferido "
-    "FROM EncomendaExpedicao "
-    "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
-    "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-    "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-    "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
-    "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
-    "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id "
+    "SeccFinal.Nome AS SeccionamentoFinal_Nome, Linha.Codigo AS Linha_Codigo, ") +
+    encomenda::kSqlPernaKmTransferido + encomenda::kSqlPernaDe +
     "WHERE EncomendaExpedicao.Encomenda_Id = :Encomenda_Id ORDER BY EncomendaExpedicao.Id";
 
 void VincularId(platform::Query& q, const char* nome, const Variant& v) {

@@ -70,6 +70,10 @@ public:
     // No date is given to it: it changes nothing and answers false.
     bool AlterarDataCaixa(int32_t Encomenda_Id);
 
+    // The tracking statement, its filters as :Encomenda, :AgOrigem, :AgDestino, :Data,
+    // :AgEmitente and :Doc (NULL disables one); the benchmark fetches it bare.
+    static const char* SqlRastrearEncomenda();
+
 private:
     void CalcularValorTarifa(TEncomenda& Encomenda);
     void Gravar(TEncomenda& Encomenda, bool dinheiroNaInclusao);

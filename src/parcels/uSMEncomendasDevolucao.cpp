@@ -80,11 +80,8 @@ TEncomendaDevolucao TSMEncomendas::ImprimirDevolucao(int32_t Encomenda_Id) {
     return d;
 }
 
-platform::Variant TSMEncomendas::RastrearEncomenda(int32_t pEncomenda_Id, int32_t pCliente_Id,
-                                                   const std::string& pOrigem, const std::string& pDestino,
-                                                   TDateTime pData) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
+const char* TSMEncomendas::SqlRastrearEncomenda() {
+    return
         "SELECT Encomenda.Id AS Encomenda, "
         "CONCAT(IFNULL((SELECT SI.Nome FROM EncomendaExpedicao EI JOIN Seccionamento SI ON SI.Id = "
         "EI.Seccionamento_Id_Inicial WHERE EI.Encomenda_Id = Encomenda.Id ORDER BY EI.Id LIMIT 1), ''), ' X ', "
@@ -118,7 +115,14 @@ platform::Variant TSMEncomendas::RastrearEncomenda(int32_t pEncomenda_Id, int32_
         "AND (:Data IS NULL OR Encomenda.DataRegistro = :Data) "
         "AND (:AgEmitente IS NULL OR AgenciaEmitente.Codigo = :AgEmitente) "
         "AND (:Doc IS NULL OR Encomenda.Pessoa_Id_Remetente = :Doc) "
-        "ORDER BY DataSaida DESC, HoraSaida DESC, Encomenda.Id DESC, EncomendaExpedicao.Id");
+        "ORDER BY DataSaida DESC, HoraSaida DESC, Encomenda.Id DESC, EncomendaExpedicao.Id";
+}
+
+platform::Variant TSMEncomendas::RastrearEncomenda(int32_t pEncomenda_Id, int32_t pCliente_Id,
+                                                   const std::string& pOrigem, const std::string& pDestino,
+                                                   TDateTime pData) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(SqlRastrearEncomenda());
     auto inteiro = [&](const char* p, int32_t v) {
         if (v == 0) q->ParamByName(p).Clear(FieldType::Integer);
         else q->ParamByName(p).SetAsInteger(v);

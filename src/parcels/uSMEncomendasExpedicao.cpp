@@ -16,16 +16,8 @@ boost::json::array TSMEncomendas::CarregarExpedicao(int32_t pEncomenda_Id) {
               "EncomendaExpedicao.Seccionamento_Id_Inicial, EncomendaExpedicao.Seccionamento_Id_Final, "
               "SeccInicial.Codigo AS SeccionamentoInicial_Codigo, SeccInicial.Nome AS SeccionamentoInicial_Nome, "
               "SeccFinal.Codigo AS SeccionamentoFinal_Codigo, SeccFinal.Nome AS SeccionamentoFinal_Nome, "
-              "Linha.Codigo AS Linha_Codigo, Viagem.DataSaida AS DataSaida, Horario.HoraSaida AS HoraSaida, "
-              "Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo) AS KmTrecho, "
-              "IF(EncomendaTransferencia.Viagem_ID IS NULL, \"NÃO\", \"SIM\") AS Transferido "
-              "FROM EncomendaExpedicao "
-              "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
-              "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-              "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-              "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
-              "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
-              "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id "
+              "Linha.Codigo AS Linha_Codigo, Viagem.DataSaida AS DataSaida, Horario.HoraSaida AS HoraSaida, " +
+              std::string(encomenda::kSqlPernaKmTransferido) + encomenda::kSqlPernaDe +
               "WHERE EncomendaExpedicao.Encomenda_Id = :Id ORDER BY EncomendaExpedicao.Id");
     q->ParamByName("Id").SetAsInteger(pEncomenda_Id);
     q->Open();
@@ -67,18 +59,10 @@ platform::Variant TSMEncomendas::CarregarExpedicaoDataSet(int32_t pEncomenda_Id)
               "SeccInicial.Codigo AS Seccionamento_Inicial_Codigo, SeccInicial.Nome AS Seccionamento_Inicial_Nome, "
               "SeccFinal.Codigo AS Seccionamento_Final_Codigo, SeccFinal.Nome AS Seccionamento_Final_Nome, "
               "Linha.Codigo AS Linha_Codigo, Viagem.DataSaida AS Viagem_DataSaida, Viagem.HoraSaida AS "
-              "Viagem_HoraSaida, CONCAT(Origem.Nome, ' x ', Destino.Nome) AS Linha_Descricao, "
-              "Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo) AS KmTrecho, "
-              "IF(EncomendaTransferencia.Viagem_ID IS NULL, \"NÃO\", \"SIM\") AS Transferido "
-              "FROM EncomendaExpedicao "
-              "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
-              "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-              "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+              "Viagem_HoraSaida, CONCAT(Origem.Nome, ' x ', Destino.Nome) AS Linha_Descricao, " +
+              std::string(encomenda::kSqlPernaKmTransferido) + encomenda::kSqlPernaDe +
               "LEFT JOIN Seccionamento Origem ON Origem.Id = Linha.SeccionamentoOrigem_Id "
               "LEFT JOIN Seccionamento Destino ON Destino.Id = Linha.SeccionamentoDestino_Id "
-              "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
-              "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
-              "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id "
               "WHERE EncomendaExpedicao.Encomenda_Id = :Id");
     q->ParamByName("Id").SetAsInteger(pEncomenda_Id);
     return Servidor().ResultOleVariantQuery(*q);
