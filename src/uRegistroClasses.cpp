@@ -41,6 +41,10 @@
 #include "stock/uSMImpressos.h"
 #include "stock/uSMRemessaEstoqueOO.h"
 
+// Parcels: the classic module and the one on the entity model.
+#include "parcels/uSMEncomendaOO.h"
+#include "parcels/uSMEncomendas.h"
+
 namespace {
 
 struct TRegistroClasse;
@@ -76,6 +80,12 @@ void RegistrarVendas(platform::rpc::Registry& registro, const TRegistroClasse& c
 void RegistrarAlp(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMAlp>(registro, c);
     TSMAlp::InstalarNaVenda();
+}
+
+// Parcels: the entity module also checks its entities' declarations at start.
+void RegistrarEncomendaOO(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarEntidadesEncomenda();
+    RegistrarModulo<TSMEncomendaOO>(registro, c);
 }
 
 // The wallet module also lends its registration to the sales module's cashback.
@@ -129,10 +139,10 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCashBack", "TSMCashBack", RegistrarCashBack},
     {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
-    {"DSCEncomendas", "TSMEncomendas", nullptr},
+    {"DSCEncomendas", "TSMEncomendas", RegistrarModulo<TSMEncomendas>},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
-    {"DSEncomendaOO", "TSMEncomendaOO", nullptr},
+    {"DSEncomendaOO", "TSMEncomendaOO", RegistrarEncomendaOO},
     {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
     {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},

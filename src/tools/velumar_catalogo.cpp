@@ -24,6 +24,8 @@
 #include "base/uTipo.h"
 #include "stock/tbRemessaEstoque.h"
 #include "stock/tbRemessaEstoqueCob.h"
+#include "parcels/uCLEncomenda.h"
+#include "parcels/tbEncomenda.h"
 #include "uRegistroClasses.h"
 #include "platform/rpc/Registry.h"
 #include "platform/rpc/Transfer.h"
@@ -139,6 +141,17 @@ Amostras AmostrasDasClasses() {
     Amostra<TConsCashBak>(a);
     Amostra<TCashBack>(a);
     Amostra<TGerarCashback>(a);
+    // Parcels. A new parcel takes the server's clock as its registration date and time: the
+    // catalogue shows day 0 so that it reads the same on every run.
+    {
+        TEncomenda e;
+        e.DataRegistro = e.HoraRegistro = platform::TDateTime();
+        a[platform::rpc::InfoOf<TEncomenda>().TypeName()] = platform::rpc::TransferToJson(e);
+    }
+    Amostra<TEncomendaDevolucao>(a);
+    Amostra<TExpedicao>(a);
+    Amostra<TCLEncomenda>(a);
+    Amostra<TCLEncomendaDevolucao>(a);
     return a;
 }
 
@@ -158,6 +171,9 @@ const std::map<std::string, std::string> kJsonComClasse = {
     {"ConfirmarPassagem_v3.pConfirmacaoJSON", "uCLPassagem.TConfirmacaoParam"},
     {"ConfirmarPassagem_v2.pConfirmacaoJSON", "uCLPassagem.TConfirmacaoParam"},
     {"GerarPagamento_EmpresaV2.pPagamento", "uTipo.TVendaPagamentoEmpresa"},
+    {"InserirEncomenda.pEncomendaJSON", "uCLEncomenda.TEncomenda"},
+    {"InserirExpedicao.pExpedicao", "uCLEncomenda.TExpedicao"},
+    {"VerificarCortesia.JSONExpedicao", "[]uCLEncomenda.TExpedicao"},
     {"GerarPagamento_Empresa.pPagamento", "uTipo.TVendaPagamentoEmpresa"},
     {"GerarPagamento.pPagamento", "uTipo.TVendaPagamento"},
 };

@@ -137,3 +137,25 @@ CREATE TABLE IF NOT EXISTS VRK.LinhaAproveitamentoSimultaneo (
   PRIMARY KEY (Id),
   KEY IX_LinhaAproveitamentoSimultaneo_Linha (Linha_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Kilometres of the stretches of a line's itinerary (ItinerarioLinha); the parcel
+-- distance look-up sums them.
+CREATE TABLE IF NOT EXISTS VRK.KmPisoTrecho (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ItinerarioLinha_Id INT NOT NULL,
+  Km DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_KmPisoTrecho_Itinerario (ItinerarioLinha_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Kilometres of a line between two of its agencies, by codes, as Func_LinhaKmTotal
+-- answers them (either direction).
+CREATE TABLE IF NOT EXISTS VRK.LinhaKmTrecho (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Linha_Codigo VARCHAR(10) NOT NULL,
+  Seccionamento_Codigo_Inicial VARCHAR(10) NOT NULL,
+  Seccionamento_Codigo_Final VARCHAR(10) NOT NULL,
+  Km DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  UNIQUE KEY UK_LinhaKmTrecho (Linha_Codigo, Seccionamento_Codigo_Inicial, Seccionamento_Codigo_Final)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,0 +1,95 @@
+// uEncomendaRegras: what the classic parcel module (TSMEncomendas) and the entity module
+// (TSMEncomendaOO) share: the agency look-up by code, the tariff rule, the authorised
+// discount under its row lock, the return check, the legs written from a packet and the
+// leg delete. Every value a caller sends is bound. Functions that take a connection run
+// on it (and so inside its transaction when one is open); the others take the session's
+// connections themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Currency.h"
+#include "platform/core/Variant.h"
+
+namespace platform {
+class Connection;
+}
+
+namespace encomenda {
+
+inline constexpr const char* kMsgEncomendaNaoInformada = "Encomenda não informada.";
+inline constexpr const char* kMsgSeccionamentoNaoEncontrado = "Seccionamento não encontrado: ";
+inline constexpr const char* kMsgDescontoUtilizado = "Desconto autorizado já utilizado.";
+inline constexpr const char* kMsgDescontoOutroCliente = "Desconto autorizado para outro cliente!";
+inline constexpr const char* kMsgErroDevolver = "Erro ao devolver Encomenda.";
+
+// What every list of legs reads: the distance and the transfer flag (select items), and
+// the joins behind them and the agencies' codes and names (SeccInicial, SeccFinal).
+inline constexpr const char* kSqlPernaKmTransferido =
+    "Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo) AS KmTrecho, "
+    "IF(EncomendaTransferencia.Viagem_ID IS NULL, \"NÃO\", \"SIM\") AS Transferido ";
+inline constexpr const char* kSqlPernaDe =
+    "FROM EncomendaExpedicao "
+    "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
+    "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+    "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+    "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
+    "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
+    "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id ";
+
+// The agency's id by its code; 0 when no agency has it.
+int32_t SeccionamentoIdPorCodigo(platform::Connection& c, const std::string& codigo);
+// The same, refusing an unknown code with kMsgSeccionamentoNaoEncontrado + the code.
+int32_t SeccionamentoIdExigido(platform::Connection& c, const std::string& codigo);
+
+// D = valor x percentual / 100 at four decimals, halves to the even digit.
+platform::Currency DescontoPercentual(platform::Currency valor, platform::Currency percentual);
+
+// The promotional price of the pair in either direction (active rows only); false when none.
+bool TarifaPromocional(platform::Connection& c, int32_t inicial, int32_t final, platform::Currency& valor);
+// The value of the band with the smallest Km above the distance; 0 when none.
+platform::Currency TarifaPorDistancia(platform::Connection& c, double distancia);
+// The tariff rule: the promotion of the route's ends, else the distance band less the
+// sender's standing discount.
+platform::Currency TarifaDaRota(platform::Connection& c, int32_t inicial, int32_t final, double distancia,
+                                int32_t remetente);
+// The tariff of a stored parcel from its legs in id order, each leg's kilometres rounded
+// to a whole number (read connection).
+platform::Currency CalcularTarifa(int32_t encomenda);
+
+// The route of a parcel as the authorised discount compares it.
+struct TRotaCortesia {
+    int32_t InicialId = 0;
+    int32_t FinalId = 0;
+    std::string InicialTexto;
+    std::string FinalTexto;
+};
+
+struct TDescontoAplicado {
+    int32_t Id = 0;
+    platform::Currency Tarifa;
+};
+
+// Checks the authorised discount `codigo` for the sender and route and gives the discounted
+// tariff. Runs on `c`, which must hold an open transaction: the discount's row stays
+// locked until the caller, having saved the parcel, commits, so two terminals with one
+// code at the same moment serve it once; the second gets kMsgDescontoUtilizado.
+TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std::string& codigo, int32_t remetente,
+                                              const TRotaCortesia& rota, platform::Currency tarifa);
+
+// Whether the parcel may still be returned: neither released ("Saída") nor picked up.
+// Never raises: a failure answers false.
+bool VerificarDevolucao(int32_t encomenda);
+
+// The legs of a packet written in one transaction on the session's write connection (an
+// insert for Id 0, else an update), the agencies taken from the code columns given; an
+// unknown code rolls every row back. True when the last statement changed exactly one
+// row; `vazio` for a packet without rows.
+bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaInicial, const char* colunaFinal,
+                            bool vazio);
+
+// Deletes one leg; the rows the statement removed.
+uint64_t ExcluirExpedicao(int32_t expedicao);
+
+}  // namespace encomenda

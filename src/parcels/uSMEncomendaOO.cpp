@@ -1,0 +1,176 @@
+// uSMEncomendaOO: the parcel module on the entity model (see uSMEncomendaOO.h).
+#include "parcels/uSMEncomendaOO.h"
+
+#include "base/KaDialogs.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "orm/uKaORM.DaoGenerico.h"
+#include "orm/uKaORM.RegistrarClasse.h"
+#include "parcels/uEncomendaRegras.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+using orm::TGenericDao;
+
+void RegistrarEntidadesEncomenda() {
+    orm::TRegistrarEntidade::Register<TCLEncomenda>();
+    orm::TRegistrarEntidade::Register<TCLExpedicao>();
+    orm::TRegistrarEntidade::Register<TCLEncomendaDevolucao>();
+}
+
+void TSMEncomendaOO::Publish(platform::rpc::MethodTable<TSMEncomendaOO>& t) {
+    t.Publish("Execute", &TSMEncomendaOO::Execute, {"pEncomenda"});
+    t.Publish("CarregarEncomenda", &TSMEncomendaOO::CarregarEncomenda, {"pId"});
+    t.Publish("InserirExpedicaoDataSet", &TSMEncomendaOO::InserirExpedicaoDataSet, {"pDataSet"});
+    t.Publish("ExcluirExpedicao", &TSMEncomendaOO::ExcluirExpedicao, {"pExpedicao_Id"});
+    t.Publish("CarregarEmbalagens", &TSMEncomendaOO::CarregarEmbalagens, {});
+    t.Publish("CalcularTarifa", &TSMEncomendaOO::CalcularTarifa, {"pEncomenda_Id"});
+    t.Publish("VerificarCortesia", &TSMEncomendaOO::VerificarCortesia, {"pCodigo", "pEncomenda"});
+    t.Publish("VerificarDevolucao", &TSMEncomendaOO::VerificarDevolucao, {"pEncomenda_Id"});
+    t.Publish("DevolucaoEncomenda", &TSMEncomendaOO::DevolucaoEncomenda, {"pDevolucao"});
+    t.Publish("AlterarDataCaixa", &TSMEncomendaOO::AlterarDataCaixa, {"pEncomenda_Id", "pDataCaixa"});
+}
+
+namespace {
+
+// Runs `f` in a transaction on `c`, rolled back on any error, which passes unchanged.
+template <class F>
+void EmTransacao(platform::Connection& c, F&& f) {
+    c.StartTransaction();
+    try {
+        f();
+        c.Commit();
+    } catch (...) {
+        c.Rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+void TSMEncomendaOO::Salvar(TCLEncomenda& e) {
+    try {
+        TGenericDao::Salvar(e, *Servidor().ConexaoMysqlGravacao());
+    } catch (const std::exception& ex) {
+        RaiseError(ex.what());
+    }
+}
+
+void TSMEncomendaOO::Execute(TCLEncomenda& pEncomenda) {
+    VerificarPrincipalUsuario(pEncomenda.UsuarioHistorico);
+    // The row and its history rows go together or not at all.
+    EmTransacao(*Servidor().ConexaoMysqlGravacao(), [&] { Salvar(pEncomenda); });
+}
+
+TCLEncomenda TSMEncomendaOO::CarregarEncomenda(int32_t pId) {
+    TCLEncomenda e;
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(TGenericDao::GerarSelect(e, "Encomenda.Id = :Id"));
+    q->ParamByName("Id").SetAsInteger(pId);
+    q->Open();
+    if (!q->IsEmpty()) TGenericDao::SetarDados(e, *q);
+
+    TCLExpedicao modeloLeg;
+    auto legs = Servidor().CriarADQueryLeitura();
+    legs->SetSQL(TGenericDao::GerarSelect(modeloLeg, "EncomendaExpedicao.Encomenda_Id = :Id ORDER BY Id DESC"));
+    legs->ParamByName("Id").SetAsInteger(pId);
+    legs->Open();
+    for (; !legs->Eof(); legs->Next()) {
+        auto leg = std::make_shared<TCLExpedicao>();
+        TGenericDao::SetarDados(*leg, *legs);
+        e.Expedicao.push_back(std::move(leg));
+    }
+
+    e.EncomendaDevolucao = std::make_shared<TCLEncomendaDevolucao>();
+    auto d = Servidor().CriarADQueryLeitura();
+    d->SetSQL(TGenericDao::GerarSelect(*e.EncomendaDevolucao, "EncomendaDevolucao.Encomenda_Id = :Id"));
+    d->ParamByName("Id").SetAsInteger(pId);
+    d->Open();
+    if (!d->IsEmpty()) TGenericDao::SetarDados(*e.EncomendaDevolucao, *d);
+    return e;
+}
+
+bool TSMEncomendaOO::InserirExpedicaoDataSet(const platform::Variant& pDataSet) {
+    return encomenda::InserirExpedicaoPacote(pDataSet, "SeccInicial_Codigo", "SeccFinal_Codigo", true);
+}
+
+bool TSMEncomendaOO::ExcluirExpedicao(int32_t pExpedicao_Id) { return encomenda::ExcluirExpedicao(pExpedicao_Id) == 1; }
+
+platform::Variant TSMEncomendaOO::CarregarEmbalagens() {
+    return Servidor().ResultOleVariant("SELECT * FROM EncomendaEmbalagem WHERE Ativo ORDER BY Modelo");
+}
+
+double TSMEncomendaOO::CalcularTarifa(int32_t pEncomenda_Id) {
+    return encomenda::CalcularTarifa(pEncomenda_Id).ToDouble();
+}
+
+void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::shared_ptr<TCLEncomenda>& pEncomenda) {
+    if (!pEncomenda) RaiseError(encomenda::kMsgEncomendaNaoInformada);
+    VerificarPrincipalUsuario(pEncomenda->UsuarioHistorico);
+    encomenda::TRotaCortesia rota;
+    bool primeiro = true;
+    for (const auto& leg : pEncomenda->Expedicao) {
+        if (!leg) continue;
+        if (primeiro) {
+            rota.InicialId = leg->Seccionamento_Id_Inicial;
+            rota.InicialTexto = leg->SeccInicial_Codigo + " - " + leg->SeccInicial_Nome;
+            primeiro = false;
+        }
+        rota.FinalId = leg->Seccionamento_Id_Final;
+        rota.FinalTexto = leg->SeccFinal_Codigo + " - " + leg->SeccFinal_Nome;
+    }
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    TCLEncomenda e = *pEncomenda;
+    EmTransacao(c, [&] {
+        const auto aplicado =
+            encomenda::VerificarDescontoAutorizado(c, pCodigo, e.Pessoa_Id_Remetente, rota, e.ValorTarifa);
+        e.ValorTarifa = aplicado.Tarifa;
+        e.EncomendaDescontoAutorizado_Id = aplicado.Id;
+        Salvar(e);
+    });
+    *pEncomenda = e;
+}
+
+bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomenda::VerificarDevolucao(pEncomenda_Id); }
+
+bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolucao>& pDevolucao) {
+    if (!pDevolucao) RaiseError("Devolução não informada.");
+    VerificarPrincipalUsuario(pDevolucao->UsuarioHistorico);
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    // Its own transaction at READ COMMITTED: SET TRANSACTION applies to the next
+    // transaction only, so the session's level is untouched afterwards. Inside a caller's
+    // transaction it runs as a savepoint of it and commits nothing of the caller's.
+    if (!c.InTransaction()) c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    EmTransacao(c, [&] {
+        platform::Query q(&c);
+        q.SetSQL("INSERT INTO EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, DataRegistro, HoraRegistro, "
+                 "Motivo) VALUES (:Encomenda_Id, :Agente, :DataRegistro, :HoraRegistro, :Motivo)");
+        q.ParamByName("Encomenda_Id").SetAsInteger(pDevolucao->Encomenda_Id);
+        q.ParamByName("Agente").SetAsInteger(pDevolucao->Pessoa_Id_AgenteEmitente);
+        q.ParamByName("DataRegistro").SetAsDate(platform::DateOf(pDevolucao->DataRegistro));
+        q.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(pDevolucao->HoraRegistro));
+        q.ParamByName("Motivo").SetAsString(pDevolucao->Motivo);
+        q.ExecSQL();
+        platform::Query v(&c);
+        v.SetSQL("SELECT Encomenda_Id FROM EncomendaDevolucao WHERE EncomendaDevolucao.Encomenda_Id = "
+                 ":EncomendaDevolvida");
+        v.ParamByName("EncomendaDevolvida").SetAsInteger(pDevolucao->Encomenda_Id);
+        v.Open();
+        if (v.IsEmpty()) RaiseError(encomenda::kMsgErroDevolver);
+    });
+    return true;
+}
+
+bool TSMEncomendaOO::AlterarDataCaixa(int32_t pEncomenda_Id, platform::TDateTime pDataCaixa) {
+    try {
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL("UPDATE Encomenda SET DataCaixa = :DataCaixa WHERE Id = :Id LIMIT 1");
+        q->ParamByName("DataCaixa").SetAsDate(platform::DateOf(pDataCaixa));
+        q->ParamByName("Id").SetAsInteger(pEncomenda_Id);
+        q->ExecSQL();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,301 @@
+// uSMEncomendas: TSMEncomendas's method table, the provider dtspEncomenda, the parcel's
+// registration and its loading (see uSMEncomendas.h).
+#include "parcels/uSMEncomendas.h"
+
+#include <utility>
+
+#include "base/KaDialogs.h"
+#include "host/uFonteProvedor.h"
+#include "host/uSMContainer.h"
+#include "parcels/uEncomendaRegras.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+using platform::FieldType;
+using platform::RowState;
+using platform::Variant;
+
+void TSMEncomendas::Publish(platform::rpc::MethodTable<TSMEncomendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("InserirAtualizarEncomenda", &TSMEncomendas::InserirAtualizarEncomenda, {"Encomenda"});
+    t.Publish("InserirEncomenda", &TSMEncomendas::InserirEncomenda, {"pEncomendaJSON", Out("pEncomenda_Id")});
+    t.Publish("CarregarEncomenda", &TSMEncomendas::CarregarEncomenda, {"Encomenda_Id"});
+    t.Publish("CarregarEncomendaJSON", &TSMEncomendas::CarregarEncomendaJSON, {"Encomenda_Id"});
+    t.Publish("CarregarExpedicao", &TSMEncomendas::CarregarExpedicao, {"pEncomenda_Id"});
+    t.Publish("CarregarExpedicaoDataSet", &TSMEncomendas::CarregarExpedicaoDataSet, {"pEncomenda_Id"});
+    t.Publish("InserirExpedicao", &TSMEncomendas::InserirExpedicao, {"pExpedicao"});
+    t.Publish("InserirExpedicaoDataSet", &TSMEncomendas::InserirExpedicaoDataSet, {"pDataSet"});
+    t.Publish("ExcluirExpedicao", &TSMEncomendas::ExcluirExpedicao, {"Expedicao_Id"});
+    t.Publish("CalcularTarifa", &TSMEncomendas::CalcularTarifa, {"pEncomenda_Id"});
+    t.Publish("ConsultarTarifa", &TSMEncomendas::ConsultarTarifa,
+              {"pOrigem_Id", "pDestino_Id", "pKmTrecho", Out("pPromocional")});
+    t.Publish("ConsultarKmTrecho", &TSMEncomendas::ConsultarKmTrecho, {"pOrigem_Id", "pDestino_Id"});
+    t.Publish("VerificarCortesia", &TSMEncomendas::VerificarCortesia, {"Codigo", "Encomenda", "JSONExpedicao"});
+    t.Publish("VerificarDevolucao", &TSMEncomendas::VerificarDevolucao, {"Encomenda_Id"});
+    t.Publish("DevolucaoEncomenda", &TSMEncomendas::DevolucaoEncomenda, {"pDevolucao"});
+    t.Publish("DevolverEncomenda", &TSMEncomendas::DevolverEncomenda, {"Motivo", "Encomenda"});
+    t.Publish("ImprimirDevolucao", &TSMEncomendas::ImprimirDevolucao, {"Encomenda_Id"});
+    t.Publish("RastrearEncomenda", &TSMEncomendas::RastrearEncomenda,
+              {"pEncomenda_Id", "pCliente_Id", "pOrigem", "pDestino", "pData"});
+    t.Publish("AlterarDataCaixa", &TSMEncomendas::AlterarDataCaixa, {"Encomenda_Id"});
+    t.Provider("dtspEncomenda");
+}
+
+namespace {
+
+// The parcel's columns and what its references name, every reference LEFT JOINed so that
+// a parcel with a missing one still comes back. The key's alias and the extra columns
+// differ between the provider and the loader.
+std::string SqlEncomenda(const char* chave, const char* extras) {
+    return std::string("SELECT Encomenda.Id AS ") + chave +
+           ", Encomenda.DataRegistro, Encomenda.HoraRegistro, "
+           "Encomenda.Seccionamento_Id_AgenciaEmitente AS AgenciaEmitente_Id, Encomenda.Pessoa_Docto_Destinatario, "
+           "Encomenda.Pessoa_Nome_Destinatario, Encomenda.Pessoa_Telefone_Destinatario, "
+           "Encomenda.Pessoa_Id_AgenteEmitente, Encomenda.Pessoa_Id_Remetente, Encomenda.Pessoa_Id_Destinatario, "
+           "Encomenda.Confirmada, Encomenda.FormaPagamento, Encomenda.Objeto, Encomenda.ValorDeclarado, "
+           "Encomenda.ValorTarifa, Encomenda.DataCaixa, Encomenda.Cortesia, Encomenda.EncomendaDescontoAutorizado_Id, "
+           "Encomenda.Obs, AgenciaEmitente.Nome AS AgenciaEmitente_Nome, AgenciaEmitente.Codigo AS "
+           "AgenciaEmitente_Codigo, PessoaFuncionario.Codigo AS AgenteEmitente_Codigo, PessoaAgente.Nome AS "
+           "AgenteEmitente_Nome, IF(Remetente.Tipo = \"Fisica\", RemetenteFisica.CPF, RemetenteJuridica.CNPJ) AS "
+           "Remetente_Docto, Remetente.Nome AS Remetente_Nome, Remetente.Telefone1 AS Remetente_Telefone, "
+           "IF(Destinatario.Tipo = \"Fisica\", DestinatarioFisica.CPF, DestinatarioJuridica.CNPJ) AS "
+           "PessoaDestinatario_CPFCNPJ, Destinatario.Nome AS PessoaDestinatario_Nome, Destinatario.Telefone1 AS "
+           "PessoaDestinatario_Telefone, (SELECT MAX(EncomendaDevolucao.DataRegistro) FROM EncomendaDevolucao "
+           "WHERE EncomendaDevolucao.Encomenda_Id = Encomenda.Id) AS Devolucao" +
+           extras +
+           " FROM Encomenda "
+           "LEFT JOIN Seccionamento AgenciaEmitente ON AgenciaEmitente.Id = Encomenda.Seccionamento_Id_AgenciaEmitente "
+           "LEFT JOIN Pessoa PessoaAgente ON PessoaAgente.Id = Encomenda.Pessoa_Id_AgenteEmitente "
+           "LEFT JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = PessoaAgente.Id "
+           "LEFT JOIN Pessoa Remetente ON Remetente.Id = Encomenda.Pessoa_Id_Remetente "
+           "LEFT JOIN PessoaFisica RemetenteFisica ON RemetenteFisica.Pessoa_Id = Remetente.Id "
+           "LEFT JOIN PessoaJuridica RemetenteJuridica ON RemetenteJuridica.Pessoa_Id = Remetente.Id "
+           "LEFT JOIN Pessoa Destinatario ON Destinatario.Id = Encomenda.Pessoa_Id_Destinatario "
+           "LEFT JOIN PessoaFisica DestinatarioFisica ON DestinatarioFisica.Pessoa_Id = Destinatario.Id "
+           "LEFT JOIN PessoaJuridica DestinatarioJuridica ON DestinatarioJuridica.Pessoa_Id = Destinatario.Id "
+           "WHERE Encomenda.Id = :ID";
+}
+
+// The legs of the provider, with the agencies' codes and names, the line, the distance
+// and whether the leg was moved to another trip.
+const std::string kSqlExpedicaoProvedor = std::string(
+    "SELECT EncomendaExpedicao.Id AS EncomendaExpedicao_Id, EncomendaExpedicao.Encomenda_Id, "
+    "EncomendaExpedicao.Viagem_Id, EncomendaExpedicao.Seccionamento_Id_Inicial, "
+    "EncomendaExpedicao.Seccionamento_Id_Final, SeccInicial.Codigo AS SeccionamentoInicial_Codigo, "
+    "SeccInicial.Nome AS SeccionamentoInicial_Nome, SeccFinal.Codigo AS SeccionamentoFinal_Codigo, "
+    "SeccFinal.Nome AS SeccionamentoFinal_Nome, Linha.Codigo AS Linha_Codigo, ") +
+    encomenda::kSqlPernaKmTransferido + encomenda::kSqlPernaDe +
+    "WHERE EncomendaExpedicao.Encomenda_Id = :Encomenda_Id ORDER BY EncomendaExpedicao.Id";
+
+void VincularId(platform::Query& q, const char* nome, const Variant& v) {
+    if (v.IsEmpty()) q.ParamByName(nome).Clear(FieldType::Integer);
+    else q.ParamByName(nome).SetAsInteger(v.AsInteger());
+}
+
+int32_t IdOuZero(const Variant& v) { return v.IsEmpty() ? 0 : v.AsInteger(); }
+
+}  // namespace
+
+void TSMEncomendas::OnCreate() {
+    TDefinicaoProvedor encomenda;
+    encomenda.Consulta = [](const Variant& params) {
+        // The parcel id: the client's parameter ID (the first of its parameter values).
+        Variant id = params;
+        if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL(SqlEncomenda("Encomenda_Id", ", CAST(0 AS SIGNED) AS pId"));
+        VincularId(*q, "ID", id);
+        return q;
+    };
+    encomenda.Tabela = "Encomenda";
+    encomenda.CamposWhere = {"Encomenda_Id"};
+    encomenda.CampoAutoIncremento = "Encomenda_Id";
+    encomenda.CamposGravaveis = {"DataRegistro", "HoraRegistro", "AgenciaEmitente_Id", "Pessoa_Docto_Destinatario",
+                                 "Pessoa_Nome_Destinatario", "Pessoa_Telefone_Destinatario", "Pessoa_Id_AgenteEmitente",
+                                 "Pessoa_Id_Remetente", "Pessoa_Id_Destinatario", "Confirmada", "FormaPagamento",
+                                 "Objeto", "ValorDeclarado", "ValorTarifa", "DataCaixa", "Cortesia",
+                                 "EncomendaDescontoAutorizado_Id", "Obs"};
+    encomenda.Colunas = {{"Encomenda_Id", "Id"}, {"AgenciaEmitente_Id", "Seccionamento_Id_AgenciaEmitente"}};
+    encomenda.VariosRegistros = true;
+    encomenda.GravacaoSoAdministrador = false;
+
+    TDetalheProvedor expedicao;
+    expedicao.Campo = "QExpedicao";
+    expedicao.Ligacao = {{"Encomenda_Id", "Encomenda_Id"}};
+    expedicao.Consulta = [](const std::vector<Variant>& mestre) {
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL(kSqlExpedicaoProvedor);
+        VincularId(*q, "Encomenda_Id", mestre.at(0));
+        return q;
+    };
+    expedicao.Definicao.Tabela = "EncomendaExpedicao";
+    expedicao.Definicao.CamposWhere = {"EncomendaExpedicao_Id"};
+    expedicao.Definicao.CampoAutoIncremento = "EncomendaExpedicao_Id";
+    expedicao.Definicao.Colunas = {{"EncomendaExpedicao_Id", "Id"}};
+    expedicao.Definicao.CamposGravaveis = {"Encomenda_Id", "Viagem_Id", "Seccionamento_Id_Inicial",
+                                           "Seccionamento_Id_Final"};
+    expedicao.Definicao.VariosRegistros = true;
+    encomenda.Detalhes.push_back(std::move(expedicao));
+
+    encomenda.DepoisDoRegistro = [](TRegistroProvedor& r) {
+        // The client learns a new parcel's id in pId.
+        if (r.Conjunto().empty() && r.Tipo() == RowState::Inserted && r.TemCampo("pId"))
+            r.DefinirValor("pId", Variant(int64_t(IdOuZero(r.Valor("Encomenda_Id")))));
+    };
+    AddProvider("dtspEncomenda", CriarFonteProvedor(std::move(encomenda)));
+}
+
+void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    c.StartTransaction();
+    try {
+        const bool inclusao = e.Id == 0;
+        auto q = Servidor().CriarADQueryGravacao();
+        if (inclusao)
+            q->SetSQL("INSERT INTO Encomenda (Seccionamento_Id_AgenciaEmitente, Pessoa_Id_AgenteEmitente, "
+                      "Pessoa_Id_Remetente, Pessoa_Id_Destinatario, Pessoa_Docto_Destinatario, Pessoa_Nome_Destinatario, "
+                      "Pessoa_Telefone_Destinatario, DataRegistro, HoraRegistro, EncomendaDescontoAutorizado_Id, Cortesia, "
+                      "Confirmada, ValorDeclarado, ValorTarifa, FormaPagamento, Obs, Objeto, DataCaixa) VALUE "
+                      "(:Agencia, :Agente, :Remetente, :Destinatario, :Docto, :Nome, :Telefone, :DataRegistro, "
+                      ":HoraRegistro, :Desconto, :Cortesia, :Confirmada, :ValorDeclarado, :ValorTarifa, :FormaPagamento, "
+                      ":Obs, :Objeto, :DataCaixa)");
+        else
+            q->SetSQL("UPDATE Encomenda SET Seccionamento_Id_AgenciaEmitente = :Agencia, Pessoa_Id_AgenteEmitente = "
+                      ":Agente, Pessoa_Id_Remetente = :Remetente, Pessoa_Id_Destinatario = :Destinatario, "
+                      "Pessoa_Docto_Destinatario = :Docto, Pessoa_Nome_Destinatario = :Nome, "
+                      "Pessoa_Telefone_Destinatario = :Telefone, DataRegistro = :DataRegistro, HoraRegistro = "
+                      ":HoraRegistro, EncomendaDescontoAutorizado_Id = :Desconto, Cortesia = :Cortesia, Confirmada = "
+                      ":Confirmada, ValorDeclarado = :ValorDeclarado, ValorTarifa = :ValorTarifa, FormaPagamento = "
+                      ":FormaPagamento, Obs = :Obs, Objeto = :Objeto, DataCaixa = :DataCaixa WHERE Encomenda.Id = :Id");
+        q->ParamByName("Agencia").SetAsInteger(IdDe(e.AgenciaEmitente));
+        q->ParamByName("Agente").SetAsInteger(IdDe(e.AgenteEmitente));
+        q->ParamByName("Remetente").SetAsInteger(IdDe(e.Remetente));
+        const int32_t destinatario = IdDe(e.Destinatario);
+        if (destinatario != 0) {
+            // A registered recipient: the free columns stay empty.
+            q->ParamByName("Destinatario").SetAsInteger(destinatario);
+            for (const char* p : {"Docto", "Nome", "Telefone"}) q->ParamByName(p).Clear(FieldType::String);
+        } else {
+            q->ParamByName("Destinatario").Clear(FieldType::Integer);
+            q->ParamByName("Docto").SetAsString(e.Destinatario_Docto);
+            q->ParamByName("Nome").SetAsString(e.Destinatario_Nome);
+            q->ParamByName("Telefone").SetAsString(e.Destinatario_Telefone);
+        }
+        q->ParamByName("DataRegistro").SetAsDate(platform::DateOf(e.DataRegistro));
+        q->ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(e.HoraRegistro));
+        if (e.DescontoAutorizado_Id == 0) q->ParamByName("Desconto").Clear(FieldType::Integer);
+        else q->ParamByName("Desconto").SetAsInteger(e.DescontoAutorizado_Id);
+        q->ParamByName("Cortesia").SetAsString(e.Cortesia ? "1" : "0");
+        q->ParamByName("Confirmada").SetAsString(e.Confirmada ? "1" : "0");
+        q->ParamByName("ValorDeclarado").SetAsFloat(e.ValorDeclarado.ToDouble());
+        q->ParamByName("ValorTarifa").SetAsFloat(e.ValorTarifa.ToDouble());
+        q->ParamByName("FormaPagamento")
+            .SetAsString(inclusao && dinheiroNaInclusao && e.FormaPagamento.empty() ? std::string("Dinheiro")
+                                                                                    : e.FormaPagamento);
+        q->ParamByName("Obs").SetAsString(e.Obs);
+        q->ParamByName("Objeto").SetAsString(e.ObjetoStr);
+        // Day 0 (30/12/1899) is "no cash date yet".
+        if (platform::DateOf(e.DataCaixa).Value == 0) q->ParamByName("DataCaixa").Clear(FieldType::Date);
+        else q->ParamByName("DataCaixa").SetAsDate(platform::DateOf(e.DataCaixa));
+        if (!inclusao) q->ParamByName("Id").SetAsInteger(e.Id);
+        q->ExecSQL();
+        if (inclusao) e.Id = Servidor().GetLastInsertId(&c);
+        c.Commit();
+    } catch (...) {
+        c.Rollback();
+        throw;
+    }
+}
+
+void TSMEncomendas::InserirAtualizarEncomenda(TEncomenda& Encomenda) { Gravar(Encomenda, false); }
+
+void TSMEncomendas::InserirEncomenda(const boost::json::value& pEncomendaJSON, int32_t& pEncomenda_Id) {
+    if (pEncomendaJSON.is_null()) RaiseError(encomenda::kMsgEncomendaNaoInformada);
+    TEncomenda e;
+    platform::rpc::TransferFromJson(pEncomendaJSON, e);
+    Gravar(e, true);
+    pEncomenda_Id = e.Id;
+}
+
+TEncomenda TSMEncomendas::CarregarEncomenda(int32_t Encomenda_Id) {
+    TEncomenda e;
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(SqlEncomenda("Id", ", PessoaAgente.NomeUsual AS AgenteEmitente_NomeUsual"));
+    q->ParamByName("ID").SetAsInteger(Encomenda_Id);
+    q->Open();
+    if (!q->IsEmpty()) {
+        auto f = [&](const char* nome) -> platform::Field& { return q->FieldByName(nome); };
+        e.Id = f("Id").AsInteger();
+        e.DataRegistro = platform::DateOf(f("DataRegistro").AsDateTime());
+        e.HoraRegistro = platform::TimeOf(f("HoraRegistro").AsDateTime());
+        e.AgenciaEmitente->Id = f("AgenciaEmitente_Id").AsInteger();
+        e.AgenciaEmitente->Codigo = f("AgenciaEmitente_Codigo").AsString();
+        e.AgenciaEmitente->Descricao = f("AgenciaEmitente_Nome").AsString();
+        e.AgenteEmitente->Id = f("Pessoa_Id_AgenteEmitente").AsInteger();
+        e.AgenteEmitente->Codigo = f("AgenteEmitente_Codigo").AsString();
+        e.AgenteEmitente->Nome = f("AgenteEmitente_Nome").AsString();
+        e.AgenteEmitente->NomeUsual = f("AgenteEmitente_NomeUsual").AsString();
+        e.Remetente->Id = f("Pessoa_Id_Remetente").AsInteger();
+        e.Remetente->Nome = f("Remetente_Nome").AsString();
+        e.Remetente->Fisica.CPF = f("Remetente_Docto").AsString();
+        e.Remetente->Telefone1 = f("Remetente_Telefone").AsString();
+        if (f("Pessoa_Id_Destinatario").AsInteger() != 0) {
+            e.Destinatario->Id = f("Pessoa_Id_Destinatario").AsInteger();
+            e.Destinatario->Nome = f("PessoaDestinatario_Nome").AsString();
+            e.Destinatario->Telefone1 = f("PessoaDestinatario_Telefone").AsString();
+            e.Destinatario->Fisica.CPF = f("PessoaDestinatario_CPFCNPJ").AsString();
+        } else {
+            e.Destinatario_Docto = f("Pessoa_Docto_Destinatario").AsString();
+            e.Destinatario_Nome = f("Pessoa_Nome_Destinatario").AsString();
+            e.Destinatario_Telefone = f("Pessoa_Telefone_Destinatario").AsString();
+        }
+        e.DescontoAutorizado_Id = f("EncomendaDescontoAutorizado_Id").AsInteger();
+        e.Cortesia = f("Cortesia").AsInteger() != 0;
+        e.Confirmada = f("Confirmada").AsInteger() != 0;
+        e.DataCaixa = f("DataCaixa").IsNull() ? platform::TDateTime() : f("DataCaixa").AsDateTime();
+        e.Obs = f("Obs").AsString();
+        e.ObjetoStr = f("Objeto").AsString();
+        e.ValorDeclarado = f("ValorDeclarado").AsCurrency();
+        e.ValorTarifa = f("ValorTarifa").AsCurrency();
+        e.FormaPagamento = f("FormaPagamento").AsString();
+        e.DataDevolucao = f("Devolucao").IsNull() ? platform::TDateTime() : f("Devolucao").AsDateTime();
+    }
+    if (e.DataDevolucao.Value != 0) {
+        auto d = Servidor().CriarADQueryLeitura();
+        d->SetSQL("SELECT EncomendaDevolucao.Id, Encomenda.DataRegistro, EncomendaDevolucao.DataCaixa, "
+                  "EncomendaDevolucao.DataRegistro AS DataOperacao, EncomendaDevolucao.HoraRegistro, "
+                  "PessoaFuncionario.CodigoSAT AS AgenteEmitente_CodigoSAT, Pessoa.Nome AS AgenteEmitente_Nome, "
+                  "AgenciaEmitente.Codigo AS AgenciaEmitente_Codigo, AgenciaEmitente.Nome AS AgenciaEmitente_Nome, "
+                  "EncomendaDevolucao.Motivo "
+                  "FROM EncomendaDevolucao JOIN Encomenda ON Encomenda.Id = EncomendaDevolucao.Encomenda_Id "
+                  "LEFT JOIN Pessoa ON Pessoa.Id = EncomendaDevolucao.Pessoa_Id_AgenteEmitente "
+                  "LEFT JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id "
+                  "LEFT JOIN Seccionamento AgenciaEmitente ON AgenciaEmitente.Id = "
+                  "Encomenda.Seccionamento_Id_AgenciaEmitente "
+                  "WHERE EncomendaDevolucao.Encomenda_Id = :Encomenda_Id ORDER BY EncomendaDevolucao.Id");
+        d->ParamByName("Encomenda_Id").SetAsInteger(e.Id);
+        d->Open();
+        if (!d->IsEmpty()) {
+            TEncomendaDevolucao& v = *e.Devolucao;
+            auto f = [&](const char* nome) -> platform::Field& { return d->FieldByName(nome); };
+            v.Id = f("Id").AsInteger();
+            v.Encomenda_Id = e.Id;
+            v.DataRegistro = f("DataRegistro").AsDateTime();
+            v.DataCaixa = f("DataCaixa").IsNull() ? platform::TDateTime() : f("DataCaixa").AsDateTime();
+            v.DataDevolucao = f("DataOperacao").IsNull() ? platform::TDateTime() : f("DataOperacao").AsDateTime();
+            v.HoraRegistro = f("HoraRegistro").IsNull() ? platform::TDateTime() : f("HoraRegistro").AsDateTime();
+            v.AgenteEmitente->CodigoSAT = f("AgenteEmitente_CodigoSAT").AsString();
+            v.AgenteEmitente->Nome = f("AgenteEmitente_Nome").AsString();
+            v.AgenciaEmitente->Codigo = f("AgenciaEmitente_Codigo").AsString();
+            v.AgenciaEmitente->Descricao = f("AgenciaEmitente_Nome").AsString();
+            v.Motivo = f("Motivo").AsString();
+        }
+    }
+    CalcularValorTarifa(e);
+    return e;
+}
+
+boost::json::value TSMEncomendas::CarregarEncomendaJSON(int32_t Encomenda_Id) {
+    return platform::rpc::TransferToJson(CarregarEncomenda(Encomenda_Id));
+}
