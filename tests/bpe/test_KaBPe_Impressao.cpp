@@ -26,7 +26,7 @@ using platform::report::Object;
 
 namespace {
 
-const std::string kChave = "35190511222333000181630010000012341000012345";
+const std::string kChaveImpressao = "35190511222333000181630010000012341000012345";
 constexpr double kCm = platform::report::kUnidadesPorCm;
 
 struct CampoGravado {
@@ -73,7 +73,7 @@ public:
     std::vector<Registro> trechos;
 };
 
-std::string Ler(const fs::path& p) {
+std::string LerImpresso(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
@@ -103,11 +103,11 @@ protected:
         bpe.Passagem.BilheteNumero = "0000004321";
         bpe.Passagem.PassagemId = 98765;
         bpe.Passagem.DestinoUF = "RJ";
-        bpe.Resposta.ChaveAcesso = kChave;
+        bpe.Resposta.ChaveAcesso = kChaveImpressao;
         bpe.Resposta.Numero = 1234;
         bpe.Resposta.Serie = 1;
         bpe.Resposta.Protocolo = "135190000000001";
-        bpe.Resposta.URLQRCode = "https://portal.example/qr?chBPe=" + kChave;
+        bpe.Resposta.URLQRCode = "https://portal.example/qr?chBPe=" + kChaveImpressao;
         bpe.Resposta.URLConsulta = "https://portal.example/consulta";
         bpe.Resposta.DataHoraRecebimento = platform::EncodeDateTime(2019, 5, 1, 14, 31, 7);
         bpe.Saida = saida;
@@ -177,29 +177,29 @@ TEST_F(KaBPeImpressaoTest, TextoDoQRCodeDeContingencia) {
         bpe.Identificacao.URLQRCode = c.url;
         bpe.Identificacao.UFInicioViagem = c.uf;
         bpe.Identificacao.TipoAmbiente = c.amb;
-        bpe.Identificacao.ChaveAcesso = kChave;
+        bpe.Identificacao.ChaveAcesso = kChaveImpressao;
         const std::string t = bpe.AssinarChaveQRCode();
-        const std::string meio = c.inicio + kChave + "&tpAmb=" + std::to_string(c.amb) + "&sign=";
+        const std::string meio = c.inicio + kChaveImpressao + "&tpAmb=" + std::to_string(c.amb) + "&sign=";
         ASSERT_EQ(t.substr(0, meio.size()), meio);
         const std::string sign = t.substr(meio.size());
         EXPECT_EQ(sign.size(), 172u);
-        EXPECT_TRUE(chave().Verifica(kChave, sign));
+        EXPECT_TRUE(chave().Verifica(kChaveImpressao, sign));
     }
 }
 
 TEST_F(KaBPeImpressaoTest, AssinaturaRepeteEAcompanhaOArquivoDaChave) {
-    bpe.Identificacao.ChaveAcesso = kChave;
+    bpe.Identificacao.ChaveAcesso = kChaveImpressao;
     const std::string primeira = bpe.AssinarChaveQRCode();
     EXPECT_EQ(bpe.AssinarChaveQRCode(), primeira);
     const ChaveRsaTeste nova;
     GravarChave(nova.privadaPem);
     const std::string depois = bpe.AssinarChaveQRCode();
     EXPECT_NE(depois, primeira);
-    EXPECT_TRUE(nova.Verifica(kChave, depois.substr(depois.find("&sign=") + 6)));
+    EXPECT_TRUE(nova.Verifica(kChaveImpressao, depois.substr(depois.find("&sign=") + 6)));
 }
 
 TEST_F(KaBPeImpressaoTest, ChaveVaziaAusenteOuDeCodigoInvalidoNaoAssina) {
-    bpe.Identificacao.ChaveAcesso = kChave;
+    bpe.Identificacao.ChaveAcesso = kChaveImpressao;
     GravarChave("");
     try {
         bpe.AssinarChaveQRCode();
@@ -237,8 +237,8 @@ TEST_F(KaBPeImpressaoTest, ImagensDoQRCodeEmUtf8EIso) {
 TEST_F(KaBPeImpressaoTest, DABPEGravaNaPastaDeImpressaoComONomeDaChave) {
     bpe.Imprimir();
     EXPECT_EQ(saida->saidas, 1);
-    EXPECT_EQ(saida->nome, "DABPE_" + kChave + ".pdf");
-    EXPECT_EQ(saida->arquivo, pasta.string() + "/Impressos/DABPE_" + kChave + ".pdf");
+    EXPECT_EQ(saida->nome, "DABPE_" + kChaveImpressao + ".pdf");
+    EXPECT_EQ(saida->arquivo, pasta.string() + "/Impressos/DABPE_" + kChaveImpressao + ".pdf");
     EXPECT_EQ(bpe.ArquivoDABPe, pasta.string() + "/Report/DABPE.fr3");
     EXPECT_FALSE(bpe.ImprimiuSegundaVia);
     EXPECT_TRUE(MesmaImagem(Obj("ImgQrCode").Picture, QR(bpe.Resposta.URLQRCode)));
@@ -445,13 +445,13 @@ TEST_F(KaBPeImpressaoTest, DABPESemModeloAvisaEAborta) {
 TEST_F(KaBPeImpressaoTest, DABPEEmPdfDeVerdade) {
     bpe.Saida = nullptr;
     bpe.NomeImpressora = "Balcao";
-    bpe.Identificacao.ChaveAcesso = kChave;
+    bpe.Identificacao.ChaveAcesso = kChaveImpressao;
     Contingencia(100);
     auto& t = bpe.ListaTrecho.Add();
     t.Origen = "A";
     t.Destino = "B";
     bpe.Imprimir();
-    const std::string pdf = Ler(pasta / "Impressos" / ("DABPE_" + kChave + ".pdf"));
+    const std::string pdf = LerImpresso(pasta / "Impressos" / ("DABPE_" + kChaveImpressao + ".pdf"));
     EXPECT_GT(pdf.size(), 1000u);
     EXPECT_EQ(pdf.substr(0, 4), "%PDF");
     bool linha = false;
@@ -486,7 +486,7 @@ TEST_F(KaBPeImpressaoTest, CupomCamposCodigoDeBarrasEIntermediacao) {
         ASSERT_TRUE(Avisos().empty()) << Avisos().front();
         const auto& s = *saida;
         EXPECT_EQ(s.arquivo, pdf);
-        EXPECT_EQ(s.nome, "CUPOM_EMBARQUE_" + kChave + ".pdf");
+        EXPECT_EQ(s.nome, "CUPOM_EMBARQUE_" + kChaveImpressao + ".pdf");
         EXPECT_EQ(Tarifa(), 50 + c.taxa);
         EXPECT_EQ(s["ValorTotal"].numero, 50 + c.taxa);
         EXPECT_EQ(s["ValorAPagar"].numero, 52 + c.taxa);
@@ -522,7 +522,7 @@ TEST_F(KaBPeImpressaoTest, CodigoMonitriipNosTresLeiautes) {
     bpe.Passagem.OrigemCodigoInstalacaoANTT = "12";
     const std::string c = bpe.CodigoMonitriip();
     ASSERT_EQ(c.size(), 118u);
-    EXPECT_EQ(c.substr(0, 44 + 9 + 8 + 14), kChave + "000000123" + "00001234" + "20190501220509");
+    EXPECT_EQ(c.substr(0, 44 + 9 + 8 + 14), kChaveImpressao + "000000123" + "00001234" + "20190501220509");
 
     bpe.Viagem.MonitriipDIS30 = true;
     bpe.Viagem.PrefixoLinha = "AB-1";
@@ -630,7 +630,7 @@ TEST_F(KaBPeImpressaoTest, SegundaViaEReciboDeCompra) {
     ASSERT_TRUE(Avisos().empty()) << Avisos().front();
     const auto& s = *saida;
     EXPECT_TRUE(bpe.ImprimiuSegundaVia);
-    EXPECT_EQ(s.arquivo, pasta.string() + "/Impressos/CUPOM_EMBARQUE_" + kChave + ".pdf");
+    EXPECT_EQ(s.arquivo, pasta.string() + "/Impressos/CUPOM_EMBARQUE_" + kChaveImpressao + ".pdf");
     EXPECT_EQ(s.principal[7].first, "AgenciaUtilizarDados");
     EXPECT_FALSE(s.Tem("FormaPagamento"));
     EXPECT_EQ(s.principal.back().first, "TipoBilhete");
@@ -675,7 +675,7 @@ TEST_F(KaBPeImpressaoTest, CupomESegundaViaEmPdfDeVerdade) {
     for (const auto& c : casos) {
         c.imprimir();
         ASSERT_TRUE(Avisos().empty()) << Avisos().front();
-        const std::string pdf = Ler(pasta / c.nome);
+        const std::string pdf = LerImpresso(pasta / c.nome);
         EXPECT_EQ(pdf.substr(0, 4), "%PDF") << c.nome;
     }
 }
