@@ -80,7 +80,7 @@
 //   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
 //                                              fiscal-printer data, a sale's print data
 //   printing/uSMVendasImpressaoPublicacao.cpp  PublishImpressao, PublishECF,
-//                                              PublishImpressaoVenda, the print hooks: forwards
+//                                              PublishImpressaoVenda: forwards
 //   printing/uSMVendasImpressao.cpp            payment-forms text, discount receipt,
 //                                              promotional ticket types
 //   printing/uTextosImpressao.h/.cpp           tax texts of a printed ticket
@@ -1011,17 +1011,6 @@ public:
     bool ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
                                      Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
 
-    // Stand-ins for the layout builder of a system-printed form and the electronic-boarding
-    // steps the print data asks for; empty (the default) means the print's own
-    // GerarLayoutImpressao_NEW and the boarding-code module. The builder answers the
-    // marshalled TLayout (JSON null for none).
-    using TGeradorLayoutImpressao = std::function<boost::json::value(
-        TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-        const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,
-        const std::string& pICMS, const std::string& pOutros, bool bReimpressao)>;
-    using TEmbarqueImpressao = TServicoImpressao::TEmbarque;
-    static void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f);
-    static void DefinirEmbarqueImpressao(TEmbarqueImpressao e);
 
     Variant ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id);
     bool InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,

@@ -8,6 +8,8 @@ TGancho<TCarregarPassageirosRequisitadaItinerario> gPassageirosAlp;
 TGancho<TBuscarPassagemAtend> gBuscarPassagemAtend;
 TGancho<TVerificarPassagemPendenteCX> gVerificarPassagemPendenteCX;
 TGancho<TExcluirTaxaRemarcacao> gExcluirTaxaRemarcacao;
+TGancho<TGeradorLayoutImpressao> gGeradorLayoutImpressao;
+TGancho<TEmbarqueImpressao> gEmbarqueImpressao;
 }  // namespace
 
 void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f) {
@@ -25,5 +27,11 @@ TVerificarPassagemPendenteCX VerificarPassagemPendenteCX() { return gVerificarPa
 
 void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f) { gExcluirTaxaRemarcacao.Definir(std::move(f)); }
 TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao() { return gExcluirTaxaRemarcacao.Obter(); }
+
+void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f) { gGeradorLayoutImpressao.Definir(std::move(f)); }
+TGeradorLayoutImpressao GeradorLayoutImpressao() { return gGeradorLayoutImpressao.Obter(); }
+
+void DefinirEmbarqueImpressao(TEmbarqueImpressao e) { gEmbarqueImpressao.Definir(std::move(e)); }
+TEmbarqueImpressao EmbarqueImpressao() { return gEmbarqueImpressao.Obter(); }
 
 }  // namespace vendasganchos

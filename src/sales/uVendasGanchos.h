@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <boost/json/value.hpp>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -71,5 +74,34 @@ TVerificarPassagemPendenteCX VerificarPassagemPendenteCX();
 using TExcluirTaxaRemarcacao = std::function<void(TSMVendas& Modulo, int32_t Passagem_Id_Principal)>;
 void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f);
 TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao();
+
+// Printing: a stand-in for the layout builder of a system-printed form in the sale print
+// data, answering the marshalled TLayout (JSON null for none); empty means the print's own
+// GerarLayoutImpressao_NEW.
+using TGeradorLayoutImpressao = std::function<boost::json::value(
+    TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+    const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,
+    const std::string& pICMS, const std::string& pOutros, bool bReimpressao)>;
+void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f);
+TGeradorLayoutImpressao GeradorLayoutImpressao();
+
+// Printing: the electronic-boarding steps the sale print data asks for; all empty (the
+// default) means the boarding-code module's own, created on the session and joining the
+// print's transaction.
+struct TEmbarqueImpressao {
+    std::function<bool(int32_t Passagem_Id)> CatracaQRCode;
+    std::function<std::string(const std::string& Empresa, const std::string& TipoBilh)> CodigoCatraca;
+    std::function<bool(const std::string& Agencia, int32_t Passagem_Id, std::string& Ticket, bool& eQRCode,
+                       int32_t& Estoque_Id)>
+        TicketEstoque;
+    std::function<void(int32_t Estoque_Id, int32_t Passagem_Id)> VincularTicketEstoque;
+    // True with the boarding ticket and the fare's name; false with the refusal.
+    std::function<bool(const std::string& Empresa, const std::string& Agencia, const std::string& Orgao,
+                       double Distancia, int32_t Passagem_Id, std::string& Bilhete, std::string& TarifaDescricao,
+                       std::string& Erro)>
+        TaxaVirtual;
+};
+void DefinirEmbarqueImpressao(TEmbarqueImpressao e);
+TEmbarqueImpressao EmbarqueImpressao();
 
 }  // namespace vendasganchos

@@ -16,6 +16,7 @@
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
 #include "platform/core/Text.h"
+#include "sales/uVendasGanchos.h"
 
 namespace vendastest {
 namespace {
@@ -68,8 +69,8 @@ protected:
         db->ExecSQL("INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarCatracaEletronicaEmitente', 'N')");
     }
     void TearDown() override {
-        TSMVendas::DefinirGeradorLayoutImpressao({});
-        TSMVendas::DefinirEmbarqueImpressao({});
+        vendasganchos::DefinirGeradorLayoutImpressao({});
+        vendasganchos::DefinirEmbarqueImpressao({});
         VendasTest::TearDown();
     }
 
@@ -183,7 +184,7 @@ protected:
     // A fake layout builder that records what each form handed to it.
     std::shared_ptr<std::vector<TPedidoLayout>> GravarLayouts() {
         auto pedidos = std::make_shared<std::vector<TPedidoLayout>>();
-        TSMVendas::DefinirGeradorLayoutImpressao(
+        vendasganchos::DefinirGeradorLayoutImpressao(
             [pedidos](TSMVendas&, const std::string&, const std::string&, const std::string&, const std::string& b,
                       int32_t, const std::vector<std::string>& tipos, const std::string& icms,
                       const std::string& outros, bool) -> json::value {
@@ -533,7 +534,7 @@ TEST_F(ImpressaoVendaTest, NumeroDAV) {
 TEST_F(ImpressaoVendaTest, CodigoDeEmbarque) {
     dados->Inserir("VRK.SeccionamentoCatracaEletronica",
                    {{"Empresa_Id", V(2201)}, {"Seccionamento_Id", V(2203)}, {"Ativo", V(1)}});
-    TSMVendas::TEmbarqueImpressao e;
+    vendasganchos::TEmbarqueImpressao e;
     auto catraca = std::make_shared<std::atomic<bool>>(false);
     e.CatracaQRCode = [catraca](int32_t) { return catraca->load(); };
     e.CodigoCatraca = [](const std::string&, const std::string& tipo) { return "99900421" + std::string(tipo == "11" ? "0" : "1"); };
@@ -542,7 +543,7 @@ TEST_F(ImpressaoVendaTest, CodigoDeEmbarque) {
         erro = "Agência não possui créditos da taxa de embarque!\r\nUse a contingência manual da taxa de embarque.";
         return false;
     };
-    TSMVendas::DefinirEmbarqueImpressao(e);
+    vendasganchos::DefinirEmbarqueImpressao(e);
     const int32_t venda = Venda();
     TPassagem taxa;
     taxa.embarque = "0120";

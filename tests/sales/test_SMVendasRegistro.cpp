@@ -256,7 +256,7 @@ TEST_F(RegistroTest, CashDiscountComponentCarriedFromThePrincipal) {
 
 TEST_F(RegistroTest, DiscountItemsAndTheirTotal) {
     const std::string bilhete = PadLeft(dados->Codigo("E"), 10, U'0');
-    Passagem(bilhete);
+    Passagem(bilhete, {{"Tarifa", V("100")}});  // the discounts stay within its fare
     Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem "
                       "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "')");
     Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'");

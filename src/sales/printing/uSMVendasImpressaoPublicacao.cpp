@@ -1,7 +1,6 @@
 // uSMVendasImpressaoPublicacao: TSMVendas's print methods as the clients see them (the
-// method table of the printing topic and one-line forwards to TServicoImpressao), the two
-// print hooks, and the print service of the calling session.
-#include <mutex>
+// method table of the printing topic and one-line forwards to TServicoImpressao) and the
+// print service of the calling session, with the two print hooks of uVendasGanchos.h.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,20 +9,7 @@
 #include "platform/rpc/Transfer.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
-
-namespace {
-
-std::mutex gGanchosImpressao;
-TSMVendas::TGeradorLayoutImpressao& GeradorLayoutDefinido() {
-    static TSMVendas::TGeradorLayoutImpressao f;
-    return f;
-}
-TSMVendas::TEmbarqueImpressao& EmbarqueDefinido() {
-    static TSMVendas::TEmbarqueImpressao e;
-    return e;
-}
-
-}  // namespace
+#include "sales/uVendasGanchos.h"
 
 void TSMVendas::PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t) {
     using platform::rpc::Out;
@@ -80,26 +66,13 @@ void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) 
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("AVenda_Id"), "pRetransmitir"});
 }
 
-void TSMVendas::DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f) {
-    std::lock_guard<std::mutex> l(gGanchosImpressao);
-    GeradorLayoutDefinido() = std::move(f);
-}
-void TSMVendas::DefinirEmbarqueImpressao(TEmbarqueImpressao e) {
-    std::lock_guard<std::mutex> l(gGanchosImpressao);
-    EmbarqueDefinido() = std::move(e);
-}
-
 TServicoImpressao TSMVendas::Impressao() {
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return VendaPorDataViagemVigencia(d); };
     passos.DataHoraSeccionamento = [this](int32_t a) { return DataHoraSeccionamento(a); };
     passos.SeccionamentoId = [this](const std::string& c) { return SeccionamentoId(c); };
-    TGeradorLayoutImpressao gerador;
-    {
-        std::lock_guard<std::mutex> l(gGanchosImpressao);
-        gerador = GeradorLayoutDefinido();
-        passos.Embarque = EmbarqueDefinido();
-    }
+    const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();
+    passos.Embarque = vendasganchos::EmbarqueImpressao();
     if (gerador)
         passos.GeradorLayout = [this, gerador](const std::string& e, const std::string& m, const std::string& s,
                                                const std::string& b, int32_t t, const std::vector<std::string>& tipos,

@@ -28,6 +28,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "sales/uVendasGanchos.h"
 
 class TSMEvento;
 class TSMDesconto;
@@ -52,21 +53,9 @@ public:
         TSMTarifa* Tarifa = nullptr;
         TSMPessoa* Pessoa = nullptr;
     };
-    // The electronic-boarding steps the sale print data asks for; all empty means the
-    // boarding-code module's own (created on the session, joining the print's transaction).
-    struct TEmbarque {
-        std::function<bool(int32_t Passagem_Id)> CatracaQRCode;
-        std::function<std::string(const std::string& Empresa, const std::string& TipoBilh)> CodigoCatraca;
-        std::function<bool(const std::string& Agencia, int32_t Passagem_Id, std::string& Ticket, bool& eQRCode,
-                           int32_t& Estoque_Id)>
-            TicketEstoque;
-        std::function<void(int32_t Estoque_Id, int32_t Passagem_Id)> VincularTicketEstoque;
-        // True with the boarding ticket and the fare's name; false with the refusal.
-        std::function<bool(const std::string& Empresa, const std::string& Agencia, const std::string& Orgao,
-                           double Distancia, int32_t Passagem_Id, std::string& Bilhete, std::string& TarifaDescricao,
-                           std::string& Erro)>
-            TaxaVirtual;
-    };
+    // The electronic-boarding steps the sale print data asks for (the hook of
+    // uVendasGanchos.h); all empty means the boarding-code module's own.
+    using TEmbarque = vendasganchos::TEmbarqueImpressao;
     // Steps of other sales topics a print asks, handed in by the face.
     struct TPassos {
         // Whether a sale-by-travel-date rule is in force on the travel day.
