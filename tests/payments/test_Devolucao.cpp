@@ -64,6 +64,8 @@ protected:
         sessao.Terminal_Id = 1;
         sessao.Funcionario_CodigoSAT = "3001";
         sessao.Funcionario_NomeUsual = "Operador";
+        // The refund parameters are the same rows for every test process: one at a time.
+        travaParametros = std::make_unique<TravaBanco>("velumar_devolucao_parametros");
         Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Devolução");
         Parametros.Definir("HabilitaDevolucaoSCD", "N");
         Parametros.Definir("PrazoDireitoDeArrependimento", "7");
@@ -199,6 +201,8 @@ protected:
     int32_t agencia = 0;
     int32_t cliente = 0;
     TSessao sessao;
+    // Released after the parameters are back (the fixture's members outlive TearDown).
+    std::unique_ptr<TravaBanco> travaParametros;
 };
 
 // ---- Reimbursement accounts ----
