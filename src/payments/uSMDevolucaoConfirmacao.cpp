@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -623,8 +624,9 @@ void TSMDevolucao::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDev
     VerificarPrincipalSeccionamento(iSeccionamento_Id);
     if (cValor < Currency())
         throw platform::Exception("Valor negativo não é aceito na devolução do cartão.");
-    GravarDevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id, iDevolucaoPassagem_Id,
-                                iVenda_Id, iALP_Id, cValor);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    if (iVenda_Id != 0) VerificarVendaDoPrincipal(c, iVenda_Id);
+    GravarDevolucaoCartaoKaCARD(c, iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
 void TSMDevolucao::GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id,

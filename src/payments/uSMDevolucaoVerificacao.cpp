@@ -498,6 +498,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                                       MoedaDv(q.FieldByName("TaxaServico")));
             Currency totalDevolver = totalPago - multa;
             Currency totalCashback;
+            bool comCashback = false;
             const bool cupom = vendas->ValidarPassagemComCupomDesconto(passagem);
 
             // Money sources: a web-sold ticket (or the BP-e ticket of one) goes back whole;
@@ -533,6 +534,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                     if (totalDevolver > cartao + agencia + cashback)
                         throw platform::Exception(kMsgPagamentosInsuficientes);
                     if (cashback > Currency()) {
+                        comCashback = true;
                         if (totalDevolver <= cashback) {
                             totalCashback = totalDevolver;
                             totalDevolver = Currency();
@@ -657,8 +659,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             por("Descontos") = platform::Variant(MoedaDv(q.FieldByName("Descontos")));
             por("TotalPago") = platform::Variant(totalPago);
             por("Multa") = platform::Variant(multa);
-            if (totalCashback != Currency() || !pagamentos.empty())
-                por("TotalCashback") = platform::Variant(totalCashback);
+            if (comCashback) por("TotalCashback") = platform::Variant(totalCashback);
             por("TotalDevolver") = platform::Variant(totalDevolver);
             por("DevolverViaAgencia") = platform::Variant(agencia);
             por("DevolverViaFatura") = platform::Variant(fatura);

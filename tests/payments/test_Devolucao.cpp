@@ -64,6 +64,8 @@ protected:
         sessao.Terminal_Id = 1;
         sessao.Funcionario_CodigoSAT = "3001";
         sessao.Funcionario_NomeUsual = "Operador";
+        // The refund parameters are the same rows for every test process: one at a time.
+        travaParametros = std::make_unique<TravaBanco>("velumar_devolucao_parametros");
         Parametros.Definir("TipoSituacaoDevolucaoDinheiro", "Devolução");
         Parametros.Definir("HabilitaDevolucaoSCD", "N");
         Parametros.Definir("PrazoDireitoDeArrependimento", "7");
@@ -199,6 +201,8 @@ protected:
     int32_t agencia = 0;
     int32_t cliente = 0;
     TSessao sessao;
+    // Released after the parameters are back (the fixture's members outlive TearDown).
+    std::unique_ptr<TravaBanco> travaParametros;
 };
 
 // ---- Reimbursement accounts ----
@@ -799,6 +803,89 @@ TEST_F(DevolucaoTest, DocumentedRefundAnswersOnDemoData) {
              "'0000054003')");
     EXPECT_EQ(sit, "D;D;D;");
     EXPECT_EQ(shares, "54002|100.0000;54001|60.0000;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The re-checks of a saved refund, the round-trip pairs and the balance receipt.
+TEST_F(DevolucaoTest, SavedRefundChecksPairsAndReceipt) {
+    const int32_t normal = Passagem(50), devolvida = Passagem(60);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(devolvida));
+    // Both tickets have their pre-printed form.
+    const int32_t modelo = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V("BPE")}});
+    const int32_t serie = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("1")}});
+    const int32_t produto = dados->Inserir("VRK.Produto", {{"Codigo", V(agenciaCodigo)}, {"Pessoa_Id_Empresa", V(2201)}});
+    dados->Inserir("VRK.ProdutoImpresso",
+                   {{"Produto_Id", V(produto)}, {"ModeloImpresso_Id", V(modelo)}, {"SerieImpresso_Id", V(serie)}});
+    for (int32_t p : {normal, devolvida})
+        dados->Inserir("VRK.ProdutoIndividual",
+                       {{"Produto_Id", V(produto)},
+                        {"Numero", V(int64_t(std::stoll(Linhas("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                                               std::to_string(p)).substr(0, 10))))}});
+    const int32_t devolucao = dados->Inserir(
+        "VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}, {"Pessoa_Id_Cliente", V(cliente)},
+                                  {"DevolucaoPassagemTipo_Id", V(54001)}});
+    for (int32_t p : {normal, devolvida})
+        dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(devolucao)}, {"MSGPA50_Id", V(p)}});
+    auto r = Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagens", {devolucao}).Result);
+    ASSERT_EQ(r->RowCount(), 1u);
+    EXPECT_EQ(r->Value(0, "Situacao").AsString(), "Devolvida");
+    EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "VerificarPassagensMarcadas", {devolucao}).Result)->RowCount(), 0u);
+
+    dados->Inserir("VRK.PassagemVendaCasada", {{"Passagem_Id_Ida", V(normal)}, {"Passagem_Id_Volta", V(devolvida)}});
+    auto pares = Pacote(Pdv.Call("TSMDevolucao", "VerificarVendaCasada",
+                                 {"[\"" + std::to_string(devolvida) + "\", \"1\"]"}).Result);
+    ASSERT_EQ(pares->RowCount(), 2u);
+    EXPECT_EQ(pares->Value(0, "MSGPA50_Id").AsInteger(), normal);
+    EXPECT_EQ(pares->Value(1, "SitBilh").AsString(), "D");
+
+    EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "ImprimirReciboPagamento", {devolucao}).Result)->RowCount(), 0u);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(devolucao)}, {"Valor", D(12.5)},
+                                                 {"DataDevolucao", V("2026-03-05")},
+                                                 {"Seccionamento_Id_Devolveu", V(agencia)},
+                                                 {"Usuario_Id_Devolveu", V(3002)}});
+    auto recibo = Pacote(Pdv.Call("TSMDevolucao", "ImprimirReciboPagamento", {devolucao}).Result);
+    ASSERT_EQ(recibo->RowCount(), 1u);
+    EXPECT_EQ(recibo->Value(0, "SolicitanteDataDevolucao").AsString(), "SÃO PAULO/SP, 5 de Março de 2026.");
+    EXPECT_EQ(recibo->Value(0, "Operador").AsString(), "OPERADOR DE DEMONSTRAÇÃO");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The older members: V3 spreads the money without the item on the shares, V2 leaves the
+// payments alone and writes its history as "(XE)".
+TEST_F(DevolucaoTest, OlderConfirmationsKeepTheirOwnBehaviour) {
+    for (const char* membro : {"ConfirmarDevolucaoPassagemV3", "ConfirmarDevolucaoPassagemV2"}) {
+        SCOPED_TRACE(membro);
+        const bool v2 = std::string(membro).back() == '2';
+        const int32_t p = Passagem(40);
+        const int32_t pagamento = Pagamento(Venda({p}), "Dinheiro", 40);
+        auto linhas = Verificar(p);
+        json::array args{ComoJson(*linhas)};
+        if (!v2) args.push_back(nullptr);
+        args.push_back(Sessao());
+        args.push_back(platform::rpc::TransferToJson(Cabecalho()));
+        const int32_t id = int32_t(Pdv.Call("TSMDevolucao", membro, args).Result.as_int64());
+        EXPECT_EQ(Linhas("SELECT VendaPagamento_Id, CAST(Valor AS CHAR), IFNULL(DevolucaoPassagemItem_Id, 0) FROM "
+                         "VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id = " + std::to_string(id)),
+                  v2 ? "" : std::to_string(pagamento) + "|40.0000|0;");
+        EXPECT_EQ(Linhas("SELECT Confirmada, CAST(ValorRestituirViaAgencia AS CHAR) FROM VRK.DevolucaoPassagem WHERE Id = " +
+                         std::to_string(id)),
+                  "True|40.0000;");
+        const std::string historico =
+            Linhas("SELECT COUNT(*) FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Bilhete = "
+                   "h.cBilhet WHERE p.Id = " + std::to_string(p) + " AND h.mOp LIKE '%Devolução de passagem (" +
+                   (v2 ? "XE" : "PDV") + ")%'");
+        EXPECT_EQ(historico, "1;");
+    }
 }
 
 }  // namespace devolucao_teste

@@ -495,9 +495,11 @@ std::vector<json::value> ExemplosDocumentados() {
     const std::string doc = texto.str();
     std::vector<json::value> r;
     size_t pos = doc.find("## Payments and the digital wallet");
+    // The section's own examples only: the next section starts with its heading.
+    const size_t fimSecao = pos == std::string::npos ? pos : doc.find("\n## ", pos + 1);
     while (pos != std::string::npos) {
         const size_t inicio = doc.find("```json\n", pos);
-        if (inicio == std::string::npos) break;
+        if (inicio == std::string::npos || inicio > fimSecao) break;
         const size_t fim = doc.find("```", inicio + 8);
         r.push_back(json::parse(doc.substr(inicio + 8, fim - inicio - 8)));
         pos = fim + 3;

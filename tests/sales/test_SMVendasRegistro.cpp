@@ -657,8 +657,8 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CarteiraDigitalSituacao WHERE CarteiraDigital_Id = 82002"), "2");
     EXPECT_FALSE(Erro("GravarCreditoCarteiraDigital", credito(normal, 3001)).empty());
 
-    // A ticket of the passenger with CPF carrying a cashback rule: the credit needs the
-    // cashback service, which this server does not have.
+    // A ticket of the passenger with CPF carrying a cashback rule: credited through the
+    // cashback service; another user's session object is refused.
     const std::string bilhete = PadLeft(dados->Codigo("W"), 10, U'0');
     const int passagem = Passagem(bilhete);
     dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(passagem)}, {"Pessoa_Id", V(82001)}});
@@ -686,9 +686,13 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
     linha("52998224725", 0);  // no rule: skipped
     EXPECT_EQ(cashback(), "");
     linha("52998224725", 9);
-    EXPECT_EQ(cashback(), "Cashback indisponível neste servidor.");
+    // The cashback module is installed at start: the ticket is credited.
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE Passagem_Id = " + std::to_string(passagem));
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE Tipo = 'Cashback' AND Referencia_Id = " +
+                     std::to_string(passagem));
+    EXPECT_EQ(cashback(), "");
     sessao.Usuario_Id = 3001;
-    EXPECT_NE(cashback(), "Cashback indisponível neste servidor.");
+    EXPECT_NE(cashback(), "");
 }
 
 }  // namespace
