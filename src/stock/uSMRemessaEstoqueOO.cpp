@@ -294,13 +294,15 @@ void PrepararFilho(Filho& f, int32_t& chave, const orm::TKaEntidadeGenerica& cab
     if (chave == 0) chave = id;
 }
 
-// True when the shipment already holds an item of that product and interval.
+// True when the shipment already holds an item of that product and interval. On the write
+// connection the read takes a lock: a confirmation saves through here before it locks its
+// forms, and a plain read would fix the snapshot its checks see too early.
 bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t remessa, int32_t produto,
-                int32_t inicial, int32_t final) {
+                int32_t inicial, int32_t final, bool travar = false) {
     platform::Query q(c);
     q.SetSQL(std::string("SELECT Id FROM ") + t.Item + " WHERE " + t.ChaveItem +
              " = :Remessa_Id AND Produto_Id = :Produto_Id AND NumeroInicial = :NumeroInicial AND NumeroFinal = "
-             ":NumeroFinal LIMIT 1");
+             ":NumeroFinal LIMIT 1" + (travar ? " LOCK IN SHARE MODE" : ""));
     q.ParamByName("Remessa_Id").SetAsInteger(remessa);
     q.ParamByName("Produto_Id").SetAsInteger(produto);
     q.ParamByName("NumeroInicial").SetAsInteger(inicial);
@@ -330,7 +332,8 @@ void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoqueCob_Id, r, r.Id);
-            if (!ItemExiste(&c, estoque::kRemessaCobrador, r.Id, i->Produto_Id, i->NumeroInicial, i->NumeroFinal))
+            if (!ItemExiste(&c, estoque::kRemessaCobrador, r.Id, i->Produto_Id, i->NumeroInicial, i->NumeroFinal,
+                            true))
                 TGenericDao::Salvar(*i, c);
         }
         for (auto& v : r.Viagens) {

@@ -209,6 +209,45 @@ TEST_F(RemessaEstoqueTest, TwoTerminalsConfirmingOverlappingShipmentsPutEachForm
     outro.Close();
 }
 
+TEST_F(RemessaEstoqueTest, TwoTerminalsConfirmingOverlappingConductorShipmentsGiveEachFormToOneConductor) {
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const TProdutoTeste p = NovoProduto(50);
+        Formas(p, 1, 100);
+        auto cob = [&](int ini, int fim) {
+            TCLRemessaEstoqueCob r;
+            r.Seccionamento_Id_Origem = kAgencia;
+            r.Seccionamento_Id_Destino = 2203;
+            r.Destino_Codigo = "0120";
+            r.Pessoa_Id_Cobrador = 61501;
+            r.UsuarioHistorico = kUsuario;
+            auto& i = r.Itens.Add();
+            i.Produto_Id = p.Id;
+            i.NumeroInicial = ini;
+            i.NumeroFinal = fim;
+            return SalvarCob(r);
+        };
+        const TCLRemessaEstoqueCob a = cob(1, 100), b = cob(51, 100);
+        TConfirmacao ra, rb;
+        std::thread t([&] {
+            rb = Resposta(outro.Call(Classe, "ConfirmarRemessaEstoqueCob", {platform::rpc::TransferToJson(b)}));
+        });
+        ra = Resposta(Pdv.Call(Classe, "ConfirmarRemessaEstoqueCob", {platform::rpc::TransferToJson(a)}));
+        t.join();
+        EXPECT_NE(ra.Ok, rb.Ok);
+        EXPECT_EQ(Transito(p), ra.Ok ? "100/100" : "50/100");
+    }
+    outro.Close();
+}
+
+TEST_F(RemessaEstoqueTest, TheMethodsAnswerOverRestToo) {
+    const auto r = Rest("ImprimirRemessaEstoqueCob/61501");
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("ACERTO DE CAIXA"), std::string::npos) << r.Corpo;
+}
+
 TEST_F(RemessaEstoqueTest, TheActingUserMustBeTheSessionsOwnBeforeAnyWrite) {
     const TProdutoTeste p = NovoProduto(50);
     Formas(p, 1, 50);
