@@ -1,6 +1,6 @@
 -- Demo ALP travel authorisations, issued at 0001 by the demo agent and served at 0200:
 --   64001 "Agência", pending: one itinerary 0001 -> 0120 on trip 4001 held by the
---         "   RESERVA" ticket 64001, with its stops, a "Limite" discount of 5.00 and a
+--         "   RESERVA" ticket 64001 (of 2027-08-17, a day the saved trip lists do not show), with its stops, a "Limite" discount of 5.00 and a
 --         customer credit given back on the web;
 --   64002 "Agência", confirmed number 0, paid in cash at a card-programme agency, with a
 --         card-terminal transaction and its receipts;
@@ -53,8 +53,8 @@ INSERT IGNORE INTO VRK.Alp (Id, Tipo, Emissor, Informatizada, Numero, Idoso, Dat
 INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, HorInic,
   Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Categ, TipoBilh, SitBilh, Tarifa, Venda,
   NomePass, NumDoc, OrgExp) VALUES
-  (64001, '00001', '00001', '   RESERVA', '    1', '0000064001', '4000', '1', '2027-06-15', '08:00:00',
-   '2027-06-15', '08:00:00', '15', '0001', '0120', '0001', '0120', '0001', '01', '01', 'N', 100.00, '2026-12-01',
+  (64001, '00001', '00001', '   RESERVA', '    1', '0000064001', '4000', '1', '2027-08-17', '08:00:00',
+   '2027-08-17', '08:00:00', '15', '0001', '0120', '0001', '0120', '0001', '01', '01', 'N', 100.00, '2026-12-01',
    'Helena Demonstração', '7654321', 'SSP');
 
 INSERT IGNORE INTO VRK.AlpPassagem (Id, Alp_Id, Quantidade, Seccionamento_Id_Origem, Seccionamento_Id_Destino,

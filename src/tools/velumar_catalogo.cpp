@@ -13,6 +13,7 @@
 
 #include <boost/json.hpp>
 
+#include "alp/uCLAlp.h"
 #include "base/KaDesconto.h"
 #include "base/uCLPassagem.h"
 #include "base/uClassDetalhePassagem.h"
@@ -70,6 +71,7 @@ void Amostra(Amostras& a) {
 Amostras AmostrasDasClasses() {
     Amostras a;
     Amostra<TKaDescontoRegra>(a);
+    Amostra<TCLAlp>(a);
     Amostra<uCLPassagem::TPassagem>(a);
     Amostra<uCLPassagem::TPoltrona>(a);
     Amostra<uCLPassagem::TConfirmacaoParam>(a);

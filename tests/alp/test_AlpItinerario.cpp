@@ -16,13 +16,14 @@ namespace {
 
 class AlpItinerarioTest : public AlpTest {
 protected:
-    // A "   RESERVA" ticket of trip 4001 (line 4000) like the seed's 64001.
+    // A "   RESERVA" ticket of line 4000 like the seed's 64001, on a day the schedule tests'
+    // saved trip lists do not show.
     int32_t Reserva(const std::string& destino = "0120", const std::string& poltrona = "16") {
         return dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("   RESERVA")}, {"Serie", V("    1")},
              {"Bilhete", V(dados->Codigo(poltrona))}, {"CodLin", V("4000")}, {"Sentido", V("1")},
-             {"Saida", V("2027-06-15")}, {"HorInic", V("08:00:00")}, {"Viagem", V("2027-06-15")},
+             {"Saida", V("2027-08-17")}, {"HorInic", V("08:00:00")}, {"Viagem", V("2027-08-17")},
              {"HorPart", V("08:00:00")}, {"Poltrona", V(poltrona)}, {"CodOrig", V("0001")}, {"CodDes", V(destino)},
              {"CodEmb", V("0001")}, {"Desemb", V(destino)}, {"CodAgExt", V("0001")}, {"Categ", V("01")},
              {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"Tarifa", Variant(1.0)}, {"TaxaEmb", Variant(0.0)},
@@ -53,6 +54,8 @@ protected:
 };
 
 TEST_F(AlpItinerarioTest, AReservationBecomesAPricedItinerary) {
+    const int32_t viagem = dados->Inserir(
+        "VRK.Viagem", {{"Horario_Id", V(4001)}, {"DataSaida", V("2027-08-17")}, {"HoraSaida", V("08:00:00")}});
     const int32_t simples = Alp("Agência");
     const int32_t reserva = Reserva();
     ASSERT_EQ(Gravar(simples, reserva, Contrato()), "");
@@ -64,7 +67,7 @@ TEST_F(AlpItinerarioTest, AReservationBecomesAPricedItinerary) {
                     "' ', P.CPF) FROM VRK.AlpPassagem I JOIN VRK.AlpPassagemRecurso R ON R.AlpPassagem_Id = I.Id JOIN "
                     "VRK.AlpPassagemReserva X ON X.AlpPassagem_Id = I.Id JOIN VRK.AlpPassagemPassageiro P ON "
                     "P.AlpPassagem_Id = I.Id WHERE I.Alp_Id = " + s),
-              "1>2203 4001 1>2203 " + std::to_string(reserva) + " Passageira Reserva 998877");
+              "1>2203 " + std::to_string(viagem) + " 1>2203 " + std::to_string(reserva) + " Passageira Reserva 998877");
     // An "Agência" ALP leaves the reservation's own fare alone.
     EXPECT_EQ(Valor("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(reserva)), "1");
 
