@@ -190,6 +190,25 @@ bool VerificarDevolucao(int32_t encomenda) {
     }
 }
 
+void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
+                     platform::TDateTime hora, const std::string& motivo) {
+    platform::Query q(&c);
+    q.SetSQL("INSERT INTO EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, DataRegistro, HoraRegistro, "
+             "Motivo) VALUES (:Encomenda_Id, :Agente, :DataRegistro, :HoraRegistro, :Motivo)");
+    q.ParamByName("Encomenda_Id").SetAsInteger(encomenda);
+    q.ParamByName("Agente").SetAsInteger(agente);
+    q.ParamByName("DataRegistro").SetAsDate(platform::DateOf(data));
+    q.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(hora));
+    q.ParamByName("Motivo").SetAsString(motivo);
+    q.ExecSQL();
+    // Read back where it was written: a read replica may not have it yet.
+    platform::Query v(&c);
+    v.SetSQL("SELECT Encomenda_Id FROM EncomendaDevolucao WHERE EncomendaDevolucao.Encomenda_Id = :EncomendaDevolvida");
+    v.ParamByName("EncomendaDevolvida").SetAsInteger(encomenda);
+    v.Open();
+    if (v.IsEmpty()) RaiseError(kMsgErroDevolver);
+}
+
 bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaInicial, const char* colunaFinal,
                             bool vazio) {
     auto p = platform::DataPacket::FromVariant(pacote);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
 namespace platform {
@@ -19,6 +20,8 @@ class Connection;
 namespace encomenda {
 
 inline constexpr const char* kMsgEncomendaNaoInformada = "Encomenda não informada.";
+inline constexpr const char* kMsgEncomendaNaoEncontrada = "Encomenda não encontrada.";
+inline constexpr const char* kMsgDevolucaoNaoInformada = "Devolução não informada.";
 inline constexpr const char* kMsgSeccionamentoNaoEncontrado = "Seccionamento não encontrado: ";
 inline constexpr const char* kMsgDescontoUtilizado = "Desconto autorizado já utilizado.";
 inline constexpr const char* kMsgDescontoOutroCliente = "Desconto autorizado para outro cliente!";
@@ -81,6 +84,11 @@ TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std
 // Whether the parcel may still be returned: neither released ("Saída") nor picked up.
 // Never raises: a failure answers false.
 bool VerificarDevolucao(int32_t encomenda);
+
+// Inserts the return of a parcel on `c` and reads it back there; raises kMsgErroDevolver
+// when it is not there.
+void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
+                     platform::TDateTime hora, const std::string& motivo);
 
 // The legs of a packet written in one transaction on the session's write connection (an
 // insert for Id 0, else an update), the agencies taken from the code columns given; an

@@ -135,7 +135,7 @@ void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::sh
 bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomenda::VerificarDevolucao(pEncomenda_Id); }
 
 bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolucao>& pDevolucao) {
-    if (!pDevolucao) RaiseError("Devolução não informada.");
+    if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
     VerificarPrincipalUsuario(pDevolucao->UsuarioHistorico);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     // Its own transaction at READ COMMITTED: SET TRANSACTION applies to the next
@@ -143,21 +143,8 @@ bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolu
     // transaction it runs as a savepoint of it and commits nothing of the caller's.
     if (!c.InTransaction()) c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     EmTransacao(c, [&] {
-        platform::Query q(&c);
-        q.SetSQL("INSERT INTO EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, DataRegistro, HoraRegistro, "
-                 "Motivo) VALUES (:Encomenda_Id, :Agente, :DataRegistro, :HoraRegistro, :Motivo)");
-        q.ParamByName("Encomenda_Id").SetAsInteger(pDevolucao->Encomenda_Id);
-        q.ParamByName("Agente").SetAsInteger(pDevolucao->Pessoa_Id_AgenteEmitente);
-        q.ParamByName("DataRegistro").SetAsDate(platform::DateOf(pDevolucao->DataRegistro));
-        q.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(pDevolucao->HoraRegistro));
-        q.ParamByName("Motivo").SetAsString(pDevolucao->Motivo);
-        q.ExecSQL();
-        platform::Query v(&c);
-        v.SetSQL("SELECT Encomenda_Id FROM EncomendaDevolucao WHERE EncomendaDevolucao.Encomenda_Id = "
-                 ":EncomendaDevolvida");
-        v.ParamByName("EncomendaDevolvida").SetAsInteger(pDevolucao->Encomenda_Id);
-        v.Open();
-        if (v.IsEmpty()) RaiseError(encomenda::kMsgErroDevolver);
+        encomenda::GravarDevolucao(c, pDevolucao->Encomenda_Id, pDevolucao->Pessoa_Id_AgenteEmitente,
+                                   pDevolucao->DataRegistro, pDevolucao->HoraRegistro, pDevolucao->Motivo);
     });
     return true;
 }

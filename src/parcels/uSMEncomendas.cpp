@@ -199,7 +199,8 @@ void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao) {
         if (platform::DateOf(e.DataCaixa).Value == 0) q->ParamByName("DataCaixa").Clear(FieldType::Date);
         else q->ParamByName("DataCaixa").SetAsDate(platform::DateOf(e.DataCaixa));
         if (!inclusao) q->ParamByName("Id").SetAsInteger(e.Id);
-        q->ExecSQL();
+        // Found rows: an unchanged parcel still counts; none means no such parcel.
+        if (q->ExecSQL() == 0) RaiseError(encomenda::kMsgEncomendaNaoEncontrada);
         if (inclusao) e.Id = Servidor().GetLastInsertId(&c);
         c.Commit();
     } catch (...) {

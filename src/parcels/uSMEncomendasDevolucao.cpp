@@ -13,26 +13,12 @@ bool TSMEncomendas::VerificarDevolucao(int32_t Encomenda_Id) { return encomenda:
 
 bool TSMEncomendas::InserirDevolucao(int32_t encomenda, int32_t agente, TDateTime data, TDateTime hora,
                                      const std::string& motivo) {
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("INSERT INTO EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, DataRegistro, HoraRegistro, "
-              "Motivo) VALUES (:Encomenda_Id, :Agente, :DataRegistro, :HoraRegistro, :Motivo)");
-    q->ParamByName("Encomenda_Id").SetAsInteger(encomenda);
-    q->ParamByName("Agente").SetAsInteger(agente);
-    q->ParamByName("DataRegistro").SetAsDate(platform::DateOf(data));
-    q->ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(hora));
-    q->ParamByName("Motivo").SetAsString(motivo);
-    q->ExecSQL();
-    // Read back where it was written: a read replica may not have it yet.
-    auto v = Servidor().CriarADQueryGravacao();
-    v->SetSQL("SELECT Encomenda_Id FROM EncomendaDevolucao WHERE EncomendaDevolucao.Encomenda_Id = :EncomendaDevolvida");
-    v->ParamByName("EncomendaDevolvida").SetAsInteger(encomenda);
-    v->Open();
-    if (v->IsEmpty()) RaiseError(encomenda::kMsgErroDevolver);
+    encomenda::GravarDevolucao(*Servidor().ConexaoMysqlGravacao(), encomenda, agente, data, hora, motivo);
     return true;
 }
 
 bool TSMEncomendas::DevolucaoEncomenda(const std::shared_ptr<TEncomendaDevolucao>& pDevolucao) {
-    if (!pDevolucao) RaiseError("Devolução não informada.");
+    if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
     return InserirDevolucao(pDevolucao->Encomenda_Id, IdDe(pDevolucao->AgenteEmitente), pDevolucao->DataRegistro,
                             pDevolucao->HoraRegistro, pDevolucao->Motivo);
 }
@@ -44,7 +30,7 @@ bool TSMEncomendas::DevolverEncomenda(const std::string& Motivo, const std::shar
     q->SetSQL("SELECT Pessoa_Id_AgenteEmitente FROM Encomenda WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(Encomenda->Id);
     q->Open();
-    if (q->IsEmpty()) RaiseError("Encomenda não encontrada.");
+    if (q->IsEmpty()) RaiseError(encomenda::kMsgEncomendaNaoEncontrada);
     const platform::TDateTime agora = platform::Now();
     return InserirDevolucao(Encomenda->Id, q->Fields(0).AsInteger(), agora, agora, Motivo);
 }

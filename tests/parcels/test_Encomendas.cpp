@@ -90,6 +90,10 @@ TEST_F(EncomendasTest, UpdateKeepsTheGivenIdAndPaymentFormAndSetsTheCashDate) {
     EXPECT_EQ(Linha("SELECT FormaPagamento, CONCAT(DataCaixa), Obs FROM VRK.Encomenda WHERE Id = " + I(e.Id)),
               "|2031-03-11|alterada");
     EXPECT_EQ(Carregar(e.Id).DataCaixa.Value, platform::EncodeDate(2031, 3, 11).Value);
+    // An update of a parcel that does not exist is no success.
+    TEncomenda fantasma = NovaEncomenda(kRemetente);
+    fantasma.Id = -7;
+    EXPECT_EQ(Erro("InserirEncomenda", {platform::rpc::TransferToJson(fantasma)}), "Encomenda não encontrada.");
     // The var form gives the object back with its new id.
     TEncomenda n = NovaEncomenda(kRemetente);
     auto v = Pdv.Call(Classe, "InserirAtualizarEncomenda", {platform::rpc::TransferToJson(n)});
