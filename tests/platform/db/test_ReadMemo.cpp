@@ -258,9 +258,9 @@ TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
     };
     struct Caso {
         std::vector<int> valores;
-        size_t rodadas;  // round trips of the rounds
+        size_t rodadas;  // round trips: the first row's three statements, then one per round
     };
-    const Caso casos[] = {{{1, 2, 3, 2, 7}, 2}, {{4, -1, 5}, 1}};
+    const Caso casos[] = {{{1, 2, 3, 2, 7}, 3 + 2}, {{4, -1, 5}, 3 + 1}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.valores.size());
         std::vector<std::string> sozinhas;
