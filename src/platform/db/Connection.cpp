@@ -307,8 +307,7 @@ void Connection::Reset() {
 
 uint64_t Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
-StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
-    std::lock_guard lock(mutex_);
+void Connection::ReadyLocked(const char* initiator) {
     if (lostInTransaction_) {
         EMySQLNativeException e("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
         Report(initiator, e);
@@ -316,6 +315,11 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     }
     if (!mysql_) OpenLocked();
     ReviveIfGone(initiator);
+}
+
+StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
+    std::lock_guard lock(mutex_);
+    ReadyLocked(initiator);
     Observation seen(*this, sql, initiator, source);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         const unsigned code = mysql_errno(mysql_);
@@ -370,13 +374,7 @@ std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>
         text += s;
     }
     std::lock_guard lock(mutex_);
-    if (lostInTransaction_) {
-        EMySQLNativeException e("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
-        Report(initiator, e);
-        throw e;
-    }
-    if (!mysql_) OpenLocked();
-    ReviveIfGone(initiator);
+    ReadyLocked(initiator);
     if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError(initiator);
     // Whatever happens, the session goes back to one statement per text.
     struct Single {

@@ -163,6 +163,8 @@ private:
     void Report(const char* initiator, const Exception& e);
     void Exec(std::string_view sql);  // statement without result, no reconnect
     void ReviveIfGone(const char* initiator);  // reopens a session the server closed while idle
+    // Before a statement: refuses a connection lost inside a transaction, opens or revives it.
+    void ReadyLocked(const char* initiator);
     struct Observation;
 
     struct Pending { int depth; std::function<void()> fn; };

@@ -41,6 +41,7 @@ struct Need {
 
 struct Probe {
     bool stopped = false;  // everything after the first stop stops it again, noting nothing
+    bool eager = false;    // reads what it misses at once instead of noting it
     std::vector<Need> needs;
 };
 
@@ -219,6 +220,7 @@ void Missed(Connection* c, const std::string& sql) {
     const Kind kind = Classify(sql, lower, procedure);
     if (kind == Kind::Volatile) return;
     if (kind == Kind::Other) Stop();
+    if (probe.eager) return;
     Need need;
     need.conn = c;
     need.sql = sql;
@@ -245,7 +247,7 @@ void Sending(Connection* c, std::string_view sql) {
     // might change something.
     if (t_memo->probe && !t_memo->restoring) {
         if (t_memo->probe->stopped) throw ProbeStop{};
-        if (kind == Kind::Call || kind == Kind::Other) Stop();
+        if (kind == Kind::Other || (kind == Kind::Call && !t_memo->probe->eager)) Stop();
     }
     switch (kind) {
         case Kind::Read:
@@ -544,8 +546,21 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
     constexpr int kRounds = 64;
     // Only a row that noted a read goes on in the next round: one that ran to its end
     // found everything, and one stopped by anything else would stop there again.
-    std::vector<size_t> rows(n);
-    for (size_t i = 0; i < n; ++i) rows[i] = i;
+    // The first row goes first and alone, reading what it misses at once: what every row
+    // asks alike (parameters, permissions, the first fares and rules) is then in memory,
+    // and the rounds only take the rows' own reads, a round each.
+    {
+        Probe first;
+        first.eager = true;
+        memo.probe = &first;
+        try {
+            probe(0);
+        } catch (...) {
+        }
+        memo.probe = nullptr;
+    }
+    std::vector<size_t> rows;
+    for (size_t i = 1; i < n; ++i) rows.push_back(i);
     for (int round = 0; round < kRounds && !rows.empty(); ++round) {
         Probe state;
         std::vector<size_t> next;

@@ -19,6 +19,17 @@ using velumar::test::DbTest;
 
 namespace {
 
+// Drops a routine the test created, however the test ends.
+struct DropRoutine {
+    std::string kind, name;
+    ~DropRoutine() {
+        try {
+            velumar::test::OpenTestDb()->ExecSQL("DROP " + kind + " IF EXISTS " + name);
+        } catch (...) {
+        }
+    }
+};
+
 class ReadMemoTest : public DbTest {
 protected:
     void SetUp() override {
@@ -82,15 +93,7 @@ TEST_F(ReadMemoTest, AnswerTablesHoldTheAnswerOfTheCallLastAskedFor) {
     db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
     db->ExecSQL("CREATE PROCEDURE " + proc + "(IN v INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + proc +
                 "; CREATE TEMPORARY TABLE " + proc + " AS SELECT v AS Valor; SELECT v * 10 AS Dez; END");
-    struct Drop {
-        std::string proc;
-        ~Drop() {
-            try {
-                velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
-            } catch (...) {
-            }
-        }
-    } drop{proc};
+    DropRoutine drop{"PROCEDURE", proc};
     const std::string um = "CALL " + proc + "(1)", dois = "CALL " + proc + "(2)";
     const std::string tabela = "SELECT Valor FROM " + proc;
     ReadMemoScope memo;
@@ -145,15 +148,7 @@ TEST_F(ReadMemoTest, ReadAheadAnswersEachRunAsItWouldAnswerAlone) {
     db->ExecSQL("CREATE FUNCTION " + fn +
                 "(n INT, t VARCHAR(20), d DATE) RETURNS VARCHAR(60) DETERMINISTIC "
                 "RETURN IF(n < 0, (SELECT 1 UNION SELECT 2), CONCAT_WS('|', n, t, d))");
-    struct Drop {
-        std::string fn;
-        ~Drop() {
-            try {
-                velumar::test::OpenTestDb()->ExecSQL("DROP FUNCTION IF EXISTS " + fn);
-            } catch (...) {
-            }
-        }
-    } drop{fn};
+    DropRoutine drop{"FUNCTION", fn};
     struct Caso { int n; const char* t; bool nulo; };
     const Caso casos[] = {{1, "um", false}, {2, "d'Oeste", false}, {3, "", true}, {2, "d'Oeste", false}};
     auto preparar = [&](const std::string& sql, int negativo) {
@@ -230,15 +225,7 @@ TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
                 "MESSAGE_TEXT = 'negativo'; END IF; DROP TEMPORARY TABLE IF EXISTS " + proc +
                 "; CREATE TEMPORARY TABLE " + proc + " AS SELECT v AS Valor; SELECT v * 10 AS Dez; "
                 "SELECT 'segundo' AS Outro; END");
-    struct Drop {
-        std::string proc;
-        ~Drop() {
-            try {
-                velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
-            } catch (...) {
-            }
-        }
-    } drop{proc};
+    DropRoutine drop{"PROCEDURE", proc};
     const std::string log = CreateTable("RodadasLog", "(Id INT AUTO_INCREMENT PRIMARY KEY, V INT)");
     const std::string tabela = "SELECT Valor FROM " + proc;
     auto linha = [&](int v) {
@@ -258,9 +245,9 @@ TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
     };
     struct Caso {
         std::vector<int> valores;
-        size_t rodadas;  // round trips of the rounds
+        size_t rodadas;  // round trips: the first row's three statements, then one per round
     };
-    const Caso casos[] = {{{1, 2, 3, 2, 7}, 2}, {{4, -1, 5}, 1}};
+    const Caso casos[] = {{{1, 2, 3, 2, 7}, 3 + 2}, {{4, -1, 5}, 3 + 1}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.valores.size());
         std::vector<std::string> sozinhas;
