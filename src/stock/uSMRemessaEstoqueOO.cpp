@@ -3,6 +3,7 @@
 #include "stock/uSMRemessaEstoqueOO.h"
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -206,6 +207,15 @@ void CarregarLista(Lista& lista, const std::string& filtro, int32_t id) {
     for (q->Open(); !q->Eof(); q->Next()) TGenericDao::SetarDados(lista.Add(), *q);
 }
 
+// A copy whose items are copies too: a confirmation round that lost a lock conflict was
+// rolled back, so the next round must save from the caller's objects, not from ids the lost
+// round gave them.
+template <class Lista>
+void CopiarItens(Lista& lista) {
+    for (auto& p : lista)
+        if (p) p = std::make_shared<typename Lista::value_type::element_type>(*p);
+}
+
 // A failed save is raised again as a plain error with its message.
 template <class F>
 void GravarEmTransacao(F&& gravar) {
@@ -214,10 +224,10 @@ void GravarEmTransacao(F&& gravar) {
         platform::Transaction t(c);
         gravar(c);
         t.Commit();
-    } catch (const platform::Exception& e) {
-        throw platform::Exception(e.Message());
     } catch (const std::exception& e) {
-        throw platform::Exception(e.what());
+        // A lost lock conflict keeps its kind, so that a confirmation around this save runs again.
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception(platform::MessageOf(e));
     }
 }
 
@@ -375,19 +385,23 @@ template <class Gravar, class Mover>
 TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
                         platform::TDateTime dataRemessa, Gravar&& gravar, Mover&& mover) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    platform::Transaction tr(c);
-    TravarCabecalho(c, t, id);
-    gravar();
-    const std::vector<TIntervalo> itens = ItensGravados(&c, t, id, true);
-    TravarImpressos(c, itens);
-    const TCabecalho cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
-    VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
-    TVerificacoes v = VerificarItens(&c, t, id);
-    if (v.Passou()) {
-        mover(c, itens, cab);
-        tr.Commit();
-    }
-    return v;
+    // Two terminals confirming shipments that share forms can deadlock on the forms' rows;
+    // the loser's round was rolled back whole, so it runs again and then sees the winner's.
+    return platform::RetryOnLockConflict("Confirmação de remessa", [&] {
+        platform::Transaction tr(c);
+        TravarCabecalho(c, t, id);
+        gravar();
+        const std::vector<TIntervalo> itens = ItensGravados(&c, t, id, true);
+        TravarImpressos(c, itens);
+        const TCabecalho cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
+        VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
+        TVerificacoes v = VerificarItens(&c, t, id);
+        if (v.Passou()) {
+            mover(c, itens, cab);
+            tr.Commit();
+        }
+        return v;
+    });
 }
 
 }  // namespace
@@ -410,7 +424,11 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
         gravada.HoraRemessa = platform::TimeOf(platform::Now());
         v = Confirmar(
             t, "EstornoRemessaEstoque", pRemessaEstoque.Id, pRemessaEstoque.DataRemessa,
-            [&] { GravarRemessa(gravada); },
+            [&] {
+                TCLRemessaEstoque copia = gravada;
+                CopiarItens(copia.Itens);
+                GravarRemessa(copia);
+            },
             [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho& cab) {
                 MarcarEmTransito(c, itens, true, nullptr);
                 if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Saída");
@@ -440,7 +458,12 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
         gravada.HoraRemessa = platform::TimeOf(agora);
         v = Confirmar(
             t, "EstornoRemessaEstoqueCob", pRemessaEstoqueCob.Id, pRemessaEstoqueCob.DataRemessa,
-            [&] { GravarRemessaCob(gravada); },
+            [&] {
+                TCLRemessaEstoqueCob copia = gravada;
+                CopiarItens(copia.Itens);
+                CopiarItens(copia.Viagens);
+                GravarRemessaCob(copia);
+            },
             [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho&) {
                 MarcarEmTransito(c, itens, true, &gravada.Pessoa_Id_Cobrador);
             });
