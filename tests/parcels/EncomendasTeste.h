@@ -52,7 +52,7 @@ inline void GarantirMundo(platform::Connection& db) {
         " (70102, 'Quésia Remetente E', 'Quésia', '1130000002', 'Fisica'),"
         " (70103, 'Raul Destinatário E', 'Raul', '1130000003', 'Fisica'),"
         " (70104, 'Sara Remetente E', 'Sara', '1130000004', 'Fisica')",
-        "INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (70101, 70101, '111.111.111-11'),"
+        "INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (70101, 70101, '701.701.701-01'),"
         " (70102, 70102, '222.222.222-22'), (70103, 70103, '333.333.333-33'), (70104, 70104, '444.444.444-44')",
         "INSERT IGNORE INTO VRK.ItinerarioLinha (Id, Linha_Id, SeccionamentoInicial_Id, SeccionamentoFinal_Id) VALUES"
         " (70101, 70101, 70101, 70102)",

@@ -54,7 +54,7 @@ TEST_F(EncomendasTest, RegistrationStoresEitherRecipientFormAndLoadsItBack) {
         const TEncomenda l = Carregar(id);
         EXPECT_EQ(l.Id, id);
         EXPECT_EQ(l.Remetente->Nome, "Paulo Remetente E");
-        EXPECT_EQ(l.Remetente->Fisica.CPF, "111.111.111-11");
+        EXPECT_EQ(l.Remetente->Fisica.CPF, "701.701.701-01");
         EXPECT_EQ(l.DataCaixa.Value, 0);
         EXPECT_EQ(l.DataDevolucao.Value, 0);
         EXPECT_EQ(l.DataRegistro.Value, platform::EncodeDate(2031, 3, 9).Value);
@@ -72,7 +72,7 @@ TEST_F(EncomendasTest, RegistrationStoresEitherRecipientFormAndLoadsItBack) {
         const TCLEncomenda o = CarregarOO(id);
         EXPECT_EQ(o.Id, id);
         EXPECT_EQ(o.Pessoa_Id_Remetente, kRemetente);
-        EXPECT_EQ(o.Remetente_Docto, "111.111.111-11");
+        EXPECT_EQ(o.Remetente_Docto, "701.701.701-01");
         EXPECT_EQ(o.AgenciaEmitente_Codigo, "0001");
     }
 }
@@ -392,12 +392,15 @@ TEST_F(EncomendasTest, TrackingListsLegRowsNewestFirstUnderItsFilters) {
     auto rastrear = [&](int32_t enc, int32_t cliente, const char* origem, const char* destino, double data) {
         return PacoteDe(Chamar("RastrearEncomenda", {enc, cliente, origem, destino, data}));
     };
-    // Every filter empty: every leg row of the database, newest registration first.
+    // Every filter empty: every leg row of the database, newest registration first. Other
+    // tests add parcels at the same time, so the answer is checked for this test's rows.
     auto todos = rastrear(0, 0, "", "", 0);
-    EXPECT_EQ(std::to_string(todos->RowCount()),
-              Valor("SELECT COUNT(*) FROM VRK.Encomenda JOIN VRK.EncomendaExpedicao ON EncomendaExpedicao.Encomenda_Id = "
-                    "Encomenda.Id JOIN VRK.Seccionamento ON Seccionamento.Id = Encomenda.Seccionamento_Id_AgenciaEmitente "
-                    "JOIN VRK.Pessoa ON Pessoa.Id = Encomenda.Pessoa_Id_Remetente"));
+    size_t nossasLinhas = 0;
+    for (size_t i = 0; i < todos->RowCount(); ++i) {
+        const int32_t e = todos->Value(i, "Encomenda").AsInteger();
+        if (e == a || e == b) ++nossasLinhas;
+    }
+    EXPECT_EQ(nossasLinhas, 3u);
     for (size_t i = 1; i < todos->RowCount(); ++i)
         EXPECT_GE(todos->Value(i - 1, "DataSaida").AsDateTime().Value, todos->Value(i, "DataSaida").AsDateTime().Value);
 
@@ -432,7 +435,10 @@ TEST_F(EncomendasTest, TrackingListsLegRowsNewestFirstUnderItsFilters) {
             continue;
         }
         std::vector<int32_t> ids;
-        for (size_t i = 0; i < p->RowCount(); ++i) ids.push_back(p->Value(i, "Encomenda").AsInteger());
+        for (size_t i = 0; i < p->RowCount(); ++i) {
+            const int32_t e = p->Value(i, "Encomenda").AsInteger();
+            if (e == a || e == b) ids.push_back(e);
+        }
         EXPECT_EQ(ids, c.esperadas);
     }
     auto p = rastrear(b, 0, "", "", 0);
