@@ -6,6 +6,7 @@
 #include "parcels/uSMEncomendas.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 double TSMEncomendas::CalcularTarifa(int32_t pEncomenda_Id) {
     return encomenda::CalcularTarifa(pEncomenda_Id).ToDouble();
@@ -94,18 +95,29 @@ void TSMEncomendas::VerificarCortesia(const std::string& Codigo, const std::shar
         rota.FinalTexto = texto(x.Seccionamento_Final);
     }
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    c.StartTransaction();
-    try {
-        const auto aplicado = encomenda::VerificarDescontoAutorizado(c, Codigo, IdDe(Encomenda->Remetente), rota,
+    auto aplicar = [&](platform::Connection& cx) {
+        const auto aplicado = encomenda::VerificarDescontoAutorizado(cx, Codigo, IdDe(Encomenda->Remetente), rota,
                                                                      Encomenda->ValorTarifa);
         TEncomenda e = *Encomenda;
         e.ValorTarifa = aplicado.Tarifa;
         e.DescontoAutorizado_Id = aplicado.Id;
         Gravar(e, false);
-        c.Commit();
-        *Encomenda = e;
-    } catch (...) {
-        c.Rollback();
-        throw;
+        return e;
+    };
+    if (c.InTransaction()) {
+        // Inside a caller's transaction a lost conflict is the caller's to run again.
+        c.StartTransaction();
+        try {
+            TEncomenda e = aplicar(c);
+            c.Commit();
+            *Encomenda = e;
+        } catch (...) {
+            c.Rollback();
+            throw;
+        }
+        return;
     }
+    // Two terminals using one code lock its row; the one that loses a deadlock runs again and
+    // then finds the code used.
+    *Encomenda = platform::RetryTransaction(c, "Desconto autorizado da encomenda", aplicar);
 }

@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
@@ -79,12 +80,18 @@ constexpr const char* kImpressoraDoTerminal =
 void TSMImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                            const std::string& Serie, int32_t Numero, bool Utilizado) {
     try {
-        platform::Query q(Servidor().ConexaoMysqlGravacao());
+        platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+        platform::Query q(c);
         q.SetSQL(std::string("UPDATE ") + kFormaDoImpresso + " SET ProdutoIndividual.Utilizado = :Utilizado WHERE " +
                  kFiltroForma);
         q.ParamByName("Utilizado").SetAsBoolean(Utilizado);
         VincularForma(q, Empresa, Modelo, Serie, Numero);
-        q.ExecSQL();
+        // This call answers no error, so a deadlock lost to another session's forms would
+        // leave the form unmarked unseen; on its own the statement was rolled back and runs again.
+        if (c->InTransaction())
+            q.ExecSQL();
+        else
+            platform::RetryOnLockConflict("Marcação de impresso", [&] { q.ExecSQL(); });
         Servidor().InserirLog("Marcando impresso como utilizado " + std::string(Utilizado ? "-1" : "0") + " Bilhete " +
                               std::to_string(Numero));
     } catch (const std::exception& e) {

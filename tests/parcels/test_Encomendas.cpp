@@ -105,10 +105,14 @@ TEST_F(EncomendasTest, UpdateKeepsTheGivenIdAndPaymentFormAndSetsTheCashDate) {
 }
 
 TEST_F(EncomendasTest, NullParcelIsRefusedAndNothingIsWritten) {
-    const std::string antes = Valor("SELECT COUNT(*) FROM VRK.Encomenda");
+    // Other tests register parcels at the same time, always with a sender and a parcel:
+    // what a null parcel could leave is a row without them.
+    const std::string semDono = "SELECT (SELECT COUNT(*) FROM VRK.Encomenda WHERE IFNULL(Pessoa_Id_Remetente, 0) = 0) + "
+                                "(SELECT COUNT(*) FROM VRK.EncomendaDevolucao WHERE IFNULL(Encomenda_Id, 0) = 0)";
+    const std::string antes = Valor(semDono);
     EXPECT_EQ(Erro("InserirEncomenda", {nullptr}), "Encomenda não informada.");
     EXPECT_EQ(Erro("DevolverEncomenda", {"motivo", nullptr}), "Encomenda não informada.");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Encomenda"), antes);
+    EXPECT_EQ(Valor(semDono), antes);
 }
 
 TEST_F(EncomendasTest, UnknownParcelLoadsEmptyWithTheTariffOfNoLegs) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
 #include "stock/tbRemessaEstoque.h"
@@ -112,14 +113,19 @@ protected:
         return p;
     }
     // Forms ini..fim of the product at the agency (and in the employee's hands when given).
+    // Form rows are written beside other tests writing theirs: an insert or update of a range
+    // can lose a deadlock on the shared indexes; the database rolled it back, so it runs again.
+    void ExecutarFormas(const std::string& sql) {
+        platform::RetryOnLockConflict("formas de teste", [&] { db->ExecSQL(sql); });
+    }
     void Formas(const TProdutoTeste& p, int ini, int fim, int32_t agencia = kAgencia, int32_t funcionario = 0,
                 const std::string& extras = "") {
-        db->ExecSQL("INSERT INTO VRK.ProdutoIndividual (Produto_Id, Numero, Seccionamento_Id, Pessoa_Id_Funcionario) "
+        ExecutarFormas("INSERT INTO VRK.ProdutoIndividual (Produto_Id, Numero, Seccionamento_Id, Pessoa_Id_Funcionario) "
                     "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(ini) + " UNION ALL SELECT i + 1 FROM n WHERE i < " +
                     std::to_string(fim) + ") SELECT " + std::to_string(p.Id) + ", i, " + std::to_string(agencia) + ", " +
                     (funcionario ? std::to_string(funcionario) : "NULL") + " FROM n");
         if (!extras.empty())
-            db->ExecSQL("UPDATE VRK.ProdutoIndividual SET " + extras + " WHERE Produto_Id = " + std::to_string(p.Id) +
+            ExecutarFormas("UPDATE VRK.ProdutoIndividual SET " + extras + " WHERE Produto_Id = " + std::to_string(p.Id) +
                         " AND Numero BETWEEN " + std::to_string(ini) + " AND " + std::to_string(fim));
     }
     // An agency of that type with a code of its own; its id.

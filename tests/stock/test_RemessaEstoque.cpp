@@ -384,8 +384,8 @@ TEST_F(RemessaEstoqueTest, TheConductorPrintIsAFixedWidthReportTripsFirst) {
 TEST_F(RemessaEstoqueTest, TheSelectionListGivesTheAgencysFormsNotInTransit) {
     const TProdutoTeste p = NovoProduto(50);
     Formas(p, 1, 5);
-    db->ExecSQL("UPDATE VRK.ProdutoIndividual SET EmTransito = (Numero = 2), Utilizado = (Numero = 4) WHERE Produto_Id = " +
-                std::to_string(p.Id));
+    ExecutarFormas("UPDATE VRK.ProdutoIndividual SET EmTransito = (Numero = 2), Utilizado = (Numero = 4) WHERE Produto_Id = " +
+                   std::to_string(p.Id));
     const platform::TDateTime d = platform::EncodeDate(2026, 1, 1);
     auto todos = PacoteDe(Chamar("CarregarItensRemessaEstoqueAutoDlg",
                                  {2, "", "0001", p.Codigo, platform::rpc::Marshal<platform::TDateTime>::To(d),

@@ -511,8 +511,15 @@ void Connection::Rollback() {
         Exec("ROLLBACK");
     } else {
         const std::string sp = "VELUMAR_SP" + std::to_string(depth_);
-        Exec("ROLLBACK TO SAVEPOINT " + sp);
-        Exec("RELEASE SAVEPOINT " + sp);
+        try {
+            Exec("ROLLBACK TO SAVEPOINT " + sp);
+            Exec("RELEASE SAVEPOINT " + sp);
+        } catch (const EMySQLNativeException& e) {
+            // A deadlock inside the level made the server roll the whole transaction back,
+            // savepoints included: the level is undone already, and the caller must see the
+            // deadlock it is handling, not this.
+            if (e.ErrorCode() != ER_SP_DOES_NOT_EXIST) throw;
+        }
     }
 }
 
