@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 namespace devolucao {
@@ -127,6 +128,7 @@ int32_t Numerar(platform::Connection& c, int32_t Devolucao_Id, const TTotais& t,
         q.ParamByName("Id").SetAsInteger(Devolucao_Id);
         q.ExecSQL();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao confirmar devolução de passagem: " + platform::MessageOf(e));
     }
     return numero;

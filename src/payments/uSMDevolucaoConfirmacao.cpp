@@ -263,7 +263,12 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
         return q.Eof() ? 0 : q.Fields(0).AsInteger();
     };
 
-    try {
+    // A round that lost a lock conflict to another refund or sale is run again whole: the
+    // database has undone it, so what it gathered here is thrown away with it.
+    auto rodada = [&]() {
+        linhas.clear();
+        devolvidos.clear();
+        id = 0;
         platform::Transaction t(c);
         linhas = LerLinhasDevolucao(cdsDados);
         if (linhas.empty()) throw platform::Exception("Não existe passagem a ser devolvida!");
@@ -381,7 +386,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             q.ExecSQL();
             id = int32_t(c.LastInsertId());
         } catch (const std::exception& e) {
-            if (v2) throw;
+            if (v2 || platform::IsLockConflict(e)) throw;
             throw platform::Exception("Erro ao gerar devolução de passagem: " + platform::MessageOf(e));
         }
 
@@ -435,7 +440,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                     q.ParamByName("Valor").SetAsCurrency(credito);
                     q.ExecSQL();
                 } catch (const std::exception& e) {
-                    if (v2) throw;
+                    if (v2 || platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Problemas ao registrar fatura de crédito: " + platform::MessageOf(e));
                 }
             }
@@ -489,7 +494,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                     }
                     q.ExecSQL();
                 } catch (const std::exception& e) {
-                    if (v2) throw;
+                    if (v2 || platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao gerar devolução passagem item: " + platform::MessageOf(e));
                 }
                 const int32_t novo = int32_t(c.LastInsertId());
@@ -532,6 +537,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 try {
                     GravarDevolucaoCartaoKaCARD(c, cab.AgenciaEmitente_Id, id, vendaGuardada, alpGuardada, totais.Agencia);
                 } catch (const std::exception& e) {
+                    if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao gravar a devolução de passagem para transações Kacard: " +
                                               platform::MessageOf(e));
                 }
@@ -565,6 +571,10 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             TSMCashBack::EstornarCashbackNaConexao(c, id, cab.AgenciaEmitente_Id, pSessao.Usuario_Id);
 
         t.Commit();
+    };
+    try {
+        if (c.InTransaction()) rodada();
+        else platform::RetryOnLockConflict("Devolução de passagem", rodada);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao gravar a devolução de passagem: " + platform::MessageOf(e));
     }
@@ -662,6 +672,7 @@ void TSMDevolucao::GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t 
         q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
         q.ExecSQL();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao gravar VendaTransacaoCartao: " + platform::MessageOf(e));
     }
 }
