@@ -15,6 +15,7 @@
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
 #include "bpe/uSMBPe.h"
+#include "bpe/uSMNFSe.h"
 #include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
 #include "host/uSMPrincipal.h"
@@ -126,7 +127,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
-    {"DSNFSe", "TSMNFSe", nullptr},
+    {"DSNFSe", "TSMNFSe", RegistrarModulo<TSMNFSe>},
     {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},
     {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},

@@ -1,6 +1,8 @@
 // uBPeLogEmissao: see the header.
 #include "bpe/uBPeLogEmissao.h"
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "base/KaUtils.h"
@@ -33,4 +35,31 @@ std::string TLogEmissaoBPe::TempoTotal() const { return FormatarTempo(Relogio::n
 std::string TLogEmissaoBPe::FormatarTempo(Relogio::duration d) {
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     return fmt::format("{:02}:{:02}:{:02}:{:03}", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+TLogConversaoBPe::TLogConversaoBPe(std::string login)
+    : login_(std::move(login)), inicio_(Relogio::now()), etapa_(inicio_) {}
+
+std::string TLogConversaoBPe::Arquivo() {
+    return ExeFolder() + "Logs/" + platform::FormatDateTime("dd_mm_yyyy", platform::Now()) + "_Emissao_BPe.txt";
+}
+
+void TLogConversaoBPe::Linha(const std::string& texto) {
+    std::error_code ec;
+    std::filesystem::create_directories(ExeFolder() + "Logs", ec);
+    TLog::Instance().WriteLog(Arquivo(), login_ + ": " + texto, true, false, true);
+}
+
+void TLogConversaoBPe::Passo(const std::string& rotulo) {
+    Linha(rotulo);
+    const auto agora = Relogio::now();
+    Linha("Tempo: " + Segundos(agora - etapa_) + "s");
+    etapa_ = agora;
+}
+
+std::string TLogConversaoBPe::TempoTotal() const { return Segundos(Relogio::now() - inicio_); }
+
+std::string TLogConversaoBPe::Segundos(Relogio::duration d) {
+    const long long decimos = (std::chrono::duration_cast<std::chrono::milliseconds>(d).count() + 50) / 100;
+    return fmt::format("{},{}", decimos / 10, decimos % 10);
 }

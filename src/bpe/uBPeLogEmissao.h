@@ -38,3 +38,27 @@ private:
     Relogio::time_point inicio_;
     Relogio::time_point etapa_;
 };
+
+// The daily log of the voucher conversion: "Logs/" in the instance folder,
+// "DD_MM_YYYY_Emissao_BPe.txt", each line the caller's login, ": " and the text, stamped by
+// TLog. Each step is followed by "Tempo: " and its seconds with one decimal (a decimal
+// comma, as the process formats numbers) and "s".
+class TLogConversaoBPe {
+public:
+    using Relogio = std::chrono::steady_clock;
+
+    explicit TLogConversaoBPe(std::string login);
+
+    void Linha(const std::string& texto);
+    // The step's label, then its time; the next step starts here.
+    void Passo(const std::string& rotulo);
+    // "0,0" seconds since the call began.
+    std::string TempoTotal() const;
+    static std::string Arquivo();
+    static std::string Segundos(Relogio::duration d);
+
+private:
+    std::string login_;
+    Relogio::time_point inicio_;
+    Relogio::time_point etapa_;
+};

@@ -6,7 +6,10 @@
 #include <boost/json.hpp>
 
 #include "base/KaUtils.h"
+#include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "base/uTipo_Substituicao.h"
+#include "bpe/uClassBPe.h"
 #include "host/uDonoVenda.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
@@ -68,6 +71,11 @@ void TSMBPe::Publish(platform::rpc::MethodTable<TSMBPe>& t) {
     t.Publish("BPe_ConsEmpresaEmitente", &TSMBPe::BPe_ConsEmpresaEmitente,
               {"pEmpresa_Codigo", "pSeccionamento_Codigo"});
     t.Publish("BPe_ConsultarVendaItem", &TSMBPe::BPe_ConsultarVendaItem, {"Modelo", "Serie", "Bilhete"});
+    t.Publish("GerarEmissaoBPe", &TSMBPe::GerarEmissaoBPe,
+              {"fcds_ole", "fcdsPagamento_ole", "DadosEmisao", "Dados", "DadosBPe", "Sessao", "eReimpressao",
+               "eRetransmitir", "AProtocolo", "AChaveAcesso", "ABPeTipoEvento", "Imprimir"});
+    t.Publish("BPe_GerarEmissaoFisco", &TSMBPe::BPe_GerarEmissaoFisco,
+              {"iVoucher_Id", Out("iBPe_Id"), "Sessao", Out("sMsgRetorno")});
     t.Publish("BPe_CarregarDadosPassagem", &TSMBPe::BPe_CarregarDadosPassagem,
               {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")});
     t.Publish("BPe_CarregarDadosPassagemPagamentoRateio", &TSMBPe::BPe_CarregarDadosPassagemPagamentoRateio,

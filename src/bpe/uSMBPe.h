@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@
 #include "platform/rpc/Module.h"
 
 class TSessao;
+class TEmissaoBPe;
+class TDadosPassagemSubstituicao;
+class TKaClassBPe;
+class TLogConversaoBPe;
+struct TEntradaConversaoBPe;
 
 // BP-e event codes the service records on a sale item (VendaItemBPe.TipoEvento).
 inline constexpr int32_t kEventoBPeCancelamento = 110111;
@@ -91,6 +97,29 @@ public:
     int32_t BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo, const std::string& pSeccionamento_Codigo);
     int32_t BPe_ConsultarVendaItem(const std::string& Modelo, const std::string& Serie, int32_t Bilhete);
 
+    // ---- Issue of a sale ticket (uSMBPeEmissao.cpp) ----
+    // One ticket of a recorded sale: the packet row (the second version's print packet, with
+    // TipoBilheteIntransferivel or without: then the ticket's own flag), the sale's payment
+    // packet. On TCP, Sessao must be the caller's principal and the row's Id and
+    // VendaItem_Id the ticket's own BP-e item. Sends, queues (vouchers) or prints on the
+    // server (vouchers, reprints) and sets print flags of DadosEmisao, only ever to true.
+    // DadosBPe is returned unchanged.
+    bool GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::Variant& fcdsPagamento_ole,
+                         TEmissaoBPe& DadosEmisao, TDadosPassagemSubstituicao& Dados, TKaClassBPe& DadosBPe,
+                         const TSessao& Sessao, bool eReimpressao, bool eRetransmitir, const std::string& AProtocolo,
+                         const std::string& AChaveAcesso, int32_t ABPeTipoEvento, bool Imprimir);
+    // The warning about missing agency registration data, "" when complete; `falta` tells
+    // whether a column is missing (a number: null or 0).
+    static std::string AvisoCadastroAgencia(const std::function<bool(const char*, bool)>& falta);
+
+    // ---- Voucher conversion (uSMBPeConversao.cpp) ----
+    // Converts a voucher into a BP-e ticket and issues it (or issues a non-voucher ticket
+    // under its own id). One conversion per voucher at a time (a named lock held for the
+    // call); the database work is committed before the service is called. False with
+    // sMsgRetorno on any failure; true with iBPe_Id, sMsgRetorno then holding the agency
+    // warning when its registration is incomplete.
+    bool BPe_GerarEmissaoFisco(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSessao& Sessao, std::string& sMsgRetorno);
+
     // ---- Ticket and payment packets (uSMBPePacotes.cpp) ----
     // The ticket packet (one row for a ticket in state "N" with a BP-e item, else none) and
     // the sale's payments as recorded.
@@ -102,6 +131,17 @@ public:
 
 private:
     platform::TDateTime DataHoraBanco();
+    void PrepararComponenteEmissao(TKaBPE& bpe);
+    bool ConverterVoucher(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSessao& Sessao, TEntradaConversaoBPe& entrada,
+                          TLogConversaoBPe& log);
+    void RemoverConversao(int32_t vinculo, int32_t passagem, int32_t principal, TLogConversaoBPe& log);
+    int32_t CriarPassagemBPe(int32_t iVoucher_Id, const TSessao& Sessao, const std::string& empresa,
+                             const std::string& tipoBilh, const std::string& codOrig, TLogConversaoBPe& log);
+    void CopiarVoucher(int32_t iVoucher_Id, int32_t novo, int32_t venda, const TSessao& Sessao,
+                       const std::string& empresa, const std::function<std::string(const char*)>& V,
+                       TLogConversaoBPe& log);
+    void EmitirConversao(int32_t iVoucher_Id, int32_t iBPe_Id, const TSessao& Sessao, TLogConversaoBPe& log);
+    std::string HistoricoConversao(const TSessao& Sessao, int32_t passagem, const std::string& marca);
     void GravarBPeAgenteEvento(int32_t Passagem_Id, const std::string& Evento, const std::string& ChaveAcesso,
                                const std::string& JSON);
     void GravarPassagemEvento(const TSessao& Sessao, int32_t Passagem_Id, const std::string& Tipo);

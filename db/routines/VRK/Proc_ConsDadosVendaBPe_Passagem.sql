@@ -1,0 +1,99 @@
+-- One row for one ticket (its id as text): what the BP-e document of a voucher conversion
+-- is filled from. The ticket with its complement's amounts, the tax setup of the boarding
+-- state, places and trip, the selling agency (issuing person, address and CNPJ), the
+-- issuing company, the seller, the passenger, the ticket's BP-e key if any, its discount
+-- receipt and the ticket it replaced. No row when the ticket does not exist.
+DELIMITER //
+CREATE OR REPLACE PROCEDURE VRK.Proc_ConsDadosVendaBPe_Passagem(IN pPassagem_Id VARCHAR(20))
+READS SQL DATA
+BEGIN
+  SELECT p.Id, p.Tipo, p.TipoBilh AS TipoBilhete, p.TipoBilh, p.Codigo, p.Modelo, p.Serie, p.Bilhete, p.Empresa,
+         p.CodOrig, p.CodDes, p.CodEmb, p.CodAgExt, p.TaxaEmb,
+         IFNULL(VRK.Func_LinhaKmPercurso(p.CodLin, p.CodDes, IF(p.Sentido = '1', 'Ida', 'Volta')), 0) AS KMPercurso,
+         p.Poltrona, IF(p.Sentido = '1', 'Ida', 'Volta') AS Sentido, i.Id AS VendaItem_Id,
+         (SELECT MAX(dav.Numero) FROM VRK.DAVPassagem dav WHERE dav.Passagem_Id = p.Id) AS NumeroDAV,
+         (SELECT ap.ALP_Id FROM VRK.ALPPassagemEmitida ape JOIN VRK.ALPPassagem ap ON ap.Id = ape.ALPPassagem_Id
+           WHERE ape.MSGPA50_Id = p.Id ORDER BY ape.Id LIMIT 1) AS Alp_Id,
+         ut.CSTBPe AS BPeTipoCST_Codigo, ut.CSTBPeParcial AS BPeTipoCST_CodigoParcial,
+         eu.Sigla AS Embarque_UF, du2.Sigla AS Desembarque_UF, ws.ConsultaPublica,
+         CAST(agu.CodigoIBGE AS CHAR) AS AgenciaAutorizada_CodigoIBGE,
+         e.Id AS Embarque_Id, p.CodEmb AS Embarque_Codigo, e.Nome AS Embarque_Nome,
+         p.Desemb AS Desembarque_Codigo, d.Nome AS Desembarque_Nome,
+         CAST(p.Viagem AS DATE) AS Embarque_ViagemData, p.HorPart AS Embarque_ViagemHora,
+         ou.Sigla AS Viagem_SeccInicioUF, CAST(ol.CodigoIBGE AS CHAR) AS Viagem_SeccInicioIBGE,
+         du.Sigla AS Viagem_SeccFimUF, CAST(dl.CodigoIBGE AS CHAR) AS Viagem_SeccFimIBGE,
+         p.CodLin AS Linha_Codigo, NULL AS Linha_Descricao,
+         VRK.Func_LinhaPrefixoANTT(p.CodLin, p.Categ, TIMESTAMP(p.Venda, IFNULL(p.Hora, '00:00:00'))) AS Linha_Prefixo,
+         p.CodLin AS Linha_Passagem_Codigo, NULL AS Linha_Passagem_Descricao, vg.Tipo AS Viagem_Tipo,
+         ts.Codigo AS BPeTipoServico_Codigo, ts.Descricao AS BPeTipoServico_Descricao, NULL AS Viagem_Plataforma,
+         p.Saida AS Viagem_DataSaida, p.HorInic AS Viagem_HoraSaida,
+         agp.Nome AS AgenciaEmitente_RazaoSocial, agj.CNPJ AS AgenciaEmitente_CNPJ,
+         age.Logradouro AS AgenciaEmitente_Endereco,
+         NULLIF(CAST(REGEXP_REPLACE(IFNULL(age.Numero, ''), '[^0-9]', '') AS UNSIGNED), 0)
+           AS AgenciaEmitente_EnderecoNumero,
+         age.Bairro AS AgenciaEmitente_EnderecoBairro, agl.Nome AS AgenciaEmitente_Localidade,
+         agu.Sigla AS AgenciaEmitente_UF, CAST(agl.CodigoIBGE AS CHAR) AS AgenciaEmitente_CodigoIBGE,
+         pj.CNPJ AS EmpresaEmitente_CNPJ, pj.InscricaoEstadual AS EmpresaEmitente_IE,
+         emp.Nome AS EmpresaEmitente_RazaoSocial, emp.NomeUsual AS EmpresaEmitente_NomeFantasia,
+         NULL AS EmpresaEmitente_IM, NULL AS EmpresaEmitente_Logradouro, NULL AS EmpresaEmitente_Numero,
+         NULL AS EmpresaEmitente_Bairro, agl.Nome AS EmpresaEmitente_Municipio,
+         CAST(agl.CodigoIBGE AS CHAR) AS EmpresaEmitente_CodigoIBGE, agu.Sigla AS EmpresaEmitente_UF,
+         NULL AS EmpresaEmitente_CEP, 4922002 AS EmpresaEmitente_CNAE, 3 AS EmpresaEmitente_CRT,
+         pe.Codigo AS EmpresaEmitente_TAR, p.Operador AS AgenteEmitente_Codigo, vend.Nome AS AgenteEmitente_Nome,
+         pf.CPF AS Passageiro_CPF, p.NomePass AS Passageiro_Nome, p.Fone AS Passageiro_Telefone,
+         p.NumDoc AS Passageiro_NumDocto, p.OrgExp AS Passageiro_TipoDocto,
+         c.PassageiroDataNascimento AS Passageiro_DataNascimento, NULL AS VendaBilheteMensagem,
+         i.ChaveAcesso, i.Protocolo, ws.URLQRCode, i.DataHoraAutorizacao AS DataHoraRegistroBPe,
+         v.DataRegistro, v.HoraRegistro,
+         p.Tarifa, IFNULL(c.TarifaReal, p.Tarifa) AS TarifaReal, IFNULL(c.DescontoValor, 0) AS DescontoValor,
+         p.Seguro, p.TaxaEmb AS TaxaEmbarque, IFNULL(p.Pedagio, 0) AS Pedagio, IFNULL(p.Balsa, 0) AS Balsa,
+         0 AS Adicional, IFNULL(c.IntermediacaoValor, 0) AS IntermediacaoValor, c.TarifaTipo,
+         tb.TipoDescontoBPe AS BPeTipoDesconto_Codigo, IF(p.TipoBilh = '17', 'Cortesia', '') AS TipoCortesia,
+         (SELECT di.Desconto_Id FROM DaROD.DescontoItem di WHERE di.Empresa = p.Codigo
+            AND di.Modelo = TRIM(p.Modelo) AND di.Serie = TRIM(p.Serie) AND di.Bilhete = p.Bilhete
+          ORDER BY di.Id LIMIT 1) AS Desconto_Id,
+         s.Codigo AS PassagemSubstituida_Codigo, s.Modelo AS PassagemSubstituida_Modelo,
+         s.Serie AS PassagemSubstituida_Serie, s.Bilhete AS PassagemSubstituida_Bilhete,
+         s.Venda AS PassagemSubstituida_DataVenda, s.Hora AS PassagemSubstituida_HoraVenda
+    FROM DaROD.MSGPA50 p
+    LEFT JOIN VRK.VendaItemBPe i ON i.Id = (SELECT MIN(x.Id) FROM VRK.VendaItemBPe x WHERE x.MSGPA50_Id = p.Id)
+    LEFT JOIN VRK.Venda v ON v.Id = i.Venda_Id
+    LEFT JOIN DaROD.MSGPA50Complemento c ON c.MSGPA50_Id = p.Id
+    LEFT JOIN VRK.PessoaFisica pf ON pf.Pessoa_Id = c.Pessoa_Id
+    LEFT JOIN VRK.Seccionamento ag ON ag.Codigo = p.CodAgExt
+    LEFT JOIN VRK.Pessoa agp ON agp.Id = ag.Pessoa_Id
+    LEFT JOIN VRK.PessoaJuridica agj ON agj.Pessoa_Id = agp.Id
+    LEFT JOIN VRK.PessoaEndereco age ON age.Id = (SELECT MIN(x.Id) FROM VRK.PessoaEndereco x
+                                                  WHERE x.Pessoa_Id = agp.Id)
+    LEFT JOIN VRK.Localidade agl ON agl.Id = ag.Localidade_Id
+    LEFT JOIN VRK.Uf agu ON agu.Id = agl.Uf_Id
+    LEFT JOIN BPe.WebService ws ON ws.UF_CodigoIBGE = agu.CodigoIBGE
+    LEFT JOIN VRK.Pessoa vend ON vend.Id = v.Pessoa_Id_Vendedor
+    LEFT JOIN VRK.Seccionamento o ON o.Codigo = p.CodOrig
+    LEFT JOIN VRK.Localidade ol ON ol.Id = o.Localidade_Id
+    LEFT JOIN VRK.Uf ou ON ou.Id = ol.Uf_Id
+    LEFT JOIN VRK.Seccionamento dd ON dd.Codigo = p.CodDes
+    LEFT JOIN VRK.Localidade dl ON dl.Id = dd.Localidade_Id
+    LEFT JOIN VRK.Uf du ON du.Id = dl.Uf_Id
+    LEFT JOIN VRK.Seccionamento e ON e.Codigo = p.CodEmb
+    LEFT JOIN VRK.Localidade el ON el.Id = e.Localidade_Id
+    LEFT JOIN VRK.Uf eu ON eu.Id = el.Uf_Id
+    LEFT JOIN VRK.Seccionamento d ON d.Codigo = p.Desemb
+    LEFT JOIN VRK.Localidade dl2 ON dl2.Id = d.Localidade_Id
+    LEFT JOIN VRK.Uf du2 ON du2.Id = dl2.Uf_Id
+    LEFT JOIN VRK.UFTipoBilhete ut ON ut.Id = (SELECT MIN(x.Id) FROM VRK.UFTipoBilhete x
+                                               WHERE x.UF_Id = eu.Id AND x.TipoBilhete_Codigo = p.TipoBilh)
+    LEFT JOIN VRK.TipoBilhete tb ON tb.Codigo = p.TipoBilh
+    LEFT JOIN VRK.PessoaEmpresa pe ON pe.Codigo = p.Codigo
+    LEFT JOIN VRK.Pessoa emp ON emp.Id = pe.Pessoa_Id
+    LEFT JOIN VRK.PessoaJuridica pj ON pj.Pessoa_Id = emp.Id
+    LEFT JOIN VRK.Viagem vg ON vg.Id = p.Viagem_Id
+    LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = CAST(p.Categ AS UNSIGNED)
+    LEFT JOIN VRK.TipoServicoBPe ts ON ts.Id = tv.TipoServicoBPe_Id
+    LEFT JOIN VRK.PassagemVinculo sl ON sl.Id = (SELECT MAX(x.Id) FROM VRK.PassagemVinculo x
+                                                 WHERE x.Passagem_Id_Vinculada = p.Id AND x.Tipo = 3)
+    LEFT JOIN DaROD.MSGPA50 s ON s.Id = sl.Passagem_Id_Principal
+   WHERE p.Id = CAST(pPassagem_Id AS SIGNED)
+   LIMIT 1;
+END //
+DELIMITER ;
