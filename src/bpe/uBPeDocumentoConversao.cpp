@@ -1,6 +1,8 @@
 // uBPeDocumentoConversao: see the header.
 #include "bpe/uBPeDocumentoConversao.h"
 
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "base/KaNumbers.h"

@@ -10,6 +10,7 @@
 #include "bpe/uBPeDocumentoConversao.h"
 #include "bpe/uBPeLogEmissao.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"

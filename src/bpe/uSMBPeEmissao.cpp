@@ -13,6 +13,7 @@
 #include "bpe/uBPeLogEmissao.h"
 #include "bpe/uClassBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"

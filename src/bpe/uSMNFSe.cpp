@@ -3,6 +3,7 @@
 
 #include "base/uTipo_Email.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -41,6 +42,14 @@ platform::Variant TSMNFSe::CarregarDadosNFSePorPassagem(int32_t iPassagem_Id) {
 
 bool TSMNFSe::AlterarDadosNFSe(TNFSeDados& Dados) {
     platform::Connection& c = *bpe_modulo::Gravacao();
+    // The request names a ticket: on TCP it must be one of the caller's agency.
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT MSGPA50_Id FROM VendaPassagemNFSe WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(Dados.VendaPassagemNFSe_Id);
+        q.Open();
+        if (!q.IsEmpty() && !q.Fields(0).IsNull()) VerificarPassagemDoPrincipal(c, q.Fields(0).AsInteger());
+    }
     try {
         platform::RetryTransaction(c, "Alteração dos dados do cliente da NFS-e", [&](platform::Connection& db) {
             platform::Query q(&db);

@@ -63,7 +63,8 @@ protected:
         Operador.Seccionamento_Codigo = "9701";
     }
     void SetUp() override {
-        EmissaoPasta();
+        // Prints and logs go to this program's instance folder, whatever another test set.
+        SetExeFolder(EmissaoPasta().string() + "/");
         // The service's address and the issue settings are process-wide rows.
         trava = std::make_unique<velumar::test::TravaNomeada>("velumar_bpe_parametros");
         servico = std::make_unique<FakeBPeService>(FakeBPeService::kTokenDemo, velumar::test::OpenTestDb());
@@ -167,7 +168,8 @@ protected:
                               {pacote, pagamento, json::object{}, json::object{}, json::object{},
                                sessao.empty() ? Sessao() : sessao, reimpressao, false, "", "", 0, imprimir});
             e.Resultado = r.Result.as_bool();
-            e.Flags = r.Out.at(0).as_object();
+            const json::object& o = r.Out.at(0).as_object();
+            e.Flags = o.contains("fields") ? o.at("fields").as_object() : o;
         } catch (const velumar::test::RpcError& x) {
             e.Erro = x.Message;
         }
@@ -273,18 +275,27 @@ TEST_F(BPeEmissaoTest, InsuranceOnlyFlagsItsPrintAndBadInputIsRefusedBeforeAnyth
     EXPECT_EQ(servico->Contar("emitir"), 0u);
 }
 
-TEST_F(BPeEmissaoTest, ASingleVoucherIsPrintedOnTheServerAndQueuedOnce) {
+// The demo configuration issues BP-e at boarding, and the company issues them at agency 9701:
+// a voucher boarding there is stopped; boarding in SC it is printed.
+TEST_F(BPeEmissaoTest, ASingleVoucherIsStoppedByTheGateOrPrintedOnTheServerAndQueuedOnce) {
     const Venda v = NovaVenda({97011});
     const auto [pacote, pagamento] = Pacotes(v);
-    const size_t pdfs = EmissaoPdfs();
-    const Emissao e = Emitir(pacote, pagamento);
+    const std::string fila = "SELECT COUNT(*) FROM VRK.BPeAgenteEmissaoVoucher WHERE MSGPA50_Id = " +
+                             std::to_string(v.Passagens[0]);
+    size_t pdfs = EmissaoPdfs();
+    const Emissao parada = Emitir(pacote, pagamento);
+    ASSERT_EQ(parada.Erro, "");
+    EXPECT_FALSE(parada.Resultado);
+    EXPECT_EQ(Flags(parada.Flags), "");
+    EXPECT_EQ(EmissaoPdfs(), pdfs);
+    EXPECT_EQ(Valor(fila), "0");
+
+    const Emissao e = Emitir(Alterado(pacote, {{"Embarque_UF", platform::Variant("SC")}}), pagamento);
     ASSERT_EQ(e.Erro, "");
     EXPECT_EQ(EmissaoPdfs() - pdfs, 1u);
     EXPECT_EQ(Flags(e.Flags), "ImprimeSegundaVia");
     EXPECT_FALSE(e.Resultado);
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.BPeAgenteEmissaoVoucher WHERE MSGPA50_Id = " +
-                    std::to_string(v.Passagens[0])),
-              "1");
+    EXPECT_EQ(Valor(fila), "1");
     EXPECT_EQ(servico->Contar("emitir"), 0u);
 }
 
@@ -300,6 +311,7 @@ TEST_F(BPeEmissaoTest, AMultiLegGroupRowListsItsLegsAndALegRowIsQueued) {
         std::vector<platform::Variant> r(p->Row(i).begin(), p->Row(i).end());
         r[trecho] = platform::Variant(t);
         r[agrupada] = platform::Variant(g);
+        r[p->FieldIndexOf("Embarque_UF")] = platform::Variant("SC");
         grupo.AppendRow(std::move(r));
     };
     linha(0, 7, true);
@@ -315,7 +327,8 @@ TEST_F(BPeEmissaoTest, AMultiLegGroupRowListsItsLegsAndALegRowIsQueued) {
     EXPECT_EQ(EmissaoPdfs(), pdfs);
 
     const Emissao perna = Emitir(Alterado(pacote, {{"VendaTrecho_Id", platform::Variant(int64_t(7))},
-                                                   {"VendaTrecho_Agrupada", platform::Variant(false)}}),
+                                                   {"VendaTrecho_Agrupada", platform::Variant(false)},
+                                                   {"Embarque_UF", platform::Variant("SC")}}),
                                  pagamento);
     ASSERT_EQ(perna.Erro, "");
     EXPECT_EQ(Flags(perna.Flags), "");
@@ -348,7 +361,7 @@ protected:
         int32_t BPe = 0;
         std::string Mensagem;
     };
-    Conversao Converter(int32_t voucher, RpcClient* cliente = nullptr) {
+    Conversao Converter(int32_t voucher, velumar::test::RpcClient* cliente = nullptr) {
         auto r = (cliente ? *cliente : Pdv).Call(Classe, "BPe_GerarEmissaoFisco", {voucher, Sessao()});
         return {r.Result.as_bool(), int32_t(r.Out.at(0).to_number<int64_t>()), std::string(r.Out.at(1).as_string())};
     }
@@ -374,31 +387,37 @@ protected:
         const std::string v = std::to_string(voucher);
         const std::string novos = "(SELECT Passagem_Id_Vinculada FROM VRK.PassagemVinculo WHERE Tipo = 10 AND "
                                   "Passagem_Id_Principal = " + v + ")";
+        // Run newest first: the link goes last, the rows it names before it.
         for (const std::string& s :
-             {"DELETE d, di FROM DaROD.MSGPA50 p JOIN DaROD.DescontoItem di ON di.Empresa = p.Codigo AND di.Modelo = "
+             {"DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + v,
+              "DELETE FROM DaROD.MSGPA50 WHERE Id IN " + novos,
+              "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id IN " + novos,
+              "DELETE FROM VRK.PassagemLinhaPrefixo WHERE Passagem_Id IN " + novos,
+              "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + novos,
+              "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN " + novos,
+              "DELETE d, di FROM DaROD.MSGPA50 p JOIN DaROD.DescontoItem di ON di.Empresa = p.Codigo AND di.Modelo = "
               "TRIM(p.Modelo) AND di.Serie = TRIM(p.Serie) AND di.Bilhete = p.Bilhete LEFT JOIN DaROD.Desconto d ON "
               "d.Id = di.Desconto_Id WHERE p.Id IN " + novos,
-              "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN " + novos,
-              "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + novos,
-              "DELETE FROM VRK.PassagemLinhaPrefixo WHERE Passagem_Id IN " + novos,
-              "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id IN " + novos,
-              "DELETE FROM DaROD.MSGPA50 WHERE Id IN " + novos,
-              "DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + v})
+              "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod AND "
+              "p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id IN " + novos})
             Limpeza.push_back(s);
     }
     int Contar(const std::string& tabela, const std::string& onde) {
         return std::stoi(Valor("SELECT COUNT(*) FROM " + tabela + " WHERE " + onde));
     }
-    // Rows of a converted ticket and its copies.
-    std::string Copias(int32_t novo) {
+    // The discount items of a ticket's key (kept apart from the ticket row, which may go).
+    std::string ChaveDesconto(int32_t id) {
+        return Valor("SELECT CONCAT('Empresa = ''', Codigo, ''' AND Modelo = ''', TRIM(Modelo), ''' AND Serie = ''', "
+                     "TRIM(Serie), ''' AND Bilhete = ''', Bilhete, '''') FROM DaROD.MSGPA50 WHERE Id = " +
+                     std::to_string(id));
+    }
+    // Rows of a converted ticket's copies: item, complement, line prefix, discount items.
+    std::string Copias(int32_t novo, const std::string& chaveDesconto) {
         const std::string n = std::to_string(novo);
         return std::to_string(Contar("VRK.VendaItemBPe", "MSGPA50_Id = " + n)) +
                std::to_string(Contar("DaROD.MSGPA50Complemento", "MSGPA50_Id = " + n)) +
                std::to_string(Contar("VRK.PassagemLinhaPrefixo", "Passagem_Id = " + n)) +
-               std::to_string(Contar("DaROD.DescontoItem di JOIN DaROD.MSGPA50 p ON di.Empresa = p.Codigo AND "
-                                     "di.Modelo = TRIM(p.Modelo) AND di.Serie = TRIM(p.Serie) AND di.Bilhete = "
-                                     "p.Bilhete",
-                                     "p.Id = " + n));
+               std::to_string(Contar("DaROD.DescontoItem", chaveDesconto));
     }
 };
 
@@ -413,7 +432,7 @@ TEST_F(BPeConversaoTest, AVoucherIsConvertedIssuedAndThenFoundAgain) {
     EXPECT_EQ(Contar("VRK.PassagemVinculo", "Tipo = 10 AND Passagem_Id_Principal = " + std::to_string(voucher) +
                                                 " AND Passagem_Id_Vinculada = " + n),
               1);
-    EXPECT_EQ(Copias(c.BPe), "1111");
+    EXPECT_EQ(Copias(c.BPe, ChaveDesconto(c.BPe)), "1111");
     EXPECT_NE(Valor("SELECT ChaveAcesso FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + n), "<null>");
     const auto corpo = json::parse(servico->Requests().back().Body).as_object();
     EXPECT_EQ(std::to_string(corpo.at("id").as_int64()), Valor("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + n));
@@ -446,15 +465,16 @@ TEST_F(BPeConversaoTest, ARefusedIssueKeepsTheConversionAndTheNextCallRepairsItW
     EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(voucher)), "E");
     const int32_t falho = std::stoi(Valor("SELECT Passagem_Id_Vinculada FROM VRK.PassagemVinculo WHERE Tipo = 10 AND "
                                           "Passagem_Id_Principal = " + std::to_string(voucher)));
-    EXPECT_EQ(Copias(falho), "1111");
+    const std::string chaveFalho = ChaveDesconto(falho);
+    EXPECT_EQ(Copias(falho, chaveFalho), "1111");
 
     servico->Cenario("emitir", CenarioBPe::Contingencia);
     const Conversao reparada = Converter(voucher);
     ASSERT_TRUE(reparada.Resultado) << reparada.Mensagem;
     EXPECT_NE(reparada.BPe, falho);
     EXPECT_EQ(Contar("DaROD.MSGPA50", "Id = " + std::to_string(falho)), 0);
-    EXPECT_EQ(Copias(falho), "0000");
-    EXPECT_EQ(Copias(reparada.BPe), "1111");
+    EXPECT_EQ(Copias(falho, chaveFalho), "0000");
+    EXPECT_EQ(Copias(reparada.BPe, ChaveDesconto(reparada.BPe)), "1111");
     EXPECT_EQ(Contar("VRK.PassagemVinculo", "Tipo = 10 AND Passagem_Id_Principal = " + std::to_string(voucher)), 1);
 }
 
@@ -481,7 +501,7 @@ TEST_F(BPeConversaoTest, WhatCannotBeConvertedAndWhatIsIssuedUnderItsOwnId) {
 
 TEST_F(BPeConversaoTest, TwoSessionsConvertingOneVoucherMakeOneTicket) {
     const int32_t voucher = NovoVoucher();
-    RpcClient outro;
+    velumar::test::RpcClient outro;
     Conectar(outro);
     Conversao a, b;
     std::thread t([&] { b = Converter(voucher, &outro); });
