@@ -2,6 +2,7 @@
 #include "bpe/uSMBPe.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "base/KaNumbers.h"
@@ -61,6 +62,13 @@ bool EmissaoFalta(platform::MemTable& t, const char* campo, bool numero = false)
     const platform::Field& f = t.FieldByName(campo);
     if (f.IsNull()) return true;
     return numero ? f.AsInteger() == 0 : f.AsString().empty();
+}
+
+void EmissaoGuardarPrimeiraVia(const std::string& arquivo) {
+    if (arquivo.empty()) return;
+    const std::filesystem::path p(arquivo);
+    std::error_code ec;
+    std::filesystem::rename(p, p.parent_path() / (p.stem().string() + "_Via1" + p.extension().string()), ec);
 }
 
 }  // namespace
@@ -319,6 +327,9 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                         log.Linha("Tipo de emissão em contingência");
                         bpe.Identificacao.ViaImpressao = 1;
                         bpe.Imprimir();
+                        // Both copies are written under the ticket's name: the first one
+                        // keeps a name of its own, or the second would replace it.
+                        EmissaoGuardarPrimeiraVia(bpe.ArquivoImpresso);
                         log.Linha("Imprimir");
                         bpe.Identificacao.ViaImpressao = 0;
                     }

@@ -44,7 +44,8 @@ const fs::path& EmissaoPasta() {
 
 std::string EmissaoNumero() {
     static std::mt19937_64 g{std::random_device{}()};
-    std::string s = "5";
+    // Nine digits: a ticket number fits an integer.
+    std::string s = "0";
     for (int i = 0; i < 9; ++i) s += char('0' + g() % 10);
     return s;
 }
@@ -340,7 +341,7 @@ TEST_F(BPeEmissaoTest, AMultiLegGroupRowListsItsLegsAndALegRowIsQueued) {
 TEST_F(BPeEmissaoTest, AReprintInContingencyPrintsTwiceOnTheServer) {
     const Venda v = NovaVenda({52001});
     // An issued BP-e in contingency: the 35th digit of its key is 2.
-    const std::string chave = "1226120451234500011063001000" + EmissaoNumero().substr(0, 6) + "2" + "12345678" + "9";
+    const std::string chave = "1226120451234500011063001000" + EmissaoNumero().substr(4, 6) + "2" + "12345678" + "9";
     db->ExecSQL("UPDATE VRK.VendaItemBPe SET ChaveAcesso = '" + chave.substr(0, 44) +
                 "', DataHoraContingencia = NOW() WHERE Id = " + std::to_string(v.Itens[0]));
     const auto [pacote, pagamento] = Pacotes(v);
