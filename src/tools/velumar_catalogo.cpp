@@ -23,6 +23,7 @@
 #include "base/uClassVendaPassagemAberta.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo.h"
+#include "bpe/uClassBPe.h"
 #include "stock/tbRemessaEstoque.h"
 #include "stock/tbRemessaEstoqueCob.h"
 #include "parcels/uCLEncomenda.h"
@@ -151,6 +152,11 @@ Amostras AmostrasDasClasses() {
         a[platform::rpc::InfoOf<TEncomenda>().TypeName()] = platform::rpc::TransferToJson(e);
     }
     Amostra<TEncomendaDevolucao>(a);
+    // BP-e issue of a sale and NFS-e data.
+    Amostra<TEmissaoBPe>(a);
+    Amostra<TDadosPassagemSubstituicao>(a);
+    Amostra<TKaClassBPe>(a);
+    Amostra<TNFSeDados>(a);
     Amostra<TExpedicao>(a);
     Amostra<TCLEncomenda>(a);
     Amostra<TCLEncomendaDevolucao>(a);

@@ -2,9 +2,11 @@
 // against the private database and the fake BP-e service. Every test works on tickets of its
 // own: copies of the demo tickets of agency 9701 (AC), each in a sale of its own, printed
 // with the second version of the print data to get the packet a point of sale sends.
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,16 @@ std::string EmissaoNumero() {
     std::string s = "0";
     for (int i = 0; i < 9; ++i) s += char('0' + g() % 10);
     return s;
+}
+
+// Today's lines of a log of the instance folder ("" for the issue log, "Logs/" for the
+// conversion's).
+std::string EmissaoLog(const std::string& pasta) {
+    const std::time_t agora = std::time(nullptr);
+    char data[16];
+    std::strftime(data, sizeof data, "%d_%m_%Y", std::localtime(&agora));
+    std::ifstream f(EmissaoPasta() / pasta / (std::string(data) + "_Emissao_BPe.txt"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 size_t EmissaoPdfs() {
@@ -244,10 +256,16 @@ TEST_F(BPeEmissaoTest, ABPeTicketIsSentUnderItsItemAndTheFlagsFollowTheReply) {
 TEST_F(BPeEmissaoTest, InsuranceOnlyFlagsItsPrintAndBadInputIsRefusedBeforeAnythingIsSent) {
     const Venda seguro = NovaVenda({52001}, "TipoBilh = '27'");
     const auto [ps, pg] = Pacotes(seguro);
+    const size_t inicio = EmissaoLog("").size();
     const Emissao e = Emitir(ps, pg);
     EXPECT_EQ(e.Erro, "");
     EXPECT_FALSE(e.Resultado);
     EXPECT_EQ(Flags(e.Flags), "ImprimeSeguroViagem");
+    const std::string log = EmissaoLog("").substr(inicio);
+    const size_t tipo = log.find("admin: Tipo do bilhete: 27\n");
+    ASSERT_NE(tipo, std::string::npos) << log;
+    EXPECT_NE(log.find("admin: Seguro viagem\n", tipo), std::string::npos) << log;
+    EXPECT_NE(log.find("admin: Fim\n", tipo), std::string::npos) << log;
 
     const Venda v = NovaVenda({52001});
     const Venda outra = NovaVenda({52001});
@@ -448,6 +466,11 @@ TEST_F(BPeConversaoTest, AVoucherIsConvertedIssuedAndThenFoundAgain) {
     EXPECT_NE(historico(voucher).find("( Nova ) \r\n  Empresa....: 00001\r\n  Modelo.....: BPE9701AC"),
               std::string::npos)
         << historico(voucher);
+
+    // The conversion's own log: each step timed in tenths of a second, a decimal comma.
+    const std::string log = EmissaoLog("Logs");
+    EXPECT_NE(log.find("admin: Gerar clone do MSGPA50"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("admin: Tempo: [0-9]+,[0-9]s"))) << log.substr(0, 400);
 
     const size_t enviados = servico->Contar("emitir");
     const Conversao de_novo = Converter(voucher);
