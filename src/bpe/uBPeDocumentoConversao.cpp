@@ -145,32 +145,9 @@ private:
     }
 
     void AgenciaEmitente() {
-        auto& ag = bpe_.Agencia;
-        ag.RazaoSocial = T("AgenciaEmitente_RazaoSocial");
-        ag.CNPJ = T("AgenciaEmitente_CNPJ");
-        ag.Endereco.Logradouro = T("AgenciaEmitente_Endereco");
-        ag.Endereco.NomeMunicipio = T("AgenciaEmitente_Localidade");
-        ag.Endereco.UF = T("AgenciaEmitente_UF");
-        ag.Endereco.Numero = I("AgenciaEmitente_EnderecoNumero");
-        ag.Endereco.Bairro = T("AgenciaEmitente_EnderecoBairro");
-        ag.Endereco.CodigoMunicipio = T("AgenciaEmitente_CodigoIBGE");
-        ag.UtilizarDados = ParametroGlobal().AsBoolean("InformarAgenciaVoucherBpe");
-        auto& em = bpe_.Emitente;
-        em.CNPJ = T("EmpresaEmitente_CNPJ");
-        em.InscricaoEstadual = T("EmpresaEmitente_IE");
-        em.RazaoSocial = T("EmpresaEmitente_RazaoSocial");
-        em.NomeFantasia = T("EmpresaEmitente_NomeFantasia");
-        em.InscricaoMunicipal = T("EmpresaEmitente_IM");
-        em.Endereco.Logradouro = T("EmpresaEmitente_Logradouro");
-        em.Endereco.Numero = I("EmpresaEmitente_Numero");
-        em.Endereco.Bairro = T("EmpresaEmitente_Bairro");
-        em.Endereco.NomeMunicipio = T("EmpresaEmitente_Municipio");
-        em.Endereco.CodigoMunicipio = T("EmpresaEmitente_CodigoIBGE");
-        em.Endereco.UF = T("EmpresaEmitente_UF");
-        em.Endereco.CEP = T("EmpresaEmitente_CEP");
-        em.CNAE = I("EmpresaEmitente_CNAE");
-        em.CRT = I("EmpresaEmitente_CRT");
-        em.TAR = T("EmpresaEmitente_TAR");
+        PreencherAgenciaBPe(bpe_, q_);
+        bpe_.Agencia.UtilizarDados = ParametroGlobal().AsBoolean("InformarAgenciaVoucherBpe");
+        PreencherEmitenteBPe(bpe_, q_);
     }
 
     void Passagem() {
@@ -196,27 +173,7 @@ private:
         ps.DataHoraEmbarque = ConvDocDataMaisHora(D("Embarque_ViagemData"), D("Embarque_ViagemHora"));
         ps.VendaBilheteMensagem = T("VendaBilheteMensagem");
 
-        const TParametro& par = ParametroGlobal();
-        const std::string procon = par.AsString("DadosContatoProconMT");
-        ps.MensagemProcon = platform::SameText(ps.OrigemUF, "MT") && !procon.empty() ? procon : std::string();
-        ps.InformacaoSAC = par.AsString("InformacaoSAC");
-        ps.MensagemRemarcacao.clear();
-        if (par.AsFloat("PercentMultaRemarcacao") > 0)
-            ps.MensagemRemarcacao =
-                "A partir de 3 (três) horas antes do horário do início da viagem até a data de validade do bilhete, "
-                "faculta-se à transportadora efetuar a cobrança de até " +
-                par.AsString("PercentMultaRemarcacao") + "% do valor da tarifa a título de remarcação";
-        ps.MensagemDireitosDeveres =
-            "Mais informação sobre direitos e deveres dos passageiros podem ser consultados no Guia de Orientação aos "
-            "Passageiros ";
-        const std::string site = par.AsString("SiteEmpresa");
-        if (!site.empty()) ps.MensagemDireitosDeveres += site + "/guia-do-passageiro";
-        ps.MensagemEmbarque =
-            IsOneOfIgnoreCase(tipo, {"05", "06", "08", "09", "11", "17", "22"})
-                ? "O passageiro deve comparecer ao ponto de embarque até 30 (trinta) minutos antes da hora do "
-                  "embarque, o não comparecimento acarretará na perda deste benefício"
-                : "O horário de apresentação para embarque deverá ser de 30 (trinta) minutos antes do horário de "
-                  "início da viagem do passageiro";
+        PreencherMensagensPassagemBPe(bpe_, tipo);
         ps.MensagemIntransferivel =
             modulo_.VerificaBilheteIntransferivel(I("Id")) == 1 ? "Este bilhete é intransferível" : "";
 
@@ -281,27 +238,7 @@ private:
         s.Protocolo = e_.ProtocoloSubstituido;
     }
 
-    void Viagem() {
-        auto& v = bpe_.Viagem;
-        v.CodigoLinha = T("Linha_Codigo");
-        v.DescricaoLinha = T("Linha_Descricao");
-        v.PrefixoLinha = T("Linha_Prefixo");
-        v.CodigoLinhaPassagem = T("Linha_Passagem_Codigo");
-        v.DescricaoLinhaPassagem = T("Linha_Passagem_Descricao");
-        v.TipoViagem = T("Viagem_Tipo");
-        v.TipoServicoCategoria = I("BPeTipoServico_Codigo");
-        v.TipoServicoDescricao = T("BPeTipoServico_Descricao");
-        v.Plataforma = T("Viagem_Plataforma");
-        v.DataHoraViagem = ConvDocDataMaisHora(D("Viagem_DataSaida"), D("Viagem_HoraSaida"));
-        v.Poltrona = T("Poltrona");
-        v.Sentido = T("Sentido");
-        v.Acomodacao = 1;
-        v.TipoTrecho = 1;
-        v.SujeitoAtraso = double(platform::TimeOf(D("Viagem_HoraSaida"))) ==
-                                  double(platform::TimeOf(D("Embarque_ViagemHora")))
-                              ? 0
-                              : 1;
-    }
+    void Viagem() { PreencherViagemBPe(bpe_, q_); }
 
     void Beneficio(int tipo, const std::string& msg, const char* tipoMsg) {
         bpe_.Valor.TipoDesconto = tipo;

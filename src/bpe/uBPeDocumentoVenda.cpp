@@ -134,35 +134,12 @@ private:
         log_.Tempo();
 
         log_.Linha("Carregando FKaBPe.Agencia...");
-        auto& ag = bpe_.Agencia;
-        ag.RazaoSocial = Texto("AgenciaEmitente_RazaoSocial");
-        ag.CNPJ = Texto("AgenciaEmitente_CNPJ");
-        ag.Endereco.Logradouro = Texto("AgenciaEmitente_Endereco");
-        ag.Endereco.NomeMunicipio = Texto("AgenciaEmitente_Localidade");
-        ag.Endereco.UF = Texto("AgenciaEmitente_UF");
-        ag.Endereco.Numero = Inteiro("AgenciaEmitente_EnderecoNumero");
-        ag.Endereco.Bairro = Texto("AgenciaEmitente_EnderecoBairro");
-        ag.Endereco.CodigoMunicipio = Texto("AgenciaEmitente_CodigoIBGE");
-        ag.OK = e_.AgenciaOK;
+        PreencherAgenciaBPe(bpe_, p_);
+        bpe_.Agencia.OK = e_.AgenciaOK;
         log_.Tempo();
 
         log_.Linha("Carregando FKaBPe.Emitente...");
-        auto& em = bpe_.Emitente;
-        em.CNPJ = Texto("EmpresaEmitente_CNPJ");
-        em.InscricaoEstadual = Texto("EmpresaEmitente_IE");
-        em.RazaoSocial = Texto("EmpresaEmitente_RazaoSocial");
-        em.NomeFantasia = Texto("EmpresaEmitente_NomeFantasia");
-        em.InscricaoMunicipal = Texto("EmpresaEmitente_IM");
-        em.Endereco.Logradouro = Texto("EmpresaEmitente_Logradouro");
-        em.Endereco.Numero = Inteiro("EmpresaEmitente_Numero");
-        em.Endereco.Bairro = Texto("EmpresaEmitente_Bairro");
-        em.Endereco.NomeMunicipio = Texto("EmpresaEmitente_Municipio");
-        em.Endereco.CodigoMunicipio = Texto("EmpresaEmitente_CodigoIBGE");
-        em.Endereco.UF = Texto("EmpresaEmitente_UF");
-        em.Endereco.CEP = Texto("EmpresaEmitente_CEP");
-        em.CNAE = Inteiro("EmpresaEmitente_CNAE");
-        em.CRT = Inteiro("EmpresaEmitente_CRT");
-        em.TAR = Texto("EmpresaEmitente_TAR");
+        PreencherEmitenteBPe(bpe_, p_);
         log_.Tempo();
 
         if (e_.eReimpressao && !e_.eVoucher) {
@@ -228,28 +205,8 @@ private:
         ps.DataHoraEmbarque = DataMaisHora(Data("Embarque_ViagemData"), Data("Embarque_ViagemHora"));
         ps.VendaBilheteMensagem = Texto("VendaBilheteMensagem");
 
-        const TParametro& par = ParametroGlobal();
-        const std::string procon = par.AsString("DadosContatoProconMT");
-        ps.MensagemProcon = platform::SameText(ps.OrigemUF, "MT") && !procon.empty() ? procon : std::string();
-        ps.InformacaoSAC = par.AsString("InformacaoSAC");
+        PreencherMensagensPassagemBPe(bpe_, tipo);
         ps.MensagemIntransferivel = Inteiro("TipoBilheteIntransferivel") == 1 ? "Este bilhete é intransferível" : "";
-        ps.MensagemRemarcacao.clear();
-        if (par.AsFloat("PercentMultaRemarcacao") > 0)
-            ps.MensagemRemarcacao =
-                "A partir de 3 (três) horas antes do horário do início da viagem até a data de validade do bilhete, "
-                "faculta-se à transportadora efetuar a cobrança de até " +
-                par.AsString("PercentMultaRemarcacao") + "% do valor da tarifa a título de remarcação";
-        ps.MensagemDireitosDeveres =
-            "Mais informação sobre direitos e deveres dos passageiros podem ser consultados no Guia de Orientação aos "
-            "Passageiros ";
-        const std::string site = par.AsString("SiteEmpresa");
-        if (!site.empty()) ps.MensagemDireitosDeveres += site + "/guia-do-passageiro";
-        ps.MensagemEmbarque =
-            IsOneOfIgnoreCase(tipo, {"05", "06", "08", "09", "11", "17", "22"})
-                ? "O passageiro deve comparecer ao ponto de embarque até 30 (trinta) minutos antes da hora do "
-                  "embarque, o não comparecimento acarretará na perda deste benefício"
-                : "O horário de apresentação para embarque deverá ser de 30 (trinta) minutos antes do horário de "
-                  "início da viagem do passageiro";
 
         auto& pa = ps.Passageiro;
         pa.CPF = Texto("Passageiro_CPF");
@@ -283,30 +240,7 @@ private:
         s.Protocolo = e_.AProtocolo;
     }
 
-    void Viagem() {
-        auto& v = bpe_.Viagem;
-        v.CodigoLinha = Texto("Linha_Codigo");
-        v.DescricaoLinha = Texto("Linha_Descricao");
-        v.PrefixoLinha = Texto("Linha_Prefixo");
-        v.CodigoLinhaPassagem = Texto("Linha_Passagem_Codigo");
-        v.DescricaoLinhaPassagem = Texto("Linha_Passagem_Descricao");
-        v.TipoViagem = Texto("Viagem_Tipo");
-        v.TipoServicoCategoria = Inteiro("BPeTipoServico_Codigo");
-        v.TipoServicoDescricao = Texto("BPeTipoServico_Descricao");
-        v.Plataforma = Texto("Viagem_Plataforma");
-        v.DataHoraViagem = DataMaisHora(Data("Viagem_DataSaida"), Data("Viagem_HoraSaida"));
-        v.Poltrona = Texto("Poltrona");
-        v.Sentido = Texto("Sentido");
-        v.Acomodacao = 1;
-        v.TipoTrecho = 1;
-        // Boarding later than the departure: at an intermediate stop, subject to delay.
-        const platform::Field& saida = p_.FieldByName("Viagem_HoraSaida");
-        const platform::Field& embarque = p_.FieldByName("Embarque_ViagemHora");
-        const bool iguais = saida.IsNull() || embarque.IsNull()
-                                ? saida.IsNull() == embarque.IsNull()
-                                : double(saida.AsDateTime()) == double(embarque.AsDateTime());
-        v.SujeitoAtraso = iguais ? 0 : 1;
-    }
+    void Viagem() { PreencherViagemBPe(bpe_, p_); }
 
     // ---- Values, taxes and payments ------------------------------------------------------------
     void Valores() {
@@ -844,4 +778,109 @@ int32_t FusoHorarioAgenciaEmbarque(int32_t Embarque_Id) {
     q.ParamByName("Id").SetAsInteger(Embarque_Id);
     q.Open();
     return q.Eof() ? 0 : q.FieldByName("TimeZone").AsInteger();
+}
+
+void PreencherAgenciaBPe(TKaBPE& bpe, const platform::DataSet& linha) {
+    auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
+    auto& ag = bpe.Agencia;
+    ag.RazaoSocial = T("AgenciaEmitente_RazaoSocial");
+    ag.CNPJ = T("AgenciaEmitente_CNPJ");
+    ag.Endereco.Logradouro = T("AgenciaEmitente_Endereco");
+    ag.Endereco.NomeMunicipio = T("AgenciaEmitente_Localidade");
+    ag.Endereco.UF = T("AgenciaEmitente_UF");
+    ag.Endereco.Numero = linha.FieldByName("AgenciaEmitente_EnderecoNumero").AsInteger();
+    ag.Endereco.Bairro = T("AgenciaEmitente_EnderecoBairro");
+    ag.Endereco.CodigoMunicipio = T("AgenciaEmitente_CodigoIBGE");
+}
+
+void PreencherEmitenteBPe(TKaBPE& bpe, const platform::DataSet& linha) {
+    auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
+    auto& em = bpe.Emitente;
+    em.CNPJ = T("EmpresaEmitente_CNPJ");
+    em.InscricaoEstadual = T("EmpresaEmitente_IE");
+    em.RazaoSocial = T("EmpresaEmitente_RazaoSocial");
+    em.NomeFantasia = T("EmpresaEmitente_NomeFantasia");
+    em.InscricaoMunicipal = T("EmpresaEmitente_IM");
+    em.Endereco.Logradouro = T("EmpresaEmitente_Logradouro");
+    em.Endereco.Numero = linha.FieldByName("EmpresaEmitente_Numero").AsInteger();
+    em.Endereco.Bairro = T("EmpresaEmitente_Bairro");
+    em.Endereco.NomeMunicipio = T("EmpresaEmitente_Municipio");
+    em.Endereco.CodigoMunicipio = T("EmpresaEmitente_CodigoIBGE");
+    em.Endereco.UF = T("EmpresaEmitente_UF");
+    em.Endereco.CEP = T("EmpresaEmitente_CEP");
+    em.CNAE = linha.FieldByName("EmpresaEmitente_CNAE").AsInteger();
+    em.CRT = linha.FieldByName("EmpresaEmitente_CRT").AsInteger();
+    em.TAR = T("EmpresaEmitente_TAR");
+}
+
+void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipo) {
+    auto& ps = bpe.Passagem;
+    const TParametro& par = ParametroGlobal();
+    const std::string procon = par.AsString("DadosContatoProconMT");
+    ps.MensagemProcon = platform::SameText(ps.OrigemUF, "MT") && !procon.empty() ? procon : std::string();
+    ps.InformacaoSAC = par.AsString("InformacaoSAC");
+    ps.MensagemRemarcacao.clear();
+    if (par.AsFloat("PercentMultaRemarcacao") > 0)
+        ps.MensagemRemarcacao =
+            "A partir de 3 (três) horas antes do horário do início da viagem até a data de validade do bilhete, "
+            "faculta-se à transportadora efetuar a cobrança de até " +
+            par.AsString("PercentMultaRemarcacao") + "% do valor da tarifa a título de remarcação";
+    ps.MensagemDireitosDeveres =
+        "Mais informação sobre direitos e deveres dos passageiros podem ser consultados no Guia de Orientação aos "
+        "Passageiros ";
+    const std::string site = par.AsString("SiteEmpresa");
+    if (!site.empty()) ps.MensagemDireitosDeveres += site + "/guia-do-passageiro";
+    ps.MensagemEmbarque =
+        IsOneOfIgnoreCase(tipo, {"05", "06", "08", "09", "11", "17", "22"})
+            ? "O passageiro deve comparecer ao ponto de embarque até 30 (trinta) minutos antes da hora do "
+              "embarque, o não comparecimento acarretará na perda deste benefício"
+            : "O horário de apresentação para embarque deverá ser de 30 (trinta) minutos antes do horário de "
+              "início da viagem do passageiro";
+}
+
+void PreencherViagemBPe(TKaBPE& bpe, const platform::DataSet& linha) {
+    auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
+    auto& v = bpe.Viagem;
+    v.CodigoLinha = T("Linha_Codigo");
+    v.DescricaoLinha = T("Linha_Descricao");
+    v.PrefixoLinha = T("Linha_Prefixo");
+    v.CodigoLinhaPassagem = T("Linha_Passagem_Codigo");
+    v.DescricaoLinhaPassagem = T("Linha_Passagem_Descricao");
+    v.TipoViagem = T("Viagem_Tipo");
+    v.TipoServicoCategoria = linha.FieldByName("BPeTipoServico_Codigo").AsInteger();
+    v.TipoServicoDescricao = T("BPeTipoServico_Descricao");
+    v.Plataforma = T("Viagem_Plataforma");
+    v.DataHoraViagem = DataMaisHora(linha.FieldByName("Viagem_DataSaida").AsDateTime(),
+                                    linha.FieldByName("Viagem_HoraSaida").AsDateTime());
+    v.Poltrona = T("Poltrona");
+    v.Sentido = T("Sentido");
+    v.Acomodacao = 1;
+    v.TipoTrecho = 1;
+    // Boarding later than the departure: at an intermediate stop, subject to delay.
+    const platform::Field& saida = linha.FieldByName("Viagem_HoraSaida");
+    const platform::Field& embarque = linha.FieldByName("Embarque_ViagemHora");
+    const bool iguais = saida.IsNull() || embarque.IsNull()
+                            ? saida.IsNull() == embarque.IsNull()
+                            : double(saida.AsDateTime()) == double(embarque.AsDateTime());
+    v.SujeitoAtraso = iguais ? 0 : 1;
+}
+
+void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id) {
+    const int32_t cce = vendas.RetornaNumeroCCE(Passagem_Id);
+    const int32_t dav = vendas.RetornaNumeroDAV(Passagem_Id);
+    bpe.Passagem.NumeroCCE = cce > 0 ? PadZerosInt(cce, 6) : std::string();
+    bpe.Passagem.NumeroDAV = dav > 0 ? PadZerosInt(dav, 10) : std::string();
+}
+
+void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora) {
+    auto& id = bpe.Identificacao;
+    id.TipoEmissao = 2;
+    id.DataHoraEntradaContingencia = agora;
+    id.JustificativaContingencia = bpe.Resposta.Motivo;
+    id.ChaveAcesso = bpe.Resposta.ChaveAcesso;
+    id.Serie = std::to_string(bpe.Resposta.Serie);
+    id.Numero = int32_t(bpe.Resposta.Numero);
+    bpe.Resposta.DataHoraRecebimento = agora;
+    bpe.Passagem.BilheteSerie = std::to_string(bpe.Resposta.Serie);
+    bpe.Passagem.BilheteNumero = std::to_string(bpe.Resposta.Numero);
 }

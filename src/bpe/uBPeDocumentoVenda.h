@@ -30,6 +30,7 @@
 
 class TKaBPE;
 class TSMBPe;
+class TSMVendas;
 class TSessao;
 class TEmissaoBPe;
 class TDadosPassagemSubstituicao;
@@ -66,6 +67,20 @@ struct TEntradaDocumentoBPe {
 // (a packet field missing or not converting, a parameter not configured, a failed lookup)
 // pass out unchanged.
 void PreencherDocumentoBPeVenda(TSMBPe& modulo, TEntradaDocumentoBPe& entrada, TKaBPE& bpe, TLogEmissaoBPe& log);
+
+// The groups the document of a sale ticket and that of a voucher conversion fill alike,
+// from a row of either (the packet's or the procedure's columns of the same names): the
+// selling agency's data (not its OK flag), the issuing company, the trip, and the
+// passenger texts of the ticket type (Passagem.OrigemUF already set).
+void PreencherAgenciaBPe(TKaBPE& bpe, const platform::DataSet& linha);
+void PreencherEmitenteBPe(TKaBPE& bpe, const platform::DataSet& linha);
+void PreencherViagemBPe(TKaBPE& bpe, const platform::DataSet& linha);
+void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipoBilhete);
+// The ticket's CCE (6 digits) and DAV (10 digits) numbers, empty when there is none.
+void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id);
+// A reply in contingency: the document takes its key, series, number and reason, and the
+// entry into contingency is `agora`.
+void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora);
 
 // The boarding agency's current local time ("Func_HoraLocalSecc"); the database server's
 // clock when the agency is unknown.

@@ -8,6 +8,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "bpe/uBPeDocumentoConversao.h"
+#include "bpe/uBPeDocumentoVenda.h"
 #include "bpe/uBPeLogEmissao.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
@@ -478,25 +479,9 @@ void TSMBPe::EmitirConversao(int32_t iVoucher_Id, int32_t iBPe_Id, const TSessao
             throw platform::Exception("Problemas ao emitir BP-e ao fisco: " + KaBPE.Resposta.Motivo);
         }
         log.Passo("Emissão realizada com sucesso");
-        auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
-        const int32_t cce = vendas->RetornaNumeroCCE(iBPe_Id);
-        const int32_t dav = vendas->RetornaNumeroDAV(iBPe_Id);
-        KaBPE.Passagem.NumeroCCE = cce > 0 ? PadZerosInt(cce, 6) : std::string();
-        KaBPE.Passagem.NumeroDAV = dav > 0 ? PadZerosInt(dav, 10) : std::string();
-        auto& id = KaBPE.Identificacao;
-        id.URLConsulta = KaBPE.Resposta.URLConsulta;
-        if (KaBPE.Resposta.Contingencia) {
-            const platform::TDateTime agora = Servidor().GetDataHoraServidor();
-            id.TipoEmissao = 2;
-            id.DataHoraEntradaContingencia = agora;
-            id.JustificativaContingencia = KaBPE.Resposta.Motivo;
-            id.ChaveAcesso = KaBPE.Resposta.ChaveAcesso;
-            id.Serie = std::to_string(KaBPE.Resposta.Serie);
-            id.Numero = int32_t(KaBPE.Resposta.Numero);
-            KaBPE.Resposta.DataHoraRecebimento = agora;
-            KaBPE.Passagem.BilheteSerie = std::to_string(KaBPE.Resposta.Serie);
-            KaBPE.Passagem.BilheteNumero = std::to_string(KaBPE.Resposta.Numero);
-        }
+        NumerosFiscaisBPe(KaBPE, *platform::rpc::ServerModule::Create<TSMVendas>(), iBPe_Id);
+        KaBPE.Identificacao.URLConsulta = KaBPE.Resposta.URLConsulta;
+        if (KaBPE.Resposta.Contingencia) AplicarContingenciaBPe(KaBPE, Servidor().GetDataHoraServidor());
         ConversaoPasso("Problemas ao atualizar Complemento: ", [&] {
             const auto& icms = KaBPE.Impostos.ICMS;
             platform::Query q(Gravacao());

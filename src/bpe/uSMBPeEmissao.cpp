@@ -212,10 +212,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     PreencherDocumentoBPeVenda(*this, entrada, bpe, log);
 
     auto numerosFiscais = [&] {
-        const int32_t cce = vendas.RetornaNumeroCCE(passagemId);
-        const int32_t dav = vendas.RetornaNumeroDAV(passagemId);
-        bpe.Passagem.NumeroCCE = cce > 0 ? PadZerosInt(cce, 6) : std::string();
-        bpe.Passagem.NumeroDAV = dav > 0 ? PadZerosInt(dav, 10) : std::string();
+        NumerosFiscaisBPe(bpe, vendas, passagemId);
         log.Linha("Numero CCE: " + bpe.Passagem.NumeroCCE);
         log.Linha("Numero DAV: " + bpe.Passagem.NumeroDAV);
     };
@@ -282,18 +279,8 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
             bpe.Identificacao.URLConsulta = bpe.Resposta.URLConsulta;
             if (bpe.Resposta.Contingencia) {
                 log.Linha("Contingência");
-                auto& id = bpe.Identificacao;
-                const platform::TDateTime agora = Servidor().GetDataHoraServidor();
-                id.TipoEmissao = 2;
-                id.DataHoraEntradaContingencia = agora;
-                id.JustificativaContingencia = bpe.Resposta.Motivo;
-                id.ChaveAcesso = bpe.Resposta.ChaveAcesso;
-                id.Serie = std::to_string(bpe.Resposta.Serie);
-                id.Numero = int32_t(bpe.Resposta.Numero);
-                bpe.Resposta.DataHoraRecebimento = agora;
+                AplicarContingenciaBPe(bpe, Servidor().GetDataHoraServidor());
                 log.Linha("Número: " + std::to_string(bpe.Resposta.Numero));
-                bpe.Passagem.BilheteSerie = std::to_string(bpe.Resposta.Serie);
-                bpe.Passagem.BilheteNumero = std::to_string(bpe.Resposta.Numero);
                 DadosEmisao.ImprimePrimeiraVia = true;
             }
             if (Imprimir) {
