@@ -151,50 +151,13 @@ private:
     }
 
     void Passagem() {
+        PreencherPassagemBPe(modulo_, *platform::rpc::ServerModule::Create<TSMEvento>(), bpe_, q_);
         auto& ps = bpe_.Passagem;
-        const std::string tipo = Tipo();
-        ps.PassagemId = I("Id");
-        ps.Tipo = T("Tipo");
-        ps.TipoBilhete = tipo + " - " + platform::rpc::ServerModule::Create<TSMEvento>()->TipoBilhete_Descricao(tipo);
         ps.TipoBilh = T("TipoBilh");
-        ps.AgenteEmissao = T("AgenteEmitente_Codigo") + " - " + T("AgenteEmitente_Nome");
-        ps.BilheteCodigo = T("Codigo");
-        ps.BilheteModelo = platform::Trim(T("Modelo"));
-        ps.BilheteSerie = platform::Trim(T("Serie"));
-        ps.BilheteNumero = T("Bilhete");
-        ps.OrigemCodigo = T("Embarque_Codigo");
-        ps.OrigemDescricao = T("Embarque_Nome");
-        ps.OrigemUF = T("Embarque_UF");
-        ps.OrigemCodigoInstalacaoANTT = modulo_.RetornaCodigoInstalacaoANTT(ps.OrigemCodigo);
-        ps.DestinoCodigo = T("Desembarque_Codigo");
-        ps.DestinoDescricao = T("Desembarque_Nome");
-        ps.DestinoUF = T("Desembarque_UF");
-        ps.DestinoCodigoInstalacaoANTT = modulo_.RetornaCodigoInstalacaoANTT(ps.DestinoCodigo);
-        ps.DataHoraEmbarque = ConvDocDataMaisHora(D("Embarque_ViagemData"), D("Embarque_ViagemHora"));
-        ps.VendaBilheteMensagem = T("VendaBilheteMensagem");
-
-        PreencherMensagensPassagemBPe(bpe_, tipo);
         ps.MensagemIntransferivel =
             modulo_.VerificaBilheteIntransferivel(I("Id")) == 1 ? "Este bilhete é intransferível" : "";
-
-        auto& pa = ps.Passageiro;
-        pa.CPF = T("Passageiro_CPF");
-        pa.Nome = T("Passageiro_Nome");
-        pa.Telefone = T("Passageiro_Telefone");
-        const std::string documento = T("Passageiro_NumDocto");
-        pa.NumeroDocumento = DigitsOnly(documento);
-        pa.DataNascimento = D("Passageiro_DataNascimento");
-        const std::string tipoDoc = T("Passageiro_TipoDocto");
-        if (tipoDoc == "RG") {
-            pa.TipoDocumento = 1;
-        } else if (tipoDoc == "PASSAP") {
-            pa.TipoDocumento = 3;
-            pa.NumeroDocumento = documento;
-        } else if (tipoDoc == "CNH") {
-            pa.TipoDocumento = 4;
-        } else {
-            pa.TipoDocumento = 5;
-        }
+        ps.Passageiro.DataNascimento = D("Passageiro_DataNascimento");
+        DocumentoPassageiroBPe(ps.Passageiro, T("Passageiro_NumDocto"), T("Passageiro_TipoDocto"));
     }
 
     // The ticket's own key row decides, never the reply the component kept from another

@@ -183,48 +183,12 @@ private:
     }
 
     void Passagem() {
-        auto& ps = bpe_.Passagem;
-        const std::string tipo = TipoBilhete();
-        ps.PassagemId = Inteiro("Id");
-        ps.Tipo = Texto("Tipo");
-        ps.TipoBilhete = tipo + " - " + static_cast<TSMEvento&>(*evento_).TipoBilhete_Descricao(tipo);
-        ps.TipoBilh = tipo;
-        ps.AgenteEmissao = Texto("AgenteEmitente_Codigo") + " - " + Texto("AgenteEmitente_Nome");
-        ps.BilheteCodigo = Texto("Codigo");
-        ps.BilheteModelo = platform::Trim(Texto("Modelo"));
-        ps.BilheteSerie = platform::Trim(Texto("Serie"));
-        ps.BilheteNumero = Texto("Bilhete");
-        ps.OrigemCodigo = Texto("Embarque_Codigo");
-        ps.OrigemDescricao = Texto("Embarque_Nome");
-        ps.OrigemUF = Texto("Embarque_UF");
-        ps.OrigemCodigoInstalacaoANTT = modulo_.RetornaCodigoInstalacaoANTT(ps.OrigemCodigo);
-        ps.DestinoCodigo = Texto("Desembarque_Codigo");
-        ps.DestinoDescricao = Texto("Desembarque_Nome");
-        ps.DestinoUF = Texto("Desembarque_UF");
-        ps.DestinoCodigoInstalacaoANTT = modulo_.RetornaCodigoInstalacaoANTT(ps.DestinoCodigo);
-        ps.DataHoraEmbarque = DataMaisHora(Data("Embarque_ViagemData"), Data("Embarque_ViagemHora"));
-        ps.VendaBilheteMensagem = Texto("VendaBilheteMensagem");
-
-        PreencherMensagensPassagemBPe(bpe_, tipo);
-        ps.MensagemIntransferivel = Inteiro("TipoBilheteIntransferivel") == 1 ? "Este bilhete é intransferível" : "";
-
-        auto& pa = ps.Passageiro;
-        pa.CPF = Texto("Passageiro_CPF");
-        pa.Nome = Texto("Passageiro_Nome");
-        pa.Telefone = Texto("Passageiro_Telefone");
-        const std::string documento = Texto("Passageiro_NumeroDocto");
-        const std::string orgao = Texto("Passageiro_OrgExpDocto");
-        pa.NumeroDocumento = DigitsOnly(documento);
-        if (orgao == "RG") {
-            pa.TipoDocumento = 1;
-        } else if (orgao == "PASSAP") {
-            pa.TipoDocumento = 3;
-            pa.NumeroDocumento = documento;
-        } else if (orgao == "CNH") {
-            pa.TipoDocumento = 4;
-        } else {
-            pa.TipoDocumento = 5;
-        }
+        PreencherPassagemBPe(modulo_, static_cast<TSMEvento&>(*evento_), bpe_, p_);
+        bpe_.Passagem.TipoBilh = TipoBilhete();
+        bpe_.Passagem.MensagemIntransferivel =
+            Inteiro("TipoBilheteIntransferivel") == 1 ? "Este bilhete é intransferível" : "";
+        DocumentoPassageiroBPe(bpe_.Passagem.Passageiro, Texto("Passageiro_NumeroDocto"),
+                               Texto("Passageiro_OrgExpDocto"));
     }
 
     void Substituicao() {
@@ -883,4 +847,48 @@ void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora) {
     bpe.Resposta.DataHoraRecebimento = agora;
     bpe.Passagem.BilheteSerie = std::to_string(bpe.Resposta.Serie);
     bpe.Passagem.BilheteNumero = std::to_string(bpe.Resposta.Numero);
+}
+
+void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha) {
+    auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
+    auto& ps = bpe.Passagem;
+    const std::string tipo = T("TipoBilhete");
+    ps.PassagemId = linha.FieldByName("Id").AsInteger();
+    ps.Tipo = T("Tipo");
+    ps.TipoBilhete = tipo + " - " + evento.TipoBilhete_Descricao(tipo);
+    ps.AgenteEmissao = T("AgenteEmitente_Codigo") + " - " + T("AgenteEmitente_Nome");
+    ps.BilheteCodigo = T("Codigo");
+    ps.BilheteModelo = platform::Trim(T("Modelo"));
+    ps.BilheteSerie = platform::Trim(T("Serie"));
+    ps.BilheteNumero = T("Bilhete");
+    ps.OrigemCodigo = T("Embarque_Codigo");
+    ps.OrigemDescricao = T("Embarque_Nome");
+    ps.OrigemUF = T("Embarque_UF");
+    ps.OrigemCodigoInstalacaoANTT = modulo.RetornaCodigoInstalacaoANTT(ps.OrigemCodigo);
+    ps.DestinoCodigo = T("Desembarque_Codigo");
+    ps.DestinoDescricao = T("Desembarque_Nome");
+    ps.DestinoUF = T("Desembarque_UF");
+    ps.DestinoCodigoInstalacaoANTT = modulo.RetornaCodigoInstalacaoANTT(ps.DestinoCodigo);
+    ps.DataHoraEmbarque = DataMaisHora(linha.FieldByName("Embarque_ViagemData").AsDateTime(),
+                                       linha.FieldByName("Embarque_ViagemHora").AsDateTime());
+    ps.VendaBilheteMensagem = T("VendaBilheteMensagem");
+    PreencherMensagensPassagemBPe(bpe, tipo);
+    auto& pa = ps.Passageiro;
+    pa.CPF = T("Passageiro_CPF");
+    pa.Nome = T("Passageiro_Nome");
+    pa.Telefone = T("Passageiro_Telefone");
+}
+
+void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento, const std::string& tipo) {
+    pa.NumeroDocumento = DigitsOnly(documento);
+    if (tipo == "RG") {
+        pa.TipoDocumento = 1;
+    } else if (tipo == "PASSAP") {
+        pa.TipoDocumento = 3;
+        pa.NumeroDocumento = documento;
+    } else if (tipo == "CNH") {
+        pa.TipoDocumento = 4;
+    } else {
+        pa.TipoDocumento = 5;
+    }
 }

@@ -31,6 +31,8 @@
 class TKaBPE;
 class TSMBPe;
 class TSMVendas;
+class TSMEvento;
+class TKaBPe_Passageiro;
 class TSessao;
 class TEmissaoBPe;
 class TDadosPassagemSubstituicao;
@@ -76,6 +78,12 @@ void PreencherAgenciaBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherEmitenteBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherViagemBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipoBilhete);
+// The ticket group from the row (its type with the description, identity, places, boarding
+// time, passenger texts and contact); the caller sets TipoBilh, the transferability text
+// and the document.
+void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha);
+// The passenger's document number and its kind by the type text (exact).
+void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento, const std::string& tipo);
 // The ticket's CCE (6 digits) and DAV (10 digits) numbers, empty when there is none.
 void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id);
 // A reply in contingency: the document takes its key, series, number and reason, and the
