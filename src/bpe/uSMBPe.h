@@ -9,7 +9,10 @@
 //     look-ups, the next number of a terminal, the ticket's series and number, the
 //     additional texts and the emitting company;
 //   - the ticket and payment packets a client builds and prints a BP-e from
-//     (uSMBPePacotes.cpp).
+//     (uSMBPePacotes.cpp);
+//   - the issue of a sale ticket's BP-e, with a component of its own per call
+//     (uSMBPeEmissao.cpp), and the conversion of a voucher into a BP-e ticket, on the
+//     module's component (uSMBPeConversao.cpp; the document in uBPeDocumentoConversao.h).
 // The filling of a sale ticket's document, which the issue of a sale runs, is in
 // uBPeDocumentoVenda.h.
 //

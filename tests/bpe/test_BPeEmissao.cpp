@@ -87,7 +87,6 @@ protected:
         parametros.Definir("AgenciaNaoEmiteVouher", "0");
         parametros.Definir("ImprimirReciboDeCompra", "1");
         parametros.Definir("ImprimeIntermediacaoCupomEmbarque", "0");
-        parametros.Definir("HabilitaPAFBPeUF", "");
         ServidorModuloTest::SetUp();
         servico->TipoAmbiente(std::stoi(Valor("SELECT Valor FROM Parametro WHERE Nome = 'BPeTipoAmbiente'")));
     }
@@ -523,6 +522,19 @@ TEST_F(BPeConversaoTest, WhatCannotBeConvertedAndWhatIsIssuedUnderItsOwnId) {
     EXPECT_EQ(servico->Contar("emitir"), enviados);
 }
 
+// Agency 9702 has a place but no registered person: what is missing is told, and the BP-e
+// is issued all the same.
+TEST_F(BPeConversaoTest, AnIncompleteAgencyIsToldWithTheIssuedTicket) {
+    const Venda v = NovaVenda({52001}, "CodAgExt = '9702'");
+    const Conversao c = Converter(v.Passagens[0]);
+    EXPECT_TRUE(c.Resultado);
+    EXPECT_EQ(c.Mensagem,
+              "Atenção: Existem informações pendentes no cadastro dessa agência.\r\n\r\nErro(s): \r\n"
+              "Razão social da agência\r\nCNPJ da agência\r\nEndereço da agência\r\nNúmero da agência\r\n"
+              "Bairro da agência\r\n\r\nEntre em contato com o suporte técnico ROD/EVOVA");
+    EXPECT_NE(Valor("SELECT ChaveAcesso FROM VRK.VendaItemBPe WHERE Id = " + std::to_string(v.Itens[0])), "<null>");
+}
+
 TEST_F(BPeConversaoTest, TwoSessionsConvertingOneVoucherMakeOneTicket) {
     const int32_t voucher = NovoVoucher();
     velumar::test::RpcClient outro;
@@ -544,6 +556,10 @@ TEST_F(BPeConversaoTest, TwoSessionsConvertingOneVoucherMakeOneTicket) {
 class NFSeTest : public velumar::test::ServidorModuloTest {
 protected:
     NFSeTest() : ServidorModuloTest("TSMNFSe") {}
+    void SetUp() override {
+        SetExeFolder(EmissaoPasta().string() + "/");
+        ServidorModuloTest::SetUp();
+    }
     int32_t Inserir(const std::string& sql, const std::string& tabela) {
         db->ExecSQL(sql);
         const int32_t id = int32_t(db->LastInsertId());
