@@ -173,12 +173,12 @@ protected:
         json::object Flags;
     };
     Emissao Emitir(const json::value& pacote, const json::value& pagamento, bool imprimir = true,
-                   bool reimpressao = false, json::object sessao = {}) {
+                   bool reimpressao = false, json::object sessao = {}, bool retransmitir = false) {
         Emissao e;
         try {
             auto r = Pdv.Call(Classe, "GerarEmissaoBPe",
                               {pacote, pagamento, json::object{}, json::object{}, json::object{},
-                               sessao.empty() ? Sessao() : sessao, reimpressao, false, "", "", 0, imprimir});
+                               sessao.empty() ? Sessao() : sessao, reimpressao, retransmitir, "", "", 0, imprimir});
             e.Resultado = r.Result.as_bool();
             const json::object& o = r.Out.at(0).as_object();
             e.Flags = o.contains("fields") ? o.at("fields").as_object() : o;
@@ -250,6 +250,25 @@ TEST_F(BPeEmissaoTest, ABPeTicketIsSentUnderItsItemAndTheFlagsFollowTheReply) {
         EXPECT_EQ(Flags(e.Flags), c.flags);
         EXPECT_NE(Valor("SELECT ChaveAcesso FROM VendaItemBPe WHERE Id = " + std::to_string(v.Itens[0])), "<null>");
     }
+}
+
+// An issued BP-e is not sent again by a plain call (nothing printed without Imprimir); a
+// retransmission sends it again.
+TEST_F(BPeEmissaoTest, AnIssuedTicketIsSentAgainOnlyWhenRetransmitted) {
+    const Venda v = NovaVenda({52001});
+    const auto [pacote, pagamento] = Pacotes(v);
+    ASSERT_EQ(Emitir(pacote, pagamento).Erro, "");
+    const auto [emitido, pagamento2] = Pacotes(v);
+    const size_t pdfs = EmissaoPdfs();
+    const Emissao de_novo = Emitir(emitido, pagamento2, false);
+    EXPECT_EQ(de_novo.Erro, "");
+    EXPECT_EQ(Flags(de_novo.Flags), "");
+    EXPECT_EQ(servico->Contar("emitir"), 1u);
+    EXPECT_EQ(EmissaoPdfs(), pdfs);
+    const Emissao retransmitido = Emitir(emitido, pagamento2, true, false, {}, true);
+    EXPECT_EQ(retransmitido.Erro, "");
+    EXPECT_TRUE(retransmitido.Resultado);
+    EXPECT_EQ(servico->Contar("emitir"), 2u);
 }
 
 TEST_F(BPeEmissaoTest, InsuranceOnlyFlagsItsPrintAndBadInputIsRefusedBeforeAnythingIsSent) {
