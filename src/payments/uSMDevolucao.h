@@ -21,6 +21,8 @@
 //   uSMDevolucaoVerificacao.cpp   publication, the five checks, the permission and the fine
 //   uSMDevolucaoConfirmacao.cpp   ConfirmarDevolucaoPassagemV4/V3/V2, DevolucaoCartaoKaCARD
 //   uSMDevolucaoEmail.cpp         GerarEmailDevolucao, ImprimirReciboPagamento
+//   uSMDevolucaoRegistrada.cpp    ConfirmarDevolucaoPassagem (a refund recorded earlier)
+//   uSMDevolucaoSCD.cpp           the SCD documents and the amounts available by kind
 //   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
 //                                 with the other refund writers)
 #pragma once
@@ -81,6 +83,12 @@ public:
                                          TDevolucaoPassagemV2& pDevolucaoPassagemV2);
     int32_t ConfirmarDevolucaoPassagemV2(const Variant& cdsDados, TSessao& pSessao,
                                          TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    // Confirms a refund recorded earlier with its items (value and fine from the tickets),
+    // paid now ("Devolução", an exit of the agent's open cash session) or later
+    // ("Solicitação": ePagamentoPrazo). Refuses a refund confirmed or reversed already and
+    // a ticket in another live confirmed refund; header and tickets are locked first. The
+    // BP-e events go after the commit.
+    bool ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pSessao, bool pSolicitacao, bool& ePagamentoPrazo);
     // The card-programme "Devolução" row of a refund; joins the caller's transaction.
     void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
                                int32_t iALP_Id, Currency cValor);
@@ -94,6 +102,23 @@ public:
     bool GerarEmailDevolucao(int32_t pDevolucao_Id);
     static void GravarEmailDevolucao(platform::Connection& c, int32_t pDevolucao_Id);
     Variant ImprimirReciboPagamento(int32_t pDevolucao_Id);
+
+    // ---- SCD documents ----
+    // An SCD document is an item with an agency part of a confirmed SCD refund not credited
+    // to the wallet. The payment and the reprint check and write in one transaction under
+    // the document's (or authorisation's) lock, so each happens once; they answer in pMsg
+    // and never raise, except when pSessao is not the caller's.
+    Variant VerificarSCD(const std::string& pLocalizador);
+    Variant ConsultarDevolucaoItemSCD(int32_t pDevolucaoPassagem_Id, int32_t pPassagem_Id);
+    Variant ImpressaoReciboSCD(int32_t pDevolucaoPassagemItem_Id);
+    bool VerificarAutorizacaoImpressaoSCD(int32_t pPassagem_Id);
+    bool ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessao& pSessao, std::string& pMsg);
+    // Pays the document of that ticket for exactly its amount; its refund's cashback goes
+    // back to the wallet.
+    bool ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t pSeccionamento_Id, int32_t pPassagem_Id,
+                           Currency pValor, TSessao& pSessao, std::string& pMsg);
+    void ConsultarPagamentosDisponiveis(int32_t pPassagem_Id, Currency& ValorDinheiro, Currency& ValorCredito,
+                                        Currency& ValorCashback, Currency& ValorCarteiraDigital);
 
 private:
     enum class TVersao { V2, V3, V4 };

@@ -114,3 +114,26 @@ CREATE TABLE IF NOT EXISTS VRK.ContaReceber (
   PRIMARY KEY (Id),
   KEY IX_ContaReceber_Fatura (Fatura_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The payment of an SCD document at an agency: one per document.
+CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemBaixaSCD (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NULL,
+  DevolucaoPassagemItem_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  Valor DECIMAL(12,4) NULL,
+  DataBaixa DATE NULL,
+  PRIMARY KEY (Id),
+  UNIQUE KEY UK_DevolucaoPassagemBaixaSCD_Item (DevolucaoPassagemItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Authorisations (made by the back office) to reprint a ticket's SCD document: open while
+-- nobody has used it.
+CREATE TABLE IF NOT EXISTS VRK.SCDAutorizacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id INT NOT NULL,
+  Usuario_Id_Impressao INT NULL,
+  DataHoraImpressao DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_SCDAutorizacao_Passagem (Passagem_Id, Usuario_Id_Impressao)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
