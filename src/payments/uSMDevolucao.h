@@ -22,6 +22,7 @@
 //   uSMDevolucaoConfirmacao.cpp   ConfirmarDevolucaoPassagemV4/V3/V2, DevolucaoCartaoKaCARD
 //   uSMDevolucaoEmail.cpp         GerarEmailDevolucao, ImprimirReciboPagamento
 //   uSMDevolucaoRegistrada.cpp    ConfirmarDevolucaoPassagem (a refund recorded earlier)
+//   uSMDevolucaoRegistros.cpp     the request as entities (tbDevolucao*.h), its questions and upkeep
 //   uSMDevolucaoSCD.cpp           the SCD documents and the amounts available by kind
 //   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
 //                                 with the other refund writers)
@@ -33,6 +34,7 @@
 
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "payments/tbDevolucao.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -102,6 +104,31 @@ public:
     bool GerarEmailDevolucao(int32_t pDevolucao_Id);
     static void GravarEmailDevolucao(platform::Connection& c, int32_t pDevolucao_Id);
     Variant ImprimirReciboPagamento(int32_t pDevolucao_Id);
+
+    // ---- Requests as records ----
+    // The whole request as entities: items newest first (each with its ticket and fine),
+    // its reversal and its balance; an unknown id gives empty fields.
+    TCLDevolucao CarregarDevolucao(int32_t pId);
+    bool DevolucaoConfirmada(int32_t pDevolucao_Id);
+    // The number of the live confirmed refund of the ticket; empty when none.
+    std::string DevolucaoNumero(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                const std::string& pBilhete);
+    std::string ProtocoloDevolucao(int32_t pDevolucao_Id);
+    std::string TipoDeDevolucao(int32_t pTipo_Id);
+    // The ticket when it has a travel-insurance voucher; no row otherwise.
+    Variant CarregarSeguroViagemCrianca(int32_t pId);
+    // Saves the header (insert when its Id is 0) with its history rows, in one transaction.
+    void Execute(TCLDevolucao& pDevolucao);
+    bool ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id);
+    bool AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id);
+    bool AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa);
+    // The customer received the balance: once (the balance row is locked); false when the
+    // request has no balance to pay.
+    bool DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao);
+    // Tickets (and each one's first linked ticket) back to normal with history, and the
+    // reversal row, in one transaction under the header's lock; a reversed refund is
+    // refused ("Devolução já estornada.").
+    bool EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, const std::string& pObs, TSessao& Sessao);
 
     // ---- SCD documents ----
     // An SCD document is an item with an agency part of a confirmed SCD refund not credited

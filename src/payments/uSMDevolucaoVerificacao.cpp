@@ -200,6 +200,18 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     t.Publish("DevolucaoCartaoKaCARD", &TSMDevolucao::DevolucaoCartaoKaCARD,
               {"iSeccionamento_Id", "iDevolucaoPassagem_Id", "iVenda_Id", "iALP_Id", "cValor"});
     t.Publish("GerarEmailDevolucao", &TSMDevolucao::GerarEmailDevolucao, {"pDevolucao_Id"});
+    t.Publish("CarregarDevolucao", &TSMDevolucao::CarregarDevolucao, {"pId"});
+    t.Publish("DevolucaoConfirmada", &TSMDevolucao::DevolucaoConfirmada, {"pDevolucao_Id"});
+    t.Publish("DevolucaoNumero", &TSMDevolucao::DevolucaoNumero, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("ProtocoloDevolucao", &TSMDevolucao::ProtocoloDevolucao, {"pDevolucao_Id"});
+    t.Publish("TipoDeDevolucao", &TSMDevolucao::TipoDeDevolucao, {"pTipo_Id"});
+    t.Publish("CarregarSeguroViagemCrianca", &TSMDevolucao::CarregarSeguroViagemCrianca, {"pId"});
+    t.Publish("Execute", &TSMDevolucao::Execute, {"pDevolucao"});
+    t.Publish("ExcluirItemDevolucao", &TSMDevolucao::ExcluirItemDevolucao, {"pDevolucao_Id", "pMSGPA50_Id"});
+    t.Publish("AlterarAgenciaEmitente", &TSMDevolucao::AlterarAgenciaEmitente, {"pDevolucao_Id", "pAgencia_Id"});
+    t.Publish("AlterarDataCaixa", &TSMDevolucao::AlterarDataCaixa, {"pDevolucao_Id", "pDataCaixa"});
+    t.Publish("DevolverSaldoCliente", &TSMDevolucao::DevolverSaldoCliente, {"pDevolucao_Id", "Sessao"});
+    t.Publish("EstornarDevolucao", &TSMDevolucao::EstornarDevolucao, {"pDevolucao_Id", "pNumero", "pObs", "Sessao"});
     t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"});
     t.Publish("ConsultarDevolucaoItemSCD", &TSMDevolucao::ConsultarDevolucaoItemSCD,
               {"pDevolucaoPassagem_Id", "pPassagem_Id"});

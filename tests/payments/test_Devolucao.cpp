@@ -79,6 +79,8 @@ protected:
                          "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
         Limpeza.Primeiro("DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
                          "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+                         "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
         Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " +
                           std::to_string(agencia));
         Limpeza.push_back("DELETE FROM VRK.EnviarEmail WHERE Destinatario = 'devolucoes@velumar.example' AND "
@@ -1258,6 +1260,104 @@ TEST_F(DevolucaoRegistradaTest, TwoClientsConfirmOnce) {
     // Its BP-e event went once, after the commit.
     std::lock_guard<std::mutex> l(mutex);
     EXPECT_EQ(eventos, (std::vector<std::pair<int32_t, std::string>>{{p, "D"}}));
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// A request as records: loaded whole as entities, saved, its balance paid once, reversed
+// once (then no longer reported as the ticket's refund).
+class DevolucaoRegistrosTest : public DevolucaoRegistradaTest {};
+
+TEST_F(DevolucaoRegistrosTest, LoadSaveAndAnswers) {
+    const int32_t a = Passagem(100), b = Passagem(50);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(a)}, {"IntermediacaoValor", D(10)},
+                                                {"TaxaServicoValor", D(0.40)}});
+    const int32_t d = Registrada({a, b}, true);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(d)}, {"Valor", D(12.5)}});
+    const json::value j = Pdv.Call("TSMDevolucao", "CarregarDevolucao", {d}).Result;
+    const json::object& f = j.at("fields").as_object();
+    EXPECT_EQ(f.at("Id").as_int64(), d);
+    EXPECT_EQ(f.at("TemSaldo").as_int64(), 1);
+    EXPECT_EQ(f.at("TemEstorno").as_int64(), 0);
+    EXPECT_EQ(f.at("AgenciaEmitente_Codigo").as_string(), agenciaCodigo);
+    const json::array& itens = f.at("DevolucaoPassagemItem").at("items").as_array();
+    ASSERT_EQ(itens.size(), 2u);
+    // Newest first, each with its ticket and its fine.
+    EXPECT_EQ(itens[0].at("fields").at("MSGPA50_Id").as_int64(), b);
+    EXPECT_DOUBLE_EQ(itens[1].at("fields").at("Multa").to_number<double>(), 5.52);
+    EXPECT_EQ(itens[1].at("fields").at("Passagem").at("fields").at("Id").as_int64(), a);
+    EXPECT_DOUBLE_EQ(f.at("DevolucaoPassagemSaldo").at("fields").at("Valor").to_number<double>(), 12.5);
+
+    // Saved back as a new request: a new id, the same header.
+    json::value novo = j;
+    novo.at("fields").as_object()["Id"] = 0;
+    novo.at("fields").as_object()["Obs"] = "cópia " + agenciaCodigo;
+    const auto r = Pdv.Call("TSMDevolucao", "Execute", {novo});
+    const int64_t id = r.Out.at(0).at("fields").at("Id").as_int64();
+    EXPECT_GT(id, d);
+    EXPECT_EQ(Linhas("SELECT Seccionamento_Id_AgenciaEmitente, Obs FROM VRK.DevolucaoPassagem WHERE Id = " +
+                     std::to_string(id)),
+              std::to_string(agencia) + "|cópia " + agenciaCodigo + ";");
+    EXPECT_EQ(ErroDe(Pdv, "TipoDeDevolucao", {999999}), "Tipo de devolução não disponível.");
+    EXPECT_EQ(Pdv.Call("TSMDevolucao", "TipoDeDevolucao", {54001}).Result.as_string(), "Desistência do passageiro");
+}
+
+TEST_F(DevolucaoRegistrosTest, BalancePaidOnceByTwoClients) {
+    const int32_t d = Registrada({Passagem(10)}, false);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(d)}, {"Valor", D(10)}});
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string erroA, erroB;
+    std::thread t([&] { erroB = ErroDe(outro, "DevolverSaldoCliente", {d, Sessao()}); });
+    erroA = ErroDe(Pdv, "DevolverSaldoCliente", {d, Sessao()});
+    t.join();
+    EXPECT_EQ(erroA + erroB, "Este pagamento já foi registrado.");
+    EXPECT_EQ(Linhas("SELECT Seccionamento_Id_Devolveu FROM VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id = " +
+                     std::to_string(d)),
+              std::to_string(agencia) + ";");
+    // Without a balance row nothing is paid.
+    EXPECT_FALSE(Pdv.Call("TSMDevolucao", "DevolverSaldoCliente", {Registrada({Passagem(10)}, false), Sessao()})
+                     .Result.as_bool());
+}
+
+TEST_F(DevolucaoRegistrosTest, ReversalRestoresTheTicketsOnce) {
+    const int32_t p = Passagem(40), filha = Passagem(0, 0, "08");
+    dados->Inserir("VRK.PassagemVinculo",
+                   {{"Passagem_Id_Principal", V(p)}, {"Passagem_Id_Vinculada", V(filha)}, {"Tipo", V(2)}});
+    Venda({p, filha});
+    const int32_t d = Registrada({p}, false);
+    Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
+    const std::string chave = Linhas("SELECT Codigo, TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                     std::to_string(p));
+    auto numero = [&] {
+        std::vector<std::string> k;
+        std::string x;
+        for (char ch : chave) {
+            if (ch == '|' || ch == ';') { k.push_back(x); x.clear(); } else x += ch;
+        }
+        return std::string(Pdv.Call("TSMDevolucao", "DevolucaoNumero", {k[0], k[1], k[2], k[3]}).Result.as_string());
+    };
+    EXPECT_FALSE(numero().empty());
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(p) + "," + std::to_string(filha) +
+                     ") ORDER BY Id"),
+              "D;D;");
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string erroA, erroB;
+    std::thread t([&] { erroB = ErroDe(outro, "EstornarDevolucao", {d, 1, "desistiu", Sessao()}); });
+    erroA = ErroDe(Pdv, "EstornarDevolucao", {d, 1, "desistiu", Sessao()});
+    t.join();
+    EXPECT_EQ(erroA + erroB, "Devolução já estornada.");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(p) + "," + std::to_string(filha) +
+                     ") ORDER BY Id"),
+              "N;N;");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "1;");
+    EXPECT_EQ(numero(), "");
 }
 
 }  // namespace devolucao_teste

@@ -58,6 +58,8 @@ CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemItem (
   ValorCashback DECIMAL(12,4) NOT NULL DEFAULT 0,
   -- The SCD document's identifier of the item's agency part.
   Identificador VARCHAR(30) NULL,
+  -- 1: refunded after the period the rules allow.
+  eForaDoPrazo TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   KEY IX_DevolucaoPassagemItem_Devolucao (DevolucaoPassagem_Id),
   KEY IX_DevolucaoPassagemItem_Passagem (MSGPA50_Id)
