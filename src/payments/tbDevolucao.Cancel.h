@@ -11,8 +11,7 @@
 class TCLDevolucaoCancel : public orm::TKaEntidadeGenerica {
 public:
     int32_t Id = 0;
-    // Held as text, stored as an integer.
-    std::string DevolucaoPassagem_Id;
+    int32_t DevolucaoPassagem_Id = 0;
     platform::TDateTime DataRegistro;
     platform::TDateTime HoraRegistro;
     int32_t Usuario_Id = 0;

@@ -15,8 +15,7 @@
 class TCLDevolucaoPassagemItem : public orm::TKaEntidadeGenerica {
 public:
     int32_t Id = 0;
-    // Held as text, stored as an integer.
-    std::string DevolucaoPassagem_Id;
+    int32_t DevolucaoPassagem_Id = 0;
     int32_t MSGPA50_Id = 0;
     double Comissao = 0;
     double DiferencaTrecho = 0;

@@ -9,6 +9,7 @@
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMPagamento.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"

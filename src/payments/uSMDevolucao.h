@@ -109,6 +109,13 @@ public:
     // The whole request as entities: items newest first (each with its ticket and fine),
     // its reversal and its balance; an unknown id gives empty fields.
     TCLDevolucao CarregarDevolucao(int32_t pId);
+    // The header listing of one request, and of the requests with money that match the
+    // filter (a missing date leaves that side open).
+    Variant CarregarDevolucaoPassagemPorId(int32_t pId);
+    Variant CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    // Saves the items of the packet (Id 0: new) in one transaction; true when the last
+    // row was written.
+    bool ExecuteItens(const Variant& pDados);
     bool DevolucaoConfirmada(int32_t pDevolucao_Id);
     // The number of the live confirmed refund of the ticket; empty when none.
     std::string DevolucaoNumero(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,

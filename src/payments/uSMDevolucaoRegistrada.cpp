@@ -257,7 +257,7 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
     const TCancelarBPe cancelar = CancelamentoBPeInstalado();
     std::vector<int32_t> enviados;
     for (const TItemRegistrado& i : itens) {
-        if (!platform::SameText(platform::LeftChars(i.Modelo, 3), "BPE")) continue;
+        if (!platform::SameText(LeftChars(i.Modelo, 3), "BPE")) continue;
         for (int32_t p : {i.Passagem_Id, i.Vinculada_Id}) {
             if (p <= 0 || std::find(enviados.begin(), enviados.end(), p) != enviados.end()) continue;
             enviados.push_back(p);

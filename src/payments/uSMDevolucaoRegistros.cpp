@@ -9,12 +9,16 @@
 #include "host/uSMContainer.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "payments/uSMDevolucao.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/packet/DataPacket.h"
 
 namespace dv_registros {
 
@@ -152,7 +156,7 @@ bool TSMDevolucao::AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime p
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     platform::Query q(&c);
     q.SetSQL("UPDATE DevolucaoPassagem SET DataCaixa = :DataCaixa WHERE Id = :Id");
-    if (double(pDataCaixa) == 0) q.ParamByName("DataCaixa").Clear(platform::FieldType::DateTime);
+    if (pDataCaixa.Value == 0) q.ParamByName("DataCaixa").Clear(platform::FieldType::DateTime);
     else q.ParamByName("DataCaixa").SetAsDateTime(pDataCaixa);
     q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
     q.ExecSQL();
@@ -239,4 +243,112 @@ platform::Variant TSMDevolucao::CarregarSeguroViagemCrianca(int32_t pId) {
              "EXISTS(SELECT 1 FROM PassagemVinculo AS V WHERE V.Passagem_Id_Principal = P.Id AND V.Tipo = 11)");
     q.ParamByName("Id").SetAsInteger(pId);
     return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+namespace dv_registros {
+
+// The header listing of requests; the caller appends its WHERE.
+constexpr const char* kListagem =
+    "SELECT DevolucaoPassagem.Id AS DevolucaoPassagem_Id, DevolucaoPassagem.Numero AS DevolucaoPassagem_Numero, "
+    "DevolucaoPassagem.DataRegistro AS DevolucaoPassagem_DataRegistro, "
+    "DevolucaoPassagem.HoraRegistro AS DevolucaoPassagem_HoraRegistro, "
+    "CONCAT(Agencia.Codigo, ' - ', Agencia.Nome) AS DevolucaoPassagem_Agencia, "
+    "CONCAT(Agente.Id, ' - ', Agente.Nome) AS DevolucaoPassagem_Agente, "
+    "CONCAT(Cliente.Id, ' - ', Cliente.Nome) AS DevolucaoPassagem_Cliente, "
+    "DevolucaoPassagem.Situacao AS DevolucaoPassagem_Situacao, "
+    "CONCAT(Tipo.Id, ' - ', Tipo.Descricao) AS DevolucaoPassagem_Tipo, "
+    "IFNULL(DevolucaoPassagem.ValorMulta, 0) AS DevolucaoPassagem_ValorMulta, "
+    "IFNULL(DevolucaoPassagem.ValorRestituirViaAgencia, 0) AS DevolucaoPassagem_ValorViaAgencia, "
+    "IFNULL(DevolucaoPassagem.ValorRestituirViaFatura, 0) AS DevolucaoPassagem_ValorViaFatura, "
+    "DevolucaoPassagem.Obs AS DevolucaoPassagem_Obs, DevolucaoPassagem.CobrarMulta AS DevolucaoPassagem_CobrarMulta, "
+    "DevolucaoPassagem.DevolverTaxaEmb AS DevolucaoPassagem_DevolverTaxaEmbarque, "
+    "DevolucaoPassagem.Confirmada AS DevolucaoPassagem_Confirmada, "
+    "DevolucaoPassagem.Automatica AS DevolucaoPassagem_Automatica, "
+    "DevolucaoPassagem.DataCaixa AS DevolucaoPassagem_DataCaixa "
+    "FROM DevolucaoPassagem JOIN DevolucaoPassagemTipo AS Tipo ON Tipo.Id = DevolucaoPassagem.DevolucaoPassagemTipo_Id "
+    "LEFT JOIN Pessoa AS Cliente ON Cliente.Id = DevolucaoPassagem.Pessoa_Id_Cliente "
+    "LEFT JOIN Pessoa AS Agente ON Agente.Id = DevolucaoPassagem.Pessoa_Id_AgenteEmitente "
+    "LEFT JOIN Seccionamento AS Agencia ON Agencia.Id = DevolucaoPassagem.Seccionamento_Id_AgenciaEmitente ";
+
+}  // namespace dv_registros
+
+platform::Variant TSMDevolucao::CarregarDevolucaoPassagemPorId(int32_t pId) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(std::string(kListagem) + "WHERE DevolucaoPassagem.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(pId);
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+platform::Variant TSMDevolucao::CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2) {
+    const TDevolucaoPassagemV2& f = pDevolucaoPassagemV2;
+    std::string sql = std::string(kListagem) +
+                      "WHERE IFNULL(DevolucaoPassagem.ValorRestituirViaAgencia, 0) + "
+                      "IFNULL(DevolucaoPassagem.ValorRestituirViaFatura, 0) + IFNULL(DevolucaoPassagem.ValorCashback, 0) "
+                      "> 0 ";
+    // A missing date leaves that side open.
+    auto data = [](const std::string& t) -> std::string {
+        return platform::Trim(t).empty() ? std::string() : platform::FormatDateTime("yyyy-mm-dd", platform::StrToDate(t));
+    };
+    const std::string inicio = data(f.DataRegistro_Inicial), fim = data(f.DataRegistro_Final);
+    if (!inicio.empty()) sql += "AND DevolucaoPassagem.DataRegistro >= :Inicio ";
+    if (!fim.empty()) sql += "AND DevolucaoPassagem.DataRegistro <= :Fim ";
+    if (f.Numero > 0) sql += "AND DevolucaoPassagem.Numero = :Numero ";
+    if (!f.Situacao.empty()) sql += "AND DevolucaoPassagem.Situacao = :Situacao ";
+    if (f.AgenciaEmitente_Id > 0) sql += "AND DevolucaoPassagem.Seccionamento_Id_AgenciaEmitente = :Agencia ";
+    if (f.AgenteEmitente_Id > 0) sql += "AND DevolucaoPassagem.Pessoa_Id_AgenteEmitente = :Agente ";
+    if (f.DevolucaoPassagemTipo_Id > 0) sql += "AND DevolucaoPassagem.DevolucaoPassagemTipo_Id = :Tipo ";
+    if (f.PessoaCliente_Id > 0) sql += "AND DevolucaoPassagem.Pessoa_Id_Cliente = :Cliente ";
+    if (!f.Confirmado.empty())
+        sql += f.Confirmado == "Sim" ? "AND DevolucaoPassagem.Confirmada = 1 " : "AND DevolucaoPassagem.Confirmada = 0 ";
+    if (!f.Automatica.empty())
+        sql += f.Automatica == "Sim" ? "AND DevolucaoPassagem.Automatica = 1 " : "AND DevolucaoPassagem.Automatica = 0 ";
+    sql += "ORDER BY DevolucaoPassagem.Id";
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(sql);
+    if (!inicio.empty()) q.ParamByName("Inicio").SetAsString(inicio);
+    if (!fim.empty()) q.ParamByName("Fim").SetAsString(fim);
+    if (f.Numero > 0) q.ParamByName("Numero").SetAsInteger(f.Numero);
+    if (!f.Situacao.empty()) q.ParamByName("Situacao").SetAsString(f.Situacao);
+    if (f.AgenciaEmitente_Id > 0) q.ParamByName("Agencia").SetAsInteger(f.AgenciaEmitente_Id);
+    if (f.AgenteEmitente_Id > 0) q.ParamByName("Agente").SetAsInteger(f.AgenteEmitente_Id);
+    if (f.DevolucaoPassagemTipo_Id > 0) q.ParamByName("Tipo").SetAsInteger(f.DevolucaoPassagemTipo_Id);
+    if (f.PessoaCliente_Id > 0) q.ParamByName("Cliente").SetAsInteger(f.PessoaCliente_Id);
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+bool TSMDevolucao::ExecuteItens(const Variant& pDados) {
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::MemTable d;
+    platform::DataPacket::FromVariant(pDados)->LoadIntoMemTable(d);
+    // All rows or none: a failing row leaves no half-saved request.
+    return platform::RetryTransaction(c, "Itens da devolução", [&](platform::Connection& cx) {
+        bool um = false;
+        for (d.First(); !d.Eof(); d.Next()) {
+            const int32_t devolucao = d.FieldByName("DevolucaoPassagem_Id").AsInteger();
+            VerificarDevolucaoDoPrincipal(cx, devolucao);
+            platform::Query q(&cx);
+            const int32_t id = d.FieldByName("Id").IsNull() ? 0 : d.FieldByName("Id").AsInteger();
+            if (id != 0)
+                q.SetSQL("UPDATE DevolucaoPassagemItem SET MSGPA50_Id = :MSGPA50_Id,  Comissao = :Comissao,  Credito = "
+                         ":Credito,  DiferencaTrecho = :DiferencaTrecho,  eForaDoPrazo = :eForaDoPrazo,  ValorDinheiro = "
+                         ":ValorDinheiro,  ValorCredito = :ValorCredito  WHERE Id = :Id AND DevolucaoPassagem_Id = "
+                         ":DevolucaoPassagem_Id");
+            else
+                q.SetSQL("INSERT INTO DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
+                         "DiferencaTrecho, eForaDoPrazo, ValorDinheiro, ValorCredito) VALUES (:DevolucaoPassagem_Id, "
+                         ":MSGPA50_Id, :Comissao, :Credito, :DiferencaTrecho, :eForaDoPrazo, :ValorDinheiro, :ValorCredito)");
+            if (id != 0) q.ParamByName("Id").SetAsInteger(id);
+            q.ParamByName("DevolucaoPassagem_Id").SetAsInteger(devolucao);
+            q.ParamByName("MSGPA50_Id").SetAsInteger(d.FieldByName("MSGPA50_Id").AsInteger());
+            for (const char* m : {"Comissao", "Credito", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
+                const auto& f = d.FieldByName(m);
+                q.ParamByName(m).SetAsFloat(f.IsNull() ? 0.0 : f.AsCurrency().ToDouble());
+            }
+            const auto& fora = d.FieldByName("eForaDoPrazo");
+            q.ParamByName("eForaDoPrazo").SetAsInteger(!fora.IsNull() && fora.AsBoolean() ? 1 : 0);
+            q.ExecSQL();
+            um = q.RowsAffected() == 1;
+        }
+        return um;
+    });
 }

@@ -963,10 +963,7 @@ TEST_F(DevolucaoConfirmacaoTest, RefundOverRest) {
         return velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMDevolucao/" + metodo,
                                        json::serialize(corpo), velumar::test::BasicAuth(web.Usuario, web.Senha));
     };
-    json::array args = ArgsVerificar(p, false, true);
-    // The REST body carries the in and var arguments: the two out flags are left out.
-    args.erase(args.begin() + 4, args.begin() + 6);
-    const auto v = rest("VerificarPassagemV1", args);
+    const auto v = rest("VerificarPassagemV1", ArgsVerificar(p, false, true));
     ASSERT_EQ(v.Status, 200) << v.Corpo;
     auto linhas = Pacote(json::parse(v.Corpo));
     ASSERT_EQ(linhas->RowCount(), 1u);
@@ -1034,7 +1031,7 @@ protected:
 TEST_F(DevolucaoBPeTest, TheRefundSendsTheCancellationEventOnce) {
     for (bool falha : {false, true}) {
         SCOPED_TRACE(falha ? "serviço fora do ar" : "serviço aceita");
-        servico->Cenario("cancelar", falha ? velumar::test::CenarioBPe::Erro500 : velumar::test::CenarioBPe::Autorizado);
+        servico->Cenario("", falha ? velumar::test::CenarioBPe::Erro500 : velumar::test::CenarioBPe::Autorizado);
         std::string chave;
         const int32_t p = PassagemBPe(chave);
         const size_t antes = servico->Contar("cancelar");
@@ -1076,7 +1073,7 @@ protected:
     // ConfirmarBaixaSCD's result and message.
     std::pair<bool, std::string> Baixar(velumar::test::RpcClient& c, int32_t item, int32_t passagem, double valor) {
         auto r = c.Call("TSMDevolucao", "ConfirmarBaixaSCD", {item, agencia, passagem, valor, Sessao()});
-        return {r.Result.as_bool(), std::string(r.Out.at(0).as_string())};
+        return {r.Result.as_bool(), std::string(r.Out.back().as_string())};
     }
 };
 
@@ -1138,7 +1135,7 @@ TEST_F(DevolucaoSCDTest, ReprintNeedsAnOpenAuthorisation) {
     Documento(passagem, item, identificador);
     auto reimprimir = [&] {
         auto r = Pdv.Call("TSMDevolucao", "ConfirmarAutorizacaoImpressaoSCD", {passagem, Sessao()});
-        return std::make_pair(r.Result.as_bool(), std::string(r.Out.at(0).as_string()));
+        return std::make_pair(r.Result.as_bool(), std::string(r.Out.back().as_string()));
     };
     auto aberta = [&] { return Pdv.Call("TSMDevolucao", "VerificarAutorizacaoImpressaoSCD", {passagem}).Result.as_bool(); };
     EXPECT_FALSE(aberta());
@@ -1165,6 +1162,7 @@ protected:
     int32_t Registrada(const std::vector<int32_t>& passagens, bool multa, bool credito = false) {
         const int32_t d = dados->Inserir("VRK.DevolucaoPassagem",
                                          {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}, {"Usuario_Id", V(3002)},
+                                          {"Pessoa_Id_Cliente", V(cliente)}, {"DevolucaoPassagemTipo_Id", V(54001)},
                                           {"Confirmada", V(0)}, {"CobrarMulta", V(multa ? 1 : 0)},
                                           {"DevolverTaxaEmb", V(0)}, {"Situacao", V("Devolução")}});
         for (int32_t p : passagens)
@@ -1185,7 +1183,7 @@ TEST_F(DevolucaoRegistradaTest, ConfirmsOnceWithTheTicketsValues) {
     const int32_t d = Registrada({p}, true);
     auto r = Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
     EXPECT_TRUE(r.Result.as_bool());
-    EXPECT_FALSE(r.Out.at(0).as_bool());
+    EXPECT_FALSE(r.Out.back().as_bool());
     EXPECT_EQ(Linhas("SELECT Confirmada, Situacao, Numero > 0 FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)),
               "True|Devolução|1;");
     EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)), "D;");
@@ -1206,8 +1204,8 @@ TEST_F(DevolucaoRegistradaTest, ConfirmsOnceWithTheTicketsValues) {
               "Erro ao confirmar devolução de passagem: Devolução estornada.");
     const int32_t s = Passagem(20);
     Pagamento(Venda({s}), "Dinheiro", 20);
-    const int32_t gravada = Registrada({s}, false);
     Confirmar(*Verificar(s), Cabecalho());
+    const int32_t gravada = Registrada({s}, false);
     const std::string erro = ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(gravada));
     EXPECT_EQ(erro.rfind("Erro ao confirmar devolução de passagem: Já existe uma devolução para o bilhete abaixo: ", 0), 0u)
         << erro;
@@ -1220,7 +1218,7 @@ TEST_F(DevolucaoRegistradaTest, ACreditRowMakesARequest) {
     Venda({a, b});
     const int32_t d = Registrada({a, b}, false, true);
     auto r = Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
-    EXPECT_TRUE(r.Out.at(0).as_bool());
+    EXPECT_TRUE(r.Out.back().as_bool());
     EXPECT_EQ(Linhas("SELECT Situacao FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "Solicitação;");
     EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(a) + "," + std::to_string(b) + ")"),
               "D;D;");
@@ -1284,7 +1282,7 @@ TEST_F(DevolucaoRegistrosTest, LoadSaveAndAnswers) {
     EXPECT_EQ(f.at("TemSaldo").as_int64(), 1);
     EXPECT_EQ(f.at("TemEstorno").as_int64(), 0);
     EXPECT_EQ(f.at("AgenciaEmitente_Codigo").as_string(), agenciaCodigo);
-    const json::array& itens = f.at("DevolucaoPassagemItem").at("items").as_array();
+    const json::array& itens = f.at("DevolucaoPassagemItem").at("fields").at("FItems").as_array();
     ASSERT_EQ(itens.size(), 2u);
     // Newest first, each with its ticket and its fine.
     EXPECT_EQ(itens[0].at("fields").at("MSGPA50_Id").as_int64(), b);

@@ -79,6 +79,8 @@ CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemCancel (
 CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemSaldo (
   Id INT NOT NULL AUTO_INCREMENT,
   DevolucaoPassagem_Id INT NOT NULL,
+  DataRegistro DATE NULL,
+  HoraRegistro TIME NULL,
   Valor DECIMAL(12,4) NULL,
   DataCaixa DATE NULL,
   DataDevolucao DATE NULL,
