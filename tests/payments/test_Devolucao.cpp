@@ -1360,3 +1360,65 @@ TEST_F(DevolucaoRegistrosTest, ReversalRestoresTheTicketsOnce) {
 
 }  // namespace devolucao_teste
 }  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Items saved from the client's packet go all or none; the listing shows only requests
+// with money.
+TEST_F(DevolucaoRegistrosTest, ItemsAreSavedWholeAndListingsSkipEmptyRequests) {
+    const int32_t d = Registrada({}, false);
+    const int32_t a = Passagem(10), b = Passagem(20);
+    auto pacote = [&](const std::vector<std::pair<int32_t, double>>& linhas, bool colunaFaltando) {
+        std::vector<platform::PacketField> campos;
+        for (const char* n : {"Id", "DevolucaoPassagem_Id", "MSGPA50_Id", "Credito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Integer;
+            campos.push_back(f);
+        }
+        for (const char* n : {"Comissao", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Currency;
+            campos.push_back(f);
+        }
+        platform::PacketField fora;
+        fora.Name = "eForaDoPrazo";
+        fora.Type = platform::FieldType::Boolean;
+        if (!colunaFaltando) campos.push_back(fora);
+        platform::DataPacket p(campos);
+        for (const auto& [passagem, valor] : linhas) {
+            std::vector<platform::Variant> r = {platform::Variant(int64_t(0)), platform::Variant(int64_t(d)),
+                                                platform::Variant(int64_t(passagem)), platform::Variant(int64_t(0)),
+                                                platform::Variant(platform::Currency()), platform::Variant(platform::Currency()),
+                                                platform::Variant(platform::Currency::FromDouble(valor)),
+                                                platform::Variant(platform::Currency())};
+            if (!colunaFaltando) r.push_back(platform::Variant(false));
+            p.AppendRow(r);
+        }
+        return ComoJson(p);
+    };
+    // The packet lacks a column: the first row is not kept either.
+    EXPECT_NE(ErroDe(Pdv, "ExecuteItens", {pacote({{a, 10}, {b, 20}}, true)}).find("eForaDoPrazo"), std::string::npos);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "0;");
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ExecuteItens", {pacote({{a, 10}, {b, 20}}, false)}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT MSGPA50_Id, CAST(ValorDinheiro AS CHAR) FROM VRK.DevolucaoPassagemItem WHERE "
+                     "DevolucaoPassagem_Id = " + std::to_string(d) + " ORDER BY Id"),
+              std::to_string(a) + "|10.0000;" + std::to_string(b) + "|20.0000;");
+
+    // Requests of the agency: one with money, one without.
+    Executar("UPDATE VRK.DevolucaoPassagem SET ValorRestituirViaAgencia = 30, DataRegistro = CURDATE() WHERE Id = " +
+             std::to_string(d));
+    const int32_t vazia = Registrada({}, false);
+    Executar("UPDATE VRK.DevolucaoPassagem SET DataRegistro = CURDATE() WHERE Id = " + std::to_string(vazia));
+    TDevolucaoPassagemV2 filtro;
+    filtro.AgenciaEmitente_Id = agencia;
+    auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemV2", {platform::rpc::TransferToJson(filtro)}).Result);
+    ASSERT_EQ(lista->RowCount(), 1u);
+    EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Id").AsInteger(), d);
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
