@@ -22,6 +22,7 @@
 //   uSMDevolucaoConfirmacao.cpp   ConfirmarDevolucaoPassagemV4/V3/V2, DevolucaoCartaoKaCARD
 //   uSMDevolucaoEmail.cpp         GerarEmailDevolucao, ImprimirReciboPagamento
 //   uSMDevolucaoRegistrada.cpp    ConfirmarDevolucaoPassagem (a refund recorded earlier)
+//   uSMDevolucaoItem.cpp          DevolucaoPassagemItem (a ticket added to a request)
 //   uSMDevolucaoRegistros.cpp     the request as entities (tbDevolucao*.h), its questions and upkeep
 //   uSMDevolucaoSCD.cpp           the SCD documents and the amounts available by kind
 //   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
@@ -106,6 +107,13 @@ public:
     Variant ImprimirReciboPagamento(int32_t pDevolucao_Id);
 
     // ---- Requests as records ----
+    // The item of a ticket being added to request pDevolucao_Id (0: a new one): the ticket
+    // checked, its total and fine, the sale's agency and card money still available; it
+    // must be of the request's company and payment form and not in it yet. Writes nothing.
+    TCLDevolucaoPassagemItem DevolucaoPassagemItem(int32_t pDevolucao_Id, const std::string& pEmpresa,
+                                                   const std::string& pSerie, const std::string& pModelo,
+                                                   const std::string& pBilhete, bool pDevolverTaxaEmbarque,
+                                                   bool pCobrarComissao, TSessao& pSessao);
     // The whole request as entities: items newest first (each with its ticket and fine),
     // its reversal and its balance; an unknown id gives empty fields.
     TCLDevolucao CarregarDevolucao(int32_t pId);

@@ -200,6 +200,9 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     t.Publish("DevolucaoCartaoKaCARD", &TSMDevolucao::DevolucaoCartaoKaCARD,
               {"iSeccionamento_Id", "iDevolucaoPassagem_Id", "iVenda_Id", "iALP_Id", "cValor"});
     t.Publish("GerarEmailDevolucao", &TSMDevolucao::GerarEmailDevolucao, {"pDevolucao_Id"});
+    t.Publish("DevolucaoPassagemItem", &TSMDevolucao::DevolucaoPassagemItem,
+              {"pDevolucao_Id", "pEmpresa", "pSerie", "pModelo", "pBilhete", "pDevolverTaxaEmbarque", "pCobrarComissao",
+               "pSessao"});
     t.Publish("CarregarDevolucao", &TSMDevolucao::CarregarDevolucao, {"pId"});
     t.Publish("CarregarDevolucaoPassagemPorId", &TSMDevolucao::CarregarDevolucaoPassagemPorId, {"pId"});
     t.Publish("CarregarDevolucaoPassagemV2", &TSMDevolucao::CarregarDevolucaoPassagemV2, {"pDevolucaoPassagemV2"});

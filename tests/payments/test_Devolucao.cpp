@@ -1422,3 +1422,70 @@ TEST_F(DevolucaoRegistrosTest, ItemsAreSavedWholeAndListingsSkipEmptyRequests) {
 
 }  // namespace devolucao_teste
 }  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The item of a ticket added to a request: total, fine and money available; the same
+// ticket twice, another company as sent, a ticket without values and another payment form
+// are refused; two card tickets of one settlement go together.
+TEST_F(DevolucaoRegistrosTest, ItemOfATicketAddedToARequest) {
+    auto item = [&](int32_t d, int32_t passagem, const std::string& empresa = "00001") {
+        const std::string chave = Linhas("SELECT TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                         std::to_string(passagem));
+        std::vector<std::string> k;
+        std::string x;
+        for (char ch : chave) {
+            if (ch == '|' || ch == ';') { k.push_back(x); x.clear(); } else x += ch;
+        }
+        return json::array{d, empresa, k[1], k[0], k[2], true, false, Sessao()};
+    };
+    // 100,00 fare, 10,00 intermediation, 0,40 service fee, paid 110,40 cash.
+    const int32_t p = Passagem(100);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(p)}, {"IntermediacaoValor", D(10)},
+                                                {"TaxaServicoValor", D(0.40)}});
+    Pagamento(Venda({p}), "Dinheiro", 110.40);
+    const json::object f = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(0, p)).Result.at("fields").as_object();
+    EXPECT_EQ(f.at("MSGPA50_Id").as_int64(), p);
+    EXPECT_DOUBLE_EQ(f.at("Total").to_number<double>(), 110.40);
+    EXPECT_DOUBLE_EQ(f.at("Multa").to_number<double>(), 5.52);
+    EXPECT_DOUBLE_EQ(f.at("ValorDinheiro").to_number<double>(), 110.40);
+
+    const int32_t d = Registrada({p}, false);
+    const int32_t gratis = Passagem(0);
+    Venda({gratis});
+    struct Caso {
+        const char* nome;
+        int32_t passagem;
+        std::string empresa;
+        std::string erro;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"duplicada", p, "00001", "Passagem duplicada!\rEssa passagem já existe neste registro."},
+             {"empresa como enviada", p, "1", "Só é possível incluir bilhetes da mesma empresa"},
+             {"sem valores", gratis, "00001", "Operação não permitida para passagem sem valores."}}) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ErroDe(Pdv, "DevolucaoPassagemItem", item(d, c.passagem, c.empresa)), c.erro);
+    }
+
+    // Two card-paid tickets of one settlement: the second fits the first's request; a cash
+    // ticket of another settlement does not.
+    const int32_t a = Passagem(30), b = Passagem(30), e = Passagem(30);
+    const int32_t vendaCartao = Venda({a, b});
+    Pagamento(Venda({e}), "Dinheiro", 30);
+    dados->Inserir("VRK.AcertoTEF", {{"Venda_Id", V(vendaCartao)}, {"TipoCartao", V(1)}, {"Valor", D(60)},
+                                     {"CodigoAutorizacao", V("AUT" + agenciaCodigo)}});
+    dados->Inserir("VRK.VendaRecebimento", {{"Venda_Id", V(vendaCartao)}, {"CodigoRecebimento", V("R1")}});
+    dados->Inserir("VRK.VendaRecebimento", {{"Venda_Id", V(vendaCartao)}, {"CodigoRecebimento", V("R2")}});
+    const json::value primeiro = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(0, a)).Result;
+    EXPECT_EQ(primeiro.at("fields").at("Credito").as_int64(), 1);
+    EXPECT_DOUBLE_EQ(primeiro.at("fields").at("ValorCredito").to_number<double>(), 60);
+    const int32_t dc = Registrada({a}, false, true);
+    const json::value segundo = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(dc, b)).Result;
+    EXPECT_EQ(segundo.at("fields").at("Credito").as_int64(), 1);
+    EXPECT_EQ(ErroDe(Pdv, "DevolucaoPassagemItem", item(dc, e)),
+              "Só é possível incluir bilhetes com a mesma\rforma de pagamento e acerto.");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
