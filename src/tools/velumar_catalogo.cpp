@@ -156,6 +156,7 @@ Amostras AmostrasDasClasses() {
     Amostra<TCLEncomenda>(a);
     Amostra<TCLEncomendaDevolucao>(a);
     Amostra<TCLDevolucao>(a);
+    Amostra<TCLDevolucaoPassagemItem>(a);
     return a;
 }
 
