@@ -22,6 +22,7 @@
 #include "host/uSMUsuario.h"
 #include "payments/uSMCarteiraDigital.h"
 #include "payments/uSMCashBack.h"
+#include "payments/tbDevolucao.h"
 #include "payments/uSMDevolucao.h"
 #include "payments/uSMPagamento.h"
 #include "persons/uSMBusca.h"
@@ -103,6 +104,7 @@ void RegistrarCashBack(platform::rpc::Registry& registro, const TRegistroClasse&
     TSMCashBack::InstalarNaVenda();
 }
 void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarEntidadesDevolucao();
     RegistrarModulo<TSMDevolucao>(registro, c);
     TSMDevolucao::DefinirCancelamentoBPe([](int32_t Passagem_Id) {
         auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();

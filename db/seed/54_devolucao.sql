@@ -103,3 +103,20 @@ INSERT IGNORE INTO VRK.CarteiraDigitalItemCashback (Id, CarteiraDigitalItem_Id, 
   VALUES (54001, 54001, 1, 54000, 5.0, 1, 'VRK', '2026-11-02 10:00:00');
 INSERT IGNORE INTO VRK.CarteiraDigitalItemVendaPagamento (Id, CarteiraDigitalItem_Id, VendaPagamento_Id)
   VALUES (54001, 54001, 54021);
+
+-- Sale 54031, the refund step of docs/sale.md (and nothing else): ticket 54031 of the
+-- central agency, fare 40,00 and boarding fee 5,00, paid 45,00 cash. An open ticket (no
+-- trip date), so the walk can refund it at any time; the walk's test puts it back.
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, Pessoa_Id_Cliente, DataOperacao, DataRegistro,
+    HoraRegistro, Sistema)
+  VALUES (54031, 1, 'Venda', 1, 54001, '2026-12-01', '2026-12-01', '09:30:00', 'VRK');
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, CodOrig, CodDes, CodEmb,
+    Desemb, CodAgExt, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa, TipoBilh, SitBilh, NomePass, NumDoc, Venda, Hora,
+    Viagem, HorPart, Poltrona, Sentido)
+  VALUES (54031, '00001', '00001', '       BPE', '    1', '0000054031', '1000', '0001', '0120', '0001', '0120', '0001',
+          40.00, 5.00, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-01', '09:30:00', NULL, NULL,
+          NULL, '1');
+INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, Pessoa_Id, TarifaReal, ValorTotalPago) VALUES
+  (54031, 54031, 54001, 40.00, 45.00);
+INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (54031, 54031, 54031);
+INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (54031, 54031, 'Dinheiro', 45.00);

@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMPagamento.h"
+#include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -107,14 +110,33 @@ void Ratear(platform::Connection& c, const TRateio& r) {
     }
 }
 
-int32_t Numerar(platform::Connection& c, int32_t Devolucao_Id, const TTotais& t, bool comCashback) {
+int32_t ProximoNumero(platform::Connection& c) {
     platform::Query q(&c);
     // The newest confirmed number is locked (with the gap above it) to the commit: a second
     // refund numbered meanwhile waits here and then reads this one's number.
     q.SetSQL("SELECT Numero FROM DevolucaoPassagem WHERE Confirmada = 1 AND Numero IS NOT NULL ORDER BY Numero DESC "
              "LIMIT 1 FOR UPDATE");
     q.Open();
-    const int32_t numero = (q.Eof() ? 0 : q.Fields(0).AsInteger()) + 1;
+    return (q.Eof() ? 0 : q.Fields(0).AsInteger()) + 1;
+}
+
+void RecusarDuplicada(platform::Query& q) {
+    auto t = [&](const char* f) { return q.FieldByName(f).IsNull() ? std::string() : q.FieldByName(f).AsString(); };
+    throw platform::Exception("Já existe uma devolução para o bilhete abaixo: \r\n\r\nEmpresa: " + t("Empresa") +
+                              "\r\nModelo: " + t("Modelo") + "\r\nSerie: " + t("Serie") + "\r\nBilhete: " +
+                              t("Bilhete") + "\r\nNº Devolução: " + t("Numero") + "\r\n\r\nNão é possível continuar!");
+}
+
+std::string TextoHistorico(const std::string& Operacao, const TSessao& Sessao) {
+    return Operacao + "\r\n" + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + "\r\n" +
+           "Seccionamento: " + Sessao.Seccionamento_Codigo + " - " + Sessao.Seccionamento_Nome + "\r\n" +
+           "Data e hora..: " + platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) \r\n" +
+           "Usuário......: " + Sessao.Funcionario_CodigoSAT + " - " + Sessao.Funcionario_NomeUsual + "\r\n";
+}
+
+int32_t Numerar(platform::Connection& c, int32_t Devolucao_Id, const TTotais& t, bool comCashback) {
+    const int32_t numero = ProximoNumero(c);
+    platform::Query q(&c);
     try {
         q.SetSQL(std::string("UPDATE DevolucaoPassagem SET Confirmada = 1, Numero = :Numero, ValorMulta = :ValorMulta, ") +
                  (comCashback ? "ValorCashback = :ValorCashback, " : "") +

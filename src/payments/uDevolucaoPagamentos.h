@@ -11,8 +11,10 @@
 #include "platform/core/Currency.h"
 
 class TContaReembolso;
+class TSessao;
 namespace platform {
 class Connection;
+class Query;
 }
 
 namespace devolucao {
@@ -54,5 +56,18 @@ struct TTotais {
     platform::Currency Multa, Cashback, Fatura, Agencia;
 };
 int32_t Numerar(platform::Connection& c, int32_t Devolucao_Id, const TTotais& t, bool comCashback);
+
+// A refund's entry of a ticket's history: the operation line, then the server, the
+// session's agency, the database's date and time and the session's agent, each ended by
+// CR LF.
+std::string TextoHistorico(const std::string& Operacao, const TSessao& Sessao);
+
+// Raises the refusal of a ticket that already has a live refund, from the found row's
+// Empresa, Modelo, Serie, Bilhete and Numero.
+[[noreturn]] void RecusarDuplicada(platform::Query& q);
+
+// The next refund number (the highest confirmed number plus one, 1 for the first), read
+// under a lock held to the caller's commit.
+int32_t ProximoNumero(platform::Connection& c);
 
 }  // namespace devolucao

@@ -12,6 +12,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
@@ -148,6 +149,7 @@ bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
         }
         t.Commit();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao consultar cash back: " + platform::MessageOf(e));
     }
     return achou;
@@ -161,6 +163,14 @@ bool TSMCashBack::GerarCreditoDigitalCashBack(TGerarCashback& pParam) {
 
 bool TSMCashBack::GerarCredito(TGerarCashback& pParam) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    // In a sale's transaction the sale runs it again when it loses a lock conflict; alone it
+    // runs again itself.
+    if (!c.InTransaction())
+        return platform::RetryOnLockConflict("Crédito de cashback", [&]() { return GravarCredito(c, pParam); });
+    return GravarCredito(c, pParam);
+}
+
+bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam) {
     try {
         const Currency valor = RoundTo(pParam.Valor, -2);
         if (valor < Currency()) throw platform::Exception("Valor negativo não é aceito no cashback.");
@@ -223,6 +233,7 @@ bool TSMCashBack::GerarCredito(TGerarCashback& pParam) {
         }
         t.Commit();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao gerar crédito digital no cash back: " + platform::MessageOf(e));
     }
     return true;
@@ -237,9 +248,16 @@ void TSMCashBack::EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, 
         EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
         return;
     }
-    platform::Transaction t(c);
-    EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
-    t.Commit();
+    auto estornar = [&](platform::Connection& cx) {
+        EstornarCashbackNaConexao(cx, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
+    };
+    if (c.InTransaction()) {
+        platform::Transaction t(c);
+        estornar(c);
+        t.Commit();
+    } else {
+        platform::RetryTransaction(c, "Estorno de cashback", estornar);
+    }
 }
 
 void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
@@ -255,6 +273,7 @@ void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDe
     try {
         Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, false);
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao clonar crédito digital de cashback: " + platform::MessageOf(e));
     }
 }
@@ -271,8 +290,8 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
         const platform::Variant v = dados->Value(i, size_t(campo));
         if (v.IsEmpty()) continue;
         const int32_t venda = int32_t(v.AsInteger());
-        std::unique_ptr<platform::Transaction> t;
-        try {
+        auto estornar = [&]() {
+            std::unique_ptr<platform::Transaction> t;
             if (AtivarTransacao) t = std::make_unique<platform::Transaction>(c);
             // Locked: two reversals of one sale at once credit it once.
             platform::Query itens(&c);
@@ -283,7 +302,12 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
             itens.Open();
             Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, true);
             if (t) t->Commit();
+        };
+        try {
+            if (AtivarTransacao && !c.InTransaction()) platform::RetryOnLockConflict("Estorno de cashback", estornar);
+            else estornar();
         } catch (const std::exception& e) {
+            if (platform::IsLockConflict(e)) throw;
             throw platform::Exception("Erro ao clonar crédito digital de cashback: " + platform::MessageOf(e));
         }
     }

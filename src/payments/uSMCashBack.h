@@ -56,4 +56,7 @@ public:
     // EstornarCashback on the caller's connection and transaction (the refund's).
     static void EstornarCashbackNaConexao(platform::Connection& c, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
                                           int32_t pUsuario_Id);
+
+private:
+    static bool GravarCredito(platform::Connection& c, TGerarCashback& pParam);
 };

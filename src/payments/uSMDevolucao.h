@@ -21,6 +21,10 @@
 //   uSMDevolucaoVerificacao.cpp   publication, the five checks, the permission and the fine
 //   uSMDevolucaoConfirmacao.cpp   ConfirmarDevolucaoPassagemV4/V3/V2, DevolucaoCartaoKaCARD
 //   uSMDevolucaoEmail.cpp         GerarEmailDevolucao, ImprimirReciboPagamento
+//   uSMDevolucaoRegistrada.cpp    ConfirmarDevolucaoPassagem (a refund recorded earlier)
+//   uSMDevolucaoItem.cpp          DevolucaoPassagemItem (a ticket added to a request)
+//   uSMDevolucaoRegistros.cpp     the request as entities (tbDevolucao*.h), its questions and upkeep
+//   uSMDevolucaoSCD.cpp           the SCD documents and the amounts available by kind
 //   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
 //                                 with the other refund writers)
 #pragma once
@@ -31,6 +35,7 @@
 
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "payments/tbDevolucao.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -81,6 +86,12 @@ public:
                                          TDevolucaoPassagemV2& pDevolucaoPassagemV2);
     int32_t ConfirmarDevolucaoPassagemV2(const Variant& cdsDados, TSessao& pSessao,
                                          TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    // Confirms a refund recorded earlier with its items (value and fine from the tickets),
+    // paid now ("Devolução", an exit of the agent's open cash session) or later
+    // ("Solicitação": ePagamentoPrazo). Refuses a refund confirmed or reversed already and
+    // a ticket in another live confirmed refund; header and tickets are locked first. The
+    // BP-e events go after the commit.
+    bool ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pSessao, bool pSolicitacao, bool& ePagamentoPrazo);
     // The card-programme "Devolução" row of a refund; joins the caller's transaction.
     void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
                                int32_t iALP_Id, Currency cValor);
@@ -94,6 +105,62 @@ public:
     bool GerarEmailDevolucao(int32_t pDevolucao_Id);
     static void GravarEmailDevolucao(platform::Connection& c, int32_t pDevolucao_Id);
     Variant ImprimirReciboPagamento(int32_t pDevolucao_Id);
+
+    // ---- Requests as records ----
+    // The item of a ticket being added to request pDevolucao_Id (0: a new one): the ticket
+    // checked, its total and fine, the sale's agency and card money still available; it
+    // must be of the request's company and payment form and not in it yet. Writes nothing.
+    TCLDevolucaoPassagemItem DevolucaoPassagemItem(int32_t pDevolucao_Id, const std::string& pEmpresa,
+                                                   const std::string& pSerie, const std::string& pModelo,
+                                                   const std::string& pBilhete, bool pDevolverTaxaEmbarque,
+                                                   bool pCobrarComissao, TSessao& pSessao);
+    // The whole request as entities: items newest first (each with its ticket and fine),
+    // its reversal and its balance; an unknown id gives empty fields.
+    TCLDevolucao CarregarDevolucao(int32_t pId);
+    // The header listing of one request, and of the requests with money that match the
+    // filter (a missing date leaves that side open).
+    Variant CarregarDevolucaoPassagemPorId(int32_t pId);
+    Variant CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2);
+    // Saves the items of the packet (Id 0: new) in one transaction; true when the last
+    // row was written.
+    bool ExecuteItens(const Variant& pDados);
+    bool DevolucaoConfirmada(int32_t pDevolucao_Id);
+    // The number of the live confirmed refund of the ticket; empty when none.
+    std::string DevolucaoNumero(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                const std::string& pBilhete);
+    std::string ProtocoloDevolucao(int32_t pDevolucao_Id);
+    std::string TipoDeDevolucao(int32_t pTipo_Id);
+    // The ticket when it has a travel-insurance voucher; no row otherwise.
+    Variant CarregarSeguroViagemCrianca(int32_t pId);
+    // Saves the header (insert when its Id is 0) with its history rows, in one transaction.
+    void Execute(TCLDevolucao& pDevolucao);
+    bool ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id);
+    bool AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id);
+    bool AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa);
+    // The customer received the balance: once (the balance row is locked); false when the
+    // request has no balance to pay.
+    bool DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao);
+    // Tickets (and each one's first linked ticket) back to normal with history, and the
+    // reversal row, in one transaction under the header's lock; a reversed refund is
+    // refused ("Devolução já estornada.").
+    bool EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, const std::string& pObs, TSessao& Sessao);
+
+    // ---- SCD documents ----
+    // An SCD document is an item with an agency part of a confirmed SCD refund not credited
+    // to the wallet. The payment and the reprint check and write in one transaction under
+    // the document's (or authorisation's) lock, so each happens once; they answer in pMsg
+    // and never raise, except when pSessao is not the caller's.
+    Variant VerificarSCD(const std::string& pLocalizador);
+    Variant ConsultarDevolucaoItemSCD(int32_t pDevolucaoPassagem_Id, int32_t pPassagem_Id);
+    Variant ImpressaoReciboSCD(int32_t pDevolucaoPassagemItem_Id);
+    bool VerificarAutorizacaoImpressaoSCD(int32_t pPassagem_Id);
+    bool ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessao& pSessao, std::string& pMsg);
+    // Pays the document of that ticket for exactly its amount; its refund's cashback goes
+    // back to the wallet.
+    bool ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t pSeccionamento_Id, int32_t pPassagem_Id,
+                           Currency pValor, TSessao& pSessao, std::string& pMsg);
+    void ConsultarPagamentosDisponiveis(int32_t pPassagem_Id, Currency& ValorDinheiro, Currency& ValorCredito,
+                                        Currency& ValorCashback, Currency& ValorCarteiraDigital);
 
 private:
     enum class TVersao { V2, V3, V4 };

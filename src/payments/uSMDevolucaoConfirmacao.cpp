@@ -21,6 +21,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
@@ -43,41 +44,40 @@ struct TLinhaDevolucao {
     bool BPe() const { return platform::UpperCase(platform::Trim(Modelo)).rfind("BPE", 0) == 0; }
 };
 
+// Every column is required: a packet without one of them is refused ("Field '<name>' not
+// found") rather than read as 0, so a client that drops an amount never refunds nothing.
 std::vector<TLinhaDevolucao> LerLinhasDevolucao(const platform::Variant& cdsDados) {
     std::vector<TLinhaDevolucao> r;
     if (cdsDados.IsEmpty()) return r;
-    auto d = platform::DataPacket::FromVariant(cdsDados);
-    auto v = [&](size_t i, const char* f) -> platform::Variant {
-        const int k = d->FieldIndex(f);
-        return k < 0 ? platform::Variant() : d->Value(i, size_t(k));
-    };
-    auto inteiro = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? 0 : int32_t(x.AsInteger()); };
-    auto moeda = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? Currency() : x.AsCurrency(); };
-    auto texto = [&](size_t i, const char* f) { const auto x = v(i, f); return x.IsEmpty() ? std::string() : x.AsString(); };
-    for (size_t i = 0; i < d->RowCount(); ++i) {
+    platform::MemTable d;
+    platform::DataPacket::FromVariant(cdsDados)->LoadIntoMemTable(d);
+    auto inteiro = [&](const char* f) { const auto& x = d.FieldByName(f); return x.IsNull() ? 0 : x.AsInteger(); };
+    auto moeda = [&](const char* f) { const auto& x = d.FieldByName(f); return x.IsNull() ? Currency() : x.AsCurrency(); };
+    auto texto = [&](const char* f) { const auto& x = d.FieldByName(f); return x.IsNull() ? std::string() : x.AsString(); };
+    for (d.First(); !d.Eof(); d.Next()) {
         TLinhaDevolucao l;
-        l.Passagem_Id = inteiro(i, "Passagem_Id");
-        l.PassagemVinculada_Id = inteiro(i, "PassagemVinculada_Id");
-        l.Contrato_Id = inteiro(i, "Contrato_Id");
-        l.Venda_Id = inteiro(i, "Venda_Id");
-        l.ALP_Id = inteiro(i, "ALP_Id");
-        l.VoucherSeguroViagem_Id = inteiro(i, "VoucherSeguroViagem_Id");
-        l.Credito = inteiro(i, "Credito");
-        const auto dv = v(i, "DataVenda");
-        l.DataVenda = dv.IsEmpty() ? platform::Today() : dv.AsDateTime();
-        l.Tarifa = moeda(i, "Tarifa");
-        l.Intermediacao = moeda(i, "Intermediacao");
-        l.Seguro = moeda(i, "Seguro");
-        l.Pedagio = moeda(i, "Pedagio");
-        l.Outros = moeda(i, "Outros");
-        l.TaxaEmbarque = moeda(i, "TaxaEmbarque");
-        l.Multa = moeda(i, "Multa");
-        l.Agencia = moeda(i, "DevolverViaAgencia");
-        l.Fatura = moeda(i, "DevolverViaFatura");
-        l.Cashback = moeda(i, "TotalCashback");
-        l.TipoBilhete = texto(i, "TipoBilhete_Codigo");
-        l.Modelo = texto(i, "Passagem_Modelo");
-        l.Empresa = texto(i, "Passagem_Empresa");
+        l.Passagem_Id = inteiro("Passagem_Id");
+        l.PassagemVinculada_Id = inteiro("PassagemVinculada_Id");
+        l.Contrato_Id = inteiro("Contrato_Id");
+        l.Venda_Id = inteiro("Venda_Id");
+        l.ALP_Id = inteiro("ALP_Id");
+        l.VoucherSeguroViagem_Id = inteiro("VoucherSeguroViagem_Id");
+        l.Credito = inteiro("Credito");
+        const auto& dv = d.FieldByName("DataVenda");
+        l.DataVenda = dv.IsNull() ? platform::Today() : dv.AsDateTime();
+        l.Tarifa = moeda("Tarifa");
+        l.Intermediacao = moeda("Intermediacao");
+        l.Seguro = moeda("Seguro");
+        l.Pedagio = moeda("Pedagio");
+        l.Outros = moeda("Outros");
+        l.TaxaEmbarque = moeda("TaxaEmbarque");
+        l.Multa = moeda("Multa");
+        l.Agencia = moeda("DevolverViaAgencia");
+        l.Fatura = moeda("DevolverViaFatura");
+        l.Cashback = moeda("TotalCashback");
+        l.TipoBilhete = texto("TipoBilhete_Codigo");
+        l.Modelo = texto("Passagem_Modelo");
+        l.Empresa = texto("Passagem_Empresa");
         r.push_back(std::move(l));
     }
     return r;
@@ -152,13 +152,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     const std::string historicoOperacao =
         v2 ? "Operação.....: Devolução de passagem (XE)" : "Operação.....: Devolução de passagem (PDV)";
     auto historico = [&](int32_t passagem, const std::string& primeira) {
-        const std::string t = primeira + "\r\n" + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
-                              "\r\n" + "Seccionamento: " + pSessao.Seccionamento_Codigo + " - " +
-                              pSessao.Seccionamento_Nome + "\r\n" + "Data e hora..: " +
-                              platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) \r\n" +
-                              "Usuário......: " + pSessao.Funcionario_CodigoSAT + " - " +
-                              pSessao.Funcionario_NomeUsual + "\r\n";
-        VelumarServidor->GravarHistoricoPassagem(passagem, t, &c);
+        VelumarServidor->GravarHistoricoPassagem(passagem, devolucao::TextoHistorico(primeira, pSessao), &c);
     };
     auto marcar = [&](int32_t passagem) {
         if (passagem <= 0) return;
@@ -186,6 +180,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             for (size_t i = 0; k >= 0 && i < p->RowCount(); ++i)
                 if (!p->Value(i, size_t(k)).IsEmpty()) grupo.push_back(int32_t(p->Value(i, size_t(k)).AsInteger()));
         } catch (const std::exception& e) {
+            if (platform::IsLockConflict(e)) throw;
             throw platform::Exception("Erro ao buscar vínculos: " + platform::MessageOf(e));
         }
         if (grupo.empty()) return;
@@ -298,13 +293,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             q.SetSQL(v2 ? kDuplicadaV2 : kDuplicadaV4);
             q.ParamByName("Passagem_Id").SetAsInteger(l.Passagem_Id);
             q.Open();
-            if (!q.Eof()) {
-                auto t = [&](const char* f) { return q.FieldByName(f).IsNull() ? std::string() : q.FieldByName(f).AsString(); };
-                throw platform::Exception("Já existe uma devolução para o bilhete abaixo: \r\n\r\nEmpresa: " +
-                                          t("Empresa") + "\r\nModelo: " + t("Modelo") + "\r\nSerie: " + t("Serie") +
-                                          "\r\nBilhete: " + t("Bilhete") + "\r\nNº Devolução: " + t("Numero") +
-                                          "\r\n\r\nNão é possível continuar!");
-            }
+            if (!q.Eof()) devolucao::RecusarDuplicada(q);
         }
 
         // Money sent back: never negative, never beyond what the ticket may give back nor
@@ -576,6 +565,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
         if (c.InTransaction()) rodada();
         else platform::RetryOnLockConflict("Devolução de passagem", rodada);
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao gravar a devolução de passagem: " + platform::MessageOf(e));
     }
 
@@ -583,9 +573,9 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     auto email = [&]() {
         if (!platform::SameText(cab.Situacao, "Solicitação")) return;
         try {
-            platform::Transaction t(c);
-            GravarEmailDevolucao(c, id);
-            t.Commit();
+            platform::RetryTransaction(c, "E-mail da devolução", [&](platform::Connection& cx) {
+                GravarEmailDevolucao(cx, id);
+            });
         } catch (const std::exception& e) {
             VelumarServidor->InserirLog("Devolução " + std::to_string(id) + ": e-mail da solicitação não gravado: " +
                                         platform::MessageOf(e));
@@ -636,7 +626,9 @@ void TSMDevolucao::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDev
         throw platform::Exception("Valor negativo não é aceito na devolução do cartão.");
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     if (iVenda_Id != 0) VerificarVendaDoPrincipal(c, iVenda_Id);
-    GravarDevolucaoCartaoKaCARD(c, iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
+    auto gravar = [&]() { GravarDevolucaoCartaoKaCARD(c, iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor); };
+    if (c.InTransaction()) gravar();
+    else platform::RetryOnLockConflict("Devolução do cartão", gravar);
 }
 
 void TSMDevolucao::GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id,

@@ -10,6 +10,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace dv_email {
 
@@ -30,7 +31,11 @@ std::string DataPorExtenso(const std::string& cidadeUf, const platform::Field& d
 using namespace dv_email;
 
 bool TSMDevolucao::GerarEmailDevolucao(int32_t pDevolucao_Id) {
-    GravarEmailDevolucao(*VelumarServidor->ConexaoMysqlGravacao(), pDevolucao_Id);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    if (c.InTransaction()) GravarEmailDevolucao(c, pDevolucao_Id);
+    else platform::RetryTransaction(c, "E-mail da devolução", [&](platform::Connection& cx) {
+        GravarEmailDevolucao(cx, pDevolucao_Id);
+    });
     return true;
 }
 

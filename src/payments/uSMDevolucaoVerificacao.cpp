@@ -20,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/uSMVendas.h"
@@ -62,10 +63,25 @@ Currency MoedaDv(const platform::Field& f) { return f.IsNull() ? Currency() : f.
 
 std::string SituacaoDv(const std::string& s) { return "A passagem informada está " + s + "."; }
 
-// The web total of a ticket (sold by the web platform, or an internet ticket of a confirmed
-// sale); false when it is none of those.
-bool TotalWeb(platform::Connection& c, int32_t Passagem_Id, Currency& total) {
+// The web total of a ticket: issued from a confirmed ALP of the web portals (its ALP
+// ticket's amounts, with their additional values when asked), sold by the web platform, or
+// an internet ticket of a confirmed sale; false when it is none of those.
+bool TotalWeb(platform::Connection& c, int32_t Passagem_Id, Currency& total, bool comAdicionais) {
     platform::Query q(&c);
+    q.SetSQL(std::string("SELECT IFNULL(AP.Tarifa, 0) + IFNULL(AP.TaxaEmbarque, 0) + IFNULL(AP.Seguro, 0) "
+                         "  + IFNULL(AP.IntermediacaoValor, 0) ") +
+             (comAdicionais ? "+ IFNULL((SELECT SUM(AD.Valor) FROM AlpPassagemAdicional AS AD "
+                              "    WHERE AD.ALPPassagem_Id = AP.Id), 0) "
+                            : "") +
+             "AS Total FROM ALPPassagemEmitida AS AE JOIN ALPPassagem AS AP ON AP.Id = AE.ALPPassagem_Id "
+             "JOIN ALP ON ALP.Id = AP.ALP_Id AND ALP.Confirmada = 1 AND ALP.Emissor = 'Portais' "
+             "WHERE AE.MSGPA50_Id = :Id ORDER BY AE.Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    if (!q.Eof()) {
+        total = MoedaDv(q.Fields(0));
+        return true;
+    }
     q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) "
              "  + IFNULL(P.Balsa, 0) + IFNULL((SELECT C.IntermediacaoValor FROM DaROD.MSGPA50Complemento AS C "
              "    WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0) AS Total "
@@ -179,9 +195,41 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
               {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2"});
     t.Publish("ConfirmarDevolucaoPassagemV2", &TSMDevolucao::ConfirmarDevolucaoPassagemV2,
               {"cdsDados", "pSessao", "pDevolucaoPassagemV2"});
+    t.Publish("ConfirmarDevolucaoPassagem", &TSMDevolucao::ConfirmarDevolucaoPassagem,
+              {"pDevolucao_Id", "pSessao", "pSolicitacao", Out("ePagamentoPrazo")});
     t.Publish("DevolucaoCartaoKaCARD", &TSMDevolucao::DevolucaoCartaoKaCARD,
               {"iSeccionamento_Id", "iDevolucaoPassagem_Id", "iVenda_Id", "iALP_Id", "cValor"});
     t.Publish("GerarEmailDevolucao", &TSMDevolucao::GerarEmailDevolucao, {"pDevolucao_Id"});
+    t.Publish("DevolucaoPassagemItem", &TSMDevolucao::DevolucaoPassagemItem,
+              {"pDevolucao_Id", "pEmpresa", "pSerie", "pModelo", "pBilhete", "pDevolverTaxaEmbarque", "pCobrarComissao",
+               "pSessao"});
+    t.Publish("CarregarDevolucao", &TSMDevolucao::CarregarDevolucao, {"pId"});
+    t.Publish("CarregarDevolucaoPassagemPorId", &TSMDevolucao::CarregarDevolucaoPassagemPorId, {"pId"});
+    t.Publish("CarregarDevolucaoPassagemV2", &TSMDevolucao::CarregarDevolucaoPassagemV2, {"pDevolucaoPassagemV2"});
+    t.Publish("ExecuteItens", &TSMDevolucao::ExecuteItens, {"pDados"});
+    t.Publish("DevolucaoConfirmada", &TSMDevolucao::DevolucaoConfirmada, {"pDevolucao_Id"});
+    t.Publish("DevolucaoNumero", &TSMDevolucao::DevolucaoNumero, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("ProtocoloDevolucao", &TSMDevolucao::ProtocoloDevolucao, {"pDevolucao_Id"});
+    t.Publish("TipoDeDevolucao", &TSMDevolucao::TipoDeDevolucao, {"pTipo_Id"});
+    t.Publish("CarregarSeguroViagemCrianca", &TSMDevolucao::CarregarSeguroViagemCrianca, {"pId"});
+    t.Publish("Execute", &TSMDevolucao::Execute, {"pDevolucao"});
+    t.Publish("ExcluirItemDevolucao", &TSMDevolucao::ExcluirItemDevolucao, {"pDevolucao_Id", "pMSGPA50_Id"});
+    t.Publish("AlterarAgenciaEmitente", &TSMDevolucao::AlterarAgenciaEmitente, {"pDevolucao_Id", "pAgencia_Id"});
+    t.Publish("AlterarDataCaixa", &TSMDevolucao::AlterarDataCaixa, {"pDevolucao_Id", "pDataCaixa"});
+    t.Publish("DevolverSaldoCliente", &TSMDevolucao::DevolverSaldoCliente, {"pDevolucao_Id", "Sessao"});
+    t.Publish("EstornarDevolucao", &TSMDevolucao::EstornarDevolucao, {"pDevolucao_Id", "pNumero", "pObs", "Sessao"});
+    t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"});
+    t.Publish("ConsultarDevolucaoItemSCD", &TSMDevolucao::ConsultarDevolucaoItemSCD,
+              {"pDevolucaoPassagem_Id", "pPassagem_Id"});
+    t.Publish("ImpressaoReciboSCD", &TSMDevolucao::ImpressaoReciboSCD, {"pDevolucaoPassagemItem_Id"});
+    t.Publish("VerificarAutorizacaoImpressaoSCD", &TSMDevolucao::VerificarAutorizacaoImpressaoSCD, {"pPassagem_Id"});
+    t.Publish("ConfirmarAutorizacaoImpressaoSCD", &TSMDevolucao::ConfirmarAutorizacaoImpressaoSCD,
+              {"pPassagem_Id", "pSessao", Out("pMsg")});
+    t.Publish("ConfirmarBaixaSCD", &TSMDevolucao::ConfirmarBaixaSCD,
+              {"pDevolucaoPassagemItem_Id", "pSeccionamento_Id", "pPassagem_Id", "pValor", "pSessao", Out("pMsg")});
+    t.Publish("ConsultarPagamentosDisponiveis", &TSMDevolucao::ConsultarPagamentosDisponiveis,
+              {"pPassagem_Id", Out("ValorDinheiro"), Out("ValorCredito"), Out("ValorCashback"),
+               Out("ValorCarteiraDigital")});
     t.Publish("ImprimirReciboPagamento", &TSMDevolucao::ImprimirReciboPagamento, {"pDevolucao_Id"});
 }
 
@@ -512,7 +560,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                 if (!x.Eof()) base = x.Fields(0).AsInteger();
             }
             Currency web;
-            const bool vendaWeb = TotalWeb(c, base, web);
+            const bool vendaWeb = TotalWeb(c, base, web, true);
             std::vector<devolucao::TPagamentoDisponivel> pagamentos;
             if (!vendaWeb) {
                 try {
@@ -521,7 +569,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                     x.ParamByName("Id").SetAsInteger(passagem);
                     x.Open();
                     Currency webOriginal;
-                    if (!x.Fields(0).IsNull() && TotalWeb(c, x.Fields(0).AsInteger(), webOriginal)) agencia = webOriginal;
+                    if (!x.Fields(0).IsNull() && TotalWeb(c, x.Fields(0).AsInteger(), webOriginal, false)) agencia = webOriginal;
                     pagamentos = devolucao::PagamentosDisponiveis(c, passagem);
                     for (const auto& p : pagamentos) {
                         if (devolucao::TipoFatura(p.Tipo)) cartao += p.Disponivel;
@@ -544,6 +592,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                         }
                     }
                 } catch (const std::exception& e) {
+                    if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao verificar total de pagamento a devolver disponível: " +
                                               platform::MessageOf(e));
                 }
@@ -689,6 +738,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             }
         }
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
     }
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(pacote));

@@ -28,6 +28,7 @@
 #include "stock/tbRemessaEstoqueCob.h"
 #include "parcels/uCLEncomenda.h"
 #include "parcels/tbEncomenda.h"
+#include "payments/tbDevolucao.h"
 #include "uRegistroClasses.h"
 #include "platform/rpc/Registry.h"
 #include "platform/rpc/Transfer.h"
@@ -160,6 +161,8 @@ Amostras AmostrasDasClasses() {
     Amostra<TExpedicao>(a);
     Amostra<TCLEncomenda>(a);
     Amostra<TCLEncomendaDevolucao>(a);
+    Amostra<TCLDevolucao>(a);
+    Amostra<TCLDevolucaoPassagemItem>(a);
     return a;
 }
 

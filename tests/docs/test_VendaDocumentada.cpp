@@ -45,7 +45,19 @@ protected:
                  "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = 4601",
                  "UPDATE VRK.Embarque SET DataHoraFechamento = NULL, UsuarioFechamento_Id = NULL WHERE Id = 4601",
                  "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida = '2030-09-16'",
-                 "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida = '2030-09-16'"})
+                 "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida = '2030-09-16'",
+                 // The refund step's demo ticket 54031 unrefunded again.
+                 "DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id IN (SELECT DevolucaoPassagem_Id "
+                 "FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = 54031)",
+                 "DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id IN (SELECT DevolucaoPassagem_Id "
+                 "FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = 54031)",
+                 "DELETE D, I FROM VRK.DevolucaoPassagem AS D JOIN VRK.DevolucaoPassagemItem AS I ON "
+                 "I.DevolucaoPassagem_Id = D.Id WHERE I.MSGPA50_Id = 54031",
+                 "DELETE FROM DaROD.MSGPA50 WHERE TipoBilh = '24' AND Id IN (SELECT Passagem_Id_Vinculada FROM "
+                 "VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = 54031)",
+                 "DELETE FROM VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = 54031",
+                 "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000054031'",
+                 "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
             db->ExecSQL(sql);
     }
 };

@@ -20,6 +20,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/VendasTeste.h"
+#include "support/FakeBPeService.h"
 
 namespace vendastest {
 namespace devolucao_teste {
@@ -77,6 +78,8 @@ protected:
         Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
                          "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
         Limpeza.Primeiro("DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+                         "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
                          "VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " + std::to_string(agencia) + ")");
         Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Seccionamento_Id_AgenciaEmitente = " +
                           std::to_string(agencia));
@@ -886,6 +889,602 @@ TEST_F(DevolucaoTest, OlderConfirmationsKeepTheirOwnBehaviour) {
                    (v2 ? "XE" : "PDV") + ")%'");
         EXPECT_EQ(historico, "1;");
     }
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// A ticket issued from an ALP is web-sold only when the ALP is confirmed and came from the
+// portals: then its ALP amounts and additional values go back whole, on the invoice; any
+// other ALP ticket is judged by its (here missing) payments.
+TEST_F(DevolucaoTest, AlpTicketsOfThePortalsGoBackWhole) {
+    struct Caso {
+        const char* nome;
+        int confirmada;
+        const char* emissor;
+        bool web;  // otherwise refused for lack of payments
+    };
+    for (const Caso& c : std::vector<Caso>{{"portais, confirmada", 1, "Portais", true},
+                                           {"portais, não confirmada", 0, "Portais", false},
+                                           {"agência", 1, "Agência", false}}) {
+        SCOPED_TRACE(c.nome);
+        const int32_t p = Passagem(50, 5);
+        const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V("Passagem")}, {"Confirmada", V(c.confirmada)},
+                                                       {"Emissor", V(c.emissor)}});
+        const int32_t ap = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}, {"Tarifa", D(50)}, {"TaxaEmbarque", D(5)},
+                                                              {"Seguro", D(1)}, {"IntermediacaoValor", D(2)}});
+        dados->Inserir("VRK.ALPPassagemEmitida", {{"ALPPassagem_Id", V(ap)}, {"MSGPA50_Id", V(p)}});
+        for (double a : {3.0, 4.0}) dados->Inserir("VRK.AlpPassagemAdicional", {{"ALPPassagem_Id", V(ap)}, {"Valor", D(a)}});
+        if (!c.web) {
+            EXPECT_EQ(ErroVerificar(p, true), std::string("Erro ao verificar total de pagamento a devolver disponível: ") +
+                                                  kMsgPagamentosInsuficientes);
+            continue;
+        }
+        auto r = Verificar(p, true);
+        EXPECT_EQ(r->Value(0, "ALP_Id").AsInteger(), alp);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "Multa"), 2.5);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaFatura"), 65 - 2.5);
+        EXPECT_DOUBLE_EQ(Valor(*r, 0, "DevolverViaAgencia"), 0);
+    }
+}
+
+// A packet that lacks a column the confirmation reads is refused, never read as 0.
+TEST_F(DevolucaoTest, ConfirmationRefusesRowsWithoutTheirColumns) {
+    const int32_t p = Passagem(30);
+    Pagamento(Venda({p}), "Dinheiro", 30);
+    auto linhas = Verificar(p);
+    for (const char* coluna : {"DevolverViaAgencia", "Multa", "Passagem_Id"}) {
+        SCOPED_TRACE(coluna);
+        std::vector<platform::PacketField> campos;
+        for (const auto& f : linhas->Fields())
+            if (f.Name != coluna) campos.push_back(f);
+        platform::DataPacket menos(campos);
+        std::vector<platform::Variant> row;
+        for (const auto& f : campos) row.push_back(linhas->Value(0, f.Name.c_str()));
+        menos.AppendRow(row);
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4",
+                         json::array{ComoJson(menos), nullptr, Sessao(), platform::rpc::TransferToJson(Cabecalho()),
+                                     platform::rpc::TransferToJson(TContaReembolso())}),
+                  std::string("Erro ao gravar a devolução de passagem: Field '") + coluna + "' not found");
+    }
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)), "N;");
+}
+
+// Over REST the web platform checks and refunds with the same answers; an inflated row is
+// refused there too, with nothing written.
+TEST_F(DevolucaoConfirmacaoTest, RefundOverRest) {
+    const int32_t p = Passagem(70);
+    Pagamento(Venda({p}), "Dinheiro", 70);
+    const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
+    auto rest = [&](const std::string& metodo, json::array corpo) {
+        return velumar::test::HttpPost(Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMDevolucao/" + metodo,
+                                       json::serialize(corpo), velumar::test::BasicAuth(web.Usuario, web.Senha));
+    };
+    const auto v = rest("VerificarPassagemV1", ArgsVerificar(p, false, true));
+    ASSERT_EQ(v.Status, 200) << v.Corpo;
+    auto linhas = Pacote(json::parse(v.Corpo));
+    ASSERT_EQ(linhas->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(Valor(*linhas, 0, "DevolverViaAgencia"), 70);
+
+    auto inflada = Pacote(json::parse(v.Corpo));
+    inflada->Value(0, inflada->FieldIndexOf("DevolverViaAgencia")) = platform::Variant(platform::Currency::FromDouble(90));
+    const auto recusa = rest("ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*inflada, Cabecalho()));
+    EXPECT_NE(recusa.Status, 200);
+    EXPECT_NE(recusa.Corpo.find("não é suficiente para completar a transação"), std::string::npos) << recusa.Corpo;
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)), "N;");
+
+    const auto c = rest("ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho()));
+    ASSERT_EQ(c.Status, 200) << c.Corpo;
+    const int64_t id = json::parse(c.Corpo).as_int64();
+    EXPECT_EQ(Linhas("SELECT D.Confirmada, CAST(I.ValorDinheiro AS CHAR), P.SitBilh FROM VRK.DevolucaoPassagem D JOIN "
+                     "VRK.DevolucaoPassagemItem I ON I.DevolucaoPassagem_Id = D.Id JOIN DaROD.MSGPA50 P ON P.Id = "
+                     "I.MSGPA50_Id WHERE D.Id = " + std::to_string(id)),
+              "True|70.0000|D;");
+}
+
+// The refund of a BP-e ticket sends its cancellation event through the BP-e module to the
+// company's service, once, after the commit; when the service fails the refund stands.
+class DevolucaoBPeTest : public DevolucaoTest {
+protected:
+    void SetUp() override {
+        DevolucaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The service's address and token are process-wide rows: one test at a time.
+        travaBPe = std::make_unique<TravaBanco>("velumar_bpe_parametros");
+        servico = std::make_unique<velumar::test::FakeBPeService>(velumar::test::FakeBPeService::kTokenDemo,
+                                                                 velumar::test::OpenTestDb());
+        Parametros.Definir("ApiBPeHostProducao", servico->BaseUrl());
+        Parametros.Definir("ApiBPeHostHomologacao", servico->BaseUrl());
+        Parametros.Definir("ApiBPeToken", velumar::test::FakeBPeService::kTokenDemo);
+        Parametros.Definir("DataEmbarqueParaCancelamentoBPe", "30/12/1899");
+        ambiente = std::stoi(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'BPeTipoAmbiente'").substr(0, 1));
+        servico->TipoAmbiente(ambiente);
+    }
+    // A BP-e ticket of the test's agency, paid in cash, with its authorised BP-e boarding a
+    // few minutes ago.
+    int32_t PassagemBPe(std::string& chave) {
+        const int32_t p = Passagem(60);
+        const int32_t venda = Venda({p});
+        Pagamento(venda, "Dinheiro", 60);
+        chave = "50" + std::to_string(900000000000LL + p) + std::string(30, '0');
+        Executar("UPDATE VRK.VendaItemBPe SET ChaveAcesso = '" + chave + "', Protocolo = '1" + std::to_string(p) +
+                 "', Processado = 1 WHERE MSGPA50_Id = " + std::to_string(p));
+        const int32_t ca = dados->Inserir("BPe.ChaveAcesso", {{"TipoAmbiente", V(ambiente)}, {"Chave", V(chave)}});
+        Limpeza.Primeiro("DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = " + std::to_string(ca));
+        Limpeza.Primeiro("DELETE FROM VRK.BPeAgenteEvento WHERE MSGPA50_Id = " + std::to_string(p));
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemEvento WHERE MSGPA50_Id = " + std::to_string(p));
+        dados->Inserir("BPe.Transacao", {{"Protocolo", V("1" + std::to_string(p))}, {"ChaveAcesso_Id", V(ca)}});
+        Executar("INSERT INTO BPe.BPE (ChaveAcesso_Id, DataHoraEmbarque, FusoHorario) VALUES (" + std::to_string(ca) +
+                 ", CONVERT_TZ(NOW() - INTERVAL 5 MINUTE, @@global.time_zone, '-03:00'), '-03:00')");
+        Limpeza.Primeiro("DELETE FROM BPe.BPE WHERE ChaveAcesso_Id = " + std::to_string(ca));
+        return p;
+    }
+
+    std::unique_ptr<TravaBanco> travaBPe;
+    std::unique_ptr<velumar::test::FakeBPeService> servico;
+    int ambiente = 1;
+};
+
+TEST_F(DevolucaoBPeTest, TheRefundSendsTheCancellationEventOnce) {
+    for (bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "serviço fora do ar" : "serviço aceita");
+        servico->Cenario("", falha ? velumar::test::CenarioBPe::Erro500 : velumar::test::CenarioBPe::Autorizado);
+        std::string chave;
+        const int32_t p = PassagemBPe(chave);
+        const size_t antes = servico->Contar("cancelar");
+        const int32_t id = int32_t(
+            Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*Verificar(p), Cabecalho())).Result.as_int64());
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(servico->Contar("cancelar") - antes, 1u);
+        EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)), "D;");
+        EXPECT_EQ(Linhas("SELECT IFNULL(TipoEvento, '') FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(p)),
+                  falha ? ";" : "110111;");
+    }
+    EXPECT_TRUE(servico->Recusas().empty()) << servico->Recusas().front();
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// SCD documents: found by their identifier only (a quote is text, not SQL), paid once, for
+// their amount and ticket, by one of two agencies at once; reprinted once per
+// authorisation.
+class DevolucaoSCDTest : public DevolucaoConfirmacaoTest {
+protected:
+    // A confirmed SCD refund of a 40,00 ticket paid in cash: its item and identifier.
+    void Documento(int32_t& passagem, int32_t& item, std::string& identificador) {
+        passagem = Passagem(40);
+        Pagamento(Venda({passagem}), "Dinheiro", 40);
+        Parametros.Definir("PrazoBaixaSCD", "30");
+        const int32_t id = Confirmar(*Verificar(passagem), Cabecalho("SCD"));
+        const std::string r = Linhas("SELECT Id, Identificador FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " +
+                                     std::to_string(id));
+        item = std::stoi(r.substr(0, r.find('|')));
+        identificador = r.substr(r.find('|') + 1, r.size() - r.find('|') - 2);
+        Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " + std::to_string(item));
+        Limpeza.Primeiro("DELETE FROM VRK.SCDAutorizacao WHERE Passagem_Id = " + std::to_string(passagem));
+    }
+    // ConfirmarBaixaSCD's result and message.
+    std::pair<bool, std::string> Baixar(velumar::test::RpcClient& c, int32_t item, int32_t passagem, double valor) {
+        auto r = c.Call("TSMDevolucao", "ConfirmarBaixaSCD", {item, agencia, passagem, valor, Sessao()});
+        return {r.Result.as_bool(), std::string(r.Out.back().as_string())};
+    }
+};
+
+TEST_F(DevolucaoSCDTest, LookUpAndPayment) {
+    int32_t passagem = 0, item = 0;
+    std::string identificador;
+    Documento(passagem, item, identificador);
+    ASSERT_FALSE(identificador.empty());
+    auto achado = Pacote(Pdv.Call("TSMDevolucao", "VerificarSCD", {identificador}).Result);
+    ASSERT_EQ(achado->RowCount(), 1u);
+    EXPECT_EQ(achado->Value(0, "DevolucaoPassagemItem_Id").AsInteger(), item);
+    EXPECT_DOUBLE_EQ(Valor(*achado, 0, "Valor"), 40);
+    EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "VerificarSCD", {identificador + "' OR '1'='1"}).Result)->RowCount(), 0u);
+
+    struct Caso {
+        const char* nome;
+        int32_t passagem;
+        double valor;
+        bool ok;
+        const char* msg;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"outro valor", passagem, 39.99, false, "Valor informado difere do valor do documento SCD."},
+             {"outra passagem", passagem + 1, 40, false, "Documento SCD não encontrado."},
+             {"pago", passagem, 40, true, "SCD baixado com sucesso."},
+             {"de novo", passagem, 40, false, "Este documento SCD já foi baixado."}}) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Baixar(Pdv, item, c.passagem, c.valor), std::make_pair(c.ok, std::string(c.msg)));
+    }
+    EXPECT_EQ(Linhas("SELECT CAST(Valor AS CHAR), Seccionamento_Id FROM VRK.DevolucaoPassagemBaixaSCD WHERE "
+                     "DevolucaoPassagemItem_Id = " + std::to_string(item)),
+              "40.0000|" + std::to_string(agencia) + ";");
+    EXPECT_NE(Linhas("SELECT h.mOp FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Bilhete = "
+                     "h.cBilhet WHERE p.Id = " + std::to_string(passagem))
+                  .find("Operação.....: SCD Baixado\r\n"),
+              std::string::npos);
+}
+
+TEST_F(DevolucaoSCDTest, TwoAgenciesPayOneDocumentOnce) {
+    int32_t passagem = 0, item = 0;
+    std::string identificador;
+    Documento(passagem, item, identificador);
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::pair<bool, std::string> a, b;
+    std::thread t([&] { b = Baixar(outro, item, passagem, 40); });
+    a = Baixar(Pdv, item, passagem, 40);
+    t.join();
+    EXPECT_EQ(a.first + b.first, 1) << a.second << " / " << b.second;
+    EXPECT_EQ((a.first ? b : a).second, "Este documento SCD já foi baixado.");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " +
+                     std::to_string(item)),
+              "1;");
+}
+
+TEST_F(DevolucaoSCDTest, ReprintNeedsAnOpenAuthorisation) {
+    int32_t passagem = 0, item = 0;
+    std::string identificador;
+    Documento(passagem, item, identificador);
+    auto reimprimir = [&] {
+        auto r = Pdv.Call("TSMDevolucao", "ConfirmarAutorizacaoImpressaoSCD", {passagem, Sessao()});
+        return std::make_pair(r.Result.as_bool(), std::string(r.Out.back().as_string()));
+    };
+    auto aberta = [&] { return Pdv.Call("TSMDevolucao", "VerificarAutorizacaoImpressaoSCD", {passagem}).Result.as_bool(); };
+    EXPECT_FALSE(aberta());
+    EXPECT_EQ(reimprimir(), std::make_pair(false, std::string("Este documento SCD já foi impresso.")));
+    Executar("INSERT INTO VRK.SCDAutorizacao (Passagem_Id) VALUES (" + std::to_string(passagem) + ")");
+    EXPECT_TRUE(aberta());
+    EXPECT_EQ(reimprimir(), std::make_pair(true, std::string("SCD reimpresso com sucesso.")));
+    EXPECT_FALSE(aberta());
+    EXPECT_EQ(reimprimir(), std::make_pair(false, std::string("Este documento SCD já foi impresso.")));
+    EXPECT_EQ(Linhas("SELECT Usuario_Id_Impressao FROM VRK.SCDAutorizacao WHERE Passagem_Id = " + std::to_string(passagem)),
+              std::to_string(sessao.Usuario_Id) + ";");
+    // The receipt, and the amounts left by kind.
+    EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "ImpressaoReciboSCD", {item}).Result)->RowCount(), 1u);
+    auto r = Pdv.Call("TSMDevolucao", "ConsultarPagamentosDisponiveis", {passagem});
+    ASSERT_EQ(r.Out.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.Out[0].to_number<double>(), 0);  // the cash went to the SCD document
+}
+
+// The confirmation of a refund recorded earlier: value and fine from the tickets, paid now
+// or later, once.
+class DevolucaoRegistradaTest : public DevolucaoConfirmacaoTest {
+protected:
+    // A recorded, unconfirmed refund of the tickets given.
+    int32_t Registrada(const std::vector<int32_t>& passagens, bool multa, bool credito = false) {
+        const int32_t d = dados->Inserir("VRK.DevolucaoPassagem",
+                                         {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}, {"Usuario_Id", V(3002)},
+                                          {"Pessoa_Id_Cliente", V(cliente)}, {"DevolucaoPassagemTipo_Id", V(54001)},
+                                          {"Confirmada", V(0)}, {"CobrarMulta", V(multa ? 1 : 0)},
+                                          {"DevolverTaxaEmb", V(0)}, {"Situacao", V("Devolução")}});
+        for (int32_t p : passagens)
+            dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(d)}, {"MSGPA50_Id", V(p)},
+                                                         {"Credito", V(credito ? 1 : 0)}});
+        Limpeza.Primeiro("DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " + std::to_string(d));
+        return d;
+    }
+    json::array Args(int32_t d) { return json::array{d, Sessao(), false}; }
+};
+
+TEST_F(DevolucaoRegistradaTest, ConfirmsOnceWithTheTicketsValues) {
+    ContaCartao();
+    const int32_t p = Passagem(100);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(p)}, {"IntermediacaoValor", D(10)},
+                                                {"TaxaServicoValor", D(0.40)}});
+    Venda({p});
+    const int32_t d = Registrada({p}, true);
+    auto r = Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
+    EXPECT_TRUE(r.Result.as_bool());
+    EXPECT_FALSE(r.Out.back().as_bool());
+    EXPECT_EQ(Linhas("SELECT Confirmada, Situacao, Numero > 0 FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)),
+              "True|Devolução|1;");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)), "D;");
+    // 110,40 less the fine 5,52.
+    EXPECT_EQ(Linhas("SELECT CAST(Valor AS CHAR) FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " +
+                     std::to_string(d)),
+              "104.8800;");
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(d)),
+              "Erro ao confirmar devolução de passagem: Devolução já confirmada.");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "1;");
+
+    // Reversed, or with a ticket refunded meanwhile by another refund: refused.
+    const int32_t q = Passagem(20);
+    const int32_t estornada = Registrada({q}, false);
+    dados->Inserir("VRK.DevolucaoPassagemCancel", {{"DevolucaoPassagem_Id", V(estornada)}});
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(estornada)),
+              "Erro ao confirmar devolução de passagem: Devolução estornada.");
+    const int32_t s = Passagem(20);
+    Pagamento(Venda({s}), "Dinheiro", 20);
+    Confirmar(*Verificar(s), Cabecalho());
+    const int32_t gravada = Registrada({s}, false);
+    const std::string erro = ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(gravada));
+    EXPECT_EQ(erro.rfind("Erro ao confirmar devolução de passagem: Já existe uma devolução para o bilhete abaixo: ", 0), 0u)
+        << erro;
+    EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(Registrada({}, false))),
+              "Erro ao confirmar devolução de passagem: Não existe passagens vinculada à devolução");
+}
+
+TEST_F(DevolucaoRegistradaTest, ACreditRowMakesARequest) {
+    const int32_t a = Passagem(30), b = Passagem(30);
+    Venda({a, b});
+    const int32_t d = Registrada({a, b}, false, true);
+    auto r = Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
+    EXPECT_TRUE(r.Out.back().as_bool());
+    EXPECT_EQ(Linhas("SELECT Situacao FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "Solicitação;");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(a) + "," + std::to_string(b) + ")"),
+              "D;D;");
+}
+
+TEST_F(DevolucaoRegistradaTest, ListedAgenciesMayNotConfirm) {
+    struct Caso {
+        std::string lista;
+        bool recusa;
+    };
+    for (const Caso& c : std::vector<Caso>{{agenciaCodigo + "9,0000", false}, {"0000, " + agenciaCodigo, true}, {"", false}}) {
+        SCOPED_TRACE(c.lista);
+        Parametros.Definir("SeccNaoConfDevolucao", c.lista);
+        const int32_t p = Passagem(10);
+        const std::string erro = ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(Registrada({p}, false)));
+        EXPECT_EQ(erro, c.recusa ? "Agência \"" + agenciaCodigo +
+                                       "\" não tem permissão para confirmar devolução de passagem.\r\n\r\nInforme os "
+                                       "dados do agente e da agência permitida e tente novamente."
+                                 : "");
+    }
+}
+
+TEST_F(DevolucaoRegistradaTest, TwoClientsConfirmOnce) {
+    const int32_t p = Passagem(15);
+    const int32_t d = Registrada({p}, false);
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string erroA, erroB;
+    std::thread t([&] { erroB = ErroDe(outro, "ConfirmarDevolucaoPassagem", Args(d)); });
+    erroA = ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(d));
+    t.join();
+    EXPECT_EQ(erroA.empty() + erroB.empty(), 1) << erroA << " / " << erroB;
+    EXPECT_EQ(erroA + erroB, "Erro ao confirmar devolução de passagem: Devolução já confirmada.");
+    EXPECT_EQ(Linhas("SELECT COUNT(DISTINCT h.cOrdem) FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 m ON m.Codigo = h.cCodigo "
+                     "AND m.Bilhete = h.cBilhet WHERE m.Id = " + std::to_string(p)),
+              "1;");
+    // Its BP-e event went once, after the commit.
+    std::lock_guard<std::mutex> l(mutex);
+    EXPECT_EQ(eventos, (std::vector<std::pair<int32_t, std::string>>{{p, "D"}}));
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// A request as records: loaded whole as entities, saved, its balance paid once, reversed
+// once (then no longer reported as the ticket's refund).
+class DevolucaoRegistrosTest : public DevolucaoRegistradaTest {};
+
+TEST_F(DevolucaoRegistrosTest, LoadSaveAndAnswers) {
+    const int32_t a = Passagem(100), b = Passagem(50);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(a)}, {"IntermediacaoValor", D(10)},
+                                                {"TaxaServicoValor", D(0.40)}});
+    const int32_t d = Registrada({a, b}, true);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(d)}, {"Valor", D(12.5)}});
+    const json::value j = Pdv.Call("TSMDevolucao", "CarregarDevolucao", {d}).Result;
+    const json::object& f = j.at("fields").as_object();
+    EXPECT_EQ(f.at("Id").as_int64(), d);
+    EXPECT_EQ(f.at("TemSaldo").as_int64(), 1);
+    EXPECT_EQ(f.at("TemEstorno").as_int64(), 0);
+    EXPECT_EQ(f.at("AgenciaEmitente_Codigo").as_string(), agenciaCodigo);
+    const json::array& itens = f.at("DevolucaoPassagemItem").at("fields").at("FItems").as_array();
+    ASSERT_EQ(itens.size(), 2u);
+    // Newest first, each with its ticket and its fine.
+    EXPECT_EQ(itens[0].at("fields").at("MSGPA50_Id").as_int64(), b);
+    EXPECT_DOUBLE_EQ(itens[1].at("fields").at("Multa").to_number<double>(), 5.52);
+    EXPECT_EQ(itens[1].at("fields").at("Passagem").at("fields").at("Id").as_int64(), a);
+    EXPECT_DOUBLE_EQ(f.at("DevolucaoPassagemSaldo").at("fields").at("Valor").to_number<double>(), 12.5);
+
+    // Saved back as a new request: a new id, the same header.
+    json::value novo = j;
+    novo.at("fields").as_object()["Id"] = 0;
+    novo.at("fields").as_object()["Obs"] = "cópia " + agenciaCodigo;
+    const auto r = Pdv.Call("TSMDevolucao", "Execute", {novo});
+    const int64_t id = r.Out.at(0).at("fields").at("Id").as_int64();
+    EXPECT_GT(id, d);
+    EXPECT_EQ(Linhas("SELECT Seccionamento_Id_AgenciaEmitente, Obs FROM VRK.DevolucaoPassagem WHERE Id = " +
+                     std::to_string(id)),
+              std::to_string(agencia) + "|cópia " + agenciaCodigo + ";");
+    EXPECT_EQ(ErroDe(Pdv, "TipoDeDevolucao", {999999}), "Tipo de devolução não disponível.");
+    EXPECT_EQ(Pdv.Call("TSMDevolucao", "TipoDeDevolucao", {54001}).Result.as_string(), "Desistência do passageiro");
+}
+
+TEST_F(DevolucaoRegistrosTest, BalancePaidOnceByTwoClients) {
+    const int32_t d = Registrada({Passagem(10)}, false);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(d)}, {"Valor", D(10)}});
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string erroA, erroB;
+    std::thread t([&] { erroB = ErroDe(outro, "DevolverSaldoCliente", {d, Sessao()}); });
+    erroA = ErroDe(Pdv, "DevolverSaldoCliente", {d, Sessao()});
+    t.join();
+    EXPECT_EQ(erroA + erroB, "Este pagamento já foi registrado.");
+    EXPECT_EQ(Linhas("SELECT Seccionamento_Id_Devolveu FROM VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id = " +
+                     std::to_string(d)),
+              std::to_string(agencia) + ";");
+    // Without a balance row nothing is paid.
+    EXPECT_FALSE(Pdv.Call("TSMDevolucao", "DevolverSaldoCliente", {Registrada({Passagem(10)}, false), Sessao()})
+                     .Result.as_bool());
+}
+
+TEST_F(DevolucaoRegistrosTest, ReversalRestoresTheTicketsOnce) {
+    const int32_t p = Passagem(40), filha = Passagem(0, 0, "08");
+    dados->Inserir("VRK.PassagemVinculo",
+                   {{"Passagem_Id_Principal", V(p)}, {"Passagem_Id_Vinculada", V(filha)}, {"Tipo", V(2)}});
+    Venda({p, filha});
+    const int32_t d = Registrada({p}, false);
+    Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d));
+    const std::string chave = Linhas("SELECT Codigo, TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                     std::to_string(p));
+    auto numero = [&] {
+        std::vector<std::string> k;
+        std::string x;
+        for (char ch : chave) {
+            if (ch == '|' || ch == ';') { k.push_back(x); x.clear(); } else x += ch;
+        }
+        return std::string(Pdv.Call("TSMDevolucao", "DevolucaoNumero", {k[0], k[1], k[2], k[3]}).Result.as_string());
+    };
+    EXPECT_FALSE(numero().empty());
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(p) + "," + std::to_string(filha) +
+                     ") ORDER BY Id"),
+              "D;D;");
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string erroA, erroB;
+    std::thread t([&] { erroB = ErroDe(outro, "EstornarDevolucao", {d, 1, "desistiu", Sessao()}); });
+    erroA = ErroDe(Pdv, "EstornarDevolucao", {d, 1, "desistiu", Sessao()});
+    t.join();
+    EXPECT_EQ(erroA + erroB, "Devolução já estornada.");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(p) + "," + std::to_string(filha) +
+                     ") ORDER BY Id"),
+              "N;N;");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "1;");
+    EXPECT_EQ(numero(), "");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Items saved from the client's packet go all or none; the listing shows only requests
+// with money.
+TEST_F(DevolucaoRegistrosTest, ItemsAreSavedWholeAndListingsSkipEmptyRequests) {
+    const int32_t d = Registrada({}, false);
+    const int32_t a = Passagem(10), b = Passagem(20);
+    auto pacote = [&](const std::vector<std::pair<int32_t, double>>& linhas, bool colunaFaltando) {
+        std::vector<platform::PacketField> campos;
+        for (const char* n : {"Id", "DevolucaoPassagem_Id", "MSGPA50_Id", "Credito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Integer;
+            campos.push_back(f);
+        }
+        for (const char* n : {"Comissao", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Currency;
+            campos.push_back(f);
+        }
+        platform::PacketField fora;
+        fora.Name = "eForaDoPrazo";
+        fora.Type = platform::FieldType::Boolean;
+        if (!colunaFaltando) campos.push_back(fora);
+        platform::DataPacket p(campos);
+        for (const auto& [passagem, valor] : linhas) {
+            std::vector<platform::Variant> r = {platform::Variant(int64_t(0)), platform::Variant(int64_t(d)),
+                                                platform::Variant(int64_t(passagem)), platform::Variant(int64_t(0)),
+                                                platform::Variant(platform::Currency()), platform::Variant(platform::Currency()),
+                                                platform::Variant(platform::Currency::FromDouble(valor)),
+                                                platform::Variant(platform::Currency())};
+            if (!colunaFaltando) r.push_back(platform::Variant(false));
+            p.AppendRow(r);
+        }
+        return ComoJson(p);
+    };
+    // The packet lacks a column: the first row is not kept either.
+    EXPECT_NE(ErroDe(Pdv, "ExecuteItens", {pacote({{a, 10}, {b, 20}}, true)}).find("eForaDoPrazo"), std::string::npos);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "0;");
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ExecuteItens", {pacote({{a, 10}, {b, 20}}, false)}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT MSGPA50_Id, CAST(ValorDinheiro AS CHAR) FROM VRK.DevolucaoPassagemItem WHERE "
+                     "DevolucaoPassagem_Id = " + std::to_string(d) + " ORDER BY Id"),
+              std::to_string(a) + "|10.0000;" + std::to_string(b) + "|20.0000;");
+
+    // Requests of the agency: one with money, one without.
+    Executar("UPDATE VRK.DevolucaoPassagem SET ValorRestituirViaAgencia = 30, DataRegistro = CURDATE() WHERE Id = " +
+             std::to_string(d));
+    const int32_t vazia = Registrada({}, false);
+    Executar("UPDATE VRK.DevolucaoPassagem SET DataRegistro = CURDATE() WHERE Id = " + std::to_string(vazia));
+    TDevolucaoPassagemV2 filtro;
+    filtro.AgenciaEmitente_Id = agencia;
+    auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemV2", {platform::rpc::TransferToJson(filtro)}).Result);
+    ASSERT_EQ(lista->RowCount(), 1u);
+    EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Id").AsInteger(), d);
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The item of a ticket added to a request: total, fine and money available; the same
+// ticket twice, another company as sent, a ticket without values and another payment form
+// are refused; two card tickets of one settlement go together.
+TEST_F(DevolucaoRegistrosTest, ItemOfATicketAddedToARequest) {
+    auto item = [&](int32_t d, int32_t passagem, const std::string& empresa = "00001") {
+        const std::string chave = Linhas("SELECT TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
+                                         std::to_string(passagem));
+        std::vector<std::string> k;
+        std::string x;
+        for (char ch : chave) {
+            if (ch == '|' || ch == ';') { k.push_back(x); x.clear(); } else x += ch;
+        }
+        return json::array{d, empresa, k[1], k[0], k[2], true, false, Sessao()};
+    };
+    // 100,00 fare, 10,00 intermediation, 0,40 service fee, paid 110,40 cash.
+    const int32_t p = Passagem(100);
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(p)}, {"IntermediacaoValor", D(10)},
+                                                {"TaxaServicoValor", D(0.40)}});
+    Pagamento(Venda({p}), "Dinheiro", 110.40);
+    const json::object f = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(0, p)).Result.at("fields").as_object();
+    EXPECT_EQ(f.at("MSGPA50_Id").as_int64(), p);
+    EXPECT_DOUBLE_EQ(f.at("Total").to_number<double>(), 110.40);
+    EXPECT_DOUBLE_EQ(f.at("Multa").to_number<double>(), 5.52);
+    EXPECT_DOUBLE_EQ(f.at("ValorDinheiro").to_number<double>(), 110.40);
+
+    const int32_t d = Registrada({p}, false);
+    const int32_t gratis = Passagem(0);
+    Venda({gratis});
+    struct Caso {
+        const char* nome;
+        int32_t passagem;
+        std::string empresa;
+        std::string erro;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"duplicada", p, "00001", "Passagem duplicada!\rEssa passagem já existe neste registro."},
+             {"empresa como enviada", p, "1", "Só é possível incluir bilhetes da mesma empresa"},
+             {"sem valores", gratis, "00001", "Operação não permitida para passagem sem valores."}}) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ErroDe(Pdv, "DevolucaoPassagemItem", item(d, c.passagem, c.empresa)), c.erro);
+    }
+
+    // Two card-paid tickets of one settlement: the second fits the first's request; a cash
+    // ticket of another settlement does not.
+    const int32_t a = Passagem(30), b = Passagem(30), e = Passagem(30);
+    const int32_t vendaCartao = Venda({a, b});
+    Pagamento(Venda({e}), "Dinheiro", 30);
+    dados->Inserir("VRK.AcertoTEF", {{"Venda_Id", V(vendaCartao)}, {"TipoCartao", V(1)}, {"Valor", D(60)},
+                                     {"CodigoAutorizacao", V("AUT" + agenciaCodigo)}});
+    dados->Inserir("VRK.VendaRecebimento", {{"Venda_Id", V(vendaCartao)}, {"CodigoRecebimento", V("R1")}});
+    dados->Inserir("VRK.VendaRecebimento", {{"Venda_Id", V(vendaCartao)}, {"CodigoRecebimento", V("R2")}});
+    const json::value primeiro = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(0, a)).Result;
+    EXPECT_EQ(primeiro.at("fields").at("Credito").as_int64(), 1);
+    EXPECT_DOUBLE_EQ(primeiro.at("fields").at("ValorCredito").to_number<double>(), 60);
+    const int32_t dc = Registrada({a}, false, true);
+    const json::value segundo = Pdv.Call("TSMDevolucao", "DevolucaoPassagemItem", item(dc, b)).Result;
+    EXPECT_EQ(segundo.at("fields").at("Credito").as_int64(), 1);
+    EXPECT_EQ(ErroDe(Pdv, "DevolucaoPassagemItem", item(dc, e)),
+              "Só é possível incluir bilhetes com a mesma\rforma de pagamento e acerto.");
 }
 
 }  // namespace devolucao_teste

@@ -58,6 +58,8 @@ CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemItem (
   ValorCashback DECIMAL(12,4) NOT NULL DEFAULT 0,
   -- The SCD document's identifier of the item's agency part.
   Identificador VARCHAR(30) NULL,
+  -- 1: refunded after the period the rules allow.
+  eForaDoPrazo TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   KEY IX_DevolucaoPassagemItem_Devolucao (DevolucaoPassagem_Id),
   KEY IX_DevolucaoPassagemItem_Passagem (MSGPA50_Id)
@@ -77,6 +79,8 @@ CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemCancel (
 CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemSaldo (
   Id INT NOT NULL AUTO_INCREMENT,
   DevolucaoPassagem_Id INT NOT NULL,
+  DataRegistro DATE NULL,
+  HoraRegistro TIME NULL,
   Valor DECIMAL(12,4) NULL,
   DataCaixa DATE NULL,
   DataDevolucao DATE NULL,
@@ -113,4 +117,27 @@ CREATE TABLE IF NOT EXISTS VRK.ContaReceber (
   DataRecebimento DATE NULL,
   PRIMARY KEY (Id),
   KEY IX_ContaReceber_Fatura (Fatura_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The payment of an SCD document at an agency: one per document.
+CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemBaixaSCD (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NULL,
+  DevolucaoPassagemItem_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  Valor DECIMAL(12,4) NULL,
+  DataBaixa DATE NULL,
+  PRIMARY KEY (Id),
+  UNIQUE KEY UK_DevolucaoPassagemBaixaSCD_Item (DevolucaoPassagemItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Authorisations (made by the back office) to reprint a ticket's SCD document: open while
+-- nobody has used it.
+CREATE TABLE IF NOT EXISTS VRK.SCDAutorizacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Passagem_Id INT NOT NULL,
+  Usuario_Id_Impressao INT NULL,
+  DataHoraImpressao DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_SCDAutorizacao_Passagem (Passagem_Id, Usuario_Id_Impressao)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

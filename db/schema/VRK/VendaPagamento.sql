@@ -288,3 +288,12 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoPassagem (
   UNIQUE KEY UX_VendaPagamentoPassagem (VendaPagamento_Id, Passagem_Id),
   KEY IX_VendaPagamentoPassagem_Passagem (Passagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The receipt codes a sale's settlement was recorded under (the last one counts).
+CREATE TABLE IF NOT EXISTS VRK.VendaRecebimento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  CodigoRecebimento VARCHAR(30) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaRecebimento_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
