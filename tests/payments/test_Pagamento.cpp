@@ -322,6 +322,8 @@ TEST_F(PagamentoTest, TerminalTransactionReportedTwice) {
 // (the card programme gets its "Devolução"), leaves a system log row and a notice e-mail;
 // the same NSU again is refused.
 TEST_F(PagamentoTest, ManualCardReplacesSameDayCash) {
+    // The notice's parameters, which another test removes for a moment.
+    TravaBanco trava("velumar_pagamento_email");
     ContaCartao();
     const int32_t venda = Venda({45});
     LimparPagamentos(venda);
