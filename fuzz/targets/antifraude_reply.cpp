@@ -7,7 +7,7 @@
 #include "platform/core/Exception.h"
 
 VELUMAR_FUZZ_TARGET(antifraude_reply) {
-    const std::string corpo = velumar::fuzz::AsText(data, size);
+    const std::string corpo(velumar::fuzz::AsText(data, size));
     try {
         antifraude::LerResposta(corpo);
     } catch (const platform::Exception&) {

@@ -11,7 +11,7 @@
 VELUMAR_FUZZ_TARGET(payment_link_reply) {
     if (size == 0) return 0;
     const int status = data[0] < 128 ? 200 + data[0] % 5 : 400 + data[0] % 120;
-    const std::string corpo = velumar::fuzz::AsText(data + 1, size - 1);
+    const std::string corpo(velumar::fuzz::AsText(data + 1, size - 1));
     try {
         const auto link = linkpagamento::LerResposta(status, "Status", corpo);
         FUZZ_CHECK(status <= 204, "an error status answered a link");
