@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
+#include "payments/PagamentosTeste.h"
 #include "sales/VendasTeste.h"
 
 namespace movimentofinanceirotest {
@@ -68,18 +69,7 @@ protected:
                                {"Tarifa", D(tarifa)}, {"TaxaEmb", D(5)}, {"Seguro", D(0)}, {"Pedagio", D(0)},
                                {"Balsa", D(0)}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}, {"NomePass", V("RUI")}});
     }
-    std::string Linhas(const std::string& sql) {
-        platform::Query q(db.get());
-        q.SetSQL(sql);
-        q.Open();
-        std::string r;
-        for (; !q.Eof(); q.Next()) {
-            for (int i = 0; i < q.FieldCount(); ++i)
-                r += (i ? "|" : "") + (q.Fields(i).IsNull() ? "<null>" : q.Fields(i).AsString());
-            r += ";";
-        }
-        return r;
-    }
+    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
 
     std::unique_ptr<TDados> dados;
     std::string agenciaCodigo;

@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
+#include "payments/PagamentosTeste.h"
 #include "sales/VendasTeste.h"
 #include "support/FakeHttpServer.h"
 
@@ -240,18 +241,7 @@ protected:
         q.ParamByName("C").SetAsInteger(contaId ? contaId : conta);
         q.ExecSQL();
     }
-    std::string Linhas(const std::string& sql) {
-        platform::Query q(db.get());
-        q.SetSQL(sql);
-        q.Open();
-        std::string r;
-        for (; !q.Eof(); q.Next()) {
-            for (int i = 0; i < q.FieldCount(); ++i)
-                r += (i ? "|" : "") + (q.Fields(i).IsNull() ? "<null>" : q.Fields(i).AsString());
-            r += ";";
-        }
-        return r;
-    }
+    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
     std::string Escritos(int32_t venda) {
         const std::string v = std::to_string(venda);
         return Linhas("SELECT (SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + v +
@@ -354,20 +344,11 @@ TEST_F(PagamentoManualTest, RemovingAPayment) {
     EXPECT_EQ(Escritos(venda), "2|1|0|0|0;");
 
     auto segundo = Segundo();
-    std::atomic<int> certos{0};
-    auto excluir = [&](velumar::test::RpcClient& c) {
-        try {
-            c.Call("TSMPagamento", "ExcluirVendaPagamento", {pedido(60)});
-            ++certos;
-        } catch (const velumar::test::RpcError&) {
-        }
-    };
-    std::thread t1([&] { excluir(Pdv); });
-    std::thread t2([&] { excluir(*segundo); });
-    t1.join();
-    t2.join();
+    EXPECT_EQ(pagamentostest::AoMesmoTempo(Pdv, *segundo, [&](velumar::test::RpcClient& c) {
+                  c.Call("TSMPagamento", "ExcluirVendaPagamento", {pedido(60)});
+              }),
+              1);
     segundo->Close();
-    EXPECT_EQ(certos.load(), 1);
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = " + v), "Dinheiro|40;");
     EXPECT_EQ(Linhas("SELECT VendaPagamento_Id = " + std::to_string(cartao) +
                      ", Usuario_Id, Motivo, Valor FROM VRK.VendaPagamentoExcluida WHERE Venda_Id = " + v),
@@ -396,20 +377,11 @@ TEST_F(PagamentoManualTest, CardProgrammeRefundOfASale) {
     Transacao(venda, "Venda", 80);
     Transacao(venda, "Devolução", 30);
     auto segundo = Segundo();
-    std::atomic<int> certos{0};
-    auto devolver = [&](velumar::test::RpcClient& c) {
-        try {
-            c.Call("TSMPagamento", "DevolucaoVendaKaCard", {venda, 0});
-            ++certos;
-        } catch (const velumar::test::RpcError&) {
-        }
-    };
-    std::thread t1([&] { devolver(Pdv); });
-    std::thread t2([&] { devolver(*segundo); });
-    t1.join();
-    t2.join();
+    EXPECT_EQ(pagamentostest::AoMesmoTempo(Pdv, *segundo, [&](velumar::test::RpcClient& c) {
+                  c.Call("TSMPagamento", "DevolucaoVendaKaCard", {venda, 0});
+              }),
+              2);
     segundo->Close();
-    EXPECT_EQ(certos.load(), 2);
     EXPECT_EQ(Linhas("SELECT Valor, ALP_Id, DataHoraRegistro IS NOT NULL FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " +
                      v + " AND Tipo = 'Devolução' ORDER BY Id"),
               "30|<null>|1;50|<null>|1;0|<null>|1;");
@@ -698,20 +670,11 @@ TEST_F(PagamentoManualTest, ParcelPayment) {
               "Dinheiro|50;");
 
     auto segundo = Segundo();
-    std::atomic<int> certos{0};
-    auto gravar = [&](velumar::test::RpcClient& c) {
-        try {
-            c.Call("TSMPagamento", "GravarEncomendaPagamento", {encomenda - 1, "Dinheiro", 30});
-            ++certos;
-        } catch (const velumar::test::RpcError&) {
-        }
-    };
-    std::thread t1([&] { gravar(Pdv); });
-    std::thread t2([&] { gravar(*segundo); });
-    t1.join();
-    t2.join();
+    EXPECT_EQ(pagamentostest::AoMesmoTempo(Pdv, *segundo, [&](velumar::test::RpcClient& c) {
+                  c.Call("TSMPagamento", "GravarEncomendaPagamento", {encomenda - 1, "Dinheiro", 30});
+              }),
+              2);
     segundo->Close();
-    EXPECT_EQ(certos.load(), 2);
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(encomenda - 1)),
               "1;");
 }
