@@ -626,6 +626,19 @@ TEST_F(PagamentoManualTest, PaymentFormAndInstalmentQueries) {
     EXPECT_EQ(r.Out.at(0), json::value(false));
     EXPECT_EQ(Pacote(r.Result)->RowCount(), 0u);
 
+    // The forms of a date and agency: PIX's demo discount of 1,00 (every agency) only for a
+    // sale worth at least that much.
+    auto temPix = [&](const json::value& v) {
+        auto p = Pacote(v);
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            if (p->Value(i, "Forma").AsString() == "PIX") return true;
+        return false;
+    };
+    const double dia = planos[0].data;
+    EXPECT_TRUE(temPix(Chamar("ConsFormaPagamento", {dia, agencia, "VRK", "Venda"})));
+    EXPECT_TRUE(temPix(Chamar("ConsFormaPagamento_V2", {dia, agencia, "VRK", "Venda", 50})));
+    EXPECT_FALSE(temPix(Chamar("ConsFormaPagamento_V2", {dia, agencia, "VRK", "Venda", 0.5})));
+
     auto f = Pacote(Chamar("FormaPagamentoCartaoCredito", {56001}));
     ASSERT_EQ(f->RowCount(), 3u);
     EXPECT_EQ(f->Value(2, "QtdParcela").AsLargeInt(), 3);
