@@ -24,6 +24,7 @@
 #include "payments/uSMCashBack.h"
 #include "payments/tbDevolucao.h"
 #include "payments/uSMDevolucao.h"
+#include "payments/uSMMovimentoFinanceiro.h"
 #include "payments/uSMPagamento.h"
 #include "persons/uSMBusca.h"
 #include "persons/uSMPessoa.h"
@@ -127,7 +128,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCAlp", "TSMAlp", RegistrarAlp},
     {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},
-    {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
+    {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", RegistrarModulo<TSMMovimentoFinanceiro>},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", RegistrarModulo<TSMNFSe>},
     {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},
