@@ -14,6 +14,7 @@
 // ALP module
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
+#include "bpe/uBPeEventosVenda.h"
 #include "bpe/uSMBPe.h"
 #include "host/uSMAtualizacao.h"
 #include "host/uSMMonitor.h"
@@ -104,10 +105,15 @@ void RegistrarCashBack(platform::rpc::Registry& registro, const TRegistroClasse&
 void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMDevolucao>(registro, c);
     TSMDevolucao::DefinirCancelamentoBPe([](int32_t Passagem_Id) {
-        auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
         std::string protocolo, chave;
-        bpe->BPe_EnviarEventoDeCancelamento(Passagem_Id, protocolo, chave);
+        EnviarCancelamentoBPe(Passagem_Id, protocolo, chave);
     });
+}
+
+// The BP-e module also sends the sales module's cancellation and no-show events.
+void RegistrarBPe(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMBPe>(registro, c);
+    InstalarEventosBPeNaVenda();
 }
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
@@ -116,7 +122,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
-    {"DSCBPe", "TSMBPe", RegistrarModulo<TSMBPe>},
+    {"DSCBPe", "TSMBPe", RegistrarBPe},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
