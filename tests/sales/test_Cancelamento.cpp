@@ -3,6 +3,8 @@
 // and history it leaves, the events that reach the service (after the commit, or inside
 // the no-show's transaction), refusals that leave nothing behind, and two terminals at once.
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -282,9 +284,10 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
         EXPECT_NE(UltimoBloco(x.Passagem).find(std::string("Operação.....: ") + c.legenda), std::string::npos)
             << UltimoBloco(x.Passagem);
         EXPECT_EQ(Blocos(filho.Passagem), 1);
-        if (c.voucher)
+        if (c.voucher) {
             EXPECT_NE(UltimoBloco(voucher.Passagem).find("\r\nPassagem Id  : " + Id(x.Passagem) + "\r\n"),
                       std::string::npos);
+        }
         EXPECT_EQ(Status(x, "canceled"), c.voucher ? 1 : 0);
         EXPECT_EQ(Contar("FROM DaROD.DescontoItem WHERE Desconto_Id = " + Id(desconto)), 0);
         EXPECT_EQ(Contar("FROM DaROD.Desconto WHERE Id = " + Id(desconto)), 0);
@@ -502,6 +505,42 @@ TEST_F(CancelamentoTest, SaleCancellationFromThePackets) {
               "\r\nVenda........:" + Id(venda));
     EXPECT_EQ(Contar("FROM CartaoPOSCancelado WHERE CartaoPOS_Id = 777001"), 1);
     EXPECT_EQ(Contar("FROM ChequeCancelado WHERE Cheque_Id = 777002"), 1);
+    EXPECT_EQ(servico->Contar("cancelar"), 1u);
+}
+
+// The CancelarVenda call docs/operations.md shows, sent as written, on the demo sale 57004;
+// the demo data is put back afterwards.
+TEST_F(CancelamentoTest, DocumentedSaleCancellationOnDemoData) {
+    std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
+    std::stringstream texto;
+    texto << in.rdbuf();
+    const std::string doc = texto.str();
+    const size_t secao = doc.find("## Cancellations and the BP-e no-show");
+    ASSERT_NE(secao, std::string::npos);
+    const size_t inicio = doc.find("```json\n", secao);
+    ASSERT_NE(inicio, std::string::npos);
+    const size_t fim = doc.find("```", inicio + 8);
+    const json::array params = json::parse(doc.substr(inicio + 8, fim - inicio - 8)).as_array();
+    for (const char* sql : {
+             "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id IN (57013, 57014)",
+             "UPDATE ProdutoIndividual SET Cancelado = 0 WHERE Id = 57013",
+             "DELETE FROM VendaCancelamento WHERE Venda_Id = 57004",
+             "DELETE FROM PassagemCancelamento WHERE MSGPA50_Id IN (57012, 57013, 57014)",
+             "DELETE FROM CartaoPOSCancelado WHERE CartaoPOS_Id = 57001",
+             "DELETE FROM ChequeCancelado WHERE Cheque_Id = 57001",
+             "DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = 57014",
+             "UPDATE VendaItemBPe SET TipoEvento = NULL WHERE Id = 57014",
+             "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod AND "
+             "p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id IN (57012, 57013, 57014)"}) {
+        db->ExecSQL(sql);
+        Limpeza.push_back(sql);
+    }
+    EXPECT_TRUE(ChamarTudo("CancelarVenda", params).Result.as_bool());
+    for (int32_t p : {57012, 57013, 57014}) EXPECT_EQ(Sit(p), "C");
+    EXPECT_EQ(Valor("SELECT Cancelado FROM ProdutoIndividual WHERE Id = 57013"), "1");
+    EXPECT_EQ(Contar("FROM CartaoPOSCancelado WHERE CartaoPOS_Id = 57001"), 1);
+    EXPECT_EQ(Contar("FROM ChequeCancelado WHERE Cheque_Id = 57001"), 1);
+    EXPECT_EQ(Valor("SELECT Obs FROM VendaCancelamento WHERE Venda_Id = 57004"), "Cliente desistiu da viagem");
     EXPECT_EQ(servico->Contar("cancelar"), 1u);
 }
 

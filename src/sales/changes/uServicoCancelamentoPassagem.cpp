@@ -40,7 +40,7 @@ const TLegendasRegistro kRegistroV2{"Cancelamento de passagem ( VENDA )", true,
 const TLegendasRegistro kRegistroV1{"Cancelamento de BP-e", false, "Cancelamento de BP-e ( Excluindo Desconto )",
                                     false};
 
-std::string Texto(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+std::string TextoPassagem(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
 // The ticket search by form identity: the statement pads what the caller sends trimmed.
 const char* const kCondicaoChave =
@@ -95,8 +95,8 @@ TAgenciaOrigem TServicoCancelamentoPassagem::AgenciaOrigem(int32_t Passagem_Id) 
     TAgenciaOrigem a;
     if (!q.IsEmpty() && !q.Fields(0).IsNull()) {
         a.Id = q.Fields(0).AsInteger();
-        a.Codigo = Texto(q.Fields(1));
-        a.Nome = Texto(q.Fields(2));
+        a.Codigo = TextoPassagem(q.Fields(1));
+        a.Nome = TextoPassagem(q.Fields(2));
     }
     return a;
 }
@@ -118,11 +118,11 @@ void TServicoCancelamentoPassagem::CancelarRegistroPassagem(int32_t Passagem_Id,
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         q.Open();
         if (q.IsEmpty()) return;
-        empresa = Texto(q.FieldByName("Empresa"));
-        modelo = platform::Trim(Texto(q.FieldByName("Modelo")));
-        serie = platform::Trim(Texto(q.FieldByName("Serie")));
-        bilhete = platform::Trim(Texto(q.FieldByName("Bilhete")));
-        tipo = platform::Trim(Texto(q.FieldByName("TipoBilh")));
+        empresa = TextoPassagem(q.FieldByName("Empresa"));
+        modelo = platform::Trim(TextoPassagem(q.FieldByName("Modelo")));
+        serie = platform::Trim(TextoPassagem(q.FieldByName("Serie")));
+        bilhete = platform::Trim(TextoPassagem(q.FieldByName("Bilhete")));
+        tipo = platform::Trim(TextoPassagem(q.FieldByName("TipoBilh")));
     }
     auto desconto = [&](platform::Query& q, const std::string& sql) {
         q.SetSQL(sql + " WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND "
@@ -343,7 +343,7 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
             q.ParamByName("Empresa").SetAsString(platform::Trim(pEmpresa));
             ChaveParametros(q, pModelo, pSerie, pBilhete);
             q.Open();
-            if (!q.IsEmpty() && !platform::Trim(Texto(q.FieldByName("ChaveAcesso"))).empty()) return false;
+            if (!q.IsEmpty() && !platform::Trim(TextoPassagem(q.FieldByName("ChaveAcesso"))).empty()) return false;
         }
         platform::Query u(&gravacao_);
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'C' WHERE " + condicao);
@@ -378,7 +378,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
         q.SetSQL("SELECT Modelo FROM DaROD.MSGPA50 WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(x);
         q.Open();
-        bpe = !q.IsEmpty() && platform::Trim(Texto(q.Fields(0))).rfind("BPE", 0) == 0;
+        bpe = !q.IsEmpty() && platform::Trim(TextoPassagem(q.Fields(0))).rfind("BPE", 0) == 0;
     }
     std::vector<int32_t> eventos;
     try {
@@ -388,6 +388,17 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
             int32_t voucherSeguro = 0, pessoa = 0;
             std::string tipo;
             {
+                // The locking read sees what another terminal committed while we waited.
+                const std::vector<std::string> situacao = [&] {
+                    platform::Query t(&gravacao_);
+                    t.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+                    t.ParamByName("Id").SetAsInteger(x);
+                    t.Open();
+                    std::vector<std::string> r;
+                    if (!t.IsEmpty()) r.push_back(platform::Trim(TextoPassagem(t.Fields(0))));
+                    return r;
+                }();
+                if (!situacao.empty() && platform::SameText(situacao.front(), "C")) return ev;
                 platform::Query q(&gravacao_);
                 q.SetSQL(
                     "SELECT   Complemento.Pessoa_Id, Passagem.TipoBilh, Passagem.SitBilh,   Agencia.Id AS Agencia_Id,"
@@ -397,20 +408,18 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     "ORDER BY PassagemVinculo.Id LIMIT 1) AS VoucherSeguroViagem FROM DaROD.MSGPA50 AS Passagem   "
                     "JOIN DaROD.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id "
                     "LEFT JOIN Seccionamento AS Agencia ON Agencia.Codigo = Passagem.CodAgExt "
-                    "WHERE Passagem.Id = :Id ORDER BY Complemento.Id LIMIT 1 FOR UPDATE");
+                    "WHERE Passagem.Id = :Id ORDER BY Complemento.Id LIMIT 1");
                 q.ParamByName("Id").SetAsInteger(x);
                 q.Open();
                 if (q.IsEmpty())
                     throw platform::Exception("Passagem não encontrada para cancelamento: " + std::to_string(x));
-                // Another terminal cancelled it first: nothing left to do.
-                if (platform::SameText(platform::Trim(Texto(q.FieldByName("SitBilh"))), "C")) return ev;
                 if (!q.FieldByName("Agencia_Id").IsNull()) origem.Id = q.FieldByName("Agencia_Id").AsInteger();
-                origem.Codigo = Texto(q.FieldByName("Agencia_Codigo"));
-                origem.Nome = Texto(q.FieldByName("Agencia_Nome"));
+                origem.Codigo = TextoPassagem(q.FieldByName("Agencia_Codigo"));
+                origem.Nome = TextoPassagem(q.FieldByName("Agencia_Nome"));
                 if (!q.FieldByName("VoucherSeguroViagem").IsNull())
                     voucherSeguro = q.FieldByName("VoucherSeguroViagem").AsInteger();
                 if (!q.FieldByName("Pessoa_Id").IsNull()) pessoa = q.FieldByName("Pessoa_Id").AsInteger();
-                tipo = platform::Trim(Texto(q.FieldByName("TipoBilh")));
+                tipo = platform::Trim(TextoPassagem(q.FieldByName("TipoBilh")));
             }
             std::vector<int32_t> registros;  // besides X, in the order they were cancelled
             // Children with their insurance vouchers.
@@ -483,12 +492,12 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     ->LoadIntoMemTable(cds);
                 for (cds.First(); !cds.Eof(); cds.Next()) {
                     const int32_t id = cds.FieldByName("Id").AsInteger();
-                    if (id == x || !platform::SameText(platform::Trim(Texto(cds.FieldByName("SitBilh"))), "N"))
+                    if (id == x || !platform::SameText(platform::Trim(TextoPassagem(cds.FieldByName("SitBilh"))), "N"))
                         continue;
                     if (!TravarPassagem(id)) continue;
                     CancelarRegistroPassagem(id, kRegistroConfirmar, origem);
                     Registro(id, sMotivo);
-                    if (!platform::SameText(platform::Trim(Texto(cds.FieldByName("Modelo"))), "VOUCHER"))
+                    if (!platform::SameText(platform::Trim(TextoPassagem(cds.FieldByName("Modelo"))), "VOUCHER"))
                         companheiros.push_back(id);
                 }
             }
@@ -559,7 +568,7 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id
                     platform::Query e(&gravacao_);
                     e.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Tipo = 'Devolução' AND "
                              "Venda_Id <=> :Venda_Id AND Valor = :Valor AND SeccionamentoCartaoKaCard_Id = :Conta "
-                             "LIMIT 1");
+                             "LIMIT 1 FOR UPDATE");
                     if (iVenda_Id != 0) e.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
                     else e.ParamByName("Venda_Id").SetValue(platform::Variant::Null());
                     e.ParamByName("Valor").SetAsCurrency(dinheiro);

@@ -33,7 +33,7 @@ const char* const kNotaTEF = "Cancelamento de passagem TEF";
 const TLegendasRegistro kRegistroECF{"Cancelamento de ECF ( Vínculo )", true, "Cancelamento de ECF ( Excluindo Desconto )",
                                      true};
 
-std::string Texto(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+std::string TextoVenda(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
 // The BP-e cancellations of a sale once its transaction committed; none after a rollback.
 // The sale is cancelled whatever the BP-e service answers: failures are only logged.
@@ -103,14 +103,14 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
             std::vector<int32_t> eventos;
             for (passagens.First(); !passagens.Eof(); passagens.Next()) {
                 const int32_t id = passagens.FieldByName("Id").AsInteger();
-                const std::string tipo = platform::Trim(Texto(passagens.FieldByName("TipoPassagem")));
+                const std::string tipo = platform::Trim(TextoVenda(passagens.FieldByName("TipoPassagem")));
                 std::string situacao;
                 {
                     platform::Query q(&gravacao_);
                     q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
                     q.ParamByName("Id").SetAsInteger(id);
                     q.Open();
-                    if (!q.IsEmpty()) situacao = platform::Trim(Texto(q.Fields(0)));
+                    if (!q.IsEmpty()) situacao = platform::Trim(TextoVenda(q.Fields(0)));
                 }
                 if (platform::SameText(tipo, "BPE")) eventos.push_back(id);
                 if (platform::SameText(tipo, "Informatizado")) {
@@ -123,9 +123,9 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                              "SET ProdutoIndividual.Cancelado = 1  WHERE PessoaEmpresa.Codigo  = :Empresa    "
                              "AND ModeloImpresso.Codigo = :Modelo    AND SerieImpresso.Codigo  = :Serie    "
                              "AND ProdutoIndividual.Numero = :Numero");
-                    u.ParamByName("Empresa").SetAsString(Texto(passagens.FieldByName("Codigo")));
-                    u.ParamByName("Modelo").SetAsString(platform::Trim(Texto(passagens.FieldByName("Modelo"))));
-                    u.ParamByName("Serie").SetAsString(platform::Trim(Texto(passagens.FieldByName("Serie"))));
+                    u.ParamByName("Empresa").SetAsString(TextoVenda(passagens.FieldByName("Codigo")));
+                    u.ParamByName("Modelo").SetAsString(platform::Trim(TextoVenda(passagens.FieldByName("Modelo"))));
+                    u.ParamByName("Serie").SetAsString(platform::Trim(TextoVenda(passagens.FieldByName("Serie"))));
                     u.ParamByName("Numero").SetAsInteger(passagens.FieldByName("Bilhete").AsInteger());
                     u.ExecSQL();
                 }
@@ -211,7 +211,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
                 q.ParamByName("Venda_Id").SetAsInteger(venda);
                 q.Open();
                 for (; !q.Eof(); q.Next())
-                    itens.emplace_back(q.Fields(0).AsInteger(), platform::Trim(Texto(q.Fields(1))));
+                    itens.emplace_back(q.Fields(0).AsInteger(), platform::Trim(TextoVenda(q.Fields(1))));
             }
             LogPDV("Quantidade de passagens: " + std::to_string(itens.size()));
             if (itens.empty()) LogPDV("Nenhuma passagem encontrada na VendaItemBPe");
@@ -256,7 +256,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
                 for (; !q.Eof(); q.Next()) {
                     if (!q.Fields(0).IsNull() && q.Fields(0).AsBoolean())
                         recusar("Não é possível cancelar uma venda já confirmada!");
-                    const std::string s = platform::Trim(Texto(q.Fields(1)));
+                    const std::string s = platform::Trim(TextoVenda(q.Fields(1)));
                     if (platform::SameText(s, "N") || platform::SameText(s, "E"))
                         recusar("Existem passagens com situação \"N\" ou \"E\" favor cancelar os itens da venda n° " +
                                 std::to_string(venda));
@@ -365,8 +365,8 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
                 for (; !q.Eof(); q.Next()) {
                     const int32_t t = q.Fields(0).AsInteger();
                     bpe.push_back(t);
-                    if (!platform::Trim(Texto(q.FieldByName("ChaveAcesso"))).empty() &&
-                        !platform::Trim(Texto(q.FieldByName("Protocolo"))).empty())
+                    if (!platform::Trim(TextoVenda(q.FieldByName("ChaveAcesso"))).empty() &&
+                        !platform::Trim(TextoVenda(q.FieldByName("Protocolo"))).empty())
                         emitidos.insert(t);
                 }
             }

@@ -23,12 +23,13 @@
 
 namespace {
 
-std::string Texto(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
+std::string TextoNaoEmbarque(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
 }  // namespace
 
 TServicoNaoEmbarque::TLiberada TServicoNaoEmbarque::LiberarPoltrona(TServicoCancelamentoPassagem& p,
                                                                    int32_t Passagem_Id) {
+    p.TravarPassagem(Passagem_Id);
     platform::Query q(&gravacao_);
     q.SetSQL("SELECT Passagem.Id, Passagem.CodLin, Passagem.Sentido, Passagem.Saida, Passagem.HorInic, "
              "Passagem.TipoBilh, Passagem.Poltrona, Complemento.Pessoa_Id, "
@@ -36,13 +37,13 @@ TServicoNaoEmbarque::TLiberada TServicoNaoEmbarque::LiberarPoltrona(TServicoCanc
              "  IFNULL(Passagem.HorPart, '00:00:00')) AS Partida "
              "FROM DaRod.MSGPA50 AS Passagem "
              "LEFT JOIN DaROD.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id "
-             "WHERE Passagem.Id = :Id AND Passagem.SitBilh = 'N' ORDER BY Complemento.Id LIMIT 1 FOR UPDATE");
+             "WHERE Passagem.Id = :Id AND Passagem.SitBilh = 'N' ORDER BY Complemento.Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (q.IsEmpty())
         throw platform::Exception("Passagem não encontrada para desmarcação: " + std::to_string(Passagem_Id));
     TLiberada r;
-    r.TipoBilh = platform::Trim(Texto(q.FieldByName("TipoBilh")));
+    r.TipoBilh = platform::Trim(TextoNaoEmbarque(q.FieldByName("TipoBilh")));
     if (!q.FieldByName("Pessoa_Id").IsNull()) r.Pessoa_Id = q.FieldByName("Pessoa_Id").AsInteger();
     if (!q.FieldByName("Partida").IsNull()) {
         const platform::TDateTime partida = q.FieldByName("Partida").AsDateTime();
@@ -50,10 +51,10 @@ TServicoNaoEmbarque::TLiberada TServicoNaoEmbarque::LiberarPoltrona(TServicoCanc
         if (partida < agora && platform::DaysBetween(agora, partida) >= 1)
             throw platform::Exception("A Data do evento de não embarque não pode ser superior de 24 horas.");
     }
-    const std::string poltrona = platform::Trim(Texto(q.FieldByName("Poltrona")));
+    const std::string poltrona = platform::Trim(TextoNaoEmbarque(q.FieldByName("Poltrona")));
     const int32_t numero = std::atoi(poltrona.c_str());
     if (numero > 0 && !q.FieldByName("Saida").IsNull())
-        GuardarPoltrona(&gravacao_, Texto(q.FieldByName("CodLin")), Texto(q.FieldByName("Sentido")),
+        GuardarPoltrona(&gravacao_, TextoNaoEmbarque(q.FieldByName("CodLin")), TextoNaoEmbarque(q.FieldByName("Sentido")),
                         q.FieldByName("Saida").AsDateTime(), q.FieldByName("HorInic").AsDateTime(), numero);
     TBlocoCancelamento b;
     b.Operacao = "Embarque não realizado";
@@ -97,11 +98,11 @@ void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
                     ->LoadIntoMemTable(cds);
                 for (cds.First(); !cds.Eof(); cds.Next()) {
                     const int32_t id = cds.FieldByName("Id").AsInteger();
-                    if (id == x || !platform::SameText(platform::Trim(Texto(cds.FieldByName("SitBilh"))), "N"))
+                    if (id == x || !platform::SameText(platform::Trim(TextoNaoEmbarque(cds.FieldByName("SitBilh"))), "N"))
                         continue;
                     LiberarPoltrona(p, id);
                     DesvincularEmbarque(id);
-                    if (!platform::SameText(platform::Trim(Texto(cds.FieldByName("Modelo"))), "VOUCHER"))
+                    if (!platform::SameText(platform::Trim(TextoNaoEmbarque(cds.FieldByName("Modelo"))), "VOUCHER"))
                         companheiros.push_back(id);
                 }
             }
@@ -111,7 +112,7 @@ void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
                 q.SetSQL("SELECT TipoBilh FROM DaROD.MSGPA50 WHERE Id = :Id");
                 q.ParamByName("Id").SetAsInteger(x);
                 q.Open();
-                if (!q.IsEmpty()) tipo = platform::Trim(Texto(q.Fields(0)));
+                if (!q.IsEmpty()) tipo = platform::Trim(TextoNaoEmbarque(q.Fields(0)));
             }
             bool semFilhos = false;
             for (const char* t : {"17", "08", "06", "05", "09"}) semFilhos = semFilhos || platform::SameText(tipo, t);
