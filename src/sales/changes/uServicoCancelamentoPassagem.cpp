@@ -287,7 +287,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                     "JOIN DaROD.MSGPA50 AS Principal ON Principal.Id = PassagemVinculo.Passagem_Id_Principal "
                     "JOIN DaROD.MSGPA50 AS Vinculada ON Vinculada.Id = PassagemVinculo.Passagem_Id_Vinculada "
                     "WHERE PassagemVinculo.Passagem_Id_Vinculada = :Id AND PassagemVinculo.Tipo = 10 "
-                    "ORDER BY PassagemVinculo.Id",
+                    "GROUP BY PassagemVinculo.Passagem_Id_Principal ORDER BY MIN(PassagemVinculo.Id)",
                     "Id", x);
                 for (int32_t p : principais) {
                     TravarPassagem(p);
@@ -458,7 +458,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                                  "JOIN DaROD.MSGPA50 AS Principal ON Principal.Id = PassagemVinculo.Passagem_Id_Principal "
                                  "JOIN DaROD.MSGPA50 AS Vinculada ON Vinculada.Id = PassagemVinculo.Passagem_Id_Vinculada "
                                  "WHERE PassagemVinculo.Passagem_Id_Vinculada = :Id AND PassagemVinculo.Tipo = 10 "
-                                 "ORDER BY PassagemVinculo.Id",
+                                 "GROUP BY PassagemVinculo.Passagem_Id_Principal ORDER BY MIN(PassagemVinculo.Id)",
                                  "Id", x)) {
                 TravarPassagem(p);
                 Situacao(p, "C");
