@@ -14,6 +14,7 @@
 // ALP module
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
+#include "bpe/uBPeEventosVenda.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMNFSe.h"
 #include "host/uSMAtualizacao.h"
@@ -108,10 +109,15 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
     RegistrarEntidadesDevolucao();
     RegistrarModulo<TSMDevolucao>(registro, c);
     TSMDevolucao::DefinirCancelamentoBPe([](int32_t Passagem_Id) {
-        auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
         std::string protocolo, chave;
-        bpe->BPe_EnviarEventoDeCancelamento(Passagem_Id, protocolo, chave);
+        EnviarCancelamentoBPe(Passagem_Id, protocolo, chave);
     });
+}
+
+// The BP-e module also sends the sales module's cancellation and no-show events.
+void RegistrarBPe(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMBPe>(registro, c);
+    InstalarEventosBPeNaVenda();
 }
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
@@ -120,7 +126,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
-    {"DSCBPe", "TSMBPe", RegistrarModulo<TSMBPe>},
+    {"DSCBPe", "TSMBPe", RegistrarBPe},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
     {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},

@@ -75,7 +75,8 @@
 //                                              web payments)
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
 //                                              boarded sales)
-//   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record)
+//   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record,
+//                                              ticket and sale cancellations, no-show)
 //   Printing service (TServicoImpressao):
 //   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
 //                                              fiscal-printer data, a sale's print data
@@ -96,6 +97,11 @@
 //   recording/uServicoFidelidade.h             TServicoFidelidade (loyalty)
 //   recording/uServicoCartoes.h                TServicoCartoes (card programme, wallet, cashback)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
+//   changes/uBlocoCancelamento.h               the history block of every cancellation path
+//   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
+//                                              cancellations, the steps they share)
+//   changes/uServicoCancelamentoVenda.h        TServicoCancelamentoVenda (sale cancellations)
+//   changes/uServicoNaoEmbarque.h              TServicoNaoEmbarque (BP-e no-show)
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
@@ -157,6 +163,7 @@ class TMSGPA50;
 class TMSGPA50_v2;
 class TMSGPA50Complemento;
 class THistoricoPassagem;
+class TVendaCancelamento;
 class TGerarCashback;
 class TAcertoTEFNew;
 class TKaDadosECF;
@@ -998,6 +1005,39 @@ public:
     // changes/uServicoCancelamento.h): no transaction of its own (joins the caller's). On
     // TCP pSessao must be the session's.
     void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
+    // Ticket cancellations (TServicoCancelamentoPassagem, changes/uServicoCancelamentoPassagem.h):
+    // by form identity, the unissued BP-e reservation, the ALP's reservation (also in
+    // process), and the BP-e cancellations whose events follow the commit. On TCP pSessao
+    // must be the session's; CancelarReserva's entry names the session's agency and employee.
+    void CancelarPassagemIndividual_V2(const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete, const TSessao& pSessao,
+                                       const std::string& sMotivo, int32_t iVenda_Id, Currency vValor);
+    void CancelarPassagemIndividual(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                    const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
+    void CancelarPassagemECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                     const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
+    bool CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                    const std::string& pBilhete);
+    void CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico);
+    bool ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                         std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
+                                         Currency vValor);
+    void BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                   std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
+                                   Currency vValor);
+    void BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                std::string& sChaveAcesso, const std::string& sMotivo);
+    // Sale cancellations (TServicoCancelamentoVenda, changes/uServicoCancelamentoVenda.h). On
+    // TCP the user, session and agency they name must be the session's.
+    bool CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Variant& DadosPassagem,
+                       const Variant& DadosPagamento, const std::string& pMotivo);
+    bool CancelarVendaPDV(TVendaCancelamento& ADados);
+    bool CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao);
+    bool CancelamentoECFZemlor(int32_t iVenda_Id, int32_t iPassagem_Id, Currency cValor, const TSessao& FSessao);
+    void CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id, Currency cValor);
+    // The no-show (TServicoNaoEmbarque, changes/uServicoNaoEmbarque.h). On TCP pSessao must
+    // be the session's.
+    void BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao);
     // ---- end Cancelamento ----
     // ---- ImpressaoVenda ----
     // The print data of a confirmed sale in three versions, the tourism voucher, the

@@ -10,6 +10,7 @@ TGancho<TVerificarPassagemPendenteCX> gVerificarPassagemPendenteCX;
 TGancho<TExcluirTaxaRemarcacao> gExcluirTaxaRemarcacao;
 TGancho<TGeradorLayoutImpressao> gGeradorLayoutImpressao;
 TGancho<TEmbarqueImpressao> gEmbarqueImpressao;
+TGancho<TEventosBPe> gEventosBPe;
 }  // namespace
 
 void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f) {
@@ -33,5 +34,8 @@ TGeradorLayoutImpressao GeradorLayoutImpressao() { return gGeradorLayoutImpressa
 
 void DefinirEmbarqueImpressao(TEmbarqueImpressao e) { gEmbarqueImpressao.Definir(std::move(e)); }
 TEmbarqueImpressao EmbarqueImpressao() { return gEmbarqueImpressao.Obter(); }
+
+void DefinirEventosBPe(TEventosBPe e) { gEventosBPe.Definir(std::move(e)); }
+TEventosBPe EventosBPe() { return gEventosBPe.Obter(); }
 
 }  // namespace vendasganchos

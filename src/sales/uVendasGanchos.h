@@ -75,6 +75,16 @@ using TExcluirTaxaRemarcacao = std::function<void(TSMVendas& Modulo, int32_t Pas
 void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f);
 TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao();
 
+// BP-e module (above sales): the ticket's BP-e events, on the calling session's write
+// connection and inside whatever transaction it holds. Cancelamento answers the protocol
+// and key of the last reply; both raise the module's errors.
+struct TEventosBPe {
+    std::function<void(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso)> Cancelamento;
+    std::function<void(int32_t Passagem_Id)> NaoEmbarque;
+};
+void DefinirEventosBPe(TEventosBPe e);
+TEventosBPe EventosBPe();
+
 // Printing: a stand-in for the layout builder of a system-printed form in the sale print
 // data, answering the marshalled TLayout (JSON null for none); empty means the print's own
 // GerarLayoutImpressao_NEW.

@@ -3,7 +3,8 @@
 
 CREATE TABLE IF NOT EXISTS VRK.EmbarqueItem (
   Id INT NOT NULL AUTO_INCREMENT,
-  MSGPA50_Id INT NOT NULL,
+  -- NULL once a no-show detaches the voucher the item was boarded on.
+  MSGPA50_Id INT NULL,
   Embarque_Id INT NULL,
   DataHoraEmbarque DATETIME NULL,
   Usuario_Id INT NULL,

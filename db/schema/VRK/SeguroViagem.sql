@@ -50,7 +50,8 @@ CREATE TABLE IF NOT EXISTS VRK.SeguroViagemPassagemCancelamento (
   SeguroViagemPassagem_Id INT NOT NULL,
   DataHoraRegistro DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
-  KEY IX_SeguroViagemPassagemCancelamento_Seguro (SeguroViagemPassagem_Id)
+  -- One cancellation per insurance record, however many paths cancel its voucher.
+  UNIQUE KEY UK_SeguroViagemPassagemCancelamento_Seguro (SeguroViagemPassagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Certificate print templates; the newest matching row applies.

@@ -25,6 +25,10 @@ CREATE TABLE IF NOT EXISTS VRK.Venda (
 CREATE TABLE IF NOT EXISTS VRK.VendaCancelamento (
   Id INT NOT NULL AUTO_INCREMENT,
   Venda_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  DataOperacao DATE NULL,
+  HoraOperacao TIME NULL,
+  Obs VARCHAR(500) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaCancelamento_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,19 +1,166 @@
-// uSMVendasCancelamento: the cancellation record every ticket cancellation writes: the
-// method table entry and forward of TSMVendas, and TServicoCancelamento's logic (see
-// uServicoCancelamento.h).
+// uSMVendasCancelamento: the cancellation topic of TSMVendas: its method table entries and
+// forwards (the cancellation record, ticket and sale cancellations, the no-show), and
+// TServicoCancelamento's logic (see uServicoCancelamento.h). The caller's identity is
+// checked here; the services take it as given.
 #include <string>
 
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
+#include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/changes/uServicoCancelamento.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/changes/uServicoCancelamentoVenda.h"
+#include "sales/changes/uServicoNaoEmbarque.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarPassagemCancelamento", &TSMVendas::GravarPassagemCancelamento,
               {"MSGPA50_Id", "pSessao", "pObs"});
+    t.Publish("CancelarPassagemIndividual_V2", &TSMVendas::CancelarPassagemIndividual_V2,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo", "iVenda_Id", "vValor"});
+    t.Publish("CancelarPassagemIndividual", &TSMVendas::CancelarPassagemIndividual,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"});
+    t.Publish("CancelarPassagemECFEmAberto", &TSMVendas::CancelarPassagemECFEmAberto,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"});
+    t.Publish("CancelarPassagemReservaBPe", &TSMVendas::CancelarPassagemReservaBPe,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("CancelarReserva", &TSMVendas::CancelarReserva, {"Passagem_Id", "Historico"});
+    t.Publish("ConfirmarCancelamentoDePassagem", &TSMVendas::ConfirmarCancelamentoDePassagem,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"});
+    t.Publish("BPe_EventoCancelamento_V2", &TSMVendas::BPe_EventoCancelamento_V2,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"});
+    t.Publish("BPe_EventoCancelamento", &TSMVendas::BPe_EventoCancelamento,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo"});
+    t.Publish("CancelarVenda", &TSMVendas::CancelarVenda,
+              {"pVenda_Id", "pUsuario_Id", "DadosPassagem", "DadosPagamento", "pMotivo"});
+    t.Publish("CancelarVendaPDV", &TSMVendas::CancelarVendaPDV, {"ADados"});
+    t.Publish("CancelamentoPassagensViaTEF", &TSMVendas::CancelamentoPassagensViaTEF, {"pVenda_Id", "pSessao"});
+    t.Publish("CancelamentoECFZemlor", &TSMVendas::CancelamentoECFZemlor,
+              {"iVenda_Id", "iPassagem_Id", "cValor", "FSessao"});
+    t.Publish("CancelamentoCartaoKaCARD", &TSMVendas::CancelamentoCartaoKaCARD,
+              {"iSeccionamento_Id", "iVenda_Id", "iALP_Id", "cValor"});
+    t.Publish("BPe_EventoNaoEmbarque", &TSMVendas::BPe_EventoNaoEmbarque, {"Passagem_Id", "pSessao"});
+}
+
+namespace {
+
+TOpcoesPorChave OpcoesPorChave(bool v2, bool impresso) {
+    TOpcoesPorChave o;
+    o.Legenda = v2 ? "Cancelamento de passagem individual " : "Cancelamento de passagem";
+    o.LogPassagem = !v2;
+    o.VoucherPrincipal = v2;
+    o.Impresso = impresso;
+    return o;
+}
+
+}  // namespace
+
+void TSMVendas::CancelarPassagemIndividual_V2(const std::string& pEmpresa, const std::string& pModelo,
+                                              const std::string& pSerie, const std::string& pBilhete,
+                                              const TSessao& pSessao, const std::string& sMotivo, int32_t,
+                                              Currency) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .CancelarPorChave(OpcoesPorChave(true, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+void TSMVendas::CancelarPassagemIndividual(const std::string& pEmpresa, const std::string& pModelo,
+                                           const std::string& pSerie, const std::string& pBilhete,
+                                           const TSessao& pSessao, const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .CancelarPorChave(OpcoesPorChave(false, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+void TSMVendas::CancelarPassagemECFEmAberto(const std::string& pEmpresa, const std::string& pModelo,
+                                            const std::string& pSerie, const std::string& pBilhete,
+                                            const TSessao& pSessao, const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .CancelarPorChave(OpcoesPorChave(false, false), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+bool TSMVendas::CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo,
+                                           const std::string& pSerie, const std::string& pBilhete) {
+    const TSessao nenhuma;
+    return TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+        .CancelarPassagemReservaBPe(pEmpresa, pModelo, pSerie, pBilhete);
+}
+
+void TSMVendas::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico) {
+    VerificarPrincipalSeccionamentoCodigo(Historico.Seccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(Historico.Usuario_CodigoSAT);
+    const TSessao nenhuma;
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+        .CancelarReserva(Passagem_Id, Historico);
+}
+
+bool TSMVendas::ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                                std::string& sChaveAcesso, const std::string& sMotivo, int32_t,
+                                                Currency) {
+    VerificarPrincipalSessao(pSessao);
+    return TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .ConfirmarCancelamentoDePassagem(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
+}
+
+void TSMVendas::BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                          std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
+                                          Currency) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .BPe_EventoCancelamento_V2(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo, iVenda_Id);
+}
+
+void TSMVendas::BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                       std::string& sChaveAcesso, const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .BPe_EventoCancelamento(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
+}
+
+bool TSMVendas::CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Variant& DadosPassagem,
+                              const Variant& DadosPagamento, const std::string& pMotivo) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    const TSessao nenhuma;
+    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+        .CancelarVenda(pVenda_Id, pUsuario_Id, DadosPassagem, DadosPagamento, pMotivo);
+}
+
+bool TSMVendas::CancelarVendaPDV(TVendaCancelamento& ADados) {
+    VerificarPrincipalUsuario(ADados.Usuario_Id);
+    const TSessao nenhuma;
+    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma).CancelarVendaPDV(ADados);
+}
+
+bool TSMVendas::CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+        .CancelamentoPassagensViaTEF(pVenda_Id);
+}
+
+bool TSMVendas::CancelamentoECFZemlor(int32_t, int32_t iPassagem_Id, Currency, const TSessao& FSessao) {
+    VerificarPrincipalSessao(FSessao);
+    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), FSessao)
+        .CancelamentoECFZemlor(iPassagem_Id);
+}
+
+void TSMVendas::CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                                         Currency cValor) {
+    VerificarPrincipalSeccionamento(iSeccionamento_Id);
+    const TSessao nenhuma;
+    TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+        .CancelamentoCartaoKaCARD(iSeccionamento_Id, iVenda_Id, iALP_Id, cValor);
+}
+
+void TSMVendas::BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoNaoEmbarque(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao).BPe_EventoNaoEmbarque(Passagem_Id);
 }
 
 void TSMVendas::GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs) {

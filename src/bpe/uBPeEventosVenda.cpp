@@ -1,0 +1,18 @@
+#include "bpe/uBPeEventosVenda.h"
+
+#include "bpe/uSMBPe.h"
+#include "sales/uVendasGanchos.h"
+
+void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso) {
+    auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+    bpe->BPe_EnviarEventoDeCancelamento(Passagem_Id, Protocolo, ChaveAcesso);
+}
+
+void EnviarNaoEmbarqueBPe(int32_t Passagem_Id) {
+    auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+    bpe->BPe_EnviarEventoDeNaoEmbarque(Passagem_Id);
+}
+
+void InstalarEventosBPeNaVenda() {
+    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe});
+}

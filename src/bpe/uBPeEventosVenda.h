@@ -1,0 +1,16 @@
+// uBPeEventosVenda: the BP-e events the after-sale modules below this one send (sales'
+// cancellations and no-show, the refund confirmation), each on a BP-e module created for
+// the call on the calling session and freed after it. The composition root installs them
+// into those modules' hooks at start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The ticket's cancellation event (nothing for a ticket without an issued BP-e); the
+// protocol and key of the last reply.
+void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
+// The ticket's no-show event (queued while boarding is ahead).
+void EnviarNaoEmbarqueBPe(int32_t Passagem_Id);
+// Sets the sales module's BP-e event hook to the two above.
+void InstalarEventosBPeNaVenda();

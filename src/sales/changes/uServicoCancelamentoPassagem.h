@@ -1,0 +1,93 @@
+// uServicoCancelamentoPassagem: `TServicoCancelamentoPassagem`, the cancellation of a
+// ticket with what goes with it, behind TSMVendas's by-key cancellations
+// (CancelarPassagemIndividual_V2, CancelarPassagemIndividual, CancelarPassagemECFEmAberto),
+// CancelarPassagemReservaBPe, CancelarReserva and the BP-e cancellations
+// (ConfirmarCancelamentoDePassagem, BPe_EventoCancelamento_V2, BPe_EventoCancelamento).
+// It also holds the steps the sale cancellations and the no-show share: the history
+// block, the ticket-record cancellation (CancelarRegistroPassagem), the item status and
+// the insurance cancellation of a voucher.
+//
+// Connection: the session's write connection. Each published operation is one
+// transaction level (retried whole on a lost lock conflict when it is the outermost one,
+// a savepoint of the caller's otherwise), and every ticket it cancels is locked before it
+// is read. BP-e events are sent once the transaction committed, every one of them even
+// when one fails; each failure goes to the BP-e topic log and the first reaches the
+// caller. One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/uTipo_Sessao.h"
+#include "sales/changes/uBlocoCancelamento.h"
+
+class TSMVendas;
+class THistoricoPassagem;
+namespace platform {
+class Connection;
+}
+
+// The captions of a CancelarRegistroPassagem variant.
+struct TLegendasRegistro {
+    std::string Primeira;  // the ticket's block
+    bool Servidor = true;  // the ticket's block has the server line
+    std::string Desconto;  // the block of a removed discount (always with the server line)
+    bool Origem = true;    // both blocks have the issuing-agency line
+};
+
+// The members of the by-key family differ only in these switches.
+struct TOpcoesPorChave {
+    std::string Legenda;           // caption of the blocks of the ticket and its children
+    bool LogPassagem = false;      // debug line "Cancelamento de passagem ID = "
+    bool VoucherPrincipal = false; // type-10 principals cancelled, item status written
+    bool Impresso = false;         // the form cancelled in the stock
+};
+
+class TServicoCancelamentoPassagem {
+public:
+    TServicoCancelamentoPassagem(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao)
+        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao) {}
+
+    // ---- Published operations ----
+    void CancelarPorChave(const TOpcoesPorChave& o, const std::string& pEmpresa, const std::string& pModelo,
+                          const std::string& pSerie, const std::string& pBilhete, const std::string& sMotivo);
+    bool CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo,
+                                    const std::string& pSerie, const std::string& pBilhete);
+    void CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico);
+    bool ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                                         const std::string& sMotivo);
+    void BPe_EventoCancelamento_V2(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                                   const std::string& sMotivo, int32_t iVenda_Id);
+    void BPe_EventoCancelamento(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                                const std::string& sMotivo);
+
+    // ---- Steps the other cancellation paths share (inside the caller's transaction) ----
+    // The ticket row locked; false when there is none.
+    bool TravarPassagem(int32_t Passagem_Id);
+    void Situacao(int32_t Passagem_Id, const char* SitBilh);
+    void Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco);
+    // Status "C", the block, the ticket's discount, courtesy authorisation and coupons gone.
+    void CancelarRegistroPassagem(int32_t Passagem_Id, const TLegendasRegistro& Legendas,
+                                  const TAgenciaOrigem& Origem);
+    // One "canceled" row for each BP-e item of the ticket whose latest status is another.
+    void StatusCancelado(int32_t Passagem_Id);
+    // The voucher's insurance record cancelled once.
+    void CancelarSeguro(int32_t Voucher_Id);
+    // The cancellation record (TServicoCancelamento).
+    void Registro(int32_t Passagem_Id, const std::string& Obs);
+    // The issuing agency of the ticket (Id 0 when none).
+    TAgenciaOrigem AgenciaOrigem(int32_t Passagem_Id);
+    std::vector<int32_t> Ids(const std::string& sql, const char* parametro, int32_t valor);
+
+    // The cancellation events of the tickets, in order, after the commit; all are tried,
+    // each failure is written to the BP-e topic log, and the first one is raised once the
+    // last was tried. Inside a caller's transaction they wait for its commit instead
+    // (their failures then only logged).
+    void EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo, std::string& sChaveAcesso);
+
+private:
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+    const TSessao& sessao_;
+};
