@@ -67,13 +67,15 @@ struct TItemBaixa {
     bool Passagem() const { return platform::SameText(ProdutoImpresso_Tipo, "Passagem"); }
 };
 
-std::vector<TItemBaixa> ItensBaixa(platform::Connection& c, int32_t id) {
+// With `travar` the read locks the items (see TravarItens).
+std::vector<TItemBaixa> ItensBaixa(platform::Connection& c, int32_t id, bool travar = false) {
     platform::Query q(&c);
     q.SetSQL(std::string("SELECT BaixaEstoqueItem.Id, BaixaEstoqueItem.Produto_Id, BaixaEstoqueItem.NumeroInicial, "
                          "BaixaEstoqueItem.NumeroFinal, ProdutoImpresso.Tipo, PessoaEmpresa.Codigo, "
                          "ModeloImpresso.Codigo, SerieImpresso.Codigo FROM BaixaEstoqueItem JOIN Produto ON Produto.Id "
                          "= BaixaEstoqueItem.Produto_Id") +
-             estoque::kJuncaoImpresso + "WHERE BaixaEstoqueItem.BaixaEstoque_Id = :Id ORDER BY BaixaEstoqueItem.Id");
+             estoque::kJuncaoImpresso + "WHERE BaixaEstoqueItem.BaixaEstoque_Id = :Id ORDER BY BaixaEstoqueItem.Id" +
+             (travar ? " LOCK IN SHARE MODE" : ""));
     q.ParamByName("Id").SetAsInteger(id);
     std::vector<TItemBaixa> r;
     for (q.Open(); !q.Eof(); q.Next())
@@ -159,6 +161,14 @@ void TravarImpressos(platform::Connection& c, std::vector<TItemBaixa> itens) {
         q.Open();
         q.Close();
     }
+}
+
+// The items and their forms, locked before the confirmation reads anything without a lock:
+// its first plain read then sees every write-off committed before it got the forms.
+std::vector<TItemBaixa> TravarItens(platform::Connection& c, int32_t id) {
+    std::vector<TItemBaixa> itens = ItensBaixa(c, id, true);
+    TravarImpressos(c, itens);
+    return itens;
 }
 
 void MarcarFlag(platform::Connection& c, const std::vector<TItemBaixa>& itens, const TMotivo& m, bool valor) {
@@ -604,9 +614,8 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
         platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
-            const std::vector<TItemBaixa> itens = ItensBaixa(c, pBaixaEstoque.Id);
+            const std::vector<TItemBaixa> itens = TravarItens(c, pBaixaEstoque.Id);
             for (const TItemBaixa& i : itens) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
-            TravarImpressos(c, itens);
             for (const TItemBaixa& i : itens)
                 if (Indisponiveis(&c, i.Produto_Id, i.NumeroInicial, i.NumeroFinal, h.Seccionamento_Id, m) != 0)
                     throw TVerificacaoFalhou{};
@@ -639,6 +648,7 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const int32_t id = pBaixaEstoque.Id;
+            const std::vector<TItemBaixa> itens = TravarItens(c, id);
             Variant caixa = Verificacao(c, SqlPassagemCaixa(false), id, true, [&](platform::Query& q) {
                 q.ParamByName("Permitir").SetAsInteger(actPermitirCancelamentoRequisitadaDataCaixa ? 1 : 0);
             });
@@ -659,14 +669,12 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
                 log("Resultado false");
                 throw TVerificacaoFalhou{};
             }
-            const std::vector<TItemBaixa> itens = ItensBaixa(c, id);
             for (const TItemBaixa& i : itens) {
                 ValidarItemBaixa(c, i, id);
                 log("Validou itens");
             }
             // Counted again with the forms locked: a form another terminal cancelled (or
             // put in transit) since the client's check makes this one fail.
-            TravarImpressos(c, itens);
             for (const TItemBaixa& i : itens)
                 if (Indisponiveis(&c, i.Produto_Id, i.NumeroInicial, i.NumeroFinal, h.Seccionamento_Id,
                                   kCancelamento) != 0) {

@@ -65,11 +65,14 @@ struct TItem {
     std::string Produto_Codigo;
 };
 
-std::vector<TItem> Itens(platform::Connection* c, const TTipoRemessa& t, int32_t id) {
+// With `travar` the read locks the items: a confirmation reads nothing without a lock
+// until it holds its forms, so its first plain read (the counts) sees every confirmation
+// committed before it got them.
+std::vector<TItem> Itens(platform::Connection* c, const TTipoRemessa& t, int32_t id, bool travar = false) {
     platform::Query q(c);
     q.SetSQL(std::string("SELECT I.Produto_Id, I.NumeroInicial, I.NumeroFinal, COALESCE(P.Consumivel, 0), P.Codigo "
                          "FROM ") + t.Item + " I LEFT JOIN Produto P ON P.Id = I.Produto_Id WHERE I." + t.ChaveItem +
-             " = :Id ORDER BY I.Id");
+             " = :Id ORDER BY I.Id" + (travar ? " LOCK IN SHARE MODE" : ""));
     q.ParamByName("Id").SetAsInteger(id);
     std::vector<TItem> r;
     for (q.Open(); !q.Eof(); q.Next())
@@ -132,7 +135,7 @@ TCabecalho Cabecalho(platform::Connection& c, const TTipoRemessa& t, int32_t id)
     r.AgenteDestino = q.FieldByName("AgenteDestino").Value();
     r.Cobrador = q.FieldByName("Cobrador").Value();
     q.Close();
-    q.SetSQL(std::string("SELECT 1 FROM ") + t.Estorno + " WHERE " + t.ChaveItem + " = :Id LIMIT 1");
+    q.SetSQL(std::string("SELECT 1 FROM ") + t.Estorno + " WHERE " + t.ChaveItem + " = :Id LIMIT 1 LOCK IN SHARE MODE");
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     r.Estornada = !q.Eof();
@@ -170,9 +173,10 @@ void AtualizarImpressos(platform::Connection& c, const std::vector<TItem>& itens
 }
 
 // The first item with fewer available forms than its size, by the named counting function
-// (product, consumable, first, last, then `extras`); raises the availability message.
+// (product, consumable, first, last, then `extras`), raises `mensagem`, or the availability
+// message naming the item when none is given.
 void VerificarDisponiveis(platform::Connection& c, const std::vector<TItem>& itens, const std::string& chamada,
-                          const std::function<void(platform::Query&)>& extras) {
+                          const std::function<void(platform::Query&)>& extras, const char* mensagem = nullptr) {
     platform::Query q(&c);
     q.SetSQL("SELECT " + chamada);
     for (const TItem& i : itens) {
@@ -184,6 +188,7 @@ void VerificarDisponiveis(platform::Connection& c, const std::vector<TItem>& ite
         q.Open();
         const int64_t disponivel = q.Fields(0).AsLargeInt();
         q.Close();
+        if (disponivel != int64_t(i.NumeroFinal) - i.NumeroInicial + 1 && mensagem) throw platform::Exception(mensagem);
         if (disponivel != int64_t(i.NumeroFinal) - i.NumeroInicial + 1)
             throw platform::Exception("Impressos indisponíveis para a remessa: produto " + i.Produto_Codigo + ", " +
                                       std::to_string(i.NumeroInicial) + " a " + std::to_string(i.NumeroFinal) + " (" +
@@ -433,7 +438,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de agente", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id);
-            const std::vector<TItem> itens = Itens(&c, kAgente, pRemessaEstoqueAgente_Id);
+            const std::vector<TItem> itens = Itens(&c, kAgente, pRemessaEstoqueAgente_Id, true);
             TravarImpressos(c, itens);
             // One count per item: every number of the interval has its form at the agency.
             VerificarDisponiveis(c, itens,
@@ -441,7 +446,8 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
                                  ":NumeroInicial AND :NumeroFinal AND Seccionamento_Id = :Secc",
                                  [&](platform::Query& q) {
                                      q.ParamByName("Secc").SetAsInteger(h.Seccionamento_Id);
-                                 });
+                                 },
+                                 kMsgNaoPertence);
             // Counted again under the forms' locks: another terminal's confirmation may have
             // taken them since the client's check.
             VerificarDisponiveis(c, itens,
@@ -520,7 +526,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCo
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de cobrador", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id);
-            const std::vector<TItem> itens = Itens(&c, kCobrador, RemessaEstoqueCob_Id);
+            const std::vector<TItem> itens = Itens(&c, kCobrador, RemessaEstoqueCob_Id, true);
             TravarImpressos(c, itens);
             if (EmTransito)
                 VerificarDisponiveis(c, itens,

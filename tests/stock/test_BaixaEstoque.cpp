@@ -4,6 +4,8 @@
 // movements.
 #include <thread>
 
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
 #include "stock/EstoqueTeste.h"
 #include "stock/tbBaixaEstoque.h"
 
@@ -222,7 +224,7 @@ TEST_F(BaixaEstoqueTest, TheGenericConfirmationNeverCancels) {
     EXPECT_FALSE(Confirmar(b, "mtCancelamento"));
     EXPECT_EQ(Flag(p, "Cancelado"), "0/10");
     EXPECT_EQ(Bilhetes(p), "");
-    EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.BaixaEstoque WHERE Id = " + std::to_string(b.Id)), "0");
+    EXPECT_EQ(Valor("SELECT IF(Confirmada, 1, 0) FROM VRK.BaixaEstoque WHERE Id = " + std::to_string(b.Id)), "0");
 }
 
 TEST_F(BaixaEstoqueTest, CancellingFormsCancelsTheirTicketsAndTheReversalRestoresThem) {
@@ -374,7 +376,10 @@ TEST_F(ImpressosHistoricoTest, ASecondCopyCarriesItsTaxSharesAndWritesHistoryOnl
     };
     for (const Caso& c : {Caso{"100.00", "12.00", 12.00}, Caso{"10.00", "7.13", 0.71}}) {
         SCOPED_TRACE(c.icmsSaida);
-        const int32_t uf = Inserir(std::string("INSERT INTO VRK.Uf (Sigla, Nome, ICMSSaida) VALUES ('QQ', 'Teste', ") +
+        // A state of its own (the abbreviation is unique; no seed row or other test uses these).
+        const std::string sigla = c.icms > 1 ? "X8" : "X9";
+        db->ExecSQL("DELETE FROM VRK.Uf WHERE Sigla = '" + sigla + "'");
+        const int32_t uf = Inserir("INSERT INTO VRK.Uf (Sigla, Nome, ICMSSaida) VALUES ('" + sigla + "', 'Teste', " +
                                    c.icmsSaida + ")");
         Limpeza.push_back("DELETE FROM VRK.Uf WHERE Id = " + std::to_string(uf));
         const int32_t local = Inserir("INSERT INTO VRK.Localidade (Nome, Uf_Id) VALUES ('Cidade teste', " +

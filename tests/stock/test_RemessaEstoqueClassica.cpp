@@ -4,6 +4,7 @@
 // shipments to receive, registers and stock intervals.
 #include <thread>
 
+#include "base/uTipo_Agencia.h"
 #include "stock/EstoqueTeste.h"
 
 namespace estoquetest {
@@ -112,11 +113,11 @@ TEST_F(RemessaClassicaTest, AnAgentConfirmationNeedsEveryNumberAtTheAgencyInTheO
         if (c.erro.empty()) {
             EXPECT_EQ(erro, "");
             EXPECT_EQ(Transito(p), "10/10");
-            EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.RemessaEstoqueAgente WHERE Id = " + std::to_string(r)), "1");
+            EXPECT_EQ(Valor("SELECT IF(Confirmada, 1, 0) FROM VRK.RemessaEstoqueAgente WHERE Id = " + std::to_string(r)), "1");
         } else {
             EXPECT_EQ(erro.substr(0, c.erro.size()), c.erro);
             EXPECT_EQ(Transito(p), "0/10");
-            EXPECT_EQ(Valor("SELECT Confirmada FROM VRK.RemessaEstoqueAgente WHERE Id = " + std::to_string(r)), "0");
+            EXPECT_EQ(Valor("SELECT IF(Confirmada, 1, 0) FROM VRK.RemessaEstoqueAgente WHERE Id = " + std::to_string(r)), "0");
         }
     }
 }
@@ -386,7 +387,8 @@ TEST_F(RemessaClassicaTest, StockIntervalsGroupRunsUnderTheirProductOrAgency) {
     f.Tipo = "ctAgencia";
     auto r = Pdv.Call(Classe, "CarregarConsEstoqueIntervalo", {platform::rpc::TransferToJson(f)});
     auto mestre = PacoteDe(r.Out.at(1)), detalhe = PacoteDe(r.Out.at(2));
-    EXPECT_EQ(Texto(mestre, {"Agencia_Codigo"}), codigo + ";");
+    // The agency code column is four characters wide.
+    EXPECT_EQ(Texto(mestre, {"Agencia_Codigo"}), codigo.substr(0, 4) + ";");
     // Products in code order inside the agency.
     const bool aPrimeiro = a.Codigo < b.Codigo;
     const std::string runsA = "1|10|10|  /  /    ;21|25|5|  /  /    ;", runsB = "5|7|3|  /  /    ;";
