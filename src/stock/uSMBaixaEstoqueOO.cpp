@@ -147,20 +147,10 @@ int32_t Indisponiveis(platform::Connection* c, int32_t produto, int32_t inicial,
     return int32_t(int64_t(final_) + 1 - inicial - q.Fields(0).AsLargeInt());
 }
 
-void TravarImpressos(platform::Connection& c, std::vector<TItemBaixa> itens) {
-    std::sort(itens.begin(), itens.end(), [](const TItemBaixa& a, const TItemBaixa& b) {
-        return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
-    });
-    platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
-             ":NumeroFinal ORDER BY Numero FOR UPDATE");
-    for (const TItemBaixa& i : itens) {
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.Open();
-        q.Close();
-    }
+void TravarImpressos(platform::Connection& c, const std::vector<TItemBaixa>& itens) {
+    std::vector<estoque::TIntervaloProduto> v;
+    for (const TItemBaixa& i : itens) v.push_back({i.Produto_Id, i.NumeroInicial, i.NumeroFinal});
+    estoque::TravarImpressos(c, std::move(v));
 }
 
 // The items and their forms, locked before the confirmation reads anything without a lock:

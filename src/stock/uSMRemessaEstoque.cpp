@@ -81,22 +81,11 @@ std::vector<TItem> Itens(platform::Connection* c, const TTipoRemessa& t, int32_t
     return r;
 }
 
-// Locks the items' forms in product and number order, whatever the items' order, so two
-// terminals sharing forms wait for each other instead of deadlocking.
-void TravarImpressos(platform::Connection& c, std::vector<TItem> itens) {
-    std::sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) {
-        return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
-    });
-    platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
-             ":NumeroFinal ORDER BY Numero FOR UPDATE");
-    for (const TItem& i : itens) {
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.Open();
-        q.Close();
-    }
+// Locks the items' forms (see estoque::TravarImpressos).
+void TravarImpressos(platform::Connection& c, const std::vector<TItem>& itens) {
+    std::vector<estoque::TIntervaloProduto> v;
+    for (const TItem& i : itens) v.push_back({i.Produto_Id, i.NumeroInicial, i.NumeroFinal});
+    estoque::TravarImpressos(c, std::move(v));
 }
 
 // The header of a shipment as the database holds it, read under its row lock.

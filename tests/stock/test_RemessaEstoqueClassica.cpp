@@ -408,5 +408,84 @@ TEST_F(RemessaClassicaTest, StockIntervalsGroupRunsUnderTheirProductOrAgency) {
     EXPECT_EQ(Texto(resumo, {"Utilizado", "Cancelado", "Quantidade"}), aPrimeiro ? "Não||15;Não||2;" : "Não||2;Não||15;");
 }
 
+
+// The first ERROR_MESSAGE of an apply answer, nested rows included ("" when none).
+std::string ErroAplicacao(const platform::DataPacket& p) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
+        if (p.FieldIndexOf("ERROR_MESSAGE") < p.FieldCount() && !p.Value(r, "ERROR_MESSAGE").IsEmpty())
+            return p.Value(r, "ERROR_MESSAGE").AsString();
+        for (size_t f = 0; f < p.FieldCount(); ++f)
+            if (auto n = p.Nested(r, f)) {
+                const std::string e = ErroAplicacao(*n);
+                if (!e.empty()) return e;
+            }
+    }
+    return {};
+}
+
+TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys) {
+    const TProdutoTeste p = NovoProduto(10);
+    const int32_t r = Agente(kAgencia, 0, 0, {{p.Id, 1, 10}});
+    auto lido = PacoteDe(
+        Pdv.Call(Classe, "AS_GetRecords", {"dspRemessaAgente", -1, 0, "", json::array{r}, nullptr}).Result);
+    ASSERT_EQ(lido->RowCount(), 1u);
+    const size_t campoItens = lido->FieldIndexOf("QRemessaAgenteItens");
+    ASSERT_EQ(Texto(lido->Nested(0, campoItens), {"Produto_Codigo", "NumeroInicial", "NumeroFinal"}),
+              p.Codigo + "|1|10;");
+    const auto& camposItem = lido->Field(campoItens).Fields;
+    auto linha = [](const std::vector<platform::PacketField>& campos, std::vector<std::pair<std::string, Variant>> v) {
+        std::vector<Variant> l(campos.size(), Variant::Null());
+        for (auto& [nome, valor] : v)
+            for (size_t i = 0; i < campos.size(); ++i)
+                if (campos[i].Name == nome) l[i] = valor;
+        return l;
+    };
+    struct Caso {
+        int ini, fim;
+        std::string erro;
+    };
+    // A reversed interval that also overlaps is refused as invalid: that test comes first.
+    const Caso casos[] = {{10, 5, "Intervalo inválido."}, {5, 14, "O intervalo informado está duplicado."}, {11, 20, ""}};
+    const std::string itens = "SELECT COUNT(*) FROM VRK.RemessaEstoqueAgenteItem WHERE RemessaEstoqueAgente_Id = " +
+                              std::to_string(r);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.erro);
+        auto novos = std::make_shared<platform::DataPacket>(camposItem);
+        novos->AppendRow(linha(camposItem, {{"Id", Variant(int64_t(-1))},
+                                            {"RemessaEstoqueAgente_Id", Variant(int64_t(r))},
+                                            {"Produto_Id", Variant(int64_t(p.Id))},
+                                            {"NumeroInicial", Variant(int64_t(c.ini))},
+                                            {"NumeroFinal", Variant(int64_t(c.fim))},
+                                            {"pId", Variant(int64_t(0))}}),
+                         platform::RowState::Inserted);
+        platform::DataPacket delta(lido->Fields());
+        delta.AppendRow(linha(lido->Fields(),
+                              {{"Id", Variant(int64_t(r))},
+                               {"QRemessaAgenteItens",
+                                Variant(std::shared_ptr<const platform::DataPacket>(std::move(novos)))}}),
+                        platform::RowState::Unmodified);
+        auto resposta = Pdv.Call(Classe, "AS_ApplyUpdates",
+                                 {"dspRemessaAgente", json::object{{"packet", delta.ToXml()}}, 0, nullptr});
+        auto pacote = resposta.Result.is_object() && resposta.Result.as_object().contains("packet")
+                          ? PacoteDe(resposta.Result)
+                          : nullptr;
+        if (c.erro.empty()) {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 0);
+            EXPECT_EQ(Valor(itens), "2");
+            const std::string novo = Valor("SELECT MAX(Id) FROM VRK.RemessaEstoqueAgenteItem WHERE "
+                                           "RemessaEstoqueAgente_Id = " + std::to_string(r));
+            ASSERT_TRUE(pacote);
+            auto itensVolta = pacote->Nested(0, pacote->FieldIndexOf("QRemessaAgenteItens"));
+            ASSERT_TRUE(itensVolta);
+            EXPECT_EQ(Texto(itensVolta, {"pId"}), novo + ";");
+        } else {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 1);
+            ASSERT_TRUE(pacote);
+            EXPECT_EQ(ErroAplicacao(*pacote), c.erro);
+            EXPECT_EQ(Valor(itens), "1");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace estoquetest
