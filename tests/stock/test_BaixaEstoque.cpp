@@ -297,6 +297,12 @@ TEST_F(BaixaEstoqueTest, TwoTerminalsWritingOffOneFormWriteItOffOnce) {
     outro.Close();
 }
 
+TEST_F(BaixaEstoqueTest, TheMethodsAnswerOverRestToo) {
+    const auto r = Rest("BaixaEstoque/62501");
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("Cancelamento de demonstra"), std::string::npos) << r.Corpo;
+}
+
 class ImpressosHistoricoTest : public EstoqueTest {
 protected:
     ImpressosHistoricoTest() : EstoqueTest("TSMImpressos") {}
@@ -454,6 +460,9 @@ TEST_F(ImpressosHistoricoTest, TheCardSettlementTextHasOneClosedBlockPerSettleme
     EXPECT_EQ(blocos, 4u);
     EXPECT_EQ(t.substr(t.size() - 12), "----------\r\n");
     EXPECT_EQ(Chamar("DadosAcertoTEF", {999999999, true}).as_string(), "");
+    const auto rest = Rest("DadosAcertoTEF/62501/true");
+    EXPECT_EQ(rest.Status, 200) << rest.Corpo;
+    EXPECT_NE(rest.Corpo.find("AUT222"), std::string::npos) << rest.Corpo;
 }
 
 }  // namespace

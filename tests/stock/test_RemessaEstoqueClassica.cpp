@@ -487,5 +487,14 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys
     }
 }
 
+
+TEST_F(RemessaClassicaTest, TheMethodsAnswerOverRestToo) {
+    // The demo conductor shipment: forms 21-40 with form 25 lost.
+    const auto r = Rest("CarregarItensRemessa/62501/ctCobrador");
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("24"), std::string::npos) << r.Corpo;
+    EXPECT_NE(r.Corpo.find("26"), std::string::npos) << r.Corpo;
+}
+
 }  // namespace
 }  // namespace estoquetest
