@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
+#include "stock/uSMRemessaEstoqueOO.h"
 
 using platform::Variant;
 
@@ -574,18 +575,9 @@ int32_t TSMRemessaEstoque::VerificaDuplicacaoDeIntervalo(int32_t RemesaEstoqueCo
 
 void TSMRemessaEstoque::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
                                                           const std::string& Obs) {
-    VerificarPrincipalUsuario(Usuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
-        CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id);
-        platform::Query q(&c);
-        q.SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, Obs) "
-                 "VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
-        q.ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
-        q.ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
-        q.ParamByName("Obs").SetAsString(Obs);
-        if (q.ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
-    });
+    // The same reversal as the shipment module's.
+    platform::rpc::ServerModule::Create<TSMRemessaEstoqueOO>()->GerarEstornoRemessaEstoqueCobrador(RemessaEstoqueCob_Id,
+                                                                                                  Usuario_Id, Obs);
 }
 
 // ---- Receipt ----

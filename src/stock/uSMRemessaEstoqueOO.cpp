@@ -507,13 +507,22 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
 bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
                                                              const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, Obs) "
-              "VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
-    q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
-    q->ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
-    q->ParamByName("Obs").SetAsString(Obs);
-    if (q->ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
+        // Under the header's lock: a shipment is reversed once, and never after its receipt.
+        const TCabecalho cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
+                                            RemessaEstoqueCob_Id, true);
+        if (!cab.Existe) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+        if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
+        if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
+        platform::Query q(&c);
+        q.SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, "
+                 "Obs) VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
+        q.ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
+        q.ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
+        q.ParamByName("Obs").SetAsString(Obs);
+        if (q.ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+    });
     return true;
 }
 
