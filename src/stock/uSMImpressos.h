@@ -133,6 +133,25 @@ public:
     Variant DetalhesBaixaEstoque(const std::string& pProduto_Codigo, const std::string& pMotivo, int32_t pNumero);
     std::shared_ptr<TImpresso> ProdutoDetalhe(const std::string& pProduto_Codigo);
 
+    // ---- Ticket key look-ups (uSMImpressosConsultas.cpp) ----
+
+    // The ticket of the key (company zero-filled to 5, model and series blank-filled, number
+    // zero-filled to 10), 0 or empty when none: BuscarPassagemId matches the issuing company
+    // (Empresa), the others the ticket's company code (Codigo).
+    int32_t BuscarPassagemId(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                             const std::string& Bilhete);
+    // eEmAberto: the ticket has no trip date.
+    int32_t BuscarPassagemId_Codigo(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete, bool& eEmAberto);
+    int32_t IdPassagem(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                       const std::string& pBilhete);
+    std::string SituacaoBilhete(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                const std::string& pBilhete);
+    // A rebooking link (type 9, to a ticket of type "25") from the ticket or from the
+    // ticket it was rebooked from (latest type-10 link).
+    bool PassagemJaRemarcada(int32_t pPassagem_Id);
+    Variant CarregarTiposBilhete();
+
     // ---- Second copies (uSMImpressosSegundaVia.cpp) ----
 
     static void DefinirServicosSegundaVia(TServicosSegundaVia s);

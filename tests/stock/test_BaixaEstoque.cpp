@@ -465,5 +465,53 @@ TEST_F(ImpressosHistoricoTest, TheCardSettlementTextHasOneClosedBlockPerSettleme
     EXPECT_NE(rest.Corpo.find("AUT222"), std::string::npos) << rest.Corpo;
 }
 
+
+TEST_F(ImpressosHistoricoTest, KeyLookUpsPadTheCallersValuesAndMatchTheirOwnCompanyColumn) {
+    const TProdutoTeste p = NovoProduto(10);
+    // Ticket a: company 00001 in both columns, no trip date; ticket b: issuing company
+    // 00001 but company code 00002, dated.
+    const int32_t a = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, SitBilh) VALUES "
+                              "('00001', '00001', LPAD('" + p.Modelo + "', 10, ' '), LPAD('" + p.Serie +
+                              "', 5, ' '), '0000000005', 'C')");
+    const int32_t b = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, SitBilh, Viagem) "
+                              "VALUES ('00002', '00001', LPAD('" + p.Modelo + "', 10, ' '), LPAD('" + p.Serie +
+                              "', 5, ' '), '0000000006', 'N', '2026-03-01')");
+    Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(a) + ", " + std::to_string(b) + ")");
+    struct Caso {
+        const char* empresa;
+        const char* bilhete;
+        int32_t porEmpresa, porCodigo;
+        const char* situacao;
+        bool emAberto;
+    };
+    const Caso casos[] = {{"1", "5", a, a, "C", true}, {"00001", "0000000005", a, a, "C", true},
+                          {"1", "6", b, 0, "", false}, {"2", "6", 0, b, "N", false}, {"1", "7", 0, 0, "", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.empresa) + "/" + c.bilhete);
+        EXPECT_EQ(Chamar("BuscarPassagemId", {c.empresa, p.Modelo, p.Serie, c.bilhete}).as_int64(), c.porEmpresa);
+        EXPECT_EQ(Chamar("IdPassagem", {c.empresa, p.Modelo, p.Serie, c.bilhete}).as_int64(), c.porCodigo);
+        EXPECT_EQ(Chamar("SituacaoBilhete", {c.empresa, p.Modelo, p.Serie, c.bilhete}).as_string(), c.situacao);
+        auto r = Pdv.Call(Classe, "BuscarPassagemId_Codigo", {c.empresa, p.Modelo, p.Serie, c.bilhete});
+        EXPECT_EQ(r.Result.as_int64(), c.porCodigo);
+        EXPECT_EQ(r.Out.at(0).as_bool(), c.emAberto);
+    }
+
+    // Rebooked: a type-9 link to a ticket of type "25", from the ticket or from the one it
+    // was rebooked from.
+    const int32_t nova = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, TipoBilh) VALUES ('00001', "
+                                 "LPAD('" + p.Modelo + "', 10, ' '), LPAD('" + p.Serie + "', 5, ' '), '0000000008', '25')");
+    Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(nova));
+    EXPECT_FALSE(Chamar("PassagemJaRemarcada", {a}).as_bool());
+    const int32_t v9 = Inserir("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Vinculada, Passagem_Id_Principal, Tipo) "
+                               "VALUES (" + std::to_string(nova) + ", " + std::to_string(a) + ", 9)");
+    const int32_t v10 = Inserir("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Vinculada, Passagem_Id_Principal, Tipo) "
+                                "VALUES (" + std::to_string(b) + ", " + std::to_string(a) + ", 10)");
+    Limpeza.Primeiro("DELETE FROM VRK.PassagemVinculo WHERE Id IN (" + std::to_string(v9) + ", " + std::to_string(v10) + ")");
+    EXPECT_TRUE(Chamar("PassagemJaRemarcada", {a}).as_bool());
+    EXPECT_TRUE(Chamar("PassagemJaRemarcada", {b}).as_bool());
+    EXPECT_FALSE(Chamar("PassagemJaRemarcada", {nova}).as_bool());
+    EXPECT_GT(PacoteDe(Chamar("CarregarTiposBilhete"))->RowCount(), 0u);
+}
+
 }  // namespace
 }  // namespace estoquetest
