@@ -43,6 +43,8 @@
 #include "schedules/uSMHorarios.h"
 // Form stock
 #include "stock/uSMImpressos.h"
+#include "stock/uSMBaixaEstoqueOO.h"
+#include "stock/uSMRemessaEstoque.h"
 #include "stock/uSMRemessaEstoqueOO.h"
 
 // Parcels: the classic module and the one on the entity model.
@@ -118,6 +120,16 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
 void RegistrarBPe(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMBPe>(registro, c);
     InstalarEventosBPeNaVenda();
+// Form stock: a second copy takes the payment forms from the sales module and the tax
+// shares from the fares module, both above it.
+void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse& c) {
+    RegistrarModulo<TSMImpressos>(registro, c);
+    TSMImpressos::DefinirServicosSegundaVia(
+        {[](const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
+             return platform::rpc::ServerModule::Create<TSMVendas>()->FormasDePagamento(e, m, s, b);
+         },
+         [](const std::string& a) { return platform::rpc::ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); },
+         [](const std::string& p) { return platform::rpc::ServerModule::Create<TSMTarifa>()->OutrosTributos(p); }});
 }
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
@@ -138,6 +150,8 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", RegistrarModulo<TSMNFSe>},
     {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},
+    {"DSNFSe", "TSMNFSe", nullptr},
+    {"DSCImpressos", "TSMImpressos", RegistrarImpressos},
     {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
     {"DSPagamento", "TSMPagamento", RegistrarModulo<TSMPagamento>},
@@ -147,14 +161,14 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSPrecificacaoZozididoz", "TSMPrecificacaoZozidIdoz", RegistrarModulo<TSMPrecificacaoZozidIdoz>},
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
     {"DSCashBack", "TSMCashBack", RegistrarCashBack},
-    {"DSCRemessaEstoque", "TSMRemessaEstoque", nullptr},
+    {"DSCRemessaEstoque", "TSMRemessaEstoque", RegistrarModulo<TSMRemessaEstoque>},
     {"DSPAFBPe", "TSMPAFBPe", nullptr},
     {"DSCEncomendas", "TSMEncomendas", RegistrarModulo<TSMEncomendas>},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
     {"DSEncomendaOO", "TSMEncomendaOO", RegistrarEncomendaOO},
     {"DSCPassagem", "TSMPassagem", RegistrarModulo<TSMPassagem>},
-    {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", nullptr},
+    {"DSBaixaEstoqueOO", "TSMBaixaEstoqueOO", RegistrarModulo<TSMBaixaEstoqueOO>},
     {"DSAtualizacao", "TSMAtualizacao", RegistrarModulo<TSMAtualizacao>},
     {"DSCAlpOO", "TSMAlpOO", RegistrarModulo<TSMAlpOO>},
     {"DSRemessaEstoqueOO", "TSMRemessaEstoqueOO", RegistrarModulo<TSMRemessaEstoqueOO>},

@@ -3,6 +3,9 @@
 // iteration, outside the timing), against the statements the call sent (aim: at most 2x),
 // with the statements per item. CarregarItensRemessaEstoqueAutoDlg over 10 000 forms of
 // one agency, against a bare Connector/C fetch of the same rows (aim: at most 2x per row).
+// The classic module's agent confirmation of 1, 10 and 100 packages of 50 forms, the
+// cancellation write-off of 500 forms that never carried a ticket, and the movement list of
+// one form, each against its statements (aim: at most 2x), with the statements per form.
 // Everything made here is removed at the end. Needs the private MariaDB: eval
 // "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include "../db/BareMysql.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
+#include "stock/tbBaixaEstoque.h"
 #include "stock/tbRemessaEstoque.h"
 #include "support/Bancada.h"
 
@@ -185,6 +189,92 @@ void BM_BareFetch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFormasLista);
 }
 
+// A saved agent shipment at agency 0001, from its stock to no agent, of n packages of 50.
+int32_t RemessaAgenteSalva(int n) {
+    const int32_t produto = ProdutoComFormas(50 * n, 1);
+    const int32_t id = Inserir("INSERT INTO VRK.RemessaEstoqueAgente (Tipo, Seccionamento_Id, DataRemessa, HoraRemessa, "
+                               "Confirmada) VALUES ('Remessa', 1, CURRENT_DATE, CURRENT_TIME, 0)");
+    const std::string s = std::to_string(id);
+    for (int i = 0; i < n; ++i)
+        Banco().ExecSQL("INSERT INTO VRK.RemessaEstoqueAgenteItem (RemessaEstoqueAgente_Id, Produto_Id, NumeroInicial, "
+                        "NumeroFinal) VALUES (" + s + ", " + std::to_string(produto) + ", " + std::to_string(50 * i + 1) +
+                        ", " + std::to_string(50 * i + 50) + ")");
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.RemessaEstoqueAgenteItem WHERE RemessaEstoqueAgente_Id = " + s);
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.RemessaEstoqueAgente WHERE Id = " + s);
+    return id;
+}
+
+void BM_ConfirmarRemessaEstoqueAgente(benchmark::State& state) {
+    const int n = int(state.range(0));
+    auto& c = g_bancada.Cliente();
+    c.Call("TSMRemessaEstoque", "ConfirmarRemessaEstoqueAgente", {RemessaAgenteSalva(n)});  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t id = RemessaAgenteSalva(n);
+        state.ResumeTiming();
+        c.Call("TSMRemessaEstoque", "ConfirmarRemessaEstoqueAgente", {id});
+    }
+    g_bancada.Registrar("ConfirmarRemessaEstoqueAgente/" + std::to_string(n), state, 50 * n,
+                        "BM_ConfirmarRemessaEstoqueAgente/" + std::to_string(n) + "/iterations:10");
+}
+
+// A saved write-off at agency 0001 of 500 forms that never carried a ticket.
+boost::json::value BaixaSalva() {
+    const int32_t produto = ProdutoComFormas(500, 1);
+    TCLBaixaEstoque b;
+    b.Id = Inserir("INSERT INTO VRK.BaixaEstoque (Seccionamento_Id, DataBaixa, HoraBaixa, Confirmada, Obs) VALUES (1, "
+                   "CURRENT_DATE, CURRENT_TIME, 0, 'Bench')");
+    const std::string id = std::to_string(b.Id);
+    Banco().ExecSQL("INSERT INTO VRK.BaixaEstoqueItem (BaixaEstoque_Id, Produto_Id, NumeroInicial, NumeroFinal) VALUES (" +
+                    id + ", " + std::to_string(produto) + ", 1, 500)");
+    b.Seccionamento_Id = 1;
+    b.Obs = "Bench";
+    b.DataBaixa = platform::Today();
+    b.UsuarioHistorico = 3002;
+    b.Funcionario_CodigoSAT = "BENCH";
+    const std::string chave = "(SELECT PessoaEmpresa.Codigo FROM VRK.Produto JOIN VRK.PessoaEmpresa ON "
+                              "PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa WHERE Produto.Id = " +
+                              std::to_string(produto) + ")";
+    g_limpeza.insert(g_limpeza.begin(),
+                     "DELETE M FROM DaROD.MSGPA50 M JOIN VRK.ProdutoImpresso PI ON PI.Produto_Id = " +
+                         std::to_string(produto) + " JOIN VRK.ModeloImpresso MI ON MI.Id = PI.ModeloImpresso_Id WHERE "
+                         "M.Codigo = " + chave + " AND M.Modelo = LPAD(MI.Codigo, 10, ' ') AND M.Operador = 'BENCH'");
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.BaixaEstoqueItem WHERE BaixaEstoque_Id = " + id);
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.BaixaEstoque WHERE Id = " + id);
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM Historico.Historico WHERE Entidade = 'BaixaEstoque' AND Chave = " + id);
+    return platform::rpc::TransferToJson(b);
+}
+
+void BM_ConfirmarBaixaEstoqueCancelamento(benchmark::State& state) {
+    auto& c = g_bancada.Cliente();
+    c.Call("TSMBaixaEstoqueOO", "ConfirmarBaixaEstoqueCancelamento", {BaixaSalva(), true, false});  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const boost::json::value b = BaixaSalva();
+        state.ResumeTiming();
+        auto r = c.Call("TSMBaixaEstoqueOO", "ConfirmarBaixaEstoqueCancelamento", {b, true, false});
+        if (!r.Result.as_bool()) state.SkipWithError("baixa não confirmada");
+    }
+    g_bancada.Registrar("ConfirmarBaixaEstoqueCancelamento", state, 500,
+                        "BM_ConfirmarBaixaEstoqueCancelamento/iterations:10");
+}
+
+void BM_CarregarProdutoIndividualMovimentacao(benchmark::State& state) {
+    auto& c = g_bancada.Cliente();
+    // The demo forms: an entry and shipments hold form 151 of EST61.
+    const boost::json::array args{"EST61", 151};
+    c.Call("TSMImpressos", "CarregarProdutoIndividualMovimentacao", args);  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMImpressos", "CarregarProdutoIndividualMovimentacao", args));
+    g_bancada.Registrar("CarregarProdutoIndividualMovimentacao", state, 1,
+                        "BM_CarregarProdutoIndividualMovimentacao/iterations:20");
+}
+
+BENCHMARK(BM_ConfirmarRemessaEstoqueAgente)->Arg(1)->Arg(10)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfirmarBaixaEstoqueCancelamento)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarregarProdutoIndividualMovimentacao)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmarRemessaEstoque)->Arg(1)->Arg(10)->Arg(50)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarregarItensRemessaEstoqueAutoDlg)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFetch)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -197,7 +287,7 @@ int main(int argc, char** argv) {
         [](const std::string&, const velumar::bench::Medida& m, double ms) {
             char linha[120];
             std::snprintf(linha, sizeof linha, "; %.2f comandos e %.4f ms por %s", m.comandosPorChamada / m.unidades,
-                          ms / m.unidades, m.unidades == kFormasLista ? "forma" : "item");
+                          ms / m.unidades, m.unidades == kFormasLista || m.unidades >= 50 ? "forma" : "item");
             return std::string(linha);
         },
         {},

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "orm/uKaORM.Atributo.h"
 #include "orm/uKaORM.Entidade.h"
@@ -70,4 +71,11 @@ public:
     std::string Obs;
 };
 
-VELUMAR_TRANSFER(TCLEstornoBaixaEstoque, "tbBaixaEstoque", Id, BaixaEstoque_Id, Usuario_Id, DataHoraEstorno, Obs)
+// Its field table inline: the stock library has no file of transfer definitions.
+inline const ::platform::rpc::TransferInfo<TCLEstornoBaixaEstoque>& VelumarTransferInfo(const TCLEstornoBaixaEstoque*) {
+    static const ::platform::rpc::TransferInfo<TCLEstornoBaixaEstoque> info(
+        std::string("tbBaixaEstoque.TCLEstornoBaixaEstoque"),
+        std::vector<::platform::rpc::TransferField<TCLEstornoBaixaEstoque>>{VELUMAR_PP_FOR_EACH(
+            VELUMAR_TRANSFER_FIELD_, TCLEstornoBaixaEstoque, Id, BaixaEstoque_Id, Usuario_Id, DataHoraEstorno, Obs)});
+    return info;
+}

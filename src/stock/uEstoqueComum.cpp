@@ -1,9 +1,28 @@
 // uEstoqueComum: see the header.
 #include "stock/uEstoqueComum.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "host/uSMContainer.h"
 
 namespace estoque {
+
+void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> intervalos) {
+    std::sort(intervalos.begin(), intervalos.end(), [](const TIntervaloProduto& a, const TIntervaloProduto& b) {
+        return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
+    });
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
+             ":NumeroFinal ORDER BY Numero FOR UPDATE");
+    for (const TIntervaloProduto& i : intervalos) {
+        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
+        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
+        q.Open();
+        q.Close();
+    }
+}
 
 std::string SqlEmbalagensIndivisiveis(const TTabelasRemessa& t) {
     const std::string i = t.Item;

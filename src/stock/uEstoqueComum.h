@@ -3,8 +3,10 @@
 // numbers).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Variant.h"
 #include "platform/db/Query.h"
@@ -36,6 +38,18 @@ std::string SqlEmbalagensIndivisiveis(const TTabelasRemessa& t);
 // ModeloImpresso_Codigo, SerieImpresso_Codigo, NumeroInicial, NumeroFinal, QtdRemessa,
 // QtdDisponivel; without: the same less the three form codes.
 std::string SqlProdutoDisponivel(const TTabelasRemessa& t, const char* funcao, bool comImpresso);
+
+// An interval of numbers of one product, as a shipment or write-off item holds it.
+struct TIntervaloProduto {
+    int32_t Produto_Id = 0;
+    int32_t NumeroInicial = 0;
+    int32_t NumeroFinal = 0;
+};
+
+// Locks the forms of the intervals (FOR UPDATE) in product and number order whatever the
+// intervals' order, so two transactions sharing forms wait for each other instead of
+// deadlocking.
+void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> intervalos);
 
 // The packet of the query's rows, or an empty variant when it has none.
 platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);

@@ -41,6 +41,31 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("VerificarProdutoImpressora", &M::VerificarProdutoImpressora, {"Terminal_Id", "Empresa", "Serie", "Modelo"});
     t.Publish("VerificarEmbalagensIndivisiveis", &M::VerificarEmbalagensIndivisiveis, {"RemessaEstoqueCob_Id"});
     t.Publish("VerificarProdutoIndividual", &M::VerificarProdutoIndividual, {"RemessaEstoqueCob_Id"});
+    t.Publish("CarregarProdutoIndividual", &M::CarregarProdutoIndividual, {"Impresso"});
+    t.Publish("RelatorioProdutoIndividual", &M::RelatorioProdutoIndividual, {"pImpresso"});
+    t.Publish("CarregarProdutoIndividualMovimentacao", &M::CarregarProdutoIndividualMovimentacao,
+              {"pProduto_Codigo", "pNumero"});
+    t.Publish("RemessaPendente", &M::RemessaPendente, {"pProduto_Codigo", "pNumero"});
+    t.Publish("DetalhesBaixaEstoque", &M::DetalhesBaixaEstoque, {"pProduto_Codigo", "pMotivo", "pNumero"});
+    t.Publish("ProdutoDetalhe", &M::ProdutoDetalhe, {"pProduto_Codigo"});
+    t.Publish("BuscarPassagemId", &M::BuscarPassagemId, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("BuscarPassagemId_Codigo", &M::BuscarPassagemId_Codigo,
+              {"Codigo", "Modelo", "Serie", "Bilhete", Out("eEmAberto")});
+    t.Publish("IdPassagem", &M::IdPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("SituacaoBilhete", &M::SituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"});
+    t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {});
+    t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"});
+    t.Publish("ImprimirSegundaViaBilhetePorID", &M::ImprimirSegundaViaBilhetePorID,
+              {"pPassagem_Id", "pSessao", "pMotivo"});
+    t.Publish("HistoricoReimpressaoVoucherBPe", &M::HistoricoReimpressaoVoucherBPe,
+              {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
+               "sFuncionario_NomeUsual"});
+    t.Publish("HistoricoGerarPDFVoucherBPe", &M::HistoricoGerarPDFVoucherBPe,
+              {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
+               "sFuncionario_NomeUsual"});
+    t.Publish("DadosAcertoTEF", &M::DadosAcertoTEF, {"pAcerto", "pXE"});
     t.Provider("dspECF");
 }
 

@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
@@ -31,6 +33,16 @@ class Connection;
 // Raised when a form to be claimed was used already.
 inline constexpr const char* kMsgImpressoJaUtilizado =
     "Atenção: Impresso já utilizado \rVerifique a sua remessa com a empresa e modelo!";
+
+// What a second copy takes from modules above the stock (sales and fares); the composition
+// root sets them at start.
+struct TServicosSegundaVia {
+    std::function<std::string(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                              const std::string& Bilhete)>
+        FormasDePagamento;
+    std::function<double(const std::string& Agencia)> ICMSAgencia;
+    std::function<double(const std::string& Parametro)> OutrosTributos;
+};
 
 class TSMImpressos : public platform::rpc::ServerModule {
 public:
@@ -107,6 +119,61 @@ public:
     // the items whose numbers are not all available (empty packets when sound).
     Variant VerificarEmbalagensIndivisiveis(int32_t RemessaEstoqueCob_Id);
     Variant VerificarProdutoIndividual(int32_t RemessaEstoqueCob_Id);
+
+    // ---- Form history (uSMImpressosHistorico.cpp) ----
+
+    // The forms of a product (at most the 1000 lowest numbers matching the filters) with
+    // their state; Intervalo numbers the runs of consecutive numbers from 0.
+    Variant CarregarProdutoIndividual(const TImpresso& Impresso);
+    Variant RelatorioProdutoIndividual(TImpresso& pImpresso);
+    // Every movement of one number, in date and time order.
+    Variant CarregarProdutoIndividualMovimentacao(const std::string& pProduto_Codigo, int32_t pNumero);
+    // The confirmed shipments not yet received nor reversed that carry the number.
+    Variant RemessaPendente(const std::string& pProduto_Codigo, int32_t pNumero);
+    Variant DetalhesBaixaEstoque(const std::string& pProduto_Codigo, const std::string& pMotivo, int32_t pNumero);
+    std::shared_ptr<TImpresso> ProdutoDetalhe(const std::string& pProduto_Codigo);
+
+    // ---- Ticket key look-ups (uSMImpressosConsultas.cpp) ----
+
+    // The ticket of the key (company zero-filled to 5, model and series blank-filled, number
+    // zero-filled to 10), 0 or empty when none: BuscarPassagemId matches the issuing company
+    // (Empresa), the others the ticket's company code (Codigo).
+    int32_t BuscarPassagemId(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                             const std::string& Bilhete);
+    // eEmAberto: the ticket has no trip date.
+    int32_t BuscarPassagemId_Codigo(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete, bool& eEmAberto);
+    int32_t IdPassagem(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                       const std::string& pBilhete);
+    std::string SituacaoBilhete(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                const std::string& pBilhete);
+    // A rebooking link (type 9, to a ticket of type "25") from the ticket or from the
+    // ticket it was rebooked from (latest type-10 link).
+    bool PassagemJaRemarcada(int32_t pPassagem_Id);
+    Variant CarregarTiposBilhete();
+
+    // ---- Second copies (uSMImpressosSegundaVia.cpp) ----
+
+    static void DefinirServicosSegundaVia(TServicosSegundaVia s);
+    // The copy of a ticket by its key or id; with a session (the caller's own) and a reason
+    // one history entry is written.
+    std::shared_ptr<TSegundaViaBilhete> ImprimirSegundaViaBilhete(const std::string& pEmpresa,
+                                                                  const std::string& pModelo,
+                                                                  const std::string& pSerie,
+                                                                  const std::string& pBilhete, const TSessao& pSessao,
+                                                                  const std::string& pMotivo);
+    std::shared_ptr<TSegundaViaBilhete> ImprimirSegundaViaBilhetePorID(int32_t pPassagem_Id, const TSessao& pSessao,
+                                                                       const std::string& pMotivo);
+    // The agency code must be the caller's.
+    void HistoricoReimpressaoVoucherBPe(int32_t iPassagem, const std::string& sSeccionamento_Codigo,
+                                        const std::string& sSeccionamento_Nome,
+                                        const std::string& sFuncionario_CodigoSAT,
+                                        const std::string& sFuncionario_NomeUsual);
+    void HistoricoGerarPDFVoucherBPe(int32_t iPassagem, const std::string& sSeccionamento_Codigo,
+                                     const std::string& sSeccionamento_Nome, const std::string& sFuncionario_CodigoSAT,
+                                     const std::string& sFuncionario_NomeUsual);
+    // One block per card settlement of the sale of `pAcerto`; empty when there is none.
+    std::string DadosAcertoTEF(int32_t pAcerto, bool pXE);
 
 private:
     TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {

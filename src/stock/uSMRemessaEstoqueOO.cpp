@@ -29,11 +29,7 @@ constexpr const char* kMsgJaEstornado = "Este registro já foi estornado.";
 constexpr const char* kMsgJaRecebida = "Esta remessa já foi recebida.";
 
 // An item interval of a shipment as the database holds it.
-struct TIntervalo {
-    int32_t Produto_Id = 0;
-    int32_t NumeroInicial = 0;
-    int32_t NumeroFinal = 0;
-};
+using TIntervalo = estoque::TIntervaloProduto;
 
 // Read with a lock when asked (`travar`), which is not a plain read of the transaction.
 std::vector<TIntervalo> ItensGravados(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t id,
@@ -49,24 +45,6 @@ std::vector<TIntervalo> ItensGravados(platform::Connection* c, const estoque::TT
     return r;
 }
 
-// Locks the forms of the intervals. The intervals go in product and number order whatever
-// their shipment's item order, so two confirmations lock shared forms in the same order and
-// one waits for the other instead of deadlocking.
-void TravarImpressos(platform::Connection& c, std::vector<TIntervalo> itens) {
-    std::sort(itens.begin(), itens.end(), [](const TIntervalo& a, const TIntervalo& b) {
-        return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
-    });
-    platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
-             ":NumeroFinal ORDER BY Numero FOR UPDATE");
-    for (const TIntervalo& i : itens) {
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.Open();
-        q.Close();
-    }
-}
 
 // A shipment header as the database holds it, read under its row lock on the write
 // connection when asked.
@@ -392,7 +370,7 @@ TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEst
         TravarCabecalho(c, t, id);
         gravar();
         const std::vector<TIntervalo> itens = ItensGravados(&c, t, id, true);
-        TravarImpressos(c, itens);
+        estoque::TravarImpressos(c, itens);
         const TCabecalho cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
         VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
         TVerificacoes v = VerificarItens(&c, t, id);
@@ -529,13 +507,22 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
 bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
                                                              const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, Obs) "
-              "VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
-    q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
-    q->ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
-    q->ParamByName("Obs").SetAsString(Obs);
-    if (q->ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
+        // Under the header's lock: a shipment is reversed once, and never after its receipt.
+        const TCabecalho cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
+                                            RemessaEstoqueCob_Id, true);
+        if (!cab.Existe) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+        if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
+        if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
+        platform::Query q(&c);
+        q.SetSQL("INSERT INTO EstornoRemessaEstoqueCob(RemessaEstoqueCob_Id, Usuario_Id, DataEstorno, HoraEstorno, "
+                 "Obs) VALUES(:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
+        q.ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
+        q.ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
+        q.ParamByName("Obs").SetAsString(Obs);
+        if (q.ExecSQL() == 0) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+    });
     return true;
 }
 

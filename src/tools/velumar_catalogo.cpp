@@ -24,6 +24,7 @@
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo.h"
 #include "bpe/uClassBPe.h"
+#include "stock/tbBaixaEstoque.h"
 #include "stock/tbRemessaEstoque.h"
 #include "stock/tbRemessaEstoqueCob.h"
 #include "parcels/uCLEncomenda.h"
@@ -116,6 +117,12 @@ Amostras AmostrasDasClasses() {
     Amostra<TCLRemessaEstoqueCob>(a);
     Amostra<TCLRemessaEstoqueCobItem>(a);
     Amostra<TCLRemessaEstoqueCobViagem>(a);
+    Amostra<TCLBaixaEstoque>(a);
+    Amostra<TCLBaixaEstoqueItem>(a);
+    Amostra<TCLEstornoBaixaEstoque>(a);
+    Amostra<TConsEstoqueIntervalo>(a);
+    Amostra<TRemessaEstoqueClass>(a);
+    Amostra<TSegundaViaBilhete>(a);
     Amostra<TPassageiro>(a);
     Amostra<TPessoaEmailPreferencia>(a);
     Amostra<TPessoaPassageiro>(a);

@@ -78,6 +78,10 @@ CREATE TABLE IF NOT EXISTS VRK.ProdutoIndividual (
 CREATE TABLE IF NOT EXISTS VRK.EntradaEstoque (
   Id INT NOT NULL AUTO_INCREMENT,
   Confirmada TINYINT(1) NOT NULL DEFAULT 0,
+  -- Where and when the forms entered the stock (a form's movement list starts here).
+  Seccionamento_Id INT NULL,
+  DataEntrada DATE NULL,
+  HoraEntrada TIME NULL,
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -200,3 +200,31 @@ CREATE TABLE IF NOT EXISTS VRK.ProdutoInventario (
   PRIMARY KEY (Id),
   KEY IX_ProdutoInventario_Produto (Produto_Id, NumeroInicial)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- A pouch shipment between agencies: its number is the form number the movement list of a
+-- form shows.
+CREATE TABLE IF NOT EXISTS VRK.RemessaMalote (
+  Id INT NOT NULL AUTO_INCREMENT,
+  NumeroMalote INT NULL,
+  Seccionamento_Id_Origem INT NULL,
+  Seccionamento_Id_Destino INT NULL,
+  DataRemessa DATE NULL,
+  HoraRemessa TIME NULL,
+  Confirmada TINYINT(1) NOT NULL DEFAULT 0,
+  DataRecebimento DATE NULL,
+  HoraRecebimento TIME NULL,
+  Usuario_Id_Recebimento INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_RemessaMalote_Numero (NumeroMalote)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.EstornoRemessaMalote (
+  Id INT NOT NULL AUTO_INCREMENT,
+  RemessaMalote_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  DataEstorno DATE NULL,
+  HoraEstorno TIME NULL,
+  Obs VARCHAR(200) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_EstornoRemessaMalote_Remessa (RemessaMalote_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
