@@ -15,8 +15,8 @@ struct TRespostaLinkPagamento {
     bool TemLink = false;
     std::string LinkCurto;
     std::string Link;
-    platform::Variant DataHoraCriacao;     // Null when the reply has none
-    platform::Variant DataHoraExpiracao;   // Null when the reply has none
+    platform::Variant DataHoraCriacao = platform::Variant::Null();    // Null when the reply has none
+    platform::Variant DataHoraExpiracao = platform::Variant::Null();  // Null when the reply has none
     std::string CodigoEstabelecimento;     // at most 50 characters, the column's size
 };
 

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -430,6 +431,45 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
     dados->Inserir("VRK.AlpContraPartida", {{"Alp_Id", V(idoso)}});
     r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, 0, false, nullptr, nullptr});
     EXPECT_EQ(velumar::test::PacoteDe(r.Result)->RowCount(), 0u);
+}
+
+// A manual ALP is closed on its paper form: checked as an ALP form of the issuing
+// agency, then claimed; a form of another kind, or one already used, is refused and
+// nothing is marked.
+TEST_F(AlpAtendimentoTest, AManualALPClaimsItsForm) {
+    const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
+    const std::string empresa = std::to_string(10000 + (std::random_device{}() % 90000));
+    dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")}, {"Pessoa_Id", V(pessoa)}});
+    auto formulario = [&](const char* tipo, int utilizado) {
+        const std::string sufixo = std::string("M") + tipo[0];
+        const int32_t modelo = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(dados->Codigo(sufixo))}});
+        const int32_t serie = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("A" + sufixo)}});
+        const int32_t produto = dados->Inserir("VRK.Produto", {{"Codigo", V(dados->Codigo("P" + sufixo))},
+                                                               {"Descricao", V("Formulário ALP")},
+                                                               {"Pessoa_Id_Empresa", V(pessoa)}, {"Tipo", V("Impresso")},
+                                                               {"ControlaEstoque", V(1)}});
+        dados->Inserir("VRK.ProdutoImpresso", {{"Produto_Id", V(produto)}, {"Tipo", V(tipo)}, {"SubTipo", V("Normal")},
+                                               {"Informatizado", V(0)}, {"ModeloImpresso_Id", V(modelo)},
+                                               {"SerieImpresso_Id", V(serie)}});
+        const int32_t individual = dados->Inserir("VRK.ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(7)},
+                                                                            {"Seccionamento_Id", V(agencia)},
+                                                                            {"Utilizado", V(utilizado)}});
+        const int32_t alp = Alp("Agência", 1);
+        dados->Inserir("VRK.AlpManual", {{"Alp_Id", V(alp)}, {"ProdutoIndividual_Id", V(individual)}});
+        return std::make_pair(alp, individual);
+    };
+    auto usado = [&](int32_t individual) {
+        return Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Id = " + std::to_string(individual));
+    };
+    const auto [alp, form] = formulario("Alp", 0);
+    EXPECT_EQ(Erro("ConcluiAlpManual", {alp}), "");
+    EXPECT_EQ(usado(form), "1");
+    EXPECT_EQ(Erro("ConcluiAlpManual", {alp}),
+              "Atenção: Impresso já utilizado \rVerifique a sua remessa com a empresa e modelo!");
+
+    const auto [outra, passagem] = formulario("Passagem", 0);
+    EXPECT_EQ(Erro("ConcluiAlpManual", {outra}).rfind("Operação não permitida porque o impresso não é passagem.", 0), 0u);
+    EXPECT_EQ(usado(passagem), "0");
 }
 
 // The form check's steps in order: each row breaks one more rule than the form of the
