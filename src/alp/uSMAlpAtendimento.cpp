@@ -6,6 +6,7 @@
 
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -221,8 +222,9 @@ void TSMAlp::ConcluiAlpManual(int32_t Alp_Id) {
 
 void TSMAlp::InserirPassagemManual(int32_t AlpPassagem_Id, int32_t Passagem_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    const int32_t alpId = alp::AlpDoItinerario(c, AlpPassagem_Id);
-    if (alpId != 0) alp::VerificarAlpDoPrincipal(c, alpId);
+    // Tickets are registered where the ALP is served, not where it was issued: the ticket
+    // must be of the serving terminal's agency.
+    VerificarPassagemDoPrincipal(c, Passagem_Id);
     // A ticket belongs to one itinerary at most; the unique ticket key holds that when two
     // sessions register it at once.
     platform::Query q(&c);
@@ -235,7 +237,8 @@ void TSMAlp::InserirPassagemManual(int32_t AlpPassagem_Id, int32_t Passagem_Id) 
 
 bool TSMAlp::AlterarStatusCheckIn(int32_t pALP_Id, int32_t pVenda_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    alp::VerificarAlpDoPrincipal(c, pALP_Id);
+    // The check-in is served at any agency: the sale it confirms must be the terminal's.
+    VerificarVendaDoPrincipal(c, pVenda_Id);
     platform::Query itinerarios(&c);
     itinerarios.SetSQL("SELECT Id FROM AlpPassagem WHERE ALP_Id = :Id ORDER BY Id");
     itinerarios.ParamByName("Id").SetAsInteger(pALP_Id);
@@ -263,8 +266,6 @@ bool TSMAlp::VerificarCheckinALPPassagem(int32_t ALPPassagem_Id) {
 
 void TSMAlp::ExcluirVinculoCheckinALPPassagem(int32_t ALPPassagem_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    const int32_t alpId = alp::AlpDoItinerario(c, ALPPassagem_Id);
-    if (alpId != 0) alp::VerificarAlpDoPrincipal(c, alpId);
     platform::Query q(&c);
     q.SetSQL("DELETE FROM AlpPassagemCheckin WHERE ALPPassagem_Id = :Id");
     q.ParamByName("Id").SetAsInteger(ALPPassagem_Id);

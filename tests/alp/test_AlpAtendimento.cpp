@@ -12,6 +12,7 @@
 
 #include "AlpTeste.h"
 #include "alp/uAlpComum.h"
+#include "host/uDonoVenda.h"
 #include "alp/uSMAlp.h"
 #include "platform/core/Exception.h"
 #include "platform/packet/DataPacket.h"
@@ -49,12 +50,17 @@ protected:
         const int32_t id = dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V(modelo)}, {"Serie", V(serie)},
-             {"Bilhete", V(dados->Codigo(sufixo))}, {"CodLin", V("4000")}, {"Sentido", V("1")},
+             {"Bilhete", V(Numero(sufixo))}, {"CodLin", V("4000")}, {"Sentido", V("1")},
              {"Viagem", V("2027-08-17")}, {"HorPart", V("08:00:00")}, {"Venda", V("2026-12-10")},
              {"CodOrig", V(codigo["O"])}, {"CodDes", V(codigo["D"])}, {"CodEmb", V(codigo["E"])},
              {"Desemb", V(codigo[desembarque])}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}});
         Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(id));
         return id;
+    }
+    // The ticket number as the ticket table holds it: zero-filled to 10 on the left.
+    std::string Numero(const std::string& sufixo) {
+        const std::string n = dados->Codigo(sufixo);
+        return std::string(n.size() < 10 ? 10 - n.size() : 0, '0') + n;
     }
     void Emitida(int32_t itinerario, int32_t passagem) {
         dados->Inserir("VRK.AlpPassagemEmitida", {{"ALPPassagem_Id", V(itinerario)}, {"MSGPA50_Id", V(passagem)}});
@@ -96,7 +102,7 @@ TEST_F(AlpAtendimentoTest, TheTypedTicketServesAPendingItineraryWithItsStops) {
     // A cancelled ticket frees its seat; of two itineraries that accept, the last wins.
     const int32_t segundo = Itinerario(alp, 1);
     platform::Query q(db.get());
-    q.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Bilhete = '" + dados->Codigo("A1") + "'");
+    q.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Bilhete = '" + Numero("A1") + "'");
     q.ExecSQL();
     EXPECT_EQ(Atender(alp, "B1", "BILHETE", "1"), "itinerário " + std::to_string(segundo) + " situação N");
 
@@ -166,9 +172,8 @@ TEST_F(AlpAtendimentoTest, TheSalePathServesAnALP) {
                  "Seguro = 0, TaxaEmb = 0, Pedagio = 0, Balsa = 0, NomePass = 'Passageira ALP' WHERE Id = " +
                  std::to_string(id));
         q.ExecSQL();
-        Limpeza.push_back("DELETE FROM VRK.PassagemTemp WHERE A50cBilhete = '" + dados->Codigo(sufixo) + "'");
-        Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + dados->Codigo(sufixo) +
-                          "'");
+        Limpeza.push_back("DELETE FROM VRK.PassagemTemp WHERE A50cBilhete = '" + Numero(sufixo) + "'");
+        Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" + Numero(sufixo) + "'");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = " + std::to_string(id));
         return id;
     };
@@ -278,10 +283,13 @@ TEST_F(AlpAtendimentoTest, AManualTicketIsRegisteredOnceByTwoClients) {
                     std::to_string(p)),
               "1/" + std::to_string(it));
 
-    // Another agency's ALP is not this operator's to change.
-    const int32_t alheia = dados->Inserir("VRK.Alp", {{"Tipo", V("Agência")}, {"Seccionamento_Id_AgenciaEmitente", V(1)}});
-    const int32_t itAlheio = dados->Inserir("VRK.AlpPassagem", {{"Alp_Id", V(alheia)}, {"Quantidade", V(1)}});
-    EXPECT_EQ(Erro("InserirPassagemManual", {itAlheio, Passagem("B3")}), kMsgAlpOutroSeccionamento);
+    // A ticket another agency issued is not this terminal's to register.
+    const int32_t alheia = Passagem("B3");
+    platform::Query q(db.get());
+    q.SetSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + std::to_string(alheia));
+    q.ExecSQL();
+    EXPECT_EQ(Erro("InserirPassagemManual", {it, alheia}), kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(Contar("VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(alheia)), 0);
 }
 
 TEST_F(AlpAtendimentoTest, WebCheckInRowsAndPassenger) {
@@ -314,6 +322,11 @@ TEST_F(AlpAtendimentoTest, WebCheckInRowsAndPassenger) {
     EXPECT_EQ(web("CarregarDadosWEBCheckIn_v2", "09:00:00", true), linhaA + "@NULL;");
     EXPECT_EQ(web("CarregarDadosWEBCheckIn_v2", "09:00:00", false), "");
     EXPECT_EQ(velumar::test::PacoteDe(Chamar("CarregarDadosALPCheckIn", {alp}))->RowCount(), 2u);
+
+    // Another agency's sale is not this terminal's to confirm: refused before any write.
+    const int32_t alheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(1)}});
+    EXPECT_EQ(Erro("AlterarStatusCheckIn", {alp, alheia}), kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(web("CarregarDadosWEBCheckIn_v2", "09:00:00", true), linhaA + "@NULL;");
 
     EXPECT_FALSE(Chamar("AlterarStatusCheckIn", {alp, venda}).as_bool());
     EXPECT_EQ(web("CarregarDadosWEBCheckIn_v2", "09:00:00", true), "");
