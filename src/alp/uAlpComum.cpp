@@ -51,4 +51,19 @@ int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {
     return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
+void VincularChavePassagem(platform::Query& q, const std::string& codigo, const std::string& modelo,
+                           const std::string& serie, const std::string& bilhete) {
+    q.ParamByName("Codigo").SetAsString(codigo);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.ParamByName("Bilhete").SetAsString(bilhete);
+}
+
+void TravarAlp(platform::Connection& c, int32_t Alp_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM Alp WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+}
+
 }  // namespace alp

@@ -8,6 +8,7 @@
 
 namespace platform {
 class Connection;
+class Query;
 }
 
 inline constexpr const char* kMsgAlpDevolvidaAlterar = "Esta Alp já foi devolvida, não é possível ser alterada.";
@@ -29,5 +30,18 @@ void VerificarAgenteDoPrincipal(int32_t Pessoa_Id);
 
 // The id of the ALP of one itinerary (0 when none), on `c`.
 int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
+
+// Locks the ALP's row on `c` until its transaction ends: what serves, closes or refunds
+// an ALP runs under it, so a second terminal doing the same waits and then sees the first
+// one's rows.
+void TravarAlp(platform::Connection& c, int32_t Alp_Id);
+
+// The ticket key as the ticket table pads it (alias Passagem); callers may pass the four
+// texts trimmed.
+inline constexpr const char* kChavePassagem =
+    "Passagem.Codigo = LPAD(:Codigo, 5, '0') AND Passagem.Modelo = LPAD(:Modelo, 10, ' ') AND Passagem.Serie = "
+    "LPAD(:Serie, 5, ' ') AND Passagem.Bilhete = LPAD(:Bilhete, 10, '0')";
+void VincularChavePassagem(platform::Query& q, const std::string& codigo, const std::string& modelo,
+                           const std::string& serie, const std::string& bilhete);
 
 }  // namespace alp

@@ -65,8 +65,13 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
               {"iALP_Id", "Seccionamento_Id", "sALP_Tipo", "Seccionamento_Codigo", "cValor"});
     t.Publish("CriarDataValidadeDaALP", &TSMAlp::CriarDataValidadeDaALP, {"Alp_Id"});
     t.Publish("CalculaDespesa", &TSMAlp::CalculaDespesa, {"Total"});
+    t.Publish("VerificarImpresso", &TSMAlp::VerificarImpresso, {"FImpresso", "Agencia_Codigo"});
     PublishItinerario(t);
     PublishPagamento(t);
+    PublishAtendimento(t);
+    PublishAtendimentoCarga(t);
+    PublishDevolucao(t);
+    PublishContraPartida(t);
     t.Provider("dspAlp");
 }
 
@@ -89,6 +94,13 @@ void TSMAlp::InstalarNaVenda() {
         auto modulo = platform::rpc::ServerModule::Create<TSMAlp>();
         return modulo->CarregarPassageirosRequisitadaItinerario(AlpPassagem_Id);
     });
+    vendasganchos::DefinirBuscarPassagemAtend([](int32_t Alp_Id, const std::string& Codigo, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete,
+                                                 platform::Connection* c) {
+        return BuscarPassagemAtend(Alp_Id, Codigo, Modelo, Serie, Bilhete, *c);
+    });
+    vendasganchos::DefinirVerificarPassagemPendenteCX(
+        [](int32_t Alp_Id, platform::Connection* c) { VerificarPassagemPendenteCX(Alp_Id, *c); });
 }
 
 // ---- Status guards ----

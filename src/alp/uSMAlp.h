@@ -4,6 +4,12 @@
 //                         in a fixed number of statements, and its editing events
 //   uSMAlpNumero.cpp      numbering and confirmation, validity, expense
 //   uSMAlpItinerario.cpp  itineraries from reservations, discounts, additions, passengers
+//   uSMAlpImpresso.cpp    the ALP form check
+//   uSMAlpAtendimento.cpp ticket matching and pending checks at attendance, manual forms
+//                         and tickets, web check-in rows
+//   uSMAlpAtendimentoCarga.cpp  the search for ALPs to serve and the load of one
+//   uSMAlpDevolucao.cpp   refunds at the agency, after a cancelled card transaction, later
+//   uSMAlpContraPartida.cpp  the counterpart of a served ALP
 //   uSMAlpPagamento.cpp   card-terminal and plan payments, receipts, payment links, the
 //                         anti-fraud records and customer credits
 // Owner checks (uAlpComum.h): a TCP write that names an ALP or an itinerary by id must be
@@ -15,11 +21,17 @@
 #include <memory>
 #include <string>
 
+#include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "sales/uVendasGanchos.h"
+
+namespace platform {
+class Connection;
+}
 
 class TSMPessoa;
 class TSMEvento;
@@ -62,6 +74,11 @@ public:
     void CriarDataValidadeDaALP(int32_t Alp_Id);
     Currency CalculaDespesa(Currency Total);
 
+    // ---- Forms ----
+    // Raises when the form the client looked up may not be the paper of an ALP at the
+    // agency (the form's kind, use and stock state, then its holding agency).
+    void VerificarImpresso(TImpressoPersistent& FImpresso, const std::string& Agencia_Codigo);
+
     // ---- Itineraries, reservations, passengers ----
     void GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t Funcionario_Id,
                                  const std::string& Seccionamento_Codigo, const TContrato& FContrato,
@@ -94,6 +111,58 @@ public:
     bool ExisteAlpPassagemEmitida(int32_t pAlpPassagem_Id);
     bool ExisteAlpPassagemBPeAutorizado(int32_t ALPPassagem_Id);
 
+    // ---- Attendance ----
+    // In process, on the sale's connection and inside its transaction (under the ALP's
+    // row lock): the pending itinerary a typed ticket belongs to (the last accepted one);
+    // raises when none.
+    static vendasganchos::TPassagemAtendAlp BuscarPassagemAtend(int32_t Alp_Id, const std::string& Codigo,
+                                                                const std::string& Modelo, const std::string& Serie,
+                                                                const std::string& Bilhete, platform::Connection& c);
+    // Raises "Existem itinerários pendentes nesta ALP." while an itinerary the agency
+    // issues has tickets to issue; on the caller's connection.
+    static void VerificarPassagemPendenteCX(int32_t Alp_Id, platform::Connection& c);
+    void BuscarPassagem(int32_t Alp_Id, const std::string& Codigo, const std::string& Modelo,
+                        const std::string& Serie, const std::string& Bilhete, int32_t& AlpPassagem_Id,
+                        int32_t& MSGPA50_Id, TDateTime& Venda, std::string& Situacao);
+    void VerificarPassagemPendente(int32_t Alp_Id);
+    void VerificarItinerarioPendente(int32_t Alp_Id);
+    void ConcluiAlpManual(int32_t Alp_Id);
+    void InserirPassagemManual(int32_t AlpPassagem_Id, int32_t Passagem_Id);
+    bool AlterarStatusCheckIn(int32_t pALP_Id, int32_t pVenda_Id);
+    bool VerificarCheckinALPPassagem(int32_t ALPPassagem_Id);
+    void ExcluirVinculoCheckinALPPassagem(int32_t ALPPassagem_Id);
+    TPessoaPassageiro CarregarDadosPassageiroWeb(int32_t pALPPassagem_Id);
+    // The confirmed ALPs an agency may serve (Null when the query finds none).
+    Variant BuscarAtendimento(const std::string& pId, const std::string& pNumero, const std::string& pAgenciaEmitente,
+                              const std::string& pAgenciaDestino, const std::string& pCliente,
+                              const std::string& pPassageiro, const std::string& pResponsavel,
+                              const std::string& pTipo, const std::string& pEmissaoInicial,
+                              const std::string& pEmissaoFinal);
+    // The ALP's head (Null with SomentePassagens), its itineraries and live reservations.
+    Variant CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool SomentePassagens, Variant& Passagem,
+                                   Variant& Reserva);
+    void CarregarPassageiroWeb(int32_t Itinerario_Id, std::string& Nome, std::string& CPF);
+    Variant CarregarDadosWEBCheckIn(TDateTime pData, TDateTime pHorario, const std::string& pAgencia);
+    Variant CarregarDadosWEBCheckIn_v2(TDateTime pData, TDateTime pHorario, const std::string& pAgencia,
+                                       bool pAlertaCheckIn);
+    Variant CarregarDadosALPCheckIn(int32_t pALP_Id);
+
+    // ---- Counterpart ----
+    void GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_t pSeccionamento_Id, int32_t pUsuario_Id,
+                            bool pInformatizada, TDateTime pDataHora, TImpressoPersistent& pImpresso);
+
+    // ---- Refunds ----
+    void ValidarAntesDevolucao(int32_t Alp_Id);
+    // True when this call wrote the refund row; false when the ALP had one already.
+    bool InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const std::string& sSituacao,
+                             const std::string& sMotivo, TDateTime dDataOperacao, TDateTime dDataRegistro,
+                             bool eCobrarValorDespesas);
+    void DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_Id, int32_t pUsuario_Id,
+                                        int32_t pFuncionario_Id, int32_t pSeccionamento_Id,
+                                        const std::string& pComprovanteTEF, const std::string& pObs);
+    void DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Funcionario_Id, int32_t Seccionamento_Id,
+                            const std::string& Motivo, TDateTime DataHoraSeccionamento);
+
     // ---- Payments ----
     Variant CarregarPagamentoTEF(int32_t ALP_Numero);
     Variant CarregarPagamentoTEF_Televenda(int32_t iTelevenda_Id);
@@ -114,6 +183,10 @@ public:
 private:
     static void PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishPagamento(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishAtendimento(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishAtendimentoCarga(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishContraPartida(platform::rpc::MethodTable<TSMAlp>& t);
     void CriarProvedor();
     void AntesDoRegistro(TRegistroProvedor& r);
     void DepoisDoRegistro(TRegistroProvedor& r);

@@ -30,18 +30,7 @@ using platform::Variant;
 
 namespace {
 
-// The ticket key as the ticket table pads it.
-const char* const kChavePassagem =
-    "Passagem.Codigo = LPAD(:Codigo, 5, '0') AND Passagem.Modelo = LPAD(:Modelo, 10, ' ') AND Passagem.Serie = "
-    "LPAD(:Serie, 5, ' ') AND Passagem.Bilhete = LPAD(:Bilhete, 10, '0')";
-
-void VincularChave(platform::Query& q, const std::string& codigo, const std::string& modelo, const std::string& serie,
-                   const std::string& bilhete) {
-    q.ParamByName("Codigo").SetAsString(codigo);
-    q.ParamByName("Modelo").SetAsString(modelo);
-    q.ParamByName("Serie").SetAsString(serie);
-    q.ParamByName("Bilhete").SetAsString(bilhete);
-}
+using alp::kChavePassagem;
 
 const char* TabelaPassageiros(const std::string& Tipo) {
     return Tipo == "Requisitada" ? "AlpRequisitadaPassageiro" : "AlpPassagemPassageiro";
@@ -536,7 +525,7 @@ int32_t TSMAlp::CarregarALP_Id(const std::string& sCodigo, const std::string& sM
                           "AlpPassagemReserva.MSGPA50_Id = Passagem.Id JOIN AlpPassagem ON AlpPassagem.Id = "
                           "AlpPassagemReserva.AlpPassagem_Id WHERE ") +
               kChavePassagem + " LIMIT 1");
-    VincularChave(*q, sCodigo, sModelo, sSerie, sNumero);
+    alp::VincularChavePassagem(*q, sCodigo, sModelo, sSerie, sNumero);
     q->Open();
     return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
 }
@@ -548,7 +537,7 @@ int32_t TSMAlp::VerificarReservaAlpTelevendaWeb(const std::string& Empresa, cons
                           "AlpPassagemReserva.MSGPA50_Id = Passagem.Id JOIN AlpPassagem ON AlpPassagem.Id = "
                           "AlpPassagemReserva.AlpPassagem_Id WHERE ") +
               kChavePassagem + ") AS ReservaALP");
-    VincularChave(*q, Empresa, Modelo, Serie, Bilhete);
+    alp::VincularChavePassagem(*q, Empresa, Modelo, Serie, Bilhete);
     q->Open();
     return q->FieldByName("ReservaALP").AsInteger() == 1 ? 1 : 0;
 }
@@ -569,7 +558,7 @@ void TSMAlp::ValidarPassagemItinerario(int32_t Alp_Id, const std::string& Codigo
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL(std::string("SELECT CodOrig, CodDes, CodEmb, Desemb FROM DaRod.MSGPA50 AS Passagem WHERE ") +
               kChavePassagem + " LIMIT 1");
-    VincularChave(*q, Codigo, Modelo, Serie, Bilhete);
+    alp::VincularChavePassagem(*q, Codigo, Modelo, Serie, Bilhete);
     q->Open();
     if (!q->IsEmpty()) {
         for (; !p->Eof(); p->Next())

@@ -3,11 +3,9 @@
 // sales and the customer credits of an itinerary.
 #include <string>
 
-#include <boost/json/parse.hpp>
-#include <boost/json/value.hpp>
-
 #include "alp/uAlpComum.h"
 #include "alp/uAlpLinkPagamento.h"
+#include "alp/uRespostaLinkPagamento.h"
 #include "alp/uSMAlp.h"
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
@@ -39,19 +37,6 @@ platform::PacketField Campo(const char* nome, platform::FieldType tipo, int tama
     f.Type = tipo;
     f.Size = tamanho;
     return f;
-}
-
-std::string TextoJson(const boost::json::object& o, const char* nome) {
-    auto it = o.find(nome);
-    if (it == o.end() || it->value().is_null()) return {};
-    if (it->value().is_string()) return std::string(it->value().as_string());
-    return boost::json::serialize(it->value());
-}
-
-Variant DataHoraJson(const boost::json::object& o, const char* nome) {
-    const std::string t = TextoJson(o, nome);
-    if (t.empty()) return Variant::Null();
-    return Variant(platform::StrToDateTime(t));
 }
 
 }  // namespace
@@ -169,19 +154,12 @@ Variant TSMAlp::GerarLinkDePagamento(int32_t iALP_Id, int32_t iPessoa_Id, const 
         Campo("ClienteCelular", platform::FieldType::String, 14), Campo("ClienteEmail", platform::FieldType::String, 30),
         Campo("DataHoraCriacao", platform::FieldType::DateTime), Campo("DataHoraExpiracao", platform::FieldType::DateTime),
         Campo("CodigoEstabelecimento", platform::FieldType::String, 50)});
-    const boost::json::value reply = boost::json::parse(resposta.Body);
-    const auto& raiz = reply.as_object();
-    auto it = raiz.find("retorno");
-    const bool vazio = it == raiz.end() || it->value().is_null() ||
-                       (it->value().is_string() && it->value().as_string().empty());
-    if (!vazio) {
-        const auto& r = it->value().as_object();
-        p->AppendRow({Variant(int64_t(iALP_Id)), Variant(TextoJson(r, "link_pagamento_curto")),
-                      Variant(TextoJson(r, "link_pagamento")), Variant(int64_t(iPessoa_Id)),
+    const alp::TRespostaLinkPagamento r = alp::LerRespostaLinkPagamento(resposta.Body);
+    if (r.TemLink) {
+        p->AppendRow({Variant(int64_t(iALP_Id)), Variant(r.LinkCurto), Variant(r.Link), Variant(int64_t(iPessoa_Id)),
                       Variant(platform::CharSubstr(DigitsOnly(sTelefone), 0, 14)),
-                      Variant(platform::CharSubstr(sEmail, 0, 30)), DataHoraJson(r, "criado_em"),
-                      DataHoraJson(r, "expira_em"),
-                      Variant(platform::CharSubstr(TextoJson(r, "codigo_estabelecimento"), 0, 50))});
+                      Variant(platform::CharSubstr(sEmail, 0, 30)), r.DataHoraCriacao, r.DataHoraExpiracao,
+                      Variant(r.CodigoEstabelecimento)});
     }
     return Variant(std::shared_ptr<const platform::DataPacket>(std::move(p)));
 }

@@ -8,7 +8,9 @@
 
 #include "AlpTeste.h"
 #include "alp/uAlpLinkPagamento.h"
+#include "alp/uRespostaLinkPagamento.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
 #include "support/FakeHttpServer.h"
 
 namespace alptest {
@@ -28,6 +30,45 @@ TEST(AlpParcelamento, InstallmentsOffered) {
     };
     for (const auto& c : casos)
         EXPECT_EQ(alp::Parcelamento(platform::Currency::FromDouble(c.total), c.minima, c.maxima), c.lista) << c.total;
+}
+
+// The service's replies as the module reads them: a link, no link, and replies it cannot
+// read, which are refused with one clear text instead of a parser's own error.
+TEST(AlpRespostaLink, RepliesReadOrRefused) {
+    const auto r = alp::LerRespostaLinkPagamento(
+        "{\"retorno\": {\"link_pagamento_curto\": 12, \"link_pagamento\": \"https://p.ex/a\", \"criado_em\": null, "
+        "\"expira_em\": \"31/12/2026 23:59:00\", \"codigo_estabelecimento\": \"" +
+        std::string(60, 'E') + "\"}}");
+    EXPECT_TRUE(r.TemLink);
+    EXPECT_EQ(r.LinkCurto, "12");
+    EXPECT_EQ(r.Link, "https://p.ex/a");
+    EXPECT_TRUE(r.DataHoraCriacao.IsNull());
+    EXPECT_EQ(platform::FormatDateTime("dd/mm/yyyy hh:nn", r.DataHoraExpiracao.AsDateTime()), "31/12/2026 23:59");
+    EXPECT_EQ(r.CodigoEstabelecimento, std::string(50, 'E'));
+
+    for (const char* semLink : {"{}", "{\"retorno\": null}", "{\"retorno\": \"\"}"})
+        EXPECT_FALSE(alp::LerRespostaLinkPagamento(semLink).TemLink) << semLink;
+
+    struct Caso {
+        const char* resposta;
+        const char* erro;
+    } casos[] = {
+        {"", "Resposta inválida do serviço de link de pagamento."},
+        {"<html>erro</html>", "Resposta inválida do serviço de link de pagamento."},
+        {"[1, 2]", "Resposta inválida do serviço de link de pagamento."},
+        {"{\"retorno\": [\"a\"]}", "Resposta inválida do serviço de link de pagamento."},
+        {"{\"retorno\": \"link\"}", "Resposta inválida do serviço de link de pagamento."},
+        {"{\"retorno\": {\"expira_em\": \"amanhã\"}}",
+         "Resposta inválida do serviço de link de pagamento.\rexpira_em: 'amanhã' não é uma data e hora válida."},
+    };
+    for (const auto& c : casos) {
+        try {
+            alp::LerRespostaLinkPagamento(c.resposta);
+            ADD_FAILURE() << "aceita: " << c.resposta;
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.erro) << c.resposta;
+        }
+    }
 }
 
 class AlpPagamentoTest : public AlpTest {
@@ -91,6 +132,10 @@ TEST_F(AlpPagamentoTest, LinkRequestAndItsAnswers) {
     // No link in the answer: an empty packet.
     fake.On("POST", caminho, FakeResponse::Json("{\"retorno\": null}"));
     EXPECT_EQ(velumar::test::PacoteDe(Chamar("GerarLinkDePagamento", Pedido(alp)))->RowCount(), 0u);
+
+    // A success status whose body is no JSON: the module's own text, nothing stored.
+    fake.On("POST", caminho, FakeResponse::Json("<html>manutenção</html>"));
+    EXPECT_EQ(Erro("GerarLinkDePagamento", Pedido(alp)), "Resposta inválida do serviço de link de pagamento.");
 
     // An error status: logged and raised, the token nowhere in the log.
     fake.On("POST", caminho, FakeResponse::Json("{\"erro\": \"recusado\"}", 500));

@@ -310,6 +310,9 @@ TEST_F(ContratoTest, AlpAttendance) {
     const int32_t venda = Venda();
     const int32_t p = Passagem("01", "70.00");
     json::array a = Args({{p}}, venda, 777);
+    // The server installs the ALP module's steps at start; without them the sale refuses.
+    vendasganchos::DefinirBuscarPassagemAtend(nullptr);
+    vendasganchos::DefinirVerificarPassagemPendenteCX(nullptr);
     EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Atendimento de ALP indisponível neste servidor.");
 
     const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Televenda")}});

@@ -108,7 +108,9 @@ CREATE TABLE IF NOT EXISTS VRK.ALPPassagemEmitida (
   ALPPassagem_Id INT NOT NULL,
   MSGPA50_Id INT NOT NULL,
   PRIMARY KEY (Id),
-  KEY IX_ALPPassagemEmitida_Passagem (MSGPA50_Id)
+  -- A ticket serves one itinerary at most, also when two sessions register it at once.
+  UNIQUE KEY IX_ALPPassagemEmitida_Passagem (MSGPA50_Id),
+  KEY IX_ALPPassagemEmitida_Itinerario (ALPPassagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.AlpPassagemAdicional (
@@ -183,6 +185,7 @@ CREATE TABLE IF NOT EXISTS VRK.AlpPassagemPassageiro (
   OrgExp VARCHAR(15) NULL,
   NumDoc VARCHAR(15) NULL,
   DataNascimento DATE NULL,
+  Telefone VARCHAR(15) NULL,
   PRIMARY KEY (Id),
   KEY IX_AlpPassagemPassageiro_Passagem (AlpPassagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -221,6 +224,16 @@ CREATE TABLE IF NOT EXISTS VRK.AlpPassagemRavuvOdu (
   ALPPassagem_Id INT NOT NULL,
   PRIMARY KEY (Id),
   KEY IX_AlpPassagemRavuvOdu_Passagem (ALPPassagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stations served through the outside RavuvOdu sales system: an itinerary between two
+-- such stations is sold there, not issued at the agency.
+CREATE TABLE IF NOT EXISTS VRK.SeccionamentoRavuvOdu (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Seccionamento_Id INT NOT NULL,
+  ConsultarRavuvOdu TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_SeccionamentoRavuvOdu_Seccionamento (Seccionamento_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The ALP's life: manual form, counterpart, validity history, contest, expense scale.

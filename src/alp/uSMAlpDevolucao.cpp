@@ -1,0 +1,212 @@
+// uSMAlp, refunds: the checks before a refund, the refund at the agency (with or without
+// the expense charge), after a cancelled card-terminal transaction and, for a phone sale,
+// later through the database. Each refund runs under the ALP's row lock, so two
+// terminals refunding one ALP write one refund row.
+#include <string>
+
+#include "alp/uAlpComum.h"
+#include "alp/uSMAlp.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+using platform::Currency;
+
+namespace {
+
+// The refund's expense charge.
+const Currency kDespesaDevolucao = Currency::FromDouble(2.0);
+
+
+bool TemDevolucao(platform::Connection& c, int32_t Alp_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM AlpDevolucao WHERE Alp_Id = :Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    return !q.Eof();
+}
+
+void Validar(platform::Connection& c, int32_t Alp_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM AlpPassagemEmitida E JOIN AlpPassagem P ON P.Id = E.ALPPassagem_Id JOIN DaRod.MSGPA50 M "
+             "ON M.Id = E.MSGPA50_Id WHERE P.ALP_Id = :Id AND M.SitBilh = 'N' LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (!q.Eof())
+        throw platform::Exception(
+            "Para efetuar a devolução é necessário que\rnão exista passagens vinculadas a esta ALP.");
+    q.SetSQL("SELECT 1 FROM AlpContraPartida WHERE Alp_Id = :Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (!q.Eof())
+        throw platform::Exception("Não é possivel efetuar a devolução desta ALP.\rA contra paritda ja foi emitida.");
+}
+
+}  // namespace
+
+void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
+    t.Publish("ValidarAntesDevolucao", &TSMAlp::ValidarAntesDevolucao, {"Alp_Id"});
+    t.Publish("InserirAlpDevolucao", &TSMAlp::InserirAlpDevolucao,
+              {"Sessao", "iAPL_Id", "sSituacao", "sMotivo", "dDataOperacao", "dDataRegistro", "eCobrarValorDespesas"});
+    t.Publish("DevolucaoALPPorCancelamentoTEF", &TSMAlp::DevolucaoALPPorCancelamentoTEF,
+              {"pALP_Id", "pAcertoTEF_Id", "pUsuario_Id", "pFuncionario_Id", "pSeccionamento_Id", "pComprovanteTEF",
+               "pObs"});
+    t.Publish("DevolucaoPosterior", &TSMAlp::DevolucaoPosterior,
+              {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"});
+}
+
+void TSMAlp::ValidarAntesDevolucao(int32_t Alp_Id) { Validar(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id); }
+
+bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const std::string& sSituacao,
+                                 const std::string& sMotivo, TDateTime dDataOperacao, TDateTime dDataRegistro,
+                                 bool eCobrarValorDespesas) {
+    VerificarPrincipalSessao(Sessao);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {
+            alp::TravarAlp(cx, iAPL_Id);
+            // The reservations and the amounts paid by cash, debit card and PIX; a credit
+            // card is not refunded here.
+            platform::Query r(&cx);
+            r.SetSQL("SELECT R.MSGPA50_Id, Alp.Seccionamento_Id_AgenciaEmitente FROM AlpPassagemReserva R JOIN "
+                     "AlpPassagem P ON P.Id = R.AlpPassagem_Id JOIN Alp ON Alp.Id = P.ALP_Id WHERE P.ALP_Id = :Id "
+                     "ORDER BY R.Id");
+            r.ParamByName("Id").SetAsInteger(iAPL_Id);
+            r.Open();
+            int32_t agencia = 0;
+            platform::Query cancela(&cx);
+            cancela.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id");
+            for (; !r.Eof(); r.Next()) {
+                agencia = r.Fields(1).IsNull() ? 0 : r.Fields(1).AsInteger();
+                cancela.ParamByName("Id").SetAsInteger(r.Fields(0).AsInteger());
+                cancela.ExecSQL();
+            }
+            Currency valor;
+            if (agencia != 0) {
+                platform::Query v(&cx);
+                v.SetSQL("SELECT IFNULL(SUM(IF(PA.PlanoPagto_Id IN (10, 15, 39), PA.Valor, 0)), 0) FROM "
+                         "ALPPlanoAcerto APA JOIN PlanoAcerto PA ON PA.Id = APA.PlanoAcerto_Id WHERE APA.ALP_Id = :Id");
+                v.ParamByName("Id").SetAsInteger(iAPL_Id);
+                v.Open();
+                valor = v.Fields(0).AsCurrency();
+            }
+            if (TemDevolucao(cx, iAPL_Id)) return false;
+            platform::Query d(&cx);
+            d.SetSQL("INSERT INTO AlpDevolucao (Usuario_Id, Pessoa_Id_AgenteEmitente, Seccionamento_Id_AgenciaEmitente, "
+                     "ALP_Id, DataOperacao, DataRegistro, HoraRegistro, CobrarValorDespesa, Obs, Situacao) VALUES "
+                     "(:Usuario_Id, :Funcionario_Id, :Seccionamento_Id, :Alp_Id, :DataOperacao, :DataRegistro, "
+                     ":HoraRegistro, :Cobrar, :Obs, :Situacao)");
+            d.ParamByName("Usuario_Id").SetAsInteger(Sessao.Usuario_Id);
+            d.ParamByName("Funcionario_Id").SetAsInteger(Sessao.Funcionario_Id);
+            d.ParamByName("Seccionamento_Id").SetAsInteger(Sessao.Seccionamento_Id);
+            d.ParamByName("Alp_Id").SetAsInteger(iAPL_Id);
+            d.ParamByName("DataOperacao").SetAsDate(dDataOperacao);
+            d.ParamByName("DataRegistro").SetAsDate(dDataRegistro);
+            d.ParamByName("HoraRegistro").SetAsTime(dDataRegistro);
+            d.ParamByName("Cobrar").SetAsInteger(eCobrarValorDespesas ? 1 : 0);
+            d.ParamByName("Obs").SetAsString(sMotivo);
+            d.ParamByName("Situacao").SetAsInteger(platform::StrToIntDef(sSituacao, 0));
+            d.ExecSQL();
+            const int32_t devolucao = VelumarServidor->GetLastInsertId(&cx);
+            // The expense is kept from what was paid back, never more than that.
+            if (eCobrarValorDespesas) valor = valor > kDespesaDevolucao ? valor - kDespesaDevolucao : Currency();
+            platform::Query k(&cx);
+            k.SetSQL("SELECT 1 FROM SeccionamentoCartaoKacard WHERE Ativo = 1 AND Seccionamento_Id = :Agencia LIMIT 1");
+            k.ParamByName("Agencia").SetAsInteger(agencia);
+            k.Open();
+            if (!k.Eof()) {
+                try {
+                    VelumarServidor->DevolucaoCartaoKaCARD(agencia, devolucao, 0, iAPL_Id, valor);
+                } catch (const std::exception& e) {
+                    if (platform::IsLockConflict(e)) throw;
+                    throw platform::Exception("Erro ao inserir devolução cartão KaCARD: " + platform::MessageOf(e));
+                }
+            }
+            return true;
+        });
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao devolver ALP: " + platform::MessageOf(e));
+    }
+}
+
+void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_Id, int32_t pUsuario_Id,
+                                            int32_t pFuncionario_Id, int32_t pSeccionamento_Id,
+                                            const std::string& pComprovanteTEF, const std::string& pObs) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    VerificarPrincipalSeccionamento(pSeccionamento_Id);
+    alp::VerificarAgenteDoPrincipal(pFuncionario_Id);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
+        alp::TravarAlp(cx, pALP_Id);
+        platform::Query d(&cx);
+        d.SetSQL("INSERT INTO AlpDevolucao (ALP_Id, AcertoTEF_Id, Usuario_Id, Pessoa_Id_AgenteEmitente, "
+                 "Seccionamento_Id_AgenciaEmitente, DataOperacao, DataRegistro, HoraRegistro, Obs, ComprovanteTEF) "
+                 "VALUES (:Alp_Id, :AcertoTEF_Id, :Usuario_Id, :Funcionario_Id, :Seccionamento_Id, CURRENT_DATE, "
+                 "CURRENT_DATE, CURRENT_TIME, :Obs, :Comprovante)");
+        d.ParamByName("Alp_Id").SetAsInteger(pALP_Id);
+        d.ParamByName("AcertoTEF_Id").SetAsInteger(pAcertoTEF_Id);
+        d.ParamByName("Usuario_Id").SetAsInteger(pUsuario_Id);
+        d.ParamByName("Funcionario_Id").SetAsInteger(pFuncionario_Id);
+        d.ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
+        d.ParamByName("Obs").SetAsString(pObs);
+        d.ParamByName("Comprovante").SetAsString(pComprovanteTEF);
+        d.ExecSQL();
+        platform::Query r(&cx);
+        r.SetSQL("SELECT R.MSGPA50_Id FROM AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = R.AlpPassagem_Id WHERE "
+                 "P.ALP_Id = :Id ORDER BY R.Id");
+        r.ParamByName("Id").SetAsInteger(pALP_Id);
+        r.Open();
+        platform::Query u(&cx);
+        u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'D' WHERE Id = :Id");
+        const std::string texto = "Operação.....: Cancelamento de transação TEF ( ALP ) \r\nData e hora..: " +
+                                  platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) " +
+                                  "\r\n";
+        for (; !r.Eof(); r.Next()) {
+            const int32_t passagem = r.Fields(0).AsInteger();
+            u.ParamByName("Id").SetAsInteger(passagem);
+            u.ExecSQL();
+            VelumarServidor->GravarHistoricoPassagem(passagem, texto, &cx);
+        }
+    });
+}
+
+void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Funcionario_Id, int32_t Seccionamento_Id,
+                                const std::string& Motivo, TDateTime DataHoraSeccionamento) {
+    VerificarPrincipalUsuario(Usuario_Id);
+    VerificarPrincipalSeccionamento(Seccionamento_Id);
+    alp::VerificarAgenteDoPrincipal(Funcionario_Id);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    // One transaction under the ALP's lock: the checks and the refund see the same rows,
+    // and a second terminal refunding the same ALP finds the first one's refund.
+    platform::RetryTransaction(c, "devolução posterior da ALP", [&](platform::Connection& cx) {
+        alp::TravarAlp(cx, Alp_Id);
+        Validar(cx, Alp_Id);
+        if (TemDevolucao(cx, Alp_Id)) return;
+        platform::Query q(&cx);
+        q.SetSQL("SELECT IF(IFNULL((SELECT CAST(T.Codigo AS SIGNED) FROM AlpAcertoTEF X JOIN AcertoTEF T ON T.Id = "
+                 "X.AcertoTEF_Id WHERE X.ALP_Id = :Id ORDER BY X.Id LIMIT 1), 0) > 0, (SELECT T.Codigo FROM "
+                 "AlpAcertoTEF X JOIN AcertoTEF T ON T.Id = X.AcertoTEF_Id WHERE X.ALP_Id = :Id ORDER BY X.Id LIMIT 1), "
+                 "IFNULL((SELECT R.CodigoRecebimento FROM AlpRecebimento R WHERE R.ALP_Id = :Id ORDER BY R.Id LIMIT "
+                 "1), '0'))");
+        q.ParamByName("Id").SetAsInteger(Alp_Id);
+        q.Open();
+        const std::string codigo = q.Fields(0).IsNull() ? std::string("0") : q.Fields(0).AsString();
+        platform::Query p(&cx);
+        p.SetSQL("CALL Proc_AlpTelevenda_Devolucao(:Codigo, :Usuario_Id, :Funcionario_Id, :Seccionamento_Id, "
+                 ":DataOperacao, :DataRegistro, :HoraRegistro, :Obs, NULL, NULL)");
+        p.ParamByName("Codigo").SetAsString(codigo);
+        p.ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
+        p.ParamByName("Funcionario_Id").SetAsInteger(Funcionario_Id);
+        p.ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
+        p.ParamByName("DataOperacao").SetAsDate(DataHoraSeccionamento);
+        p.ParamByName("DataRegistro").SetAsDate(DataHoraSeccionamento);
+        p.ParamByName("HoraRegistro").SetAsTime(DataHoraSeccionamento);
+        p.ParamByName("Obs").SetAsString(Motivo);
+        p.ExecSQL();
+    });
+}
