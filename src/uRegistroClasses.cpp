@@ -11,6 +11,8 @@
 
 #include <boost/core/demangle.hpp>
 
+// Agency back office
+#include "agency/uSMAgencia.h"
 // ALP module
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
@@ -113,7 +115,7 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
-    {"DSCAgencia", "TSMAgencia", nullptr},
+    {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarModulo<TSMBPe>},

@@ -1,0 +1,98 @@
+// uSMAgencia: `TSMAgencia` (registration DSCAgencia), the agency back office module: the
+// lists and totals from which the point of sale assembles an agent's cash closing, the
+// cash, card-programme and digital-wallet statements, the cash withdrawal of wallet
+// credit and the refund receipt. It keeps no state between calls; every method runs on
+// the calling session's connections.
+//
+// One class, several files:
+//   uSMAgencia.cpp          method table and the closing's agency check
+//   uFiltroFechamento.*     the closing filter every list and total applies
+//   uSMAgenciaListas.cpp    ticket, sale, ALP, discount, parcel and occurrence lists
+//   uSMAgenciaTotais.cpp    totals and checks of the closing
+//   uSMAgenciaExtrato.cpp   statements, wallet withdrawal and refund receipt
+//
+// On a TCP session the closing's agency must be the principal's unless the principal
+// administers users; an empty agency (all agencies, where a list allows it) likewise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/uTipo_Agencia.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+class TSMAgencia : public platform::rpc::ServerModule {
+public:
+    using TDateTime = platform::TDateTime;
+    using Variant = platform::Variant;
+    using Currency = platform::Currency;
+
+    static void Publish(platform::rpc::MethodTable<TSMAgencia>& t);
+
+    // ---- Cash-closing lists ----
+    Variant ListarPassagemAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                 const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim,
+                                 bool Cobrador, bool ApenasCanceladas);
+    Variant ListarVendas(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                         const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPassagemVinculoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                        const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPassagemVinculoPorPassagem(int32_t pPassagem_Id);
+    // The sale's tickets, or the integer 0 when it has none.
+    Variant ListarPassagensPorVenda(int32_t pVenda_id);
+    Variant ListarPassagensPorVenda_v2(int32_t pVenda_id, bool pSomenteBilhetesNormais);
+    Variant ListarALPAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                            const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarALPDinheiro(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                              const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarDescontoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                 const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarEncomendaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                  const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarOcorrenciaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                   const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim,
+                                   const std::string& Tipo);
+
+    // ---- Totals and checks ----
+    Currency ValorVendaEmDinheiroAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                        const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Currency ValorVendaEmCreditoDigitalAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                              const std::string& Empresa_Codigo, TDateTime DataInicio,
+                                              TDateTime DataFim);
+    Currency ValorVendaEmCartaoKaMaisAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                            const std::string& Empresa_Codigo, TDateTime DataInicio,
+                                            TDateTime DataFim);
+    Currency ValorMovimentoOcorrencia(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                      const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Currency ValorDevolucaoSubstituicaoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                              const std::string& Empresa_Codigo, TDateTime DataInicio,
+                                              TDateTime DataFim);
+    Variant ValidarValorDevolucaoSubstituicaoAgente(const std::string& Agencia_Codigo,
+                                                    const std::string& Agente_Codigo,
+                                                    const std::string& Empresa_Codigo, TDateTime DataInicio,
+                                                    TDateTime DataFim);
+    int32_t QuantidadePassagemSubstituidaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                                const std::string& Empresa_Codigo, TDateTime DataInicio,
+                                                TDateTime DataFim, bool Cobrador);
+    Variant VerificarBilhetesComAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                       const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+
+    // ---- Statements, wallet and refund receipt ----
+    Variant ConsultarExtrato(TExtratoMovimentoFinanceiroDinheiro& pConsultarExtrato);
+    Variant ConsultarExtratoTransacaoKacardDinheiro(TExtratoTransacaoKacardDinheiro& pConsultarExtrato);
+    Variant ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t Opcao);
+    Variant ImprimirExtratoCarteiraDigital(int32_t Pessoa_Id);
+    // Pays out the packet's wallet items (CarteiraDigitalItem_Id, Valor) in one transaction;
+    // each item must belong to the wallet, be unused and unexpired and hold the value.
+    bool ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t CarteiraDigital_Id, int32_t Seccionamento_Id,
+                                       int32_t Usuario_Id);
+    Variant ImprimirDevolucao(int32_t Devolucao_Id);
+
+    // The ticket list's statement with its filter placeholders (:DataIni, :DataFim and the
+    // optional :Agencia, :Agente, :Empresa); the benchmark fetches it bare.
+    static std::string SqlListarPassagemAgente(bool comAgencia, bool comAgente, bool comEmpresa, bool cobrador,
+                                               bool apenasCanceladas);
+};
