@@ -44,6 +44,10 @@ CREATE TABLE IF NOT EXISTS VRK.VendaRemarcacao (
 CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
   Id INT NOT NULL AUTO_INCREMENT,
   PassagemVinculo_Id INT NOT NULL,
+  -- The sale that paid or returned the difference, and how the new ticket was issued
+  -- ("Normal", "Agente fila BPe").
+  Venda_Id INT NULL,
+  TipoEmissao VARCHAR(30) NULL,
   ValorDiferenca DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRecebido DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRestituirViaAgencia DECIMAL(12,2) NOT NULL DEFAULT 0,

@@ -288,3 +288,25 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoPassagem (
   UNIQUE KEY UX_VendaPagamentoPassagem (VendaPagamento_Id, Passagem_Id),
   KEY IX_VendaPagamentoPassagem_Passagem (Passagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The situation history of a card-programme transaction; the highest Id is the current.
+CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSituacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaTransacaoCartao_Id INT NOT NULL,
+  Situacao VARCHAR(30) NULL,
+  Mensagem VARCHAR(100) NULL,
+  NSU VARCHAR(30) NULL,
+  DataHoraTransacao DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTransacaoCartaoSituacao_Transacao (VendaTransacaoCartao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Requests made for a card-programme transaction; the highest Id is the current.
+CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSolicitacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaTransacaoCartao_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL,
+  UsuarioZemlor_Nome VARCHAR(60) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTransacaoCartaoSolicitacao_Transacao (VendaTransacaoCartao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
