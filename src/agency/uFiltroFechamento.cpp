@@ -5,6 +5,7 @@
 
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -65,4 +66,11 @@ void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo) {
         throw platform::Exception("Acesso negado: o fechamento de todas as agências é permitido somente a "
                                   "administradores.");
     VerificarPrincipalSeccionamentoCodigo(Agencia_Codigo);
+}
+
+platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento& f) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(sql);
+    f.Vincular(*q);
+    return Servidor().ResultOleVariantQuery(*q);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 namespace platform {
 class Query;
@@ -49,3 +50,7 @@ private:
 // administers users; an empty code, which some lists read as every agency, needs the
 // administrator too. Web and in-process callers pass.
 void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo);
+
+// The packet of a statement the filter's conditions were written into, on the read
+// connection.
+platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento& f);

@@ -17,11 +17,43 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("ListarPassagensPorVenda", &TSMAgencia::ListarPassagensPorVenda, {"pVenda_id"});
     t.Publish("ListarPassagensPorVenda_v2", &TSMAgencia::ListarPassagensPorVenda_v2,
               {"pVenda_id", "pSomenteBilhetesNormais"});
+    t.Publish("ListarPassagemCobrador", &TSMAgencia::ListarPassagemCobrador,
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"});
+    t.Publish("ListarPassagemCobradorVenda", &TSMAgencia::ListarPassagemCobradorVenda, {"Venda_Id"});
     t.Publish("ListarALPAgente", &TSMAgencia::ListarALPAgente, {FILTRO});
     t.Publish("ListarALPDinheiro", &TSMAgencia::ListarALPDinheiro, {FILTRO});
     t.Publish("ListarDescontoAgente", &TSMAgencia::ListarDescontoAgente, {FILTRO});
     t.Publish("ListarEncomendaAgente", &TSMAgencia::ListarEncomendaAgente, {FILTRO});
     t.Publish("ListarOcorrenciaAgente", &TSMAgencia::ListarOcorrenciaAgente, {FILTRO, "Tipo"});
+
+    t.Publish("ListarCartoesTEFAgente", &TSMAgencia::ListarCartoesTEFAgente, {FILTRO});
+    t.Publish("ListarCartoesTEFCobrador", &TSMAgencia::ListarCartoesTEFCobrador,
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim"});
+    t.Publish("ListarCartoesTEFAgenteCancelamento", &TSMAgencia::ListarCartoesTEFAgenteCancelamento, {FILTRO});
+    t.Publish("ListarCartoesPOSAgente", &TSMAgencia::ListarCartoesPOSAgente, {FILTRO});
+    t.Publish("ListarChequesAgente", &TSMAgencia::ListarChequesAgente, {FILTRO});
+    t.Publish("ListarPIXTEFAgente", &TSMAgencia::ListarPIXTEFAgente, {FILTRO});
+    t.Publish("ListarPIXTEFAgenteCancelamento", &TSMAgencia::ListarPIXTEFAgenteCancelamento, {FILTRO});
+    t.Publish("ListarCartoesPagamentoPorLink", &TSMAgencia::ListarCartoesPagamentoPorLink, {FILTRO});
+    t.Publish("ListarMovtoCartao", &TSMAgencia::ListarMovtoCartao,
+              {"Agencia_Codigo", "Agencia_Tipo", "Sigla_UF", "DataInicio", "DataFim"});
+    t.Publish("ListarMovtoCartao_v2", &TSMAgencia::ListarMovtoCartao_v2,
+              {"Agencia_Codigo", "Sigla_UF", "DataInicio", "DataFim"});
+    t.Publish("ListarPlanosDeAcerto", &TSMAgencia::ListarPlanosDeAcerto, {"pPlanoAcerto_Id"});
+
+    t.Publish("ListarPassagemDevolucao", &TSMAgencia::ListarPassagemDevolucao, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoCredito", &TSMAgencia::ListarPassagemDevolucaoCredito, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoDinheiro", &TSMAgencia::ListarPassagemDevolucaoDinheiro, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSCDEmitido", &TSMAgencia::ListarPassagemDevolucaoSCDEmitido, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSCDBaixado", &TSMAgencia::ListarPassagemDevolucaoSCDBaixado, {FILTRO});
+    t.Publish("ListarVendaSubstituicao", &TSMAgencia::ListarVendaSubstituicao, {FILTRO});
+    t.Publish("ListarVendaSubstituicaoIsenta", &TSMAgencia::ListarVendaSubstituicaoIsenta, {FILTRO});
+    t.Publish("ListarVendaSubstituicaoRequisitada", &TSMAgencia::ListarVendaSubstituicaoRequisitada, {FILTRO});
+    t.Publish("ListarRemarcacaoAgente", &TSMAgencia::ListarRemarcacaoAgente, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSolicitacao", &TSMAgencia::ListarPassagemDevolucaoSolicitacao,
+              {FILTRO, "eAgrupar"});
+    t.Publish("ListarRemarcacaoPorVenda", &TSMAgencia::ListarRemarcacaoPorVenda, {"pVenda_Id"});
+    t.Publish("ListarSubstituicaoPorVenda", &TSMAgencia::ListarSubstituicaoPorVenda, {"pVenda_Id"});
 
     t.Publish("ValorVendaEmDinheiroAgente", &TSMAgencia::ValorVendaEmDinheiroAgente, {FILTRO});
     t.Publish("ValorVendaEmCreditoDigitalAgente", &TSMAgencia::ValorVendaEmCreditoDigitalAgente, {FILTRO});

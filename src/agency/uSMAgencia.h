@@ -8,6 +8,8 @@
 //   uSMAgencia.cpp          method table and the closing's agency check
 //   uFiltroFechamento.*     the closing filter every list and total applies
 //   uSMAgenciaListas.cpp    ticket, sale, ALP, discount, parcel and occurrence lists
+//   uSMAgenciaCartoes.cpp   payment-instrument lists and the card movement
+//   uSMAgenciaDevolucoes.cpp refund, SCD, substitution and rebooking lists
 //   uSMAgenciaTotais.cpp    totals and checks of the closing
 //   uSMAgenciaExtrato.cpp   statements, wallet withdrawal and refund receipt
 //
@@ -44,6 +46,12 @@ public:
     // The sale's tickets, or the integer 0 when it has none.
     Variant ListarPassagensPorVenda(int32_t pVenda_id);
     Variant ListarPassagensPorVenda_v2(int32_t pVenda_id, bool pSomenteBilhetesNormais);
+    // Conductor sales per trip (only that trip's when Viagem_Id > 0).
+    Variant ListarPassagemCobrador(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                   TDateTime DataInicio, TDateTime DataFim, bool MostrarPassSemDataCaixa,
+                                   int32_t Viagem_Id);
+    // Tickets of one conductor sale, or of all when Venda_Id is not above 0.
+    Variant ListarPassagemCobradorVenda(int32_t Venda_Id);
     Variant ListarALPAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                             const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
     Variant ListarALPDinheiro(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
@@ -55,6 +63,57 @@ public:
     Variant ListarOcorrenciaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim,
                                    const std::string& Tipo);
+
+    // ---- Payment instruments ----
+    Variant ListarCartoesTEFAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarCartoesTEFCobrador(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                     TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarCartoesTEFAgenteCancelamento(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarCartoesPOSAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarChequesAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPIXTEFAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPIXTEFAgenteCancelamento(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    // One row per "Confirmado" or "Aprovado" situation row of a link payment.
+    Variant ListarCartoesPagamentoPorLink(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    // An empty agency, type or state switches that filter off.
+    Variant ListarMovtoCartao(const std::string& Agencia_Codigo, const std::string& Agencia_Tipo,
+                              const std::string& Sigla_UF, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarMovtoCartao_v2(const std::string& Agencia_Codigo, const std::string& Sigla_UF, TDateTime DataInicio,
+                                 TDateTime DataFim);
+    Variant ListarPlanosDeAcerto(int32_t pPlanoAcerto_Id);
+
+    // ---- Refunds, substitutions and rebookings ----
+    Variant ListarPassagemDevolucao(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPassagemDevolucaoCredito(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPassagemDevolucaoDinheiro(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarPassagemDevolucaoSCDEmitido(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    // SCD items written off at the agency (the write-off's agency, user and date).
+    Variant ListarPassagemDevolucaoSCDBaixado(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    // With eAgrupar one row per refund instead of one per ticket.
+    Variant ListarPassagemDevolucaoSolicitacao(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim, bool eAgrupar);
+    Variant ListarVendaSubstituicao(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarVendaSubstituicaoIsenta(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarVendaSubstituicaoRequisitada(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarRemarcacaoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                    const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim);
+    Variant ListarRemarcacaoPorVenda(int32_t pVenda_Id);
+    Variant ListarSubstituicaoPorVenda(int32_t pVenda_Id);
 
     // ---- Totals and checks ----
     Currency ValorVendaEmDinheiroAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,

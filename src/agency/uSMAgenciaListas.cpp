@@ -16,14 +16,6 @@ using platform::Variant;
 
 namespace {
 
-// The packet of a statement built with the filter, on the read connection.
-Variant Pacote(const std::string& sql, const TFiltroFechamento& f) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(sql);
-    f.Vincular(*q);
-    return Servidor().ResultOleVariantQuery(*q);
-}
-
 // Links of type 3 or 10 (substitution, emission) whose newer ticket is `id`.
 std::string VinculoNovo(const std::string& id, const std::string& extra = "") {
     return "(SELECT L.Id FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 O ON O.Id = L.Passagem_Id_Principal "
@@ -167,7 +159,7 @@ Variant TSMAgencia::ListarPassagemAgente(const std::string& Agencia_Codigo, cons
         const bool agencia = !f.Agencia("x", true).empty();
         const bool agente = !f.Agente("x").empty();
         const bool empresa = !f.Empresa("x").empty();
-        return Pacote(SqlListarPassagemAgente(agencia, agente, empresa, Cobrador, ApenasCanceladas), f);
+        return PacoteDoFiltro(SqlListarPassagemAgente(agencia, agente, empresa, Cobrador, ApenasCanceladas), f);
     });
 }
 
@@ -188,7 +180,7 @@ Variant TSMAgencia::ListarVendas(const std::string& Agencia_Codigo, const std::s
         "WHERE 1 = 1" + f.Periodo("Venda.DataRegistro") + f.Agencia("Seccionamento.Codigo", true) +
         f.Agente("PessoaFuncionario.CodigoSAT") + " AND " + itens + " > 0 "
         "ORDER BY Venda.DataRegistro, Venda.HoraRegistro";
-    return Pacote(sql, f);
+    return PacoteDoFiltro(sql, f);
 }
 
 Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
@@ -224,7 +216,7 @@ Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codig
             " AND TRIM(PassagemVin.Modelo) <> 'CORTESIA' AND NOT (TRIM(PassagemVin.Modelo) = 'RESERVA' AND "
             "TRIM(PassagemVin.Serie) = '99999') "
             "GROUP BY Passagem.Id ORDER BY Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete";
-        return Pacote(sql, f);
+        return PacoteDoFiltro(sql, f);
     });
 }
 
@@ -331,7 +323,7 @@ Variant TSMAgencia::ListarALPAgente(const std::string& Agencia_Codigo, const std
             "WHERE ALP.Confirmada = 1 AND ALP.Tipo = 'Agência'" + f.Agencia("Emitente.Codigo") +
             f.Periodo("ALP.DataOperacao") + f.Agente("PessoaFuncionario.CodigoSAT") +
             " ORDER BY ALP.Informatizada, ALP.Numero";
-        return Pacote(sql, f);
+        return PacoteDoFiltro(sql, f);
     });
 }
 
@@ -348,7 +340,7 @@ Variant TSMAgencia::ListarALPDinheiro(const std::string& Agencia_Codigo, const s
             "WHERE ALP.Confirmada = 1 AND ALP.Tipo = 'Agência' AND NOT EXISTS(SELECT 1 FROM VRK.ALPDevolucao D WHERE "
             "D.Alp_Id = ALP.Id)" + f.Agencia("Seccionamento.Codigo") + f.Periodo("AC.DataOperacao") +
             f.Agente("PessoaFuncionario.CodigoSAT");
-        return Pacote(sql, f);
+        return PacoteDoFiltro(sql, f);
     });
 }
 
@@ -368,7 +360,7 @@ Variant TSMAgencia::ListarDescontoAgente(const std::string& Agencia_Codigo, cons
             "LEFT JOIN VRK.Pessoa PA ON PA.Id = PF.Pessoa_Id "
             "WHERE P.SitBilh = 'N'" + f.Periodo("D.DataGravacao") + f.Agencia("D.Agencia") +
             f.Agente("PF.CodigoSAT") + " GROUP BY DI.Tipo";
-        return Pacote(sql, f);
+        return PacoteDoFiltro(sql, f);
     });
 }
 
@@ -390,7 +382,7 @@ Variant TSMAgencia::ListarEncomendaAgente(const std::string& Agencia_Codigo, con
             "LEFT JOIN VRK.PessoaFuncionario PF ON PF.Pessoa_Id = E.Pessoa_Id_AgenteEmitente "
             "WHERE E.Confirmada = 1" + f.Agencia("S.Codigo") + f.Agente("PF.CodigoSAT") +
             f.Periodo("E.DataRegistro") + " ORDER BY E.Id";
-        return Pacote(sql, f);
+        return PacoteDoFiltro(sql, f);
     });
 }
 
@@ -417,4 +409,65 @@ Variant TSMAgencia::ListarOcorrenciaAgente(const std::string& Agencia_Codigo, co
         q->ParamByName("Tipo").SetAsString(Tipo);
         return Servidor().ResultOleVariantQuery(*q);
     });
+}
+
+namespace {
+
+// A conductor ticket's value: fare, intermediation, insurance, ferry, toll and boarding fee
+// less its discounts (no service fee).
+std::string ValorCobrador(const std::string& p, const std::string& c) {
+    return "(IFNULL(" + p + ".Tarifa, 0) + IFNULL(" + c + ".IntermediacaoValor, 0) + IFNULL(" + p +
+           ".Seguro, 0) + IFNULL(" + p + ".Balsa, 0) + IFNULL(" + p + ".Pedagio, 0) + IFNULL(" + p +
+           ".TaxaEmb, 0) - IFNULL((SELECT SUM(DI.ValorDesconto) FROM DaRod.DescontoItem DI WHERE DI.Empresa = " + p +
+           ".Codigo AND DI.Modelo = TRIM(" + p + ".Modelo) AND DI.Serie = TRIM(" + p + ".Serie) AND DI.Bilhete = " +
+           p + ".Bilhete), 0))";
+}
+
+const char* kDeCobrador =
+    " FROM Embarcado.Passagem EP JOIN Embarcado.Venda EV ON EV.Id = EP.Venda_Id "
+    "JOIN Embarcado.Importacao EI ON EI.Id = EV.Importacao_Id JOIN DaRod.MSGPA50 P ON P.Id = EP.MSGPA50_Id "
+    "LEFT JOIN DaRod.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id "
+    "LEFT JOIN VRK.PessoaFuncionario PF ON PF.CodigoSAT = P.Operador LEFT JOIN VRK.Pessoa PA ON PA.Id = PF.Pessoa_Id ";
+
+}  // namespace
+
+Variant TSMAgencia::ListarPassagemCobrador(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
+                                           TDateTime DataInicio, TDateTime DataFim, bool /*MostrarPassSemDataCaixa*/,
+                                           int32_t Viagem_Id) {
+    VerificarAgenciaDoFechamento(Agencia_Codigo);
+    TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, "", DataInicio, DataFim);
+    std::string filtro;
+    if (Viagem_Id > 0) filtro = " AND EI.Viagem_Id = :Viagem_Id";
+    else
+        filtro = f.Periodo("P.Venda") + (Agencia_Codigo.empty() ? std::string() : f.Agencia("P.CodAgExt")) +
+                 f.Agente("P.Operador", false);
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL("SELECT EV.Id AS Venda_Id, EV.DataVenda AS Venda_Data, P.CodAgExt AS AgenciaEmitente, "
+              "CONCAT(IFNULL(P.Operador, ''), ' - ', IFNULL(PA.Nome, '')) AS AgenteEmitente, SUM(" +
+              ValorCobrador("P", "C") + ") AS ValorPago, (SELECT COUNT(*) FROM Embarcado.Passagem X WHERE "
+              "X.Venda_Id = EV.Id) AS QtdPassagem, (SELECT COUNT(*) FROM Embarcado.Passagem X JOIN DaRod.MSGPA50 XP "
+              "ON XP.Id = X.MSGPA50_Id WHERE X.Venda_Id = EV.Id AND XP.SitBilh = 'C') AS QtdCanceladas" +
+              kDeCobrador + "WHERE TRIM(P.Modelo) = 'VOUCHER'" + filtro +
+              " AND NOT EXISTS(SELECT 1 FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 O ON O.Id = "
+              "L.Passagem_Id_Principal WHERE L.Passagem_Id_Vinculada = P.Id AND L.Tipo = 3 AND O.SitBilh IN ('D', "
+              "'S')) GROUP BY EI.Viagem_Id, EV.Id ORDER BY MIN(P.CodAgExt), MIN(P.Operador), EI.Viagem_Id, EV.Id");
+    f.Vincular(*q);
+    if (Viagem_Id > 0) q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+    return Servidor().ResultOleVariantQuery(*q);
+}
+
+Variant TSMAgencia::ListarPassagemCobradorVenda(int32_t Venda_Id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL("SELECT EV.Id AS Venda_Id, EV.DataVenda AS Venda_Data, P.CodAgExt AS AgenciaEmitente, "
+              "CONCAT(IFNULL(P.Operador, ''), ' - ', IFNULL(PA.Nome, '')) AS AgenteEmitente, P.Codigo AS "
+              "Passagem_Codigo, P.Modelo AS Passagem_Modelo, TRIM(P.Serie) AS Passagem_Serie, P.Bilhete AS "
+              "Passagem_Bilhete, CASE P.SitBilh WHEN 'N' THEN 'Normal' WHEN 'C' THEN 'Cancelada' WHEN 'D' THEN "
+              "'Devolvida' WHEN 'S' THEN 'Substituída' WHEN 'E' THEN 'Emitida' ELSE P.SitBilh END AS "
+              "Passagem_Situacao, " + ValorCobrador("P", "C") + " AS ValorPago, P.Venda AS VendaData, P.Hora AS "
+              "VendaHora, (SELECT CONCAT(N.Codigo, ' / ', TRIM(N.Modelo), ' / ', TRIM(N.Serie), ' / ', N.Bilhete) "
+              "FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 N ON N.Id = L.Passagem_Id_Vinculada WHERE "
+              "L.Passagem_Id_Principal = P.Id AND L.Tipo IN (3, 10) ORDER BY L.Id LIMIT 1) AS PassagemEmitida" +
+              kDeCobrador + "WHERE (:Venda_Id <= 0 OR EV.Id = :Venda_Id) ORDER BY P.Venda, P.Hora");
+    q->ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    return Servidor().ResultOleVariantQuery(*q);
 }

@@ -163,8 +163,8 @@ Currency TSMAgencia::ValorDevolucaoSubstituicaoAgente(const std::string& Agencia
             f.Agencia("Seccionamento.Codigo") + f.Periodo("D.DataOperacao") +
             f.Agente("PessoaFuncionario.CodigoSAT", false) + f.Empresa("Passagem.Empresa", false) + "), 0)";
         const std::string baixasScd =
-            "IFNULL((SELECT SUM(DPI.ValorDinheiro) FROM VRK.DevolucaoPassagemBaixaScd B JOIN VRK.DevolucaoPassagem D "
-            "ON D.Id = B.DevolucaoPassagem_Id JOIN VRK.DevolucaoPassagemItem DPI ON DPI.DevolucaoPassagem_Id = D.Id "
+            "IFNULL((SELECT SUM(DPI.ValorDinheiro) FROM VRK.DevolucaoPassagemBaixaScd B JOIN VRK.DevolucaoPassagemItem "
+            "DPI ON DPI.Id = B.DevolucaoPassagemItem_Id JOIN VRK.DevolucaoPassagem D ON D.Id = DPI.DevolucaoPassagem_Id "
             "JOIN DaRod.MSGPA50 Passagem ON Passagem.Id = DPI.MSGPA50_Id "
             "JOIN VRK.Seccionamento ON Seccionamento.Id = B.Seccionamento_Id "
             "LEFT JOIN VRK.Usuarios U ON U.IdUser = B.Usuario_Id "

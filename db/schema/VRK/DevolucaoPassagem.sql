@@ -115,15 +115,16 @@ CREATE TABLE IF NOT EXISTS VRK.ContaReceber (
   KEY IX_ContaReceber_Fatura (Fatura_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The agency part of an SCD refund paid out at an agency (write-off of the SCD document).
+-- The agency part of an SCD refund item paid out at an agency (write-off of the SCD
+-- document).
 CREATE TABLE IF NOT EXISTS VRK.DevolucaoPassagemBaixaScd (
   Id INT NOT NULL AUTO_INCREMENT,
-  DevolucaoPassagem_Id INT NOT NULL,
+  DevolucaoPassagemItem_Id INT NOT NULL,
   Seccionamento_Id INT NOT NULL,
   Usuario_Id INT NULL,
   DataBaixa DATE NOT NULL,
   HoraBaixa TIME NULL,
   PRIMARY KEY (Id),
-  KEY IX_DevolucaoPassagemBaixaScd_Devolucao (DevolucaoPassagem_Id),
+  KEY IX_DevolucaoPassagemBaixaScd_Item (DevolucaoPassagemItem_Id),
   KEY IX_DevolucaoPassagemBaixaScd_Agencia (Seccionamento_Id, DataBaixa)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

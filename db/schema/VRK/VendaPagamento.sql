@@ -97,6 +97,9 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoItem (
   DataHoraTransacao DATETIME NULL,
   Gateway VARCHAR(60) NULL,
   CartaoBandeira VARCHAR(50) NULL,
+  CartaoTitular VARCHAR(60) NULL,
+  AdquirenteCodigo VARCHAR(30) NULL,
+  TransacaoAutenticada TINYINT(1) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaPagamentoItem_Pagamento (VendaPagamento_Id),
   KEY IX_VendaPagamentoItem_NSU (ComprovanteNSU, DataHoraRegistro)
@@ -309,4 +312,21 @@ CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSolicitacao (
   UsuarioZemlor_Nome VARCHAR(60) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaTransacaoCartaoSolicitacao_Transacao (VendaTransacaoCartao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stand-alone terminal receipts and cheques that were cancelled.
+CREATE TABLE IF NOT EXISTS VRK.CartaoPOSCancelado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CartaoPOS_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_CartaoPOSCancelado_Cartao (CartaoPOS_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ChequeCancelado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Cheque_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_ChequeCancelado_Cheque (Cheque_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
