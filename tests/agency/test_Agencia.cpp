@@ -171,8 +171,11 @@ TEST_F(AgenciaTest, TotaisDoCaixa) {
     // The occurrence total tests the agent untrimmed: blanks filter (and find no one).
     EXPECT_DOUBLE_EQ(Chamar("ValorMovimentoOcorrencia", Filtro("A671", " ")).to_number<double>(), 0.0);
     // Nothing at all is 0, never null.
-    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Filtro("A671")).to_number<double>(), 0.0);
-    EXPECT_DOUBLE_EQ(Chamar("ValorVendaEmCreditoDigitalAgente", Filtro("A671")).to_number<double>(), 0.0);
+    json::array vazio = Filtro("A671");
+    vazio[3] = vazio[4] = platform::EncodeDate(2031, 6, 30).Value;
+    for (const char* total : {"ValorDevolucaoSubstituicaoAgente", "ValorVendaEmCreditoDigitalAgente",
+                              "ValorVendaEmDinheiroAgente", "ValorMovimentoOcorrencia", "ValorVendaEmCartaoKaMaisAgente"})
+        EXPECT_DOUBLE_EQ(Chamar(total, vazio).to_number<double>(), 0.0) << total;
 }
 
 TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
@@ -345,6 +348,219 @@ TEST_F(AgenciaTest, ReciboDeDevolucaoSoDeRegistroConfirmadoForaDoCaixa) {
     EXPECT_EQ(Erro("ImprimirDevolucao", {primeira}), "Este registro não foi confirmado.");
     EXPECT_EQ(Erro("ImprimirDevolucao", {primeira + 1}), "Este registro já está vinculado ao caixa.");
     EXPECT_EQ(Erro("ImprimirDevolucao", {0}), "Este registro não foi confirmado.");
+}
+
+
+// Every list and total answers on the closing world: a statement that names a missing
+// column or breaks its own syntax fails here whatever its data.
+TEST_F(AgenciaTest, TodasAsListasRespondem) {
+    const std::vector<std::string> comFiltro = {
+        "ListarVendas", "ListarPassagemVinculoAgente", "ListarALPAgente", "ListarALPDinheiro",
+        "ListarDescontoAgente", "ListarEncomendaAgente", "ListarCartoesTEFAgente", "ListarCartoesTEFAgenteCancelamento",
+        "ListarCartoesPOSAgente", "ListarChequesAgente", "ListarPIXTEFAgente", "ListarPIXTEFAgenteCancelamento",
+        "ListarCartoesPagamentoPorLink", "ListarPassagemDevolucao", "ListarPassagemDevolucaoCredito",
+        "ListarPassagemDevolucaoDinheiro", "ListarPassagemDevolucaoSCDEmitido", "ListarPassagemDevolucaoSCDBaixado",
+        "ListarVendaSubstituicao", "ListarVendaSubstituicaoIsenta", "ListarVendaSubstituicaoRequisitada",
+        "ListarRemarcacaoAgente", "ValorVendaEmCreditoDigitalAgente", "ValorVendaEmCartaoKaMaisAgente",
+        "ValorDevolucaoSubstituicaoAgente", "ValidarValorDevolucaoSubstituicaoAgente", "VerificarBilhetesComAgente"};
+    for (const std::string& m : comFiltro) {
+        EXPECT_EQ(Erro(m, Filtro("A671", "A67", "00067")), "") << m;
+        EXPECT_EQ(Erro(m, Filtro("A671")), "") << m;
+    }
+    struct Chamada {
+        std::string metodo;
+        json::array args;
+    };
+    for (const Chamada& c : std::vector<Chamada>{
+             {"ListarPassagemAgente", {"A671", "", "", kDia, kDia, true, true}},
+             {"QuantidadePassagemSubstituidaAgente", {"A671", "", "", kDia, kDia, true}},
+             {"ListarPassagemDevolucaoSolicitacao", {"A671", "", "", kDia, kDia, true}},
+             {"ListarCartoesTEFCobrador", {"A671", "A67", kDia, kDia}},
+             {"ListarMovtoCartao", {"A671", "", "sp", kDia, kDia}},
+             {"ListarMovtoCartao_v2", {"", "", kDia, kDia}},
+             {"ListarPassagemCobrador", {"A671", "A67", kDia, kDia, false, 0}},
+             {"ListarPassagemCobrador", {"A671", "", kDia, kDia, false, 67101}},
+             {"ListarPassagemCobradorVenda", {67101}},
+             {"ListarPassagemVinculoPorPassagem", {67101}},
+             {"ListarPlanosDeAcerto", {67101}},
+             {"ListarRemarcacaoPorVenda", {67101}},
+             {"ListarSubstituicaoPorVenda", {67101}},
+             {"ImprimirExtratoCarteiraDigital", {67101}},
+             {"ListarPassagensPorVenda_v2", {67101, true}}})
+        EXPECT_EQ(Erro(c.metodo, c.args), "") << c.metodo;
+}
+
+// Refunds, SCDs and substitutions, each test on its own day at A671 (A) and A672 (B).
+class DevolucaoTest : public AgenciaTest {
+protected:
+    int64_t Exec(const std::string& sql) {
+        db->ExecSQL(sql);
+        return db->LastInsertId();
+    }
+    // A ticket of fare `tarifa` sold by A671's agent, with an empty complement.
+    int32_t NovaPassagem(const std::string& tarifa, const std::string& dia, const std::string& seguro = "0") {
+        const int32_t id = int32_t(Exec(
+            "INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, CodAgExt, "
+            "Operador, SitBilh, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, TipoBilh) VALUES ('00067', 'VOUCHER', '002', "
+            "LPAD(FLOOR(RAND() * 1000000000), 10, '0'), '00067', '2031-07-01', '" + dia + "', '09:00:00', 'A671', "
+            "'A67', 'D', " + tarifa + ", " + seguro + ", 0, 0, 0, '01')"));
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+        Exec("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, IntermediacaoValor, TaxaServicoValor) VALUES (" +
+             std::to_string(id) + ", 0, 0)");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(id));
+        return id;
+    }
+    int32_t NovaDevolucao(int32_t agencia, const std::string& dia, const std::string& situacao, int cobrarMulta = 0,
+                          const std::string& fatura = "0") {
+        const int32_t id = int32_t(Exec(
+            "INSERT INTO VRK.DevolucaoPassagem (Confirmada, Situacao, Seccionamento_Id_AgenciaEmitente, "
+            "Pessoa_Id_AgenteEmitente, DataOperacao, DataRegistro, HoraRegistro, CobrarMulta, "
+            "ValorRestituirViaFatura) VALUES (1, '" + situacao + "', " + std::to_string(agencia) + ", 67101, '" + dia +
+            "', '" + dia + "', '09:30:00', " + std::to_string(cobrarMulta) + ", " + fatura + ")"));
+        Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(id));
+        return id;
+    }
+    int32_t NovoItem(int32_t dev, int32_t passagem, const std::string& dinheiro, const std::string& credito = "0") {
+        return int32_t(Exec("INSERT INTO VRK.DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, ValorDinheiro, "
+                            "ValorCredito) VALUES (" + std::to_string(dev) + ", " + std::to_string(passagem) + ", " +
+                            dinheiro + ", " + credito + ")"));
+    }
+    json::array Dia(const std::string& agencia, int dia) {
+        const double d = platform::EncodeDate(2031, 6, dia).Value;
+        return {json::value(agencia), json::value(""), json::value(""), json::value(d), json::value(d)};
+    }
+    std::vector<double> Coluna(const std::string& metodo, json::array args, const char* campo) {
+        auto p = PacoteDe(Chamar(metodo, std::move(args)));
+        std::vector<double> r;
+        for (size_t i = 0; i < p->RowCount(); ++i) r.push_back(p->Value(i, campo).AsFloat());
+        return r;
+    }
+};
+
+TEST_F(DevolucaoTest, MultaESeguroVinculadoNaDevolucao) {
+    const int32_t comMulta = NovaPassagem("100", "2031-06-12");
+    const int32_t semMulta = NovaPassagem("100", "2031-06-12");
+    NovoItem(NovaDevolucao(67101, "2031-06-12", "Devolução", 1), comMulta, "95");
+    const int32_t dev = NovaDevolucao(67101, "2031-06-12", "Devolução", 0);
+    Exec("UPDATE VRK.DevolucaoPassagem SET ValorMulta = 12 WHERE Id = " + std::to_string(dev));
+    NovoItem(dev, semMulta, "100");
+    // Travel insurance of 7,50 sold as a linked ticket of the second one.
+    const int32_t seguro = NovaPassagem("7.50", "2031-06-12");
+    const int64_t link = Exec("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) "
+                              "VALUES (" + std::to_string(semMulta) + ", " + std::to_string(seguro) + ", 11)");
+    Limpeza.push_back("DELETE FROM VRK.PassagemVinculo WHERE Id = " + std::to_string(link));
+    auto p = PacoteDe(Chamar("ListarPassagemDevolucao", Dia("A671", 12)));
+    ASSERT_EQ(p->RowCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const bool cobrada = p->Value(i, "ValorRestituirViaAgencia").AsFloat() == 95.0;
+        EXPECT_DOUBLE_EQ(p->Value(i, "Multa").AsFloat(), cobrada ? 5.0 : 0.0);
+        EXPECT_DOUBLE_EQ(p->Value(i, "Passagem_Seguro").AsFloat(), cobrada ? 0.0 : 7.5);
+        EXPECT_DOUBLE_EQ(p->Value(i, "Total").AsFloat(), cobrada ? 100.0 : 107.5);
+    }
+}
+
+TEST_F(DevolucaoTest, ScdEmitidoNumaAgenciaEBaixadoNoutra) {
+    const int32_t passagem = NovaPassagem("80", "2031-06-13");
+    const int32_t item = NovoItem(NovaDevolucao(67101, "2031-06-13", "SCD"), passagem, "80");
+    const int64_t baixa = Exec("INSERT INTO VRK.DevolucaoPassagemBaixaScd (DevolucaoPassagemItem_Id, "
+                               "Seccionamento_Id, DataBaixa) VALUES (" + std::to_string(item) + ", 67102, "
+                               "'2031-06-13')");
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagemBaixaScd WHERE Id = " + std::to_string(baixa));
+    struct Caso {
+        const char* metodo;
+        const char* agencia;
+        size_t linhas;
+    };
+    for (const Caso& c : std::vector<Caso>{{"ListarPassagemDevolucaoSCDEmitido", "A671", 1},
+                                           {"ListarPassagemDevolucaoSCDEmitido", "A672", 0},
+                                           {"ListarPassagemDevolucaoSCDBaixado", "A672", 1},
+                                           {"ListarPassagemDevolucaoSCDBaixado", "A671", 0},
+                                           {"ListarPassagemDevolucao", "A671", 0}})
+        EXPECT_EQ(Coluna(c.metodo, Dia(c.agencia, 13), "Passagem_Tarifa").size(), c.linhas)
+            << c.metodo << " " << c.agencia;
+    // The SCD's agency part is cash paid back where it was written off, once.
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A672", 13)).to_number<double>(), 80.0);
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A671", 13)).to_number<double>(), 0.0);
+}
+
+TEST_F(DevolucaoTest, SolicitacaoAgrupadaPorDevolucao) {
+    const int32_t dev = NovaDevolucao(67101, "2031-06-14", "Solicitação", 0, "150");
+    NovoItem(dev, NovaPassagem("70", "2031-06-14"), "0", "70");
+    NovoItem(dev, NovaPassagem("80", "2031-06-14"), "0", "80");
+    auto porPassagem = Dia("A671", 14);
+    porPassagem.push_back(false);
+    auto agrupada = Dia("A671", 14);
+    agrupada.push_back(true);
+    EXPECT_EQ(Coluna("ListarPassagemDevolucaoSolicitacao", porPassagem, "ValorRestituirViaFatura").size(), 2u);
+    EXPECT_EQ(Coluna("ListarPassagemDevolucaoSolicitacao", agrupada, "ValorRestituirViaFatura"),
+              std::vector<double>{150.0});
+}
+
+TEST_F(DevolucaoTest, DinheiroDevolvidoSomaDevolucaoESubstituicao) {
+    // A refund of 50,00 in cash, one credited to the wallet, and a substitution giving
+    // 50,00 back: 100,00 paid back in cash.
+    NovoItem(NovaDevolucao(67101, "2031-06-15", "Devolução"), NovaPassagem("50", "2031-06-15"), "50");
+    const int32_t carteira = NovaDevolucao(67101, "2031-06-15", "Devolução");
+    NovoItem(carteira, NovaPassagem("40", "2031-06-15"), "40");
+    db->ExecSQL("INSERT INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (67115, 67101) ON DUPLICATE KEY UPDATE "
+                "Pessoa_Id = 67101");
+    const int64_t credito = Exec("INSERT INTO VRK.CarteiraDigitalItem (CarteiraDigital_Id, Tipo, Referencia_Id, Valor, "
+                                 "Utilizado) VALUES (67115, 'Devolução', " + std::to_string(carteira) + ", 40, 'Não')");
+    Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE Id = " + std::to_string(credito));
+    const int64_t venda = Exec("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, "
+                               "DataOperacao, Pessoa_Id_Vendedor) VALUES (1, 'Venda', 67101, '2031-06-15', "
+                               "'2031-06-15', 67101)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    for (const char* dif : {"-50", "0", "10"}) {
+        const int64_t s = Exec(std::string("INSERT INTO VRK.VendaSubstituicao (PassagemVinculo_Id, Venda_Id, "
+                                           "TipoEmissao, ValorDiferenca, ValorRestituirViaAgencia, DataHoraRegistro) "
+                                           "VALUES (0, ") + std::to_string(venda) + ", 'Normal', " + dif + ", " +
+                               (std::string(dif) == "-50" ? "50" : "0") + ", '2031-06-15 10:00:00')");
+        Limpeza.push_back("DELETE FROM VRK.VendaSubstituicao WHERE Id = " + std::to_string(s));
+    }
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A671", 15)).to_number<double>(), 100.0);
+    // Only the substitution that gives money back is listed.
+    EXPECT_EQ(Coluna("ListarVendaSubstituicao", Dia("A671", 15), "ValorDiferenca"), std::vector<double>{-50.0});
+}
+
+TEST_F(DevolucaoTest, PagamentosPorInstrumento) {
+    const int64_t venda = Exec("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, "
+                               "DataOperacao, Pessoa_Id_Vendedor) VALUES (1, 'Venda', 67101, '2031-06-16', "
+                               "'2031-06-16', 67101)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    // A card payment and a link payment, each "Aprovado" then "Confirmado".
+    for (const char* tipo : {"Cartão de crédito", "Pagamento por link"}) {
+        const int64_t pg = Exec("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) VALUES (" +
+                                std::to_string(venda) + ", '" + tipo + "', 30)");
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamento WHERE Id = " + std::to_string(pg));
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamentoItem WHERE VendaPagamento_Id = " + std::to_string(pg));
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id = " + std::to_string(pg));
+        Exec("INSERT INTO VRK.VendaPagamentoItem (VendaPagamento_Id, Operacao, QtdParcela, AutorizacaoCodigo) VALUES (" +
+             std::to_string(pg) + ", 'Crédito', 1, 'AUT67')");
+        Exec("INSERT INTO VRK.VendaPagamentoSituacao (VendaPagamento_Id, Situacao) VALUES (" + std::to_string(pg) +
+             ", 'Aprovado'), (" + std::to_string(pg) + ", 'Confirmado')");
+    }
+    EXPECT_EQ(Coluna("ListarCartoesTEFAgente", Dia("A671", 16), "Valor"), std::vector<double>{30.0});
+    EXPECT_EQ(Coluna("ListarCartoesPagamentoPorLink", Dia("A671", 16), "Valor"), (std::vector<double>{30.0, 30.0}));
+}
+
+TEST_F(DevolucaoTest, BandeiraDoPagamentoWebDeAlp) {
+    const int64_t alp = Exec("INSERT INTO VRK.ALP (Tipo, Seccionamento_Id_AgenciaEmitente, Confirmada, Emissor) "
+                             "VALUES ('Internet', 67102, 1, 'Site')");
+    Limpeza.push_back("DELETE FROM VRK.ALP WHERE Id = " + std::to_string(alp));
+    Limpeza.push_back("DELETE FROM VRK.AlpTransacaoWeb WHERE ALP_Id = " + std::to_string(alp));
+    for (const char* cod : {"41", "99"})
+        Exec("INSERT INTO VRK.AlpTransacaoWeb (ALP_Id, Situacao, TipoPagamento, Valor, Autorizadora, Parcelas, "
+             "DataRegistro) VALUES (" + std::to_string(alp) + ", 'CON', 'C', " + cod + ", " + cod +
+             ", 1, '2031-06-17')");
+    const double d = platform::EncodeDate(2031, 6, 17).Value;
+    auto p = PacoteDe(Chamar("ListarMovtoCartao", {"A672", "WEB", "", d, d}));
+    ASSERT_EQ(p->RowCount(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(p->Value(i, "Bandeira").IsNull() ? "<null>" : p->Value(i, "Bandeira").AsString(),
+                  p->Value(i, "Valor").AsFloat() == 41.0 ? "Elo" : "<null>");
+    EXPECT_EQ(PacoteDe(Chamar("ListarMovtoCartao", {"A672", "PDV", "", d, d}))->RowCount(), 0u);
 }
 
 }  // namespace
