@@ -183,6 +183,43 @@ TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
     EXPECT_EQ(Chamar("ListarPassagensPorVenda_v2", {67103, false}).as_int64(), 0);
     auto v = PacoteDe(Chamar("ListarPassagensPorVenda_v2", {67101, false}));
     EXPECT_EQ(v->RowCount(), 2u);
+    // The same over REST, as the web platform calls it (the host answers the bare value).
+    auto r = Rest("ListarPassagensPorVenda/67103");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Corpo, "0");
+}
+
+TEST_F(AgenciaTest, ExtratoDoCartaoDaAgenciaComSaldo) {
+    db->ExecSQL("INSERT IGNORE INTO VRK.SeccionamentoCartaoKacard (Id, Seccionamento_Id, Ativo) VALUES (67101, 67101, "
+                "0)");
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, Valor, "
+                "DataHoraRegistro) VALUES ('Venda', 67101, 67101, 100, '2031-06-10 08:00:00')");
+    const std::string venda = std::to_string(db->LastInsertId());
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, Valor, "
+                "DataHoraRegistro) VALUES ('Devolução', 67101, 67101, 30, '2031-06-10 09:00:00')");
+    const std::string devolucao = std::to_string(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Id IN (" + venda + ", " + devolucao + ")");
+    Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartaoSituacao WHERE VendaTransacaoCartao_Id = " + venda);
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartaoSituacao (VendaTransacaoCartao_Id, Situacao, NSU, "
+                "DataHoraTransacao) VALUES (" + venda + ", 'Confirmado', '77', '2031-06-10 08:01:00')");
+    TExtratoTransacaoKacardDinheiro filtro;
+    filtro.Agencia_Codigo = "A671";
+    filtro.DataInicial = filtro.DataFinal = platform::TDateTime(kDia);
+    auto p = PacoteDe(Pdv.Call(Classe, "ConsultarExtratoTransacaoKacardDinheiro",
+                               {platform::rpc::TransferToJson(filtro)}).Result);
+    ASSERT_EQ(p->RowCount(), 3u);
+    // The transaction without a confirmation comes first, with no confirmation time.
+    EXPECT_EQ(p->Value(0, "Transacao_Chave").AsString(), devolucao);
+    EXPECT_TRUE(p->Value(0, "Transacao_DataHoraCON").IsNull());
+    EXPECT_DOUBLE_EQ(p->Value(0, "Transacao_Saldo").AsFloat(), -30.0);
+    EXPECT_DOUBLE_EQ(p->Value(1, "Transacao_Saldo").AsFloat(), 70.0);
+    EXPECT_EQ(p->Value(2, "Transacao_Registro").AsString(), "TOTAL EM DINHEIRO");
+    EXPECT_DOUBLE_EQ(p->Value(2, "Transacao_Credito").AsFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(p->Value(2, "Transacao_Debito").AsFloat(), 30.0);
+    // By confirmation date only the confirmed one.
+    filtro.TipoDePeriodo = 1;
+    EXPECT_EQ(PacoteDe(Pdv.Call(Classe, "ConsultarExtratoTransacaoKacardDinheiro",
+                                {platform::rpc::TransferToJson(filtro)}).Result)->RowCount(), 2u);
 }
 
 TEST_F(AgenciaTest, ExtratoDoCaixaComSaldoCorrido) {
