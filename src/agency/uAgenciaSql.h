@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Exception.h"
+#include "agency/uFiltroFechamento.h"
 #include "platform/db/DbError.h"
 
 namespace agencia {
@@ -39,3 +40,13 @@ namespace agencia {
 std::string SelecaoPassagemAgente(bool comAgencia, bool comAgente, bool comEmpresa, bool cobrador,
                                   bool apenasCanceladas, const std::string& juncao);
 }  // namespace agencia
+
+template <class Sql>
+platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql) {
+    VerificarAgenciaDoFechamento(f.AgenciaCodigo());
+    auto lista = [&] {
+        const std::string texto = sql(f);
+        return PacoteDoFiltro(texto, f);
+    };
+    return prefixo.empty() ? lista() : agencia::ComPrefixo(prefixo, lista);
+}

@@ -54,3 +54,8 @@ void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo);
 // The packet of a statement the filter's conditions were written into, on the read
 // connection.
 platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento& f);
+
+// A closing list: the agency check, then the packet of the statement `sql` writes with the
+// filter's conditions; with a prefix, an error comes back as the prefix and its message.
+template <class Sql>
+platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql);

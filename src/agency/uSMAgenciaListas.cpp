@@ -186,9 +186,9 @@ Variant TSMAgencia::ListarVendas(const std::string& Agencia_Codigo, const std::s
 Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                                 const std::string& Empresa_Codigo, TDateTime DataInicio,
                                                 TDateTime DataFim) {
-    VerificarAgenciaDoFechamento(Agencia_Codigo);
-    return ComPrefixo("Erro ao listar passagens vinculadas do agente: ", [&] {
-        TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
+    return ListaDoFechamento(
+        "Erro ao listar passagens vinculadas do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
+        [&](TFiltroFechamento& f) {
         auto desconto = [](const char* tipo) {
             return std::string("IFNULL((SELECT SUM(DI.ValorDesconto) FROM DaRod.DescontoItem DI WHERE DI.Empresa = "
                                "Passagem.Codigo AND DI.Modelo = TRIM(Passagem.Modelo) AND DI.Serie = "
@@ -216,7 +216,7 @@ Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codig
             " AND TRIM(PassagemVin.Modelo) <> 'CORTESIA' AND NOT (TRIM(PassagemVin.Modelo) = 'RESERVA' AND "
             "TRIM(PassagemVin.Serie) = '99999') "
             "GROUP BY Passagem.Id ORDER BY Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete";
-        return PacoteDoFiltro(sql, f);
+        return sql;
     });
 }
 
@@ -289,9 +289,9 @@ Variant TSMAgencia::ListarPassagensPorVenda_v2(int32_t pVenda_id, bool pSomenteB
 
 Variant TSMAgencia::ListarALPAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                     const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    VerificarAgenciaDoFechamento(Agencia_Codigo);
-    return ComPrefixo("Erro ao listar ALP do agente: ", [&] {
-        TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
+    return ListaDoFechamento(
+        "Erro ao listar ALP do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
+        [&](TFiltroFechamento& f) {
         auto planos = [](const char* ids) {
             return std::string("IFNULL((SELECT SUM(PA.Valor) FROM VRK.ALPPlanoAcerto APA JOIN VRK.PlanoAcerto PA ON "
                                "PA.Id = APA.PlanoAcerto_Id WHERE APA.ALP_Id = ALP.Id AND PA.PlanoPagto_Id IN (") +
@@ -323,15 +323,15 @@ Variant TSMAgencia::ListarALPAgente(const std::string& Agencia_Codigo, const std
             "WHERE ALP.Confirmada = 1 AND ALP.Tipo = 'Agência'" + f.Agencia("Emitente.Codigo") +
             f.Periodo("ALP.DataOperacao") + f.Agente("PessoaFuncionario.CodigoSAT") +
             " ORDER BY ALP.Informatizada, ALP.Numero";
-        return PacoteDoFiltro(sql, f);
+        return sql;
     });
 }
 
 Variant TSMAgencia::ListarALPDinheiro(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                       const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    VerificarAgenciaDoFechamento(Agencia_Codigo);
-    return ComPrefixo("Erro ao listar ALP em dinheiro: ", [&] {
-        TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
+    return ListaDoFechamento(
+        "Erro ao listar ALP em dinheiro: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
+        [&](TFiltroFechamento& f) {
         const std::string sql =
             "SELECT CAST(IFNULL(SUM(ALP.ValorDinheiro), 0) AS DECIMAL(12,2)) AS ValorTotalDinheiro "
             "FROM VRK.AlpContrapartida AC JOIN VRK.ALP ON ALP.Id = AC.Alp_Id "
@@ -340,15 +340,15 @@ Variant TSMAgencia::ListarALPDinheiro(const std::string& Agencia_Codigo, const s
             "WHERE ALP.Confirmada = 1 AND ALP.Tipo = 'Agência' AND NOT EXISTS(SELECT 1 FROM VRK.ALPDevolucao D WHERE "
             "D.Alp_Id = ALP.Id)" + f.Agencia("Seccionamento.Codigo") + f.Periodo("AC.DataOperacao") +
             f.Agente("PessoaFuncionario.CodigoSAT");
-        return PacoteDoFiltro(sql, f);
+        return sql;
     });
 }
 
 Variant TSMAgencia::ListarDescontoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                          const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    VerificarAgenciaDoFechamento(Agencia_Codigo);
-    return ComPrefixo("Erro ao listar descontos do agente: ", [&] {
-        TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
+    return ListaDoFechamento(
+        "Erro ao listar descontos do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
+        [&](TFiltroFechamento& f) {
         const std::string sql =
             "SELECT DI.Tipo AS TipoDesconto, SUM(DI.ValorDesconto) AS Desconto, D.DataGravacao, "
             "CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia, CONCAT(D.UsuarioSAT, ' - ', IFNULL(PA.NomeUsual, '')) AS "
@@ -360,16 +360,16 @@ Variant TSMAgencia::ListarDescontoAgente(const std::string& Agencia_Codigo, cons
             "LEFT JOIN VRK.Pessoa PA ON PA.Id = PF.Pessoa_Id "
             "WHERE P.SitBilh = 'N'" + f.Periodo("D.DataGravacao") + f.Agencia("D.Agencia") +
             f.Agente("PF.CodigoSAT") + " GROUP BY DI.Tipo";
-        return PacoteDoFiltro(sql, f);
+        return sql;
     });
 }
 
 Variant TSMAgencia::ListarEncomendaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                           const std::string& Empresa_Codigo, TDateTime DataInicio,
                                           TDateTime DataFim) {
-    VerificarAgenciaDoFechamento(Agencia_Codigo);
-    return ComPrefixo("Erro ao listar encomendas do agente: ", [&] {
-        TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
+    return ListaDoFechamento(
+        "Erro ao listar encomendas do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
+        [&](TFiltroFechamento& f) {
         const std::string sql =
             "SELECT E.Id, E.DataRegistro, E.HoraRegistro, "
             "(SELECT CONCAT(SI.Codigo, ' - ', SI.Nome) FROM VRK.EncomendaExpedicao X JOIN VRK.Seccionamento SI ON "
@@ -382,7 +382,7 @@ Variant TSMAgencia::ListarEncomendaAgente(const std::string& Agencia_Codigo, con
             "LEFT JOIN VRK.PessoaFuncionario PF ON PF.Pessoa_Id = E.Pessoa_Id_AgenteEmitente "
             "WHERE E.Confirmada = 1" + f.Agencia("S.Codigo") + f.Agente("PF.CodigoSAT") +
             f.Periodo("E.DataRegistro") + " ORDER BY E.Id";
-        return PacoteDoFiltro(sql, f);
+        return sql;
     });
 }
 
