@@ -11,6 +11,8 @@
 
 #include <boost/core/demangle.hpp>
 
+// Agency back office
+#include "agency/uSMAgencia.h"
 // ALP module
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
@@ -135,7 +137,7 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
-    {"DSCAgencia", "TSMAgencia", nullptr},
+    {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarBPe},

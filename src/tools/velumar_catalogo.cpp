@@ -137,6 +137,8 @@ Amostras AmostrasDasClasses() {
     Amostra<TVendaPagamento>(a);
     Amostra<TVigencia>(a);
     Amostra<TVendaPassagemAberta_v3>(a);
+    Amostra<TExtratoMovimentoFinanceiroDinheiro>(a);
+    Amostra<TExtratoTransacaoKacardDinheiro>(a);
     Amostra<TConsPrecificacaoV2>(a);
     Amostra<TDesctoProgressivo_v2>(a);
     Amostra<THorarioConfirmarFastPrecificacaoV2>(a);

@@ -82,7 +82,7 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA50 (
   KEY IX_MSGPA50_Empresa (Empresa, Modelo, Serie, Bilhete),
   KEY IX_MSGPA50_PartidaPoltrona (CodLin, Sentido, Saida, HorInic),
   KEY IX_MSGPA50_ReservaOperador (Codigo, Modelo, Serie, Operador),
-  KEY IX_MSGPA50_Venda (Venda)
+  KEY Venda (Venda)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The passenger a reservation was made for.

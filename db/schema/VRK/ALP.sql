@@ -48,6 +48,8 @@ CREATE TABLE IF NOT EXISTS VRK.ALP (
   ValorDesconto DECIMAL(12,2) NULL,
   Obs VARCHAR(50) NULL,
   Contestada TINYINT(1) NOT NULL DEFAULT 0,
+  -- The web card payment of an ALP sold on the web.
+  AlpTransacaoPagamento_Id INT NULL,
   PRIMARY KEY (Id),
   KEY IX_ALP_Emitida (MSGPA50_Id_Emitida),
   KEY IX_ALP_TipoNumero (Tipo, Numero)
@@ -162,6 +164,12 @@ CREATE TABLE IF NOT EXISTS VRK.AlpTransacaoWEB (
   Valor DECIMAL(12,2) NULL,
   Cupom TEXT NULL,
   CupomEstabelecimento TEXT NULL,
+  -- Card brand code of the acquirer, instalments, merchant, authorisation and date.
+  Autorizadora INT NULL,
+  Parcelas INT NULL,
+  CodigoEstabelecimento VARCHAR(30) NULL,
+  NumeroAutorizacao VARCHAR(30) NULL,
+  DataRegistro DATE NULL,
   PRIMARY KEY (Id),
   KEY ix_AlpTransacaoWEB_ALP (ALP_Id)
 ) ENGINE=InnoDB;
@@ -363,4 +371,11 @@ CREATE TABLE IF NOT EXISTS VRK.AlpPagamento (
   PessoaCredito_Id INT NOT NULL,
   PRIMARY KEY (Id),
   KEY IX_AlpPagamento_Credito (PessoaCredito_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The card data of an ALP's web payment (the card's BIN with hidden digits as "X").
+CREATE TABLE IF NOT EXISTS VRK.AlpTransacaoPagamento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CartaoBinNumero VARCHAR(30) NULL,
+  PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -137,3 +137,27 @@ CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemVendaPagamento (
   KEY IX_CarteiraDigitalItemVendaPagamento_Pagamento (VendaPagamento_Id),
   KEY IX_CarteiraDigitalItemVendaPagamento_Item (CarteiraDigitalItem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Cash withdrawals of wallet credit at an agency, with the items they paid out.
+CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalRestituicao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CarteiraDigital_Id INT NOT NULL,
+  Seccionamento_Id INT NOT NULL,
+  Usuario_Id INT NOT NULL,
+  Tipo VARCHAR(20) NULL,
+  Observacao VARCHAR(255) NULL,
+  Confirmado TINYINT(1) NOT NULL DEFAULT 0,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_CarteiraDigitalRestituicao_Carteira (CarteiraDigital_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalRestituicaoItem (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CarteiraDigitalRestituicao_Id INT NOT NULL,
+  CarteiraDigitalItem_Id INT NOT NULL,
+  Valor DECIMAL(12,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_CarteiraDigitalRestituicaoItem_Restituicao (CarteiraDigitalRestituicao_Id),
+  KEY IX_CarteiraDigitalRestituicaoItem_Item (CarteiraDigitalItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

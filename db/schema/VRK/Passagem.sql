@@ -215,6 +215,7 @@ CREATE TABLE IF NOT EXISTS VRK.PassagemCancelamento (
   Usuario_Id INT NULL,
   Agencia_Id INT NULL,
   Obs VARCHAR(500) NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_PassagemCancelamento_Passagem (MSGPA50_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

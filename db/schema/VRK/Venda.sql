@@ -48,6 +48,13 @@ CREATE TABLE IF NOT EXISTS VRK.VendaRemarcacao (
 CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
   Id INT NOT NULL AUTO_INCREMENT,
   PassagemVinculo_Id INT NOT NULL,
+  -- The sale that paid or returned the difference, and how the new ticket was issued
+  -- ("Normal", "Agente fila BPe").
+  Venda_Id INT NULL,
+  TipoEmissao VARCHAR(30) NULL,
+  SubstituicaoIsencao_Id INT NULL,
+  ValorRestituirViaFatura DECIMAL(12,2) NOT NULL DEFAULT 0,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   ValorDiferenca DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRecebido DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRestituirViaAgencia DECIMAL(12,2) NOT NULL DEFAULT 0,
@@ -58,6 +65,16 @@ CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The SCD identifier sequence.
+-- A substitution of requisition tickets and the amount it took.
+CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicaoRequisitada (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  Valor DECIMAL(12,2) NOT NULL DEFAULT 0,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_VendaSubstituicaoRequisitada_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 CREATE TABLE IF NOT EXISTS VRK.IdentificadorSCD (
   Id INT NOT NULL AUTO_INCREMENT,
   PRIMARY KEY (Id)

@@ -97,6 +97,9 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoItem (
   DataHoraTransacao DATETIME NULL,
   Gateway VARCHAR(60) NULL,
   CartaoBandeira VARCHAR(50) NULL,
+  CartaoTitular VARCHAR(60) NULL,
+  AdquirenteCodigo VARCHAR(30) NULL,
+  TransacaoAutenticada TINYINT(1) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaPagamentoItem_Pagamento (VendaPagamento_Id),
   KEY IX_VendaPagamentoItem_NSU (ComprovanteNSU, DataHoraRegistro)
@@ -318,6 +321,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaRecebimento (
   CodigoRecebimento VARCHAR(30) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaRecebimento_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- A payment taken off a sale by hand, with the operator and the reason.
 CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoExcluida (
   Id INT NOT NULL AUTO_INCREMENT,
@@ -397,4 +402,43 @@ CREATE TABLE IF NOT EXISTS VRK.ParcelamentoFrequencia (
   Frequencia_Id INT NOT NULL,
   PRIMARY KEY (Id),
   KEY IX_ParcelamentoFrequencia_Parcelamento (Parcelamento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The situation history of a card-programme transaction; the highest Id is the current.
+CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSituacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaTransacaoCartao_Id INT NOT NULL,
+  Situacao VARCHAR(30) NULL,
+  Mensagem VARCHAR(100) NULL,
+  NSU VARCHAR(30) NULL,
+  DataHoraTransacao DATETIME NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTransacaoCartaoSituacao_Transacao (VendaTransacaoCartao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Requests made for a card-programme transaction; the highest Id is the current.
+CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSolicitacao (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaTransacaoCartao_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL,
+  UsuarioZemlor_Nome VARCHAR(60) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTransacaoCartaoSolicitacao_Transacao (VendaTransacaoCartao_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stand-alone terminal receipts and cheques that were cancelled.
+CREATE TABLE IF NOT EXISTS VRK.CartaoPOSCancelado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  CartaoPOS_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_CartaoPOSCancelado_Cartao (CartaoPOS_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ChequeCancelado (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Cheque_Id INT NOT NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_ChequeCancelado_Cheque (Cheque_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,0 +1,52 @@
+// uAgenciaSql: pieces of SQL and error handling the agency module's files share.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/core/Exception.h"
+#include "agency/uFiltroFechamento.h"
+#include "platform/db/DbError.h"
+
+namespace agencia {
+
+// The value of ticket P with complement C: fare, intermediation, service fee, insurance,
+// ferry, toll and boarding fee less the ticket's discounts, each missing part 0.
+inline std::string ValorPassagem(const std::string& p, const std::string& c) {
+    return "(IFNULL(" + p + ".Tarifa, 0) + IFNULL(" + c + ".IntermediacaoValor, 0) + IFNULL(" + c +
+           ".TaxaServicoValor, 0) + IFNULL(" + p + ".Seguro, 0) + IFNULL(" + p + ".Balsa, 0) + IFNULL(" + p +
+           ".Pedagio, 0) + IFNULL(" + p + ".TaxaEmb, 0) - " + "IFNULL((SELECT SUM(DI.ValorDesconto) FROM "
+           "DaRod.DescontoItem DI WHERE DI.Empresa = " + p + ".Codigo AND DI.Modelo = TRIM(" + p +
+           ".Modelo) AND DI.Serie = TRIM(" + p + ".Serie) AND DI.Bilhete = " + p + ".Bilhete), 0))";
+}
+
+// Runs `f`; any error but a lock conflict comes back as a plain exception whose text is
+// the prefix and the error's message.
+template <class F>
+auto ComPrefixo(const std::string& prefixo, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception(prefixo + e.what());
+    }
+}
+
+}  // namespace agencia
+
+namespace agencia {
+// FROM and WHERE of the closing's ticket selection (the ticket as `Passagem`, its sale as
+// `Venda`), with the filter's placeholders; `juncao` joins more tables before WHERE.
+std::string SelecaoPassagemAgente(bool comAgencia, bool comAgente, bool comEmpresa, bool cobrador,
+                                  bool apenasCanceladas, const std::string& juncao);
+}  // namespace agencia
+
+template <class Sql>
+platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql) {
+    VerificarAgenciaDoFechamento(f.AgenciaCodigo());
+    auto lista = [&] {
+        const std::string texto = sql(f);
+        return PacoteDoFiltro(texto, f);
+    };
+    return prefixo.empty() ? lista() : agencia::ComPrefixo(prefixo, lista);
+}

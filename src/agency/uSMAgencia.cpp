@@ -1,0 +1,179 @@
+// uSMAgencia: TSMAgencia's method table and the refund receipt (see uSMAgencia.h).
+#include "agency/uSMAgencia.h"
+
+#include "agency/uAgenciaSql.h"
+#include "host/uSMContainer.h"
+#include "platform/db/Query.h"
+
+using platform::Variant;
+
+void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
+    // The closing filter every list and total takes first.
+#define FILTRO "Agencia_Codigo", "Agente_Codigo", "Empresa_Codigo", "DataInicio", "DataFim"
+    t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"});
+    t.Publish("ListarVendas", &TSMAgencia::ListarVendas, {FILTRO});
+    t.Publish("ListarPassagemVinculoAgente", &TSMAgencia::ListarPassagemVinculoAgente, {FILTRO});
+    t.Publish("ListarPassagemVinculoPorPassagem", &TSMAgencia::ListarPassagemVinculoPorPassagem, {"pPassagem_Id"});
+    t.Publish("ListarPassagensPorVenda", &TSMAgencia::ListarPassagensPorVenda, {"pVenda_id"});
+    t.Publish("ListarPassagensPorVenda_v2", &TSMAgencia::ListarPassagensPorVenda_v2,
+              {"pVenda_id", "pSomenteBilhetesNormais"});
+    t.Publish("ListarPassagemCobrador", &TSMAgencia::ListarPassagemCobrador,
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"});
+    t.Publish("ListarPassagemCobradorVenda", &TSMAgencia::ListarPassagemCobradorVenda, {"Venda_Id"});
+    t.Publish("ListarALPAgente", &TSMAgencia::ListarALPAgente, {FILTRO});
+    t.Publish("ListarALPDinheiro", &TSMAgencia::ListarALPDinheiro, {FILTRO});
+    t.Publish("ListarDescontoAgente", &TSMAgencia::ListarDescontoAgente, {FILTRO});
+    t.Publish("ListarEncomendaAgente", &TSMAgencia::ListarEncomendaAgente, {FILTRO});
+    t.Publish("ListarOcorrenciaAgente", &TSMAgencia::ListarOcorrenciaAgente, {FILTRO, "Tipo"});
+
+    t.Publish("ListarCartoesTEFAgente", &TSMAgencia::ListarCartoesTEFAgente, {FILTRO});
+    t.Publish("ListarCartoesTEFCobrador", &TSMAgencia::ListarCartoesTEFCobrador,
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim"});
+    t.Publish("ListarCartoesTEFAgenteCancelamento", &TSMAgencia::ListarCartoesTEFAgenteCancelamento, {FILTRO});
+    t.Publish("ListarCartoesPOSAgente", &TSMAgencia::ListarCartoesPOSAgente, {FILTRO});
+    t.Publish("ListarChequesAgente", &TSMAgencia::ListarChequesAgente, {FILTRO});
+    t.Publish("ListarPIXTEFAgente", &TSMAgencia::ListarPIXTEFAgente, {FILTRO});
+    t.Publish("ListarPIXTEFAgenteCancelamento", &TSMAgencia::ListarPIXTEFAgenteCancelamento, {FILTRO});
+    t.Publish("ListarCartoesPagamentoPorLink", &TSMAgencia::ListarCartoesPagamentoPorLink, {FILTRO});
+    t.Publish("ListarMovtoCartao", &TSMAgencia::ListarMovtoCartao,
+              {"Agencia_Codigo", "Agencia_Tipo", "Sigla_UF", "DataInicio", "DataFim"});
+    t.Publish("ListarMovtoCartao_v2", &TSMAgencia::ListarMovtoCartao_v2,
+              {"Agencia_Codigo", "Sigla_UF", "DataInicio", "DataFim"});
+    t.Publish("ListarPlanosDeAcerto", &TSMAgencia::ListarPlanosDeAcerto, {"pPlanoAcerto_Id"});
+
+    t.Publish("ListarPassagemDevolucao", &TSMAgencia::ListarPassagemDevolucao, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoCredito", &TSMAgencia::ListarPassagemDevolucaoCredito, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoDinheiro", &TSMAgencia::ListarPassagemDevolucaoDinheiro, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSCDEmitido", &TSMAgencia::ListarPassagemDevolucaoSCDEmitido, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSCDBaixado", &TSMAgencia::ListarPassagemDevolucaoSCDBaixado, {FILTRO});
+    t.Publish("ListarVendaSubstituicao", &TSMAgencia::ListarVendaSubstituicao, {FILTRO});
+    t.Publish("ListarVendaSubstituicaoIsenta", &TSMAgencia::ListarVendaSubstituicaoIsenta, {FILTRO});
+    t.Publish("ListarVendaSubstituicaoRequisitada", &TSMAgencia::ListarVendaSubstituicaoRequisitada, {FILTRO});
+    t.Publish("ListarRemarcacaoAgente", &TSMAgencia::ListarRemarcacaoAgente, {FILTRO});
+    t.Publish("ListarPassagemDevolucaoSolicitacao", &TSMAgencia::ListarPassagemDevolucaoSolicitacao,
+              {FILTRO, "eAgrupar"});
+    t.Publish("ListarRemarcacaoPorVenda", &TSMAgencia::ListarRemarcacaoPorVenda, {"pVenda_Id"});
+    t.Publish("ListarSubstituicaoPorVenda", &TSMAgencia::ListarSubstituicaoPorVenda, {"pVenda_Id"});
+
+    t.Publish("ValorVendaEmDinheiroAgente", &TSMAgencia::ValorVendaEmDinheiroAgente, {FILTRO});
+    t.Publish("ValorVendaEmCreditoDigitalAgente", &TSMAgencia::ValorVendaEmCreditoDigitalAgente, {FILTRO});
+    t.Publish("ValorVendaEmCartaoKaMaisAgente", &TSMAgencia::ValorVendaEmCartaoKaMaisAgente, {FILTRO});
+    t.Publish("ValorMovimentoOcorrencia", &TSMAgencia::ValorMovimentoOcorrencia, {FILTRO});
+    t.Publish("ValorDevolucaoSubstituicaoAgente", &TSMAgencia::ValorDevolucaoSubstituicaoAgente, {FILTRO});
+    t.Publish("ValidarValorDevolucaoSubstituicaoAgente", &TSMAgencia::ValidarValorDevolucaoSubstituicaoAgente,
+              {FILTRO});
+    t.Publish("QuantidadePassagemSubstituidaAgente", &TSMAgencia::QuantidadePassagemSubstituidaAgente,
+              {FILTRO, "Cobrador"});
+    t.Publish("VerificarBilhetesComAgente", &TSMAgencia::VerificarBilhetesComAgente, {FILTRO});
+
+    t.Publish("ConsultarExtrato", &TSMAgencia::ConsultarExtrato, {"pConsultarExtrato"});
+    t.Publish("ConsultarExtratoTransacaoKacardDinheiro", &TSMAgencia::ConsultarExtratoTransacaoKacardDinheiro,
+              {"pConsultarExtrato"});
+    t.Publish("ConsultarExtratoCarteiraDigital", &TSMAgencia::ConsultarExtratoCarteiraDigital, {"Pessoa_Id", "Opcao"});
+    t.Publish("ImprimirExtratoCarteiraDigital", &TSMAgencia::ImprimirExtratoCarteiraDigital, {"Pessoa_Id"});
+    t.Publish("ConfirmarSaqueCarteiraDigital", &TSMAgencia::ConfirmarSaqueCarteiraDigital,
+              {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"});
+    t.Publish("ImprimirDevolucao", &TSMAgencia::ImprimirDevolucao, {"Devolucao_Id"});
+#undef FILTRO
+}
+
+Variant TSMAgencia::ImprimirDevolucao(int32_t Devolucao_Id) {
+    {
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL("SELECT Confirmada, DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = :Id");
+        q->ParamByName("Id").SetAsInteger(Devolucao_Id);
+        q->Open();
+        if (q->Eof() || q->FieldByName("Confirmada").AsInteger() != 1)
+            throw platform::Exception("Este registro não foi confirmado.");
+        if (!q->FieldByName("DataCaixa").IsNull())
+            throw platform::Exception("Este registro já está vinculado ao caixa.");
+    }
+    const std::string base = "(IFNULL(P.Tarifa, 0) + IFNULL(C.IntermediacaoValor, 0) + IFNULL(C.TaxaServicoValor, 0))";
+    const std::string seguro =
+        "(IFNULL(P.Seguro, 0) + IFNULL((SELECT PV.Tarifa FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 PV ON PV.Id = "
+        "L.Passagem_Id_Vinculada WHERE L.Passagem_Id_Principal = P.Id AND L.Tipo = 11 ORDER BY L.Id LIMIT 1), 0))";
+    const std::string desconto =
+        "IFNULL((SELECT SUM(DI.ValorDesconto) FROM DaRod.DescontoItem DI WHERE DI.Empresa = P.Codigo AND DI.Modelo = "
+        "TRIM(P.Modelo) AND DI.Serie = TRIM(P.Serie) AND DI.Bilhete = P.Bilhete), 0)";
+    const std::string taxa = "IF(D.DevolverTaxaEmb = 1, IFNULL(P.TaxaEmb, 0), 0)";
+    const std::string bruta = "(" + base + " + " + seguro + " + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + " +
+                              taxa + " - " + desconto + ")";
+    const std::string multa = "IF(D.CobrarMulta = 1, IFNULL(Func_DevolucaoCalculaMulta(" + base + "), 0), 0)";
+    const std::string liquida =
+        "(" + bruta + " - IFNULL(DPI.Comissao, 0) - IFNULL(DPI.DiferencaTrecho, 0) - " + multa + ")";
+    // The whole refund's net amount: the same formula over every item of the refund.
+    const std::string total = "(SELECT ROUND(SUM(" + liquida + "), 2) FROM VRK.DevolucaoPassagemItem DPI JOIN DaRod.MSGPA50 P ON P.Id = "
+            "DPI.MSGPA50_Id LEFT JOIN DaRod.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id WHERE "
+            "DPI.DevolucaoPassagem_Id = D.Id)";
+    const std::string sql =
+        "SELECT D.Id, D.Situacao, D.RestituirCarteiraDigital, "
+        "CASE WHEN EXISTS(SELECT 1 FROM VRK.CarteiraDigitalItem CDI WHERE CDI.Tipo = 'Devolução' AND "
+        "CDI.Referencia_Id = D.Id) THEN CONCAT('RECIBO DEVOLUÇÃO CRÉDITO DIGITAL N.', D.Numero) "
+        "WHEN D.ValorRestituirViaAgencia > 0 AND D.ValorRestituirViaFatura > 0 THEN CONCAT('RECIBO "
+        "REEMBOLSO/SOLICITAÇÃO N.', D.Numero) WHEN D.ValorRestituirViaAgencia > 0 THEN CONCAT('RECIBO DEVOLUÇÃO "
+        "REEMBOLSO N.', D.Numero) ELSE CONCAT('RECIBO DEVOLUÇÃO SOLICITAÇÃO N.', D.Numero) END AS NumeroSituacao, "
+        "CONCAT(IFNULL(DT.Descricao, ''), ' ( ', UPPER(IFNULL(D.Obs, '')), ' )') AS TipoDescricaoObs, "
+        "UPPER(EmpPessoa.Nome) AS NomeEmpresa, IF(IFNULL(AgTicket.ApiKey, '') <> '', AgTicket.Nome, "
+        "UPPER(EmpPessoa.NomeUsual)) AS NomeEmpresaUsual, UPPER(CONCAT(Ag.Codigo, ' ', Ag.Nome)) AS AgEmitente, "
+        "UPPER(CONCAT(IFNULL(Loc.Nome, ''), '/', IFNULL(UF.Sigla, ''))) AS AgEmitenteLocalidadeUF, "
+        "UPPER(IFNULL(Cli.Nome, D.Pessoa_Nome_Cliente)) AS SolicitanteNome, "
+        "IFNULL(IF(Cli.Tipo = 'Fisica', CliF.CPF, CliJ.CNPJ), D.Pessoa_Documento_Cliente) AS SolicitanteDocumento, "
+        "CONCAT(TRIM(P.Codigo), ' / ', P.Modelo, ' / ', P.Serie, ' / ', P.Bilhete) AS Detalhes, P.NomePass, P.NumDoc, "
+        "CONCAT(IFNULL(AgTicket.Codigo, P.CodAgExt), ' - ', IFNULL(AgTicket.Nome, '')) AS dadosAgencia, " +
+        base + " AS Tarifa, " + seguro + " AS Seguro, IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) AS Adicional, " + taxa +
+        " AS TaxaEmbarque, " + desconto + " AS ValorDesconto, IFNULL(DPI.Comissao, 0) AS ValorComissao, "
+        "IFNULL(DPI.DiferencaTrecho, 0) AS ValorDiferencaTrecho, " + bruta + " AS TarifaBruta, " + multa +
+        " AS ValorMulta, " + liquida + " AS TarifaLiquida, " + total + " AS Total, " + total + " AS TotalExtenso, "
+        "ELT(MONTH(D.DataOperacao), 'Janeiro', 'Fevereiro', 'Março', 'Abril', 'Maio', 'Junho', 'Julho', 'Agosto', "
+        "'Setembro', 'Outubro', 'Novembro', 'Dezembro') AS MesExtenso, "
+        "CONCAT(UPPER(CONCAT(IFNULL(Loc.Nome, ''), '/', IFNULL(UF.Sigla, ''))), ', ', DAY(D.DataOperacao), ' de ', "
+        "ELT(MONTH(D.DataOperacao), 'Janeiro', 'Fevereiro', 'Março', 'Abril', 'Maio', 'Junho', 'Julho', 'Agosto', "
+        "'Setembro', 'Outubro', 'Novembro', 'Dezembro'), ' de ', YEAR(D.DataOperacao), '.') AS "
+        "SolicitanteDataDevolucao, "
+        "CASE WHEN (SELECT SUM(X.ValorCredito) FROM VRK.DevolucaoPassagemItem X WHERE X.DevolucaoPassagem_Id = D.Id) "
+        "> 0 THEN 'CREDITO' WHEN (SELECT SUM(X.ValorDinheiro) FROM VRK.DevolucaoPassagemItem X WHERE "
+        "X.DevolucaoPassagem_Id = D.Id) > 0 THEN 'DINHEIRO' WHEN (SELECT SUM(X.ValorCashback) FROM "
+        "VRK.DevolucaoPassagemItem X WHERE X.DevolucaoPassagem_Id = D.Id) > 0 THEN 'CASHBACK' END AS tipoRestituicao, "
+        "(SELECT SUM(X.ValorCredito) FROM VRK.DevolucaoPassagemItem X WHERE X.DevolucaoPassagem_Id = D.Id) AS "
+        "RestituirTotalCredito, (SELECT SUM(X.ValorDinheiro) FROM VRK.DevolucaoPassagemItem X WHERE "
+        "X.DevolucaoPassagem_Id = D.Id) AS RestituirTotalDinheiro, (SELECT SUM(X.ValorCashback) FROM "
+        "VRK.DevolucaoPassagemItem X WHERE X.DevolucaoPassagem_Id = D.Id) AS RestituirTotalCashBack, "
+        "CONCAT(DATE_FORMAT(P.Venda, '%d/%m/%Y'), ' às ', IFNULL(P.Hora, '')) AS dataHoraVenda, "
+        "CONCAT((SELECT GROUP_CONCAT(CONCAT(LEFT(VPI.CartaoNumero, 6), '******', SUBSTRING(VPI.CartaoNumero, 13), "
+        "' AUT=', IFNULL(VPI.AutorizacaoCodigo, '')) SEPARATOR ',') FROM VRK.VendaPagamentoReembolso VPR JOIN "
+        "VRK.VendaPagamentoItem VPI ON VPI.VendaPagamento_Id = VPR.VendaPagamento_Id WHERE VPR.DevolucaoPassagem_Id "
+        "= D.Id AND VPI.Operacao = 'Crédito'), ' efetuado no dia ', DATE_FORMAT(P.Venda, '%d/%m/%Y'), ' às ', "
+        "IFNULL(P.Hora, ''), '.') AS CartaoNumero, "
+        "IFNULL(UPPER(U.Nome), 'Agente') AS Operador, "
+        "(SELECT DS.Valor FROM VRK.DevolucaoPassagemSaldo DS WHERE DS.DevolucaoPassagem_Id = D.Id ORDER BY DS.Id DESC "
+        "LIMIT 1) AS Saldo, "
+        "IF(IFNULL((SELECT DS.Valor FROM VRK.DevolucaoPassagemSaldo DS WHERE DS.DevolucaoPassagem_Id = D.Id ORDER BY "
+        "DS.Id DESC LIMIT 1), 0) > 0, CONCAT('*** Retirar em até 30 dias em qualquer agência o valor correspondente "
+        "a diferença desta solicitação. Valor R$ ', (SELECT DS.Valor FROM VRK.DevolucaoPassagemSaldo DS WHERE "
+        "DS.DevolucaoPassagem_Id = D.Id ORDER BY DS.Id DESC LIMIT 1), ' ***'), '') AS SaldoRetirar, "
+        "IFNULL((SELECT CONCAT(IF(CR.TipoReembolso IS NULL, '', CONCAT(' tipo: ', CR.TipoReembolso)), "
+        "IF(CR.TipoReembolso = 'PIX' AND CR.TipoChave IS NOT NULL, CONCAT(' chave: ', CR.TipoChave), ''), "
+        "IF(CR.ChavePix IS NULL, '', CONCAT(' número: ', CR.ChavePix)), IF(CR.Banco IS NULL, '', CONCAT(' banco: ', "
+        "CR.Banco)), IF(CR.Agencia IS NULL, '', CONCAT(' agência: ', CR.Agencia)), IF(CR.Conta IS NULL, '', "
+        "CONCAT(' conta: ', CR.Conta)), IF(CR.TipoReembolso = 'Conta bancária' AND CR.TipoConta IS NOT NULL, "
+        "CONCAT(' ', CR.TipoConta), '')) FROM VRK.VendaPagamentoReembolso VPR JOIN VRK.ContaReembolso CR ON CR.Id = "
+        "VPR.ContaReembolso_Id WHERE VPR.DevolucaoPassagem_Id = D.Id ORDER BY VPR.Id LIMIT 1), '') AS ContaReembolso "
+        "FROM VRK.DevolucaoPassagem D JOIN VRK.DevolucaoPassagemItem DPI ON DPI.DevolucaoPassagem_Id = D.Id "
+        "JOIN DaRod.MSGPA50 P ON P.Id = DPI.MSGPA50_Id "
+        "LEFT JOIN DaRod.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id "
+        "LEFT JOIN VRK.DevolucaoPassagemTipo DT ON DT.Id = D.DevolucaoPassagemTipo_Id "
+        "LEFT JOIN VRK.PessoaEmpresa Emp ON Emp.Codigo = P.Codigo "
+        "LEFT JOIN VRK.Pessoa EmpPessoa ON EmpPessoa.Id = Emp.Pessoa_Id "
+        "LEFT JOIN VRK.Seccionamento Ag ON Ag.Id = D.Seccionamento_Id_AgenciaEmitente "
+        "LEFT JOIN VRK.Localidade Loc ON Loc.Id = Ag.Localidade_Id LEFT JOIN VRK.UF ON UF.Id = Loc.Uf_Id "
+        "LEFT JOIN VRK.Seccionamento AgTicket ON AgTicket.Codigo = P.CodAgExt "
+        "LEFT JOIN VRK.Pessoa Cli ON Cli.Id = D.Pessoa_Id_Cliente "
+        "LEFT JOIN VRK.PessoaFisica CliF ON CliF.Pessoa_Id = Cli.Id "
+        "LEFT JOIN VRK.PessoaJuridica CliJ ON CliJ.Pessoa_Id = Cli.Id "
+        "LEFT JOIN VRK.Usuarios U ON U.IdUser = D.Usuario_Id "
+        "WHERE D.Id = :Id GROUP BY Detalhes";
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(sql);
+    q->ParamByName("Id").SetAsInteger(Devolucao_Id);
+    return Servidor().ResultOleVariantQuery(*q);
+}

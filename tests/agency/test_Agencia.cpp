@@ -1,0 +1,603 @@
+// The agency module over TCP against the private database. The closing world lives at
+// agency A671 (ids from 67101, inserted once and never changed) on 10/06/2031: agent A67
+// sold two voucher tickets of 40,00 and 60,00 paid 100,00 in cash, an open voucher of
+// 25,00 paid in cash, and a web-platform sale paid "money" 15,00 without a gateway row
+// (and one of 7,00 with one); occurrences +30,00 and -10,00. Wallet rows are each test's.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/uTipo_Agencia.h"
+#include "platform/core/DateTime.h"
+#include "platform/rpc/Transfer.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Marshal.h"
+#include "support/HostTestServer.h"
+
+namespace {
+
+namespace json = boost::json;
+using velumar::test::PacoteDe;
+using velumar::test::RpcClient;
+
+const double kDia = platform::EncodeDate(2031, 6, 10).Value;
+
+void GarantirMundo(platform::Connection& db) {
+    static const std::vector<std::string> sql = {
+        "INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome) VALUES (67101, 'A671', 'Agência Fechamento'),"
+        " (67102, 'A672', 'Outra Agência')",
+        "INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual, Tipo) VALUES (67101, 'Agente Fechamento', 'Agente', "
+        "'Fisica')",
+        "INSERT IGNORE INTO VRK.PessoaFuncionario (Id, Pessoa_Id, Codigo, CodigoSAT) VALUES (67101, 67101, '67101', "
+        "'A67')",
+        "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, "
+        "DataOperacao, Pessoa_Id_Vendedor, Sistema) VALUES (67101, 1, 'Venda', 67101, '2031-06-10', '10:00:00', "
+        "'2031-06-10', 67101, 'VRK'), (67102, 1, 'Venda', 67101, '2031-06-10', '11:00:00', '2031-06-10', 67101, "
+        "'VRK'), (67103, 1, 'Venda', 67101, '2031-06-10', '12:00:00', '2031-06-10', 67101, 'kapassagem'), "
+        "(67104, 1, 'Venda', 67101, '2031-06-10', '12:30:00', '2031-06-10', 67101, 'kapassagem')",
+        "INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, "
+        "CodAgExt, Operador, SitBilh, Tarifa, TipoBilh) VALUES "
+        "(67101, '00067', 'VOUCHER', '001', '0000067101', '00067', '2031-06-20', '2031-06-10', '10:00:00', 'A671', "
+        "'A67', 'N', 40, '01'), "
+        "(67102, '00067', 'VOUCHER', '001', '0000067102', '00067', '2031-06-20', '2031-06-10', '10:00:00', 'A671', "
+        "'A67', 'N', 60, '01'), "
+        "(67103, '00067', 'VOUCHER', '001', '0000067103', NULL, NULL, '2031-06-10', '11:00:00', 'A671', 'A67', 'N', "
+        "25, '01')",
+        "INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, IntermediacaoValor, TaxaServicoValor) VALUES "
+        "(67101, 67101, 0, 0), (67102, 67102, 0, 0), (67103, 67103, 0, 0)",
+        "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67101, 67101, 67101), "
+        "(67102, 67101, 67102), (67103, 67102, 67103)",
+        "INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (67101, 67101, 'Dinheiro', 100), "
+        "(67102, 67102, 'Dinheiro', 25), (67103, 67103, 'Dinheiro', 15)",
+        "INSERT IGNORE INTO KaPassagem.Pagamento (Id, Venda_Id, Tipo, Valor) VALUES (67101, 67103, 'money', 15), "
+        "(67102, 67104, 'money', 7)",
+        "INSERT IGNORE INTO KaPassagem.VendaItemGateway (Id, VendaId) VALUES (67101, 67104)",
+        "INSERT IGNORE INTO VRK.OcorrenciaTipo (Id, Descricao, Tipo) VALUES (67101, 'Sangria', 'Caixa')",
+        "INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento_Id, Pessoa_Id, "
+        "DataMovimento, Valor, Confirmado) VALUES (67101, 67101, 67101, 67101, '2031-06-10', 30, 1), "
+        "(67102, 67101, 67101, 67101, '2031-06-10', -10, 1)",
+        // A user without any permission, to act as an ordinary agent of A671.
+        "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id) VALUES (67101, 'agente671', "
+        "'Agente 671', 67101)",
+    };
+    for (const std::string& s : sql) db.ExecSQL(s);
+}
+
+class AgenciaTest : public velumar::test::ServidorModuloTest {
+protected:
+    AgenciaTest() : ServidorModuloTest("TSMAgencia") {}
+    void SetUp() override {
+        static const std::string pasta = velumar::test::CriarPastaInstancia("agencia");
+        (void)pasta;
+        ServidorModuloTest::SetUp();
+        GarantirMundo(*db);
+    }
+
+    json::array Filtro(const std::string& agencia, const std::string& agente = "", const std::string& empresa = "") {
+        return {json::value(agencia), json::value(agente), json::value(empresa), json::value(kDia),
+                json::value(kDia)};
+    }
+    std::shared_ptr<const platform::DataPacket> Lista(const std::string& metodo, json::array args) {
+        return PacoteDe(Chamar(metodo, std::move(args)));
+    }
+    std::shared_ptr<const platform::DataPacket> Passagens(const std::string& agente = "") {
+        json::array a = Filtro("A671", agente);
+        a.push_back(false);
+        a.push_back(false);
+        return Lista("ListarPassagemAgente", std::move(a));
+    }
+    static double Num(const platform::DataPacket& p, size_t linha, const char* campo) {
+        return p.Value(linha, campo).AsFloat();
+    }
+    // A principal of A671 that holds no permission.
+    void ConectarAgente(RpcClient& c) {
+        platform::rpc::Principal p = Operador;
+        p.Usuario_Id = 67101;
+        p.Usuario_Login = "agente671";
+        p.Seccionamento_Id = 67101;
+        p.Seccionamento_Codigo = "A671";
+        Conectar(c, p);
+    }
+};
+
+TEST_F(AgenciaTest, ListaDePassagensRepartePagamentoEVoucherEmAberto) {
+    auto p = Passagens();
+    ASSERT_EQ(p->RowCount(), 3u);
+    for (size_t i = 0; i < p->RowCount(); ++i) {
+        const int id = p->Value(i, "Id").AsInteger();
+        if (id == 67103) {
+            // An open voucher: no company, no trip; alone in its sale, it takes the sale's cash.
+            EXPECT_EQ(p->Value(i, "Empresa").AsString(), "VOUCHER EM ABERTO");
+            EXPECT_DOUBLE_EQ(Num(*p, i, "Dinheiro"), 25.0);
+            continue;
+        }
+        // Each voucher of the 100,00 cash sale gets its own share of the cash.
+        const double valor = id == 67101 ? 40.0 : 60.0;
+        EXPECT_DOUBLE_EQ(Num(*p, i, "ValorPassagem"), valor) << id;
+        EXPECT_DOUBLE_EQ(Num(*p, i, "ValorTotalVenda"), 100.0) << id;
+        EXPECT_DOUBLE_EQ(Num(*p, i, "Dinheiro"), valor) << id;
+        EXPECT_DOUBLE_EQ(Num(*p, i, "PIX"), 0.0) << id;
+        EXPECT_DOUBLE_EQ(Num(*p, i, "SubstituicaoValor"), 0.0) << id;
+        EXPECT_EQ(p->Value(i, "Emissor").AsString(), "A67 - Agente Fechamento");
+    }
+}
+
+TEST_F(AgenciaTest, FiltroDoAgenteAplicaAsRegrasDoFechamento) {
+    struct Caso {
+        std::string agente;
+        size_t linhas;
+    };
+    // Blank means every agent; a code is compared with its blanks; a quote or a backslash
+    // only selects nothing.
+    for (const Caso& c : std::vector<Caso>{{"", 3}, {"   ", 3}, {"A67", 3}, {" A67", 0}, {"A6'7", 0},
+                                           {"A67\\", 0}, {"' OR '1'='1", 0}})
+        EXPECT_EQ(Passagens(c.agente)->RowCount(), c.linhas) << "[" << c.agente << "]";
+}
+
+TEST_F(AgenciaTest, AgenciaDoFechamentoEhADoPrincipalSalvoAdministrador) {
+    RpcClient agente;
+    ConectarAgente(agente);
+    // Its own agency answers; another agency, or every agency, is refused.
+    EXPECT_EQ(Erro(agente, "ListarVendas", Filtro("A671")), "");
+    EXPECT_NE(Erro(agente, "ListarVendas", Filtro("A672")), "");
+    EXPECT_NE(Erro(agente, "ValorVendaEmDinheiroAgente", Filtro("0001")), "");
+    EXPECT_NE(Erro(agente, "ListarOcorrenciaAgente", [&] {
+                  auto a = Filtro("");
+                  a.push_back("Caixa");
+                  return a;
+              }()),
+              "");
+    // The operator of 0001 administers users: any agency answers.
+    EXPECT_EQ(Erro("ListarVendas", Filtro("A671")), "");
+    agente.Close();
+}
+
+TEST_F(AgenciaTest, TotaisDoCaixa) {
+    // 100,00 + 25,00 of sales in cash and 15,00 of web "money" without a gateway; the
+    // web sale's own cash row and the "money" row with a gateway are not cash of the agent.
+    EXPECT_DOUBLE_EQ(Chamar("ValorVendaEmDinheiroAgente", Filtro("A671")).to_number<double>(), 140.0);
+    EXPECT_DOUBLE_EQ(Chamar("ValorVendaEmDinheiroAgente", Filtro("A671", "", "99999")).to_number<double>(),
+                     15.0);
+    // Occurrences add up with their signs; the list shows them without.
+    EXPECT_DOUBLE_EQ(Chamar("ValorMovimentoOcorrencia", Filtro("A671")).to_number<double>(), 20.0);
+    auto a = Filtro("A671");
+    a.push_back("Caixa");
+    auto o = Lista("ListarOcorrenciaAgente", a);
+    ASSERT_EQ(o->RowCount(), 2u);
+    EXPECT_DOUBLE_EQ(Num(*o, 0, "Valor") + Num(*o, 1, "Valor"), 40.0);
+    // The occurrence total tests the agent untrimmed: blanks filter (and find no one).
+    EXPECT_DOUBLE_EQ(Chamar("ValorMovimentoOcorrencia", Filtro("A671", " ")).to_number<double>(), 0.0);
+    // Nothing at all is 0, never null.
+    json::array vazio = Filtro("A671");
+    vazio[3] = vazio[4] = platform::EncodeDate(2031, 6, 30).Value;
+    for (const char* total : {"ValorDevolucaoSubstituicaoAgente", "ValorVendaEmCreditoDigitalAgente",
+                              "ValorVendaEmDinheiroAgente", "ValorMovimentoOcorrencia", "ValorVendaEmCartaoKaMaisAgente"})
+        EXPECT_DOUBLE_EQ(Chamar(total, vazio).to_number<double>(), 0.0) << total;
+}
+
+TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
+    EXPECT_EQ(Chamar("ListarPassagensPorVenda", {67103}).as_int64(), 0);
+    EXPECT_EQ(Chamar("ListarPassagensPorVenda_v2", {67103, false}).as_int64(), 0);
+    auto v = PacoteDe(Chamar("ListarPassagensPorVenda_v2", {67101, false}));
+    EXPECT_EQ(v->RowCount(), 2u);
+    // The same over REST, as the web platform calls it (the host answers the bare value).
+    auto r = Rest("ListarPassagensPorVenda/67103");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Corpo, "0");
+}
+
+TEST_F(AgenciaTest, ExtratoDoCartaoDaAgenciaComSaldo) {
+    db->ExecSQL("INSERT IGNORE INTO VRK.SeccionamentoCartaoKacard (Id, Seccionamento_Id, Ativo) VALUES (67101, 67101, "
+                "0)");
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, Valor, "
+                "DataHoraRegistro) VALUES ('Venda', 67101, 67101, 100, '2031-06-10 08:00:00')");
+    const std::string venda = std::to_string(db->LastInsertId());
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, Valor, "
+                "DataHoraRegistro) VALUES ('Devolução', 67101, 67101, 30, '2031-06-10 09:00:00')");
+    const std::string devolucao = std::to_string(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Id IN (" + venda + ", " + devolucao + ")");
+    Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartaoSituacao WHERE VendaTransacaoCartao_Id = " + venda);
+    db->ExecSQL("INSERT INTO VRK.VendaTransacaoCartaoSituacao (VendaTransacaoCartao_Id, Situacao, NSU, "
+                "DataHoraTransacao) VALUES (" + venda + ", 'Confirmado', '77', '2031-06-10 08:01:00')");
+    TExtratoTransacaoKacardDinheiro filtro;
+    filtro.Agencia_Codigo = "A671";
+    filtro.DataInicial = filtro.DataFinal = platform::TDateTime(kDia);
+    auto p = PacoteDe(Pdv.Call(Classe, "ConsultarExtratoTransacaoKacardDinheiro",
+                               {platform::rpc::TransferToJson(filtro)}).Result);
+    ASSERT_EQ(p->RowCount(), 3u);
+    // The transaction without a confirmation comes first, with no confirmation time.
+    EXPECT_EQ(p->Value(0, "Transacao_Chave").AsString(), devolucao);
+    EXPECT_TRUE(p->Value(0, "Transacao_DataHoraCON").IsNull());
+    EXPECT_DOUBLE_EQ(p->Value(0, "Transacao_Saldo").AsFloat(), -30.0);
+    EXPECT_DOUBLE_EQ(p->Value(1, "Transacao_Saldo").AsFloat(), 70.0);
+    EXPECT_EQ(p->Value(2, "Transacao_Registro").AsString(), "TOTAL EM DINHEIRO");
+    EXPECT_DOUBLE_EQ(p->Value(2, "Transacao_Credito").AsFloat(), 100.0);
+    EXPECT_DOUBLE_EQ(p->Value(2, "Transacao_Debito").AsFloat(), 30.0);
+    // By confirmation date only the confirmed one.
+    filtro.TipoDePeriodo = 1;
+    EXPECT_EQ(PacoteDe(Pdv.Call(Classe, "ConsultarExtratoTransacaoKacardDinheiro",
+                                {platform::rpc::TransferToJson(filtro)}).Result)->RowCount(), 2u);
+}
+
+TEST_F(AgenciaTest, ExtratoDoCaixaComSaldoCorrido) {
+    // A refund of 30,00 in cash on the same day, between the two sales.
+    db->ExecSQL("INSERT INTO VRK.DevolucaoPassagem (Confirmada, Seccionamento_Id_AgenciaEmitente, DataOperacao, "
+                "DataRegistro, HoraRegistro) VALUES (1, 67101, '2031-06-10', '2031-06-10', '10:30:00')");
+    const std::string dev = std::to_string(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + dev);
+    db->ExecSQL("INSERT INTO VRK.DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, ValorDinheiro) VALUES (" +
+                dev + ", 67101, 30)");
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + dev);
+    TExtratoMovimentoFinanceiroDinheiro filtro;
+    filtro.Agencia_Codigo = "A671";
+    filtro.DataVenda = platform::TDateTime(kDia);
+    auto r = Pdv.Call(Classe, "ConsultarExtrato", {platform::rpc::TransferToJson(filtro)});
+    auto p = PacoteDe(r.Result);
+    // The sale payments (100,00, 25,00, 15,00) come in registration time with the refund.
+    ASSERT_GE(p->RowCount(), 2u);
+    const size_t total = p->RowCount() - 1;
+    EXPECT_EQ(p->Value(total, "OperacaoHistorico").AsString(), "TOTAL EM DINHEIRO");
+    EXPECT_DOUBLE_EQ(Num(*p, total, "OperacaoDebito"), 30.0);
+    EXPECT_DOUBLE_EQ(Num(*p, total, "OperacaoSaldo"), Num(*p, total, "OperacaoCredito") - 30.0);
+    EXPECT_DOUBLE_EQ(Num(*p, total - 1, "OperacaoSaldo"), Num(*p, total, "OperacaoSaldo"));
+
+    filtro.Agencia_Codigo = "A672";
+    EXPECT_EQ(Erro("ConsultarExtrato", {platform::rpc::TransferToJson(filtro)}),
+              "Erro ao gerar o extrato do movimento financeiro em dinheiro da agência: Nenhum registro encontrado.");
+}
+
+class CarteiraTest : public AgenciaTest {
+protected:
+    void SetUp() override {
+        AgenciaTest::SetUp();
+        db->ExecSQL("INSERT INTO VRK.CarteiraDigital (Pessoa_Id) VALUES (67101)");
+        carteira = int32_t(db->LastInsertId());
+        outra = NovaCarteira();
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Id IN (" + std::to_string(carteira) + ", " +
+                          std::to_string(outra) + ")");
+        livre = Item(carteira, "50", "Não", "2031-01-01 10:00:00", "2099-12-31");
+        usado = Item(carteira, "20", "Pagamento", "2031-01-02 10:00:00", "2099-12-31");
+    }
+    int32_t NovaCarteira() {
+        db->ExecSQL("INSERT INTO VRK.CarteiraDigital (Pessoa_Id) VALUES (67102)");
+        return int32_t(db->LastInsertId());
+    }
+    int32_t Item(int32_t c, const std::string& valor, const std::string& utilizado, const std::string& registro,
+                 const std::string& validade) {
+        db->ExecSQL("INSERT INTO VRK.CarteiraDigitalItem (CarteiraDigital_Id, Tipo, Valor, Utilizado, "
+                    "DataHoraRegistro, DataValidade) VALUES (" + std::to_string(c) + ", 'Devolução', " + valor +
+                    ", '" + utilizado + "', '" + registro + "', '" + validade + "')");
+        const int32_t id = int32_t(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE R, I FROM VRK.CarteiraDigitalRestituicao R LEFT JOIN "
+                          "VRK.CarteiraDigitalRestituicaoItem I ON I.CarteiraDigitalRestituicao_Id = R.Id WHERE "
+                          "R.CarteiraDigital_Id = " + std::to_string(c));
+        return id;
+    }
+    json::value Saque(const std::vector<std::pair<int32_t, double>>& itens) {
+        using platform::FieldType;
+        std::vector<platform::PacketField> campos(2);
+        campos[0].Name = "CarteiraDigitalItem_Id";
+        campos[0].Type = FieldType::Integer;
+        campos[1].Name = "Valor";
+        campos[1].Type = FieldType::Currency;
+        auto p = std::make_shared<platform::DataPacket>(std::move(campos));
+        for (const auto& [item, valor] : itens)
+            p->AppendRow({platform::Variant(int64_t(item)), platform::Variant(platform::Currency::FromDouble(valor))});
+        return platform::rpc::VariantToJson(platform::Variant(std::shared_ptr<const platform::DataPacket>(p)));
+    }
+    std::string Utilizado(int32_t item) {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT Utilizado FROM VRK.CarteiraDigitalItem WHERE Id = " + std::to_string(item));
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+    int Saques() {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT COUNT(*) FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id = " +
+                 std::to_string(carteira));
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    int32_t carteira = 0, outra = 0, livre = 0, usado = 0;
+};
+
+TEST_F(CarteiraTest, ExtratoDaCarteira) {
+    auto todos = PacoteDe(Chamar("ConsultarExtratoCarteiraDigital", {67101, 0}));
+    // Other tests' wallets of this person may exist; ours are the rows of our items.
+    double saldoFinal = -1;
+    bool viuUsado = false;
+    for (size_t i = 0; i < todos->RowCount(); ++i) {
+        const int item = todos->Value(i, "CarteiraDigitalItem_Id").AsInteger();
+        if (item == usado) {
+            viuUsado = true;
+            EXPECT_DOUBLE_EQ(Num(*todos, i, "Credito"), 20.0);
+            EXPECT_DOUBLE_EQ(Num(*todos, i, "Debito"), 20.0);
+            EXPECT_EQ(todos->Value(i, "Utilizado").AsString(), "Pagamento");
+        }
+        if (todos->Value(i, "Referencia_Tipo").AsString() == "TOTAL") saldoFinal = Num(*todos, i, "Saldo");
+    }
+    EXPECT_TRUE(viuUsado);
+    EXPECT_GE(saldoFinal, 50.0);
+    // Only unused, unexpired items with option 1.
+    auto livres = PacoteDe(Chamar("ConsultarExtratoCarteiraDigital", {67101, 1}));
+    for (size_t i = 0; i < livres->RowCount(); ++i)
+        EXPECT_NE(livres->Value(i, "CarteiraDigitalItem_Id").AsInteger(), usado);
+    EXPECT_EQ(Erro("ConsultarExtratoCarteiraDigital", {67199, 0}),
+              "Erro ao gerar o extrato da carteira digital: Nenhum registro encontrado.");
+}
+
+TEST_F(CarteiraTest, SaqueRecusaOQueACarteiraNaoPaga) {
+    const int32_t vencido = Item(carteira, "10", "Não", "2031-01-03 10:00:00", "2020-01-01");
+    const int32_t alheio = Item(outra, "10", "Não", "2031-01-03 10:00:00", "2099-12-31");
+    struct Caso {
+        std::vector<std::pair<int32_t, double>> itens;
+        std::string erro;
+    };
+    const std::string prefixo = "Erro ao realizar o saque da carteira digital: ";
+    for (const Caso& c : std::vector<Caso>{
+             {{}, prefixo + "Erro ao realizar o saque da carteira digital!"},
+             {{{alheio, 10}}, prefixo + "o item " + std::to_string(alheio) + " não pertence à carteira " +
+                                  std::to_string(carteira) + "."},
+             {{{usado, 20}}, prefixo + "o item " + std::to_string(usado) + " já foi utilizado."},
+             {{{vencido, 10}}, prefixo + "o item " + std::to_string(vencido) + " está vencido."},
+             {{{livre, 50.01}}, prefixo + "o valor do item " + std::to_string(livre) +
+                                    " excede o crédito disponível."},
+             // A good item before a bad one: nothing of the withdrawal stays.
+             {{{livre, 50}, {usado, 20}}, prefixo + "o item " + std::to_string(usado) + " já foi utilizado."}}) {
+        EXPECT_EQ(Erro("ConfirmarSaqueCarteiraDigital", {Saque(c.itens), carteira, 1, 3002}), c.erro);
+    }
+    EXPECT_EQ(Saques(), 0);
+    EXPECT_EQ(Utilizado(livre), "Não");
+    EXPECT_EQ(Erro("ConfirmarSaqueCarteiraDigital", {Saque({{livre, 50}}), carteira, 0, 3002}),
+              "Seccionamento não informado!");
+    EXPECT_EQ(Erro("ConfirmarSaqueCarteiraDigital", {Saque({{livre, 50}}), carteira, 1, 0}),
+              "Usuário não informado!");
+    // Another agency's or user's name on TCP is refused.
+    EXPECT_NE(Erro("ConfirmarSaqueCarteiraDigital", {Saque({{livre, 50}}), carteira, 67101, 3002}), "");
+    EXPECT_EQ(Saques(), 0);
+}
+
+TEST_F(CarteiraTest, DoisTerminaisSacamUmItemUmaVez) {
+    RpcClient outro;
+    Conectar(outro);
+    std::string erros[2];
+    std::thread t([&] { erros[1] = Erro(outro, "ConfirmarSaqueCarteiraDigital", {Saque({{livre, 50}}), carteira, 1, 3002}); });
+    erros[0] = Erro("ConfirmarSaqueCarteiraDigital", {Saque({{livre, 50}}), carteira, 1, 3002});
+    t.join();
+    outro.Close();
+    EXPECT_EQ((erros[0].empty() ? 1 : 0) + (erros[1].empty() ? 1 : 0), 1) << erros[0] << " / " << erros[1];
+    EXPECT_EQ(Saques(), 1);
+    EXPECT_EQ(Utilizado(livre), "Restituição");
+}
+
+TEST_F(AgenciaTest, ReciboDeDevolucaoSoDeRegistroConfirmadoForaDoCaixa) {
+    db->ExecSQL("INSERT INTO VRK.DevolucaoPassagem (Confirmada, Seccionamento_Id_AgenciaEmitente, DataOperacao) "
+                "VALUES (0, 67101, '2031-06-10'), (1, 67101, '2031-06-10')");
+    const int64_t primeira = db->LastInsertId();
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id IN (" + std::to_string(primeira) + ", " +
+                      std::to_string(primeira + 1) + ")");
+    db->ExecSQL("UPDATE VRK.DevolucaoPassagem SET DataCaixa = '2031-06-10' WHERE Id = " +
+                std::to_string(primeira + 1));
+    EXPECT_EQ(Erro("ImprimirDevolucao", {primeira}), "Este registro não foi confirmado.");
+    EXPECT_EQ(Erro("ImprimirDevolucao", {primeira + 1}), "Este registro já está vinculado ao caixa.");
+    EXPECT_EQ(Erro("ImprimirDevolucao", {0}), "Este registro não foi confirmado.");
+}
+
+
+// Every list and total answers on the closing world: a statement that names a missing
+// column or breaks its own syntax fails here whatever its data.
+TEST_F(AgenciaTest, TodasAsListasRespondem) {
+    const std::vector<std::string> comFiltro = {
+        "ListarVendas", "ListarPassagemVinculoAgente", "ListarALPAgente", "ListarALPDinheiro",
+        "ListarDescontoAgente", "ListarEncomendaAgente", "ListarCartoesTEFAgente", "ListarCartoesTEFAgenteCancelamento",
+        "ListarCartoesPOSAgente", "ListarChequesAgente", "ListarPIXTEFAgente", "ListarPIXTEFAgenteCancelamento",
+        "ListarCartoesPagamentoPorLink", "ListarPassagemDevolucao", "ListarPassagemDevolucaoCredito",
+        "ListarPassagemDevolucaoDinheiro", "ListarPassagemDevolucaoSCDEmitido", "ListarPassagemDevolucaoSCDBaixado",
+        "ListarVendaSubstituicao", "ListarVendaSubstituicaoIsenta", "ListarVendaSubstituicaoRequisitada",
+        "ListarRemarcacaoAgente", "ValorVendaEmCreditoDigitalAgente", "ValorVendaEmCartaoKaMaisAgente",
+        "ValorDevolucaoSubstituicaoAgente", "ValidarValorDevolucaoSubstituicaoAgente", "VerificarBilhetesComAgente"};
+    for (const std::string& m : comFiltro) {
+        EXPECT_EQ(Erro(m, Filtro("A671", "A67", "00067")), "") << m;
+        EXPECT_EQ(Erro(m, Filtro("A671")), "") << m;
+    }
+    struct Chamada {
+        std::string metodo;
+        json::array args;
+    };
+    for (const Chamada& c : std::vector<Chamada>{
+             {"ListarPassagemAgente", {"A671", "", "", kDia, kDia, true, true}},
+             {"QuantidadePassagemSubstituidaAgente", {"A671", "", "", kDia, kDia, true}},
+             {"ListarPassagemDevolucaoSolicitacao", {"A671", "", "", kDia, kDia, true}},
+             {"ListarCartoesTEFCobrador", {"A671", "A67", kDia, kDia}},
+             {"ListarMovtoCartao", {"A671", "", "sp", kDia, kDia}},
+             {"ListarMovtoCartao_v2", {"", "", kDia, kDia}},
+             {"ListarPassagemCobrador", {"A671", "A67", kDia, kDia, false, 0}},
+             {"ListarPassagemCobrador", {"A671", "", kDia, kDia, false, 67101}},
+             {"ListarPassagemCobradorVenda", {67101}},
+             {"ListarPassagemVinculoPorPassagem", {67101}},
+             {"ListarPlanosDeAcerto", {67101}},
+             {"ListarRemarcacaoPorVenda", {67101}},
+             {"ListarSubstituicaoPorVenda", {67101}},
+             {"ImprimirExtratoCarteiraDigital", {67101}},
+             {"ListarPassagensPorVenda_v2", {67101, true}}})
+        EXPECT_EQ(Erro(c.metodo, c.args), "") << c.metodo;
+}
+
+// Refunds, SCDs and substitutions, each test on its own day at A671 (A) and A672 (B).
+class DevolucaoTest : public AgenciaTest {
+protected:
+    int64_t Exec(const std::string& sql) {
+        db->ExecSQL(sql);
+        return db->LastInsertId();
+    }
+    // A ticket of fare `tarifa` sold by A671's agent, with an empty complement.
+    int32_t NovaPassagem(const std::string& tarifa, const std::string& dia, const std::string& seguro = "0") {
+        const int32_t id = int32_t(Exec(
+            "INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, CodAgExt, "
+            "Operador, SitBilh, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, TipoBilh) VALUES ('00067', 'VOUCHER', '002', "
+            "LPAD(FLOOR(RAND() * 1000000000), 10, '0'), '00067', '2031-07-01', '" + dia + "', '09:00:00', 'A671', "
+            "'A67', 'D', " + tarifa + ", " + seguro + ", 0, 0, 0, '01')"));
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+        Exec("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, IntermediacaoValor, TaxaServicoValor) VALUES (" +
+             std::to_string(id) + ", 0, 0)");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(id));
+        return id;
+    }
+    int32_t NovaDevolucao(int32_t agencia, const std::string& dia, const std::string& situacao, int cobrarMulta = 0,
+                          const std::string& fatura = "0") {
+        const int32_t id = int32_t(Exec(
+            "INSERT INTO VRK.DevolucaoPassagem (Confirmada, Situacao, Seccionamento_Id_AgenciaEmitente, "
+            "Pessoa_Id_AgenteEmitente, DataOperacao, DataRegistro, HoraRegistro, CobrarMulta, "
+            "ValorRestituirViaFatura) VALUES (1, '" + situacao + "', " + std::to_string(agencia) + ", 67101, '" + dia +
+            "', '" + dia + "', '09:30:00', " + std::to_string(cobrarMulta) + ", " + fatura + ")"));
+        Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(id));
+        return id;
+    }
+    int32_t NovoItem(int32_t dev, int32_t passagem, const std::string& dinheiro, const std::string& credito = "0") {
+        return int32_t(Exec("INSERT INTO VRK.DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, ValorDinheiro, "
+                            "ValorCredito) VALUES (" + std::to_string(dev) + ", " + std::to_string(passagem) + ", " +
+                            dinheiro + ", " + credito + ")"));
+    }
+    json::array Dia(const std::string& agencia, int dia) {
+        const double d = platform::EncodeDate(2031, 6, dia).Value;
+        return {json::value(agencia), json::value(""), json::value(""), json::value(d), json::value(d)};
+    }
+    std::vector<double> Coluna(const std::string& metodo, json::array args, const char* campo) {
+        auto p = PacoteDe(Chamar(metodo, std::move(args)));
+        std::vector<double> r;
+        for (size_t i = 0; i < p->RowCount(); ++i) r.push_back(p->Value(i, campo).AsFloat());
+        return r;
+    }
+};
+
+TEST_F(DevolucaoTest, MultaESeguroVinculadoNaDevolucao) {
+    const int32_t comMulta = NovaPassagem("100", "2031-06-12");
+    const int32_t semMulta = NovaPassagem("100", "2031-06-12");
+    NovoItem(NovaDevolucao(67101, "2031-06-12", "Devolução", 1), comMulta, "95");
+    const int32_t dev = NovaDevolucao(67101, "2031-06-12", "Devolução", 0);
+    Exec("UPDATE VRK.DevolucaoPassagem SET ValorMulta = 12 WHERE Id = " + std::to_string(dev));
+    NovoItem(dev, semMulta, "100");
+    // Travel insurance of 7,50 sold as a linked ticket of the second one.
+    const int32_t seguro = NovaPassagem("7.50", "2031-06-12");
+    const int64_t link = Exec("INSERT INTO VRK.PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) "
+                              "VALUES (" + std::to_string(semMulta) + ", " + std::to_string(seguro) + ", 11)");
+    Limpeza.push_back("DELETE FROM VRK.PassagemVinculo WHERE Id = " + std::to_string(link));
+    auto p = PacoteDe(Chamar("ListarPassagemDevolucao", Dia("A671", 12)));
+    ASSERT_EQ(p->RowCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const bool cobrada = p->Value(i, "ValorRestituirViaAgencia").AsFloat() == 95.0;
+        EXPECT_DOUBLE_EQ(p->Value(i, "Multa").AsFloat(), cobrada ? 5.0 : 0.0);
+        EXPECT_DOUBLE_EQ(p->Value(i, "Passagem_Seguro").AsFloat(), cobrada ? 0.0 : 7.5);
+        EXPECT_DOUBLE_EQ(p->Value(i, "Total").AsFloat(), cobrada ? 100.0 : 107.5);
+    }
+}
+
+TEST_F(DevolucaoTest, ScdEmitidoNumaAgenciaEBaixadoNoutra) {
+    const int32_t passagem = NovaPassagem("80", "2031-06-13");
+    const int32_t item = NovoItem(NovaDevolucao(67101, "2031-06-13", "SCD"), passagem, "80");
+    const int64_t baixa = Exec("INSERT INTO VRK.DevolucaoPassagemBaixaScd (DevolucaoPassagemItem_Id, "
+                               "Seccionamento_Id, DataBaixa) VALUES (" + std::to_string(item) + ", 67102, "
+                               "'2031-06-13')");
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagemBaixaScd WHERE Id = " + std::to_string(baixa));
+    struct Caso {
+        const char* metodo;
+        const char* agencia;
+        size_t linhas;
+    };
+    for (const Caso& c : std::vector<Caso>{{"ListarPassagemDevolucaoSCDEmitido", "A671", 1},
+                                           {"ListarPassagemDevolucaoSCDEmitido", "A672", 0},
+                                           {"ListarPassagemDevolucaoSCDBaixado", "A672", 1},
+                                           {"ListarPassagemDevolucaoSCDBaixado", "A671", 0},
+                                           {"ListarPassagemDevolucao", "A671", 0}})
+        EXPECT_EQ(Coluna(c.metodo, Dia(c.agencia, 13), "Passagem_Tarifa").size(), c.linhas)
+            << c.metodo << " " << c.agencia;
+    // The SCD's agency part is cash paid back where it was written off, once.
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A672", 13)).to_number<double>(), 80.0);
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A671", 13)).to_number<double>(), 0.0);
+}
+
+TEST_F(DevolucaoTest, SolicitacaoAgrupadaPorDevolucao) {
+    const int32_t dev = NovaDevolucao(67101, "2031-06-14", "Solicitação", 0, "150");
+    NovoItem(dev, NovaPassagem("70", "2031-06-14"), "0", "70");
+    NovoItem(dev, NovaPassagem("80", "2031-06-14"), "0", "80");
+    auto porPassagem = Dia("A671", 14);
+    porPassagem.push_back(false);
+    auto agrupada = Dia("A671", 14);
+    agrupada.push_back(true);
+    EXPECT_EQ(Coluna("ListarPassagemDevolucaoSolicitacao", porPassagem, "ValorRestituirViaFatura").size(), 2u);
+    EXPECT_EQ(Coluna("ListarPassagemDevolucaoSolicitacao", agrupada, "ValorRestituirViaFatura"),
+              std::vector<double>{150.0});
+}
+
+TEST_F(DevolucaoTest, DinheiroDevolvidoSomaDevolucaoESubstituicao) {
+    // A refund of 50,00 in cash, one credited to the wallet, and a substitution giving
+    // 50,00 back: 100,00 paid back in cash.
+    NovoItem(NovaDevolucao(67101, "2031-06-15", "Devolução"), NovaPassagem("50", "2031-06-15"), "50");
+    const int32_t carteira = NovaDevolucao(67101, "2031-06-15", "Devolução");
+    NovoItem(carteira, NovaPassagem("40", "2031-06-15"), "40");
+    db->ExecSQL("INSERT INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (67115, 67101) ON DUPLICATE KEY UPDATE "
+                "Pessoa_Id = 67101");
+    const int64_t credito = Exec("INSERT INTO VRK.CarteiraDigitalItem (CarteiraDigital_Id, Tipo, Referencia_Id, Valor, "
+                                 "Utilizado) VALUES (67115, 'Devolução', " + std::to_string(carteira) + ", 40, 'Não')");
+    Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE Id = " + std::to_string(credito));
+    const int64_t venda = Exec("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, "
+                               "DataOperacao, Pessoa_Id_Vendedor) VALUES (1, 'Venda', 67101, '2031-06-15', "
+                               "'2031-06-15', 67101)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    for (const char* dif : {"-50", "0", "10"}) {
+        const int64_t s = Exec(std::string("INSERT INTO VRK.VendaSubstituicao (PassagemVinculo_Id, Venda_Id, "
+                                           "TipoEmissao, ValorDiferenca, ValorRestituirViaAgencia, DataHoraRegistro) "
+                                           "VALUES (0, ") + std::to_string(venda) + ", 'Normal', " + dif + ", " +
+                               (std::string(dif) == "-50" ? "50" : "0") + ", '2031-06-15 10:00:00')");
+        Limpeza.push_back("DELETE FROM VRK.VendaSubstituicao WHERE Id = " + std::to_string(s));
+    }
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", Dia("A671", 15)).to_number<double>(), 100.0);
+    // Only the substitution that gives money back is listed.
+    EXPECT_EQ(Coluna("ListarVendaSubstituicao", Dia("A671", 15), "ValorDiferenca"), std::vector<double>{-50.0});
+}
+
+TEST_F(DevolucaoTest, PagamentosPorInstrumento) {
+    const int64_t venda = Exec("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, "
+                               "DataOperacao, Pessoa_Id_Vendedor) VALUES (1, 'Venda', 67101, '2031-06-16', "
+                               "'2031-06-16', 67101)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    // A card payment and a link payment, each "Aprovado" then "Confirmado".
+    for (const char* tipo : {"Cartão de crédito", "Pagamento por link"}) {
+        const int64_t pg = Exec("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) VALUES (" +
+                                std::to_string(venda) + ", '" + tipo + "', 30)");
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamento WHERE Id = " + std::to_string(pg));
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamentoItem WHERE VendaPagamento_Id = " + std::to_string(pg));
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id = " + std::to_string(pg));
+        Exec("INSERT INTO VRK.VendaPagamentoItem (VendaPagamento_Id, Operacao, QtdParcela, AutorizacaoCodigo) VALUES (" +
+             std::to_string(pg) + ", 'Crédito', 1, 'AUT67')");
+        Exec("INSERT INTO VRK.VendaPagamentoSituacao (VendaPagamento_Id, Situacao) VALUES (" + std::to_string(pg) +
+             ", 'Aprovado'), (" + std::to_string(pg) + ", 'Confirmado')");
+    }
+    EXPECT_EQ(Coluna("ListarCartoesTEFAgente", Dia("A671", 16), "Valor"), std::vector<double>{30.0});
+    EXPECT_EQ(Coluna("ListarCartoesPagamentoPorLink", Dia("A671", 16), "Valor"), (std::vector<double>{30.0, 30.0}));
+}
+
+TEST_F(DevolucaoTest, BandeiraDoPagamentoWebDeAlp) {
+    const int64_t alp = Exec("INSERT INTO VRK.ALP (Tipo, Seccionamento_Id_AgenciaEmitente, Confirmada, Emissor) "
+                             "VALUES ('Internet', 67102, 1, 'Site')");
+    Limpeza.push_back("DELETE FROM VRK.ALP WHERE Id = " + std::to_string(alp));
+    Limpeza.push_back("DELETE FROM VRK.AlpTransacaoWeb WHERE ALP_Id = " + std::to_string(alp));
+    for (const char* cod : {"41", "99"})
+        Exec("INSERT INTO VRK.AlpTransacaoWeb (ALP_Id, Situacao, TipoPagamento, Valor, Autorizadora, Parcelas, "
+             "DataRegistro) VALUES (" + std::to_string(alp) + ", 'CON', 'C', " + cod + ", " + cod +
+             ", 1, '2031-06-17')");
+    const double d = platform::EncodeDate(2031, 6, 17).Value;
+    auto p = PacoteDe(Chamar("ListarMovtoCartao", {"A672", "WEB", "", d, d}));
+    ASSERT_EQ(p->RowCount(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(p->Value(i, "Bandeira").IsNull() ? "<null>" : p->Value(i, "Bandeira").AsString(),
+                  p->Value(i, "Valor").AsFloat() == 41.0 ? "Elo" : "<null>");
+    EXPECT_EQ(PacoteDe(Chamar("ListarMovtoCartao", {"A672", "PDV", "", d, d}))->RowCount(), 0u);
+}
+
+}  // namespace
