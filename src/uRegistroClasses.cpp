@@ -45,6 +45,9 @@
 #include "parcels/uSMEncomendaOO.h"
 #include "parcels/uSMEncomendas.h"
 
+// The fiscal point of sale.
+#include "pafecf/uSMPAFECF.h"
+
 namespace {
 
 struct TRegistroClasse;
@@ -112,7 +115,7 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
-    {"DSCPAFECF", "TSMPAFECF", nullptr},
+    {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
     {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
