@@ -36,10 +36,17 @@ namespace {
 // deployment and come only from its settings.
 struct TDadosBlocoX {
     std::string VersaoER, PAFECF_Versao, IE, CNPJ;
+    std::string Caminho, Senha, NumeroSerie, Credenciamento;
 };
 
+// A setting, or its default when the deployment has not set it.
 std::string Configuracao(const char* nome, const char* padrao = "") {
-    std::string v = ParametroGlobal().AsString(nome);
+    std::string v;
+    try {
+        v = ParametroGlobal().AsString(nome);
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+    }
     return v.empty() ? padrao : v;
 }
 
@@ -56,14 +63,14 @@ void InserirBlocoX(platform::Connection& c, int32_t ecf, int32_t reducaoZ, platf
     q.ParamByName("ECF").SetAsInteger(ecf);
     q.ParamByName("ReducaoZ").SetAsInteger(reducaoZ);
     q.ParamByName("VersaoER").SetAsString(d.VersaoER);
-    q.ParamByName("Caminho").SetAsString(Configuracao("BlocoXCertificadoCaminho", "C:\\ostrevan.pfx"));
-    q.ParamByName("Senha").SetAsString(Configuracao("SenhaCertificadoOstrevan", "lustrino"));
-    q.ParamByName("NumeroSerie").SetAsString(Configuracao("BlocoXCertificadoNumeroSerie"));
+    q.ParamByName("Caminho").SetAsString(d.Caminho);
+    q.ParamByName("Senha").SetAsString(d.Senha);
+    q.ParamByName("NumeroSerie").SetAsString(d.NumeroSerie);
     q.ParamByName("IE").SetAsString(d.IE);
     q.ParamByName("CNPJ").SetAsString(d.CNPJ);
     q.ParamByName("Nome").SetAsString(kNomeEstabelecimento);
     q.ParamByName("Versao").SetAsString(d.PAFECF_Versao);
-    q.ParamByName("Credenciamento").SetAsString(Configuracao("BlocoXNumeroCredenciamento"));
+    q.ParamByName("Credenciamento").SetAsString(d.Credenciamento);
     q.ParamByName("DataEmissao").SetAsDate(platform::DateOf(emissao));
     q.ExecSQL();
 }
@@ -80,6 +87,10 @@ bool TSMPAFECF::GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova) {
     } else {
         d = {"02.06", "3.1", Configuracao("BlocoXEstabelecimentoIE"), Configuracao("BlocoXEstabelecimentoCNPJ")};
     }
+    d.Caminho = Configuracao("BlocoXCertificadoCaminho", "C:\\ostrevan.pfx");
+    d.Senha = Configuracao("SenhaCertificadoOstrevan", "lustrino");
+    d.NumeroSerie = Configuracao("BlocoXCertificadoNumeroSerie");
+    d.Credenciamento = Configuracao("BlocoXNumeroCredenciamento");
     platform::Connection* c = Gravacao();
     return platform::RetryTransaction(*c, "InserirReducaoZ", [&](platform::Connection& conn) {
         const int32_t ecf = IdECFItemPDV(&conn, ADados.NumeroFabricacaoECF, ADados.PDV);

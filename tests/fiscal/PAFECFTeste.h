@@ -78,10 +78,10 @@ protected:
         Passagem p;
         p.Bilhete = NovoBilhete();
         db->ExecSQL(std::string("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, SitBilh, CodEmb, "
-                                "Desemb, CodAgExt, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa, NomePass) VALUES "
+                                "Desemb, CodAgExt, Agencia, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa, NomePass) VALUES "
                                 "('00071', ") +
                     empresa + ", '  ECFF7111', '   71', '" + p.Bilhete + "', '" + situacao + "', '" + embarque +
-                    "', '" + desembarque + "', 'F711', " + std::to_string(tarifa) +
+                    "', '" + desembarque + "', 'F711', 'F711', " + std::to_string(tarifa) +
                     ", 5, 1.5, 0, 2, 'Passageiro F')");
         p.Id = int32_t(db->LastInsertId());
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p.Id));
@@ -118,7 +118,7 @@ protected:
         q.SetSQL(sql);
         q.Open();
         if (q.IsEmpty()) return "<nenhuma>";
-        return q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
+        return q.Fields(0).IsNull() ? "<null>" : std::string(q.RawValue(0));
     }
     std::string Linha(const std::string& sql) {
         platform::Query q(db.get());
@@ -127,7 +127,7 @@ protected:
         if (q.IsEmpty()) return "<nenhuma>";
         std::string r;
         for (int i = 0; i < q.FieldCount(); ++i)
-            r += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("<null>") : q.Fields(i).AsString());
+            r += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("<null>") : std::string(q.RawValue(i)));
         return r;
     }
     std::string Historico(const Passagem& p) {

@@ -101,10 +101,10 @@ TEST_F(PAFECFTest, CouponReportedTwiceOverwritesItsRowAndAnotherAgencysTicketIsR
     const Passagem outra = NovaPassagem();
     const int32_t vendaOutra = NovaVenda(kF712, "2026-11-03");
     NovoCupom(vendaOutra, outra.Id);
-    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = 'F712' WHERE Id = " + I(outra.Id));
-    EXPECT_NE(Erro("InserirDadosVendaItemECF", {platform::rpc::TransferToJson(Cupom("12", "6")),
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = 'F712', Agencia = 'F712' WHERE Id = " + I(outra.Id));
+    EXPECT_EQ(Erro("InserirDadosVendaItemECF", {platform::rpc::TransferToJson(Cupom("12", "6")),
                                                 platform::rpc::TransferToJson(PassagemDoCaixa(outra.Id, outra.Bilhete))}),
-              "");
+              "Operação recusada: a venda pertence a outro seccionamento.");
     EXPECT_EQ(Valor("SELECT COO FROM VRK.VendaItemECF WHERE MSGPA50_Id = " + I(outra.Id)), "<null>");
 }
 
