@@ -177,6 +177,34 @@ TEST_F(PAFECFTest, PrintedCheckPadsTheKeyAndNeedsDateAndTime) {
     EXPECT_EQ(Erro("VerificarPassagemEmitidaECF", {"72", "71", "ECFF7111", numero}), "Passagem não encontrada!");
 }
 
+TEST_F(PAFECFTest, PrinterLookUpsFilterBySerialOnlyAndAnswerOverRest) {
+    struct Caso {
+        const char* nome;
+        int32_t pdv;
+        const char* serial;
+        size_t linhas;
+    };
+    const std::vector<Caso> casos = {
+        {"every printer of the agency", 1, "", 1},
+        {"the point of sale does not filter", 9, "", 1},
+        {"its serial", 1, kSerial1, 1},
+        {"another agency's serial", 1, kSerial2, 0},
+        {"a serial that would change the statement", 1, "' OR '1'='1", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto p = PacoteDe(Chamar("BuscarDadosECFPorSeccionamento", {"F711", c.pdv, c.serial}));
+        EXPECT_EQ(p->RowCount(), c.linhas);
+    }
+    auto dados = PacoteDe(Chamar("DadosECF", {"F711"}));
+    ASSERT_EQ(dados->RowCount(), 1u);
+    EXPECT_EQ(dados->Value(0, "NumeroECF").AsString(), kSerial1);
+    EXPECT_EQ(dados->Value(0, "ModeloECF").AsString(), "MX-71");
+    const auto rest = Rest("DadosECF/F711");
+    EXPECT_EQ(rest.Status, 200);
+    EXPECT_NE(rest.Corpo.find("FX710001"), std::string::npos) << rest.Corpo;
+}
+
 TKaDadosECF ReducaoZ(const std::string& crz, double bruta = 1234.99, double totalizador = 10.5) {
     TKaDadosECF z;
     z.NumeroFabricacaoECF = kSerial2;
@@ -437,6 +465,11 @@ TEST_F(PAFECFRegistrosTest, FiguresForTheTaxAuthorityCountEachCouponOnceAndFollo
     auto c460 = PacoteDe(Chamar("RegistroC460_SPED", Periodo()));
     EXPECT_EQ(c460->RowCount(), 2u);  // one per COO, the note's coupon left out
 
+    // The state's figures count the two-plan sale once as well.
+    auto d390 = PacoteDe(Chamar("RegistroD390_SPED", {"RS", D(EncodeDate(2024, 2, 1)), D(EncodeDate(2024, 2, 1))}));
+    ASSERT_EQ(d390->RowCount(), 1u);
+    EXPECT_EQ(d390->Value(0, "Total").AsFloat(), 50 + 5 + 1.5);
+
     // D301 takes unconfirmed and cancelled sales too.
     db->ExecSQL("UPDATE VRK.VendaItemECF SET CCFCancelado = 9 WHERE Venda_Id = " + I(cancelada));
     EXPECT_EQ(PacoteDe(Chamar("RegistroD301_SPED", Periodo()))->RowCount(), 1u);
@@ -445,6 +478,59 @@ TEST_F(PAFECFRegistrosTest, FiguresForTheTaxAuthorityCountEachCouponOnceAndFollo
     auto idaVolta = PacoteDe(Chamar("ImprimirIdaeVoltaPorSeccionamento", Periodo()));
     ASSERT_EQ(idaVolta->RowCount(), 1u);
     EXPECT_EQ(idaVolta->Value(0, "Sigla").AsString(), "SC");
+}
+
+// The point of sale writes its register lines from these columns by name: each register
+// answers on the demo month (db/seed/71_ecf.sql) with its columns in order.
+TEST_F(PAFECFRegistrosTest, EveryRegisterAnswersTheDemoMonthWithItsColumns) {
+    const std::string p = "Tarifa,CodigoTarifa,TaxaEmb,CodigoTaxaEmb,Seguro,CodigoSeguro,Pedagio,CodigoPedagio,"
+                          "TotalTarifa,TotalTaxaEmb,TotalSeguro,TotalPedagio,Aliquota,ICMSTarifa,ICMSTaxaEmb,ICMSSeguro,"
+                          "ICMSPedagio";
+    struct Caso {
+        const char* metodo;
+        const char* lugar;
+        std::string colunas;
+    };
+    const std::vector<Caso> casos = {
+        {"Convenio60A", "7101", "DataEmissao,NumeroECF,Aliquota,TotalizadorParcial"},
+        {"Convenio60D", "7101", "DataEmissao,NumeroECF," + p},
+        {"Convenio60I", "7101", "DataEmissao,NumeroECF,COO," + p},
+        {"Convenio60M", "7101",
+         "DataEmissao,NumeroECF,Ordem,CodigoFiscal,COOInicio,COOFinal,CRZ,CRO,VendaBrutaDiaria,TotalizadorParcial"},
+        {"Convenio75", "7101", p},
+        {"Registro61_SINTEGRA", "7101",
+         "DataEmissao,Serie,SubSerie,NumDOC,NumeroIni,NumeroFim,NotaFiscal,NumeroECF," + p + ",Total,TotalICMS"},
+        {"RegistroC350_SPED", "7101", "DataEmissao,Serie,SubSerie,NumDOC,NotaFiscal,NumeroECF," + p + ",Total"},
+        {"RegistroC460_SPED", "7101", "DataEmissao,Serie,SubSerie,NumDOC,NomePass,COO,NumeroECF," + p + ",Total"},
+        {"RegistroC490_SPED", "7101", "DataEmissao,Serie,SubSerie,NumDOC,NotaFiscal,NumeroECF," + p + ",Total"},
+        {"RegistroD300_SPED", "7101", "DataEmissao,NumeroECF,Aliquota,CCF_Ini,CCF_Fim,Serie,SubSerie,ValorTotal,ICMS"},
+        {"RegistroD301_SPED", "7101", "CCFCancelado"},
+        {"RegistroD310_SPED", "7101", "DataEmissao,NumeroECF,TotalPassagem,Aliquota,ValorTotal,ICMS"},
+        {"Registro0200_SPED", "RS", "Aliquota,TemTarifa,TemTaxaEmbarque,TemSeguro,TemPedagio"},
+        {"RegistroD365_SPED", "RS", "DataEmissao,NumeroECF,TotalPassagem,Aliquota,ValorTotal,UFOrigem,IBGE,ICMS"},
+        {"RegistroD370_SPED", "RS", "DataEmissao,NumeroECF,TotalPassagem,Aliquota,ValorTotal,UFOrigem,IBGE,ICMS"},
+        {"RegistroD390_SPED", "RS", "DataEmissao,NumeroECF,Aliquota,Total"},
+        {"RegistroE110_SPED", "RS", "DataEmissao,NumeroECF,ValorTotal,Aliquota,ICMS"},
+        {"ImprimirIdaeVoltaPorSeccionamento", "7101", "Aliquota,Sigla"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        auto r = PacoteDe(Chamar(c.metodo, {c.lugar, D(EncodeDate(2026, 11, 1)), D(EncodeDate(2026, 11, 30))}));
+        std::string nomes;
+        for (const std::string& n : velumar::test::Colunas(*r)) nomes += (nomes.empty() ? "" : ",") + n;
+        EXPECT_EQ(nomes, c.colunas);
+        if (std::string(c.metodo) != "RegistroD301_SPED") EXPECT_GT(r->RowCount(), 0u);
+    }
+    // The month of the seed: 30 coupons, the unconfirmed and the cancelled sale left out,
+    // the two-plan sale once; a third of them with a fiscal note.
+    auto mes = PacoteDe(Chamar("Convenio60R", {"7101", 11, 2026}));
+    ASSERT_EQ(mes->RowCount(), 1u);
+    EXPECT_EQ(mes->Value(0, "Tarifa").AsInteger(), 28);
+    auto rz = PacoteDe(Chamar("Convenio60M", {"7101", D(EncodeDate(2026, 11, 30)), D(EncodeDate(2026, 11, 30))}));
+    ASSERT_EQ(rz->RowCount(), 1u);
+    EXPECT_EQ(rz->Value(0, "VendaBrutaDiaria").AsInteger(), 56);  // the day's Redução Z
+    auto ufs = PacoteDe(Chamar("ICMS_UFsAtendidas"));
+    EXPECT_GE(ufs->RowCount(), 2u);
 }
 
 TEST_F(PAFECFRegistrosTest, AtoCotepeCategoryFollowsTheStatesOfBoardingAndAlighting) {
