@@ -2,7 +2,7 @@
 // under ids from 71100 and never changed: states RS and SC (found by their abbreviation),
 // places 71101 (RS) and 71102 (SC), agencies F711 (RS, the operator's), F712 (SC) and
 // F713 (RS), company 00071 with its person 71101, printer FX710001 at point of sale 1 of
-// F711 and FX710002 at point of sale 1 of F712. Tickets, sales and coupons are each test's
+// F711, FX710003 at its point of sale 2 and FX710002 at point of sale 1 of F712. Tickets, sales and coupons are each test's
 // own (ticket numbers from a counter of the process), removed when it ends.
 #pragma once
 
@@ -37,7 +37,8 @@ inline void GarantirMundo(platform::Connection& db) {
              "INSERT IGNORE INTO VRK.ECFItem (Id, ECF_Id, Pessoa_Id, Serial, PDV, Sequencial, Serie, NumeroBilhete,"
              " ModeloECF, NumeroOrdemUsuarioECF, MFAdicional, NSerieCrip, GTCrip, ICMS) VALUES"
              " (71101, 71101, 71101, 'FX710001', 1, 1, '71', 0, 'MX-71', 1, 'A', 'crip1', 'gt1', 12),"
-             " (71102, 71102, 71101, 'FX710002', 1, 1, '72', 0, 'MX-72', 2, 'B', 'crip2', 'gt2', 17)",
+             " (71102, 71102, 71101, 'FX710002', 1, 1, '72', 0, 'MX-72', 2, 'B', 'crip2', 'gt2', 17),"
+             " (71103, 71101, 71101, 'FX710003', 2, 2, '73', 0, 'MX-71', 3, 'A', 'crip3', 'gt3', 12)",
          })
         db.ExecSQL(s);
 }

@@ -89,13 +89,19 @@ TEST_F(PAFECFTest, CouponCountersAreStoredAsIntegersOrNothingIsWritten) {
 }
 
 TEST_F(PAFECFTest, CouponReportedTwiceOverwritesItsRowAndAnotherAgencysTicketIsRefused) {
+    // Point of sale 2's printer: the other coupon test moves point of sale 1's number.
     const Passagem p = NovaPassagem();
     const int32_t venda = NovaVenda(kF711, "2026-11-03");
     NovoCupom(venda, p.Id);
-    for (const char* coo : {"10", "11"})
+    for (const char* coo : {"10", "11"}) {
+        TKaDadosECF e = Cupom(coo, "5");
+        e.NumeroFabricacaoECF = "FX710003";
         Chamar("InserirDadosVendaItemECF",
-               {platform::rpc::TransferToJson(Cupom(coo, "5")), platform::rpc::TransferToJson(PassagemDoCaixa(p.Id, p.Bilhete))});
-    EXPECT_EQ(Linha("SELECT COUNT(*), MAX(COO) FROM VRK.VendaItemECF WHERE MSGPA50_Id = " + I(p.Id)), "1|11");
+               {platform::rpc::TransferToJson(e), platform::rpc::TransferToJson(PassagemDoCaixa(p.Id, p.Bilhete, 2))});
+    }
+    EXPECT_EQ(Linha("SELECT COUNT(*), MAX(COO), MAX(ECFItem_Id) FROM VRK.VendaItemECF WHERE MSGPA50_Id = " + I(p.Id)),
+              "1|11|71103");
+    EXPECT_EQ(Valor("SELECT NumeroBilhete FROM VRK.ECFItem WHERE Id = 71103"), std::to_string(std::stoi(p.Bilhete)));
 
     // A ticket sold at another agency is not this operator's to complete.
     const Passagem outra = NovaPassagem();
@@ -103,7 +109,7 @@ TEST_F(PAFECFTest, CouponReportedTwiceOverwritesItsRowAndAnotherAgencysTicketIsR
     NovoCupom(vendaOutra, outra.Id);
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = 'F712', Agencia = 'F712' WHERE Id = " + I(outra.Id));
     EXPECT_EQ(Erro("InserirDadosVendaItemECF", {platform::rpc::TransferToJson(Cupom("12", "6")),
-                                                platform::rpc::TransferToJson(PassagemDoCaixa(outra.Id, outra.Bilhete))}),
+                                                platform::rpc::TransferToJson(PassagemDoCaixa(outra.Id, outra.Bilhete, 2))}),
               "Operação recusada: a venda pertence a outro seccionamento.");
     EXPECT_EQ(Valor("SELECT COO FROM VRK.VendaItemECF WHERE MSGPA50_Id = " + I(outra.Id)), "<null>");
 }
@@ -185,8 +191,8 @@ TEST_F(PAFECFTest, PrinterLookUpsFilterBySerialOnlyAndAnswerOverRest) {
         size_t linhas;
     };
     const std::vector<Caso> casos = {
-        {"every printer of the agency", 1, "", 1},
-        {"the point of sale does not filter", 9, "", 1},
+        {"every printer of the agency, whatever the point of sale", 1, "", 2},
+        {"a point of sale without printer does not filter either", 9, "", 2},
         {"its serial", 1, kSerial1, 1},
         {"another agency's serial", 1, kSerial2, 0},
         {"a serial that would change the statement", 1, "' OR '1'='1", 0},
@@ -197,9 +203,13 @@ TEST_F(PAFECFTest, PrinterLookUpsFilterBySerialOnlyAndAnswerOverRest) {
         EXPECT_EQ(p->RowCount(), c.linhas);
     }
     auto dados = PacoteDe(Chamar("DadosECF", {"F711"}));
-    ASSERT_EQ(dados->RowCount(), 1u);
-    EXPECT_EQ(dados->Value(0, "NumeroECF").AsString(), kSerial1);
-    EXPECT_EQ(dados->Value(0, "ModeloECF").AsString(), "MX-71");
+    ASSERT_EQ(dados->RowCount(), 2u);
+    std::string seriais;
+    for (size_t i = 0; i < dados->RowCount(); ++i)
+        seriais += dados->Value(i, "NumeroECF").AsString() + "/" + dados->Value(i, "ModeloECF").AsString() + " ";
+    EXPECT_EQ(seriais.find("FX710001/MX-71") != std::string::npos && seriais.find("FX710003/MX-71") != std::string::npos,
+              true)
+        << seriais;
     const auto rest = Rest("DadosECF/F711");
     EXPECT_EQ(rest.Status, 200);
     EXPECT_NE(rest.Corpo.find("FX710001"), std::string::npos) << rest.Corpo;
@@ -282,6 +292,37 @@ TEST_F(PAFECFReducaoZTest, TwoTerminalsReportingTheSameDayStoreItOnce) {
     EXPECT_EQ(Linha("SELECT COUNT(DISTINCT Z.Id), COUNT(B.Id) FROM VRK.ECFItemReducaoZ AS Z LEFT JOIN VRK.BlocoX AS B "
                     "ON B.ECFItemReducaoZ_Id = Z.Id WHERE Z.ECFItem_Id = 71102 AND Z.CRZ = '" + crz + "'"),
               "1|1");
+}
+
+// The report look-ups on the demo data: printer DM71000001 of agency 7101 (RS) with its
+// Redução Z of 30/11/2026 (emitted 01/12) and a credit voucher "CN" of 02/11/2026.
+TEST_F(PAFECFTest, ReportLookUpsFindTheDemoReducaoZByAgencyStateAndSerial) {
+    const json::value inicio = D(EncodeDate(2026, 11, 1)), fim = D(EncodeDate(2026, 11, 30));
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        size_t linhas;
+    };
+    const std::vector<Caso> casos = {
+        {"DadosECFReducaoZ", {"7101", inicio, fim}, 1},
+        {"DadosECFReducaoZ", {"7101", inicio, D(EncodeDate(2026, 11, 29))}, 0},
+        {"DetalheReducaoZ", {"RS", inicio, fim, ""}, 1},
+        {"DetalheReducaoZ", {"RS", inicio, fim, "DM71000001"}, 1},
+        {"DetalheReducaoZ", {"SC", inicio, fim, ""}, 0},
+        {"RelacaoReducaoZ", {"RS", inicio, fim, "OUTRO"}, 0},
+        {"RelacaoReducaoZ", {"RS", inicio, fim, ""}, 1},
+        {"RelatorioReducaoZ", {71001, inicio, fim}, 1},
+        {"RegistroR03_ReducaoZ", {inicio, fim, "7101", ""}, 1},
+        {"ECFItemDescricao", {}, 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
+        auto r = PacoteDe(Chamar(c.metodo, c.args));
+        EXPECT_GE(r->RowCount(), c.linhas);
+        if (c.linhas == 0) EXPECT_EQ(r->RowCount(), 0u);
+    }
+    EXPECT_TRUE(Chamar("GerarRegistroP2", {inicio, fim, "7101"}).as_bool());
+    EXPECT_FALSE(Chamar("GerarRegistroP2", {inicio, fim, "7102"}).as_bool());
 }
 
 TSessao SessaoOperador() {
@@ -421,9 +462,11 @@ TEST_F(PAFECFTest, CancellationByTicketIdWritesTheMainTicketsHistoryOnly) {
 class PAFECFRegistrosTest : public PAFECFTest {
 protected:
     // A confirmed sale of F711 on `dia` of 02/2024 with one coupon of the ticket given.
+    // Each test of this fixture keeps to its own month: they run beside each other.
     int32_t Venda(const Passagem& p, int dia, int planos = 1, const std::string& nf = "NULL", bool confirmada = true,
-                  int32_t agencia = kF711) {
-        const std::string data = "'2024-02-" + std::string(dia < 10 ? "0" : "") + I(dia) + "'";
+                  int mes = 2) {
+        const int32_t agencia = kF711;
+        const std::string data = "'2024-0" + I(mes) + "-" + std::string(dia < 10 ? "0" : "") + I(dia) + "'";
         const int32_t v = NovaVenda(agencia, data.substr(1, 10), confirmada, planos);
         NovoCupom(v, p.Id, kECF1, I(7500 + dia), data, nf);
         return v;
@@ -534,10 +577,10 @@ TEST_F(PAFECFRegistrosTest, EveryRegisterAnswersTheDemoMonthWithItsColumns) {
 }
 
 TEST_F(PAFECFRegistrosTest, AtoCotepeCategoryFollowsTheStatesOfBoardingAndAlighting) {
-    Venda(NovaPassagem("F711", "F712"), 5);  // RS to SC
-    Venda(NovaPassagem("F711", "F713"), 6);  // within RS
+    Venda(NovaPassagem("F711", "F712"), 5, 1, "NULL", true, 3);  // RS to SC
+    Venda(NovaPassagem("F711", "F713"), 6, 1, "NULL", true, 3);  // within RS
     auto d290 = PacoteDe(Chamar("RegistroD290_AtoCotepe",
-                                {D(EncodeDate(2024, 2, 5)), D(EncodeDate(2024, 2, 6)), "F711"}));
+                                {D(EncodeDate(2024, 3, 5)), D(EncodeDate(2024, 3, 6)), "F711"}));
     ASSERT_EQ(d290->RowCount(), 2u);
     EXPECT_EQ(d290->Value(0, "Categoria").AsString(), "Interestadual");
     EXPECT_EQ(d290->Value(1, "Categoria").AsString(), "Intermunicipal");
