@@ -275,6 +275,23 @@ TEST_F(PAFECFReducaoZTest, StoredOnceWithItsPendingBlocoXRow) {
     EXPECT_EQ(outro->RowCount(), 0u);
 }
 
+// The establishment's numbers are the deployment's settings; the certificate's path falls
+// back to its historical default when unset.
+TEST_F(PAFECFReducaoZTest, BlocoXRowTakesTheDeploymentsSettings) {
+    velumar::test::ParametrosRestaurados parametros("velumar_pafecf_blocox");
+    parametros.Definir("BlocoXEstabelecimentoIE", "7777777777");
+    parametros.Definir("BlocoXEstabelecimentoCNPJ", "77777777000177");
+    parametros.Definir("BlocoXNumeroCredenciamento", "7770000000007");
+    parametros.Remover("BlocoXCertificadoCaminho");
+    const std::string crz = NovoCRZ();
+    EXPECT_TRUE(Chamar("InserirReducaoZ", {platform::rpc::TransferToJson(ReducaoZ(crz))}).as_bool());
+    EXPECT_EQ(Linha("SELECT B.VersaoER, B.PAFECF_Versao, B.Estabelecimento_IE, B.Estabelecimento_CNPJ, "
+                    "B.PAFECF_CNPJDesenvolvedor, B.PAFECF_NumeroCredenciamento, B.PAFECF_NomeComercial, "
+                    "B.CertificadoCaminho, B.ECFItem_Id FROM VRK.BlocoX AS B JOIN VRK.ECFItemReducaoZ AS Z ON Z.Id = "
+                    "B.ECFItemReducaoZ_Id WHERE Z.ECFItem_Id = 71102 AND Z.CRZ = '" + crz + "'"),
+              "02.06|3.1|7777777777|77777777000177|77777777000177|7770000000007|VRK|C:\\ostrevan.pfx|71102");
+}
+
 TEST_F(PAFECFReducaoZTest, TwoTerminalsReportingTheSameDayStoreItOnce) {
     const std::string crz = NovoCRZ();
     velumar::test::RpcClient outro;
