@@ -17,11 +17,13 @@
 #   alp        src/alp        the ALP travel authorisations
 #   parcels    src/parcels
 #   agency     src/agency     the agency back office
+#   pafecf     src/pafecf     the fiscal point of sale's module (printer look-up, sales' cancellation record)
 #   root       src/*.cpp, src/*.h, src/tools: the program, its class table, the tools
 #
 # Used by the configure step (links, velumar_check_layer_links) and by the test
 # CamadasDasBibliotecas (includes, cmake/CheckLayers.cmake).
 set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp parcels agency root)
+set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp parcels pafecf root)
 
 # The layer of a path under src/ ("host/uSMContainer.h", "main.cpp"); "" when none.
 function(velumar_layer_of_path rel out)

@@ -53,6 +53,9 @@
 #include "parcels/uSMEncomendaOO.h"
 #include "parcels/uSMEncomendas.h"
 
+// The fiscal point of sale.
+#include "pafecf/uSMPAFECF.h"
+
 namespace {
 
 struct TRegistroClasse;
@@ -138,6 +141,8 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", nullptr},
     {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
+    {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
+    {"DSCAgencia", "TSMAgencia", nullptr},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarBPe},

@@ -111,6 +111,7 @@ Amostras AmostrasDasClasses() {
     Amostra<TImpressoPersistent>(a);
     Amostra<TImpresso>(a);
     Amostra<TKaDadosECF>(a);
+    Amostra<TECFItem_RG>(a);
     Amostra<TECF>(a);
     Amostra<TCLRemessaEstoque>(a);
     Amostra<TCLRemessaEstoqueItem>(a);

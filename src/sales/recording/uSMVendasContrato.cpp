@@ -286,7 +286,7 @@ void TSMVendas::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, i
     q.ParamByName("COO").SetAsLargeInt(Contador(E.COO) + OrdinalCOO);
     double totalizador = E.TotalizadorParcial;
     if (n > 1) totalizador += TotalItemECF(P).ToDouble();
-    q.ParamByName("Totalizador").SetAsString(platform::FormatFloat("0.00", totalizador));
+    q.ParamByName("Totalizador").SetAsFloat(totalizador);  // a floating-point column
     q.ParamByName("Aliquota").SetAsFloat(SMTarifa()->ICMSAgencia(P.CodAgExt));
     q.ParamByName("ECFItem").SetAsInteger(ECFItemId(E.NumeroFabricacaoECF, Sessao.Seccionamento_Codigo));
     if (E.NF != 0) q.ParamByName("NF").SetAsInteger(E.NF);

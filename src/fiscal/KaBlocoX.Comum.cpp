@@ -1,0 +1,247 @@
+// KaBlocoX.Comum: the Redução Z and stock writers and the rules of their values (see
+// KaBlocoX.Comum.h).
+#include "fiscal/KaBlocoX.Comum.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "fiscal/KaBlocoX.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Text.h"
+
+const char* TipoCodigoToStr(TKaBlocoX_TipoCodigo t) {
+    static const char* const textos[] = {"GTIN", "EAN", "Proprio"};
+    return textos[t];
+}
+const char* SitTributariaToStr(TKaBlocoX_SitTributaria s) {
+    static const char* const textos[] = {"Isento", "Nao tributado", "Substituicao tributaria", "Tributado pelo ICMS",
+                                         "Tributado pelo ISSQN"};
+    return textos[s];
+}
+const char* IpptToStr(TKaBlocoX_Ippt i) {
+    static const char* const textos[] = {"Proprio", "Terceiros"};
+    return textos[i];
+}
+
+namespace kablocox {
+
+namespace {
+
+// The letter without its accent; other characters outside ASCII become a blank.
+char SemAcento(char32_t c) {
+    static const std::u32string com = U"ÁÀÂÃÄáàâãäÉÈÊËéèêëÍÌÎÏíìîïÓÒÔÕÖóòôõöÚÙÛÜúùûüÇçÑñ";
+    static const char* const sem = "AAAAAaaaaaEEEEeeeeIIIIiiiiOOOOOoooooUUUUuuuuCcNn";
+    if (c < 0x80) return char(c);
+    const size_t at = com.find(c);
+    return at == std::u32string::npos ? ' ' : sem[at];
+}
+
+}  // namespace
+
+std::string LimparTexto(const std::string& texto) {
+    std::string ascii;
+    for (char32_t c : platform::Utf8Decode(texto)) {
+        const char a = SemAcento(c);
+        ascii += (a == '\t' || a == '\r' || a == '\n') ? ' ' : a;
+    }
+    std::string r;
+    for (char c : platform::Trim(ascii)) {
+        if (c == ' ' && !r.empty() && r.back() == ' ') continue;
+        switch (c) {
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '"': r += "&quot;"; break;
+            case '\'': r += "&#39;"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+
+std::string Decimal(double valor, int casas) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", casas, valor);
+    return b;
+}
+
+std::string ZerosAEsquerda(int64_t valor, size_t digitos) {
+    std::string s = std::to_string(valor < 0 ? -valor : valor);
+    if (s.size() < digitos) s.insert(0, digitos - s.size(), '0');
+    return valor < 0 ? "-" + s : s;
+}
+
+}  // namespace kablocox
+
+namespace {
+
+using kablocox::Decimal;
+
+// The one-line XML of a file, element by element.
+class TEscritor {
+public:
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    void Abrir(const std::string& tag, const std::string& atributos = {}) {
+        xml += "<" + tag + atributos + ">";
+    }
+    void Fechar(const std::string& tag) { xml += "</" + tag + ">"; }
+    // A value already formatted (numbers, dates) or a text to clean.
+    void Valor(const std::string& tag, const std::string& valor) {
+        if (valor.empty()) xml += "<" + tag + "/>";
+        else xml += "<" + tag + ">" + valor + "</" + tag + ">";
+    }
+    void Texto(const std::string& tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
+};
+
+void Cabecalho(TEscritor& w, const TKaBlocoX& bx, const char* raiz) {
+    w.Abrir(raiz, " Versao=\"1.0\"");
+    w.Abrir("Mensagem");
+    w.Abrir("Estabelecimento");
+    w.Texto("Ie", bx.Estabelecimento.Ie);
+    w.Fechar("Estabelecimento");
+    w.Abrir("PafEcf");
+    w.Texto("NumeroCredenciamento", bx.PafECF.NumeroCredenciamento);
+    w.Fechar("PafEcf");
+}
+
+void Item(TEscritor& w, const TKaBlocoX_Produto& p, bool servico, TVersaoER versao) {
+    w.Texto("Descricao", p.Descricao);
+    if (versao == erv0204) {
+        w.Texto("Codigo", p.Codigo.CodigoProprio);
+        w.Valor("CodigoTipo", TipoCodigoToStr(p.Codigo.Tipo));
+    } else {
+        w.Texto("CodigoGTIN", p.Codigo.CodigoGTIN);
+        w.Texto("CodigoCEST", p.Codigo.CodigoCEST);
+        w.Texto("CodigoNCMSH", p.Codigo.CodigoNCMSH);
+        w.Texto("CodigoProprio", p.Codigo.CodigoProprio);
+    }
+    w.Valor("Quantidade", Decimal(p.Quantidade, servico ? 2 : 3));
+    w.Texto("Unidade", p.Unidade);
+    if (versao == erv0204) {
+        w.Valor("ValorUnitario", Decimal(p.ValorUnitario, 2));
+    } else {
+        w.Valor("ValorDesconto", Decimal(p.ValorDesconto, 2));
+        w.Valor("ValorAcrescimo", Decimal(p.ValorAcrescimo, 2));
+        w.Valor("ValorCancelamento", Decimal(p.ValorCancelamento, 2));
+        w.Valor("ValorTotalLiquido", Decimal(p.ValorTotalLiquido, 2));
+    }
+}
+
+}  // namespace
+
+void TKaBlocoX_BaseFile::GerarXML(bool) { throw EKaBlocoXException("Método não implementado \"GerarXML\""); }
+
+void TKaBlocoX_BaseFile::SaveToFile(const std::string& AXmlFileName, bool AAssinar) {
+    GerarXML(AAssinar);
+    std::ofstream f(AXmlFileName, std::ios::binary | std::ios::trunc);
+    if (!f) throw EKaBlocoXException("Não foi possível gravar o arquivo " + AXmlFileName);
+    f << (xmlAssinado_.empty() ? xmlOriginal_ : xmlAssinado_) << "\r\n";
+    if (!f) throw EKaBlocoXException("Não foi possível gravar o arquivo " + AXmlFileName);
+}
+
+namespace {
+// Signing is not part of this component yet: asked for, the caller hears it rather than
+// getting an unsigned file it takes for signed.
+void Assinar(bool assinar) {
+    if (assinar) throw EKaBlocoXException("Assinatura do arquivo Bloco X não disponível");
+}
+}  // namespace
+
+void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
+    xmlOriginal_.clear();
+    xmlAssinado_.clear();
+    const TVersaoER versao = owner_.Configuracoes.VersaoER;
+    TEscritor w;
+    Cabecalho(w, owner_, "ReducaoZ");
+    w.Abrir("Ecf");
+    w.Texto("NumeroFabricacao", owner_.ECF.NumeroFabricacao);
+    w.Abrir("DadosReducaoZ");
+    w.Valor("DataReferencia", platform::FormatDateTime("yyyy-mm-dd", DataReferencia));
+    if (versao == erv0205)
+        w.Valor("DataHoraEmissao", platform::FormatDateTime("yyyy-mm-dd", DataHoraEmissaoReducaoZ) + "T" +
+                                       platform::FormatDateTime("hh:nn:ss", DataHoraEmissaoReducaoZ));
+    w.Valor("CRZ", kablocox::ZerosAEsquerda(CRZ, 4));
+    w.Valor("COO", kablocox::ZerosAEsquerda(COO, 9));
+    w.Valor("CRO", kablocox::ZerosAEsquerda(CRO, 3));
+    auto direita = [](const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; };
+    w.Valor("VendaBrutaDiaria", direita(kablocox::ZerosAEsquerda(VendaBrutaDiaria, 14), 14));
+    w.Valor("GT", direita(kablocox::ZerosAEsquerda(GT, 18), 18));
+    if (TotalizadoresParciais.Count() > 0) {
+        w.Abrir("TotalizadoresParciais");
+        for (const TKaBlocoX_Totalizador& t : TotalizadoresParciais) {
+            w.Abrir("TotalizadorParcial");
+            w.Texto("Nome", t.Identificacao);
+            w.Valor("Valor", Decimal(t.Valor, 2));
+            w.Abrir("ProdutosServicos");
+            for (const TKaBlocoX_Produto& p : t.Produtos) {
+                w.Abrir("Produto");
+                Item(w, p, false, versao);
+                w.Fechar("Produto");
+            }
+            for (const TKaBlocoX_Servico& s : t.Servicos) {
+                w.Abrir("Servico");
+                Item(w, s, true, versao);
+                w.Fechar("Servico");
+            }
+            w.Fechar("ProdutosServicos");
+            w.Fechar("TotalizadorParcial");
+        }
+        w.Fechar("TotalizadoresParciais");
+    }
+    w.Fechar("DadosReducaoZ");
+    w.Fechar("Ecf");
+    w.Fechar("Mensagem");
+    w.Fechar("ReducaoZ");
+    xmlOriginal_ = std::move(w.xml);
+    Assinar(AAssinar);
+}
+
+void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
+    xmlOriginal_.clear();
+    xmlAssinado_.clear();
+    const TVersaoER versao = owner_.Configuracoes.VersaoER;
+    TEscritor w;
+    Cabecalho(w, owner_, "Estoque");
+    w.Abrir("DadosEstoque");
+    w.Valor("DataReferencia", platform::FormatDateTime("yyyy-mm-dd", DataReferencia));
+    if (Produtos.Count() > 0) {
+        w.Abrir("Produtos");
+        for (const TKaBlocoX_Produto& p : Produtos) {
+            w.Abrir("Produto");
+            w.Texto("Descricao", p.Descricao);
+            if (versao == erv0204) {
+                w.Texto("Codigo", p.Codigo.CodigoProprio);
+                w.Valor("CodigoTipo", TipoCodigoToStr(p.Codigo.Tipo));
+                w.Valor("Quantidade", Decimal(std::fabs(p.Quantidade), 3));
+            } else {
+                w.Texto("CodigoGTIN", p.Codigo.CodigoGTIN);
+                w.Texto("CodigoCEST", p.Codigo.CodigoCEST);
+                w.Texto("CodigoNCMSH", p.Codigo.CodigoNCMSH);
+                w.Texto("CodigoProprio", p.Codigo.CodigoProprio);
+                w.Valor("Quantidade", Decimal(std::fabs(p.Quantidade), 3));
+                w.Valor("QuantidadeTotalAquisicao", Decimal(p.QuantidadeTotalAquisicaoMercadoria, 3));
+            }
+            w.Texto("Unidade", p.Unidade);
+            w.Valor("ValorUnitario", Decimal(p.ValorUnitario, 3));
+            if (versao == erv0205) {
+                w.Valor("ValorTotalAquisicao", Decimal(p.ValorTotalAquisicaoMercadoria, 2));
+                w.Valor("ValorTotalICMSDebitoFornecedor", Decimal(p.ValorTotalICMSDebitoFornecedor, 2));
+                w.Valor("ValorBaseCalculoICMSST", Decimal(p.ValorBaseCalculoICMSST, 2));
+                w.Valor("ValorTotalICMSST", Decimal(p.ValorTotalICMSST, 2));
+            }
+            w.Valor("SituacaoTributaria", SitTributariaToStr(p.SituacaoTributaria));
+            w.Valor("Aliquota", Decimal(p.Aliquota, 2));
+            w.Valor("IsArredondado", p.IndicadorArredondamento ? "true" : "false");
+            w.Valor("Ippt", IpptToStr(p.Ippt));
+            w.Valor("SituacaoEstoque", p.Quantidade < 0 ? "Negativo" : "Positivo");
+            w.Fechar("Produto");
+        }
+        w.Fechar("Produtos");
+    }
+    w.Fechar("DadosEstoque");
+    w.Fechar("Mensagem");
+    w.Fechar("Estoque");
+    xmlOriginal_ = std::move(w.xml);
+    Assinar(AAssinar);
+}

@@ -1,0 +1,36 @@
+// uPAFECFComum: what the files of TSMPAFECF share: the printer id by serial, a counter
+// text as an integer, and the packet of a query on the session's connection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/uConexoesSessao.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+namespace platform {
+class Connection;
+class Query;
+}  // namespace platform
+
+namespace pafecf {
+
+using conexoessessao::Gravacao;
+using conexoessessao::Leitura;
+
+// The id of the printer of that serial (and point of sale, when pdv is given); 0 when none.
+int32_t IdECFItem(platform::Connection* c, const std::string& serial);
+int32_t IdECFItemPDV(platform::Connection* c, const std::string& serial, int32_t pdv);
+
+// A counter the printer reports ("000045") as an integer; a text that is not one (an
+// empty one included) raises the conversion error before anything is written.
+int32_t Contador(const std::string& texto);
+
+// The query's rows as a data packet (the query is closed).
+platform::Variant Pacote(platform::Query& q);
+
+// Binds :DataInicial and :DataFinal as dates (the time cut off).
+void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::TDateTime final);
+
+}  // namespace pafecf

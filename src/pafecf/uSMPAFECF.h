@@ -1,0 +1,117 @@
+// uSMPAFECF: `TSMPAFECF` (registration DSCPAFECF), the server module of the fiscal point
+// of sale. The point of sale reports what its fiscal printer (ECF) printed: the counters
+// of each coupon, the non-fiscal documents, its confirmations, the day-closing report
+// (Redução Z) with the Bloco X row that waits for transmission, and the cancellations of
+// coupons; it reads back the printers, the reports and the data of its fiscal registers.
+//
+// One class, several files:
+//   uSMPAFECF.cpp              method table; coupon records, documents, confirmations
+//   uSMPAFECFReducaoZ.cpp      the Redução Z and its Bloco X row, their look-ups
+//   uSMPAFECFCancelamento.cpp  coupon and ticket cancellations
+//   uSMPAFECFRegistros.cpp     the register data (Convênio, SINTEGRA, SPED, Ato Cotepe)
+//
+// Connections: the calling session's; reads on the read connection unless a method says
+// otherwise. Fiscal records are append-only: no method deletes a coupon, document,
+// confirmation, Redução Z or Bloco X row. Every value a caller sends is bound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+// The answer of InserirReducaoZ_New to the call that stored the report.
+inline constexpr const char* kMsgReducaoZAguardandoEnvio =
+    "Arquivo com Informações da Redução Z do PAF-ECF aguardando envio...";
+
+class TSMPAFECF : public platform::rpc::ServerModule {
+public:
+    using TDateTime = platform::TDateTime;
+    using Variant = platform::Variant;
+
+    static void Publish(platform::rpc::MethodTable<TSMPAFECF>& t);
+
+    // ---- Coupon records ----
+    // Completes the coupon row of the ticket with the printer's counters and advances
+    // the printer's ticket number, both in one transaction; the counters COO, CCF, GRG and
+    // GNF must be integers (stored without leading zeros).
+    bool InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passagem);
+    void AtualizarVendaItemECF(int32_t pVendaItemECF_Id, TDateTime pData, TDateTime pHora);
+    bool InserirDadosECFItem_RG(const TECFItem_RG& ADados);
+    // One row per printer, COO and CCF; the id of that row, inserted or updated.
+    int32_t InserirECFConfirmado(const std::string& ANumeroECF, const std::string& ACOO, const std::string& ACCF,
+                                 bool AConfirmado);
+    void VendaPendente(int32_t AVenda_Id);
+    // Series before model, as published.
+    bool VerificarPassagemEmitidaECF(const std::string& pEmpresa, const std::string& pSerie,
+                                     const std::string& pModelo, const std::string& pBilhete, int32_t& oId);
+    Variant DadosECF(const std::string& FAgencia);
+    Variant BuscarDadosECFPorSeccionamento(const std::string& FAgencia, int32_t FPDV, const std::string& ANumeroECF);
+    Variant ECFItemDescricao();
+
+    // ---- Redução Z ----
+    // Stores the report once per printer, emission date and CRZ, with its pending Bloco X
+    // row, in one transaction; a repeated report changes nothing.
+    bool InserirReducaoZ(const TKaDadosECF& ADados);
+    // The same; AMsg is the waiting text only for the call that stored the report.
+    bool InserirReducaoZ_New(const TKaDadosECF& ADados, std::string& AMsg);
+    bool AtualizarReducaoZ(const TKaDadosECF& ADados);
+    bool GerarRegistroP2(TDateTime ADataIni, TDateTime ADataFinal, const std::string& AAgencia);
+    Variant DadosECFReducaoZ(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant DadosUltimaReducaoZ(const std::string& AAGencia, const std::string& ANumeroECF, int32_t pPDV);
+    TDateTime DataHoraUltimaReducaoZ(const std::string& pNumeroSerieECF);
+    Variant DetalheReducaoZ(const std::string& FSigla, TDateTime FDataInicial, TDateTime FDataFinal,
+                            const std::string& ANumeroECF);
+    Variant RelacaoReducaoZ(const std::string& FUF, TDateTime FDataInicial, TDateTime FDataFinal,
+                            const std::string& ANumeroECF);
+    Variant RelatorioReducaoZ(int32_t pECF_Id, TDateTime pDataIni, TDateTime pDataFim);
+    Variant RegistroR03_ReducaoZ(TDateTime ADataInicial, TDateTime ADataFinal, const std::string& AAGencia,
+                                 const std::string& ANumeroECF);
+
+    // ---- Cancellations ----
+    bool InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Sessao, const std::string& sMotivo);
+    bool CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, std::string& pModelo, std::string& pSerie,
+                            std::string& pBilhete);
+    bool CancelarBilheteECFCOO(const std::string& sCOO, const std::string& sCOOCancelado,
+                               const std::string& sCCFCancelado, const std::string& sNumeroSerie, int32_t pPDV,
+                               TSessao& pSessao);
+
+    // ---- Register data ----
+    Variant Convenio60A(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal);
+    Variant Convenio60D(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal);
+    Variant Convenio60I(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal);
+    Variant Convenio60M(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal);
+    Variant Convenio60R(const std::string& FAgencia, int32_t FMes, int32_t FAno);
+    Variant Convenio75(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal);
+    Variant Registro61_SINTEGRA(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroC350_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroC460_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroC490_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD300_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD301_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD310_SPED(const std::string& FAgencia, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant Registro0200_SPED(const std::string& FUF, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD365_SPED(const std::string& FUF, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD370_SPED(const std::string& FUF, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD390_SPED(const std::string& FUF, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroE110_SPED(const std::string& FUF, TDateTime ADataInicial, TDateTime ADataFinal);
+    Variant RegistroD290_AtoCotepe(TDateTime ADataInicial, TDateTime ADataFinal, const std::string& AAGencia);
+    Variant ICMS_UFsAtendidas();
+    Variant ImprimirIdaeVoltaPorSeccionamento(const std::string& FAgencia, TDateTime FDataInicial,
+                                              TDateTime FDataFinal);
+
+    // The register statements by method name, their parameters :Agencia or :UF,
+    // :DataInicial and :DataFinal (the benchmark fetches them bare); empty when unknown.
+    static std::string SqlRegistro(const std::string& metodo);
+
+private:
+    static void PublishReducaoZ(platform::rpc::MethodTable<TSMPAFECF>& t);
+    static void PublishCancelamento(platform::rpc::MethodTable<TSMPAFECF>& t);
+    static void PublishRegistros(platform::rpc::MethodTable<TSMPAFECF>& t);
+    bool GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova);
+};
