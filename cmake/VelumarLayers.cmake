@@ -22,8 +22,7 @@
 #
 # Used by the configure step (links, velumar_check_layer_links) and by the test
 # CamadasDasBibliotecas (includes, cmake/CheckLayers.cmake).
-set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp parcels agency root)
-set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp parcels pafecf root)
+set(VELUMAR_LAYERS platform fiscal base host orm stock pricing schedules persons sales payments bpe alp parcels agency pafecf root)
 
 # The layer of a path under src/ ("host/uSMContainer.h", "main.cpp"); "" when none.
 function(velumar_layer_of_path rel out)

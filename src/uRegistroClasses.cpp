@@ -125,6 +125,8 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
 void RegistrarBPe(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     RegistrarModulo<TSMBPe>(registro, c);
     InstalarEventosBPeNaVenda();
+}
+
 // Form stock: a second copy takes the payment forms from the sales module and the tax
 // shares from the fares module, both above it.
 void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse& c) {
@@ -139,10 +141,8 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
-    {"DSCPAFECF", "TSMPAFECF", nullptr},
-    {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
-    {"DSCAgencia", "TSMAgencia", nullptr},
+    {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarBPe},
@@ -156,8 +156,6 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", RegistrarModulo<TSMMovimentoFinanceiro>},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", RegistrarModulo<TSMNFSe>},
-    {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},
-    {"DSNFSe", "TSMNFSe", nullptr},
     {"DSCImpressos", "TSMImpressos", RegistrarImpressos},
     {"DSVendaBilhete", "TSMVendaBilhete", RegistrarModulo<TSMVendaBilhete>},
     {"DSCPessoa", "TSMPessoa", RegistrarModulo<TSMPessoa>},
