@@ -126,8 +126,9 @@ TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
               "0;1;");
 }
 
-// The summary per kind leaves out a ticket in "E"; the item lists: one row per ticket of a
-// two-ticket refund, each with the refund's header values; Null for a kind outside 1..10.
+// The summary per kind leaves out a ticket in "E" and takes a substitution's cash from its
+// sale; the item lists: one row per ticket of a two-ticket refund, each with the refund's
+// header values, the new and replaced tickets of a substitution; Null outside kinds 1..10.
 TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
     const int32_t movimento = Abrir();
     const int32_t vendida = Passagem("N", 100);
@@ -144,8 +145,26 @@ TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
     dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(devolucao)}, {"MSGPA50_Id", V(d2)}});
     Item(movimento, 3, devolucao, 0, 150);
 
+    // A substitution, exempt from the fee, whose new sale took 30,00 in cash.
+    const int32_t velha = Passagem("S", 60), nova = Passagem("N", 65);
+    const int32_t vinculo = dados->Inserir(
+        "VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(velha)}, {"Passagem_Id_Vinculada", V(nova)}, {"Tipo", V(3)}});
+    const int32_t vendaNova = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(vendaNova)}, {"Tipo", V("Dinheiro")}, {"Valor", D(30)}});
+    const int32_t substituicao = dados->Inserir(
+        "VRK.VendaSubstituicao",
+        {{"PassagemVinculo_Id", V(vinculo)}, {"Venda_Id", V(vendaNova)}, {"SubstituicaoIsencao_Id", V(5)}});
+    Item(movimento, 4, substituicao, 30, 0);
+
     auto resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
-    ASSERT_EQ(resumo->RowCount(), 2u);
+    ASSERT_EQ(resumo->RowCount(), 3u);
+    EXPECT_EQ(resumo->Value(2, "DocumentoFinanceiro_Id").AsLargeInt(), 4);
+    EXPECT_DOUBLE_EQ(resumo->Value(2, "SubstituicaoTotalDinheiro").AsFloat(), 30.0);
+    auto trocas = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {movimento, 4}));
+    ASSERT_EQ(trocas->RowCount(), 1u);
+    EXPECT_EQ(trocas->Value(0, "Isenta").AsString(), "SIM");
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Nova_Tarifa").AsFloat(), 65.0);
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Tarifa").AsFloat(), 60.0);
     EXPECT_EQ(resumo->Value(0, "DocumentoFinanceiro_Id").AsLargeInt(), 1);
     EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 1);
     EXPECT_DOUBLE_EQ(resumo->Value(0, "ValorEntrada").AsFloat(), 105.0);
