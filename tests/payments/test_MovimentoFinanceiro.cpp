@@ -22,34 +22,16 @@ using horariostest::V;
 
 platform::Variant D(double v) { return platform::Variant(v); }
 
-class MovimentoFinanceiroTest : public velumar::test::ServidorModuloTest {
+class MovimentoFinanceiroTest : public pagamentostest::AgenciaPropriaTest {
 protected:
-    MovimentoFinanceiroTest() : ServidorModuloTest("TSMMovimentoFinanceiro") { Limpeza.NaOrdemEscrita(); }
+    MovimentoFinanceiroTest() : AgenciaPropriaTest("TSMMovimentoFinanceiro", "Agência caixa") {}
     void SetUp() override {
-        Pasta();
-        ServidorModuloTest::SetUp();
+        AgenciaPropriaTest::SetUp();
         if (HasFatalFailure()) return;
-        dados = std::make_unique<TDados>(*db);
-        agenciaCodigo = dados->Codigo("M");
-        agencia = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência caixa")}});
-        platform::rpc::Principal p = Operador;
-        p.Seccionamento_Id = agencia;
-        p.Seccionamento_Codigo = agenciaCodigo;
-        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
         const std::string a = std::to_string(agencia);
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id IN (SELECT Id FROM "
                           "VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a + ")");
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a);
-    }
-    static const std::string& Pasta() {
-        static const std::string pasta = velumar::test::CriarPastaInstancia("movimento_financeiro");
-        return pasta;
-    }
-    void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
-        dados.reset();
-        ServidorModuloTest::TearDown();
     }
     int32_t Abrir(const std::string& observacao = "") {
         TMovimentoFinanceiroAbertura m;
@@ -69,11 +51,6 @@ protected:
                                {"Tarifa", D(tarifa)}, {"TaxaEmb", D(5)}, {"Seguro", D(0)}, {"Pedagio", D(0)},
                                {"Balsa", D(0)}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}, {"NomePass", V("RUI")}});
     }
-    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
-
-    std::unique_ptr<TDados> dados;
-    std::string agenciaCodigo;
-    int32_t agencia = 0;
     int bilhetes = 0;
 };
 
