@@ -498,9 +498,12 @@ TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
         fake.On("POST", "/analise", c.resposta);
         auto r = Pdv.Call("TSMPagamento", "EnviarAnaliseAntiFraude", {platform::rpc::TransferToJson(a)});
         EXPECT_EQ(r.Result, json::value(c.aprovado));
-        EXPECT_EQ(Linhas("SELECT eStatus, CartaoNumero FROM VRK.VendaTransacaoAntiFraude WHERE Venda_Id = " +
-                         std::to_string(venda) + " ORDER BY Id DESC LIMIT 1"),
-                  std::string(c.status) + "|378282*****0005;");
+        TAnaliseAntiFraude volta;
+        platform::rpc::TransferFromJson(r.Out.at(0), volta);
+        EXPECT_EQ(Linhas("SELECT eStatus, CartaoNumero, Id = " + std::to_string(volta.Transacao_Id) +
+                         " FROM VRK.VendaTransacaoAntiFraude WHERE Venda_Id = " + std::to_string(venda) +
+                         " ORDER BY Id DESC LIMIT 1"),
+                  std::string(c.status) + "|378282*****0005|1;");
     }
     const FakeRequest pedido = fake.LastRequest();
     EXPECT_EQ(pedido.Header("Authorization"), "BRVN vrk:hml1234");
