@@ -1,5 +1,6 @@
 // PagamentosTeste: what the payments tests share: the rows of a statement as one line of
-// text, and two clients calling at the same moment.
+// text, two clients calling at the same moment, and a module's fixture whose client acts
+// at an agency of the test's own.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/db/Query.h"
+#include "sales/VendasTeste.h"
 #include "support/RpcClient.h"
 
 namespace pagamentostest {
@@ -43,5 +45,49 @@ inline int AoMesmoTempo(velumar::test::RpcClient& a, velumar::test::RpcClient& b
     t2.join();
     return certos.load();
 }
+
+// The module's end-to-end fixture (support/HostTestServer.h) whose point-of-sale client is
+// bound to the seed operator at an agency of the test's own; rows written with `dados` go
+// when the test ends, after the server stopped.
+class AgenciaPropriaTest : public velumar::test::ServidorModuloTest {
+protected:
+    AgenciaPropriaTest(std::string classe, std::string nomeAgencia)
+        : ServidorModuloTest(std::move(classe)), nomeAgencia_(std::move(nomeAgencia)) {
+        Limpeza.NaOrdemEscrita();
+    }
+    void SetUp() override {
+        static const std::string pasta = velumar::test::CriarPastaInstancia("pagamentos_agencia");
+        (void)pasta;
+        ServidorModuloTest::SetUp();
+        if (HasFatalFailure()) return;
+        dados = std::make_unique<horariostest::TDados>(*db);
+        agenciaCodigo = dados->Codigo("P");
+        agencia = dados->Inserir("VRK.Seccionamento",
+                                 {{"Codigo", horariostest::V(agenciaCodigo)}, {"Nome", horariostest::V(nomeAgencia_)}});
+        Vincular(Pdv, Operador.Usuario_Id);
+    }
+    void TearDown() override {
+        Pdv.Close();
+        Servidor.reset();
+        dados.reset();
+        ServidorModuloTest::TearDown();
+    }
+    // The client's principal: the user given, at the test's agency.
+    void Vincular(velumar::test::RpcClient& cliente, int32_t usuario) {
+        platform::rpc::Principal p = Operador;
+        p.Usuario_Id = usuario;
+        p.Seccionamento_Id = agencia;
+        p.Seccionamento_Codigo = agenciaCodigo;
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, cliente, p));
+    }
+    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
+
+    std::unique_ptr<horariostest::TDados> dados;
+    std::string agenciaCodigo;
+    int32_t agencia = 0;
+
+private:
+    std::string nomeAgencia_;
+};
 
 }  // namespace pagamentostest

@@ -22,34 +22,16 @@ using horariostest::V;
 
 platform::Variant D(double v) { return platform::Variant(v); }
 
-class MovimentoFinanceiroTest : public velumar::test::ServidorModuloTest {
+class MovimentoFinanceiroTest : public pagamentostest::AgenciaPropriaTest {
 protected:
-    MovimentoFinanceiroTest() : ServidorModuloTest("TSMMovimentoFinanceiro") { Limpeza.NaOrdemEscrita(); }
+    MovimentoFinanceiroTest() : AgenciaPropriaTest("TSMMovimentoFinanceiro", "Agência caixa") {}
     void SetUp() override {
-        Pasta();
-        ServidorModuloTest::SetUp();
+        AgenciaPropriaTest::SetUp();
         if (HasFatalFailure()) return;
-        dados = std::make_unique<TDados>(*db);
-        agenciaCodigo = dados->Codigo("M");
-        agencia = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência caixa")}});
-        platform::rpc::Principal p = Operador;
-        p.Seccionamento_Id = agencia;
-        p.Seccionamento_Codigo = agenciaCodigo;
-        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
         const std::string a = std::to_string(agencia);
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id IN (SELECT Id FROM "
                           "VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a + ")");
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a);
-    }
-    static const std::string& Pasta() {
-        static const std::string pasta = velumar::test::CriarPastaInstancia("movimento_financeiro");
-        return pasta;
-    }
-    void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
-        dados.reset();
-        ServidorModuloTest::TearDown();
     }
     int32_t Abrir(const std::string& observacao = "") {
         TMovimentoFinanceiroAbertura m;
@@ -69,11 +51,6 @@ protected:
                                {"Tarifa", D(tarifa)}, {"TaxaEmb", D(5)}, {"Seguro", D(0)}, {"Pedagio", D(0)},
                                {"Balsa", D(0)}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}, {"NomePass", V("RUI")}});
     }
-    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
-
-    std::unique_ptr<TDados> dados;
-    std::string agenciaCodigo;
-    int32_t agencia = 0;
     int bilhetes = 0;
 };
 
@@ -126,8 +103,9 @@ TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
               "0;1;");
 }
 
-// The summary per kind leaves out a ticket in "E"; the item lists: one row per ticket of a
-// two-ticket refund, each with the refund's header values; Null for a kind outside 1..10.
+// The summary per kind leaves out a ticket in "E" and takes a substitution's cash from its
+// sale; the item lists: one row per ticket of a two-ticket refund, each with the refund's
+// header values, the new and replaced tickets of a substitution; Null outside kinds 1..10.
 TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
     const int32_t movimento = Abrir();
     const int32_t vendida = Passagem("N", 100);
@@ -144,8 +122,26 @@ TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
     dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(devolucao)}, {"MSGPA50_Id", V(d2)}});
     Item(movimento, 3, devolucao, 0, 150);
 
+    // A substitution, exempt from the fee, whose new sale took 30,00 in cash.
+    const int32_t velha = Passagem("S", 60), nova = Passagem("N", 65);
+    const int32_t vinculo = dados->Inserir(
+        "VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(velha)}, {"Passagem_Id_Vinculada", V(nova)}, {"Tipo", V(3)}});
+    const int32_t vendaNova = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(vendaNova)}, {"Tipo", V("Dinheiro")}, {"Valor", D(30)}});
+    const int32_t substituicao = dados->Inserir(
+        "VRK.VendaSubstituicao",
+        {{"PassagemVinculo_Id", V(vinculo)}, {"Venda_Id", V(vendaNova)}, {"SubstituicaoIsencao_Id", V(5)}});
+    Item(movimento, 4, substituicao, 30, 0);
+
     auto resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
-    ASSERT_EQ(resumo->RowCount(), 2u);
+    ASSERT_EQ(resumo->RowCount(), 3u);
+    EXPECT_EQ(resumo->Value(2, "DocumentoFinanceiro_Id").AsLargeInt(), 4);
+    EXPECT_DOUBLE_EQ(resumo->Value(2, "SubstituicaoTotalDinheiro").AsFloat(), 30.0);
+    auto trocas = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {movimento, 4}));
+    ASSERT_EQ(trocas->RowCount(), 1u);
+    EXPECT_EQ(trocas->Value(0, "Isenta").AsString(), "SIM");
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Nova_Tarifa").AsFloat(), 65.0);
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Tarifa").AsFloat(), 60.0);
     EXPECT_EQ(resumo->Value(0, "DocumentoFinanceiro_Id").AsLargeInt(), 1);
     EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 1);
     EXPECT_DOUBLE_EQ(resumo->Value(0, "ValorEntrada").AsFloat(), 105.0);

@@ -159,36 +159,9 @@ TEST(AntiFraudeRotinas, CardDigitsNumbersAndAddresses) {
 
 // ---- Over TCP ----
 
-class PagamentoManualTest : public velumar::test::ServidorModuloTest {
+class PagamentoManualTest : public pagamentostest::AgenciaPropriaTest {
 protected:
-    PagamentoManualTest() : ServidorModuloTest("TSMPagamento") { Limpeza.NaOrdemEscrita(); }
-    void SetUp() override {
-        Pasta();
-        ServidorModuloTest::SetUp();
-        if (HasFatalFailure()) return;
-        dados = std::make_unique<TDados>(*db);
-        agenciaCodigo = dados->Codigo("P");
-        agencia = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência manual")}});
-        Vincular(Pdv, Operador.Usuario_Id);
-    }
-    static const std::string& Pasta() {
-        static const std::string pasta = velumar::test::CriarPastaInstancia("pagamento_manual");
-        return pasta;
-    }
-    void TearDown() override {
-        Pdv.Close();
-        Servidor.reset();
-        dados.reset();
-        ServidorModuloTest::TearDown();
-    }
-    // The client's principal: the user given, at the test's agency.
-    void Vincular(velumar::test::RpcClient& cliente, int32_t usuario) {
-        platform::rpc::Principal p = Operador;
-        p.Usuario_Id = usuario;
-        p.Seccionamento_Id = agencia;
-        p.Seccionamento_Codigo = agenciaCodigo;
-        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, cliente, p));
-    }
+    PagamentoManualTest() : AgenciaPropriaTest("TSMPagamento", "Agência manual") {}
     std::unique_ptr<velumar::test::RpcClient> Segundo() {
         auto c = velumar::test::ConectarCliente(*Servidor);
         Vincular(*c, Operador.Usuario_Id);
@@ -241,7 +214,6 @@ protected:
         q.ParamByName("C").SetAsInteger(contaId ? contaId : conta);
         q.ExecSQL();
     }
-    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
     std::string Escritos(int32_t venda) {
         const std::string v = std::to_string(venda);
         return Linhas("SELECT (SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + v +
@@ -252,9 +224,6 @@ protected:
     }
     std::shared_ptr<const platform::DataPacket> Pacote(const json::value& v) { return velumar::test::PacoteDe(v); }
 
-    std::unique_ptr<TDados> dados;
-    std::string agenciaCodigo;
-    int32_t agencia = 0;
     int32_t conta = 0;
     int bilhetes = 0;
 };
@@ -529,9 +498,12 @@ TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
         fake.On("POST", "/analise", c.resposta);
         auto r = Pdv.Call("TSMPagamento", "EnviarAnaliseAntiFraude", {platform::rpc::TransferToJson(a)});
         EXPECT_EQ(r.Result, json::value(c.aprovado));
-        EXPECT_EQ(Linhas("SELECT eStatus, CartaoNumero FROM VRK.VendaTransacaoAntiFraude WHERE Venda_Id = " +
-                         std::to_string(venda) + " ORDER BY Id DESC LIMIT 1"),
-                  std::string(c.status) + "|378282*****0005;");
+        TAnaliseAntiFraude volta;
+        platform::rpc::TransferFromJson(r.Out.at(0), volta);
+        EXPECT_EQ(Linhas("SELECT eStatus, CartaoNumero, Id = " + std::to_string(volta.Transacao_Id) +
+                         " FROM VRK.VendaTransacaoAntiFraude WHERE Venda_Id = " + std::to_string(venda) +
+                         " ORDER BY Id DESC LIMIT 1"),
+                  std::string(c.status) + "|378282*****0005|1;");
     }
     const FakeRequest pedido = fake.LastRequest();
     EXPECT_EQ(pedido.Header("Authorization"), "BRVN vrk:hml1234");
