@@ -452,6 +452,20 @@ TEST_F(CancelamentoTest, SecondMemberRefundsTheCardProgrammeOncePerSale) {
               1);
     EXPECT_NE(UltimoBloco(a.Passagem).find("Sec. Origem..: " + codigo + " - Agencia cartao"), std::string::npos);
     EXPECT_EQ(servico->Contar("cancelar"), 3u);
+
+    // Two terminals, two tickets of one sale at once: still one row.
+    const int32_t outraVenda = Venda();
+    const Bilhete c = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    const Bilhete d = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string e1, e2;
+    std::thread t1([&] { e1 = Falha(Pdv, "BPe_EventoCancelamento_V2", {c.Passagem, Sessao(), "", "", "m", outraVenda, 0}); });
+    std::thread t2([&] { e2 = Falha(outro, "BPe_EventoCancelamento_V2", {d.Passagem, Sessao(), "", "", "m", outraVenda, 0}); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(e1 + e2, "");
+    EXPECT_EQ(Contar("FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(outraVenda)), 1);
 }
 
 // ---- Sale cancellations -------------------------------------------------------------------

@@ -204,24 +204,31 @@ void TServicoCancelamentoPassagem::Registro(int32_t Passagem_Id, const std::stri
                                                                sessao_.Seccionamento_Id, Obs);
 }
 
+void TServicoCancelamentoPassagem::EventosAposCommit(platform::Connection& Gravacao,
+                                                     std::vector<int32_t> Passagens) {
+    if (Passagens.empty()) return;
+    const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
+    Gravacao.AfterCommit([cancelar, Passagens]() {
+        for (int32_t p : Passagens) {
+            try {
+                if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
+                std::string protocolo, chave;
+                cancelar(p, protocolo, chave);
+            } catch (const std::exception& e) {
+                VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
+                                            " não enviado: " + platform::MessageOf(e));
+            }
+        }
+    });
+}
+
 void TServicoCancelamentoPassagem::EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo,
                                                  std::string& sChaveAcesso) {
     if (Passagens.empty()) return;
     const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
     if (gravacao_.InTransaction()) {
         // A caller's transaction: the events wait for its commit and go with its rollback.
-        gravacao_.AfterCommit([cancelar, Passagens]() {
-            for (int32_t p : Passagens) {
-                try {
-                    if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
-                    std::string protocolo, chave;
-                    cancelar(p, protocolo, chave);
-                } catch (const std::exception& e) {
-                    VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
-                                                " não enviado: " + platform::MessageOf(e));
-                }
-            }
-        });
+        EventosAposCommit(gravacao_, Passagens);
         return;
     }
     std::exception_ptr primeiro;

@@ -85,6 +85,9 @@ public:
     // last was tried. Inside a caller's transaction they wait for its commit instead
     // (their failures then only logged).
     void EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo, std::string& sChaveAcesso);
+    // The cancellation events of the tickets once the connection's transaction commits
+    // (none after a rollback); their failures only logged.
+    static void EventosAposCommit(platform::Connection& Gravacao, std::vector<int32_t> Passagens);
 
 private:
     TSMVendas& modulo_;

@@ -35,25 +35,6 @@ const TLegendasRegistro kRegistroECF{"Cancelamento de ECF ( Vínculo )", true, "
 
 std::string TextoVenda(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
-// The BP-e cancellations of a sale once its transaction committed; none after a rollback.
-// The sale is cancelled whatever the BP-e service answers: failures are only logged.
-void EventosAposCommit(platform::Connection& c, std::vector<int32_t> passagens) {
-    if (passagens.empty()) return;
-    const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
-    c.AfterCommit([cancelar, passagens]() {
-        for (int32_t p : passagens) {
-            try {
-                if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
-                std::string protocolo, chave;
-                cancelar(p, protocolo, chave);
-            } catch (const std::exception& e) {
-                VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
-                                            " não enviado: " + platform::MessageOf(e));
-            }
-        }
-    });
-}
-
 // The sale's tickets as items of any kind (BP-e, fiscal printer, form).
 std::set<int32_t> ItensDaVenda(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
@@ -164,7 +145,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                     q.ExecSQL();
                 }
             }
-            EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -371,7 +352,7 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
                 }
             }
             fase(bpe, emitidos);
-            EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro ao cancelar reserva: ");
