@@ -384,6 +384,33 @@ TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
               "Erro ao cancelar passagem: Passagem não encontrada para cancelamento: 999999999");
 }
 
+// A disabled passenger's free pass with two companions, one a VOUCHER: both cancelled and
+// recorded, only the BP-e companion's event sent.
+TEST_F(CancelamentoTest, FreePassCompanionsGoWithTheTicket) {
+    const int32_t pessoa = Inserir("INSERT INTO Pessoa (Nome) VALUES ('Passe teste cancelamento')");
+    Limpeza.push_back("DELETE FROM Pessoa WHERE Id = " + Id(pessoa));
+    const int32_t passe = Inserir("INSERT INTO PessoaPasse (Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, "
+                                  "Pessoa_Id_Instituicao, ObrigatorioAcompanhante) VALUES ('PT" + Digitos(8) +
+                                  "', 'Passe Livre', 1, " + Id(pessoa) + ", " + Id(pessoa) + ", 1)");
+    Limpeza.push_back("DELETE FROM PessoaPassePassagem WHERE PessoaPasse_Id = " + Id(passe));
+    Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
+    const std::string viagem = "Categ = '01', Desemb = '0120'";
+    const Bilhete x = Passagem(true, 0, "06", "", viagem);
+    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
+    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
+                Id(x.Passagem));
+    for (const Bilhete* b : {&x, &voucher, &bpe})
+        db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
+                    Id(b->Passagem) + ")");
+    EXPECT_TRUE(ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem)).Result.as_bool());
+    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+        EXPECT_EQ(Sit(b->Passagem), "C");
+        EXPECT_EQ(Registro(b->Passagem), "3002|1|Desistência");
+    }
+    EXPECT_EQ(servico->Contar("cancelar"), 2u);  // the ticket and the BP-e companion
+}
+
 // A refusing service: the later events are still sent, the first failure reaches the
 // caller, the cancellation stays.
 TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
