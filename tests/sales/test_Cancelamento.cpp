@@ -300,7 +300,7 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
     }
 }
 
-TEST_F(CancelamentoTest, ByKeyRefusalsWriteNothing) {
+TEST_F(CancelamentoTest, RefusalsWriteNothing) {
     const Bilhete x = Passagem(true);
     EXPECT_EQ(Falha("CancelarPassagemIndividual_V2", {"00001", x.Modelo, x.Serie, "999999999", Sessao(), "m", 0, 0}),
               "Erro ao cancelar passagemPassagem não encontrada no sistema.");
@@ -309,6 +309,15 @@ TEST_F(CancelamentoTest, ByKeyRefusalsWriteNothing) {
     EXPECT_EQ(Sit(x.Passagem), "N");
     EXPECT_EQ(Blocos(x.Passagem), 0);
     EXPECT_EQ(Registro(x.Passagem), "<none>");
+    // An unknown ticket leaves no record of it behind.
+    const int32_t nenhuma = 999999999;
+    EXPECT_EQ(Falha("BPe_EventoCancelamento_V2", {nenhuma, Sessao(), "", "", "m", 0, 0}),
+              "Erro ao cancelar passagem BP-ePassagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Falha("BPe_EventoCancelamento", {nenhuma, Sessao(), "", "", "m"}),
+              "Erro ao cancelar passagem BP-ePassagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Falha("CancelamentoECFZemlor", {0, nenhuma, 0, Sessao()}),
+              "Erro ao cancelar ECF fiscal: Passagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Registro(nenhuma), "<none>");
 }
 
 // An unissued BP-e (no key) is cancelled; an issued one is left to its events.

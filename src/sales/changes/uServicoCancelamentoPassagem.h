@@ -65,6 +65,8 @@ public:
     // ---- Steps the other cancellation paths share (inside the caller's transaction) ----
     // The ticket row locked; false when there is none.
     bool TravarPassagem(int32_t Passagem_Id);
+    // The same, raising "Passagem não encontrada para cancelamento: <id>" when there is none.
+    void ExigirPassagem(int32_t Passagem_Id);
     void Situacao(int32_t Passagem_Id, const char* SitBilh);
     void Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco);
     // Status "C", the block, the ticket's discount, courtesy authorisation and coupons gone.

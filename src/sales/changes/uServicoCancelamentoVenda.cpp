@@ -365,7 +365,7 @@ bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
     try {
         EmTransacao(gravacao_, "Cancelamento de ECF", [&](platform::Connection&) {
             TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
-            p.TravarPassagem(x);
+            p.ExigirPassagem(x);
             const TAgenciaOrigem origem = p.AgenciaOrigem(x);
             p.CancelarRegistroPassagem(x, kRegistroECF, origem);
             for (int32_t l : p.Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
