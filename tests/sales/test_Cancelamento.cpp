@@ -240,7 +240,8 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
-        const Bilhete x = Passagem(true);
+        // A form model of its own: no other test's stock shares it.
+        const Bilhete x = Passagem(true, 0, "01", "CX" + Digitos(7));
         const Bilhete filho = Passagem(false);
         const Bilhete voucher = Passagem(false);
         Vinculo(x.Passagem, filho.Passagem, 2);
@@ -251,7 +252,7 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
         db->ExecSQL("INSERT INTO CupomDesconto (Cupom, Passagem_Id) VALUES ('T" + Digitos(8) + "', " +
                     Id(x.Passagem) + ")");
         // Forms of the ticket's model, series and number at company 00001 and at another.
-        const int32_t modelo = Inserir("INSERT INTO ModeloImpresso (Codigo) VALUES ('BPE0001SP')");
+        const int32_t modelo = Inserir("INSERT INTO ModeloImpresso (Codigo) VALUES ('" + x.Modelo + "')");
         const int32_t serie = Inserir("INSERT INTO SerieImpresso (Codigo) VALUES ('1')");
         Limpeza.push_back("DELETE FROM ModeloImpresso WHERE Id = " + Id(modelo));
         Limpeza.push_back("DELETE FROM SerieImpresso WHERE Id = " + Id(serie));
