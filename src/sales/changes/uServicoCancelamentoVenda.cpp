@@ -19,6 +19,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/changes/uServicoCancelamento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
@@ -121,16 +122,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                 p.Historico(id, b);
                 p.Situacao(id, "C");
                 // The record alone (no virtual-fee step), one row per ticket however often.
-                platform::Query r(&gravacao_);
-                r.SetSQL("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) "
-                         "VALUES (:pMSGPA50_Id, :pUsuario_Id, :pAgencia_Id, :pObs) "
-                         "ON DUPLICATE KEY UPDATE Usuario_Id = VALUES(Usuario_Id), Agencia_Id = VALUES(Agencia_Id), "
-                         "Obs = VALUES(Obs)");
-                r.ParamByName("pMSGPA50_Id").SetAsInteger(id);
-                r.ParamByName("pUsuario_Id").SetAsInteger(pUsuario_Id);
-                r.ParamByName("pAgencia_Id").SetAsInteger(agencia);
-                r.ParamByName("pObs").SetAsString(pMotivo);
-                r.ExecSQL();
+                TServicoCancelamento(gravacao_).GravarRegistro(id, pUsuario_Id, agencia, pMotivo);
             }
             for (pagamentos.First(); !pagamentos.Eof(); pagamentos.Next()) {
                 const int32_t plano = pagamentos.FieldByName("PlanoPagto_Id").AsInteger();
