@@ -421,6 +421,37 @@ TEST_F(CancelamentoTest, FreePassCompanionsGoWithTheTicket) {
     EXPECT_EQ(servico->Contar("cancelar"), 2u);  // the ticket and the BP-e companion
 }
 
+// The no-show of the same pass frees the companions' seats too; the VOUCHER companion has
+// no BP-e event.
+TEST_F(CancelamentoTest, NoShowFreesTheCompanionsSeats) {
+    const int32_t pessoa = Inserir("INSERT INTO Pessoa (Nome) VALUES ('Passe teste nao embarque')");
+    Limpeza.push_back("DELETE FROM Pessoa WHERE Id = " + Id(pessoa));
+    const int32_t passe = Inserir("INSERT INTO PessoaPasse (Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, "
+                                  "Pessoa_Id_Instituicao, ObrigatorioAcompanhante) VALUES ('PN" + Digitos(8) +
+                                  "', 'Passe Livre', 1, " + Id(pessoa) + ", " + Id(pessoa) + ", 1)");
+    Limpeza.push_back("DELETE FROM PessoaPassePassagem WHERE PessoaPasse_Id = " + Id(passe));
+    Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
+    const std::string viagem = "Categ = '01', Desemb = '0120', Viagem = DATE_FORMAT(NOW() - INTERVAL 2 HOUR, "
+                               "'%d/%m/%Y'), HorPart = TIME(NOW() - INTERVAL 2 HOUR)";
+    const Bilhete x = Passagem(true, 0, "06", "", viagem);
+    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
+    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
+                Id(x.Passagem));
+    for (const Bilhete* b : {&x, &voucher, &bpe})
+        db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
+                    Id(b->Passagem) + ")");
+    EXPECT_EQ(Falha("BPe_EventoNaoEmbarque", {x.Passagem, Sessao()}), "");
+    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+        EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(b->Passagem)), "<null>");
+        EXPECT_EQ(Sit(b->Passagem), "N");
+    }
+    EXPECT_EQ(servico->Contar("nao-embarcou") +
+                  size_t(Contar("FROM BPeAgenteEvento WHERE MSGPA50_Id IN (" + Id(x.Passagem) + ", " +
+                                Id(bpe.Passagem) + ")")),
+              2u);
+}
+
 // A refusing service: the later events are still sent, the first failure reaches the
 // caller, the cancellation stays.
 TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
