@@ -41,7 +41,7 @@ int32_t Inserir(const std::string& sql) {
 }
 
 int32_t Bilhete(const std::string& modelo, const char* tipo) {
-    char numero[16];
+    char numero[32];
     std::snprintf(numero, sizeof numero, "%05d%05d", int(::getpid() % 100000), ++g_bilhetes);
     const int32_t p = Inserir(
         "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodOrig, CodDes, CodEmb, CodAgExt, Tarifa, "

@@ -8,7 +8,8 @@
 --   sale 57004: a fiscal-printer ticket 57012 the printer already cancelled, the paper
 --     form 00001 / CAN / 57 number 57013 and the BP-e ticket 57014, paid by POS card 57001
 --     and cheque 57001 -> CancelarVenda with the packets of docs/operations.md;
---   ticket 57020: a BP-e whose departure left three hours before the load -> BPe_EventoNaoEmbarque.
+--   ticket 57020: a BP-e whose departure left three hours before the load -> BPe_EventoNaoEmbarque;
+--   tickets 57030 to 57032: a free pass with two companions (below).
 INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome) VALUES (5701, '5701', 'Agência Cartão');
 INSERT IGNORE INTO VRK.SeccionamentoCartaoKacard (Id, Seccionamento_Id, Ativo) VALUES (5701, 5701, 1);
 
@@ -97,3 +98,33 @@ INSERT IGNORE INTO VRK.ProdutoIndividual (Id, Produto_Id, Numero, Seccionamento_
 INSERT IGNORE INTO VRK.VendaItem (Id, Venda_Id, MSGPA50_Id, ProdutoIndividual_Id) VALUES (57013, 57004, 57013, 57013);
 INSERT IGNORE INTO VRK.CartaoPOS (Id, Valor) VALUES (57001, 120.00);
 INSERT IGNORE INTO VRK.Cheque (Id, Valor, NumeroCheque) VALUES (57001, 40.00, '000571');
+
+-- A disabled passenger's free pass that requires a companion: ticket 57030 (BP-e) with the
+-- companions 57031 (VOUCHER) and 57032 (BP-e) on the same departure
+-- -> ConfirmarCancelamentoDePassagem(57030, ...) cancels all three, events for 57030 and 57032.
+INSERT IGNORE INTO VRK.Pessoa (Id, Nome) VALUES (57001, 'Helena Passe Acompanhante');
+INSERT IGNORE INTO VRK.PessoaPasse (Id, Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao,
+    ObrigatorioAcompanhante) VALUES (57001, 'PL-57001', 'Passe Livre', 1, 57001, 57001, 1);
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodAgExt, CodEmb, Desemb, CodOrig,
+    CodDes, CodLin, Sentido, Categ, Saida, HorInic, Viagem, HorPart, Poltrona, Tarifa, TipoBilh, SitBilh, NomePass)
+  VALUES
+    (57030, '00001', '00001', ' BPE0001SP', '  001', '0000057030', '0001', '0001', '0120', '0001', '0120', '1000', '1',
+     '01', '2099-01-10', '10:00:00', '10/01/2099', '10:00:00', '21', 0.00, '06', 'N', 'HELENA PASSE'),
+    (57031, '00001', '00001', '   VOUCHER', '    1', '0000057031', '0001', '0001', '0120', '0001', '0120', '1000', '1',
+     '01', '2099-01-10', '10:00:00', '10/01/2099', '10:00:00', '22', 0.00, '06', 'N', 'IGOR ACOMPANHANTE'),
+    (57032, '00001', '00001', ' BPE0001SP', '  001', '0000057032', '0001', '0001', '0120', '0001', '0120', '1000', '1',
+     '01', '2099-01-10', '10:00:00', '10/01/2099', '10:00:00', '23', 0.00, '06', 'N', 'JULIA ACOMPANHANTE');
+INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, Pessoa_Id) VALUES
+  (57030, 57030, 57001), (57031, 57031, NULL), (57032, 57032, NULL);
+INSERT IGNORE INTO VRK.PessoaPassePassagem (Id, PessoaPasse_Id, MSGPA50_Id) VALUES
+  (57030, 57001, 57030), (57031, 57001, 57031), (57032, 57001, 57032);
+INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id, ChaveAcesso, Protocolo, Processado) VALUES
+  (57030, 0, 57030, '50990111222333000181630010000570301000570303', '135990000057030', 1),
+  (57032, 0, 57032, '50990111222333000181630010000570321000570327', '135990000057032', 1);
+INSERT IGNORE INTO BPe.ChaveAcesso (Id, TipoAmbiente, Chave) VALUES
+  (57030, 1, '50990111222333000181630010000570301000570303'),
+  (57032, 1, '50990111222333000181630010000570321000570327');
+INSERT IGNORE INTO BPe.Transacao (Id, Protocolo, ChaveAcesso_Id) VALUES
+  (57030, '135990000057030', 57030), (57032, '135990000057032', 57032);
+INSERT IGNORE INTO BPe.BPE (Id, ChaveAcesso_Id, DataHoraEmbarque, FusoHorario) VALUES
+  (57030, 57030, '2099-01-10 10:00:00', '-03:00'), (57032, 57032, '2099-01-10 10:00:00', '-03:00');

@@ -90,6 +90,7 @@ Amostras AmostrasDasClasses() {
     Amostra<TCadastroClientePontuacaoPeso>(a);
     Amostra<TCartaoPOS>(a);
     Amostra<TCheque>(a);
+    Amostra<TVendaCancelamento>(a);
     Amostra<TClasseTarifaria>(a);
     Amostra<TConexaoBanco>(a);
     Amostra<TConsHorarioParam>(a);

@@ -240,7 +240,8 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
-        const Bilhete x = Passagem(true);
+        // A form model of its own: no other test's stock shares it.
+        const Bilhete x = Passagem(true, 0, "01", "CX" + Digitos(7));
         const Bilhete filho = Passagem(false);
         const Bilhete voucher = Passagem(false);
         Vinculo(x.Passagem, filho.Passagem, 2);
@@ -251,7 +252,7 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
         db->ExecSQL("INSERT INTO CupomDesconto (Cupom, Passagem_Id) VALUES ('T" + Digitos(8) + "', " +
                     Id(x.Passagem) + ")");
         // Forms of the ticket's model, series and number at company 00001 and at another.
-        const int32_t modelo = Inserir("INSERT INTO ModeloImpresso (Codigo) VALUES ('BPE0001SP')");
+        const int32_t modelo = Inserir("INSERT INTO ModeloImpresso (Codigo) VALUES ('" + x.Modelo + "')");
         const int32_t serie = Inserir("INSERT INTO SerieImpresso (Codigo) VALUES ('1')");
         Limpeza.push_back("DELETE FROM ModeloImpresso WHERE Id = " + Id(modelo));
         Limpeza.push_back("DELETE FROM SerieImpresso WHERE Id = " + Id(serie));
@@ -300,7 +301,7 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
     }
 }
 
-TEST_F(CancelamentoTest, ByKeyRefusalsWriteNothing) {
+TEST_F(CancelamentoTest, RefusalsWriteNothing) {
     const Bilhete x = Passagem(true);
     EXPECT_EQ(Falha("CancelarPassagemIndividual_V2", {"00001", x.Modelo, x.Serie, "999999999", Sessao(), "m", 0, 0}),
               "Erro ao cancelar passagemPassagem não encontrada no sistema.");
@@ -309,6 +310,15 @@ TEST_F(CancelamentoTest, ByKeyRefusalsWriteNothing) {
     EXPECT_EQ(Sit(x.Passagem), "N");
     EXPECT_EQ(Blocos(x.Passagem), 0);
     EXPECT_EQ(Registro(x.Passagem), "<none>");
+    // An unknown ticket leaves no record of it behind.
+    const int32_t nenhuma = 999999999;
+    EXPECT_EQ(Falha("BPe_EventoCancelamento_V2", {nenhuma, Sessao(), "", "", "m", 0, 0}),
+              "Erro ao cancelar passagem BP-ePassagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Falha("BPe_EventoCancelamento", {nenhuma, Sessao(), "", "", "m"}),
+              "Erro ao cancelar passagem BP-ePassagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Falha("CancelamentoECFZemlor", {0, nenhuma, 0, Sessao()}),
+              "Erro ao cancelar ECF fiscal: Passagem não encontrada para cancelamento: 999999999");
+    EXPECT_EQ(Registro(nenhuma), "<none>");
 }
 
 // An unissued BP-e (no key) is cancelled; an issued one is left to its events.
@@ -384,6 +394,64 @@ TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
               "Erro ao cancelar passagem: Passagem não encontrada para cancelamento: 999999999");
 }
 
+// A disabled passenger's free pass with two companions, one a VOUCHER: both cancelled and
+// recorded, only the BP-e companion's event sent.
+TEST_F(CancelamentoTest, FreePassCompanionsGoWithTheTicket) {
+    const int32_t pessoa = Inserir("INSERT INTO Pessoa (Nome) VALUES ('Passe teste cancelamento')");
+    Limpeza.push_back("DELETE FROM Pessoa WHERE Id = " + Id(pessoa));
+    const int32_t passe = Inserir("INSERT INTO PessoaPasse (Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, "
+                                  "Pessoa_Id_Instituicao, ObrigatorioAcompanhante) VALUES ('PT" + Digitos(8) +
+                                  "', 'Passe Livre', 1, " + Id(pessoa) + ", " + Id(pessoa) + ", 1)");
+    Limpeza.push_back("DELETE FROM PessoaPassePassagem WHERE PessoaPasse_Id = " + Id(passe));
+    Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
+    const std::string viagem = "Categ = '01', Desemb = '0120'";
+    const Bilhete x = Passagem(true, 0, "06", "", viagem);
+    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
+    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
+                Id(x.Passagem));
+    for (const Bilhete* b : {&x, &voucher, &bpe})
+        db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
+                    Id(b->Passagem) + ")");
+    EXPECT_TRUE(ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem)).Result.as_bool());
+    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+        EXPECT_EQ(Sit(b->Passagem), "C");
+        EXPECT_EQ(Registro(b->Passagem), "3002|1|Desistência");
+    }
+    EXPECT_EQ(servico->Contar("cancelar"), 2u);  // the ticket and the BP-e companion
+}
+
+// The no-show of the same pass frees the companions' seats too; the VOUCHER companion has
+// no BP-e event.
+TEST_F(CancelamentoTest, NoShowFreesTheCompanionsSeats) {
+    const int32_t pessoa = Inserir("INSERT INTO Pessoa (Nome) VALUES ('Passe teste nao embarque')");
+    Limpeza.push_back("DELETE FROM Pessoa WHERE Id = " + Id(pessoa));
+    const int32_t passe = Inserir("INSERT INTO PessoaPasse (Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario, "
+                                  "Pessoa_Id_Instituicao, ObrigatorioAcompanhante) VALUES ('PN" + Digitos(8) +
+                                  "', 'Passe Livre', 1, " + Id(pessoa) + ", " + Id(pessoa) + ", 1)");
+    Limpeza.push_back("DELETE FROM PessoaPassePassagem WHERE PessoaPasse_Id = " + Id(passe));
+    Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
+    const std::string viagem = "Categ = '01', Desemb = '0120', Viagem = DATE_FORMAT(NOW() - INTERVAL 2 HOUR, "
+                               "'%d/%m/%Y'), HorPart = TIME(NOW() - INTERVAL 2 HOUR)";
+    const Bilhete x = Passagem(true, 0, "06", "", viagem);
+    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
+    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
+                Id(x.Passagem));
+    for (const Bilhete* b : {&x, &voucher, &bpe})
+        db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
+                    Id(b->Passagem) + ")");
+    EXPECT_EQ(Falha("BPe_EventoNaoEmbarque", {x.Passagem, Sessao()}), "");
+    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+        EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(b->Passagem)), "<null>");
+        EXPECT_EQ(Sit(b->Passagem), "N");
+    }
+    EXPECT_EQ(servico->Contar("nao-embarcou") +
+                  size_t(Contar("FROM BPeAgenteEvento WHERE MSGPA50_Id IN (" + Id(x.Passagem) + ", " +
+                                Id(bpe.Passagem) + ")")),
+              2u);
+}
+
 // A refusing service: the later events are still sent, the first failure reaches the
 // caller, the cancellation stays.
 TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
@@ -452,6 +520,20 @@ TEST_F(CancelamentoTest, SecondMemberRefundsTheCardProgrammeOncePerSale) {
               1);
     EXPECT_NE(UltimoBloco(a.Passagem).find("Sec. Origem..: " + codigo + " - Agencia cartao"), std::string::npos);
     EXPECT_EQ(servico->Contar("cancelar"), 3u);
+
+    // Two terminals, two tickets of one sale at once: still one row.
+    const int32_t outraVenda = Venda();
+    const Bilhete c = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    const Bilhete d = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    std::string e1, e2;
+    std::thread t1([&] { e1 = Falha(Pdv, "BPe_EventoCancelamento_V2", {c.Passagem, Sessao(), "", "", "m", outraVenda, 0}); });
+    std::thread t2([&] { e2 = Falha(outro, "BPe_EventoCancelamento_V2", {d.Passagem, Sessao(), "", "", "m", outraVenda, 0}); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(e1 + e2, "");
+    EXPECT_EQ(Contar("FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(outraVenda)), 1);
 }
 
 // ---- Sale cancellations -------------------------------------------------------------------

@@ -181,8 +181,13 @@ void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, int32_
         if (VelumarServidor->VerificarEmissaoTaxaVirtual(texto("Empresa"), texto("CodEmb"), texto("CodAgExt")))
             TServicoEmbarqueVirtual(*c).CancelarTaxaVirtual(MSGPA50_Id);
     }
+    GravarRegistro(MSGPA50_Id, Usuario_Id, Seccionamento_Id, pObs);
+}
+
+void TServicoCancelamento::GravarRegistro(int32_t MSGPA50_Id, int32_t Usuario_Id, int32_t Seccionamento_Id,
+                                          const std::string& pObs) {
     // One row per ticket, whoever cancels it last: the unique key makes the write one step.
-    platform::Query q(c);
+    platform::Query q(&gravacao_);
     q.SetSQL("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) "
              "VALUES (:pMSGPA50_Id, :pUsuario_Id, :pAgencia_Id, :pObs) "
              "ON DUPLICATE KEY UPDATE Usuario_Id = VALUES(Usuario_Id), Agencia_Id = VALUES(Agencia_Id), "

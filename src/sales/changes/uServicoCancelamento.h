@@ -23,6 +23,8 @@ public:
     // last cancelling user and agency win).
     void GravarPassagemCancelamento(int32_t MSGPA50_Id, int32_t Usuario_Id, int32_t Seccionamento_Id,
                                     const std::string& pObs);
+    // The PassagemCancelamento row alone (no virtual-fee step), for the sale cancellation.
+    void GravarRegistro(int32_t MSGPA50_Id, int32_t Usuario_Id, int32_t Seccionamento_Id, const std::string& pObs);
 
 private:
     platform::Connection& gravacao_;

@@ -72,6 +72,12 @@ bool TServicoCancelamentoPassagem::TravarPassagem(int32_t Passagem_Id) {
     return !Ids("SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", "Id", Passagem_Id).empty();
 }
 
+void TServicoCancelamentoPassagem::ExigirPassagem(int32_t Passagem_Id) {
+    // An unknown id would leave a cancellation record of no ticket behind.
+    if (!TravarPassagem(Passagem_Id))
+        throw platform::Exception("Passagem não encontrada para cancelamento: " + std::to_string(Passagem_Id));
+}
+
 void TServicoCancelamentoPassagem::Situacao(int32_t Passagem_Id, const char* SitBilh) {
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = :SitBilh WHERE Id = :Id");
@@ -204,24 +210,31 @@ void TServicoCancelamentoPassagem::Registro(int32_t Passagem_Id, const std::stri
                                                                sessao_.Seccionamento_Id, Obs);
 }
 
+void TServicoCancelamentoPassagem::EventosAposCommit(platform::Connection& Gravacao,
+                                                     std::vector<int32_t> Passagens) {
+    if (Passagens.empty()) return;
+    const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
+    Gravacao.AfterCommit([cancelar, Passagens]() {
+        for (int32_t p : Passagens) {
+            try {
+                if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
+                std::string protocolo, chave;
+                cancelar(p, protocolo, chave);
+            } catch (const std::exception& e) {
+                VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
+                                            " não enviado: " + platform::MessageOf(e));
+            }
+        }
+    });
+}
+
 void TServicoCancelamentoPassagem::EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo,
                                                  std::string& sChaveAcesso) {
     if (Passagens.empty()) return;
     const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
     if (gravacao_.InTransaction()) {
         // A caller's transaction: the events wait for its commit and go with its rollback.
-        gravacao_.AfterCommit([cancelar, Passagens]() {
-            for (int32_t p : Passagens) {
-                try {
-                    if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
-                    std::string protocolo, chave;
-                    cancelar(p, protocolo, chave);
-                } catch (const std::exception& e) {
-                    VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
-                                                " não enviado: " + platform::MessageOf(e));
-                }
-            }
-        });
+        EventosAposCommit(gravacao_, Passagens);
         return;
     }
     std::exception_ptr primeiro;
@@ -523,7 +536,7 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id
     try {
         const std::vector<int32_t> eventos =
             EmTransacao(gravacao_, "Cancelamento de passagem BP-e", [&](platform::Connection&) {
-                TravarPassagem(x);
+                ExigirPassagem(x);
                 const TAgenciaOrigem origem = AgenciaOrigem(x);
                 std::vector<int32_t> vinculados;
                 for (const char* tipo : {"2", "10"})
@@ -609,7 +622,7 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento(int32_t Passagem_Id, s
             EmTransacao(gravacao_, "Cancelamento de passagem BP-e", [&](platform::Connection&) {
                 VelumarServidor->LogBPeText("Cancelamento de passagem BP-e ID = " + std::to_string(x));
                 const TAgenciaOrigem semOrigem;
-                TravarPassagem(x);
+                ExigirPassagem(x);
                 CancelarRegistroPassagem(x, kRegistroV1, semOrigem);
                 std::vector<int32_t> filhos;
                 for (int32_t l : Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "

@@ -65,6 +65,8 @@ public:
     // ---- Steps the other cancellation paths share (inside the caller's transaction) ----
     // The ticket row locked; false when there is none.
     bool TravarPassagem(int32_t Passagem_Id);
+    // The same, raising "Passagem não encontrada para cancelamento: <id>" when there is none.
+    void ExigirPassagem(int32_t Passagem_Id);
     void Situacao(int32_t Passagem_Id, const char* SitBilh);
     void Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco);
     // Status "C", the block, the ticket's discount, courtesy authorisation and coupons gone.
@@ -85,6 +87,9 @@ public:
     // last was tried. Inside a caller's transaction they wait for its commit instead
     // (their failures then only logged).
     void EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo, std::string& sChaveAcesso);
+    // The cancellation events of the tickets once the connection's transaction commits
+    // (none after a rollback); their failures only logged.
+    static void EventosAposCommit(platform::Connection& Gravacao, std::vector<int32_t> Passagens);
 
 private:
     TSMVendas& modulo_;

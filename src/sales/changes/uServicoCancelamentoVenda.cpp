@@ -19,6 +19,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/changes/uServicoCancelamento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
@@ -34,25 +35,6 @@ const TLegendasRegistro kRegistroECF{"Cancelamento de ECF ( Vínculo )", true, "
                                      true};
 
 std::string TextoVenda(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
-
-// The BP-e cancellations of a sale once its transaction committed; none after a rollback.
-// The sale is cancelled whatever the BP-e service answers: failures are only logged.
-void EventosAposCommit(platform::Connection& c, std::vector<int32_t> passagens) {
-    if (passagens.empty()) return;
-    const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
-    c.AfterCommit([cancelar, passagens]() {
-        for (int32_t p : passagens) {
-            try {
-                if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
-                std::string protocolo, chave;
-                cancelar(p, protocolo, chave);
-            } catch (const std::exception& e) {
-                VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
-                                            " não enviado: " + platform::MessageOf(e));
-            }
-        }
-    });
-}
 
 // The sale's tickets as items of any kind (BP-e, fiscal printer, form).
 std::set<int32_t> ItensDaVenda(platform::Connection& c, int32_t Venda_Id) {
@@ -140,16 +122,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                 p.Historico(id, b);
                 p.Situacao(id, "C");
                 // The record alone (no virtual-fee step), one row per ticket however often.
-                platform::Query r(&gravacao_);
-                r.SetSQL("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) "
-                         "VALUES (:pMSGPA50_Id, :pUsuario_Id, :pAgencia_Id, :pObs) "
-                         "ON DUPLICATE KEY UPDATE Usuario_Id = VALUES(Usuario_Id), Agencia_Id = VALUES(Agencia_Id), "
-                         "Obs = VALUES(Obs)");
-                r.ParamByName("pMSGPA50_Id").SetAsInteger(id);
-                r.ParamByName("pUsuario_Id").SetAsInteger(pUsuario_Id);
-                r.ParamByName("pAgencia_Id").SetAsInteger(agencia);
-                r.ParamByName("pObs").SetAsString(pMotivo);
-                r.ExecSQL();
+                TServicoCancelamento(gravacao_).GravarRegistro(id, pUsuario_Id, agencia, pMotivo);
             }
             for (pagamentos.First(); !pagamentos.Eof(); pagamentos.Next()) {
                 const int32_t plano = pagamentos.FieldByName("PlanoPagto_Id").AsInteger();
@@ -164,7 +137,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                     q.ExecSQL();
                 }
             }
-            EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -371,7 +344,7 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
                 }
             }
             fase(bpe, emitidos);
-            EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro ao cancelar reserva: ");
@@ -384,7 +357,7 @@ bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
     try {
         EmTransacao(gravacao_, "Cancelamento de ECF", [&](platform::Connection&) {
             TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
-            p.TravarPassagem(x);
+            p.ExigirPassagem(x);
             const TAgenciaOrigem origem = p.AgenciaOrigem(x);
             p.CancelarRegistroPassagem(x, kRegistroECF, origem);
             for (int32_t l : p.Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
