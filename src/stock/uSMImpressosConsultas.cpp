@@ -2,7 +2,10 @@
 // its key (matched on the issuing company or on the ticket's company code), its state,
 // whether it was already rebooked, and the ticket types. The caller's key values are
 // padded as the ticket table stores them.
+#include "base/KaDialogs.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "stock/uSMImpressos.h"
 
@@ -67,4 +70,21 @@ bool TSMImpressos::PassagemJaRemarcada(int32_t pPassagem_Id) {
 
 Variant TSMImpressos::CarregarTiposBilhete() {
     return Servidor().ResultOleVariant("SELECT Codigo, Descricao AS Tipo FROM TipoBilhete");
+}
+
+Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete) {
+    try {
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL("SELECT E.COO, E.CCF, E.DataImpressao, E.NumeroECF FROM VendaItemECF E JOIN DaRod.MSGPA50 M ON M.Id = "
+                  "E.MSGPA50_Id WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = "
+                  "LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY E.Id");
+        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
+        q->ParamByName("Modelo").SetAsString(Modelo);
+        q->ParamByName("Serie").SetAsString(Serie);
+        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        return Servidor().ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        RaiseError("Erro ao buscar passagem detalhada ECF: " + platform::MessageOf(e));
+    }
 }
