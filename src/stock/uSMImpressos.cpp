@@ -56,6 +56,7 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("SituacaoBilhete", &M::SituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
     t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"});
     t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {});
+    t.Publish("BuscarItensRequisicao", &M::BuscarItensRequisicao, {"Requisicao_Id"});
     t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,

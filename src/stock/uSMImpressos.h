@@ -158,6 +158,9 @@ public:
     // ticket it was rebooked from (latest type-10 link).
     bool PassagemJaRemarcada(int32_t pPassagem_Id);
     Variant CarregarTiposBilhete();
+    // The tickets of a requisition of a "Passagem Requisitada" contract; no packet for
+    // another contract type.
+    Variant BuscarItensRequisicao(int32_t Requisicao_Id);
     // The fiscal-printer data of the ticket (company as stored, the rest padded).
     Variant BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                        const std::string& Serie, const std::string& Bilhete);

@@ -580,5 +580,36 @@ TEST_F(ImpressosHistoricoTest, TheTicketSearchNeedsAFilterBindsEveryValueAndList
     }
 }
 
+
+TEST_F(ImpressosHistoricoTest, RequisitionItemsOnlyForRequisitionedTicketContracts) {
+    for (const char* tipo : {"Passagem Requisitada", "Encomenda"}) {
+        SCOPED_TRACE(tipo);
+        const int32_t contrato = Inserir(std::string("INSERT INTO VRK.Contrato (Pessoa_Id_Cliente, TipoContrato, "
+                                                     "StatusContrato) VALUES (2201, '") + tipo + "', 'Ativo')");
+        Limpeza.push_back("DELETE FROM VRK.Contrato WHERE Id = " + std::to_string(contrato));
+        const int32_t req = Inserir("INSERT INTO VRK.Requisicao (Contrato_Id) VALUES (" + std::to_string(contrato) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.Requisicao WHERE Id = " + std::to_string(req));
+        db->ExecSQL("INSERT INTO VRK.PassagemTemp (Requisicao_Id, A50cBilhete, A50cModelo, A50cSerie, A50cCodOrig, "
+                    "A50cCodDes, A50nTarifa, Seguro, TaxaEmbarque, ValorDesconto, ValorAcrescimo, Situacao) VALUES (" +
+                    std::to_string(req) + ", '0000000007', '       MOD', '   S1', '0120', '0120', 100, 2, 5, 4, 1, "
+                    "'Normal'), (" + std::to_string(req) + ", '0000000008', '       MOD', '   S1', NULL, NULL, NULL, "
+                    "NULL, NULL, NULL, NULL, 'Cancelada')");
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemTemp WHERE Requisicao_Id = " + std::to_string(req));
+        const auto r = Chamar("BuscarItensRequisicao", {req});
+        if (std::string(tipo) != "Passagem Requisitada") {
+            EXPECT_FALSE(r.is_object() && r.as_object().contains("packet"));
+            continue;
+        }
+        auto p = PacoteDe(r);
+        EXPECT_EQ(Texto(p, {"Descricao", "Tipo"}),
+                  "0000000007 - Agência Pouso Alegre X Agência Pouso Alegre - MOD / S1|Normal;"
+                  "0000000008 -  X  - MOD / S1|(Cancelada);");
+        ASSERT_EQ(p->RowCount(), 2u);
+        EXPECT_DOUBLE_EQ(p->Value(0, "Unitario").AsFloat(), 107.0);
+        EXPECT_DOUBLE_EQ(p->Value(0, "Valor").AsFloat(), 104.0);
+        EXPECT_DOUBLE_EQ(p->Value(1, "Valor").AsFloat(), 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace estoquetest
