@@ -12,15 +12,21 @@ void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> int
     std::sort(intervalos.begin(), intervalos.end(), [](const TIntervaloProduto& a, const TIntervaloProduto& b) {
         return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
     });
-    platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
-             ":NumeroFinal ORDER BY Numero FOR UPDATE");
+    // The numbers are named one by one (in blocks): a range scan would also lock the key
+    // after the range, the first form of another product, and hold up another terminal
+    // working on that one.
+    constexpr int32_t kBloco = 1000;
     for (const TIntervaloProduto& i : intervalos) {
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.Open();
-        q.Close();
+        for (int64_t ini = i.NumeroInicial; ini <= i.NumeroFinal; ini += kBloco) {
+            const int64_t fim = std::min<int64_t>(i.NumeroFinal, ini + kBloco - 1);
+            std::string numeros;
+            for (int64_t n = ini; n <= fim; ++n) numeros += (n == ini ? "" : ",") + std::to_string(n);
+            platform::Query q(&c);
+            q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero IN (" + numeros +
+                     ") ORDER BY Numero FOR UPDATE");
+            q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+            q.Open();
+        }
     }
 }
 
