@@ -284,10 +284,12 @@ BENCHMARK(BM_BareFetch)->Iterations(20)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return g_bancada.Rodar(
         argc, argv,
-        [](const std::string&, const velumar::bench::Medida& m, double ms) {
+        [](const std::string& nome, const velumar::bench::Medida& m, double ms) {
+            const bool porForma = m.unidades == kFormasLista || nome.rfind("ConfirmarRemessaEstoqueAgente", 0) == 0 ||
+                                  nome == "ConfirmarBaixaEstoqueCancelamento";
             char linha[120];
             std::snprintf(linha, sizeof linha, "; %.2f comandos e %.4f ms por %s", m.comandosPorChamada / m.unidades,
-                          ms / m.unidades, m.unidades == kFormasLista || m.unidades >= 50 ? "forma" : "item");
+                          ms / m.unidades, porForma ? "forma" : "item");
             return std::string(linha);
         },
         {},

@@ -8,20 +8,28 @@
 
 namespace estoque {
 
+void PorBlocoDeNumeros(int32_t inicial, int32_t final_, const std::function<void(const std::string& condicao)>& f) {
+    constexpr int64_t kBloco = 1000;
+    for (int64_t ini = inicial; ini <= final_; ini += kBloco) {
+        const int64_t fim = std::min<int64_t>(final_, ini + kBloco - 1);
+        std::string c = "Numero IN (";
+        for (int64_t n = ini; n <= fim; ++n) c += (n == ini ? "" : ",") + std::to_string(n);
+        f(c + ")");
+    }
+}
+
 void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> intervalos) {
     std::sort(intervalos.begin(), intervalos.end(), [](const TIntervaloProduto& a, const TIntervaloProduto& b) {
         return std::tie(a.Produto_Id, a.NumeroInicial) < std::tie(b.Produto_Id, b.NumeroInicial);
     });
-    platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND "
-             ":NumeroFinal ORDER BY Numero FOR UPDATE");
-    for (const TIntervaloProduto& i : intervalos) {
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.Open();
-        q.Close();
-    }
+    for (const TIntervaloProduto& i : intervalos)
+        PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
+            platform::Query q(&c);
+            q.SetSQL("SELECT Id FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND " + numeros +
+                     " ORDER BY Numero FOR UPDATE");
+            q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+            q.Open();
+        });
 }
 
 std::string SqlEmbalagensIndivisiveis(const TTabelasRemessa& t) {

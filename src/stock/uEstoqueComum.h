@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ struct TIntervaloProduto {
     int32_t NumeroInicial = 0;
     int32_t NumeroFinal = 0;
 };
+
+// Calls `f` once per block of at most 1000 numbers of first..last with the condition
+// "Numero IN (...)" naming them. Statements that change or lock forms name the numbers:
+// a range would also lock the key after it, the first form of another product, and hold
+// up a terminal working on that one.
+void PorBlocoDeNumeros(int32_t inicial, int32_t final_, const std::function<void(const std::string& condicao)>& f);
 
 // Locks the forms of the intervals (FOR UPDATE) in product and number order whatever the
 // intervals' order, so two transactions sharing forms wait for each other instead of

@@ -162,16 +162,15 @@ std::vector<TItemBaixa> TravarItens(platform::Connection& c, int32_t id) {
 }
 
 void MarcarFlag(platform::Connection& c, const std::vector<TItemBaixa>& itens, const TMotivo& m, bool valor) {
-    platform::Query q(&c);
-    q.SetSQL(std::string("UPDATE ProdutoIndividual SET ") + m.Flag +
-             " = :Value WHERE Produto_Id = :Produto_Id AND Numero >= :NumeroInicial AND Numero <= :NumeroFinal");
-    for (const TItemBaixa& i : itens) {
-        q.ParamByName("Value").SetAsInteger(valor ? 1 : 0);
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.ExecSQL();
-    }
+    for (const TItemBaixa& i : itens)
+        estoque::PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
+            platform::Query q(&c);
+            q.SetSQL(std::string("UPDATE ProdutoIndividual SET ") + m.Flag + " = :Value WHERE Produto_Id = :Produto_Id AND " +
+                     numeros);
+            q.ParamByName("Value").SetAsInteger(valor ? 1 : 0);
+            q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+            q.ExecSQL();
+        });
 }
 
 // The header under its lock: whether it exists, is confirmed, reversed, its agency and Motivo.
@@ -333,28 +332,29 @@ Variant VerificarDescontoCaixa(platform::Connection& c, int32_t id) {
 }
 
 // A ticket record, cancelled and without value, for every number of the passenger-ticket
-// items that has none: one statement per item.
+// items that has none: one statement per item (per block of 1000 numbers).
 void IncluirPassagensCanceladas(platform::Connection& c, const std::vector<TItemBaixa>& itens,
                                 const std::string& operador, const std::string& agencia, platform::TDateTime data) {
-    platform::Query q(&c);
-    q.SetSQL("INSERT INTO DaRod.MSGPA50 (Codigo, Modelo, Serie, Bilhete, Venda, CodAgExt,  TipoBilh, SitBilh, Tarifa, "
-             "Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, Operador) SELECT :Codigo, LPAD(:Modelo, 10, ' '), LPAD(:Serie, 5, "
-             "' '), LPAD(PI.Numero, 10, '0'), :Venda, :Agencia, '01', 'C', 0, 0, 0, 0, 0, 0, :Operador FROM "
-             "ProdutoIndividual PI WHERE PI.Produto_Id = :Produto AND PI.Numero BETWEEN :Inicial AND :Final AND NOT "
-             "EXISTS(SELECT 1 FROM DaRod.MSGPA50 M WHERE M.Codigo = :Codigo AND M.Modelo = LPAD(:Modelo, 10, ' ') AND "
-             "M.Serie = LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(PI.Numero, 10, '0')) ORDER BY PI.Numero");
     for (const TItemBaixa& i : itens) {
         if (!i.Passagem()) continue;
-        q.ParamByName("Codigo").SetAsString(i.Empresa_Codigo);
-        q.ParamByName("Modelo").SetAsString(i.Modelo_Codigo);
-        q.ParamByName("Serie").SetAsString(i.Serie_Codigo);
-        q.ParamByName("Venda").SetAsDate(platform::DateOf(data));
-        q.ParamByName("Agencia").SetAsString(agencia);
-        q.ParamByName("Operador").SetAsString(operador);
-        q.ParamByName("Produto").SetAsInteger(i.Produto_Id);
-        q.ParamByName("Inicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("Final").SetAsInteger(i.NumeroFinal);
-        q.ExecSQL();
+        estoque::PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
+            platform::Query q(&c);
+            q.SetSQL("INSERT INTO DaRod.MSGPA50 (Codigo, Modelo, Serie, Bilhete, Venda, CodAgExt,  TipoBilh, SitBilh, "
+                     "Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, ExcBag, Operador) SELECT :Codigo, LPAD(:Modelo, 10, ' '), "
+                     "LPAD(:Serie, 5, ' '), LPAD(PI.Numero, 10, '0'), :Venda, :Agencia, '01', 'C', 0, 0, 0, 0, 0, 0, "
+                     ":Operador FROM ProdutoIndividual PI WHERE PI.Produto_Id = :Produto AND PI." + numeros +
+                     " AND NOT EXISTS(SELECT 1 FROM DaRod.MSGPA50 M WHERE M.Codigo = :Codigo AND M.Modelo = "
+                     "LPAD(:Modelo, 10, ' ') AND M.Serie = LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(PI.Numero, 10, "
+                     "'0')) ORDER BY PI.Numero");
+            q.ParamByName("Codigo").SetAsString(i.Empresa_Codigo);
+            q.ParamByName("Modelo").SetAsString(i.Modelo_Codigo);
+            q.ParamByName("Serie").SetAsString(i.Serie_Codigo);
+            q.ParamByName("Venda").SetAsDate(platform::DateOf(data));
+            q.ParamByName("Agencia").SetAsString(agencia);
+            q.ParamByName("Operador").SetAsString(operador);
+            q.ParamByName("Produto").SetAsInteger(i.Produto_Id);
+            q.ExecSQL();
+        });
     }
 }
 

@@ -48,6 +48,7 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("RemessaPendente", &M::RemessaPendente, {"pProduto_Codigo", "pNumero"});
     t.Publish("DetalhesBaixaEstoque", &M::DetalhesBaixaEstoque, {"pProduto_Codigo", "pMotivo", "pNumero"});
     t.Publish("ProdutoDetalhe", &M::ProdutoDetalhe, {"pProduto_Codigo"});
+    t.Publish("ConsultarPassagem", &M::ConsultarPassagem, {"pConsultaPassagem"});
     t.Publish("BuscarPassagemId", &M::BuscarPassagemId, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
     t.Publish("BuscarPassagemId_Codigo", &M::BuscarPassagemId_Codigo,
               {"Codigo", "Modelo", "Serie", "Bilhete", Out("eEmAberto")});
@@ -55,6 +56,9 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("SituacaoBilhete", &M::SituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
     t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"});
     t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {});
+    t.Publish("BuscarItensRequisicao", &M::BuscarItensRequisicao, {"Requisicao_Id"});
+    t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"});
     t.Publish("ImprimirSegundaViaBilhetePorID", &M::ImprimirSegundaViaBilhetePorID,

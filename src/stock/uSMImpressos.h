@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "base/uTipo_Agencia.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
@@ -133,6 +134,12 @@ public:
     Variant DetalhesBaixaEstoque(const std::string& pProduto_Codigo, const std::string& pMotivo, int32_t pNumero);
     std::shared_ptr<TImpresso> ProdutoDetalhe(const std::string& pProduto_Codigo);
 
+    // ---- Ticket search (uSMImpressosConsultaPassagem.cpp) ----
+
+    // Tickets with a complement matching every filter given (at least one); raises
+    // "Nenhum registro encontrado." when none match.
+    Variant ConsultarPassagem(TConsultaPassagem& pConsultaPassagem);
+
     // ---- Ticket key look-ups (uSMImpressosConsultas.cpp) ----
 
     // The ticket of the key (company zero-filled to 5, model and series blank-filled, number
@@ -151,6 +158,12 @@ public:
     // ticket it was rebooked from (latest type-10 link).
     bool PassagemJaRemarcada(int32_t pPassagem_Id);
     Variant CarregarTiposBilhete();
+    // The tickets of a requisition of a "Passagem Requisitada" contract; no packet for
+    // another contract type.
+    Variant BuscarItensRequisicao(int32_t Requisicao_Id);
+    // The fiscal-printer data of the ticket (company as stored, the rest padded).
+    Variant BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                       const std::string& Serie, const std::string& Bilhete);
 
     // ---- Second copies (uSMImpressosSegundaVia.cpp) ----
 

@@ -2,7 +2,10 @@
 // its key (matched on the issuing company or on the ticket's company code), its state,
 // whether it was already rebooked, and the ticket types. The caller's key values are
 // padded as the ticket table stores them.
+#include "base/KaDialogs.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "stock/uSMImpressos.h"
 
@@ -67,4 +70,49 @@ bool TSMImpressos::PassagemJaRemarcada(int32_t pPassagem_Id) {
 
 Variant TSMImpressos::CarregarTiposBilhete() {
     return Servidor().ResultOleVariant("SELECT Codigo, Descricao AS Tipo FROM TipoBilhete");
+}
+
+Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete) {
+    try {
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL("SELECT E.COO, E.CCF, E.DataImpressao, E.NumeroECF FROM VendaItemECF E JOIN DaRod.MSGPA50 M ON M.Id = "
+                  "E.MSGPA50_Id WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = "
+                  "LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY E.Id");
+        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
+        q->ParamByName("Modelo").SetAsString(Modelo);
+        q->ParamByName("Serie").SetAsString(Serie);
+        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        return Servidor().ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        RaiseError("Erro ao buscar passagem detalhada ECF: " + platform::MessageOf(e));
+    }
+}
+
+Variant TSMImpressos::BuscarItensRequisicao(int32_t Requisicao_Id) {
+    try {
+        platform::Query t(Servidor().ConexaoMysqlLeitura());
+        t.SetSQL("SELECT C.TipoContrato FROM Requisicao R JOIN Contrato C ON C.Id = R.Contrato_Id WHERE R.Id = :Id");
+        t.ParamByName("Id").SetAsInteger(Requisicao_Id);
+        t.Open();
+        // Only requisitioned tickets have items here; other contracts answer nothing.
+        if (t.Eof() || t.Fields(0).AsString() != "Passagem Requisitada") return Variant();
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL("SELECT 1 AS Quantidade, :Tipo AS TipoContrato, CONCAT(IFNULL(P.A50cBilhete, ''), ' - ', "
+                  "IFNULL(O.Nome, ''), ' X ', IFNULL(D.Nome, ''), ' - ', TRIM(IFNULL(P.A50cModelo, '')), ' / ', "
+                  "TRIM(IFNULL(P.A50cSerie, ''))) AS Descricao, IFNULL(P.A50nTarifa, 0) AS ValorTarifa, "
+                  "IFNULL(P.Seguro, 0) AS ValorSeguro, IFNULL(P.Adicionais, 0) AS ValorAdicionais, "
+                  "IFNULL(P.TaxaEmbarque, 0) AS ValorTaxaEmbarque, IFNULL(P.A50nTarifa, 0) + IFNULL(P.Seguro, 0) + "
+                  "IFNULL(P.Adicionais, 0) + IFNULL(P.TaxaEmbarque, 0) AS Unitario, IFNULL(P.ValorDesconto, 0) AS "
+                  "Desconto, IFNULL(P.ValorAcrescimo, 0) AS Acrescimo, IFNULL(P.A50nTarifa, 0) + IFNULL(P.Seguro, 0) + "
+                  "IFNULL(P.Adicionais, 0) + IFNULL(P.TaxaEmbarque, 0) + IFNULL(P.ValorAcrescimo, 0) - "
+                  "IFNULL(P.ValorDesconto, 0) AS Valor, IF(P.Situacao = 'Cancelada', CONCAT('(', P.Situacao, ')'), "
+                  "P.Situacao) AS Tipo FROM PassagemTemp P LEFT JOIN Seccionamento O ON O.Codigo = P.A50cCodOrig LEFT "
+                  "JOIN Seccionamento D ON D.Codigo = P.A50cCodDes WHERE P.Requisicao_Id = :Id ORDER BY P.Id");
+        q->ParamByName("Tipo").SetAsString(t.Fields(0).AsString());
+        q->ParamByName("Id").SetAsInteger(Requisicao_Id);
+        return Servidor().ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        RaiseError("Erro ao buscar itens de requisição: " + platform::MessageOf(e));
+    }
 }

@@ -147,19 +147,17 @@ void SetarInteiroOuNulo(platform::Param& p, const Variant& v) {
     else p.SetAsInteger(int32_t(v.AsLargeInt()));
 }
 
-// "UPDATE ProdutoIndividual SET <sets> WHERE" the item's product and interval.
+// "UPDATE ProdutoIndividual SET <sets> WHERE" the item's product and numbers.
 void AtualizarImpressos(platform::Connection& c, const std::vector<TItem>& itens, const std::string& sets,
                         const std::function<void(platform::Query&)>& parametros = {}) {
-    platform::Query q(&c);
-    q.SetSQL("UPDATE ProdutoIndividual SET " + sets +
-             " WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND :NumeroFinal");
-    for (const TItem& i : itens) {
-        if (parametros) parametros(q);
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.ExecSQL();
-    }
+    for (const TItem& i : itens)
+        estoque::PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
+            platform::Query q(&c);
+            q.SetSQL("UPDATE ProdutoIndividual SET " + sets + " WHERE Produto_Id = :Produto_Id AND " + numeros);
+            if (parametros) parametros(q);
+            q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+            q.ExecSQL();
+        });
 }
 
 // The first item with fewer available forms than its size, by the named counting function

@@ -149,20 +149,19 @@ bool GeraInventario(const std::string& Origem_Codigo) {
 
 void MarcarEmTransito(platform::Connection& c, const std::vector<TIntervalo>& itens, bool emTransito,
                       const int32_t* cobrador) {
-    platform::Query q(&c);
-    q.SetSQL(std::string("UPDATE ProdutoIndividual SET EmTransito = ") + (emTransito ? "TRUE" : "FALSE") +
-             (cobrador ? ", Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario" : "") +
-             " WHERE Produto_Id = :Produto_Id AND Numero BETWEEN :NumeroInicial AND :NumeroFinal");
-    for (const TIntervalo& i : itens) {
-        if (cobrador) {
-            if (*cobrador) q.ParamByName("Pessoa_Id_Funcionario").SetAsInteger(*cobrador);
-            else q.ParamByName("Pessoa_Id_Funcionario").Clear(platform::FieldType::Integer);
-        }
-        q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
-        q.ParamByName("NumeroInicial").SetAsInteger(i.NumeroInicial);
-        q.ParamByName("NumeroFinal").SetAsInteger(i.NumeroFinal);
-        q.ExecSQL();
-    }
+    for (const TIntervalo& i : itens)
+        estoque::PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
+            platform::Query q(&c);
+            q.SetSQL(std::string("UPDATE ProdutoIndividual SET EmTransito = ") + (emTransito ? "TRUE" : "FALSE") +
+                     (cobrador ? ", Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario" : "") +
+                     " WHERE Produto_Id = :Produto_Id AND " + numeros);
+            if (cobrador) {
+                if (*cobrador) q.ParamByName("Pessoa_Id_Funcionario").SetAsInteger(*cobrador);
+                else q.ParamByName("Pessoa_Id_Funcionario").Clear(platform::FieldType::Integer);
+            }
+            q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
+            q.ExecSQL();
+        });
 }
 
 template <class T>

@@ -125,6 +125,7 @@ Amostras AmostrasDasClasses() {
     Amostra<TConsEstoqueIntervalo>(a);
     Amostra<TRemessaEstoqueClass>(a);
     Amostra<TSegundaViaBilhete>(a);
+    Amostra<TConsultaPassagem>(a);
     Amostra<TPassageiro>(a);
     Amostra<TPessoaEmailPreferencia>(a);
     Amostra<TPessoaPassageiro>(a);

@@ -2,8 +2,10 @@
 // confirming and reversing each kind, the cancellation of passenger-ticket forms and their
 // ticket records, two terminals writing off one form, and the write-off in a number's
 // movements.
+#include <functional>
 #include <thread>
 
+#include "base/uTipo_Agencia.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "stock/EstoqueTeste.h"
@@ -511,6 +513,102 @@ TEST_F(ImpressosHistoricoTest, KeyLookUpsPadTheCallersValuesAndMatchTheirOwnComp
     EXPECT_TRUE(Chamar("PassagemJaRemarcada", {b}).as_bool());
     EXPECT_FALSE(Chamar("PassagemJaRemarcada", {nova}).as_bool());
     EXPECT_GT(PacoteDe(Chamar("CarregarTiposBilhete"))->RowCount(), 0u);
+}
+
+
+TEST_F(ImpressosHistoricoTest, TheTicketSearchNeedsAFilterBindsEveryValueAndListsOnlyTicketsWithComplement) {
+    const TProdutoTeste p = NovoProduto(10);
+    const std::string nome = CodigoUnico("Passageiro ", 18);
+    const std::string cpf = CodigoUnico("", 11);
+    const int32_t pessoa = Inserir("INSERT INTO VRK.Pessoa (Nome, Tipo) VALUES ('Cliente busca', 'Fisica')");
+    Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + std::to_string(pessoa));
+    Inserir("INSERT INTO VRK.PessoaFisica (Pessoa_Id, CPF) VALUES (" + std::to_string(pessoa) + ", '" + cpf + "')");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(pessoa));
+    // Tickets 1 and 2 with complement (1 of the person, category 1), 3 without.
+    std::vector<int32_t> ids;
+    for (int n = 1; n <= 3; ++n) {
+        ids.push_back(Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, SitBilh, NomePass, Categ, Venda) "
+                              "VALUES ('00001', LPAD('" + p.Modelo + "', 10, ' '), LPAD('" + p.Serie + "', 5, ' '), "
+                              "'000000000" + std::to_string(n) + "', 'N', '" + nome + "', '" + (n == 1 ? "01" : "05") +
+                              "', '2026-03-0" + std::to_string(n) + "')"));
+        Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(ids.back()));
+        if (n < 3) {
+            Inserir("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Pessoa_Id) VALUES (" + std::to_string(ids.back()) +
+                    ", " + (n == 1 ? std::to_string(pessoa) : std::string("NULL")) + ")");
+            Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(ids.back()));
+        }
+    }
+    const std::string um = std::to_string(ids[0]) + ";", dois = std::to_string(ids[0]) + ";" + std::to_string(ids[1]) + ";";
+    const std::string tipo1 = Valor("SELECT Id FROM VRK.TipoVeiculo WHERE CategoriaSAT = '01' ORDER BY Id LIMIT 1");
+    struct Caso {
+        const char* nome;
+        std::function<void(TConsultaPassagem&)> filtro;
+        std::string ids;   // the ids listed, or the error
+        bool erro;
+    };
+    const Caso casos[] = {
+        {"sem filtro", [](TConsultaPassagem&) {}, "Informe ao menos um filtro para a consulta.", true},
+        {"nome contido", [&](TConsultaPassagem& f) { f.Passageiro_NomeContendo = nome.substr(3); }, dois, false},
+        {"nome começado", [&](TConsultaPassagem& f) { f.Passageiro_NomeComecado = nome; }, dois, false},
+        {"lista de CPF", [&](TConsultaPassagem& f) { f.Passageiro_CPF = "'00000000000', \"" + cpf + "\""; }, um, false},
+        {"CPF fora de aspas", [&](TConsultaPassagem& f) { f.Passageiro_CPF = "'1') OR ('1' = '1"; },
+         "Lista de CPF inválida: informe os CPFs entre aspas, separados por vírgula.", true},
+        {"CPF sem aspas", [&](TConsultaPassagem& f) { f.Passageiro_CPF = cpf; },
+         "Lista de CPF inválida: informe os CPFs entre aspas, separados por vírgula.", true},
+        {"tipo de veículo", [&](TConsultaPassagem& f) { f.Passageiro_NomeComecado = nome; f.TipoVeiculo_Id = tipo1; },
+         um, false},
+        {"datas de venda", [&](TConsultaPassagem& f) {
+             f.Modelo_Codigo = p.Modelo;
+             f.DataVendaInicial = "02/03/2026";
+             f.DataVendaFinal = "31/03/2026";
+         }, std::to_string(ids[1]) + ";", false},
+        {"data em outro formato", [&](TConsultaPassagem& f) { f.DataVendaInicial = "2026-03-02"; },
+         "Data inválida em DataVendaInicial: \"2026-03-02\" (use dd/mm/aaaa).", true},
+        {"nada encontrado", [&](TConsultaPassagem& f) { f.Passageiro_NomeContendo = nome + "x"; },
+         "Nenhum registro encontrado.", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TConsultaPassagem f;
+        c.filtro(f);
+        if (c.erro) {
+            EXPECT_EQ(Erro("ConsultarPassagem", {platform::rpc::TransferToJson(f)}), c.ids);
+        } else {
+            auto r = Pdv.Call(Classe, "ConsultarPassagem", {platform::rpc::TransferToJson(f)});
+            EXPECT_EQ(Texto(PacoteDe(r.Result), {"Id"}), c.ids);
+        }
+    }
+}
+
+
+TEST_F(ImpressosHistoricoTest, RequisitionItemsOnlyForRequisitionedTicketContracts) {
+    for (const char* tipo : {"Passagem Requisitada", "Encomenda"}) {
+        SCOPED_TRACE(tipo);
+        const int32_t contrato = Inserir(std::string("INSERT INTO VRK.Contrato (Pessoa_Id_Cliente, TipoContrato, "
+                                                     "StatusContrato) VALUES (2201, '") + tipo + "', 'Ativo')");
+        Limpeza.push_back("DELETE FROM VRK.Contrato WHERE Id = " + std::to_string(contrato));
+        const int32_t req = Inserir("INSERT INTO VRK.Requisicao (Contrato_Id) VALUES (" + std::to_string(contrato) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.Requisicao WHERE Id = " + std::to_string(req));
+        db->ExecSQL("INSERT INTO VRK.PassagemTemp (Requisicao_Id, A50cBilhete, A50cModelo, A50cSerie, A50cCodOrig, "
+                    "A50cCodDes, A50nTarifa, Seguro, TaxaEmbarque, ValorDesconto, ValorAcrescimo, Situacao) VALUES (" +
+                    std::to_string(req) + ", '0000000007', '       MOD', '   S1', '0120', '0120', 100, 2, 5, 4, 1, "
+                    "'Normal'), (" + std::to_string(req) + ", '0000000008', '       MOD', '   S1', NULL, NULL, NULL, "
+                    "NULL, NULL, NULL, NULL, 'Cancelada')");
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemTemp WHERE Requisicao_Id = " + std::to_string(req));
+        const auto r = Chamar("BuscarItensRequisicao", {req});
+        if (std::string(tipo) != "Passagem Requisitada") {
+            EXPECT_FALSE(r.is_object() && r.as_object().contains("packet"));
+            continue;
+        }
+        auto p = PacoteDe(r);
+        EXPECT_EQ(Texto(p, {"Descricao", "Tipo"}),
+                  "0000000007 - Agência Pouso Alegre X Agência Pouso Alegre - MOD / S1|Normal;"
+                  "0000000008 -  X  - MOD / S1|(Cancelada);");
+        ASSERT_EQ(p->RowCount(), 2u);
+        EXPECT_DOUBLE_EQ(p->Value(0, "Unitario").AsFloat(), 107.0);
+        EXPECT_DOUBLE_EQ(p->Value(0, "Valor").AsFloat(), 104.0);
+        EXPECT_DOUBLE_EQ(p->Value(1, "Valor").AsFloat(), 0.0);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ CREATE TABLE IF NOT EXISTS VRK.Linha (
   Situacao VARCHAR(20) NOT NULL DEFAULT 'Normal',
   Tipo VARCHAR(20) NOT NULL DEFAULT 'Rodoviário',
   PoderConcedente_Id INT NULL,
+  -- The way the line runs ("Norte" or "Sul"): a ticket's direction is told against it.
+  Sentido VARCHAR(10) NULL,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Linha_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
