@@ -59,6 +59,11 @@ void GarantirMundo(platform::Connection& db) {
         "INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento_Id, Pessoa_Id, "
         "DataMovimento, Valor, Confirmado) VALUES (67101, 67101, 67101, 67101, '2031-06-10', 30, 1), "
         "(67102, 67101, 67101, 67101, '2031-06-10', -10, 1)",
+        // An open sale with an older item and a BP-e item: the older path lists it.
+        "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (67106, 0, "
+        "'Venda', 67101, '2031-06-11')",
+        "INSERT IGNORE INTO VRK.VendaItem (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67101)",
+        "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67102)",
         // A user without any permission, to act as an ordinary agent of A671.
         "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id) VALUES (67101, 'agente671', "
         "'Agente 671', 67101)",
@@ -183,6 +188,10 @@ TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
     EXPECT_EQ(Chamar("ListarPassagensPorVenda_v2", {67103, false}).as_int64(), 0);
     auto v = PacoteDe(Chamar("ListarPassagensPorVenda_v2", {67101, false}));
     EXPECT_EQ(v->RowCount(), 2u);
+    // Both item kinds: "VendaItem" sorts first and decides.
+    auto mista = PacoteDe(Chamar("ListarPassagensPorVenda", {67106}));
+    ASSERT_EQ(mista->RowCount(), 1u);
+    EXPECT_EQ(mista->Value(0, "Id").AsInteger(), 67101);
     // The same over REST, as the web platform calls it (the host answers the bare value).
     auto r = Rest("ListarPassagensPorVenda/67103");
     EXPECT_EQ(r.Status, 200);
