@@ -609,4 +609,33 @@ TEST_F(DevolucaoTest, BandeiraDoPagamentoWebDeAlp) {
     EXPECT_EQ(PacoteDe(Chamar("ListarMovtoCartao", {"A672", "PDV", "", d, d}))->RowCount(), 0u);
 }
 
+TEST_F(AgenciaTest, PermissaoDoPerfilEBloqueioDoUsuario) {
+    for (const char* sql :
+         {"INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Perfil) VALUES (67102, 'perm671a', 'Permissão A', "
+          "67150), (67103, 'perm671b', 'Permissão B', 67150)",
+          "INSERT IGNORE INTO VRK.Permissoes (Id, IdUser, Modulo, ObjName, Bloqueio) VALUES (67101, 67150, 'ZUVIVO', "
+          "'actAgencia67', 0), (67102, 67103, 'ZUVIVO', 'actAgencia67', 1)"})
+        db->ExecSQL(sql);
+    struct Caso {
+        const char* objeto;
+        int usuario;
+        bool permitido;
+    };
+    // The profile's row grants; the user's own blocking row wins; no row denies.
+    for (const Caso& c : std::vector<Caso>{
+             {"actAgencia67", 67102, true}, {"actAgencia67", 67103, false}, {"actNenhum67", 67102, false}})
+        EXPECT_EQ(Chamar("VerificarPermissao", {c.objeto, c.usuario}).as_bool(), c.permitido)
+            << c.objeto << " " << c.usuario;
+    EXPECT_EQ(Erro("VerificarPermissao", {"actAgencia67", 67199}),
+              "não foi possível determinar o perfil do Usuário!\rTente novamente por favor.");
+}
+
+TEST_F(AgenciaTest, ExpiracaoDaReservaDaAgencia) {
+    db->ExecSQL("INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, ExpiraReserva) VALUES (67103, 'A673', "
+                "'Reserva 30', 30), (67104, 'A674', 'Reserva negativa', -5), (67105, 'A675', 'Reserva nula', NULL)");
+    for (const auto& [codigo, minutos] : std::vector<std::pair<std::string, int>>{
+             {"A673", 30}, {"A674", 0}, {"A675", 0}, {"A679", 0}, {"A673'", 0}})
+        EXPECT_EQ(Chamar("SeccionamentoExpiraReserva", {codigo}).as_int64(), minutos) << codigo;
+}
+
 }  // namespace
