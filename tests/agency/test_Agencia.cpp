@@ -638,4 +638,22 @@ TEST_F(AgenciaTest, ExpiracaoDaReservaDaAgencia) {
         EXPECT_EQ(Chamar("SeccionamentoExpiraReserva", {codigo}).as_int64(), minutos) << codigo;
 }
 
+// The demo day of docs/operations.md (db/seed/67_fechamento_agente.sql) answers as told.
+TEST_F(AgenciaTest, DiaDeDemonstracao) {
+    const double d = platform::EncodeDate(2027, 9, 20).Value;
+    const json::array filtro{"0001", "C6701", "", d, d};
+    // 100,00 and 25,00 of cash sales and 15,00 of web "money".
+    EXPECT_DOUBLE_EQ(Chamar("ValorVendaEmDinheiroAgente", filtro).to_number<double>(), 140.0);
+    EXPECT_DOUBLE_EQ(Chamar("ValorMovimentoOcorrencia", filtro).to_number<double>(), 20.0);
+    // The refund's 95,00 and the substitution's 20,00 (the SCD is paid at 2202).
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", filtro).to_number<double>(), 115.0);
+    json::array lista = filtro;
+    lista.push_back(false);
+    lista.push_back(false);
+    auto p = PacoteDe(Chamar("ListarPassagemAgente", lista));
+    EXPECT_EQ(p->RowCount(), 5u);
+    EXPECT_EQ(PacoteDe(Chamar("ListarCartoesPagamentoPorLink", filtro))->RowCount(), 2u);
+    EXPECT_EQ(PacoteDe(Chamar("ConsultarExtratoCarteiraDigital", {67001, 1}))->RowCount(), 2u);
+}
+
 }  // namespace
