@@ -656,4 +656,44 @@ TEST_F(AgenciaTest, DiaDeDemonstracao) {
     EXPECT_EQ(PacoteDe(Chamar("ConsultarExtratoCarteiraDigital", {67001, 1}))->RowCount(), 2u);
 }
 
+// 18/06/2031 at A671: a conductor's sale of one voucher (agent A68, imported for trip 67118)
+// and a counter sale of another (agent A67, earlier in the day).
+TEST_F(AgenciaTest, VendasDoCobrador) {
+    for (const char* sql : {
+             "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (67118, 1, "
+             "'Cobrador', 67101, '2031-06-18'), (67119, 1, 'Venda', 67101, '2031-06-18')",
+             "INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, "
+             "CodAgExt, Operador, SitBilh, Tarifa, TipoBilh) VALUES (67118, '00067', 'VOUCHER', '001', '0000067118', "
+             "'00067', '2031-06-18', '2031-06-18', '15:00:00', 'A671', 'A68', 'N', 22, '01'), (67119, '00067', "
+             "'VOUCHER', '001', '0000067119', '00067', '2031-06-19', '2031-06-18', '08:00:00', 'A671', 'A67', 'N', 33, "
+             "'01')",
+             "INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, IntermediacaoValor, TaxaServicoValor) "
+             "VALUES (67118, 67118, 0, 0), (67119, 67119, 0, 0)",
+             "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67118, 67118, 67118), "
+             "(67119, 67119, 67119)",
+             "INSERT IGNORE INTO Embarcado.Importacao (Id, Viagem_Id) VALUES (67118, 67118)",
+             "INSERT IGNORE INTO Embarcado.Venda (Id, Importacao_Id, DataVenda) VALUES (67118, 67118, '2031-06-18')",
+             "INSERT IGNORE INTO Embarcado.Passagem (Id, MSGPA50_Id, Venda_Id) VALUES (67118, 67118, 67118)"})
+        db->ExecSQL(sql);
+    const double d = platform::EncodeDate(2031, 6, 18).Value;
+    auto ids = [&](bool cobrador) {
+        auto p = PacoteDe(Chamar("ListarPassagemAgente", {"A671", "", "", d, d, cobrador, false}));
+        std::vector<int> r;
+        for (size_t i = 0; i < p->RowCount(); ++i) r.push_back(p->Value(i, "Id").AsInteger());
+        return r;
+    };
+    EXPECT_EQ(ids(true), std::vector<int>{67118});
+    EXPECT_EQ(ids(false), (std::vector<int>{67119, 67118}));  // by company, sale day, time
+    // The conductor's sale by period and by trip, with its paid value.
+    for (const json::array& args : {json::array{"A671", "", d, d, false, 0}, json::array{"A671", "", 0, 0, false, 67118}}) {
+        auto p = PacoteDe(Chamar("ListarPassagemCobrador", args));
+        ASSERT_EQ(p->RowCount(), 1u) << json::serialize(args);
+        EXPECT_DOUBLE_EQ(p->Value(0, "ValorPago").AsFloat(), 22.0);
+        EXPECT_EQ(p->Value(0, "QtdPassagem").AsInteger(), 1);
+    }
+    auto v = PacoteDe(Chamar("ListarPassagemCobradorVenda", {67118}));
+    ASSERT_EQ(v->RowCount(), 1u);
+    EXPECT_EQ(v->Value(0, "Passagem_Situacao").AsString(), "Normal");
+}
+
 }  // namespace
