@@ -1,4 +1,4 @@
--- Demo data of an agent's cash closing (ids 67001-67099). Idempotent. Agent C6701
+-- Demo data of an agent's cash closing (ids 67001-67099, card account 98067). Idempotent. Agent C6701
 -- (employee 67001) at agency 0001 on 20/09/2027:
 --   sale 67001: two voucher tickets of 40,00 and 60,00 paid 100,00 in cash, one rebooked
 --     (10,00); sale 67002: an open voucher (no company, no trip) of 25,00 in cash;
@@ -71,9 +71,11 @@ INSERT IGNORE INTO VRK.PlanoAcerto (Id, PlanoPagto_Id, Valor, ValorPago, PessoaE
   VALUES (67001, 14, 45, 45, 2201), (67002, 14, 20, 20, 2201), (67003, 12, 35, 35, 2201);
 INSERT IGNORE INTO VRK.VendaPlanoAcerto (Id, Venda_Id, PlanoAcerto_Id)
   VALUES (67001, 67004, 67001), (67002, 67004, 67002), (67003, 67004, 67003);
+-- Its TEF settlement is already tied to a cash closing (not in the agency's open card cash).
 INSERT IGNORE INTO VRK.AcertoTEF (Id, Descricao, Venda_Id, Valor, CodigoAutorizacao, QtdParcela, TipoCartao,
-    TipoTransacao, Agencia, DataRegistro, Estabelecimento)
-  VALUES (67001, 'VISA CREDITO', 67004, 45, 'T67001', 1, 1, 'VENDA', '0001', '2027-09-20', '1020304050');
+    TipoTransacao, Agencia, DataRegistro, Estabelecimento, DataCaixa)
+  VALUES (67001, 'VISA CREDITO', 67004, 45, 'T67001', 1, 1, 'VENDA', '0001', '2027-09-20', '1020304050',
+          '2027-09-20');
 INSERT IGNORE INTO VRK.CartaoPOS (Id, DataHoraRegistro, Valor, NumeroAutorizacao, NumeroDocumento, Tipo)
   VALUES (67001, '2027-09-20 10:00:00', 20, 'POS67001', 'DOC67001', 1);
 INSERT IGNORE INTO VRK.VendaCartaoPOS (Id, CartaoPOS_Id, PlanoAcerto_Id, Venda_Id) VALUES (67001, 67001, 67002, 67004);
@@ -119,13 +121,14 @@ INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento
 INSERT IGNORE INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (67001, 67001);
 INSERT IGNORE INTO VRK.CarteiraDigitalItem (Id, CarteiraDigital_Id, Tipo, Referencia_Id, Valor, Utilizado,
     DataHoraRegistro, DataValidade)
-  VALUES (67001, 67001, 'Devolução', 67001, 50, 'Não', '2027-09-20 12:00:00', '2099-12-31 23:59:59'),
+  VALUES (67001, 67001, 'Devolução', 67099, 50, 'Não', '2027-09-20 12:00:00', '2099-12-31 23:59:59'),
          (67002, 67001, 'Cashback', 67001, 20, 'Pagamento', '2027-09-19 12:00:00', '2099-12-31 23:59:59');
 
--- The agency's card-programme account and a confirmed sale on it.
-INSERT IGNORE INTO VRK.SeccionamentoCartaoKacard (Id, Seccionamento_Id, Ativo) VALUES (67001, 1, 0);
+-- A card-programme account of the agency, inactive and after its active one (82001), so
+-- the sale modules keep using that one; a confirmed sale on it.
+INSERT IGNORE INTO VRK.SeccionamentoCartaoKacard (Id, Seccionamento_Id, Ativo) VALUES (98067, 1, 0);
 INSERT IGNORE INTO VRK.VendaTransacaoCartao (Id, Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, Valor,
     DataHoraRegistro)
-  VALUES (67001, 'Venda', 67001, 67001, 100, '2027-09-20 08:00:00');
+  VALUES (67001, 'Venda', 98067, 67001, 100, '2027-09-20 08:00:00');
 INSERT IGNORE INTO VRK.VendaTransacaoCartaoSituacao (Id, VendaTransacaoCartao_Id, Situacao, NSU, DataHoraTransacao)
   VALUES (67001, 67001, 'Confirmado', '67001', '2027-09-20 08:01:00');

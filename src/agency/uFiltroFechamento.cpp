@@ -74,3 +74,10 @@ platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento
     f.Vincular(*q);
     return Servidor().ResultOleVariantQuery(*q);
 }
+
+platform::Variant PacotePorId(const std::string& sql, const char* parametro, int32_t id) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL(sql);
+    q->ParamByName(parametro).SetAsInteger(id);
+    return Servidor().ResultOleVariantQuery(*q);
+}

@@ -8,6 +8,7 @@
 // given, blanks and all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/DateTime.h"
@@ -59,3 +60,6 @@ platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento
 // filter's conditions; with a prefix, an error comes back as the prefix and its message.
 template <class Sql>
 platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql);
+
+// The packet of a statement with one integer placeholder, on the read connection.
+platform::Variant PacotePorId(const std::string& sql, const char* parametro, int32_t id);

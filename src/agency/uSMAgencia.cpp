@@ -74,6 +74,9 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("ConfirmarSaqueCarteiraDigital", &TSMAgencia::ConfirmarSaqueCarteiraDigital,
               {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"});
     t.Publish("ImprimirDevolucao", &TSMAgencia::ImprimirDevolucao, {"Devolucao_Id"});
+
+    t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
+    t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
 #undef FILTRO
 }
 
@@ -176,4 +179,18 @@ Variant TSMAgencia::ImprimirDevolucao(int32_t Devolucao_Id) {
     q->SetSQL(sql);
     q->ParamByName("Id").SetAsInteger(Devolucao_Id);
     return Servidor().ResultOleVariantQuery(*q);
+}
+
+bool TSMAgencia::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
+    return Servidor().VerificarPermissao(Permissao, IdUser);
+}
+
+int32_t TSMAgencia::SeccionamentoExpiraReserva(const std::string& Codigo) {
+    auto q = Servidor().CriarADQueryLeitura();
+    q->SetSQL("SELECT ExpiraReserva FROM Seccionamento WHERE Codigo = :Codigo");
+    q->ParamByName("Codigo").SetAsString(Codigo);
+    q->Open();
+    if (q->Eof() || q->FieldByName("ExpiraReserva").IsNull()) return 0;
+    const int32_t minutos = q->FieldByName("ExpiraReserva").AsInteger();
+    return minutos > 0 ? minutos : 0;
 }

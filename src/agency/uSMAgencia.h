@@ -150,6 +150,13 @@ public:
                                        int32_t Usuario_Id);
     Variant ImprimirDevolucao(int32_t Devolucao_Id);
 
+    // ---- Permission and reservation lifetime ----
+    // The point-of-sale permission rule on the write connection; a user without profile
+    // raises the profile message.
+    bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
+    // The agency's reservation lifetime; 0 when none is set or the agency does not exist.
+    int32_t SeccionamentoExpiraReserva(const std::string& Codigo);
+
     // The ticket list's statement with its filter placeholders (:DataIni, :DataFim and the
     // optional :Agencia, :Agente, :Empresa); the benchmark fetches it bare.
     static std::string SqlListarPassagemAgente(bool comAgencia, bool comAgente, bool comEmpresa, bool cobrador,

@@ -361,8 +361,5 @@ Variant TSMAgencia::ListarMovtoCartao_v2(const std::string& Agencia_Codigo, cons
 }
 
 Variant TSMAgencia::ListarPlanosDeAcerto(int32_t pPlanoAcerto_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT * FROM VRK.PlanoAcerto WHERE Id = :Id");
-    q->ParamByName("Id").SetAsInteger(pPlanoAcerto_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return PacotePorId("SELECT * FROM VRK.PlanoAcerto WHERE Id = :Id", "Id", pPlanoAcerto_Id);
 }

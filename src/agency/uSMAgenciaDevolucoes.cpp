@@ -204,17 +204,13 @@ Variant TSMAgencia::ListarRemarcacaoAgente(FILTRO_DEV) {
 }
 
 Variant TSMAgencia::ListarRemarcacaoPorVenda(int32_t pVenda_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT * FROM VRK.VendaRemarcacao WHERE Venda_Id = :Venda_Id");
-    q->ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return PacotePorId("SELECT * FROM VRK.VendaRemarcacao WHERE Venda_Id = :Venda_Id",
+                       "Venda_Id", pVenda_Id);
 }
 
 Variant TSMAgencia::ListarSubstituicaoPorVenda(int32_t pVenda_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT * FROM VRK.VendaSubstituicao WHERE Venda_Id = :Venda_Id");
-    q->ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return PacotePorId("SELECT * FROM VRK.VendaSubstituicao WHERE Venda_Id = :Venda_Id",
+                       "Venda_Id", pVenda_Id);
 }
 
 #undef FILTRO_DEV

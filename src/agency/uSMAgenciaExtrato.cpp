@@ -265,9 +265,7 @@ Variant TSMAgencia::ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t O
 }
 
 Variant TSMAgencia::ImprimirExtratoCarteiraDigital(int32_t Pessoa_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
-        "SELECT '1' AS Ordenacao, Pessoa.Id AS Pessoa_Id, Pessoa.Nome AS Pessoa_Nome, LPAD(C.Id, 10, '0') AS "
+    return PacotePorId("SELECT '1' AS Ordenacao, Pessoa.Id AS Pessoa_Id, Pessoa.Nome AS Pessoa_Nome, LPAD(C.Id, 10, '0') AS "
         "CarteiraDigital_Id, DATE_FORMAT(I.DataHoraRegistro, '%d/%m/%Y %k:%i') AS Operacao_DataHora, "
         "UPPER(CONCAT(LPAD(IFNULL(I.Referencia_Id, 0), 10, '0'), '-', IFNULL(I.Tipo, ''))) AS Operacao_Referencia, "
         "I.Valor AS Operacao_ValorCredito, IF(I.Utilizado = 'Não', 0, I.Valor) AS Operacao_ValorDebito, "
@@ -277,9 +275,8 @@ Variant TSMAgencia::ImprimirExtratoCarteiraDigital(int32_t Pessoa_Id) {
         "IVP JOIN VRK.VendaPagamento VP ON VP.Id = IVP.VendaPagamento_Id WHERE IVP.CarteiraDigitalItem_Id = I.Id) AS "
         "Operacao_DataUtilizado "
         "FROM VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = I.CarteiraDigital_Id "
-        "JOIN VRK.Pessoa ON Pessoa.Id = C.Pessoa_Id WHERE Pessoa.Id = :Pessoa_Id ORDER BY I.DataHoraRegistro, I.Id");
-    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+        "JOIN VRK.Pessoa ON Pessoa.Id = C.Pessoa_Id WHERE Pessoa.Id = :Pessoa_Id ORDER BY I.DataHoraRegistro, I.Id",
+                       "Pessoa_Id", Pessoa_Id);
 }
 
 bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t CarteiraDigital_Id,

@@ -221,15 +221,12 @@ Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codig
 }
 
 Variant TSMAgencia::ListarPassagemVinculoPorPassagem(int32_t pPassagem_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
-        "SELECT P.Codigo, P.Empresa, P.Serie, P.Modelo, P.Bilhete, CASE L.Tipo WHEN 1 THEN 'Ida e volta' WHEN 2 "
+    return PacotePorId("SELECT P.Codigo, P.Empresa, P.Serie, P.Modelo, P.Bilhete, CASE L.Tipo WHEN 1 THEN 'Ida e volta' WHEN 2 "
         "THEN 'Criança' WHEN 3 THEN 'Substituição' WHEN 4 THEN 'Contingência' WHEN 5 THEN 'Ostrevan' WHEN 6 THEN "
         "'Reserva' WHEN 7 THEN 'Atendimento' WHEN 8 THEN 'Processando' WHEN 9 THEN 'Voucher outras receitas' WHEN "
         "10 THEN 'Emissão' END AS Tipo FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 P ON P.Id = "
-        "L.Passagem_Id_Vinculada WHERE L.Passagem_Id_Principal = :Id ORDER BY L.Id");
-    q->ParamByName("Id").SetAsInteger(pPassagem_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+        "L.Passagem_Id_Vinculada WHERE L.Passagem_Id_Principal = :Id ORDER BY L.Id",
+                       "Id", pPassagem_Id);
 }
 
 namespace {

@@ -59,6 +59,11 @@ void GarantirMundo(platform::Connection& db) {
         "INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento_Id, Pessoa_Id, "
         "DataMovimento, Valor, Confirmado) VALUES (67101, 67101, 67101, 67101, '2031-06-10', 30, 1), "
         "(67102, 67101, 67101, 67101, '2031-06-10', -10, 1)",
+        // An open sale with an older item and a BP-e item: the older path lists it.
+        "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (67106, 0, "
+        "'Venda', 67101, '2031-06-11')",
+        "INSERT IGNORE INTO VRK.VendaItem (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67101)",
+        "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67102)",
         // A user without any permission, to act as an ordinary agent of A671.
         "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id) VALUES (67101, 'agente671', "
         "'Agente 671', 67101)",
@@ -183,6 +188,10 @@ TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
     EXPECT_EQ(Chamar("ListarPassagensPorVenda_v2", {67103, false}).as_int64(), 0);
     auto v = PacoteDe(Chamar("ListarPassagensPorVenda_v2", {67101, false}));
     EXPECT_EQ(v->RowCount(), 2u);
+    // Both item kinds: "VendaItem" sorts first and decides.
+    auto mista = PacoteDe(Chamar("ListarPassagensPorVenda", {67106}));
+    ASSERT_EQ(mista->RowCount(), 1u);
+    EXPECT_EQ(mista->Value(0, "Id").AsInteger(), 67101);
     // The same over REST, as the web platform calls it (the host answers the bare value).
     auto r = Rest("ListarPassagensPorVenda/67103");
     EXPECT_EQ(r.Status, 200);
@@ -598,6 +607,93 @@ TEST_F(DevolucaoTest, BandeiraDoPagamentoWebDeAlp) {
         EXPECT_EQ(p->Value(i, "Bandeira").IsNull() ? "<null>" : p->Value(i, "Bandeira").AsString(),
                   p->Value(i, "Valor").AsFloat() == 41.0 ? "Elo" : "<null>");
     EXPECT_EQ(PacoteDe(Chamar("ListarMovtoCartao", {"A672", "PDV", "", d, d}))->RowCount(), 0u);
+}
+
+TEST_F(AgenciaTest, PermissaoDoPerfilEBloqueioDoUsuario) {
+    for (const char* sql :
+         {"INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Perfil) VALUES (67102, 'perm671a', 'Permissão A', "
+          "67150), (67103, 'perm671b', 'Permissão B', 67150)",
+          "INSERT IGNORE INTO VRK.Permissoes (Id, IdUser, Modulo, ObjName, Bloqueio) VALUES (67101, 67150, 'ZUVIVO', "
+          "'actAgencia67', 0), (67102, 67103, 'ZUVIVO', 'actAgencia67', 1)"})
+        db->ExecSQL(sql);
+    struct Caso {
+        const char* objeto;
+        int usuario;
+        bool permitido;
+    };
+    // The profile's row grants; the user's own blocking row wins; no row denies.
+    for (const Caso& c : std::vector<Caso>{
+             {"actAgencia67", 67102, true}, {"actAgencia67", 67103, false}, {"actNenhum67", 67102, false}})
+        EXPECT_EQ(Chamar("VerificarPermissao", {c.objeto, c.usuario}).as_bool(), c.permitido)
+            << c.objeto << " " << c.usuario;
+    EXPECT_EQ(Erro("VerificarPermissao", {"actAgencia67", 67199}),
+              "não foi possível determinar o perfil do Usuário!\rTente novamente por favor.");
+}
+
+TEST_F(AgenciaTest, ExpiracaoDaReservaDaAgencia) {
+    db->ExecSQL("INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, ExpiraReserva) VALUES (67103, 'A673', "
+                "'Reserva 30', 30), (67104, 'A674', 'Reserva negativa', -5), (67105, 'A675', 'Reserva nula', NULL)");
+    for (const auto& [codigo, minutos] : std::vector<std::pair<std::string, int>>{
+             {"A673", 30}, {"A674", 0}, {"A675", 0}, {"A679", 0}, {"A673'", 0}})
+        EXPECT_EQ(Chamar("SeccionamentoExpiraReserva", {codigo}).as_int64(), minutos) << codigo;
+}
+
+// The demo day of docs/operations.md (db/seed/67_fechamento_agente.sql) answers as told.
+TEST_F(AgenciaTest, DiaDeDemonstracao) {
+    const double d = platform::EncodeDate(2027, 9, 20).Value;
+    const json::array filtro{"0001", "C6701", "", d, d};
+    // 100,00 and 25,00 of cash sales and 15,00 of web "money".
+    EXPECT_DOUBLE_EQ(Chamar("ValorVendaEmDinheiroAgente", filtro).to_number<double>(), 140.0);
+    EXPECT_DOUBLE_EQ(Chamar("ValorMovimentoOcorrencia", filtro).to_number<double>(), 20.0);
+    // The refund's 95,00 and the substitution's 20,00 (the SCD is paid at 2202).
+    EXPECT_DOUBLE_EQ(Chamar("ValorDevolucaoSubstituicaoAgente", filtro).to_number<double>(), 115.0);
+    json::array lista = filtro;
+    lista.push_back(false);
+    lista.push_back(false);
+    auto p = PacoteDe(Chamar("ListarPassagemAgente", lista));
+    EXPECT_EQ(p->RowCount(), 5u);
+    EXPECT_EQ(PacoteDe(Chamar("ListarCartoesPagamentoPorLink", filtro))->RowCount(), 2u);
+    EXPECT_EQ(PacoteDe(Chamar("ConsultarExtratoCarteiraDigital", {67001, 1}))->RowCount(), 2u);
+}
+
+// 18/06/2031 at A671: a conductor's sale of one voucher (agent A68, imported for trip 67118)
+// and a counter sale of another (agent A67, earlier in the day).
+TEST_F(AgenciaTest, VendasDoCobrador) {
+    for (const char* sql : {
+             "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (67118, 1, "
+             "'Cobrador', 67101, '2031-06-18'), (67119, 1, 'Venda', 67101, '2031-06-18')",
+             "INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, "
+             "CodAgExt, Operador, SitBilh, Tarifa, TipoBilh) VALUES (67118, '00067', 'VOUCHER', '001', '0000067118', "
+             "'00067', '2031-06-18', '2031-06-18', '15:00:00', 'A671', 'A68', 'N', 22, '01'), (67119, '00067', "
+             "'VOUCHER', '001', '0000067119', '00067', '2031-06-19', '2031-06-18', '08:00:00', 'A671', 'A67', 'N', 33, "
+             "'01')",
+             "INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, IntermediacaoValor, TaxaServicoValor) "
+             "VALUES (67118, 67118, 0, 0), (67119, 67119, 0, 0)",
+             "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67118, 67118, 67118), "
+             "(67119, 67119, 67119)",
+             "INSERT IGNORE INTO Embarcado.Importacao (Id, Viagem_Id) VALUES (67118, 67118)",
+             "INSERT IGNORE INTO Embarcado.Venda (Id, Importacao_Id, DataVenda) VALUES (67118, 67118, '2031-06-18')",
+             "INSERT IGNORE INTO Embarcado.Passagem (Id, MSGPA50_Id, Venda_Id) VALUES (67118, 67118, 67118)"})
+        db->ExecSQL(sql);
+    const double d = platform::EncodeDate(2031, 6, 18).Value;
+    auto ids = [&](bool cobrador) {
+        auto p = PacoteDe(Chamar("ListarPassagemAgente", {"A671", "", "", d, d, cobrador, false}));
+        std::vector<int> r;
+        for (size_t i = 0; i < p->RowCount(); ++i) r.push_back(p->Value(i, "Id").AsInteger());
+        return r;
+    };
+    EXPECT_EQ(ids(true), std::vector<int>{67118});
+    EXPECT_EQ(ids(false), (std::vector<int>{67119, 67118}));  // by company, sale day, time
+    // The conductor's sale by period and by trip, with its paid value.
+    for (const json::array& args : {json::array{"A671", "", d, d, false, 0}, json::array{"A671", "", 0, 0, false, 67118}}) {
+        auto p = PacoteDe(Chamar("ListarPassagemCobrador", args));
+        ASSERT_EQ(p->RowCount(), 1u) << json::serialize(args);
+        EXPECT_DOUBLE_EQ(p->Value(0, "ValorPago").AsFloat(), 22.0);
+        EXPECT_EQ(p->Value(0, "QtdPassagem").AsInteger(), 1);
+    }
+    auto v = PacoteDe(Chamar("ListarPassagemCobradorVenda", {67118}));
+    ASSERT_EQ(v->RowCount(), 1u);
+    EXPECT_EQ(v->Value(0, "Passagem_Situacao").AsString(), "Normal");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   CodigoInstalacaoANTT VARCHAR(20) NULL,
   -- An administrative garage or department may receive used forms (stubs) in a shipment.
   Administrativo TINYINT(1) NOT NULL DEFAULT 0,
+  -- Minutes a reservation made at the agency lasts (0 or less: none set).
+  ExpiraReserva INT NULL,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Seccionamento_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
