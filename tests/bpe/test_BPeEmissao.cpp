@@ -605,6 +605,10 @@ TEST_F(NFSeTest, TheTwoSchemasGiveOneRowWhenEqualAndTheCustomerDataChanges) {
     db->ExecSQL("UPDATE Kamais.NFSe SET Situacao = 'Cancelada' WHERE Id = " + std::to_string(nota));
     EXPECT_EQ(linhas(), 2u);
     EXPECT_EQ(velumar::test::PacoteDe(Chamar("CarregarDadosNFSePorPassagem", {passagem - 1}))->RowCount(), 0u);
+    // The web platform reads the same rows over REST.
+    const auto rest = Rest("CarregarDadosNFSePorPassagem/" + std::to_string(passagem));
+    EXPECT_EQ(rest.Status, 200);
+    EXPECT_NE(rest.Corpo.find("Cancelada"), std::string::npos) << rest.Corpo;
 
     json::object dados{{"VendaPassagemNFSe_Id", pedido}, {"Nome", "Depois"}, {"CPF_CNPJ", "12345678901"},
                        {"UF", "AC"}};
