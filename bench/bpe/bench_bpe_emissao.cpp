@@ -109,6 +109,16 @@ const boost::json::object& Sessao() {
     return s;
 }
 
+// What the fake service writes for a ticket's BP-e (run newest first: the keys last).
+void LimparServico(const std::string& passagem) {
+    const std::string chaves = "(SELECT k.Id FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = "
+                               "k.Chave WHERE i.MSGPA50_Id = " + passagem + ")";
+    for (const std::string& s : {"DELETE FROM BPe.ChaveAcesso WHERE Id IN (SELECT Id FROM " + chaves + " x)",
+                                 "DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN " + chaves,
+                                 "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN " + chaves})
+        g_limpeza.push_back(s);
+}
+
 // A copy of a demo ticket of agency 0001 in a sale of its own, with its BP-e item.
 std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo) {
     static int n = 0;
@@ -132,6 +142,7 @@ std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo) {
     Banco().ExecSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, TarifaReal, TarifaTipo, DescontoValor) SELECT " +
                     id + ", TarifaReal, TarifaTipo, DescontoValor FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
                     std::to_string(modelo));
+    LimparServico(id);
     for (const std::string& s :
          {"DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id,
           "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + id,
@@ -198,6 +209,7 @@ void BM_GerarEmissaoFisco(benchmark::State& state) {
               "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod AND "
               "p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + n})
             g_limpeza.push_back(s);
+        LimparServico(n);
         return r.Result.as_bool();
     };
     converter(NovaPassagem(52011).second);  // warm-up

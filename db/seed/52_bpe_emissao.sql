@@ -6,7 +6,9 @@
 --          to issue, with an NFS-e request (52001) whose invoice is in both schemas;
 --   52002: voucher 52011 ("03", situation "N") to convert, with its discount receipt,
 --          complement and line prefix;
---   52003: a multi-leg voucher: group 52001 of voucher legs 52021 and 52022.
+--   52003: a multi-leg voucher: group 52001 of voucher legs 52021 and 52022;
+--   52004: BP-e ticket 52002 on the same trip, sold at agency 0001 by the counter operator
+--          of docs/sale.md (4601), ready to issue: the BP-e step of that walk.
 -- The single vouchers and the insurance voucher "27" of 97_bpe_pacotes.sql (sale 97002)
 -- are printed and queued by the same issue.
 INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
@@ -24,7 +26,8 @@ INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegist
     Usuarios_Id, Sistema)
   VALUES (52001, 1, 'Venda', 97001, '2026-12-02', '10:00:00', 3001, 3002, 'VRK'),
          (52002, 1, 'Venda', 97001, '2026-12-02', '11:00:00', 3001, 3002, 'VRK'),
-         (52003, 1, 'Venda', 97001, '2026-12-02', '12:00:00', 3001, 3002, 'VRK');
+         (52003, 1, 'Venda', 97001, '2026-12-02', '12:00:00', 3001, 3002, 'VRK'),
+         (52004, 1, 'Venda', 1, '2026-12-02', '13:00:00', 4601, 4601, 'VRK');
 INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, Linha, CodLin, Sentido, Saida, HorInic,
     Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Agencia, Operador, TipoBilh, Tipo, SitBilh,
     Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, NomePass, NumDoc, OrgExp, Venda, Hora, DataCaixa, Categ)
@@ -32,6 +35,9 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, L
   (52001, '00001', '00001', ' BPE9701AC', '  001', '0000052001', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '21', '9701', '9702', '9701', '9702', '9701', '9701', '3001', '01', '1', 'N', 90.00, 0,
    0, 0, 0, 'Lia Emissão', '12.345.678-9', 'RG', '2026-12-02', '10:00:00', '2026-12-02', '97'),
+  (52002, '00001', '00001', ' BPE9701AC', '  001', '0000052002', '9700', '9700', '1', '2027-03-10', '08:00:00',
+   '2027-03-10', '08:00:00', '25', '9701', '9702', '9701', '9702', '0001', '0001', '4601', '01', '1', 'N', 90.00, 0,
+   0, 0, 0, 'Rui Balcão', '34.567.890-1', 'RG', '2026-12-02', '13:00:00', '2026-12-02', '97'),
   (52011, '00001', '00001', '   VOUCHER', '    1', '0000052011', '9700', '9700', '1', '2027-03-10', '08:00:00',
    '2027-03-10', '08:00:00', '22', '9701', '9702', '9701', '9702', '9701', '9701', '3001', '03', '1', 'N', 90.00, 0,
    5.00, 0, 0, 'Mário Conversão', '23.456.789-0', 'RG', '2026-12-02', '11:00:00', '2026-12-02', '97'),
@@ -43,7 +49,8 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, L
    0, 0, 0, 'Nina Trecho', NULL, NULL, '2026-12-02', '12:00:00', '2026-12-02', '97');
 INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, TarifaReal, TarifaTipo, DescontoValor, IntermediacaoValor,
     ICMSPercentagem)
-  VALUES (52001, 52001, 100.00, 'Líquida', 10.00, 0, 12), (52011, 52011, 100.00, 'Líquida', 10.00, 0, 12);
+  VALUES (52001, 52001, 100.00, 'Líquida', 10.00, 0, 12), (52002, 52002, 100.00, 'Líquida', 10.00, 0, 12),
+         (52011, 52011, 100.00, 'Líquida', 10.00, 0, 12);
 INSERT IGNORE INTO DaROD.Desconto (Id, DataGravacao, HoraGravacao, Nome, CPF, UsuarioSAT, Agencia)
   VALUES (52011, '2026-12-02', '11:00:00', 'Mário Conversão', '52011520115', '3001', '9701');
 INSERT IGNORE INTO DaROD.DescontoItem (Id, Desconto_Id, Tipo, ValorDesconto, Empresa, Modelo, Serie, Bilhete)
@@ -51,12 +58,13 @@ INSERT IGNORE INTO DaROD.DescontoItem (Id, Desconto_Id, Tipo, ValorDesconto, Emp
 INSERT IGNORE INTO VRK.PassagemLinhaPrefixo (Id, Passagem_Id, Linha_Id, Prefixo)
   VALUES (52011, 52011, 97001, 'AC-9700-01');
 INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES
-  (52001, 52001, 52001), (52011, 52002, 52011), (52021, 52003, 52021), (52022, 52003, 52022);
+  (52001, 52001, 52001), (52002, 52004, 52002), (52011, 52002, 52011), (52021, 52003, 52021), (52022, 52003, 52022);
 INSERT IGNORE INTO VRK.VendaTrecho (Id, Venda_Id, Seccionamento_Id_Origem, Seccionamento_Id_Destino)
   VALUES (52001, 52003, 97001, 97001);
 INSERT IGNORE INTO VRK.VendaTrechoItem (Id, VendaTrecho_Id, MSGPA50_Id) VALUES (52021, 52001, 52021), (52022, 52001, 52022);
 INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES
-  (52001, 52001, 'Dinheiro', 90.00), (52002, 52002, 'Dinheiro', 95.00), (52003, 52003, 'Dinheiro', 120.00);
+  (52001, 52001, 'Dinheiro', 90.00), (52002, 52002, 'Dinheiro', 95.00), (52003, 52003, 'Dinheiro', 120.00),
+  (52004, 52004, 'Dinheiro', 90.00);
 
 INSERT IGNORE INTO VRK.NFSe (Id, Situacao, SituacaoMotivo, DataRegistro, DataCompetencia, DataUltimaTentativa, LinkPDF,
     XML)

@@ -35,13 +35,6 @@ const char* const kConvDocCRLF = "\r\n";
 const char* const kConvDocMsgAuditores = "Passe livre auditores e Agente de trabalho";
 const char* const kConvDocTipoMsgAuditores = "Passe DEC. 4.552";
 
-double ConvDocR(Currency v) { return RoundTo(v, -2).ToDouble(); }
-Currency ConvDocPercentual(Currency taxa, Currency base) {
-    return Currency::FromDouble(double(RoundTo((long double)taxa.ToDouble() / 100 * (long double)base.ToDouble(), -2)));
-}
-TDateTime ConvDocDataMaisHora(TDateTime data, TDateTime hora) {
-    return TDateTime(double(platform::DateOf(data)) + double(platform::TimeOf(hora)));
-}
 
 class TConvDocPreenchimento {
 public:
@@ -174,7 +167,7 @@ private:
             id.ChaveAcesso = chave;
             id.Numero = platform::StrToInt(platform::Trim(T("Bilhete")));
             id.Serie = std::to_string(platform::StrToInt(platform::Trim(T("Serie"))));
-            id.DataHoraEntradaContingencia = ConvDocDataMaisHora(D("DataRegistro"), D("HoraRegistro"));
+            id.DataHoraEntradaContingencia = DataMaisHoraBPe(D("DataRegistro"), D("HoraRegistro"));
             id.JustificativaContingencia.clear();
             resp.DataHoraRecebimento = id.DataHoraEntradaContingencia;
             id.ViaImpressao = 1;
@@ -341,10 +334,10 @@ private:
             }
         }
         im.ICMS.ValorBaseDeCalculo = base.ToDouble();
-        im.ICMS.Valor = ConvDocPercentual(icms_, base).ToDouble();
-        im.ICMS.ValorOutrosTributos = ConvDocPercentual(outros_, base).ToDouble();
-        im.ICMS.Aliquota = ConvDocR(icms_);
-        im.ICMS.PercentualOutrosTributos = ConvDocR(outros_);
+        im.ICMS.Valor = PercentualBPe(icms_, base).ToDouble();
+        im.ICMS.ValorOutrosTributos = PercentualBPe(outros_, base).ToDouble();
+        im.ICMS.Aliquota = CentavosBPe(icms_);
+        im.ICMS.PercentualOutrosTributos = CentavosBPe(outros_);
         im.CST = cst_.empty() || base <= Currency() ? "00" : cst_;
         const int td = bpe_.Valor.TipoDesconto;
         if ((td == 2 || td == 5 || td == 10) && tarifa_ != Currency()) {
@@ -354,10 +347,10 @@ private:
         if (reducao_ && base > Currency()) {
             im.ICMS.PercentualReducaoBaseCalculo = (Currency(100) - r_).ToDouble();
             // As the tax rule has it: a fare that is not net reduces only the discount.
-            const Currency nova = liquida_ ? ConvDocPercentual(r_, tarifa_)
-                                           : RoundTo(tarifaReal_ - ConvDocPercentual(r_, desconto_), -2);
+            const Currency nova = liquida_ ? PercentualBPe(r_, tarifa_)
+                                           : RoundTo(tarifaReal_ - PercentualBPe(r_, desconto_), -2);
             im.ICMS.ValorBaseDeCalculo = nova.ToDouble();
-            im.ICMS.Valor = ConvDocPercentual(icms_, nova).ToDouble();
+            im.ICMS.Valor = PercentualBPe(icms_, nova).ToDouble();
         }
         bpe_.Valor.Intermediacao = M("IntermediacaoValor");
     }
@@ -391,14 +384,14 @@ private:
             pg.Forma = forma;
             pg.Valor = valor;
         };
-        const double pagoMaisIntermediacao = ConvDocR(Currency::FromDouble(val.Pago) + val.Intermediacao);
+        const double pagoMaisIntermediacao = CentavosBPe(Currency::FromDouble(val.Pago) + val.Intermediacao);
         if (!platform::Trim(T("PassagemSubstituida_Codigo")).empty()) {
             auto& ps = bpe_.PassagemSubstituida;
             ps.BilheteCodigo = T("PassagemSubstituida_Codigo");
             ps.BilheteModelo = T("PassagemSubstituida_Modelo");
             ps.BilheteSerie = T("PassagemSubstituida_Serie");
             ps.BilheteNumero = T("PassagemSubstituida_Bilhete");
-            ps.DataHoraVenda = ConvDocDataMaisHora(D("PassagemSubstituida_DataVenda"), D("PassagemSubstituida_HoraVenda"));
+            ps.DataHoraVenda = DataMaisHoraBPe(D("PassagemSubstituida_DataVenda"), D("PassagemSubstituida_HoraVenda"));
             unico("99", pagoMaisIntermediacao);
         } else if (I("Alp_Id") >= 1) {
             unico("99", pagoMaisIntermediacao);
@@ -420,7 +413,7 @@ private:
                            : forma == "Cartão de débito"  ? "04"
                            : forma == "Cartão de crédito" ? "03"
                                                           : "99";
-                pg.Valor = ConvDocR(valor);
+                pg.Valor = CentavosBPe(valor);
                 if (forma == "Dinheiro") continue;
                 pg.Cartao.TipoIntegracao = 1;
                 pg.Cartao.CNPJ = bpe_.Emitente.CNPJ;

@@ -892,3 +892,7 @@ void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento,
         pa.TipoDocumento = 5;
     }
 }
+
+double CentavosBPe(Currency v) { return R(v); }
+Currency PercentualBPe(Currency taxa, Currency base) { return CPercentual(taxa, base); }
+TDateTime DataMaisHoraBPe(TDateTime data, TDateTime hora) { return DataMaisHora(data, hora); }

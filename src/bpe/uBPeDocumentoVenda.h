@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
 class TKaBPE;
@@ -89,6 +90,12 @@ void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id);
 // A reply in contingency: the document takes its key, series, number and reason, and the
 // entry into contingency is `agora`.
 void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora);
+
+// Money to the cent, halves to the even cent (as the document holds it); a rate in percent
+// of an amount, rounded the same way; a date plus a time of day.
+double CentavosBPe(platform::Currency v);
+platform::Currency PercentualBPe(platform::Currency taxa, platform::Currency base);
+platform::TDateTime DataMaisHoraBPe(platform::TDateTime data, platform::TDateTime hora);
 
 // The boarding agency's current local time ("Func_HoraLocalSecc"); the database server's
 // clock when the agency is unknown.

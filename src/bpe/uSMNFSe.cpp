@@ -50,9 +50,10 @@ bool TSMNFSe::AlterarDadosNFSe(TNFSeDados& Dados) {
         q.Open();
         if (!q.IsEmpty() && !q.Fields(0).IsNull()) VerificarPassagemDoPrincipal(c, q.Fields(0).AsInteger());
     }
-    try {
-        platform::RetryTransaction(c, "Alteração dos dados do cliente da NFS-e", [&](platform::Connection& db) {
-            platform::Query q(&db);
+    platform::RetryOnLockConflict("Alteração dos dados do cliente da NFS-e", [&] {
+        platform::Transaction t(c);  // a failure to start passes out unchanged
+        try {
+            platform::Query q(&c);
             q.SetSQL("UPDATE VendaPassagemNFSe SET TipoPessoa = :TipoPessoa, CPF_CNPJ = :CPF_CNPJ, Nome = :Nome, "
                      "Email = :Email, Telefone = :Telefone, Logradouro = :Logradouro, Numero = :Numero, "
                      "Complemento = :Complemento, UF = :UF, Localidade = :Localidade, Bairro = :Bairro, CEP = :CEP "
@@ -71,10 +72,12 @@ bool TSMNFSe::AlterarDadosNFSe(TNFSeDados& Dados) {
             q.ParamByName("CEP").SetAsString(Dados.CEP);
             q.ParamByName("Id").SetAsInteger(Dados.VendaPassagemNFSe_Id);
             q.ExecSQL();
-        });
-    } catch (const std::exception& e) {
-        if (platform::IsLockConflict(e)) throw;
-        throw platform::Exception(std::string("Erro ao atualizar dados do cliente: ") + e.what());
-    }
+            t.Commit();
+        } catch (const std::exception& e) {
+            // The level rolls back as it goes.
+            if (platform::IsLockConflict(e)) throw;
+            throw platform::Exception(std::string("Erro ao atualizar dados do cliente: ") + e.what());
+        }
+    });
     return true;
 }

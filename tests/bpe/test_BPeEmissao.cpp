@@ -69,6 +69,17 @@ size_t EmissaoPdfs() {
     return n;
 }
 
+// What the fake service writes for the BP-e of the tickets `ids` (an SQL list or subquery).
+std::vector<std::string> EmissaoLimpezaServico(const std::string& ids) {
+    const std::string chaves = "(SELECT k.Id FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave "
+                               "WHERE i.MSGPA50_Id IN " + ids + ")";
+    // Run newest first: the keys go last.
+    return {"DELETE FROM BPe.ChaveAcesso WHERE Id IN (SELECT Id FROM " + chaves + " x)",
+            "DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN " + chaves,
+            "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN " + chaves,
+            "DELETE FROM BPe.Evento WHERE ChaveAcesso_Id IN " + chaves};
+}
+
 class BPeEmissaoTest : public velumar::test::ServidorModuloTest {
 protected:
     BPeEmissaoTest() : ServidorModuloTest("TSMBPe") {
@@ -149,6 +160,7 @@ protected:
                   "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod "
                   "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + sid})
                 Limpeza.push_back(l);
+            for (const std::string& l : EmissaoLimpezaServico("(" + sid + ")")) Limpeza.push_back(l);
         }
         Inserir("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) VALUES (" + std::to_string(v.Id) +
                     ", 'Dinheiro', 90.00)",
@@ -438,6 +450,7 @@ protected:
               "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod AND "
               "p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id IN " + novos})
             Limpeza.push_back(s);
+        for (const std::string& s : EmissaoLimpezaServico(novos)) Limpeza.push_back(s);
     }
     int Contar(const std::string& tabela, const std::string& onde) {
         return std::stoi(Valor("SELECT COUNT(*) FROM " + tabela + " WHERE " + onde));
@@ -605,6 +618,10 @@ TEST_F(NFSeTest, TheTwoSchemasGiveOneRowWhenEqualAndTheCustomerDataChanges) {
     db->ExecSQL("UPDATE Kamais.NFSe SET Situacao = 'Cancelada' WHERE Id = " + std::to_string(nota));
     EXPECT_EQ(linhas(), 2u);
     EXPECT_EQ(velumar::test::PacoteDe(Chamar("CarregarDadosNFSePorPassagem", {passagem - 1}))->RowCount(), 0u);
+    // The web platform reads the same rows over REST.
+    const auto rest = Rest("CarregarDadosNFSePorPassagem/" + std::to_string(passagem));
+    EXPECT_EQ(rest.Status, 200);
+    EXPECT_NE(rest.Corpo.find("Cancelada"), std::string::npos) << rest.Corpo;
 
     json::object dados{{"VendaPassagemNFSe_Id", pedido}, {"Nome", "Depois"}, {"CPF_CNPJ", "12345678901"},
                        {"UF", "AC"}};

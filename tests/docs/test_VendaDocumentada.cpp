@@ -9,7 +9,11 @@
 //   hold), and "$Name" in a later request is replaced by it;
 // - a data packet a step sends names exactly the columns the method reads: with any one of
 //   them left out the call is refused with "Field '<column>' not found", and each column
-//   is explained in a table of the document.
+//   is explained in a table of the step's section; a packet the step passes on from an
+//   earlier answer ("$Name") is sent with only the columns that table lists, so the call
+//   fails when the method reads a column the document does not name;
+// - the BP-e step issues against the fake BP-e service, which the demo's service address
+//   names for the length of the walk.
 #include <cctype>
 #include <map>
 #include <regex>
@@ -22,6 +26,8 @@
 
 #include "ExemplosDocumento.h"
 #include "host/uSMContainer.h"
+#include "platform/db/Query.h"
+#include "support/FakeBPeService.h"
 #include "support/HostTestServer.h"
 #include "support/RpcClient.h"
 #include "support/TestDb.h"
@@ -32,6 +38,27 @@ namespace json = boost::json;
 using docs::Bloco;
 
 constexpr const char* kDocumento = "sale.md";
+// The demo BP-e ticket the walk issues (db/seed/52_bpe_emissao.sql).
+constexpr const char* kPassagemBPe = "52002";
+
+// The demo BP-e ticket of the walk back to ready to issue, without what an earlier issue
+// left (the fake service's rows, the ticket's BP-e data and history).
+void RepararBPeDemo(platform::Connection& db) {
+    const std::string bpe = kPassagemBPe;
+    const std::string chaves = "(SELECT k.Id FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave "
+                       "WHERE i.MSGPA50_Id = " + bpe + ")";
+    for (const std::string& sql :
+         {"DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN " + chaves,
+          "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN " + chaves,
+          "DELETE FROM BPe.Evento WHERE ChaveAcesso_Id IN " + chaves,
+          "DELETE FROM BPe.ChaveAcesso WHERE Id IN (SELECT Id FROM " + chaves + " x)",
+          "UPDATE VRK.VendaItemBPe SET ChaveAcesso = NULL, Protocolo = NULL, DataHoraAutorizacao = NULL, "
+          "DataHoraContingencia = NULL, Processado = 0, TipoEvento = NULL WHERE MSGPA50_Id = " + bpe,
+          "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + bpe,
+          "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod "
+          "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + bpe})
+        db.ExecSQL(sql);
+}
 
 class VendaDocumentada : public docs::ServidorDoDocumento {
 protected:
@@ -59,6 +86,7 @@ protected:
                  "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000054031'",
                  "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
             db->ExecSQL(sql);
+        RepararBPeDemo(*db);
     }
 };
 
@@ -129,14 +157,16 @@ std::string SemColuna(const std::string& xml, const std::string& coluna) {
 
 // Every packet a call sends names only columns the method reads: leaving any one out is
 // refused with "Field '<column>' not found" (an error, or the method's own message).
-void ConferirColunasLidas(velumar::test::RpcClient& cliente, const json::object& chamada, const std::string& texto) {
+// `tabelas` holds, per parameter, the text whose table must explain each column.
+void ConferirColunasLidas(velumar::test::RpcClient& cliente, const json::object& chamada,
+                          const std::vector<std::string>& tabelas) {
     const json::array& params = chamada.at("params").as_array();
     for (size_t i = 0; i < params.size(); ++i) {
         if (!params[i].is_object() || !params[i].as_object().contains("packet")) continue;
         const std::string xml(params[i].at("packet").as_string());
         for (const std::string& coluna : Colunas(xml)) {
             SCOPED_TRACE("coluna " + coluna);
-            EXPECT_NE(texto.find("| `" + coluna + "` |"), std::string::npos)
+            EXPECT_NE(tabelas[i].find("| `" + coluna + "` |"), std::string::npos)
                 << "coluna sem linha na tabela do documento";
             json::array menos = params;
             menos[i] = json::object{{"packet", SemColuna(xml, coluna)}};
@@ -151,15 +181,67 @@ void ConferirColunasLidas(velumar::test::RpcClient& cliente, const json::object&
     }
 }
 
+// The section of the document (from its "## " heading to the next) holding line `linha`.
+std::string Secao(const std::string& texto, int linha) {
+    const auto linhas = docs::Linhas(texto);
+    size_t inicio = 0, fim = linhas.size();
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].rfind("## ", 0) != 0) continue;
+        if (int(i) < linha) inicio = i;
+        else if (fim == linhas.size()) fim = i;
+    }
+    std::string r;
+    for (size_t i = inicio; i < fim; ++i) r += linhas[i] + "\n";
+    return r;
+}
+
+// The table of the section whose header names `nome` ("$Name"): its lines, "" if none.
+std::string TabelaDe(const std::string& secao, const std::string& nome) {
+    std::string r;
+    bool dentro = false;
+    for (const std::string& linha : docs::Linhas(secao)) {
+        const bool tabela = linha.rfind("|", 0) == 0;
+        if (!dentro && tabela && linha.find("`" + nome + "`") != std::string::npos) dentro = true;
+        else if (dentro && !tabela) break;
+        if (dentro) r += linha + "\n";
+    }
+    return r;
+}
+
+// The text that explains each parameter's packet columns: the section, or for a packet the
+// document passes on from an earlier answer ("$Name") the section's table of that name. Such
+// a packet is sent with only the columns its table lists.
+std::vector<std::string> TabelasDaChamada(const json::value& doDocumento, json::value& chamada,
+                                          const std::string& secao) {
+    json::array& params = chamada.at("call").at("params").as_array();
+    const json::array& originais = doDocumento.at("call").at("params").as_array();
+    std::vector<std::string> tabelas(params.size(), secao);
+    for (size_t i = 0; i < params.size() && i < originais.size(); ++i) {
+        const bool passado = originais[i].is_string() && originais[i].get_string().starts_with("$");
+        if (!passado || !params[i].is_object() || !params[i].as_object().contains("packet")) continue;
+        tabelas[i] = TabelaDe(secao, std::string(originais[i].get_string()));
+        EXPECT_NE(tabelas[i], "") << "sem tabela das colunas de " << originais[i].get_string();
+        std::string xml(params[i].at("packet").as_string());
+        for (const std::string& coluna : Colunas(xml))
+            if (tabelas[i].find("| `" + coluna + "` |") == std::string::npos) xml = SemColuna(xml, coluna);
+        params[i] = json::object{{"packet", xml}};
+    }
+    return tabelas;
+}
+
 void PassoTcp(velumar::test::RpcClient& cliente, const Bloco& b, Capturas& capturas, const std::string& texto) {
+    const std::string secao = Secao(texto, b.Linha);
     for (const QuadroVenda& q : Quadros(b.Texto)) {
         const std::string quadro = Substituir(q.Json, capturas);
         SCOPED_TRACE(std::string(1, q.Lado) + ": " + quadro);
         boost::system::error_code ec;
-        const json::value j = json::parse(quadro, ec);
+        json::value j = json::parse(quadro, ec);
         if (q.Lado == 'C') {
             ASSERT_FALSE(ec) << "quadro do documento não é JSON";
-            if (j.as_object().contains("call")) ConferirColunasLidas(cliente, j.at("call").as_object(), texto);
+            if (j.as_object().contains("call")) {
+                const std::vector<std::string> tabelas = TabelasDaChamada(json::parse(q.Json), j, secao);
+                ConferirColunasLidas(cliente, j.at("call").as_object(), tabelas);
+            }
             cliente.SendFrame(j);
             continue;
         }
@@ -198,6 +280,18 @@ TEST_F(VendaDocumentada, VendaNoBalcaoDoDocumento) {
         if (b.Tipo == "sale" || b.Tipo == "sale-rest") passos.push_back(std::move(b));
     ASSERT_GT(passos.size(), 10u) << "a venda de docs/sale.md não foi encontrada";
     const std::string autorizacao = velumar::test::BasicAuth(web.Usuario, web.Senha);
+    // The BP-e step issues against the fake service; the service's address and token are
+    // process-wide rows the BP-e tests change too, hence their lock.
+    velumar::test::ParametrosRestaurados parametros("velumar_bpe_parametros");
+    velumar::test::FakeBPeService bpe(velumar::test::FakeBPeService::kTokenDemo, velumar::test::OpenTestDb());
+    {
+        platform::Query q(db);
+        q.Open("SELECT Valor FROM VRK.Parametro WHERE Nome = 'BPeTipoAmbiente'");
+        ASSERT_FALSE(q.IsEmpty());
+        bpe.TipoAmbiente(q.Fields(0).AsInteger());
+    }
+    for (const char* nome : {"ApiBPeHostProducao", "ApiBPeHostHomologacao"}) parametros.Definir(nome, bpe.BaseUrl());
+    parametros.Definir("ApiBPeToken", velumar::test::FakeBPeService::kTokenDemo);
     velumar::test::RpcClient cliente;
     cliente.Open("127.0.0.1", servidor->PortaTCPEscuta());
     Capturas capturas;
@@ -209,6 +303,8 @@ TEST_F(VendaDocumentada, VendaNoBalcaoDoDocumento) {
         if (HasFatalFailure()) return;
     }
     cliente.Close();
+    EXPECT_EQ(bpe.Contar("emitir"), 1u) << "a emissão do BP-e do documento não chegou ao serviço";
+    EXPECT_TRUE(bpe.Recusas().empty()) << bpe.Recusas().front();
 }
 
 }  // namespace
