@@ -1489,3 +1489,40 @@ TEST_F(DevolucaoRegistrosTest, ItemOfATicketAddedToARequest) {
 
 }  // namespace devolucao_teste
 }  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Paying an SCD document gives back the cashback its refund's wallet payment spent, once.
+TEST_F(DevolucaoSCDTest, PaymentGivesTheCashbackBack) {
+    const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
+                     "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
+    const int32_t p = Passagem(35);
+    const int32_t pagamento = Pagamento(Venda({p}), "Carteira digital", 5);
+    const int32_t consumido = dados->Inserir(
+        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Cashback")}, {"Valor", D(5)},
+                                    {"Referencia_Id", V(p)}, {"Utilizado", V("Pagamento")}, {"DataValidade", V("2099-12-31")}});
+    dados->Inserir("VRK.CarteiraDigitalItemCashback", {{"CarteiraDigitalItem_Id", V(consumido)}, {"Cashback_Id", V(1)},
+                                                       {"Passagem_Id", V(p)}, {"Ativo", V(1)}});
+    dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                   {{"CarteiraDigitalItem_Id", V(consumido)}, {"VendaPagamento_Id", V(pagamento)}});
+    const int32_t d = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)},
+                                                              {"Confirmada", V(1)}, {"Situacao", V("SCD")},
+                                                              {"ValorCashback", D(5)}});
+    const int32_t item = dados->Inserir("VRK.DevolucaoPassagemItem",
+                                        {{"DevolucaoPassagem_Id", V(d)}, {"MSGPA50_Id", V(p)}, {"ValorDinheiro", D(30)},
+                                         {"ValorCashback", D(5)}, {"Identificador", V("SCD-" + agenciaCodigo)}});
+    Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " + std::to_string(item));
+    dados->Inserir("VRK.VendaPagamentoReembolso",
+                   {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(5)}, {"DevolucaoPassagem_Id", V(d)}});
+    EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(true, std::string("SCD baixado com sucesso.")));
+    EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(false, std::string("Este documento SCD já foi baixado.")));
+    EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
+                     std::to_string(carteira) + " AND Id > " + std::to_string(consumido) + " ORDER BY Id"),
+              "5|Não|Cashback restituído;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
