@@ -1147,7 +1147,14 @@ TEST_F(DevolucaoSCDTest, ReprintNeedsAnOpenAuthorisation) {
     EXPECT_EQ(reimprimir(), std::make_pair(false, std::string("Este documento SCD já foi impresso.")));
     EXPECT_EQ(Linhas("SELECT Usuario_Id_Impressao FROM VRK.SCDAutorizacao WHERE Passagem_Id = " + std::to_string(passagem)),
               std::to_string(sessao.Usuario_Id) + ";");
-    // The receipt, and the amounts left by kind.
+    // The print data by refund and by ticket, the receipt, and the amounts left by kind.
+    const int32_t devolucao = std::stoi(Linhas("SELECT DevolucaoPassagem_Id FROM VRK.DevolucaoPassagemItem WHERE Id = " +
+                                               std::to_string(item)));
+    for (const auto& [d, p] : std::vector<std::pair<int32_t, int32_t>>{{devolucao, 0}, {0, passagem}}) {
+        auto impressao = Pacote(Pdv.Call("TSMDevolucao", "ConsultarDevolucaoItemSCD", {d, p}).Result);
+        ASSERT_EQ(impressao->RowCount(), 1u);
+        EXPECT_EQ(impressao->Value(0, "Identificador").AsString(), identificador);
+    }
     EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "ImpressaoReciboSCD", {item}).Result)->RowCount(), 1u);
     auto r = Pdv.Call("TSMDevolucao", "ConsultarPagamentosDisponiveis", {passagem});
     ASSERT_EQ(r.Out.size(), 4u);
