@@ -1533,3 +1533,26 @@ TEST_F(DevolucaoSCDTest, PaymentGivesTheCashbackBack) {
 
 }  // namespace devolucao_teste
 }  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Upkeep of a saved request: one item removed even when the ticket is there twice, the
+// cash date set and emptied, the header listing of one request.
+TEST_F(DevolucaoRegistrosTest, Upkeep) {
+    const int32_t p = Passagem(10);
+    const int32_t d = Registrada({p, p}, false);
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ExcluirItemDevolucao", {d, p}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "1;");
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "AlterarDataCaixa", {d, "2026-12-10T00:00:00"}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "10/12/2026;");
+    Pdv.Call("TSMDevolucao", "AlterarDataCaixa", {d, "1899-12-30T00:00:00"});
+    EXPECT_EQ(Linhas("SELECT DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "<null>;");
+    auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemPorId", {d}).Result);
+    ASSERT_EQ(lista->RowCount(), 1u);
+    EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Tipo").AsString(), "54001 - Desistência do passageiro");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
