@@ -255,6 +255,52 @@ TEST_F(DevolucaoTest, ReimbursementAccountsAreLinkedReusedOrLeftOut) {
               "PIX|CPF|99988877766|Conta poupança;PIX|NULL|99988877766|Conta poupança;");
 }
 
+// Two points of sale giving one customer the same new key at once add one account, and
+// both refund rows point at it (rounds of fresh keys, so a race has several chances).
+TEST_F(DevolucaoTest, TwoClientsGivingTheSameNewAccountAddItOnce) {
+    const int32_t venda = Venda({Passagem(20)}, "VRK", "Venda", cliente);
+    const int32_t pix = Pagamento(venda, "Pix", 20);
+    Limpeza.Primeiro("DELETE FROM VRK.ContaReembolso WHERE Id IN (SELECT ContaReembolso_Id FROM VRK.PessoaContaReembolso "
+                     "WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaContaReembolso WHERE Pessoa_Id = " + std::to_string(cliente));
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        const std::string chave = "chave" + agenciaCodigo + "-" + std::to_string(rodada);
+        const int32_t a = dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}});
+        const int32_t b = dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}});
+        auto args = [&](int32_t r) {
+            TContaReembolso c;
+            c.TipoReembolso = 0;
+            c.TipoChave = 3;
+            c.ChavePix = chave;
+            c.Pessoa_Id = cliente;
+            c.VendaPagamentoReembolso_Id = r;
+            return json::array{platform::rpc::TransferToJson(c)};
+        };
+        std::string erroB;
+        std::thread t([&] {
+            try {
+                outro.Call("TSMPagamento", "GravarVendaPagamentoReembolso", args(b));
+            } catch (const std::exception& e) {
+                erroB = e.what();
+            }
+        });
+        Pdv.Call("TSMPagamento", "GravarVendaPagamentoReembolso", args(a));
+        t.join();
+        ASSERT_EQ(erroB, "");
+        EXPECT_EQ(Linhas("SELECT COUNT(*), COUNT(DISTINCT R.ContaReembolso_Id), MIN(R.ContaReembolso_Id) = MIN(C.Id) FROM "
+                         "VRK.VendaPagamentoReembolso R JOIN VRK.ContaReembolso C ON C.ChavePix = '" + chave +
+                         "' WHERE R.Id IN (" + std::to_string(a) + "," + std::to_string(b) + ")"),
+                  "2|1|1;")
+            << "round " << rodada;
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.ContaReembolso C JOIN VRK.PessoaContaReembolso P ON P.ContaReembolso_Id "
+                         "= C.Id WHERE P.Pessoa_Id = " + std::to_string(cliente) + " AND C.ChavePix = '" + chave + "'"),
+                  "1;")
+            << "round " << rodada;
+    }
+}
+
 // ---- Cashback ----
 
 TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
