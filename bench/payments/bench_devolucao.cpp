@@ -1,6 +1,7 @@
-// Refunds benchmark over TCP: VerificarPassagemV1 of a journey of 1, 4 and 10 tickets and
-// ConfirmarDevolucaoPassagemV4 of 1, 4 and 10 rows (sales paid in cash and by card made
-// here at agency 0001, removed at the end). Every statement the calls send is heard on the
+// Refunds benchmark over TCP: VerificarPassagemV1 of a journey of 1, 4 and 10 tickets,
+// ConfirmarDevolucaoPassagemV4 of 1, 4 and 10 rows, CarregarDevolucao of requests of 1, 10
+// and 40 items and ConfirmarDevolucaoPassagem of recorded requests of 1 and 10 items
+// (sales paid in cash and by card made here at agency 0001, removed at the end). Every statement the calls send is heard on the
 // session's connections; the report gives each call's time against its statements' time
 // (aim: at most 2x) and the statements per ticket. Needs the private MariaDB:
 // eval "$(scripts/db env)" first; run by hand.
@@ -144,8 +145,57 @@ void BM_ConfirmarDevolucaoPassagemV4(benchmark::State& state) {
     Registrar("ConfirmarDevolucaoPassagemV4/" + std::to_string(n), state, n);
 }
 
+// A recorded, unconfirmed request at agency 0001 of the n tickets of a new sale.
+int32_t Registrada(int n) {
+    const int32_t d = Inserir("INSERT INTO VRK.DevolucaoPassagem (DevolucaoPassagemTipo_Id, "
+                              "Seccionamento_Id_AgenciaEmitente, Usuario_Id, Confirmada, CobrarMulta, Situacao) VALUES "
+                              "(54001, 1, 3002, 0, 1, 'Devolução')");
+    for (int32_t p : Viagem(n))
+        Banco().ExecSQL("INSERT INTO VRK.DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id) VALUES (" +
+                        std::to_string(d) + ", " + std::to_string(p) + ")");
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d));
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.VendaTransacaoCartao WHERE DevolucaoPassagem_Id = " +
+                                            std::to_string(d));
+    return d;
+}
+
+void BM_CarregarDevolucao(benchmark::State& state) {
+    const int n = int(state.range(0));
+    auto& c = g_bancada.Cliente();
+    const int32_t d = Registrada(n);
+    c.Call("TSMDevolucao", "CarregarDevolucao", {d});  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMDevolucao", "CarregarDevolucao", {d}));
+    Registrar("CarregarDevolucao/" + std::to_string(n), state, n);
+    g_por["CarregarDevolucao/" + std::to_string(n)] = "item";
+}
+
+void BM_ConfirmarDevolucaoPassagem(benchmark::State& state) {
+    const int n = int(state.range(0));
+    auto& c = g_bancada.Cliente();
+    auto confirmar = [&](int32_t d) {
+        c.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", {d, platform::rpc::TransferToJson(Sessao()), false});
+    };
+    confirmar(Registrada(n));  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Recording the request is not the measured call: its statements go.
+        const int64_t ns = g_bancada.sqlNs, n0 = g_bancada.comandos;
+        const int32_t d = Registrada(n);
+        g_bancada.sqlNs = ns;
+        g_bancada.comandos = n0;
+        state.ResumeTiming();
+        confirmar(d);
+    }
+    Registrar("ConfirmarDevolucaoPassagem/" + std::to_string(n), state, n);
+    g_por["ConfirmarDevolucaoPassagem/" + std::to_string(n)] = "item";
+}
+
 BENCHMARK(BM_VerificarPassagemV1)->Arg(1)->Arg(4)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmarDevolucaoPassagemV4)->Arg(1)->Arg(4)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarregarDevolucao)->Arg(1)->Arg(10)->Arg(40)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfirmarDevolucaoPassagem)->Arg(1)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

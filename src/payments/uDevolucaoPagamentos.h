@@ -19,6 +19,23 @@ class Query;
 
 namespace devolucao {
 
+// SQL pieces about ticket P that the refund checks share.
+// The pre-printed form of the ticket (its company's product of that model and series).
+inline constexpr const char* kFormularioDaPassagem =
+    "FROM ProdutoIndividual AS PI JOIN Produto AS PR ON PR.Id = PI.Produto_Id "
+    "JOIN PessoaEmpresa AS PF ON PF.Pessoa_Id = PR.Pessoa_Id_Empresa AND PF.Codigo = P.Codigo "
+    "JOIN ProdutoImpresso AS PIm ON PIm.Produto_Id = PR.Id "
+    "JOIN ModeloImpresso AS MI ON MI.Id = PIm.ModeloImpresso_Id AND MI.Codigo = TRIM(P.Modelo) "
+    "JOIN SerieImpresso AS SI ON SI.Id = PIm.SerieImpresso_Id AND SI.Codigo = TRIM(P.Serie) "
+    "WHERE PI.Numero = CAST(P.Bilhete AS UNSIGNED) ORDER BY PI.Id LIMIT 1";
+
+// Whether ticket P is in a requisition whose invoice is still to be received.
+inline constexpr const char* kPassagemFaturada =
+    "EXISTS(SELECT 1 FROM PassagemTemp AS PT JOIN FaturaItem AS FI ON FI.Requisicao_Id = PT.Requisicao_Id "
+    "JOIN ContaReceber AS CR ON CR.Fatura_Id = FI.Fatura_Id AND CR.Ativo = 1 AND CR.DataRecebimento IS NULL "
+    "WHERE PT.A50Codigo = P.Codigo AND PT.A50cModelo = LPAD(TRIM(P.Modelo), 10, ' ') "
+    "AND PT.A50cSerie = LPAD(TRIM(P.Serie), 5, ' ') AND PT.A50cBilhete = P.Bilhete)";
+
 // A payment of the ticket's sale with what it still has available for refunds, in the
 // order refunds take from them (newest payment first).
 struct TPagamentoDisponivel {

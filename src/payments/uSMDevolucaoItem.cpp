@@ -5,6 +5,7 @@
 
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -14,14 +15,6 @@
 namespace dv_item {
 
 using platform::Currency;
-
-constexpr const char* kFormularioItem =
-    "FROM ProdutoIndividual AS PI JOIN Produto AS PR ON PR.Id = PI.Produto_Id "
-    "JOIN PessoaEmpresa AS PF ON PF.Pessoa_Id = PR.Pessoa_Id_Empresa AND PF.Codigo = P.Codigo "
-    "JOIN ProdutoImpresso AS PIm ON PIm.Produto_Id = PR.Id "
-    "JOIN ModeloImpresso AS MI ON MI.Id = PIm.ModeloImpresso_Id AND MI.Codigo = TRIM(P.Modelo) "
-    "JOIN SerieImpresso AS SI ON SI.Id = PIm.SerieImpresso_Id AND SI.Codigo = TRIM(P.Serie) "
-    "WHERE PI.Numero = CAST(P.Bilhete AS UNSIGNED) ORDER BY PI.Id LIMIT 1";
 
 // The ticket's sale: its pre-printed form's plain sale item, else its BP-e, else its
 // fiscal-printer sale item.
@@ -69,13 +62,10 @@ TCLDevolucaoPassagemItem TSMDevolucao::DevolucaoPassagemItem(int32_t pDevolucao_
         "   TIMESTAMP(P.Viagem, IFNULL(P.HorPart, '00:00:00')) < CURRENT_TIMESTAMP, 1, 0) AS ViagemRealizada, "
         "IF(IFNULL(TRIM(P.Poltrona), '') = '' AND NULLIF(P.Viagem, '') IS NOT NULL AND P.TipoBilh <> '11' AND "
         "   IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + IFNULL(P.TaxaEmb, 0) "
-        "   > 0, 1, 0) AS PassagemNaoEmbarcada, "
-        "EXISTS(SELECT 1 FROM PassagemTemp AS PT JOIN FaturaItem AS FI ON FI.Requisicao_Id = PT.Requisicao_Id "
-        "  JOIN ContaReceber AS CR ON CR.Fatura_Id = FI.Fatura_Id AND CR.Ativo = 1 AND CR.DataRecebimento IS NULL "
-        "  WHERE PT.A50Codigo = P.Codigo AND PT.A50cModelo = LPAD(TRIM(P.Modelo), 10, ' ') "
-        "  AND PT.A50cSerie = LPAD(TRIM(P.Serie), 5, ' ') AND PT.A50cBilhete = P.Bilhete) AS Faturada, "
-        "IFNULL((SELECT PI.Cancelado " + std::string(kFormularioItem) + "), 0) AS Cancelado, "
-        "IFNULL((SELECT PI.Extraviado " + kFormularioItem + "), 0) AS Extraviado, " +
+        "   > 0, 1, 0) AS PassagemNaoEmbarcada, " +
+        std::string(devolucao::kPassagemFaturada) + " AS Faturada, "
+        "IFNULL((SELECT PI.Cancelado " + devolucao::kFormularioDaPassagem + "), 0) AS Cancelado, "
+        "IFNULL((SELECT PI.Extraviado " + devolucao::kFormularioDaPassagem + "), 0) AS Extraviado, " +
         venda + " AS Venda_Id, " + alp + " AS ALP_Id, "
         "(SELECT A.Tipo FROM ALP AS A WHERE A.Id = " + alp + ") AS ALP_Tipo, "
         "(SELECT A.Emissor FROM ALP AS A WHERE A.Id = " + alp + ") AS ALP_Emissor, "

@@ -42,20 +42,8 @@ constexpr const char* kDescontos =
     "IFNULL((SELECT SUM(D.ValorDesconto) FROM DaRod.DescontoItem AS D WHERE D.Empresa = P.Codigo "
     "AND D.Modelo = TRIM(P.Modelo) AND D.Serie = TRIM(P.Serie) AND D.Bilhete = P.Bilhete), 0)";
 
-// The pre-printed form of the ticket (its company's product of that model and series).
-constexpr const char* kFormulario =
-    "FROM ProdutoIndividual AS PI JOIN Produto AS PR ON PR.Id = PI.Produto_Id "
-    "JOIN PessoaEmpresa AS PF ON PF.Pessoa_Id = PR.Pessoa_Id_Empresa AND PF.Codigo = P.Codigo "
-    "JOIN ProdutoImpresso AS PIm ON PIm.Produto_Id = PR.Id "
-    "JOIN ModeloImpresso AS MI ON MI.Id = PIm.ModeloImpresso_Id AND MI.Codigo = TRIM(P.Modelo) "
-    "JOIN SerieImpresso AS SI ON SI.Id = PIm.SerieImpresso_Id AND SI.Codigo = TRIM(P.Serie) "
-    "WHERE PI.Numero = CAST(P.Bilhete AS UNSIGNED) ORDER BY PI.Id LIMIT 1";
-
-constexpr const char* kFaturada =
-    "EXISTS(SELECT 1 FROM PassagemTemp AS PT JOIN FaturaItem AS FI ON FI.Requisicao_Id = PT.Requisicao_Id "
-    "JOIN ContaReceber AS CR ON CR.Fatura_Id = FI.Fatura_Id AND CR.Ativo = 1 AND CR.DataRecebimento IS NULL "
-    "WHERE PT.A50Codigo = P.Codigo AND PT.A50cModelo = LPAD(TRIM(P.Modelo), 10, ' ') "
-    "AND PT.A50cSerie = LPAD(TRIM(P.Serie), 5, ' ') AND PT.A50cBilhete = P.Bilhete)";
+constexpr const char* kFormulario = devolucao::kFormularioDaPassagem;
+constexpr const char* kFaturada = devolucao::kPassagemFaturada;
 
 std::string TextoDv(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 int32_t InteiroDv(const platform::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }

@@ -10,6 +10,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace pg_reembolso {
 
@@ -41,6 +42,7 @@ void Vincular(platform::Connection& c, int32_t Conta_Id, int32_t Reembolso_Id) {
         q.ParamByName("VendaPagamentoReembolso_Id").SetAsInteger(Reembolso_Id);
         q.ExecSQL();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Problemas ao atualizar venda pagamento reembolso: " + platform::MessageOf(e));
     }
 }
@@ -58,7 +60,17 @@ void TSMPagamento::GravarVendaPagamentoReembolso(TContaReembolso& ContaReembolso
         q.Open();
         if (!q.Eof()) VerificarVendaDoPrincipal(c, q.Fields(0).AsInteger());
     }
-    GravarContaReembolso(c, ContaReembolso);
+    // Inside a caller's transaction the account goes with the caller's work (and its retry).
+    if (c.InTransaction()) {
+        GravarContaReembolso(c, ContaReembolso);
+        return;
+    }
+    // Each round starts from the account as sent: a lost round must not leave its new Id behind.
+    const TContaReembolso enviada = ContaReembolso;
+    platform::RetryTransaction(c, "Conta de reembolso", [&](platform::Connection& cx) {
+        ContaReembolso = enviada;
+        GravarContaReembolso(cx, ContaReembolso);
+    });
 }
 
 void TSMPagamento::GravarContaReembolso(platform::Connection& c, TContaReembolso& conta) {
@@ -78,6 +90,15 @@ void TSMPagamento::GravarContaReembolso(platform::Connection& c, TContaReembolso
     q.Open();
     if (q.Eof()) return;
 
+    // Two clients giving one customer the same account would both miss it and both add it:
+    // the customer's row is held until the account is found or added, and the look-up is a
+    // locking read so that it sees the account the other client has just committed.
+    if (conta.Pessoa_Id > 0) {
+        q.SetSQL("SELECT Id FROM Pessoa WHERE Id = :Pessoa_Id FOR UPDATE");
+        q.ParamByName("Pessoa_Id").SetAsInteger(conta.Pessoa_Id);
+        q.Open();
+    }
+
     q.SetSQL("SELECT ContaReembolso.Id FROM PessoaContaReembolso   JOIN ContaReembolso ON ContaReembolso.Id = "
              "PessoaContaReembolso.ContaReembolso_Id   WHERE PessoaContaReembolso.Pessoa_Id = :Pessoa_Id AND " +
              std::string(pix ? "ContaReembolso.TipoReembolso = 'PIX' AND ContaReembolso.TipoChave <=> :TipoChave AND "
@@ -85,7 +106,7 @@ void TSMPagamento::GravarContaReembolso(platform::Connection& c, TContaReembolso
                              : "ContaReembolso.TipoReembolso = 'Conta bancária' AND ContaReembolso.TipoConta <=> "
                                ":TipoConta AND ContaReembolso.Banco = :Banco AND ContaReembolso.Agencia = :Agencia AND "
                                "ContaReembolso.Conta = :Conta ") +
-             "ORDER BY ContaReembolso.Id LIMIT 1");
+             "ORDER BY ContaReembolso.Id LIMIT 1 FOR UPDATE");
     q.ParamByName("Pessoa_Id").SetAsInteger(conta.Pessoa_Id);
     if (pix) {
         TextoOuNulo(q, "TipoChave", TextoTipoChave(conta.TipoChave));
@@ -115,6 +136,7 @@ void TSMPagamento::GravarContaReembolso(platform::Connection& c, TContaReembolso
         q.ExecSQL();
         conta.Id = int32_t(c.LastInsertId());
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Problemas ao gravar conta reembolso: " + platform::MessageOf(e));
     }
     if (conta.Pessoa_Id > 0) {
@@ -125,6 +147,7 @@ void TSMPagamento::GravarContaReembolso(platform::Connection& c, TContaReembolso
             q.ParamByName("ContaReembolso_Id").SetAsInteger(conta.Id);
             q.ExecSQL();
         } catch (const std::exception& e) {
+            if (platform::IsLockConflict(e)) throw;
             throw platform::Exception("Problemas ao gravar Pessoa conta reembolso: " + platform::MessageOf(e));
         }
     }

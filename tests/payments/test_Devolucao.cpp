@@ -255,6 +255,52 @@ TEST_F(DevolucaoTest, ReimbursementAccountsAreLinkedReusedOrLeftOut) {
               "PIX|CPF|99988877766|Conta poupança;PIX|NULL|99988877766|Conta poupança;");
 }
 
+// Two points of sale giving one customer the same new key at once add one account, and
+// both refund rows point at it (rounds of fresh keys, so a race has several chances).
+TEST_F(DevolucaoTest, TwoClientsGivingTheSameNewAccountAddItOnce) {
+    const int32_t venda = Venda({Passagem(20)}, "VRK", "Venda", cliente);
+    const int32_t pix = Pagamento(venda, "Pix", 20);
+    Limpeza.Primeiro("DELETE FROM VRK.ContaReembolso WHERE Id IN (SELECT ContaReembolso_Id FROM VRK.PessoaContaReembolso "
+                     "WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaContaReembolso WHERE Pessoa_Id = " + std::to_string(cliente));
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        const std::string chave = "chave" + agenciaCodigo + "-" + std::to_string(rodada);
+        const int32_t a = dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}});
+        const int32_t b = dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}});
+        auto args = [&](int32_t r) {
+            TContaReembolso c;
+            c.TipoReembolso = 0;
+            c.TipoChave = 3;
+            c.ChavePix = chave;
+            c.Pessoa_Id = cliente;
+            c.VendaPagamentoReembolso_Id = r;
+            return json::array{platform::rpc::TransferToJson(c)};
+        };
+        std::string erroB;
+        std::thread t([&] {
+            try {
+                outro.Call("TSMPagamento", "GravarVendaPagamentoReembolso", args(b));
+            } catch (const std::exception& e) {
+                erroB = e.what();
+            }
+        });
+        Pdv.Call("TSMPagamento", "GravarVendaPagamentoReembolso", args(a));
+        t.join();
+        ASSERT_EQ(erroB, "");
+        EXPECT_EQ(Linhas("SELECT COUNT(*), COUNT(DISTINCT R.ContaReembolso_Id), MIN(R.ContaReembolso_Id) = MIN(C.Id) FROM "
+                         "VRK.VendaPagamentoReembolso R JOIN VRK.ContaReembolso C ON C.ChavePix = '" + chave +
+                         "' WHERE R.Id IN (" + std::to_string(a) + "," + std::to_string(b) + ")"),
+                  "2|1|1;")
+            << "round " << rodada;
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.ContaReembolso C JOIN VRK.PessoaContaReembolso P ON P.ContaReembolso_Id "
+                         "= C.Id WHERE P.Pessoa_Id = " + std::to_string(cliente) + " AND C.ChavePix = '" + chave + "'"),
+                  "1;")
+            << "round " << rodada;
+    }
+}
+
 // ---- Cashback ----
 
 TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
@@ -1147,7 +1193,14 @@ TEST_F(DevolucaoSCDTest, ReprintNeedsAnOpenAuthorisation) {
     EXPECT_EQ(reimprimir(), std::make_pair(false, std::string("Este documento SCD já foi impresso.")));
     EXPECT_EQ(Linhas("SELECT Usuario_Id_Impressao FROM VRK.SCDAutorizacao WHERE Passagem_Id = " + std::to_string(passagem)),
               std::to_string(sessao.Usuario_Id) + ";");
-    // The receipt, and the amounts left by kind.
+    // The print data by refund and by ticket, the receipt, and the amounts left by kind.
+    const int32_t devolucao = std::stoi(Linhas("SELECT DevolucaoPassagem_Id FROM VRK.DevolucaoPassagemItem WHERE Id = " +
+                                               std::to_string(item)));
+    for (const auto& [d, p] : std::vector<std::pair<int32_t, int32_t>>{{devolucao, 0}, {0, passagem}}) {
+        auto impressao = Pacote(Pdv.Call("TSMDevolucao", "ConsultarDevolucaoItemSCD", {d, p}).Result);
+        ASSERT_EQ(impressao->RowCount(), 1u);
+        EXPECT_EQ(impressao->Value(0, "Identificador").AsString(), identificador);
+    }
     EXPECT_EQ(Pacote(Pdv.Call("TSMDevolucao", "ImpressaoReciboSCD", {item}).Result)->RowCount(), 1u);
     auto r = Pdv.Call("TSMDevolucao", "ConsultarPagamentosDisponiveis", {passagem});
     ASSERT_EQ(r.Out.size(), 4u);
@@ -1485,6 +1538,66 @@ TEST_F(DevolucaoRegistrosTest, ItemOfATicketAddedToARequest) {
     EXPECT_EQ(segundo.at("fields").at("Credito").as_int64(), 1);
     EXPECT_EQ(ErroDe(Pdv, "DevolucaoPassagemItem", item(dc, e)),
               "Só é possível incluir bilhetes com a mesma\rforma de pagamento e acerto.");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Paying an SCD document gives back the cashback its refund's wallet payment spent, once.
+TEST_F(DevolucaoSCDTest, PaymentGivesTheCashbackBack) {
+    const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
+                     "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
+    const int32_t p = Passagem(35);
+    const int32_t pagamento = Pagamento(Venda({p}), "Carteira digital", 5);
+    const int32_t consumido = dados->Inserir(
+        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Cashback")}, {"Valor", D(5)},
+                                    {"Referencia_Id", V(p)}, {"Utilizado", V("Pagamento")}, {"DataValidade", V("2099-12-31")}});
+    dados->Inserir("VRK.CarteiraDigitalItemCashback", {{"CarteiraDigitalItem_Id", V(consumido)}, {"Cashback_Id", V(1)},
+                                                       {"Passagem_Id", V(p)}, {"Ativo", V(1)}});
+    dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                   {{"CarteiraDigitalItem_Id", V(consumido)}, {"VendaPagamento_Id", V(pagamento)}});
+    const int32_t d = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)},
+                                                              {"Confirmada", V(1)}, {"Situacao", V("SCD")},
+                                                              {"ValorCashback", D(5)}});
+    const int32_t item = dados->Inserir("VRK.DevolucaoPassagemItem",
+                                        {{"DevolucaoPassagem_Id", V(d)}, {"MSGPA50_Id", V(p)}, {"ValorDinheiro", D(30)},
+                                         {"ValorCashback", D(5)}, {"Identificador", V("SCD-" + agenciaCodigo)}});
+    Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " + std::to_string(item));
+    dados->Inserir("VRK.VendaPagamentoReembolso",
+                   {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(5)}, {"DevolucaoPassagem_Id", V(d)}});
+    EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(true, std::string("SCD baixado com sucesso.")));
+    EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(false, std::string("Este documento SCD já foi baixado.")));
+    EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
+                     std::to_string(carteira) + " AND Id > " + std::to_string(consumido) + " ORDER BY Id"),
+              "5|Não|Cashback restituído;");
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// Upkeep of a saved request: one item removed even when the ticket is there twice, the
+// cash date set and emptied, the header listing of one request.
+TEST_F(DevolucaoRegistrosTest, Upkeep) {
+    const int32_t p = Passagem(10);
+    const int32_t d = Registrada({p, p}, false);
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ExcluirItemDevolucao", {d, p}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " + std::to_string(d)),
+              "1;");
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "AlterarDataCaixa", {d, "2026-12-10T00:00:00"}).Result.as_bool());
+    EXPECT_EQ(Linhas("SELECT DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "10/12/2026;");
+    Pdv.Call("TSMDevolucao", "AlterarDataCaixa", {d, "1899-12-30T00:00:00"});
+    EXPECT_EQ(Linhas("SELECT DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(d)), "<null>;");
+    auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemPorId", {d}).Result);
+    ASSERT_EQ(lista->RowCount(), 1u);
+    EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Tipo").AsString(), "54001 - Desistência do passageiro");
 }
 
 }  // namespace devolucao_teste
