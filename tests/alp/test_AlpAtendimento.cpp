@@ -437,6 +437,21 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
     EXPECT_TRUE(itinerarios->Value(0, "DescontoEfetivo").IsNull());
     EXPECT_EQ(itinerarios->Value(0, "QtdPendente").AsInteger(), 2);
 
+    // A sale that already holds a ticket of the itinerary's stops leaves one seat pending;
+    // the sale that issued the ALP's tickets takes the place of the one named.
+    const int32_t venda = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")},
+                                                       {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(Passagem("B7"))}});
+    r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, venda, true, nullptr, nullptr});
+    EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->Value(0, "QtdPendente").AsInteger(), 1);
+    const int32_t emitiu = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Tipo", V("Venda")},
+                                                        {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(emitiu)},
+                                        {"MSGPA50_Id", V(std::stoi(Valor("SELECT Id FROM DaROD.MSGPA50 WHERE "
+                                                                          "Bilhete = '" + Numero("A7") + "'")))}});
+    r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, 999999999, true, nullptr, nullptr});
+    EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->Value(0, "QtdPendente").AsInteger(), 1);
+
     r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, 0, true, nullptr, nullptr});
     EXPECT_TRUE(r.Result.is_null());
     EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->RowCount(), 1u);
