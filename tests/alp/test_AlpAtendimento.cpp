@@ -406,6 +406,12 @@ TEST_F(AlpAtendimentoTest, SearchForALPsToServe) {
     EXPECT_EQ(buscar(internet, "Internet", "", "", "Maria_"), std::to_string(internet) + ":Maria_Web;");
     EXPECT_EQ(buscar(internet, "Internet", "", "", "Maria%"), "Null");
     EXPECT_EQ(buscar(internet, "Internet", "", "", "João"), "Null");
+    // "Requisitada": the passenger filter reads the requisition passengers.
+    const int32_t requisitada = Alp("Requisitada", 1);
+    dados->Inserir("VRK.AlpRequisitadaPassageiro", {{"AlpPassagem_Id", V(Itinerario(requisitada, 1))},
+                                                    {"Nome", V("Rita Contrato")}});
+    EXPECT_EQ(buscar(requisitada, "Requisitada", "0200", "", "Rita"), std::to_string(requisitada) + ":Rita Contrato;");
+    EXPECT_EQ(buscar(requisitada, "Requisitada", "0200", "", "Maria"), "Null");
     // A dated filter that is no date fails with the conversion's text.
     EXPECT_NE(Erro("BuscarAtendimento", {"", "", "", "", "", "", "", "Internet", "ontem", ""}), "");
 }
