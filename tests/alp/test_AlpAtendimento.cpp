@@ -473,7 +473,10 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
 TEST_F(AlpAtendimentoTest, AManualALPClaimsItsForm) {
     const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
     const std::string empresa = std::to_string(10000 + (std::random_device{}() % 90000));
-    dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")}, {"Pessoa_Id", V(pessoa)}});
+    // A form's product names its company by the company's person; the sale module's form
+    // look-up joins it by the company row, so the row gets the person's id, as in the demo data.
+    dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")},
+                                         {"Pessoa_Id", V(pessoa)}});
     auto formulario = [&](const char* tipo, int utilizado) {
         const std::string sufixo = std::string("M") + tipo[0];
         const int32_t modelo = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(dados->Codigo(sufixo))}});
