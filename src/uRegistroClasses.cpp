@@ -22,6 +22,7 @@
 #include "payments/uSMCarteiraDigital.h"
 #include "payments/uSMCashBack.h"
 #include "payments/uSMDevolucao.h"
+#include "payments/uSMMovimentoFinanceiro.h"
 #include "payments/uSMPagamento.h"
 #include "persons/uSMBusca.h"
 #include "persons/uSMPessoa.h"
@@ -124,7 +125,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCAlp", "TSMAlp", RegistrarAlp},
     {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
     {"DSCCarroTransito", "TSMCarroTransito", nullptr},
-    {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", nullptr},
+    {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", RegistrarModulo<TSMMovimentoFinanceiro>},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", nullptr},
     {"DSCImpressos", "TSMImpressos", RegistrarModulo<TSMImpressos>},

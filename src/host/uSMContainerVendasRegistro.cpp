@@ -70,7 +70,9 @@ bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id
                  ":DocumentoDocumento, :Entrada, :Saida)");
         q.ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
         q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
-        q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
+        // A movement item without a document (id 0) keeps the column empty.
+        if (iDocumentoFinanceiro_Documento_Id == 0) q.ParamByName("DocumentoDocumento").Clear(platform::FieldType::Integer);
+        else q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
         if (vValorEntrada == platform::Currency()) q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
         else q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
         if (vValorSaida == platform::Currency()) q.ParamByName("Saida").Clear(platform::FieldType::Currency);

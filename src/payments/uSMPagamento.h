@@ -21,9 +21,14 @@
 //   uSMPagamentoConfirmacao.cpp  ConfirmarVendaPagamento_Id, ConfirmarPagamento,
 //                                ConfirmarVenda and the residue
 //   uSMPagamentoReembolso.cpp    GravarVendaPagamentoReembolso (reimbursement accounts)
+//   uSMPagamentoManual.cpp       cash by hand, payment removal, card-programme refund
+//   uSMPagamentoLink.cpp         payment links (the request itself: uLinkPagamento.h)
+//   uSMPagamentoAntiFraude.cpp   anti-fraud analysis, card code by phone (uAntiFraude.h)
+//   uSMPagamentoConsultas.cpp    payment-form and instalment queries, parcel payment
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <boost/json.hpp>
@@ -31,6 +36,7 @@
 #include "base/uTipo_Pagamento.h"
 #include "base/uTipo_Passagem.h"
 #include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
@@ -98,6 +104,56 @@ public:
     // The same on the caller's connection, without the owner check (the refund writers).
     static void GravarContaReembolso(platform::Connection& c, TContaReembolso& ContaReembolso);
 
+    // ---- Cash by hand, removal, card-programme refund ----
+    // One cash row (and, at a card-programme agency, its "Venda" transaction), a system log
+    // row and a notice e-mail, in one transaction; each call adds a payment. On TCP the
+    // operator must be the principal and the sale the principal agency's.
+    bool GerarPagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, Currency cValor);
+    bool GerarPagamentoDinheiro_Empresa(int32_t iVenda_Id, int32_t iUsuario_Id, int32_t iEmpresa_Id, Currency cValor);
+    // Takes one payment off its sale (read FOR UPDATE: two clients remove it once), keeps a
+    // copy with the reason, gives the value back to the card programme when the sale has
+    // card-programme rows, logs it and queues a notice e-mail.
+    bool ExcluirVendaPagamento(const TVendaPagamentoExcluida& pParametros);
+    // The card-programme "Devolução" of a sale (and of the earlier ticket's sale of its
+    // BP-e ticket), under the sale's row lock: two clients at once refund once.
+    bool DevolucaoVendaKaCard(int32_t iVenda_Id, Currency vValor);
+
+    // ---- Payment links ----
+    Variant DadosLinkDePagamento(int32_t iVenda_Id, int32_t iPessoa_Id, const std::string& sPessoaTelefone,
+                                 const std::string& sPessoaEmail, Currency dValorTotal, bool eSubstituicao,
+                                 int32_t iPassagem_Id, bool temMulta);
+    Variant GerarLinkDePagamento(int32_t iVenda_Id, int32_t iPessoa_Id, const std::string& sPessoaTelefone,
+                                 const std::string& sPessoaEmail, Currency dValorTotal);
+    Variant GerarLinkDePagamentoSubstituicao(int32_t iVenda_Id, int32_t iPessoa_Id, const std::string& sPessoaTelefone,
+                                             const std::string& sPessoaEmail, Currency dValorTotal,
+                                             int32_t iPassagem_Id, bool temMulta);
+    Variant CarregarLinkDePagamento(int32_t iVenda_Id);
+
+    // ---- Anti-fraud and card code by phone ----
+    // Posts the analysis, then records its row with the answer in a short transaction (no
+    // transaction is open while the service answers). True only for status "aprovado".
+    bool EnviarAnaliseAntiFraude(TAnaliseAntiFraude& Parametros);
+    bool ConsultarAnaliseAntiFraude(int32_t iVenda_Id);
+    // Only to an address listed in parameter TelefoniaCVVURLs (scheme, host and port).
+    std::string BuscarCVVDigitado(const std::string& URL, const std::string& Usuario, const std::string& Senha,
+                                  const std::string& Ramal, const std::string& TipoChamada);
+
+    // ---- Payment-form and instalment queries ----
+    Variant ConsFormaPagamento(platform::TDateTime dDataVenda, int32_t iSeccionamento_Id, const std::string& sSistema,
+                               const std::string& sOperacao);
+    Variant ConsFormaPagamento_V2(platform::TDateTime dDataVenda, int32_t iSeccionamento_Id,
+                                  const std::string& sSistema, const std::string& sOperacao, Currency vValor);
+    Variant FormaPagamentoCartaoCredito(int32_t iFormaPagamento);
+    bool ExisteConfiguracoresDeParcelamento(int32_t iVenda_Id, const std::string& pAgencia_Codigo,
+                                            platform::TDateTime pDataVenda, Currency& pValorMinimo,
+                                            int32_t& pParcelaMaxima);
+    Variant ConsultarVendaPagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
+    // eTelevenda: the sale's Tipo is "Televenda".
+    Variant CarregarPagamentoTransacaoCartao(int32_t iVenda_Id, bool& eTelevenda);
+    // One payment row per parcel (unique key): a second call with a value not above the
+    // stored one writes nothing; a higher one is refused.
+    bool GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::string& cTipo, Currency vValor);
+
     // ---- Shared ----
     // One line of the day's TEF log ("LogTEF/dd-mm-yy.txt"): time, the session's name in
     // 25 characters, the text.
@@ -128,6 +184,8 @@ private:
                 Currency ValorAcrescimo, bool MultiEmpresa, const std::string& EmpresaCodigo,
                 const std::string& DescontoMsg);
     void AplicarResiduoPagamento(int32_t Venda_Id);
+
+    bool PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std::optional<int32_t> iEmpresa_Id, Currency cValor);
 };
 
 // Locks the sale's row to the end of the caller's transaction and gives its agency's id

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Currency.h"
 
@@ -26,5 +27,13 @@ int32_t InserirVendaPagamento(platform::Connection& c, int32_t Venda_Id, const s
 int32_t ContaCartaoAgencia(platform::Connection& c, int32_t Agencia_Id);
 void InserirTransacaoCartao(platform::Connection& c, int32_t Venda_Id, int32_t Conta_Id, int32_t Agencia_Id,
                             platform::Currency Valor, const std::string& Tipo);
+
+// The finance notice of a manual change of a sale's payments, queued in the caller's
+// transaction: from parameter Substituicao_EnviarEmail_Remetente to
+// Pagamento_EnviarEmail_Destinatario (both must exist), the lines each ended by CR LF,
+// two empty lines and the closing sentence without a line break.
+void EnviarAvisoFinanceiro(const std::string& Assunto, const std::vector<std::string>& Linhas);
+// "Usuário..............: " + the id + " - " + the user's name, the notices' user line.
+std::string LinhaUsuario(int32_t Usuario_Id);
 
 }  // namespace pagamento

@@ -48,6 +48,35 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
               {"pVenda_Id", "pValorDesconto", "pDescontoPercentual", "pValorAcrescimo", "eMultiEmpresa",
                "pEmpresaCodigo", "pDescontoMsg"});
     t.Publish("ConfirmarVenda", &TSMPagamento::ConfirmarVenda, {"pVenda_Id"});
+    t.Publish("GerarPagamentoDinheiro", &TSMPagamento::GerarPagamentoDinheiro, {"iVenda_Id", "iUsuario_Id", "cValor"});
+    t.Publish("GerarPagamentoDinheiro_Empresa", &TSMPagamento::GerarPagamentoDinheiro_Empresa,
+              {"iVenda_Id", "iUsuario_Id", "iEmpresa_Id", "cValor"});
+    t.Publish("ExcluirVendaPagamento", &TSMPagamento::ExcluirVendaPagamento, {"pParametros"});
+    t.Publish("DevolucaoVendaKaCard", &TSMPagamento::DevolucaoVendaKaCard, {"iVenda_Id", "vValor"});
+    t.Publish("DadosLinkDePagamento", &TSMPagamento::DadosLinkDePagamento,
+              {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal", "eSubstituicao",
+               "iPassagem_Id", "temMulta"});
+    t.Publish("GerarLinkDePagamento", &TSMPagamento::GerarLinkDePagamento,
+              {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal"});
+    t.Publish("GerarLinkDePagamentoSubstituicao", &TSMPagamento::GerarLinkDePagamentoSubstituicao,
+              {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal", "iPassagem_Id",
+               "temMulta"});
+    t.Publish("CarregarLinkDePagamento", &TSMPagamento::CarregarLinkDePagamento, {"iVenda_Id"});
+    t.Publish("EnviarAnaliseAntiFraude", &TSMPagamento::EnviarAnaliseAntiFraude, {"Parametros"});
+    t.Publish("ConsultarAnaliseAntiFraude", &TSMPagamento::ConsultarAnaliseAntiFraude, {"iVenda_Id"});
+    t.Publish("BuscarCVVDigitado", &TSMPagamento::BuscarCVVDigitado,
+              {"URL", "Usuario", "Senha", "Ramal", "TipoChamada"});
+    t.Publish("ConsFormaPagamento", &TSMPagamento::ConsFormaPagamento,
+              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao"});
+    t.Publish("ConsFormaPagamento_V2", &TSMPagamento::ConsFormaPagamento_V2,
+              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao", "vValor"});
+    t.Publish("FormaPagamentoCartaoCredito", &TSMPagamento::FormaPagamentoCartaoCredito, {"iFormaPagamento"});
+    t.Publish("ExisteConfiguracoresDeParcelamento", &TSMPagamento::ExisteConfiguracoresDeParcelamento,
+              {"iVenda_Id", "pAgencia_Codigo", "pDataVenda", Out("pValorMinimo"), Out("pParcelaMaxima")});
+    t.Publish("ConsultarVendaPagamento", &TSMPagamento::ConsultarVendaPagamento, {"pPassagem_Id", "pVenda_Id"});
+    t.Publish("CarregarPagamentoTransacaoCartao", &TSMPagamento::CarregarPagamentoTransacaoCartao,
+              {"iVenda_Id", Out("eTelevenda")});
+    t.Publish("GravarEncomendaPagamento", &TSMPagamento::GravarEncomendaPagamento, {"pEncomenda_Id", "cTipo", "vValor"});
 }
 
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {

@@ -75,6 +75,24 @@ void InserirTransacaoCartao(platform::Connection& c, int32_t Venda_Id, int32_t C
     q.ExecSQL();
 }
 
+void EnviarAvisoFinanceiro(const std::string& Assunto, const std::vector<std::string>& Linhas) {
+    const TParametro parametros;
+    TEnviarEmail email;
+    email.Remetente = parametros.AsString("Substituicao_EnviarEmail_Remetente");
+    email.Destinatario = parametros.AsString("Pagamento_EnviarEmail_Destinatario");
+    email.Assunto = Assunto;
+    for (const std::string& l : Linhas) email.Mensagem.AppendLine(l);
+    email.Mensagem.AppendLine();
+    email.Mensagem.AppendLine();
+    email.Mensagem.Append("E-mail gerado automaticamente pelo \"Velumar\"");
+    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    evento->EnviarEmail(email);
+}
+
+std::string LinhaUsuario(int32_t Usuario_Id) {
+    return "Usuário..............: " + std::to_string(Usuario_Id) + " - " + TSMPagamento::RetornarNomeUsuario(Usuario_Id);
+}
+
 }  // namespace pagamento
 
 namespace {
@@ -513,21 +531,9 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
                                   "\r\nTipo de pagamento....: " + p.Tipo + "\r\nValor do pagamento...: " + valor,
                               "", 0, p.Usuario_Id);
 
-    const TParametro parametros;
-    TEnviarEmail email;
-    email.Remetente = parametros.AsString("Substituicao_EnviarEmail_Remetente");
-    email.Destinatario = parametros.AsString("Pagamento_EnviarEmail_Destinatario");
-    email.Assunto = "Inclusão Pagto Venda N° ( " + std::to_string(p.Venda_Id) + ")";
-    email.Mensagem.AppendLine("Inclusão manual de forma de pagamento TEF");
-    email.Mensagem.AppendLine();
-    email.Mensagem.AppendLine("Venda N°.............: " + std::to_string(p.Venda_Id));
-    email.Mensagem.AppendLine("Tipo de pagamento....: " + p.Tipo);
-    email.Mensagem.AppendLine("Valor do pagamento...: " + valor);
-    email.Mensagem.AppendLine("Usuário..............: " + std::to_string(p.Usuario_Id) + " - " +
-                              RetornarNomeUsuario(p.Usuario_Id));
-    email.Mensagem.AppendLine();
-    email.Mensagem.AppendLine();
-    email.Mensagem.Append("E-mail gerado automaticamente pelo \"Velumar\"");
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-    evento->EnviarEmail(email);
+    pagamento::EnviarAvisoFinanceiro("Inclusão Pagto Venda N° ( " + std::to_string(p.Venda_Id) + ")",
+                                     {"Inclusão manual de forma de pagamento TEF", "",
+                                      "Venda N°.............: " + std::to_string(p.Venda_Id),
+                                      "Tipo de pagamento....: " + p.Tipo, "Valor do pagamento...: " + valor,
+                                      pagamento::LinhaUsuario(p.Usuario_Id)});
 }

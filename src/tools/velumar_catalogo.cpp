@@ -143,6 +143,10 @@ Amostras AmostrasDasClasses() {
     Amostra<TConsCashBak>(a);
     Amostra<TCashBack>(a);
     Amostra<TGerarCashback>(a);
+    // Manual payments, anti-fraud and cash movements (payments module).
+    Amostra<TVendaPagamentoExcluida>(a);
+    Amostra<TAnaliseAntiFraude>(a);
+    Amostra<TMovimentoFinanceiroAbertura>(a);
     // Parcels. A new parcel takes the server's clock as its registration date and time: the
     // catalogue shows day 0 so that it reads the same on every run.
     {

@@ -14,6 +14,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
+#include "payments/PagamentosTeste.h"
 #include "sales/VendasTeste.h"
 
 namespace vendastest {
@@ -108,17 +109,7 @@ protected:
     json::value Pagar(const std::string& metodo, json::array args) {
         return Pdv.Call("TSMPagamento", metodo, std::move(args)).Result;
     }
-    std::string Linhas(const std::string& sql) {
-        platform::Query q(db.get());
-        q.SetSQL(sql);
-        q.Open();
-        std::string r;
-        for (; !q.Eof(); q.Next()) {
-            for (int i = 0; i < q.FieldCount(); ++i) r += (i ? "|" : "") + (q.Fields(i).IsNull() ? "<null>" : q.Fields(i).AsString());
-            r += ";";
-        }
-        return r;
-    }
+    std::string Linhas(const std::string& sql) { return pagamentostest::Linhas(*db, sql); }
     void LimparPagamentos(int32_t venda) {
         const std::string v = std::to_string(venda);
         for (const char* t : {"VendaPagamentoItem WHERE VendaPagamento_Id IN (SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = ",
@@ -322,6 +313,8 @@ TEST_F(PagamentoTest, TerminalTransactionReportedTwice) {
 // (the card programme gets its "Devolução"), leaves a system log row and a notice e-mail;
 // the same NSU again is refused.
 TEST_F(PagamentoTest, ManualCardReplacesSameDayCash) {
+    // The notice's parameters, which another test removes for a moment.
+    TravaBanco trava("velumar_pagamento_email");
     ContaCartao();
     const int32_t venda = Venda({45});
     LimparPagamentos(venda);

@@ -95,7 +95,7 @@ CREATE TABLE IF NOT EXISTS VRK.EncomendaPagamento (
   Tipo VARCHAR(50) NULL,
   Valor DECIMAL(15,4) NULL,
   PRIMARY KEY (Id),
-  KEY IX_EncomendaPagamento_Encomenda (Encomenda_Id)
+  UNIQUE KEY UX_EncomendaPagamento_Encomenda (Encomenda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Distance bands: Km is the band's upper limit (exclusive).

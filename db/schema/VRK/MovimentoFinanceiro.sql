@@ -5,7 +5,8 @@ CREATE TABLE IF NOT EXISTS VRK.MovimentoFinanceiro (
   Id INT NOT NULL AUTO_INCREMENT,
   Seccionamento_Id INT NOT NULL,
   Usuario_Id INT NOT NULL,
-  DataHoraAbertura DATETIME NULL,
+  Observacao VARCHAR(255) NULL,
+  DataHoraAbertura DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   DataHoraFechamento DATETIME NULL,
   PRIMARY KEY (Id),
   KEY IX_MovimentoFinanceiro_Agente (Seccionamento_Id, Usuario_Id)
@@ -19,5 +20,13 @@ CREATE TABLE IF NOT EXISTS VRK.MovimentoFinanceiroItem (
   ValorEntrada DECIMAL(12,4) NULL,
   ValorSaida DECIMAL(12,4) NULL,
   PRIMARY KEY (Id),
-  KEY IX_MovimentoFinanceiroItem_Movimento (MovimentoFinanceiro_Id)
+  KEY IX_MovimentoFinanceiroItem_Movimento (MovimentoFinanceiro_Id),
+  KEY IX_MovimentoFinanceiroItem_Documento (DocumentoFinanceiro_Id, DocumentoFinanceiro_Documento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The kinds of document a cash movement item points to (rows 1 to 10, fixed).
+CREATE TABLE IF NOT EXISTS VRK.DocumentoFinanceiro (
+  Id INT NOT NULL,
+  Descricao VARCHAR(60) NOT NULL,
+  PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -111,7 +111,7 @@ CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartao (
   DevolucaoPassagem_Id INT NULL,
   Valor DECIMAL(12,4) NULL,
   Observacao VARCHAR(255) NULL,
-  DataHoraRegistro DATETIME NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
   KEY IX_VendaTransacaoCartao_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -246,6 +246,11 @@ CREATE TABLE IF NOT EXISTS VRK.VendaCartaoPOS (
 CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoLink (
   Id INT NOT NULL AUTO_INCREMENT,
   Venda_Id INT NOT NULL,
+  LinkCurto TEXT NULL,
+  Link TEXT NULL,
+  DataHoraCriacao DATETIME NULL,
+  DataHoraExpiracao DATETIME NULL,
+  CodigoEstabelecimento VARCHAR(50) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaPagamentoLink_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -287,4 +292,85 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoPassagem (
   PRIMARY KEY (Id),
   UNIQUE KEY UX_VendaPagamentoPassagem (VendaPagamento_Id, Passagem_Id),
   KEY IX_VendaPagamentoPassagem_Passagem (Passagem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- A payment taken off a sale by hand, with the operator and the reason.
+CREATE TABLE IF NOT EXISTS VRK.VendaPagamentoExcluida (
+  Id INT NOT NULL AUTO_INCREMENT,
+  VendaPagamento_Id INT NOT NULL,
+  Venda_Id INT NOT NULL,
+  Usuario_Id INT NULL,
+  Motivo VARCHAR(255) NULL,
+  Valor DECIMAL(12,2) NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  UNIQUE KEY UX_VendaPagamentoExcluida_Pagamento (VendaPagamento_Id),
+  KEY IX_VendaPagamentoExcluida_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- One anti-fraud analysis request of a phone sale: the service's status (upper case; empty
+-- while none came back) and recommendation. The card number keeps its first six and last
+-- four digits only.
+CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoAntiFraude (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Venda_Id INT NOT NULL,
+  eStatus VARCHAR(30) NULL,
+  eMensagem VARCHAR(500) NULL,
+  CartaoNumero VARCHAR(30) NULL,
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Id),
+  KEY IX_VendaTransacaoAntiFraude_Venda (Venda_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Payment forms and the instalment table of a credit-card form.
+CREATE TABLE IF NOT EXISTS VRK.FormaPagamento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  TipoJuros VARCHAR(30) NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.FormaPagamentoCartaoCredito (
+  Id INT NOT NULL AUTO_INCREMENT,
+  FormaPagamento_Id INT NOT NULL,
+  QtdParcela INT NOT NULL,
+  AcrescimoPorcentagem DECIMAL(7,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_FormaPagamentoCartaoCredito_Forma (FormaPagamento_Id, QtdParcela)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Instalment plans of card sales: the agencies, lines and validity frequencies they apply to.
+CREATE TABLE IF NOT EXISTS VRK.Parcelamento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(60) NULL,
+  QtdParcelas INT NOT NULL,
+  ValorMinimo DECIMAL(12,2) NOT NULL DEFAULT 0,
+  eVRK TINYINT(1) NOT NULL DEFAULT 0,
+  Confirmado TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ParcelamentoSeccionamento (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Parcelamento_Id INT NOT NULL,
+  Seccionamento_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ParcelamentoSeccionamento_Parcelamento (Parcelamento_Id),
+  KEY IX_ParcelamentoSeccionamento_Seccionamento (Seccionamento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ParcelamentoLinha (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Parcelamento_Id INT NOT NULL,
+  Linha_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ParcelamentoLinha_Parcelamento (Parcelamento_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ParcelamentoFrequencia (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Parcelamento_Id INT NOT NULL,
+  Frequencia_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ParcelamentoFrequencia_Parcelamento (Parcelamento_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,0 +1,3 @@
+-- Stands in for the company function: the part of an ALP settled by plan 15.
+CREATE OR REPLACE FUNCTION VRK.Func_ALPValor_CartaoDebito(pALP_Id INT) RETURNS DECIMAL(12,2) READS SQL DATA
+  RETURN VRK.Func_ALPValorPlanoPagto(pALP_Id, 15);

@@ -1,0 +1,3 @@
+-- Stands in for the company function: the part of a sale paid by this type.
+CREATE OR REPLACE FUNCTION VRK.Func_VendaValor_CartaoDebito(pVenda_Id INT) RETURNS DECIMAL(12,2) READS SQL DATA
+  RETURN VRK.Func_VendaValorTipo(pVenda_Id, 'Cartão de débito', 'CD');

@@ -1,0 +1,316 @@
+// uSMMovimentoFinanceiro: see the header.
+#include "payments/uSMMovimentoFinanceiro.h"
+
+#include <string>
+
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "sales/uVendasTransacao.h"
+
+namespace {
+
+// A ticket as the lists show it: company code, then model, series and number trimmed.
+std::string TextoPassagem(const std::string& p) {
+    return "CONCAT(" + p + ".Codigo, ' | ', TRIM(" + p + ".Modelo), ' | ', TRIM(" + p + ".Serie), ' | ', TRIM(" + p +
+           ".Bilhete))";
+}
+
+std::string CincoPartes(const std::string& p, const std::string& prefixo = "") {
+    return p + ".Tarifa AS " + prefixo + "Tarifa, " + p + ".TaxaEmb AS " + prefixo + "TaxaEmb, " + p + ".Seguro AS " +
+           prefixo + "Seguro, " + p + ".Pedagio AS " + prefixo + "Pedagio, " + p + ".Balsa AS " + prefixo + "Balsa";
+}
+
+std::string TotalPassagem(const std::string& p) {
+    return "(IFNULL(" + p + ".Tarifa, 0) + IFNULL(" + p + ".TaxaEmb, 0) + IFNULL(" + p + ".Seguro, 0) + IFNULL(" + p +
+           ".Pedagio, 0) + IFNULL(" + p + ".Balsa, 0))";
+}
+
+// The items of one kind of the movement: every variant ends with the item's two values.
+std::string Itens(const std::string& colunas, const std::string& juncoes, int kind, const std::string& ordem = "") {
+    return "SELECT " + colunas + ", I.ValorEntrada, I.ValorSaida FROM MovimentoFinanceiroItem I "
+           "JOIN MovimentoFinanceiro M ON M.Id = I.MovimentoFinanceiro_Id "
+           "JOIN DocumentoFinanceiro DF ON DF.Id = I.DocumentoFinanceiro_Id " + juncoes +
+           " WHERE I.MovimentoFinanceiro_Id = :Movimento AND I.DocumentoFinanceiro_Id = " + std::to_string(kind) +
+           " ORDER BY I.Id" + ordem;
+}
+
+std::string SqlItens(int kind) {
+    const std::string doc = "I.DocumentoFinanceiro_Documento_Id";
+    switch (kind) {
+    case 1:
+        return Itens(TextoPassagem("P") + " AS Passagem, P.Codigo, P.Empresa, P.Modelo, P.Serie, P.Bilhete, P.SitBilh, " +
+                         CincoPartes("P") + ", C.IntermediacaoValor, C.TaxaServicoValor, " + TotalPassagem("P") + " AS Total",
+                     "JOIN DaROD.MSGPA50 P ON P.Id = " + doc +
+                         " LEFT JOIN DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id",
+                     1);
+    case 2:
+        return Itens("P.SitBilh, P.Codigo, P.Empresa, P.Modelo, P.Serie, P.SitBilh AS SitBilh_1, P.Bilhete, " +
+                         CincoPartes("P") + ", " + TotalPassagem("P") + " AS Total",
+                     "JOIN DaROD.MSGPA50 P ON P.Id = " + doc + " AND P.SitBilh = 'C'", 2);
+    case 3: {
+        const std::string comissao = "IFNULL(DI.Comissao, 0)";
+        const std::string diferenca = "IFNULL(DI.DiferencaTrecho, 0)";
+        const std::string multa = "IF(D.CobrarMulta, VRK.Func_DevolucaoCalculaMulta(P.Tarifa), 0)";
+        const std::string desconto =
+            "IFNULL((SELECT SUM(X.ValorDesconto) FROM DaROD.DescontoItem X WHERE X.Empresa = P.Codigo AND "
+            "TRIM(X.Modelo) = TRIM(P.Modelo) AND TRIM(X.Serie) = TRIM(P.Serie) AND X.Bilhete = P.Bilhete), 0)";
+        return Itens("D.Numero, D.Situacao, P.Codigo, P.Modelo, P.Serie, P.Bilhete, P.SitBilh, PC.Nome, "
+                     "D.ValorRestituirViaFatura, D.ValorRestituirViaAgencia, D.ValorMulta, " +
+                         TextoPassagem("P") + " AS Passagem, CONCAT(IFNULL(TB.Codigo, P.TipoBilh), ' - ', "
+                         "IFNULL(TB.Descricao, '')) AS TipoBilhete, " +
+                         CincoPartes("P") + ", " + comissao + " AS Devolucao_ValorComissao, " + diferenca +
+                         " AS Devolucao_ValorDiferencaTrecho, " + multa + " AS Devolucao_ValorMulta, "
+                         "(IFNULL(P.Tarifa, 0) + IF(D.DevolverTaxaEmb, IFNULL(P.TaxaEmb, 0), 0) + IFNULL(P.Seguro, 0) + "
+                         "IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0)) - " +
+                         desconto + " - " + comissao + " - " + diferenca + " - " + multa +
+                         " AS ValorDevolvido, P.Codigo AS Codigo_1, P.Empresa, P.Modelo AS Modelo_1, "
+                         "P.Serie AS Serie_1, " +
+                         TotalPassagem("P") + " AS Total",
+                     "JOIN DevolucaoPassagem D ON D.Id = " + doc +
+                         " LEFT JOIN Pessoa PC ON PC.Id = D.Pessoa_Id_Cliente "
+                         "JOIN DevolucaoPassagemItem DI ON DI.DevolucaoPassagem_Id = D.Id "
+                         "JOIN DaROD.MSGPA50 P ON P.Id = DI.MSGPA50_Id "
+                         "LEFT JOIN TipoBilhete TB ON TB.Codigo = P.TipoBilh",
+                     3, ", DI.Id");
+    }
+    case 4:
+        return Itens("N.Codigo AS Nova_Codigo, N.Empresa AS Nova_Empresa, N.Modelo AS Nova_Modelo, N.Serie AS "
+                     "Nova_Serie, N.Bilhete AS Nova_Bilhete, " +
+                         CincoPartes("N", "Nova_") + ", A.Codigo, A.Empresa, A.Modelo, A.Serie, " +
+                         TextoPassagem("A") + " AS PassagemSubstituida, " + TextoPassagem("N") +
+                         " AS PassagemNova, A.Bilhete, " + CincoPartes("A") +
+                         ", VS.ValorRestituirViaFatura, VS.ValorRestituirViaAgencia, "
+                         "IF(IFNULL(VS.SubstituicaoIsencao_Id, 0) <> 0, 'SIM', 'NÃO') AS Isenta",
+                     "JOIN VendaSubstituicao VS ON VS.Id = " + doc +
+                         " JOIN PassagemVinculo PV ON PV.Id = VS.PassagemVinculo_Id AND PV.Tipo = 3 "
+                         "JOIN DaROD.MSGPA50 A ON A.Id = PV.Passagem_Id_Principal "
+                         "JOIN DaROD.MSGPA50 N ON N.Id = PV.Passagem_Id_Vinculada",
+                     4);
+    case 5:
+        return Itens("A.Numero, CONCAT(IFNULL(SD.Codigo, ''), ' - ', IFNULL(SD.Nome, '')) AS Agencia_Destino, "
+                     "AP.Quantidade, AP.Tarifa, AP.TaxaEmbarque, AP.Seguro, IFNULL((SELECT SUM(X.Valor) FROM "
+                     "AlpPassagemAdicional X WHERE X.ALPPassagem_Id = AP.Id), 0) AS Adicionais",
+                     "JOIN ALP A ON A.Id = " + doc +
+                         " LEFT JOIN Seccionamento SD ON SD.Id = A.Seccionamento_Id_AgenciaDestino "
+                         "JOIN ALPPassagem AP ON AP.ALP_Id = A.Id",
+                     5, ", AP.Id");
+    case 6:
+        return Itens("A.Numero, A.Tipo, CP.DataRegistro, CP.HoraRegistro",
+                     "JOIN AlpContraPartida CP ON CP.Alp_Id = " + doc + " JOIN ALP A ON A.Id = CP.Alp_Id", 6);
+    case 7:
+        return Itens(TextoPassagem("P") + " AS Passagem, P.NomePass, " + TotalPassagem("P") +
+                         " AS Total_Passagem, R.Valor AS Total_Remarcacao",
+                     "JOIN VendaRemarcacao R ON R.Id = " + doc + " JOIN DaROD.MSGPA50 P ON P.Id = R.Msgpa50_Id", 7);
+    case 8:
+        return Itens("P.Codigo, P.Empresa, P.Modelo, P.Serie, P.Bilhete, CONCAT(IFNULL(TB.Codigo, P.TipoBilh), ' - ', "
+                     "IFNULL(TB.Descricao, '')) AS TipoBilhete, " +
+                         CincoPartes("P") +
+                         ", AP.Quantidade, AP.Tarifa AS ALP_Tarifa, AP.TaxaEmbarque AS ALP_TaxaEmb, AP.Seguro AS "
+                         "ALP_Seguro, IFNULL((SELECT SUM(X.Valor) FROM AlpPassagemAdicional X WHERE X.ALPPassagem_Id "
+                         "= AP.Id), 0) AS ALP_Adicionais",
+                     "JOIN ALP A ON A.Id = " + doc +
+                         " LEFT JOIN Seccionamento SD ON SD.Id = A.Seccionamento_Id_AgenciaDestino "
+                         "JOIN ALPPassagem AP ON AP.ALP_Id = A.Id "
+                         "JOIN ALPPassagemEmitida E ON E.ALPPassagem_Id = AP.Id "
+                         "JOIN DaROD.MSGPA50 P ON P.Id = E.MSGPA50_Id "
+                         "LEFT JOIN TipoBilhete TB ON TB.Codigo = P.TipoBilh",
+                     8, ", E.Id");
+    case 9:
+        return Itens("IF(T.TipoCartao = 0, 'Débito', 'Crédito') AS TipoCartao, R.Descricao AS Rede_Descricao, "
+                     "B.Descricao AS Bandeira_Descricao, T.Descricao, T.NSU, T.CodigoAutorizacao, T.Comprovante1Via, "
+                     "T.Valor",
+                     "JOIN AcertoTEF T ON T.Id = " + doc +
+                         " LEFT JOIN BandeiraTEF B ON B.Id = T.BandeiraTEF_Id LEFT JOIN RedeTEF R ON R.Id = "
+                         "T.RedeTEF_Id",
+                     9);
+    case 10:
+        return Itens("E.Codigo, E.Empresa, E.Modelo, E.Serie, E.Bilhete, E.Tarifa, B.Codigo AS Vinculo_Codigo, "
+                     "B.Empresa AS Vinculo_Empresa, B.Modelo AS Vinculo_Modelo, B.Serie AS Vinculo_Serie, B.Bilhete AS "
+                     "Vinculo_Bilhete, B.NomePass AS Vinculo_NomePass, " +
+                         TotalPassagem("B") + " AS Total",
+                     "JOIN ExcessoBagagem X ON X.Id = " + doc +
+                         " JOIN DaROD.MSGPA50 E ON E.Id = X.Passagem_Id_Excesso "
+                         "LEFT JOIN DaROD.MSGPA50 B ON B.Id = X.Passagem_Id_Bilhete",
+                     10);
+    default:
+        return {};
+    }
+}
+
+// The movement's agency and user; raises when there is no such movement.
+void VerificarMovimentoDoPrincipal(platform::Connection& c, int32_t Movimento_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id, Usuario_Id FROM MovimentoFinanceiro WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Movimento_Id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception("Movimento financeiro não encontrado: " + std::to_string(Movimento_Id));
+    VerificarPrincipalSeccionamento(q.FieldByName("Seccionamento_Id").AsInteger());
+    VerificarPrincipalUsuario(q.FieldByName("Usuario_Id").AsInteger());
+}
+
+}  // namespace
+
+void TSMMovimentoFinanceiro::Publish(platform::rpc::MethodTable<TSMMovimentoFinanceiro>& t) {
+    t.Publish("InserirMovimentoFinanceiro", &TSMMovimentoFinanceiro::InserirMovimentoFinanceiro,
+              {"MovimentoFinanceiro"});
+    t.Publish("FecharMovimentoFinanceiro", &TSMMovimentoFinanceiro::FecharMovimentoFinanceiro,
+              {"iMovimentoFinanceiro_Id"});
+    t.Publish("GravarMovimentoFinanceiroItem", &TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem,
+              {"iMovimentoFinanceiro_Id", "iDocumentoFinanceiro_Id", "iDocumentoFinanceiro_Documento_Id",
+               "vValorEntrada", "vValorSaida"});
+    t.Publish("MovimentoFinanceiroEmAberto", &TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto,
+              {"iSeccionamento_Id", "iUsuario_Id"});
+    t.Publish("VerificarMovimentoFinanceiroAberto", &TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto,
+              {"iUsuario_Id", "iSeccionamento_Id", "dData"});
+    t.Publish("ValidarItemMovimentoFinanceiro", &TSMMovimentoFinanceiro::ValidarItemMovimentoFinanceiro,
+              {"iDocumentoFinanceiro_Id", "iDocumentoFinanceiro_Documento_Id"});
+    t.Publish("ListarMovimentoFinanceiro", &TSMMovimentoFinanceiro::ListarMovimentoFinanceiro,
+              {"iSeccionamento_Id", "iUsuario_Id"});
+    t.Publish("ListarItensMovimentoFinanceiro", &TSMMovimentoFinanceiro::ListarItensMovimentoFinanceiro,
+              {"iMovimentoFinanceiro_Id", "iDocumentoFinanceiro_Id"});
+}
+
+bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinanceiroAbertura& m) {
+    VerificarPrincipalSeccionamento(m.Seccionamento_Id);
+    VerificarPrincipalUsuario(m.Usuario_Id);
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL(" INSERT INTO MovimentoFinanceiro (Seccionamento_Id, Usuario_Id, Observacao) VALUES (:Seccionamento_Id, "
+             ":Usuario_Id, :Observacao) ");
+    q.ParamByName("Seccionamento_Id").SetAsInteger(m.Seccionamento_Id);
+    q.ParamByName("Usuario_Id").SetAsInteger(m.Usuario_Id);
+    if (m.Observacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
+    else q.ParamByName("Observacao").SetAsString(m.Observacao);
+    q.ExecSQL();
+    return true;
+}
+
+bool TSMMovimentoFinanceiro::FecharMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id) {
+    try {
+        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        vendastransacao::EmTransacao(conexao, "fechamento do movimento financeiro", [&](platform::Connection& c) {
+            VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
+            platform::Query q(&c);
+            q.SetSQL("UPDATE MovimentoFinanceiro SET DataHoraFechamento = CURRENT_TIMESTAMP WHERE Id = "
+                     ":MovimentoFinanceiro_Id");
+            q.ParamByName("MovimentoFinanceiro_Id").SetAsInteger(iMovimentoFinanceiro_Id);
+            q.ExecSQL();
+        });
+        return true;
+    } catch (const std::exception& e) {
+        vendastransacao::RelancarComContexto(e, "Erro ao fechar movimento financeiro: ");
+    }
+}
+
+bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFinanceiro_Id,
+                                                           int32_t iDocumentoFinanceiro_Id,
+                                                           int32_t iDocumentoFinanceiro_Documento_Id,
+                                                           Currency vValorEntrada, Currency vValorSaida) {
+    VerificarMovimentoDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), iMovimentoFinanceiro_Id);
+    return VelumarServidor->GravarMovimentoFinanceiro(iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
+                                                      iDocumentoFinanceiro_Documento_Id, vValorEntrada, vValorSaida);
+}
+
+int32_t TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
+    return VelumarServidor->MovimentoFinanceiroEmAberto_Id(iSeccionamento_Id, iUsuario_Id);
+}
+
+platform::Variant TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto(int32_t iUsuario_Id,
+                                                                             int32_t iSeccionamento_Id,
+                                                                             platform::TDateTime dData) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT * FROM MovimentoFinanceiro   WHERE Usuario_Id = :Usuario_Id     AND Seccionamento_Id = "
+             ":Seccionamento_Id     AND DATE(DataHoraAbertura) <= :DataAbertura     AND DataHoraFechamento IS NULL   "
+             "ORDER BY Id DESC LIMIT 1 ");
+    q.ParamByName("Usuario_Id").SetAsInteger(iUsuario_Id);
+    q.ParamByName("Seccionamento_Id").SetAsInteger(iSeccionamento_Id);
+    q.ParamByName("DataAbertura").SetAsDate(platform::DateOf(dData));
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+platform::Variant TSMMovimentoFinanceiro::ValidarItemMovimentoFinanceiro(int32_t iDocumentoFinanceiro_Id,
+                                                                         int32_t iDocumentoFinanceiro_Documento_Id) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT M.* FROM MovimentoFinanceiroItem I JOIN MovimentoFinanceiro M ON M.Id = I.MovimentoFinanceiro_Id "
+             "WHERE I.DocumentoFinanceiro_Id = :Documento AND I.DocumentoFinanceiro_Documento_Id = :DocumentoId "
+             "ORDER BY I.Id");
+    q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
+    q.ParamByName("DocumentoId").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
+    return VelumarServidor->ResultOleVariantQuery(q);
+}
+
+platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
+    try {
+        auto q = VelumarServidor->CriarADQueryLeitura();
+        // Inner rows: one per distinct item of the agent's open movements, with the cash and
+        // card totals of its kind's document; then one row per kind.
+        q->SetSQL(
+            "SELECT MAX(X.MovimentoFinanceiro_Id) AS MovimentoFinanceiro_Id, MIN(X.DataHoraAbertura) AS "
+            "DataHoraAbertura, MAX(X.DataHoraFechamento) AS DataHoraFechamento, X.DocumentoFinanceiro_Id, "
+            "MAX(X.DocumentoFinanceiro_Descricao) AS DocumentoFinanceiro_Descricao, "
+            "MAX(X.DocumentoFinanceiro_Documento_Id) AS DocumentoFinanceiro_Documento_Id, COUNT(*) AS Qtd, "
+            "SUM(IFNULL(X.ValorEntrada, 0)) AS ValorEntrada, SUM(IFNULL(X.ValorSaida, 0)) AS ValorSaida, "
+            "MAX(X.VendaTotalDinheiro) AS VendaTotalDinheiro, MAX(X.ALPTotalDinheiro) AS ALPTotalDinheiro, "
+            "MAX(X.SubstituicaoTotalDinheiro) AS SubstituicaoTotalDinheiro, "
+            "MAX(X.VendaTotalDinheiro) + SUM(X.ALPTotalDinheiro) + SUM(X.SubstituicaoTotalDinheiro) AS TotalDinheiro, "
+            "SUM(X.VendaTotalCartaoDebito + X.ALPTotalCartaoDebito + X.SubstituicaoTotalCartaoDebito) AS "
+            "TotalCartaoDebito, "
+            "SUM(X.VendaTotalCartaoCredito + X.ALPTotalCartaoCredito + X.SubstituicaoTotalCartaoCredito) AS "
+            "TotalCartaoCredito "
+            "FROM (SELECT DISTINCT VRK.Func_Venda_Id(I.DocumentoFinanceiro_Documento_Id) AS Venda_Id, "
+            "M.Id AS MovimentoFinanceiro_Id, M.DataHoraAbertura, M.DataHoraFechamento, I.DocumentoFinanceiro_Id, "
+            "I.DocumentoFinanceiro_Documento_Id, DF.Descricao AS DocumentoFinanceiro_Descricao, I.ValorEntrada, "
+            "I.ValorSaida, "
+            "IF(I.DocumentoFinanceiro_Id = 4, VRK.Func_VendaValor_Dinheiro(VS.Venda_Id), 0) AS "
+            "SubstituicaoTotalDinheiro, "
+            "IF(I.DocumentoFinanceiro_Id = 4, VRK.Func_VendaValor_CartaoDebito(VS.Venda_Id), 0) AS "
+            "SubstituicaoTotalCartaoDebito, "
+            "IF(I.DocumentoFinanceiro_Id = 4, VRK.Func_VendaValor_CartaoCredito(VS.Venda_Id), 0) AS "
+            "SubstituicaoTotalCartaoCredito, "
+            "IF(I.DocumentoFinanceiro_Id = 5, VRK.Func_ALPValor_Dinheiro(I.DocumentoFinanceiro_Documento_Id), 0) AS "
+            "ALPTotalDinheiro, "
+            "IF(I.DocumentoFinanceiro_Id = 5, VRK.Func_ALPValor_CartaoDebito(I.DocumentoFinanceiro_Documento_Id), 0) "
+            "AS ALPTotalCartaoDebito, "
+            "IF(I.DocumentoFinanceiro_Id = 5, VRK.Func_ALPValor_CartaoCredito(I.DocumentoFinanceiro_Documento_Id), 0) "
+            "AS ALPTotalCartaoCredito, "
+            "IF(I.DocumentoFinanceiro_Id = 1, (SELECT IFNULL(SUM(PA.Valor), 0) FROM Venda V "
+            "  JOIN VendaPlanoAcerto VPA ON VPA.Venda_Id = V.Id JOIN PlanoAcerto PA ON PA.Id = VPA.PlanoAcerto_Id "
+            "  WHERE V.Seccionamento_Id = M.Seccionamento_Id AND V.Usuarios_Id = M.Usuario_Id AND V.Confirmada = 1 "
+            "  AND PA.PlanoPagto_Id = 10 AND V.DataOperacao >= DATE(M.DataHoraAbertura) "
+            "  AND NOT EXISTS (SELECT 1 FROM VendaCancelamento VC WHERE VC.Venda_Id = V.Id)), 0) AS "
+            "VendaTotalDinheiro, "
+            "IF(I.DocumentoFinanceiro_Id = 1, VRK.Func_VendaValor_CartaoDebito((SELECT B.Venda_Id FROM VendaItemBPe B "
+            "  WHERE B.MSGPA50_Id = I.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1)), 0) AS "
+            "VendaTotalCartaoDebito, "
+            "IF(I.DocumentoFinanceiro_Id = 1, VRK.Func_VendaValor_CartaoCredito((SELECT B.Venda_Id FROM VendaItemBPe B "
+            "  WHERE B.MSGPA50_Id = I.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1)), 0) AS "
+            "VendaTotalCartaoCredito "
+            "FROM MovimentoFinanceiro M JOIN MovimentoFinanceiroItem I ON I.MovimentoFinanceiro_Id = M.Id "
+            "JOIN DocumentoFinanceiro DF ON DF.Id = I.DocumentoFinanceiro_Id "
+            "LEFT JOIN VendaSubstituicao VS ON I.DocumentoFinanceiro_Id = 4 AND VS.Id = "
+            "I.DocumentoFinanceiro_Documento_Id "
+            "WHERE M.Seccionamento_Id = :Seccionamento_Id AND M.Usuario_Id = :Usuario_Id AND M.DataHoraFechamento IS "
+            "NULL AND (I.DocumentoFinanceiro_Id <> 1 OR EXISTS (SELECT 1 FROM DaROD.MSGPA50 P WHERE P.Id = "
+            "I.DocumentoFinanceiro_Documento_Id AND P.SitBilh IN ('N', 'C', 'D')))) X "
+            "GROUP BY X.DocumentoFinanceiro_Id ORDER BY X.DocumentoFinanceiro_Id");
+        q->ParamByName("Seccionamento_Id").SetAsInteger(iSeccionamento_Id);
+        q->ParamByName("Usuario_Id").SetAsInteger(iUsuario_Id);
+        return VelumarServidor->ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao listar movimento financeiro: " + platform::MessageOf(e));
+    }
+}
+
+platform::Variant TSMMovimentoFinanceiro::ListarItensMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id,
+                                                                         int32_t iDocumentoFinanceiro_Id) {
+    const std::string sql = SqlItens(iDocumentoFinanceiro_Id);
+    if (sql.empty()) return Variant::Null();
+    auto q = VelumarServidor->CriarADQueryLeitura();
+    q->SetSQL(sql);
+    q->ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
+    return VelumarServidor->ResultOleVariantQuery(*q);
+}

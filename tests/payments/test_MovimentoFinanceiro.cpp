@@ -1,0 +1,184 @@
+// The agents' cash movements over TCP against the private database: opening, closing,
+// items, the open movement, the summary per document kind and the item lists.
+#include <string>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include "base/uTipo_Agencia.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Transfer.h"
+#include "payments/PagamentosTeste.h"
+#include "sales/VendasTeste.h"
+
+namespace movimentofinanceirotest {
+namespace {
+
+namespace json = boost::json;
+using horariostest::TDados;
+using horariostest::V;
+
+platform::Variant D(double v) { return platform::Variant(v); }
+
+class MovimentoFinanceiroTest : public pagamentostest::AgenciaPropriaTest {
+protected:
+    MovimentoFinanceiroTest() : AgenciaPropriaTest("TSMMovimentoFinanceiro", "Agência caixa") {}
+    void SetUp() override {
+        AgenciaPropriaTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string a = std::to_string(agencia);
+        Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id IN (SELECT Id FROM "
+                          "VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a + ")");
+        Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a);
+    }
+    int32_t Abrir(const std::string& observacao = "") {
+        TMovimentoFinanceiroAbertura m;
+        m.Seccionamento_Id = agencia;
+        m.Usuario_Id = Operador.Usuario_Id;
+        m.Observacao = observacao;
+        EXPECT_EQ(Chamar("InserirMovimentoFinanceiro", {platform::rpc::TransferToJson(m)}), json::value(true));
+        return int32_t(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}).to_number<int64_t>());
+    }
+    void Item(int32_t movimento, int kind, int32_t documento, double entrada, double saida) {
+        EXPECT_EQ(Chamar("GravarMovimentoFinanceiroItem", {movimento, kind, documento, entrada, saida}), json::value(true));
+    }
+    int32_t Passagem(const char* sit, double tarifa) {
+        return dados->Inserir("DaROD.MSGPA50",
+                              {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("   VOUCHER")},
+                               {"Serie", V("1")}, {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))},
+                               {"Tarifa", D(tarifa)}, {"TaxaEmb", D(5)}, {"Seguro", D(0)}, {"Pedagio", D(0)},
+                               {"Balsa", D(0)}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}, {"NomePass", V("RUI")}});
+    }
+    int bilhetes = 0;
+};
+
+// Opening, the open movement (0 without one, the newest of two), items with a value or a
+// document of 0 stored as NULL, closing, and another agent's movement refused.
+TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
+    EXPECT_EQ(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}), json::value(0));
+    const int32_t primeiro = Abrir();
+    const int32_t segundo = Abrir("Turno da tarde");
+    EXPECT_GT(segundo, primeiro);
+    EXPECT_EQ(Linhas("SELECT IFNULL(Observacao, '<vazio>'), DataHoraAbertura IS NOT NULL FROM VRK.MovimentoFinanceiro "
+                     "WHERE Seccionamento_Id = " + std::to_string(agencia) + " ORDER BY Id"),
+              "<vazio>|1;Turno da tarde|1;");
+    auto aberto = velumar::test::PacoteDe(Chamar("VerificarMovimentoFinanceiroAberto",
+                                                 {Operador.Usuario_Id, agencia, platform::Now().Value}));
+    ASSERT_EQ(aberto->RowCount(), 1u);
+    EXPECT_EQ(aberto->Value(0, "Id").AsLargeInt(), segundo);
+    EXPECT_EQ(velumar::test::PacoteDe(Chamar("VerificarMovimentoFinanceiroAberto",
+                                             {Operador.Usuario_Id, agencia, platform::EncodeDate(2020, 1, 1).Value}))
+                  ->RowCount(),
+              0u);
+
+    Item(segundo, 1, 0, 50, 0);
+    Item(segundo, 3, 4242, 0, 12.5);
+    EXPECT_EQ(Linhas("SELECT DocumentoFinanceiro_Id, IFNULL(DocumentoFinanceiro_Documento_Id, 'NULL'), "
+                     "IFNULL(ValorEntrada, 'NULL'), IFNULL(ValorSaida, 'NULL') FROM VRK.MovimentoFinanceiroItem "
+                     "WHERE MovimentoFinanceiro_Id = " + std::to_string(segundo) + " ORDER BY Id"),
+              "1|NULL|50.0000|NULL;3|4242|NULL|12.5000;");
+    auto validos = velumar::test::PacoteDe(Chamar("ValidarItemMovimentoFinanceiro", {3, 4242}));
+    ASSERT_EQ(validos->RowCount(), 1u);
+    EXPECT_EQ(validos->Value(0, "Id").AsLargeInt(), segundo);
+
+    EXPECT_EQ(Chamar("FecharMovimentoFinanceiro", {segundo}), json::value(true));
+    EXPECT_EQ(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}), json::value(primeiro));
+
+    // Another agent's movement and another agency's opening are refused.
+    const int32_t alheio = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                       {"Usuario_Id", V(1)}});
+    const std::string recusa = "Operação recusada: a sessão pertence a outro usuário.";
+    EXPECT_EQ(Erro("FecharMovimentoFinanceiro", {alheio}), "Erro ao fechar movimento financeiro: " + recusa);
+    EXPECT_EQ(Erro("GravarMovimentoFinanceiroItem", {alheio, 1, 1, 1, 0}), recusa);
+    TMovimentoFinanceiroAbertura m;
+    m.Seccionamento_Id = 1;
+    m.Usuario_Id = Operador.Usuario_Id;
+    EXPECT_NE(Erro("InserirMovimentoFinanceiro", {platform::rpc::TransferToJson(m)}), "");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                     std::to_string(alheio)) +
+                  Linhas("SELECT DataHoraFechamento IS NULL FROM VRK.MovimentoFinanceiro WHERE Id = " +
+                         std::to_string(alheio)),
+              "0;1;");
+}
+
+// The summary per kind leaves out a ticket in "E" and takes a substitution's cash from its
+// sale; the item lists: one row per ticket of a two-ticket refund, each with the refund's
+// header values, the new and replaced tickets of a substitution; Null outside kinds 1..10.
+TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
+    const int32_t movimento = Abrir();
+    const int32_t vendida = Passagem("N", 100);
+    const int32_t emitindo = Passagem("E", 70);
+    Item(movimento, 1, vendida, 105, 0);
+    Item(movimento, 1, emitindo, 75, 0);
+    const int32_t cliente = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente devolução")}});
+    const int32_t devolucao = dados->Inserir(
+        "VRK.DevolucaoPassagem", {{"Numero", V(9001)}, {"Situacao", V("Devolução")}, {"Pessoa_Id_Cliente", V(cliente)},
+                                  {"ValorRestituirViaAgencia", D(150)}, {"DevolverTaxaEmb", V(1)}, {"CobrarMulta", V(0)}});
+    const int32_t d1 = Passagem("D", 80), d2 = Passagem("D", 90);
+    dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(devolucao)}, {"MSGPA50_Id", V(d1)},
+                                                 {"Comissao", D(3)}});
+    dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(devolucao)}, {"MSGPA50_Id", V(d2)}});
+    Item(movimento, 3, devolucao, 0, 150);
+
+    // A substitution, exempt from the fee, whose new sale took 30,00 in cash.
+    const int32_t velha = Passagem("S", 60), nova = Passagem("N", 65);
+    const int32_t vinculo = dados->Inserir(
+        "VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(velha)}, {"Passagem_Id_Vinculada", V(nova)}, {"Tipo", V(3)}});
+    const int32_t vendaNova = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(vendaNova)}, {"Tipo", V("Dinheiro")}, {"Valor", D(30)}});
+    const int32_t substituicao = dados->Inserir(
+        "VRK.VendaSubstituicao",
+        {{"PassagemVinculo_Id", V(vinculo)}, {"Venda_Id", V(vendaNova)}, {"SubstituicaoIsencao_Id", V(5)}});
+    Item(movimento, 4, substituicao, 30, 0);
+
+    auto resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
+    ASSERT_EQ(resumo->RowCount(), 3u);
+    EXPECT_EQ(resumo->Value(2, "DocumentoFinanceiro_Id").AsLargeInt(), 4);
+    EXPECT_DOUBLE_EQ(resumo->Value(2, "SubstituicaoTotalDinheiro").AsFloat(), 30.0);
+    auto trocas = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {movimento, 4}));
+    ASSERT_EQ(trocas->RowCount(), 1u);
+    EXPECT_EQ(trocas->Value(0, "Isenta").AsString(), "SIM");
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Nova_Tarifa").AsFloat(), 65.0);
+    EXPECT_DOUBLE_EQ(trocas->Value(0, "Tarifa").AsFloat(), 60.0);
+    EXPECT_EQ(resumo->Value(0, "DocumentoFinanceiro_Id").AsLargeInt(), 1);
+    EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 1);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "ValorEntrada").AsFloat(), 105.0);
+    EXPECT_EQ(resumo->Value(0, "DocumentoFinanceiro_Descricao").AsString(), "Passagem vendida");
+    EXPECT_EQ(resumo->Value(1, "DocumentoFinanceiro_Id").AsLargeInt(), 3);
+    EXPECT_DOUBLE_EQ(resumo->Value(1, "ValorSaida").AsFloat(), 150.0);
+
+    auto itens = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {movimento, 3}));
+    ASSERT_EQ(itens->RowCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(itens->Value(i, "Numero").AsLargeInt(), 9001);
+        EXPECT_EQ(itens->Value(i, "Nome").AsString(), "Cliente devolução");
+        EXPECT_DOUBLE_EQ(itens->Value(i, "ValorSaida").AsFloat(), 150.0);
+    }
+    // Fare 80 and boarding tax 5 given back, less the commission of 3.
+    EXPECT_DOUBLE_EQ(itens->Value(0, "ValorDevolvido").AsFloat(), 82.0);
+    EXPECT_DOUBLE_EQ(itens->Value(1, "ValorDevolvido").AsFloat(), 95.0);
+
+    auto vendidas = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {movimento, 1}));
+    ASSERT_EQ(vendidas->RowCount(), 2u);
+    EXPECT_EQ(vendidas->Value(0, "Passagem").AsString(),
+              "00001 | VOUCHER | 1 | " + dados->Codigo("1"));
+    EXPECT_DOUBLE_EQ(vendidas->Value(0, "Total").AsFloat(), 105.0);
+    for (int kind = 2; kind <= 10; ++kind)
+        EXPECT_TRUE(Chamar("ListarItensMovimentoFinanceiro", {movimento, kind}).is_object()) << kind;
+    for (int kind : {0, 11, -1}) EXPECT_TRUE(Chamar("ListarItensMovimentoFinanceiro", {movimento, kind}).is_null()) << kind;
+}
+
+// The demo movement of agency 5601 answers the summary with its three kinds.
+TEST_F(MovimentoFinanceiroTest, DemoMovementAnswers) {
+    auto resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {56001, 3002}));
+    ASSERT_EQ(resumo->RowCount(), 3u);
+    EXPECT_EQ(resumo->Value(2, "DocumentoFinanceiro_Id").AsLargeInt(), 9);
+    auto tef = velumar::test::PacoteDe(Chamar("ListarItensMovimentoFinanceiro", {56001, 9}));
+    ASSERT_EQ(tef->RowCount(), 1u);
+    EXPECT_EQ(tef->Value(0, "TipoCartao").AsString(), "Crédito");
+}
+
+}  // namespace
+}  // namespace movimentofinanceirotest
