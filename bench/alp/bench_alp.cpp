@@ -1,5 +1,6 @@
-// ALP benchmark over TCP: dspAlp's get-records of an ALP with 1, 10 and 50 itineraries
-// (each with its stops, a discount, an addition and a reservation), made here and removed
+// ALP benchmark over TCP: dspAlp's get-records and the attendance load
+// (CarregarAtendimentoAlp: head, itineraries and reservations) of an ALP with 1, 10 and 50
+// itineraries (each with its stops, a discount, an addition and a reservation), made here and removed
 // at the end. Every statement the call sends is heard on the session's connections; the
 // report gives each call's time against its statements' time (aim: at most 2x) and the
 // statements per call, which stay the same whatever the ALP holds. Needs the private
@@ -34,12 +35,13 @@ int32_t Inserir(const std::string& sql) {
 }
 
 // An ALP of agency 0001 with n itineraries 0001 -> 0120 of trip 4001.
-int32_t Alp(int n) {
+int32_t Alp(int n, bool confirmada = false) {
     const int32_t alp = Inserir(
         "INSERT INTO VRK.Alp (Tipo, Informatizada, Idoso, DataOperacao, DataRegistro, HoraRegistro, Confirmada, "
         "Seccionamento_Id_AgenciaEmitente, Seccionamento_Id_AgenciaDestino, Pessoa_Id_AgenteEmitente, "
         "Pessoa_Id_Cliente, DataValidade, ValorDespesa, ValorDinheiro) VALUES ('Agência', 1, 0, CURRENT_DATE, "
-        "CURRENT_DATE, CURRENT_TIME, 0, 1, 4001, 3001, 64001, '2027-12-31', 5, 0)");
+        "CURRENT_DATE, CURRENT_TIME, " + std::string(confirmada ? "1" : "0") +
+        ", 1, 4001, 3001, 64001, '2027-12-31', 5, 0)");
     const std::string a = std::to_string(alp);
     for (int i = 0; i < n; ++i) {
         const std::string p = std::to_string(
@@ -73,6 +75,19 @@ void BM_dspAlp_GetRecords(benchmark::State& state) {
 }
 
 BENCHMARK(BM_dspAlp_GetRecords)->Arg(1)->Arg(10)->Arg(50)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_CarregarAtendimentoAlp(benchmark::State& state) {
+    const int n = int(state.range(0));
+    auto& c = g_bancada.Cliente();
+    const boost::json::array args{Alp(n, true), 0, false, nullptr, nullptr};
+    c.Call("TSMAlp", "CarregarAtendimentoAlp", args);  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMAlp", "CarregarAtendimentoAlp", args));
+    g_bancada.Registrar("CarregarAtendimentoAlp/" + std::to_string(n), state, n,
+                        "BM_CarregarAtendimentoAlp/" + std::to_string(n) + "/iterations:20");
+}
+
+BENCHMARK(BM_CarregarAtendimentoAlp)->Arg(1)->Arg(10)->Arg(50)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

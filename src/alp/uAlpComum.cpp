@@ -43,6 +43,12 @@ void VerificarAgenteDoPrincipal(int32_t Pessoa_Id) {
         throw platform::Exception(kMsgAgenteOutroUsuario);
 }
 
+void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id) {
+    VerificarPrincipalUsuario(Usuario_Id);
+    VerificarPrincipalSeccionamento(Seccionamento_Id);
+    VerificarAgenteDoPrincipal(Funcionario_Id);
+}
+
 int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {
     platform::Query q(&c);
     q.SetSQL("SELECT Alp_Id FROM AlpPassagem WHERE Id = :Id");

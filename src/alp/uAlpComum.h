@@ -28,6 +28,10 @@ void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 // user's employee (Usuarios.Pessoa_Id_Funcionario).
 void VerificarAgenteDoPrincipal(int32_t Pessoa_Id);
 
+// A TCP write that names the acting user, agency and agent by id: each must be the
+// principal's (the agent by the user's employee).
+void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id);
+
 // The id of the ALP of one itinerary (0 when none), on `c`.
 int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
 

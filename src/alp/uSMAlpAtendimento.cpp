@@ -193,7 +193,7 @@ void TSMAlp::ConcluiAlpManual(int32_t Alp_Id) {
              "LEFT JOIN Seccionamento Emitente ON Emitente.Id = Alp.Seccionamento_Id_AgenciaEmitente "
              "JOIN ProdutoIndividual ON ProdutoIndividual.Id = AlpManual.ProdutoIndividual_Id "
              "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
-             "JOIN PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa "
+             "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
              "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
              "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
              "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "

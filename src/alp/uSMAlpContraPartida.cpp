@@ -7,7 +7,6 @@
 
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
-#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -27,9 +26,7 @@ void TSMAlp::PublishContraPartida(platform::rpc::MethodTable<TSMAlp>& t) {
 void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_t pSeccionamento_Id,
                                 int32_t pUsuario_Id, bool pInformatizada, TDateTime /*pDataHora*/,
                                 TImpressoPersistent& pImpresso) {
-    VerificarPrincipalUsuario(pUsuario_Id);
-    VerificarPrincipalSeccionamento(pSeccionamento_Id);
-    alp::VerificarAgenteDoPrincipal(pFuncionario_Id);
+    alp::VerificarAtoDoPrincipal(pUsuario_Id, pSeccionamento_Id, pFuncionario_Id);
     VelumarServidor->InserirLog("***** GERANDO CONTRA PARTIDA *****");
     VelumarServidor->InserirLog("  Gerando contra partida ALP: " + std::to_string(pAlp_Id));
     const std::string id = std::to_string(pAlp_Id);
@@ -72,10 +69,11 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
 
             VelumarServidor->InserirLog("Gravando histórico contra partida ALP: " + id);
             platform::Query u(&cx);
-            u.SetSQL("SELECT CONCAT(IFNULL(F.CodigoSAT, ''), ' - ', IFNULL(Pf.NomeUsual, '')) AS Funcionario, CONCAT(S.Codigo, ' - ', "
-                     "S.Nome) AS Agencia FROM Usuarios U LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = "
-                     "U.Pessoa_Id_Funcionario LEFT JOIN Pessoa Pf ON Pf.Id = U.Pessoa_Id_Funcionario LEFT JOIN Seccionamento S ON S.Id = :Seccionamento_Id WHERE U.IdUser = "
-                     ":Usuario_Id");
+            u.SetSQL("SELECT CONCAT(IFNULL(F.CodigoSAT, ''), ' - ', IFNULL(Pf.NomeUsual, '')) AS Funcionario, "
+                     "CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia FROM Usuarios U "
+                     "LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = U.Pessoa_Id_Funcionario "
+                     "LEFT JOIN Pessoa Pf ON Pf.Id = U.Pessoa_Id_Funcionario "
+                     "LEFT JOIN Seccionamento S ON S.Id = :Seccionamento_Id WHERE U.IdUser = :Usuario_Id");
             u.ParamByName("Usuario_Id").SetAsInteger(pUsuario_Id);
             u.ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
             u.Open();

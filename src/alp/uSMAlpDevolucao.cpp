@@ -65,6 +65,8 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
                                  const std::string& sMotivo, TDateTime dDataOperacao, TDateTime dDataRegistro,
                                  bool eCobrarValorDespesas) {
     VerificarPrincipalSessao(Sessao);
+    // The refund is recorded in the session's agent's name: it must be the user's own.
+    if (Sessao.Funcionario_Id != 0) alp::VerificarAgenteDoPrincipal(Sessao.Funcionario_Id);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     try {
         return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {
@@ -137,9 +139,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
 void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_Id, int32_t pUsuario_Id,
                                             int32_t pFuncionario_Id, int32_t pSeccionamento_Id,
                                             const std::string& pComprovanteTEF, const std::string& pObs) {
-    VerificarPrincipalUsuario(pUsuario_Id);
-    VerificarPrincipalSeccionamento(pSeccionamento_Id);
-    alp::VerificarAgenteDoPrincipal(pFuncionario_Id);
+    alp::VerificarAtoDoPrincipal(pUsuario_Id, pSeccionamento_Id, pFuncionario_Id);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, pALP_Id);
@@ -177,9 +177,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
 
 void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Funcionario_Id, int32_t Seccionamento_Id,
                                 const std::string& Motivo, TDateTime DataHoraSeccionamento) {
-    VerificarPrincipalUsuario(Usuario_Id);
-    VerificarPrincipalSeccionamento(Seccionamento_Id);
-    alp::VerificarAgenteDoPrincipal(Funcionario_Id);
+    alp::VerificarAtoDoPrincipal(Usuario_Id, Seccionamento_Id, Funcionario_Id);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     // One transaction under the ALP's lock: the checks and the refund see the same rows,
     // and a second terminal refunding the same ALP finds the first one's refund.

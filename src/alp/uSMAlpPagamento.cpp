@@ -4,12 +4,12 @@
 #include <string>
 
 #include "alp/uAlpComum.h"
-#include "alp/uAlpLinkPagamento.h"
 #include "alp/uRespostaLinkPagamento.h"
 #include "alp/uSMAlp.h"
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
+#include "payments/uLinkPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -121,27 +121,26 @@ Variant TSMAlp::GerarLinkDePagamento(int32_t iALP_Id, int32_t iPessoa_Id, const 
                                      const std::string& sTelefone, const std::string& sEmail,
                                      Currency TotalPassagens) {
     TParametro& parametros = ParametroGlobal();
-    alp::TPedidoLinkPagamento pedido;
-    pedido.Alp_Id = iALP_Id;
+    linkpagamento::TPedido pedido;
+    pedido.Id = iALP_Id;
     pedido.Pessoa_Id = iPessoa_Id;
     pedido.TipoAlp = sTipoALP;
     pedido.Total = TotalPassagens;
     pedido.ValorParcelaMinima = parametros.AsInteger("ValorParcelaMinimaTEF");
     pedido.QtdParcelaMaxima = parametros.AsInteger("QtdParcelaMaximaTEF");
+    pedido.PrimeiraParcela = 1;
+    pedido.Charset = "UTF-8";
     pedido.TempoExpiracao = parametros.AsString("TempoExpiracaoLinkPagamento");
     try {
-        const std::string token = parametros.AsString("TokenLinkPagamentoVelumarPDV");
-        const size_t barra = token.find('|');
-        pedido.TokenCabecalho = barra == std::string::npos ? token : token.substr(0, barra);
-        pedido.TokenValor = barra == std::string::npos ? std::string() : token.substr(barra + 1);
-        if (platform::Trim(pedido.TokenCabecalho).empty() || pedido.TokenValor.empty())
-            throw platform::Exception("Parametro TokenLinkPagamentoVelumarPDV não informado!");
+        linkpagamento::LerToken(parametros.AsString("TokenLinkPagamentoVelumarPDV"), pedido);
     } catch (const std::exception& e) {
         throw platform::Exception("Falha ao carregar parametro!\r" + platform::MessageOf(e));
     }
     pedido.UrlBase = parametros.AsString("PagamentoPorLinkURL");
 
-    const platform::net::HttpResponse resposta = alp::EnviarLinkPagamento(pedido);
+    // The shared request, but not its reply reading: an ALP's refused link is logged and
+    // raised in its own text, and its reply's dates are read as the ALP's packets hold them.
+    const platform::net::HttpResponse resposta = linkpagamento::Enviar(pedido);
     if (!resposta.Ok()) {
         const std::string texto = "Erro ao gerar o link de pagamento.\r\n" + resposta.Body;
         VelumarServidor->LogTXT(texto, "log/LinkPagamento.txt");

@@ -13,7 +13,8 @@ namespace linkpagamento {
 
 namespace json = boost::json;
 
-std::string Parcelamento(platform::Currency total, int32_t valorParcelaMinima, int32_t qtdParcelaMaxima) {
+std::string Parcelamento(platform::Currency total, int32_t valorParcelaMinima, int32_t qtdParcelaMaxima,
+                         int32_t primeira) {
     int64_t n = 1;
     // A minimum of 0 would divide by zero: one instalment, as for a small amount.
     if (valorParcelaMinima > 0) {
@@ -22,7 +23,7 @@ std::string Parcelamento(platform::Currency total, int32_t valorParcelaMinima, i
         if (n <= 0) n = 1;
     }
     std::string s = "[";
-    for (int64_t i = 0; i <= n; ++i) s += (i ? ", " : "") + std::to_string(i);
+    for (int64_t i = primeira; i <= n; ++i) s += (i > primeira ? ", " : "") + std::to_string(i);
     return s + "]";
 }
 
@@ -48,7 +49,7 @@ std::string TextoJsonLink(const std::string& s) { return json::serialize(json::v
 std::string Corpo(const TPedido& p) {
     std::string s = "{\"geral\":{\"token_validade\":" + TextoJsonLink(p.TempoExpiracao + "m") +
                     ",\"tipo_alp\":" + TextoJsonLink(p.TipoAlp) +
-                    ",\"parcelamento\":" + Parcelamento(p.Total, p.ValorParcelaMinima, p.QtdParcelaMaxima) +
+                    ",\"parcelamento\":" + Parcelamento(p.Total, p.ValorParcelaMinima, p.QtdParcelaMaxima, p.PrimeiraParcela) +
                     "},\"pessoa\":{\"id\":" + std::to_string(p.Pessoa_Id) + "},\"cartao\":{\"valor\":" +
                     Valor(p.Total) + ",\"parcelas\":1}";
     if (p.Substituicao)
@@ -153,7 +154,7 @@ std::optional<TLink> LerResposta(int status, const std::string& statusTexto, con
     return l;
 }
 
-std::optional<TLink> Solicitar(const TPedido& p) {
+platform::net::HttpResponse Enviar(const TPedido& p) {
     platform::net::HttpClient cliente;
     cliente.ConnectTimeoutMs = 60000;
     cliente.TimeoutMs = 60000;
@@ -164,12 +165,17 @@ std::optional<TLink> Solicitar(const TPedido& p) {
     r.Method = platform::net::HttpMethod::Post;
     r.Url = p.UrlBase + "/" + "vrk/pagamento/link" + "/" + std::to_string(p.Id);
     r.Headers.push_back({p.TokenCabecalho, p.TokenValor});
-    r.Headers.push_back({"Accept", "*/*"});
-    r.ContentType = "application/json";
+    const std::string charset = p.Charset.empty() ? std::string() : "; charset=" + p.Charset;
+    r.Headers.push_back({"Accept", p.Charset.empty() ? std::string("*/*") : "application/json" + charset});
+    r.ContentType = "application/json" + charset;
     r.Body = Corpo(p);
+    return cliente.Send(std::move(r));
+}
+
+std::optional<TLink> Solicitar(const TPedido& p) {
     platform::net::HttpResponse resposta;
     try {
-        resposta = cliente.Send(std::move(r));
+        resposta = Enviar(p);
     } catch (const platform::net::HttpError& e) {
         throw platform::Exception("Request Error " + platform::MessageOf(e));
     }

@@ -32,13 +32,19 @@ struct TPedido {
     std::string TempoExpiracao;  // minutes, as the parameter holds them
     int32_t ValorParcelaMinima = 0;
     int32_t QtdParcelaMaxima = 0;
+    // The first instalment number offered: a sale's list starts at 0, an ALP's at 1.
+    int32_t PrimeiraParcela = 0;
+    // When set, the content type and the accepted reply carry "; charset=" + it (the ALP's
+    // request names UTF-8; a sale's sends plain "application/json").
+    std::string Charset;
     platform::Currency Total;
     std::optional<TSubstituicao> Substituicao;
 };
 
-// The instalments offered, 0 to n: n = Trunc(total / minimum), at most the maximum, at
-// least 1. A minimum of 0 or less offers one instalment.
-std::string Parcelamento(platform::Currency total, int32_t valorParcelaMinima, int32_t qtdParcelaMaxima);
+// The instalments offered, `primeira` to n: n = Trunc(total / minimum), at most the
+// maximum, at least 1. A minimum of 0 or less offers one instalment.
+std::string Parcelamento(platform::Currency total, int32_t valorParcelaMinima, int32_t qtdParcelaMaxima,
+                         int32_t primeira = 0);
 
 // The request body.
 std::string Corpo(const TPedido& pedido);
@@ -65,8 +71,12 @@ std::optional<platform::TDateTime> DataHoraIsoUtc(std::string_view texto);
 // that is not the expected JSON raises platform::Exception.
 std::optional<TLink> LerResposta(int status, const std::string& statusTexto, const std::string& corpo);
 
-// POSTs the body to UrlBase + "/vrk/pagamento/link/" + Id (60 s time-outs) and reads the
-// reply; a request that got no answer raises "Request Error " + the transport's reason.
+// POSTs the body to UrlBase + "/vrk/pagamento/link/" + Id (60 s time-outs) and hands back
+// the reply as it came, whatever its status; a request that got no answer raises HttpError.
+platform::net::HttpResponse Enviar(const TPedido& pedido);
+
+// Enviar, then LerResposta; a request that got no answer raises "Request Error " + the
+// transport's reason.
 std::optional<TLink> Solicitar(const TPedido& pedido);
 
 }  // namespace linkpagamento

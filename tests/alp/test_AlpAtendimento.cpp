@@ -406,6 +406,12 @@ TEST_F(AlpAtendimentoTest, SearchForALPsToServe) {
     EXPECT_EQ(buscar(internet, "Internet", "", "", "Maria_"), std::to_string(internet) + ":Maria_Web;");
     EXPECT_EQ(buscar(internet, "Internet", "", "", "Maria%"), "Null");
     EXPECT_EQ(buscar(internet, "Internet", "", "", "João"), "Null");
+    // "Requisitada": the passenger filter reads the requisition passengers.
+    const int32_t requisitada = Alp("Requisitada", 1);
+    dados->Inserir("VRK.AlpRequisitadaPassageiro", {{"AlpPassagem_Id", V(Itinerario(requisitada, 1))},
+                                                    {"Nome", V("Rita Contrato")}});
+    EXPECT_EQ(buscar(requisitada, "Requisitada", "0200", "", "Rita"), std::to_string(requisitada) + ":Rita Contrato;");
+    EXPECT_EQ(buscar(requisitada, "Requisitada", "0200", "", "Maria"), "Null");
     // A dated filter that is no date fails with the conversion's text.
     EXPECT_NE(Erro("BuscarAtendimento", {"", "", "", "", "", "", "", "Internet", "ontem", ""}), "");
 }
@@ -437,6 +443,21 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
     EXPECT_TRUE(itinerarios->Value(0, "DescontoEfetivo").IsNull());
     EXPECT_EQ(itinerarios->Value(0, "QtdPendente").AsInteger(), 2);
 
+    // A sale that already holds a ticket of the itinerary's stops leaves one seat pending;
+    // the sale that issued the ALP's tickets takes the place of the one named.
+    const int32_t venda = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")},
+                                                       {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(Passagem("B7"))}});
+    r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, venda, true, nullptr, nullptr});
+    EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->Value(0, "QtdPendente").AsInteger(), 1);
+    const int32_t emitiu = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Tipo", V("Venda")},
+                                                        {"Seccionamento_Id", V(agencia)}});
+    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(emitiu)},
+                                        {"MSGPA50_Id", V(std::stoi(Valor("SELECT Id FROM DaROD.MSGPA50 WHERE "
+                                                                          "Bilhete = '" + Numero("A7") + "'")))}});
+    r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, 999999999, true, nullptr, nullptr});
+    EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->Value(0, "QtdPendente").AsInteger(), 1);
+
     r = Pdv.Call(Classe, "CarregarAtendimentoAlp", {idoso, 0, true, nullptr, nullptr});
     EXPECT_TRUE(r.Result.is_null());
     EXPECT_EQ(velumar::test::PacoteDe(r.Out[0])->RowCount(), 1u);
@@ -452,7 +473,10 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
 TEST_F(AlpAtendimentoTest, AManualALPClaimsItsForm) {
     const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
     const std::string empresa = std::to_string(10000 + (std::random_device{}() % 90000));
-    dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")}, {"Pessoa_Id", V(pessoa)}});
+    // A form's product names its company by the company's person; the sale module's form
+    // look-up joins it by the company row, so the row gets the person's id, as in the demo data.
+    dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")},
+                                         {"Pessoa_Id", V(pessoa)}});
     auto formulario = [&](const char* tipo, int utilizado) {
         const std::string sufixo = std::string("M") + tipo[0];
         const int32_t modelo = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(dados->Codigo(sufixo))}});

@@ -105,6 +105,11 @@ TEST_F(AlpDevolucaoTest, OneRefundRowWhoeverAsksAndHowOften) {
     EXPECT_NE(Erro("InserirAlpDevolucao", {platform::rpc::TransferToJson(alheia), outra, "1", "x",
                                            "2026-12-14T00:00:00.000", "2026-12-14T10:30:00.000", true}),
               "");
+    alheia = sessao;
+    alheia.Funcionario_Id = 1;
+    EXPECT_EQ(Erro("InserirAlpDevolucao", {platform::rpc::TransferToJson(alheia), outra, "1", "x",
+                                           "2026-12-14T00:00:00.000", "2026-12-14T10:30:00.000", true}),
+              "Operação recusada: o agente emitente não é o usuário da sessão.");
     EXPECT_EQ(Contar("VRK.AlpDevolucao WHERE Alp_Id = " + std::to_string(outra)), 0);
     EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(reserva)), "N");
 }

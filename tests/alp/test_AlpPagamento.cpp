@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "AlpTeste.h"
-#include "alp/uAlpLinkPagamento.h"
 #include "alp/uRespostaLinkPagamento.h"
+#include "payments/uLinkPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "support/FakeHttpServer.h"
@@ -29,7 +29,8 @@ TEST(AlpParcelamento, InstallmentsOffered) {
         {150, 0, 6, "[1]"}, {150, -5, 6, "[1]"},   {0, 50, 6, "[1]"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(alp::Parcelamento(platform::Currency::FromDouble(c.total), c.minima, c.maxima), c.lista) << c.total;
+        EXPECT_EQ(linkpagamento::Parcelamento(platform::Currency::FromDouble(c.total), c.minima, c.maxima, 1), c.lista)
+            << c.total;
 }
 
 // The service's replies as the module reads them: a link, no link, and replies it cannot
@@ -106,6 +107,7 @@ TEST_F(AlpPagamentoTest, LinkRequestAndItsAnswers) {
     const auto pedido = fake.LastRequest();
     EXPECT_EQ(pedido.Path, caminho);
     EXPECT_EQ(pedido.Header("X-Token-Link"), "segredo-do-link");
+    EXPECT_EQ(pedido.Header("Content-Type"), "application/json; charset=UTF-8");
     EXPECT_EQ(pedido.Body,
               "{\"geral\":{\"token_validade\":\"45m\",\"tipo_alp\":\"Televenda\",\"parcelamento\":[1, 2]},"
               "\"pessoa\":{\"id\":64001},\"cartao\":{\"valor\":150.50,\"parcelas\":1}}");
