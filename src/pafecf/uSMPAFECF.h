@@ -86,6 +86,11 @@ public:
     bool BlocoXEnviado(int32_t pId, const std::string& pRecibo);
     bool BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo);
     std::string GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string& ANumeroSerieECF, int32_t APDV);
+    // Appends the transmission error to "LogErroDeTransmissao_<hhnnsszzz>.txt" in the
+    // instance folder, each text cut at 64 KiB; Retentar and Tratado come back unchanged.
+    void KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
+                               const std::string& DadosEnviados, const std::string& SoapAction, bool& Retentar,
+                               bool& Tratado);
 
     // ---- Cancellations ----
     bool InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Sessao, const std::string& sMotivo);

@@ -1,8 +1,13 @@
 // uSMPAFECF (Bloco X rows): the pending rows of a printer, the tickets of a day that make
 // a file's totalisers, and the receipt of a transmission (see uSMPAFECF.h).
+#include <fstream>
+#include <mutex>
+
+#include "base/KaUtils.h"
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 
@@ -17,6 +22,8 @@ void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
     t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"});
     t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoX", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX,
               {"ANumeroSerieECF", "APDV"});
+    t.Publish("KaBlocoXTransmitError", &TSMPAFECF::KaBlocoXTransmitError,
+              {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"});
 }
 
 namespace {
@@ -95,4 +102,21 @@ bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) { re
 
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string&, int32_t) {
     return kMsgReducaoZAguardandoEnvio;
+}
+
+void TSMPAFECF::KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
+                                      const std::string& DadosEnviados, const std::string& SoapAction, bool&,
+                                      bool&) {
+    // A caller's text is cut before it reaches the disk; two errors of the same
+    // millisecond share the file, one after the other.
+    constexpr size_t kLimite = 64 * 1024;
+    auto cortar = [](const std::string& t) { return t.size() > kLimite ? t.substr(0, kLimite) : t; };
+    static std::mutex trava;
+    std::lock_guard<std::mutex> guarda(trava);
+    const std::string arquivo =
+        ExeFolder() + "LogErroDeTransmissao_" + platform::FormatDateTime("hhnnsszzz", platform::Now()) + ".txt";
+    std::ofstream f(arquivo, std::ios::binary | std::ios::app);
+    if (!f) throw platform::Exception("Não foi possível gravar o arquivo " + arquivo);
+    f << "Http erro: " << HttpError << " Erro interno: " << InternalError << "\r\n"
+      << cortar(URL) << " - " << cortar(DadosEnviados) << " - " << cortar(SoapAction) << "\r\n";
 }

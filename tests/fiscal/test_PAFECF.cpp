@@ -3,6 +3,7 @@
 // confirmations, the printed check, the Redução Z stored once (also from two terminals at
 // once) with its pending Bloco X row, the cancellations with their history entries, and
 // the register data that reach the tax authority.
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -319,6 +320,23 @@ TEST_F(PAFECFReducaoZTest, PendingRowTakesOneReceiptAndLeavesThePendingLists) {
     EXPECT_TRUE(Chamar("BlocoXEnviado", {id, "RECIBO-3"}).as_bool());
     EXPECT_EQ(Chamar("GerarEEnviarAoFiscoReducaoZ_BlocoX", {kSerial2, 1}).as_string(),
               "Arquivo com Informações da Redução Z do PAF-ECF aguardando envio...");
+}
+
+TEST_F(PAFECFTest, TransmissionErrorIsLoggedInTheInstanceFolderCutAt64KiB) {
+    const std::string marca = "erro-" + NovoBilhete();
+    auto r = Pdv.Call(Classe, "KaBlocoXTransmitError",
+                      {500, 7, "https://fake/" + marca, std::string(70000, 'x'), "acao", true, false});
+    EXPECT_EQ(r.Out.at(0).as_bool(), true);
+    EXPECT_EQ(r.Out.at(1).as_bool(), false);
+    std::string achado;
+    for (const auto& e : std::filesystem::directory_iterator(PastaInstancia())) {
+        const std::string nome = e.path().filename().string();
+        if (nome.rfind("LogErroDeTransmissao_", 0) != 0) continue;
+        const std::string texto = velumar::test::LerArquivo(e.path().string());
+        if (texto.find(marca) != std::string::npos) achado = texto;
+    }
+    EXPECT_EQ(achado, "Http erro: 500 Erro interno: 7\r\nhttps://fake/" + marca + " - " + std::string(65536, 'x') +
+                          " - acao\r\n");
 }
 
 TEST_F(PAFECFTest, BlocoXItemsAreTheDaysTicketsWithTheirBoardingState) {
