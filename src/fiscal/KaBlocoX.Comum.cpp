@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "fiscal/KaBlocoX.Assinatura.h"
 #include "fiscal/KaBlocoX.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
@@ -140,13 +141,11 @@ void TKaBlocoX_BaseFile::SaveToFile(const std::string& AXmlFileName, bool AAssin
     if (!f) throw EKaBlocoXException("Não foi possível gravar o arquivo " + AXmlFileName);
 }
 
-namespace {
-// Signing is not part of this component yet: asked for, the caller hears it rather than
-// getting an unsigned file it takes for signed.
-void Assinar(bool assinar) {
-    if (assinar) throw EKaBlocoXException("Assinatura do arquivo Bloco X não disponível");
+void TKaBlocoX_BaseFile::Assinar(bool assinar) {
+    if (!assinar) return;
+    xmlAssinado_ = AssinarXMLBlocoX(xmlOriginal_, owner_.Configuracoes.Certificados.ArquivoPFX,
+                                    owner_.Configuracoes.Certificados.Senha);
 }
-}  // namespace
 
 void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();

@@ -89,8 +89,8 @@ public:
     explicit TKaBlocoX_BaseFile(TKaBlocoX& Owner) : owner_(Owner) {}
     virtual ~TKaBlocoX_BaseFile() = default;
 
-    // Rebuilds XMLOriginal from the current values. Signing is not available yet: asked
-    // for, it raises after XMLOriginal is set, and XMLAssinado stays empty.
+    // Rebuilds XMLOriginal from the current values and, when asked, XMLAssinado with the
+    // owner's certificate; a signing error leaves XMLOriginal set and XMLAssinado empty.
     virtual void GerarXML(bool Assinar);
     // GerarXML, then the signed text (else the original) and CR LF into the file.
     virtual void SaveToFile(const std::string& AXmlFileName, bool AAssinar);
@@ -99,6 +99,7 @@ public:
     const std::string& XMLAssinado() const { return xmlAssinado_; }
 
 protected:
+    void Assinar(bool assinar);
     TKaBlocoX& owner_;
     std::string xmlOriginal_, xmlAssinado_;
 };

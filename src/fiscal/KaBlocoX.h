@@ -27,6 +27,10 @@ struct TKaBlocoX_ECF {
 };
 struct TConfiguracoesBlocoX {
     TVersaoER VersaoER = erv0204;
+    // The establishment's PKCS #12 certificate that signs the files.
+    struct {
+        std::string ArquivoPFX, Senha;
+    } Certificados;
 };
 
 class TKaBlocoX {

@@ -62,6 +62,7 @@ void TSMPAFECF::Publish(platform::rpc::MethodTable<TSMPAFECF>& t) {
     PublishReducaoZ(t);
     PublishCancelamento(t);
     PublishRegistros(t);
+    PublishBlocoX(t);
 }
 
 bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passagem) {

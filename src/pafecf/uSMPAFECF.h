@@ -9,6 +9,7 @@
 //   uSMPAFECFReducaoZ.cpp      the Redução Z and its Bloco X row, their look-ups
 //   uSMPAFECFCancelamento.cpp  coupon and ticket cancellations
 //   uSMPAFECFRegistros.cpp     the register data (Convênio, SINTEGRA, SPED, Ato Cotepe)
+//   uSMPAFECFBlocoX.cpp        the pending Bloco X rows, their items and receipts
 //
 // Connections: the calling session's; reads on the read connection unless a method says
 // otherwise. Fiscal records are append-only: no method deletes a coupon, document,
@@ -73,6 +74,24 @@ public:
     Variant RegistroR03_ReducaoZ(TDateTime ADataInicial, TDateTime ADataFinal, const std::string& AAGencia,
                                  const std::string& ANumeroECF);
 
+    // ---- Bloco X rows (methods ending in Local run on the process-wide local connection) ----
+    // The printer's pending rows with every column of the row, printer and Redução Z.
+    Variant BlocoX(const std::string& pNumeroSerieECF, int32_t iPDV);
+    // The one row when still pending (not sent, or its receipt says "Não gerado").
+    Variant BlocoXLocal(const std::string& pNumeroSerieECF, int32_t iPDV, int32_t pBlocoX_Id);
+    Variant BlocoXItens(int32_t pECFItem_Id, TDateTime pDataEmissao);
+    Variant BlocoXItensLocal(int32_t pECFItem_Id, TDateTime pDataEmissao);
+    // Records the receipt on a pending row only: a sent row keeps its first receipt and
+    // the call answers false.
+    bool BlocoXEnviado(int32_t pId, const std::string& pRecibo);
+    bool BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo);
+    std::string GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string& ANumeroSerieECF, int32_t APDV);
+    // Appends the transmission error to "LogErroDeTransmissao_<hhnnsszzz>.txt" in the
+    // instance folder, each text cut at 64 KiB; Retentar and Tratado come back unchanged.
+    void KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
+                               const std::string& DadosEnviados, const std::string& SoapAction, bool& Retentar,
+                               bool& Tratado);
+
     // ---- Cancellations ----
     bool InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Sessao, const std::string& sMotivo);
     bool CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, std::string& pModelo, std::string& pSerie,
@@ -113,5 +132,6 @@ private:
     static void PublishReducaoZ(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishRegistros(platform::rpc::MethodTable<TSMPAFECF>& t);
+    static void PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t);
     bool GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova);
 };

@@ -3,6 +3,7 @@
 // confirmations, the printed check, the Redução Z stored once (also from two terminals at
 // once) with its pending Bloco X row, the cancellations with their history entries, and
 // the register data that reach the tax authority.
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -290,6 +291,69 @@ TEST_F(PAFECFReducaoZTest, BlocoXRowTakesTheDeploymentsSettings) {
                     "B.CertificadoCaminho, B.ECFItem_Id FROM VRK.BlocoX AS B JOIN VRK.ECFItemReducaoZ AS Z ON Z.Id = "
                     "B.ECFItemReducaoZ_Id WHERE Z.ECFItem_Id = 71102 AND Z.CRZ = '" + crz + "'"),
               "02.06|3.1|7777777777|77777777000177|77777777000177|7770000000007|VRK|C:\\ostrevan.pfx|71102");
+}
+
+TEST_F(PAFECFReducaoZTest, PendingRowTakesOneReceiptAndLeavesThePendingLists) {
+    const std::string crz = NovoCRZ();
+    Chamar("InserirReducaoZ_New", {platform::rpc::TransferToJson(ReducaoZ(crz))});
+    const int32_t id = std::stoi(Valor("SELECT B.Id FROM VRK.BlocoX AS B JOIN VRK.ECFItemReducaoZ AS Z ON Z.Id = "
+                                       "B.ECFItemReducaoZ_Id WHERE Z.ECFItem_Id = 71102 AND Z.CRZ = '" + crz + "'"));
+    auto pendente = [&](const char* metodo) {
+        auto p = std::string(metodo) == "BlocoX" ? PacoteDe(Chamar("BlocoX", {kSerial2, 1}))
+                                                 : PacoteDe(Chamar("BlocoXLocal", {"", 0, id}));
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            if (p->Value(i, "BlocoX_Id").AsInteger() == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(pendente("BlocoX"));
+    EXPECT_TRUE(pendente("BlocoXLocal"));
+    EXPECT_TRUE(Chamar("BlocoXEnviadoLocal", {id, "RECIBO-1"}).as_bool());
+    // A second receipt for a sent row is refused: the first one stays.
+    EXPECT_FALSE(Chamar("BlocoXEnviado", {id, "RECIBO-2"}).as_bool());
+    EXPECT_EQ(Linha("SELECT Enviado, ReciboFisco, DataHoraEnvioFisco IS NOT NULL FROM VRK.BlocoX WHERE Id = " + I(id)),
+              "1|RECIBO-1|1");
+    EXPECT_FALSE(pendente("BlocoX"));
+    EXPECT_FALSE(pendente("BlocoXLocal"));
+    // A receipt that says it was not generated leaves the row to be sent again.
+    db->ExecSQL("UPDATE VRK.BlocoX SET ReciboFisco = 'Não gerado: falha' WHERE Id = " + I(id));
+    EXPECT_TRUE(pendente("BlocoXLocal"));
+    EXPECT_TRUE(Chamar("BlocoXEnviado", {id, "RECIBO-3"}).as_bool());
+    EXPECT_EQ(Chamar("GerarEEnviarAoFiscoReducaoZ_BlocoX", {kSerial2, 1}).as_string(),
+              "Arquivo com Informações da Redução Z do PAF-ECF aguardando envio...");
+}
+
+TEST_F(PAFECFTest, TransmissionErrorIsLoggedInTheInstanceFolderCutAt64KiB) {
+    const std::string marca = "erro-" + NovoBilhete();
+    auto r = Pdv.Call(Classe, "KaBlocoXTransmitError",
+                      {500, 7, "https://fake/" + marca, std::string(70000, 'x'), "acao", true, false});
+    EXPECT_EQ(r.Out.at(0).as_bool(), true);
+    EXPECT_EQ(r.Out.at(1).as_bool(), false);
+    std::string achado;
+    for (const auto& e : std::filesystem::directory_iterator(PastaInstancia())) {
+        const std::string nome = e.path().filename().string();
+        if (nome.rfind("LogErroDeTransmissao_", 0) != 0) continue;
+        const std::string texto = velumar::test::LerArquivo(e.path().string());
+        if (texto.find(marca) != std::string::npos) achado = texto;
+    }
+    EXPECT_EQ(achado, "Http erro: 500 Erro interno: 7\r\nhttps://fake/" + marca + " - " + std::string(65536, 'x') +
+                          " - acao\r\n");
+}
+
+TEST_F(PAFECFTest, BlocoXItemsAreTheDaysTicketsWithTheirBoardingState) {
+    // The demo printer DM71000001: one coupon a day, boarded in SC on even days.
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "session");
+        const char* metodo = local ? "BlocoXItensLocal" : "BlocoXItens";
+        auto impar = PacoteDe(Chamar(metodo, {71001, D(EncodeDate(2026, 11, 3))}));
+        ASSERT_EQ(impar->RowCount(), 1u);
+        EXPECT_EQ(impar->Value(0, "Sigla").AsString(), "RS");
+        EXPECT_EQ(impar->Value(0, "Tarifa").AsFloat(), 50);
+        EXPECT_EQ(impar->Value(0, "TotalIsento").AsFloat(), 6.5);
+        EXPECT_EQ(impar->Value(0, "Total").AsFloat(), 56.5);
+        auto par = PacoteDe(Chamar(metodo, {71001, D(EncodeDate(2026, 11, 4))}));
+        ASSERT_EQ(par->RowCount(), 1u);
+        EXPECT_EQ(par->Value(0, "Sigla").AsString(), "SC");
+    }
 }
 
 TEST_F(PAFECFReducaoZTest, TwoTerminalsReportingTheSameDayStoreItOnce) {

@@ -1,0 +1,122 @@
+// uSMPAFECF (Bloco X rows): the pending rows of a printer, the tickets of a day that make
+// a file's totalisers, and the receipt of a transmission (see uSMPAFECF.h).
+#include <fstream>
+#include <mutex>
+
+#include "base/KaUtils.h"
+#include "host/uSMContainer.h"
+#include "pafecf/uPAFECFComum.h"
+#include "pafecf/uSMPAFECF.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+
+using namespace pafecf;
+
+void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
+    t.Publish("BlocoX", &TSMPAFECF::BlocoX, {"pNumeroSerieECF", "iPDV"});
+    t.Publish("BlocoXLocal", &TSMPAFECF::BlocoXLocal, {"pNumeroSerieECF", "iPDV", "pBlocoX_Id"});
+    t.Publish("BlocoXItens", &TSMPAFECF::BlocoXItens, {"pECFItem_Id", "pDataEmissao"});
+    t.Publish("BlocoXItensLocal", &TSMPAFECF::BlocoXItensLocal, {"pECFItem_Id", "pDataEmissao"});
+    t.Publish("BlocoXEnviado", &TSMPAFECF::BlocoXEnviado, {"pId", "pRecibo"});
+    t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"});
+    t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoX", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX,
+              {"ANumeroSerieECF", "APDV"});
+    t.Publish("KaBlocoXTransmitError", &TSMPAFECF::KaBlocoXTransmitError,
+              {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"});
+}
+
+namespace {
+
+const char* const kLinhaBlocoX =
+    "SELECT blocox.Id AS BlocoX_Id, BlocoX.*, ECFItem.*, ECFItemReducaoZ.* FROM VRK.BlocoX "
+    "LEFT JOIN ECFItem ON ECFItem.Id = BlocoX.ECFItem_Id "
+    "LEFT JOIN ECFItemReducaoZ ON ECFItemReducaoZ.Id = BlocoX.ECFItemReducaoZ_Id ";
+
+// A row still to be sent: never sent, or its receipt says it was not generated.
+const char* const kPendente = "(BlocoX.Enviado = 0 OR BlocoX.ReciboFisco LIKE 'Não gerado%')";
+
+platform::Connection* Local() {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacaoLocal();
+    if (!c) throw platform::Exception("Conexão local de gravação indisponível");
+    return c;
+}
+
+platform::Variant Itens(platform::Connection* c, int32_t ecfItem, platform::TDateTime data) {
+    platform::Query q(c);
+    q.SetSQL("SELECT Passagem.Tarifa, Passagem.Seguro, Passagem.TaxaEmb, Passagem.Pedagio, Passagem.Balsa, "
+             "IFNULL(Passagem.TaxaEmb, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
+             "IFNULL(Passagem.Balsa, 0) AS TotalIsento, IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.TaxaEmb, 0) + "
+             "IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + IFNULL(Passagem.Balsa, 0) AS Total, UF.Sigla "
+             "FROM VendaItemECF JOIN DAROD.MSGPA50 AS Passagem ON Passagem.Id = VendaItemECF.MSGPA50_Id "
+             "LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodEmb "
+             "LEFT JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+             "LEFT JOIN UF ON UF.Id = Localidade.Uf_Id "
+             "WHERE VendaItemECF.ECFItem_Id = :ECFItem_Id AND VendaItemECF.DataImpressao = :Data ORDER BY UF.Id");
+    q.ParamByName("ECFItem_Id").SetAsInteger(ecfItem);
+    q.ParamByName("Data").SetAsDate(platform::DateOf(data));
+    return Pacote(q);
+}
+
+bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
+    platform::Query q(c);
+    q.SetSQL(std::string("UPDATE BlocoX SET Enviado = 1,  DataHoraEnvioFisco = :DataHora,  ReciboFisco = :Recibo "
+                         "WHERE Id = :Id AND ") +
+             kPendente);
+    q.ParamByName("DataHora").SetAsDateTime(platform::Now());
+    q.ParamByName("Recibo").SetAsString(recibo);
+    q.ParamByName("Id").SetAsInteger(id);
+    return q.ExecSQL() == 1;
+}
+
+}  // namespace
+
+platform::Variant TSMPAFECF::BlocoX(const std::string& pNumeroSerieECF, int32_t iPDV) {
+    platform::Connection* c = Gravacao();
+    const int32_t ecf = IdECFItemPDV(c, pNumeroSerieECF, iPDV);
+    platform::Query q(c);
+    q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.ECFItem_Id = :ECFItem_Id   AND BlocoX.Enviado = 0");
+    q.ParamByName("ECFItem_Id").SetAsInteger(ecf);
+    return Pacote(q);
+}
+
+platform::Variant TSMPAFECF::BlocoXLocal(const std::string& /*pNumeroSerieECF*/, int32_t /*iPDV*/,
+                                         int32_t pBlocoX_Id) {
+    platform::Query q(Local());
+    q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.Id = :Id AND " + kPendente);
+    q.ParamByName("Id").SetAsInteger(pBlocoX_Id);
+    return Pacote(q);
+}
+
+platform::Variant TSMPAFECF::BlocoXItens(int32_t pECFItem_Id, TDateTime pDataEmissao) {
+    return Itens(Gravacao(), pECFItem_Id, pDataEmissao);
+}
+
+platform::Variant TSMPAFECF::BlocoXItensLocal(int32_t pECFItem_Id, TDateTime pDataEmissao) {
+    return Itens(Local(), pECFItem_Id, pDataEmissao);
+}
+
+bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) { return Enviado(Gravacao(), pId, pRecibo); }
+
+bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) { return Enviado(Local(), pId, pRecibo); }
+
+std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string&, int32_t) {
+    return kMsgReducaoZAguardandoEnvio;
+}
+
+void TSMPAFECF::KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
+                                      const std::string& DadosEnviados, const std::string& SoapAction, bool&,
+                                      bool&) {
+    // A caller's text is cut before it reaches the disk; two errors of the same
+    // millisecond share the file, one after the other.
+    constexpr size_t kLimite = 64 * 1024;
+    auto cortar = [](const std::string& t) { return t.size() > kLimite ? t.substr(0, kLimite) : t; };
+    static std::mutex trava;
+    std::lock_guard<std::mutex> guarda(trava);
+    const std::string arquivo =
+        ExeFolder() + "LogErroDeTransmissao_" + platform::FormatDateTime("hhnnsszzz", platform::Now()) + ".txt";
+    std::ofstream f(arquivo, std::ios::binary | std::ios::app);
+    if (!f) throw platform::Exception("Não foi possível gravar o arquivo " + arquivo);
+    f << "Http erro: " << HttpError << " Erro interno: " << InternalError << "\r\n"
+      << cortar(URL) << " - " << cortar(DadosEnviados) << " - " << cortar(SoapAction) << "\r\n";
+}
