@@ -58,9 +58,6 @@ CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
   ValorDiferenca DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRecebido DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRestituirViaAgencia DECIMAL(12,2) NOT NULL DEFAULT 0,
-  Venda_Id INT NULL,
-  ValorRestituirViaFatura DECIMAL(12,2) NOT NULL DEFAULT 0,
-  SubstituicaoIsencao_Id INT NOT NULL DEFAULT 0,
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -427,18 +427,3 @@ CREATE TABLE IF NOT EXISTS VRK.VendaTransacaoCartaoSolicitacao (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Stand-alone terminal receipts and cheques that were cancelled.
-CREATE TABLE IF NOT EXISTS VRK.CartaoPOSCancelado (
-  Id INT NOT NULL AUTO_INCREMENT,
-  CartaoPOS_Id INT NOT NULL,
-  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
-  PRIMARY KEY (Id),
-  KEY IX_CartaoPOSCancelado_Cartao (CartaoPOS_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS VRK.ChequeCancelado (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Cheque_Id INT NOT NULL,
-  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
-  PRIMARY KEY (Id),
-  KEY IX_ChequeCancelado_Cheque (Cheque_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
