@@ -46,7 +46,7 @@ constexpr const char* kPassagemBPe = "52002";
 void RepararBPeDemo(platform::Connection& db) {
     const std::string bpe = kPassagemBPe;
     const std::string chaves = "(SELECT k.Id FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave "
-                       "WHERE i.MSGPA50_Id = " + bpe + ")";
+                               "WHERE i.MSGPA50_Id = " + bpe + ")";
     for (const std::string& sql :
          {"DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN " + chaves,
           "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN " + chaves,
