@@ -512,8 +512,12 @@ std::vector<json::value> ExemplosDocumentados() {
 TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
     const auto exemplos = ExemplosDocumentados();
     ASSERT_EQ(exemplos.size(), 2u);
+    // The demo sale's rows are shared by every process running this test: they are put back
+    // before and after the calls while the lock is held (a cleanup after its release would
+    // delete the next process's fresh rows).
     TravaBanco trava("velumar_pagamentos_demo");
     const std::string pagamentos = "(SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = 95001)";
+    std::vector<std::string> repor;
     for (const std::string& sql :
          {"DELETE FROM VRK.VendaPagamentoItem WHERE VendaPagamento_Id IN " + pagamentos,
           "DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id IN " + pagamentos,
@@ -525,7 +529,22 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
                       "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003))"),
           std::string("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003)"),
           std::string("UPDATE VRK.CarteiraDigitalItem SET Utilizado = 'Não' WHERE Id IN (95001, 95002)")})
-        Limpeza.push_back(sql);
+        repor.push_back(sql);
+    struct Repor {
+        platform::Connection& db;
+        const std::vector<std::string>& sqls;
+        void operator()() const {
+            for (const std::string& sql : sqls) db.ExecSQL(sql);
+        }
+        ~Repor() {
+            try {
+                (*this)();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "demo sale not put back: " << e.what();
+            }
+        }
+    } demo{*db, repor};
+    demo();
 
     auto r = Pdv.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {exemplos[0]});
     EXPECT_EQ(r.Result, json::value(true));
