@@ -20,7 +20,13 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, C
           '1'),
          (54051, '00001', '00001', '       BPE', '    1', '0000054051', '1000', '0001', '0120', '0001', '0120', '0001',
           25.00, 0, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-02', '10:10:00', NULL, NULL, NULL,
-          '1');
+          '1'),
+         (54045, '00001', '00001', '       BPE', '    1', '0000054045', '1000', '0001', '0120', '0001', '0120', '0001',
+          40.00, 0, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-05', '09:00:00', NULL, NULL, NULL,
+          '1'),
+         (54046, '00001', '00001', '       BPE', '    1', '0000054046', '1000', '0120', '0001', '0120', '0001', '0001',
+          20.00, 4.00, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-05', '09:00:00', NULL, NULL,
+          NULL, '2');
 INSERT IGNORE INTO VRK.DevolucaoPassagem (Id, Numero, DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente,
     Usuario_Id, Pessoa_Id_Cliente, DataOperacao, DataRegistro, HoraRegistro, Confirmada, Situacao,
     ValorRestituirViaAgencia, ValorCashback, DataLiberarPagamento, Obs)
@@ -36,15 +42,6 @@ INSERT IGNORE INTO VRK.DevolucaoPassagemCancel (Id, DevolucaoPassagem_Id, Usuari
   VALUES (54051, 54051, 3002, '2026-12-04', '09:00:00', 'Cliente desistiu da devolução');
 INSERT IGNORE INTO VRK.SCDAutorizacao (Id, Passagem_Id) VALUES (54041, 54041);
 
-INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, CodOrig, CodDes, CodEmb,
-    Desemb, CodAgExt, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa, TipoBilh, SitBilh, NomePass, NumDoc, Venda, Hora,
-    Viagem, HorPart, Poltrona, Sentido)
-  VALUES (54045, '00001', '00001', '       BPE', '    1', '0000054045', '1000', '0001', '0120', '0001', '0120', '0001',
-          40.00, 0, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-05', '09:00:00', NULL, NULL, NULL,
-          '1'),
-         (54046, '00001', '00001', '       BPE', '    1', '0000054046', '1000', '0120', '0001', '0120', '0001', '0001',
-          20.00, 4.00, 0, 0, 0, '01', 'N', 'RENATA REEMBOLSO', '11122233344', '2026-12-05', '09:00:00', NULL, NULL,
-          NULL, '2');
 INSERT IGNORE INTO VRK.DevolucaoPassagem (Id, DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente, Usuario_Id,
     Pessoa_Id_Cliente, DataOperacao, DataRegistro, HoraRegistro, Confirmada, CobrarMulta, DevolverTaxaEmb, Situacao,
     Obs)
