@@ -151,9 +151,11 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
                       "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
+    // An NSU of this process's own: a card receipt's NSU is taken once a day by any sale.
+    const std::string nsu = dados->Codigo("U");
     const json::array acerto{Elemento(venda, tpDinheiro, "Dinheiro", 10), Elemento(venda, tpDinheiro, "Dinheiro", 5),
                              Elemento(venda, tpCarteiraDigital, "Carteira digital", 60, 60),
-                             Elemento(venda, tpCredito, "CC", 100, 0, "777001")};
+                             Elemento(venda, tpCredito, "CC", 100, 0, nsu)};
     const std::string v = std::to_string(venda);
     const std::string pagamentos = "SELECT Tipo, Valor, PessoaEmpresa_Id FROM VRK.VendaPagamento WHERE Venda_Id = " + v +
                                    " ORDER BY Id";
@@ -167,7 +169,7 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         EXPECT_EQ(Linhas("SELECT Valor, Tipo FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v), "15|Venda;");
         EXPECT_EQ(Linhas("SELECT I.ComprovanteNSU, I.CartaoNumero, I.Comprovante1Via FROM VRK.VendaPagamentoItem I JOIN "
                          "VRK.VendaPagamento P ON P.Id = I.VendaPagamento_Id WHERE P.Venda_Id = " + v),
-                  "777001|4111 11** **** ****|VIA CLIENTE;");
+                  nsu + "|4111 11** **** ****|VIA CLIENTE;");
         EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                          std::to_string(carteira) + " ORDER BY Id"),
                   "30|Pagamento|<null>;50|Pagamento|<null>;20|NÃO|Cashback saldo;");
