@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
+#include "platform/db/DbError.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id
         q.ExecSQL();
         return true;
     } catch (const std::exception& e) {
+        // The caller's transaction runs again after a lost lock conflict: it must see it.
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Não foi possível gravar na tabela MovimentoFinanceiroItem: " +
                                   platform::MessageOf(e));
     }

@@ -1313,6 +1313,84 @@ TEST_F(DevolucaoRegistradaTest, TwoClientsConfirmOnce) {
     EXPECT_EQ(eventos, (std::vector<std::pair<int32_t, std::string>>{{p, "D"}}));
 }
 
+// Cash sessions switched on for the test's agency alone: the parameter gets an agency row
+// first (every other agency then reads it empty, that is off, as before) and only then the
+// value "S"; at the end the value goes back before the agency row goes. A test killed half
+// way leaves "S" bound to an agency that no longer exists: still off for everyone else.
+class FechamentoDeTurnoNaAgencia {
+public:
+    FechamentoDeTurnoNaAgencia(platform::Connection& db, int32_t agencia) : db_(db) {
+        platform::Query q(&db_);
+        q.SetSQL("SELECT Id, Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'");
+        q.Open();
+        if (q.Eof()) throw platform::Exception("HabilitarFechamentoDeTurno ausente");
+        parametro_ = q.Fields(0).AsString();
+        anterior_ = q.Fields(1).AsString();
+        q.ExecSQL("INSERT INTO VRK.ParametroSeccionamento (Parametro_Id, Seccionamento_Id) VALUES (" + parametro_ + ", " +
+                  std::to_string(agencia) + ")");
+        linha_ = std::to_string(db_.LastInsertId());
+        q.ExecSQL("UPDATE VRK.Parametro SET Valor = 'S' WHERE Id = " + parametro_);
+    }
+    ~FechamentoDeTurnoNaAgencia() {
+        platform::Query q(&db_);
+        q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Id = " + parametro_);
+        q.ParamByName("Valor").SetAsString(anterior_);
+        q.ExecSQL();
+        q.ExecSQL("DELETE FROM VRK.ParametroSeccionamento WHERE Id = " + linha_);
+    }
+
+private:
+    platform::Connection& db_;
+    std::string parametro_, anterior_, linha_;
+};
+
+// With cash sessions on, the confirmation takes the refund's total out of the agent's open
+// session (or session 0 when none is open); with them off it records no movement.
+TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
+    auto movimentos = [&](int32_t d) {
+        return Linhas("SELECT MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, IFNULL(ValorEntrada, 'NULL'), "
+                      "CAST(ValorSaida AS CHAR) FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Documento_Id = " +
+                      std::to_string(d) + " AND DocumentoFinanceiro_Id = 3");
+    };
+    auto confirmar = [&](double tarifa, double taxa) {
+        const int32_t p = Passagem(tarifa, taxa);
+        const int32_t d = Registrada({p}, false);
+        Executar("UPDATE VRK.DevolucaoPassagem SET DevolverTaxaEmb = 1 WHERE Id = " + std::to_string(d));
+        Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 3 AND "
+                         "DocumentoFinanceiro_Documento_Id = " + std::to_string(d));
+        EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", Args(d)).Result.as_bool());
+        return d;
+    };
+    const int32_t fechado = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                       {"Usuario_Id", V(3002)},
+                                                                       {"DataHoraFechamento", V("2026-12-01 18:00:00")}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + std::to_string(fechado));
+
+    const int32_t desligado = confirmar(30, 0);
+    EXPECT_EQ(movimentos(desligado), "");
+    {
+        FechamentoDeTurnoNaAgencia turno(*db, agencia);
+        // Only a closed session: the exit goes to session 0.
+        const int32_t semCaixa = confirmar(30, 0);
+        EXPECT_EQ(movimentos(semCaixa), "0|3|NULL|30.0000;");
+        const int32_t aberto = dados->Inserir("VRK.MovimentoFinanceiro",
+                                              {{"Seccionamento_Id", V(agencia)}, {"Usuario_Id", V(3002)}});
+        Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                         std::to_string(aberto));
+        // Fare and boarding fee, once, in the open session; a second confirmation adds nothing.
+        const int32_t comCaixa = confirmar(40, 5);
+        EXPECT_EQ(movimentos(comCaixa), std::to_string(aberto) + "|3|NULL|45.0000;");
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(comCaixa)),
+                  "Erro ao confirmar devolução de passagem: Devolução já confirmada.");
+        EXPECT_EQ(movimentos(comCaixa), std::to_string(aberto) + "|3|NULL|45.0000;");
+        // Another agent's session at the same agency is not the caller's.
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                         std::to_string(fechado)),
+                  "0;");
+    }
+    EXPECT_EQ(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'"), "N;");
+}
+
 }  // namespace devolucao_teste
 }  // namespace vendastest
 
@@ -1598,6 +1676,105 @@ TEST_F(DevolucaoRegistrosTest, Upkeep) {
     auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemPorId", {d}).Result);
     ASSERT_EQ(lista->RowCount(), 1u);
     EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Tipo").AsString(), "54001 - Desistência do passageiro");
+}
+
+// The answers about one request: confirmed only with its number, its protocol, and the
+// child's travel insurance of a ticket only when the ticket is the principal of such a link.
+TEST_F(DevolucaoRegistrosTest, AnswersAboutOneRequest) {
+    const int32_t aberta = Registrada({Passagem(10)}, false);
+    const int32_t confirmadaSemNumero = Registrada({Passagem(10)}, false);
+    const int32_t confirmada = Registrada({Passagem(10)}, false);
+    Executar("UPDATE VRK.DevolucaoPassagem SET Confirmada = 1 WHERE Id = " + std::to_string(confirmadaSemNumero));
+    // A number no other request has: one of this process's own ticket numbers.
+    Executar("UPDATE VRK.DevolucaoPassagem SET Confirmada = 1, Numero = " + NovoBilhete() + ", Protocolo = 'PRT-" +
+             agenciaCodigo +
+             "' WHERE Id = " + std::to_string(confirmada));
+    struct Caso {
+        int32_t id;
+        bool confirmada;
+        std::string protocolo;
+    } casos[] = {
+        {aberta, false, ""},
+        {confirmadaSemNumero, false, ""},
+        {confirmada, true, "PRT-" + agenciaCodigo},
+        {999999999, false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Pdv.Call("TSMDevolucao", "DevolucaoConfirmada", {c.id}).Result.as_bool(), c.confirmada);
+        EXPECT_EQ(Pdv.Call("TSMDevolucao", "ProtocoloDevolucao", {c.id}).Result.as_string(), c.protocolo);
+    }
+
+    const int32_t adulto = Passagem(50), crianca = Passagem(0, 0, "08"), outroVinculo = Passagem(50);
+    dados->Inserir("VRK.PassagemVinculo",
+                   {{"Passagem_Id_Principal", V(adulto)}, {"Passagem_Id_Vinculada", V(crianca)}, {"Tipo", V(11)}});
+    dados->Inserir("VRK.PassagemVinculo",
+                   {{"Passagem_Id_Principal", V(outroVinculo)}, {"Passagem_Id_Vinculada", V(crianca)}, {"Tipo", V(2)}});
+    struct Seguro {
+        int32_t passagem;
+        size_t linhas;
+    } seguros[] = {{adulto, 1}, {crianca, 0}, {outroVinculo, 0}, {999999999, 0}};
+    for (const Seguro& c : seguros) {
+        SCOPED_TRACE(c.passagem);
+        auto r = Pacote(Pdv.Call("TSMDevolucao", "CarregarSeguroViagemCrianca", {c.passagem}).Result);
+        ASSERT_EQ(r->RowCount(), c.linhas);
+        if (c.linhas) {
+            EXPECT_EQ(r->Value(0, "Id").AsInteger(), c.passagem);
+            EXPECT_EQ(r->Value(0, "Bilhete").AsString(),
+                      Linhas("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(c.passagem)).substr(0, 10));
+        }
+    }
+}
+
+// The issuing agency of a request changes only from the caller's agency to the caller's
+// agency: never another agency's request, never towards another agency; a refused change
+// leaves the row as it was.
+TEST_F(DevolucaoRegistrosTest, IssuingAgencyStaysWithTheCaller) {
+    const std::string codigo = dados->Codigo("O");
+    const int32_t outra = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(codigo)}, {"Nome", V("Outra agência")},
+                                                              {"Localidade_Id", V(2201)}});
+    auto pedido = [&](int32_t dona) {
+        return dados->Inserir("VRK.DevolucaoPassagem",
+                              {{"Seccionamento_Id_AgenciaEmitente", V(dona)}, {"Usuario_Id", V(3002)},
+                               {"DevolucaoPassagemTipo_Id", V(54001)}, {"Confirmada", V(0)}, {"Situacao", V("Devolução")},
+                               {"Obs", V("agência " + agenciaCodigo)}});
+    };
+    const std::string recusa = "Operação recusada: a sessão pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        int32_t dona;     // the request's issuing agency
+        int32_t destino;  // the agency asked for
+        std::string erro;
+        int32_t fica;     // the issuing agency afterwards
+    } casos[] = {
+        {"own to own", agencia, agencia, "", agencia},
+        {"own to another", agencia, outra, recusa, agencia},
+        {"another's to own", outra, agencia, recusa, outra},
+        {"another's to another", outra, outra, recusa, outra},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t d = pedido(c.dona);
+        EXPECT_EQ(ErroDe(Pdv, "AlterarAgenciaEmitente", {d, c.destino}), c.erro);
+        EXPECT_EQ(Linhas("SELECT Seccionamento_Id_AgenciaEmitente FROM VRK.DevolucaoPassagem WHERE Id = " +
+                         std::to_string(d)),
+                  std::to_string(c.fica) + ";");
+    }
+    EXPECT_FALSE(Pdv.Call("TSMDevolucao", "AlterarAgenciaEmitente", {999999999, agencia}).Result.as_bool());
+}
+
+// The demo request waiting for confirmation loads whole: two tickets and the balance owed.
+TEST_F(DevolucaoRegistrosTest, DemoRequestWithABalance) {
+    const json::value j = Pdv.Call("TSMDevolucao", "CarregarDevolucao", {54045}).Result;
+    const json::object& f = j.at("fields").as_object();
+    EXPECT_EQ(f.at("TemSaldo").as_int64(), 1);
+    EXPECT_EQ(f.at("TemEstorno").as_int64(), 0);
+    const json::array& itens = f.at("DevolucaoPassagemItem").at("fields").at("FItems").as_array();
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[0].at("fields").at("MSGPA50_Id").as_int64(), 54046);
+    EXPECT_EQ(itens[1].at("fields").at("MSGPA50_Id").as_int64(), 54045);
+    EXPECT_DOUBLE_EQ(f.at("DevolucaoPassagemSaldo").at("fields").at("Valor").to_number<double>(), 12.0);
+    EXPECT_FALSE(Pdv.Call("TSMDevolucao", "DevolucaoConfirmada", {54045}).Result.as_bool());
 }
 
 }  // namespace devolucao_teste

@@ -142,9 +142,11 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
                       "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
+    // An NSU of this process's own: a card receipt's NSU is taken once a day by any sale.
+    const std::string nsu = dados->Codigo("U");
     const json::array acerto{Elemento(venda, tpDinheiro, "Dinheiro", 10), Elemento(venda, tpDinheiro, "Dinheiro", 5),
                              Elemento(venda, tpCarteiraDigital, "Carteira digital", 60, 60),
-                             Elemento(venda, tpCredito, "CC", 100, 0, "777001")};
+                             Elemento(venda, tpCredito, "CC", 100, 0, nsu)};
     const std::string v = std::to_string(venda);
     const std::string pagamentos = "SELECT Tipo, Valor, PessoaEmpresa_Id FROM VRK.VendaPagamento WHERE Venda_Id = " + v +
                                    " ORDER BY Id";
@@ -158,7 +160,7 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         EXPECT_EQ(Linhas("SELECT Valor, Tipo FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v), "15|Venda;");
         EXPECT_EQ(Linhas("SELECT I.ComprovanteNSU, I.CartaoNumero, I.Comprovante1Via FROM VRK.VendaPagamentoItem I JOIN "
                          "VRK.VendaPagamento P ON P.Id = I.VendaPagamento_Id WHERE P.Venda_Id = " + v),
-                  "777001|4111 11** **** ****|VIA CLIENTE;");
+                  nsu + "|4111 11** **** ****|VIA CLIENTE;");
         EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                          std::to_string(carteira) + " ORDER BY Id"),
                   "30|Pagamento|<null>;50|Pagamento|<null>;20|NÃO|Cashback saldo;");
@@ -505,8 +507,12 @@ std::vector<json::value> ExemplosDocumentados() {
 TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
     const auto exemplos = ExemplosDocumentados();
     ASSERT_EQ(exemplos.size(), 2u);
+    // The demo sale's rows are shared by every process running this test: they are put back
+    // before and after the calls while the lock is held (a cleanup after its release would
+    // delete the next process's fresh rows).
     TravaBanco trava("velumar_pagamentos_demo");
     const std::string pagamentos = "(SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = 95001)";
+    std::vector<std::string> repor;
     for (const std::string& sql :
          {"DELETE FROM VRK.VendaPagamentoItem WHERE VendaPagamento_Id IN " + pagamentos,
           "DELETE FROM VRK.VendaPagamentoSituacao WHERE VendaPagamento_Id IN " + pagamentos,
@@ -518,7 +524,22 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
                       "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003))"),
           std::string("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = 95001 AND Id NOT IN (95001, 95002, 95003)"),
           std::string("UPDATE VRK.CarteiraDigitalItem SET Utilizado = 'Não' WHERE Id IN (95001, 95002)")})
-        Limpeza.push_back(sql);
+        repor.push_back(sql);
+    struct Repor {
+        platform::Connection& db;
+        const std::vector<std::string>& sqls;
+        void operator()() const {
+            for (const std::string& sql : sqls) db.ExecSQL(sql);
+        }
+        ~Repor() {
+            try {
+                (*this)();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "demo sale not put back: " << e.what();
+            }
+        }
+    } demo{*db, repor};
+    demo();
 
     auto r = Pdv.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {exemplos[0]});
     EXPECT_EQ(r.Result, json::value(true));
