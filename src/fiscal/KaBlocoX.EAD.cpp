@@ -225,15 +225,28 @@ std::string EadLerTudo(std::istream& s) {
     return o.str();
 }
 
-// The EAD line at the end of a content, with the line breaks after it; empty when none.
-std::string EadLeEADTexto(const std::string& t) {
+// The EAD line at the end of a content, with the line breaks after it (empty when none), and
+// where it starts in the content: blanks around the line are not part of it, so the start is
+// found in the content rather than counted back from the end.
+struct EadFinal {
+    std::string ead;
+    size_t inicio = 0;
+};
+
+EadFinal EadLeEADTexto(const std::string& t) {
     size_t fim = t.size();
-    while (fim > 0 && (t[fim - 1] == '\r' || t[fim - 1] == '\n')) --fim;
-    const std::string quebras = t.substr(fim);
-    const size_t ini = fim > 259 ? fim - 259 : 0;
-    std::string ead = platform::UpperCase(platform::Trim(t.substr(ini, fim - ini)));
-    if (ead.rfind("EAD", 0) != 0) return "";
-    return ead + quebras;
+    // Blanks typed after the digits end the line with the breaks; the window of 259 characters
+    // is then the line itself.
+    while (fim > 0 && (t[fim - 1] == '\r' || t[fim - 1] == '\n' || t[fim - 1] == ' ' || t[fim - 1] == '\t')) --fim;
+    std::string quebras;
+    for (size_t i = fim; i < t.size(); ++i)
+        if (t[i] == '\r' || t[i] == '\n') quebras += t[i];
+    size_t ini = fim > 259 ? fim - 259 : 0;
+    const std::string janela = t.substr(ini, fim - ini);
+    const std::string linha = platform::Trim(janela);
+    std::string ead = platform::UpperCase(linha);
+    if (ead.rfind("EAD", 0) != 0) return {};
+    return {ead + quebras, ini + janela.find(linha)};
 }
 
 // The crypto library's providers: the default one and, where installed, the legacy one that
@@ -460,13 +473,15 @@ std::string TKaEAD::AssinarArquivoComEAD(const std::string& NomeArquivo, bool Re
     return linha;
 }
 
-std::string TKaEAD::LeEAD(std::istream& AStream) { return EadLeEADTexto(EadLerTudo(AStream)); }
-std::string TKaEAD::LeEADArquivo(const std::string& NomeArquivo) { return EadLeEADTexto(EadLerArquivo(NomeArquivo)); }
+std::string TKaEAD::LeEAD(std::istream& AStream) { return EadLeEADTexto(EadLerTudo(AStream)).ead; }
+std::string TKaEAD::LeEADArquivo(const std::string& NomeArquivo) {
+    return EadLeEADTexto(EadLerArquivo(NomeArquivo)).ead;
+}
 
 std::string TKaEAD::RemoveEAD(std::string& AConteudo) {
-    const std::string ead = EadLeEADTexto(AConteudo);
-    if (!ead.empty()) AConteudo.resize(AConteudo.size() - std::min(ead.size(), AConteudo.size()));
-    return ead;
+    const EadFinal f = EadLeEADTexto(AConteudo);
+    if (!f.ead.empty()) AConteudo.resize(f.inicio);
+    return f.ead;
 }
 
 std::string TKaEAD::RemoveEADArquivo(const std::string& NomeArquivo) {
@@ -479,8 +494,9 @@ std::string TKaEAD::RemoveEADArquivo(const std::string& NomeArquivo) {
 bool TKaEAD::VerificarEAD(std::istream& AStream, std::string EAD) {
     int64_t limite = -1;
     if (EAD.empty()) {
-        EAD = LeEAD(AStream);
-        limite = EadTamanho(AStream) - int64_t(EAD.size());
+        const EadFinal f = EadLeEADTexto(EadLerTudo(AStream));
+        EAD = f.ead;
+        limite = int64_t(f.inicio);
     }
     if (EAD.size() >= 3 && platform::UpperCase(EAD.substr(0, 3)) == "EAD") EAD.erase(0, 3);
     // The line breaks read with the line are not digits.

@@ -339,6 +339,22 @@ TEST(KaEAD, EADAlteradoOuMalFormadoEhRecusado) {
     EXPECT_TRUE(ead.VerificarEAD(s, ead256 + "F"));
 }
 
+// Blanks typed after the EAD line are not part of it: it is found, verified and cut where it
+// starts, never counted back from the end. Blanks before "EAD" are bytes the signature covers.
+TEST(KaEAD, BrancosEmVoltaDaLinhaEAD) {
+    TKaEAD ead = ComChaves(Chave());
+    const struct { std::string antes, depois; } casos[] = {{"", "  \r\n"}, {"  ", ""}, {"\t", " \n\n"}};
+    for (const auto& c : casos) {
+        const std::string corpo = "E1|abc\r\n" + c.antes;
+        const std::string linha = "EAD" + ead.CalcularEAD(corpo);
+        SCOPED_TRACE(c.antes + linha + c.depois);
+        EXPECT_TRUE(ead.VerificarEAD(corpo + linha + c.depois));
+        std::string conteudo = corpo + linha + c.depois;
+        EXPECT_EQ(ead.RemoveEAD(conteudo).substr(0, 259), linha);
+        EXPECT_EQ(conteudo, corpo);
+    }
+}
+
 TEST(KaEAD, VerificarListaTiraAUltimaLinhaComoEAD) {
     TKaEAD ead = ComChaves(Chave());
     std::vector<std::string> linhas = {"E1|abc", "E2|def"};
