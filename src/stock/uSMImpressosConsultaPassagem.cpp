@@ -94,7 +94,10 @@ Variant TSMImpressos::ConsultarPassagem(TConsultaPassagem& f) {
     se(f.Sentido, "Passagem.Sentido = ?", {f.Sentido});
     se(f.Viagem_Sentido, std::string(kViagemSentido) + " = ?", {f.Viagem_Sentido});
     se(f.PoderConcedente_Id, "Linha.PoderConcedente_Id = ?", {f.PoderConcedente_Id});
-    se(f.TipoVeiculo_Id, "TipoVeiculo.Id = ?", {f.TipoVeiculo_Id});
+    // Several vehicle types share one category: a join would list a ticket once per type.
+    se(f.TipoVeiculo_Id,
+       "EXISTS (SELECT 1 FROM TipoVeiculo WHERE TipoVeiculo.CategoriaSAT = Passagem.Categ AND TipoVeiculo.Id = ?)",
+       {f.TipoVeiculo_Id});
     auto data = [&](const std::string& campo, const std::string& v, const char* condicao) {
         if (!v.empty()) condicoes.push_back({condicao, {Data(campo, v)}});
     };
@@ -150,8 +153,7 @@ Variant TSMImpressos::ConsultarPassagem(TConsultaPassagem& f) {
         "LEFT JOIN Localidade LocEmb ON LocEmb.Id = Embarque.Localidade_Id LEFT JOIN Uf UFEmb ON UFEmb.Id = "
         "LocEmb.Uf_Id LEFT JOIN Localidade LocDes ON LocDes.Id = Desembarque.Localidade_Id LEFT JOIN Uf UFDes ON "
         "UFDes.Id = LocDes.Uf_Id LEFT JOIN Linha ON Linha.Codigo = Passagem.CodLin LEFT JOIN PessoaEmpresa AS "
-        "EmpresaViajou ON EmpresaViajou.Pessoa_Id = Linha.Pessoa_Id LEFT JOIN TipoVeiculo ON TipoVeiculo.CategoriaSAT "
-        "= Passagem.Categ WHERE " +
+        "EmpresaViajou ON EmpresaViajou.Pessoa_Id = Linha.Pessoa_Id WHERE " +
         sqlWhere + " ORDER BY Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete";
     platform::Query q(Servidor().ConexaoMysqlGravacao());
     q.SetSQL(sql);

@@ -251,9 +251,9 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
     t.Publish("ItensRemessaEstoqueAgente", &M::ItensRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
     t.Publish("ImprimirRemessaEstoqueAgente", &M::ImprimirRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
     t.Publish("ImprimirRemessaEstoqueCobrador", &M::ImprimirRemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"});
-    t.Provider("dspRECob");
     t.Provider("dspRemessaAgente");
     t.Provider("dspRecItem");
+    t.Provider("dspRECob");
 }
 
 // ---- Providers ----
