@@ -28,14 +28,7 @@ constexpr const char* kAgencia = "B671";
 constexpr int kAgenciaId = 67190;
 std::map<int, double> g_cruaNsPorLinha, g_linhas;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchAgencia");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchAgencia"); }
 
 // The day of a size: 100 tickets on 01/02/2032, 1 000 on the 2nd, 5 000 on the 3rd.
 std::string Dia(int n) { return n == 100 ? "2032-02-01" : n == 1000 ? "2032-02-02" : "2032-02-03"; }

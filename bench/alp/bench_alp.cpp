@@ -20,14 +20,7 @@ namespace {
 velumar::bench::Bancada g_bancada("velumar_bench_alp");
 std::vector<std::string> g_limpeza;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchAlp");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchAlp"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

@@ -36,14 +36,7 @@ std::map<std::string, double> g_tempos;
 std::vector<std::string> g_limpeza;
 std::map<std::string, std::string> g_parametros;  // as they were
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchBPeEmissao");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchBPeEmissao"); }
 
 FakeBPeService& Servico() {
     static FakeBPeService s(FakeBPeService::kTokenDemo, [] {

@@ -34,14 +34,7 @@ struct Crua {
 };
 std::map<std::string, Crua> g_crua;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchPAFECF");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchPAFECF"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

@@ -27,14 +27,7 @@ int32_t g_remetenteMes = 0;
 double g_linhasMes = 0;
 double g_cruaNsPorLinha = 0;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchEncomendas");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchEncomendas"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

@@ -28,14 +28,7 @@ std::map<std::string, std::string> g_por;
 std::vector<std::string> g_limpeza;
 int g_bilhetes = 0;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchDevolucao");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchDevolucao"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

@@ -21,14 +21,7 @@ velumar::bench::Bancada g_bancada("velumar_bench_movimento");
 std::vector<std::string> g_limpeza;
 int g_bilhetes = 0;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchMovimento");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchMovimento"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

@@ -27,14 +27,7 @@ velumar::bench::Bancada g_bancada("velumar_bench_pagamentos");
 std::map<std::string, std::string> g_por;
 std::vector<std::string> g_limpeza;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchPagamentos");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchPagamentos"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

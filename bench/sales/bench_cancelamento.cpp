@@ -26,14 +26,7 @@ velumar::bench::Bancada g_bancada("velumar_bench_cancelamento");
 std::vector<std::string> g_limpeza;
 int g_bilhetes = 0;
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchCancelamento");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchCancelamento"); }
 
 int32_t Inserir(const std::string& sql) {
     Banco().ExecSQL(sql);

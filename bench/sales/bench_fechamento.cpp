@@ -30,14 +30,7 @@ const std::map<std::string, int> kOrcamento = {{"ConfirmarValidarVenda/1", 18}, 
 
 velumar::bench::Bancada g_bancada("velumar_bench_fechamento");
 
-platform::Connection& Banco() {
-    static std::unique_ptr<platform::Connection> db = [] {
-        auto c = std::make_unique<platform::Connection>(velumar::bench::ParametrosBanco(false), "BenchFechamento");
-        c->Open();
-        return c;
-    }();
-    return *db;
-}
+platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchFechamento"); }
 
 std::vector<int32_t> g_vendas, g_passagens;
 

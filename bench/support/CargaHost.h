@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +56,21 @@ inline platform::ConnectionParams ParametrosBanco(bool leitura) {
 }
 
 // A running service object; `registrar` adds the modules the benchmark calls.
+// A benchmark's own write connection, named `nome` in the server's process list, opened on
+// first use and kept for the process: the rows a benchmark sets up and removes go through
+// it, outside the measured calls.
+inline platform::Connection& BancoProprio(const std::string& nome) {
+    static std::mutex trava;
+    static std::map<std::string, std::unique_ptr<platform::Connection>> abertas;
+    std::lock_guard<std::mutex> l(trava);
+    auto& c = abertas[nome];
+    if (!c) {
+        c = std::make_unique<platform::Connection>(ParametrosBanco(false), nome);
+        c->Open();
+    }
+    return *c;
+}
+
 inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome,
                                                          const std::function<void(TVelumarServidor&)>& registrar) {
     std::string pasta =
