@@ -25,6 +25,11 @@ bool TServicoVinculoSubstituicao::PassagemVinculoSubstituicaoNova(int32_t Passag
 }
 
 bool TServicoVinculoSubstituicao::VincularPassagemSubstituicao(int32_t Principal_Id, int32_t Vinculada_Id) {
+    auto Parametros = [&](platform::Query& q) {
+        q.ParamByName("Passagem_Id_Principal").SetAsInteger(Principal_Id);
+        q.ParamByName("Passagem_Id_Vinculada").SetAsInteger(Vinculada_Id);
+        q.ParamByName("Tipo").SetAsInteger(tipovinculo::kProcessamento);
+    };
     vendastransacao::EmTransacao(gravacao_, "Vincular passagem de substituição", [&](platform::Connection& c) {
         // Two terminals tying the same pair queue on the principal ticket's row, so the
         // second one sees the first one's tie instead of adding another.
@@ -36,9 +41,7 @@ bool TServicoVinculoSubstituicao::VincularPassagemSubstituicao(int32_t Principal
         platform::Query q(&c);
         q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Passagem_Id_Principal   AND "
                  "Passagem_Id_Vinculada = :Passagem_Id_Vinculada   AND Tipo = :Tipo FOR UPDATE");
-        q.ParamByName("Passagem_Id_Principal").SetAsInteger(Principal_Id);
-        q.ParamByName("Passagem_Id_Vinculada").SetAsInteger(Vinculada_Id);
-        q.ParamByName("Tipo").SetAsInteger(tipovinculo::kProcessamento);
+        Parametros(q);
         q.Open();
         const bool existe = !q.IsEmpty();
         q.Close();
@@ -46,9 +49,7 @@ bool TServicoVinculoSubstituicao::VincularPassagemSubstituicao(int32_t Principal
         platform::Query i(&c);
         i.SetSQL("INSERT INTO PassagemVinculo(Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES   "
                  "(:Passagem_Id_Principal, :Passagem_Id_Vinculada, :Tipo)");
-        i.ParamByName("Passagem_Id_Principal").SetAsInteger(Principal_Id);
-        i.ParamByName("Passagem_Id_Vinculada").SetAsInteger(Vinculada_Id);
-        i.ParamByName("Tipo").SetAsInteger(tipovinculo::kProcessamento);
+        Parametros(i);
         i.ExecSQL();
     });
     return true;
