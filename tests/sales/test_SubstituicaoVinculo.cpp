@@ -118,8 +118,10 @@ TEST_F(SubstituicaoVinculoTest, TieIsWrittenOnceAndMarksTheNewTicket) {
     EXPECT_FALSE(Chamar("PassagemVinculoSubstituicaoNova", {crianca.Id}).as_bool());
 }
 
+// The window between the look and the insert is short: a writer without the ticket's lock
+// leaves two rows within a few rounds, so the race is run many times.
 TEST_F(SubstituicaoVinculoTest, TwoTerminalsTieOnce) {
-    for (int rodada = 0; rodada < 3; ++rodada) {
+    for (int rodada = 0; rodada < 25; ++rodada) {
         const Bilhete antiga = Passagem(), nova = Passagem();
         velumar::test::RpcClient outro;
         Conectar(outro);
