@@ -99,6 +99,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishPendentes(t);
     PublishEmbarque(t);
     PublishCancelamento(t);
+    PublishSubstituicao(t);
     PublishImpressaoVenda(t);
     PublishSeguro(t);
     PublishBPeVoucher(t);

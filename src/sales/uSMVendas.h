@@ -77,6 +77,8 @@
 //                                              boarded sales)
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record,
 //                                              ticket and sale cancellations, no-show)
+//   changes/uSMVendasSubstituicao.cpp          PublishSubstituicao (substitution links and
+//                                              history)
 //   Printing service (TServicoImpressao):
 //   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
 //                                              fiscal-printer data, a sale's print data
@@ -102,6 +104,8 @@
 //                                              cancellations, the steps they share)
 //   changes/uServicoCancelamentoVenda.h        TServicoCancelamentoVenda (sale cancellations)
 //   changes/uServicoNaoEmbarque.h              TServicoNaoEmbarque (BP-e no-show)
+//   changes/uServicoVinculoSubstituicao.h      TServicoVinculoSubstituicao (substitution links
+//                                              and history)
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
@@ -243,6 +247,7 @@ public:
     static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
@@ -1039,6 +1044,23 @@ public:
     // be the session's.
     void BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao);
     // ---- end Cancelamento ----
+    // ---- Substituicao ----
+    // Substitution links and history (TServicoVinculoSubstituicao,
+    // changes/uServicoVinculoSubstituicao.h). On TCP the agency code and employee code of
+    // the history must be the session's.
+    bool PassagemVinculoSubstituicaoNova(int32_t pPassagem_Id);
+    bool VincularPassagemSubstituicao(int32_t pPassagem_Id_Principal, int32_t pPassagem_Id_Vinculada);
+    bool VerificaVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete);
+    bool VerificaVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                       const std::string& Bilhete);
+    bool ValidaSituacaoPassagemSubstituida(int32_t pPassagem_Id_Principal);
+    void GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga, int32_t iPassagem_Id_Nova,
+                                             const std::string& sOperacao, const std::string& sSeccionamento_Codigo,
+                                             const std::string& sSeccionamento_Nome,
+                                             const std::string& sFuncionario_CodigoSAT,
+                                             const std::string& sFuncionario_NomeUsual);
+    // ---- end Substituicao ----
     // ---- ImpressaoVenda ----
     // The print data of a confirmed sale in three versions, the tourism voucher, the
     // printer of each product per terminal, promotional ticket types and the BP-e reprint
