@@ -72,6 +72,62 @@ Variant TSMImpressos::CarregarTiposBilhete() {
     return Servidor().ResultOleVariant("SELECT Codigo, Descricao AS Tipo FROM TipoBilhete");
 }
 
+Variant TSMImpressos::BuscarPassagemDetalhada(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                              const std::string& Serie, const std::string& Bilhete) {
+    try {
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL("CALL Proc_ConsDetalhesPassagem2(:Empresa, :Modelo, :Serie, :Bilhete);");
+        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
+        q->ParamByName("Modelo").SetAsString(Modelo);
+        q->ParamByName("Serie").SetAsString(Serie);
+        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        return Servidor().ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        RaiseError("390 BuscarPassagemDetalhada - " + platform::MessageOf(e));
+    }
+}
+
+Variant TSMImpressos::BuscarDesconto(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                     const std::string& Serie, const std::string& Bilhete) {
+    // Agency discounts and discount items are kept under the key as the caller gives it;
+    // coupon uses hang on the ticket row, found under the padded key.
+    static const std::string kPassagem =
+        "DaROD.MSGPA50 M WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = LPAD(:Serie, 5, "
+        "' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0')";
+    try {
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL(
+            "SELECT 0 AS PodeExcluir, A.TipoDesconto AS PorValor, CAST(A.TipoDesconto AS CHAR(20)) AS TipoDesconto, "
+            "A.NumeroRecibo, CAST(NULL AS CHAR(30)) AS CupomDesconto, A.Valor AS Desconto, A.DataCaixa, A.Agencia, "
+            "CONCAT_WS(' - ', A.Funcionario, PA.Nome) AS Funcionario, CONCAT_WS(' - ', A.CodAutorizou, "
+            "A.NomeAutorizou) AS AutorizadoPor, A.DataGravou, A.HoraGravou FROM DaROD.DescontoAgencia A LEFT JOIN "
+            "VRK.PessoaFuncionario FA ON FA.Codigo = A.Funcionario LEFT JOIN VRK.Pessoa PA ON PA.Id = FA.Pessoa_Id "
+            "WHERE A.Empresa = :Empresa AND A.Modelo = :Modelo AND A.Serie = :Serie AND A.Bilhete = LPAD(:Bilhete, 10, "
+            "'0') "
+            "UNION ALL SELECT 0, IF(C.TipoDesconto = 1, 1, 0), 'Líquida', C.Id, C.Cupom, (SELECT DL.ValorDesconto FROM "
+            "DaROD.DescontoLiquido DL WHERE DL.MSGPA50_Id = M.Id ORDER BY DL.Id LIMIT 1), NULL, S.Codigo, "
+            "CONCAT_WS(' - ', U.IdUser, U.Nome), NULL, DATE(CI.DataHoraRegistro), TIME(CI.DataHoraRegistro) FROM "
+            "VRK.CupomDescontoItem CI JOIN VRK.CupomDesconto C ON C.Id = CI.CupomDesconto_Id JOIN DaROD.MSGPA50 M ON "
+            "M.Id = CI.MSGPA50_Id LEFT JOIN VRK.Seccionamento S ON S.Id = C.Seccionamento_Id LEFT JOIN VRK.Usuarios U "
+            "ON U.IdUser = C.Usuario_Id WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = "
+            "LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0') "
+            "UNION ALL SELECT 1, 1, I.Tipo, I.Id, (SELECT C.Cupom FROM VRK.CupomDescontoItem CI JOIN VRK.CupomDesconto C "
+            "ON C.Id = CI.CupomDesconto_Id WHERE CI.MSGPA50_Id = (SELECT M.Id FROM " + kPassagem +
+            " ORDER BY M.Id LIMIT 1) ORDER BY CI.Id LIMIT 1), I.ValorDesconto, I.DataCaixa, D.Agencia, "
+            "CONCAT_WS(' - ', D.UsuarioSAT, PD.Nome), NULL, D.DataGravacao, D.HoraGravacao FROM DaROD.DescontoItem I "
+            "JOIN DaROD.Desconto D ON D.Id = I.Desconto_Id LEFT JOIN VRK.PessoaFuncionario FD ON FD.CodigoSAT = "
+            "D.UsuarioSAT LEFT JOIN VRK.Pessoa PD ON PD.Id = FD.Pessoa_Id WHERE I.Empresa = :Empresa AND I.Modelo = "
+            ":Modelo AND I.Serie = :Serie AND I.Bilhete = LPAD(:Bilhete, 10, '0')");
+        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
+        q->ParamByName("Modelo").SetAsString(Modelo);
+        q->ParamByName("Serie").SetAsString(Serie);
+        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        return Servidor().ResultOleVariantQuery(*q);
+    } catch (const std::exception& e) {
+        RaiseError("Erro ao buscar desconto: " + platform::MessageOf(e));
+    }
+}
+
 Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                                  const std::string& Serie, const std::string& Bilhete) {
     try {
