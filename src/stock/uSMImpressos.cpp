@@ -62,6 +62,7 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("BuscarHistorico", &M::BuscarHistorico,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete", "SituacaoBilhete"});
     t.Publish("BuscarDesconto", &M::BuscarDesconto, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("BuscarPassagemDetalhadaVenda", &M::BuscarPassagemDetalhadaVenda, {"pVenda_Id"});
     t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,

@@ -170,6 +170,9 @@ public:
     // only ones the point of sale may remove).
     Variant BuscarDesconto(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
                            const std::string& Bilhete);
+    // The ticket of the sale's last form item (an empty packet of the same columns when the
+    // sale has no form item).
+    Variant BuscarPassagemDetalhadaVenda(int32_t pVenda_Id);
     // The detail row(s) of the ticket as the database's detail procedure gives them.
     Variant BuscarPassagemDetalhada(const std::string& Empresa_Codigo, const std::string& Modelo,
                                     const std::string& Serie, const std::string& Bilhete);

@@ -128,6 +128,63 @@ Variant TSMImpressos::BuscarDesconto(const std::string& Empresa_Codigo, const st
     }
 }
 
+Variant TSMImpressos::BuscarPassagemDetalhadaVenda(int32_t pVenda_Id) {
+    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    // Only the last form item's ticket is answered, so only that one is looked up.
+    platform::Query f(c);
+    f.SetSQL("SELECT PE.Codigo AS Empresa, MI.Codigo AS Modelo, SI.Codigo AS Serie, PI.Numero FROM VendaItem VI JOIN "
+             "ProdutoIndividual PI ON PI.Id = VI.ProdutoIndividual_Id JOIN Produto P ON P.Id = PI.Produto_Id JOIN "
+             "ProdutoImpresso PIM ON PIM.Produto_Id = P.Id LEFT JOIN ModeloImpresso MI ON MI.Id = PIM.ModeloImpresso_Id "
+             "LEFT JOIN SerieImpresso SI ON SI.Id = PIM.SerieImpresso_Id LEFT JOIN PessoaEmpresa PE ON PE.Pessoa_Id = "
+             "P.Pessoa_Id_Empresa WHERE VI.Venda_Id = :Venda ORDER BY VI.Id DESC LIMIT 1");
+    f.ParamByName("Venda").SetAsInteger(pVenda_Id);
+    f.Open();
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL(
+        "SELECT M.Id, M.Codigo, M.Empresa, M.Modelo, M.Serie, M.Tipo, CONCAT(E.Nome, ' x ', D.Nome) AS Descricao, "
+        "CONCAT(E.Codigo, '-', E.Nome) AS Embarque, CONCAT(D.Codigo, '-', D.Nome) AS Desembarque, M.Bilhete, "
+        "M.CodAgExt, M.Operador, M.Venda, M.DataCaixa, M.Saida, M.HorInic, M.Viagem, M.HorPart, M.CodLin, "
+        "IF(M.Sentido = '1', 'Ida', 'Volta') AS Sentido, M.Categ, M.Poltrona, M.CodOrig, M.CodDes, M.CodEmb, "
+        "M.Desemb, M.Tarifa, IFNULL(M.Balsa, 0) AS Balsa, IFNULL(M.Pedagio, 0) AS Pedagio, UFD.Sigla AS "
+        "Desembarque_UF, UFD.Id AS UFDesemb_Id, UFE.Id AS UFEmb_Id, UFE.Sigla AS Embarque_UF, "
+        "Func_LinhaPrefixoANTT(M.CodLin, M.Categ, TIMESTAMP(M.Venda, IFNULL(M.Hora, '00:00:00'))) AS Linha_Prefixo, "
+        "V.Id AS Viagem_Id, Func_ViagemItemPlataforma(V.Id, E.Id) AS Plataforma, Func_LinhaKmPercurso(M.CodLin, "
+        "M.CodDes, M.Sentido) AS KMPercurso, V.Tipo AS Viagem_Tipo, M.Seguro, M.TaxaEmb, IFNULL(M.Balsa, 0) + "
+        "IFNULL(M.Pedagio, 0) AS Adicional, IFNULL(DI.Recurso, 0) AS DescontoRecurso, IFNULL(DI.Efetivo, 0) AS "
+        "DescontoEfetivo, IFNULL(DI.Limite, 0) AS DescontoLimite, IFNULL(DI.Autorizado, 0) AS DescontoAutorizado, "
+        "IFNULL(DI.Primeiro, 0) AS DescontoItem_Id, M.TipoBilh, M.SitBilh, M.NomePass, M.NumDoc, M.OrgExp, M.Fone, "
+        "(SELECT AP.ALP_Id FROM ALPPassagemEmitida AE JOIN ALPPassagem AP ON AP.Id = AE.ALPPassagem_Id JOIN ALP A ON "
+        "A.Id = AP.ALP_Id WHERE AE.MSGPA50_Id = M.Id LIMIT 1) AS ALP_Id FROM (SELECT X.*, (SELECT Viagem.Id FROM "
+        "Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id JOIN Linha ON Linha.Id = Horario.Linha_Id WHERE "
+        "Viagem.Confirmado AND Linha.Codigo = X.CodLin AND Horario.Sentido = IF(X.Sentido = '1', 'Ida', 'Volta') AND "
+        "Viagem.DataSaida = X.Saida AND Viagem.HoraSaida = X.HorInic ORDER BY Viagem.Id LIMIT 1) AS ViagemConfirmada "
+        "FROM DaROD.MSGPA50 X WHERE (X.Codigo IS NULL OR X.Codigo = LPAD(:Empresa, 5, '0')) AND X.Modelo = "
+        "LPAD(:Modelo, 10, ' ') AND X.Serie = LPAD(:Serie, 5, ' ') AND X.Bilhete = LPAD(:Bilhete, 10, '0')) M JOIN "
+        "Seccionamento E ON E.Codigo = IFNULL(M.CodEmb, M.CodOrig) JOIN Seccionamento D ON D.Codigo = "
+        "IFNULL(M.Desemb, M.CodDes) LEFT JOIN Localidade LE ON LE.Id = E.Localidade_Id LEFT JOIN Uf UFE ON UFE.Id = "
+        "LE.Uf_Id LEFT JOIN Localidade LD ON LD.Id = D.Localidade_Id LEFT JOIN Uf UFD ON UFD.Id = LD.Uf_Id LEFT JOIN "
+        "Viagem V ON V.Id = M.ViagemConfirmada LEFT JOIN (SELECT I.Empresa, I.Modelo, I.Serie, I.Bilhete, "
+        "SUM(IF(I.Tipo = 'Recurso', I.ValorDesconto, 0)) AS Recurso, SUM(IF(I.Tipo = 'Efetivo', I.ValorDesconto, 0)) "
+        "AS Efetivo, SUM(IF(I.Tipo = 'Limite', I.ValorDesconto, 0)) AS Limite, SUM(IF(I.Tipo = 'Autorizado', "
+        "I.ValorDesconto, 0)) AS Autorizado, MIN(I.Id) AS Primeiro FROM DaROD.DescontoItem I WHERE I.Modelo = "
+        "LPAD(:Modelo, 10, ' ') AND I.Serie = LPAD(:Serie, 5, ' ') AND I.Bilhete = LPAD(:Bilhete, 10, '0') GROUP BY "
+        "I.Empresa, I.Modelo, I.Serie, I.Bilhete) DI ON DI.Empresa = M.Codigo AND DI.Modelo = M.Modelo AND DI.Serie = "
+        "M.Serie AND DI.Bilhete = M.Bilhete ORDER BY M.Id");
+    if (f.Eof()) {
+        // No form item: the statement runs on a key nothing has, for its columns.
+        for (const char* p : {"Empresa", "Modelo", "Serie", "Bilhete"}) q->ParamByName(p).Clear();
+    } else {
+        if (f.FieldByName("Empresa").IsNull())
+            q->ParamByName("Empresa").Clear();
+        else
+            q->ParamByName("Empresa").SetAsString(f.FieldByName("Empresa").AsString());
+        q->ParamByName("Modelo").SetAsString(f.FieldByName("Modelo").AsString());
+        q->ParamByName("Serie").SetAsString(f.FieldByName("Serie").AsString());
+        q->ParamByName("Bilhete").SetAsString(std::to_string(f.FieldByName("Numero").AsInteger()));
+    }
+    return Servidor().ResultOleVariantQuery(*q);
+}
+
 Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                                  const std::string& Serie, const std::string& Bilhete) {
     try {

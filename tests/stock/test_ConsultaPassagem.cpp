@@ -183,5 +183,48 @@ TEST_F(ConsultaPassagemTest, TheDiscountListJoinsAgencyDiscountsCouponsAndRemova
     }
 }
 
+TEST_F(ConsultaPassagemTest, TheSaleDetailIsTheTicketOfItsLastFormItem) {
+    const TProdutoTeste p = NovoProduto(10);
+    Formas(p, 3, 4);
+    const int32_t venda = Inserir("INSERT INTO VRK.Venda (Confirmada) VALUES (1)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    std::vector<int32_t> bilhetes;
+    for (int n : {3, 4}) {
+        bilhetes.push_back(Inserir(
+            "INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, SitBilh, Sentido, CodOrig, CodDes, Balsa, "
+            "Pedagio) VALUES ('00001', LPAD('" + p.Modelo + "', 10, ' '), LPAD('" + p.Serie + "', 5, ' '), LPAD('" +
+            std::to_string(n) + "', 10, '0'), 'N', '" + (n == 3 ? "2" : "1") + "', '0001', '0045', 1.00, NULL)"));
+        Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(bilhetes.back()));
+        Inserir("INSERT INTO VRK.VendaItem (Venda_Id, ProdutoIndividual_Id) SELECT " + std::to_string(venda) +
+                ", Id FROM VRK.ProdutoIndividual WHERE Produto_Id = " + std::to_string(p.Id) + " AND Numero = " +
+                std::to_string(n));
+    }
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(venda));
+    const int32_t desconto = Inserir("INSERT INTO DaROD.Desconto (Agencia) VALUES ('0001')");
+    Limpeza.Primeiro("DELETE FROM DaROD.Desconto WHERE Id = " + std::to_string(desconto));
+    std::vector<int32_t> itens;
+    for (const char* item : {"'Recurso', 2.00", "'Recurso', 0.50", "'Limite', 1.25"}) {
+        itens.push_back(Inserir("INSERT INTO DaROD.DescontoItem (Desconto_Id, Empresa, Modelo, Serie, Bilhete, Tipo, "
+                                "ValorDesconto) VALUES (" + std::to_string(desconto) + ", '00001', LPAD('" + p.Modelo +
+                                "', 10, ' '), LPAD('" + p.Serie + "', 5, ' '), '0000000004', " + item + ")"));
+        Limpeza.Primeiro("DELETE FROM DaROD.DescontoItem WHERE Id = " + std::to_string(itens.back()));
+    }
+
+    auto pacote = PacoteDe(Chamar("BuscarPassagemDetalhadaVenda", {venda}));
+    ASSERT_TRUE(pacote);
+    EXPECT_EQ(Texto(pacote, {"Id", "Descricao", "Embarque", "Sentido", "Adicional", "DescontoRecurso", "DescontoLimite",
+                             "DescontoEfetivo", "DescontoItem_Id"}),
+              std::to_string(bilhetes[1]) + "|Agência Central x Agência Campinas|0001-Agência Central|Ida|1|2,5|1,25|0|" +
+                  std::to_string(itens[0]) + ";");
+
+    // A sale without form items answers no row, with the same columns.
+    const int32_t vazia = Inserir("INSERT INTO VRK.Venda (Confirmada) VALUES (1)");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(vazia));
+    auto nenhuma = PacoteDe(Chamar("BuscarPassagemDetalhadaVenda", {vazia}));
+    ASSERT_TRUE(nenhuma);
+    EXPECT_EQ(nenhuma->RowCount(), 0u);
+    EXPECT_EQ(nenhuma->Fields().size(), pacote->Fields().size());
+}
+
 }  // namespace
 }  // namespace estoquetest
