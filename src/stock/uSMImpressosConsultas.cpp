@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
+#include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
 using platform::Variant;
@@ -22,10 +23,7 @@ std::unique_ptr<platform::Query> PassagemPorChave(const std::string& colunas, co
     q->SetSQL("SELECT " + colunas + " FROM DaRod.MSGPA50 Passagem WHERE Passagem." + coluna +
               " = LPAD(:Empresa, 5, '0') AND Passagem.Modelo = LPAD(:Modelo, 10, ' ') AND Passagem.Serie = "
               "LPAD(:Serie, 5, ' ') AND Passagem.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Passagem.Id LIMIT 1");
-    q->ParamByName("Empresa").SetAsString(empresa);
-    q->ParamByName("Modelo").SetAsString(modelo);
-    q->ParamByName("Serie").SetAsString(serie);
-    q->ParamByName("Bilhete").SetAsString(bilhete);
+    estoque::VincularChavePassagem(*q, empresa, modelo, serie, bilhete);
     q->Open();
     return q;
 }
@@ -77,10 +75,7 @@ Variant TSMImpressos::BuscarPassagemDetalhada(const std::string& Empresa_Codigo,
     try {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL("CALL Proc_ConsDetalhesPassagem2(:Empresa, :Modelo, :Serie, :Bilhete);");
-        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
-        q->ParamByName("Modelo").SetAsString(Modelo);
-        q->ParamByName("Serie").SetAsString(Serie);
-        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
         return Servidor().ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("390 BuscarPassagemDetalhada - " + platform::MessageOf(e));
@@ -118,10 +113,7 @@ Variant TSMImpressos::BuscarDesconto(const std::string& Empresa_Codigo, const st
             "JOIN DaROD.Desconto D ON D.Id = I.Desconto_Id LEFT JOIN VRK.PessoaFuncionario FD ON FD.CodigoSAT = "
             "D.UsuarioSAT LEFT JOIN VRK.Pessoa PD ON PD.Id = FD.Pessoa_Id WHERE I.Empresa = :Empresa AND I.Modelo = "
             ":Modelo AND I.Serie = :Serie AND I.Bilhete = LPAD(:Bilhete, 10, '0')");
-        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
-        q->ParamByName("Modelo").SetAsString(Modelo);
-        q->ParamByName("Serie").SetAsString(Serie);
-        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
         return Servidor().ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("Erro ao buscar desconto: " + platform::MessageOf(e));
@@ -192,10 +184,7 @@ Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codi
         q->SetSQL("SELECT E.COO, E.CCF, E.DataImpressao, E.NumeroECF FROM VendaItemECF E JOIN DaRod.MSGPA50 M ON M.Id = "
                   "E.MSGPA50_Id WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = "
                   "LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY E.Id");
-        q->ParamByName("Empresa").SetAsString(Empresa_Codigo);
-        q->ParamByName("Modelo").SetAsString(Modelo);
-        q->ParamByName("Serie").SetAsString(Serie);
-        q->ParamByName("Bilhete").SetAsString(Bilhete);
+        estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
         return Servidor().ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("Erro ao buscar passagem detalhada ECF: " + platform::MessageOf(e));

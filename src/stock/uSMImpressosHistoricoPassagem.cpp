@@ -9,6 +9,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
 using platform::Variant;
@@ -67,14 +68,6 @@ private:
     platform::MemTable t_;
 };
 
-void Chave(platform::Query& q, const std::string& empresa, const std::string& modelo, const std::string& serie,
-           const std::string& bilhete) {
-    q.ParamByName("Empresa").SetAsString(empresa);
-    q.ParamByName("Modelo").SetAsString(modelo);
-    q.ParamByName("Serie").SetAsString(serie);
-    q.ParamByName("Bilhete").SetAsString(bilhete);
-}
-
 }  // namespace
 
 Variant TSMImpressos::BuscarHistorico(const std::string& Empresa_Codigo, const std::string& Modelo,
@@ -86,7 +79,7 @@ Variant TSMImpressos::BuscarHistorico(const std::string& Empresa_Codigo, const s
         platform::Query q(c);
         q.SetSQL("SELECT mOp FROM DaROD.MSATA63 WHERE cCodigo = :Empresa AND cMod = LPAD(:Modelo, 10, ' ') AND "
                  "cSerie = LPAD(:Serie, 5, ' ') AND cBilhet = LPAD(:Bilhete, 10, '0') ORDER BY cOrdem, Id");
-        Chave(q, Empresa_Codigo, Modelo, Serie, Bilhete);
+        estoque::VincularChavePassagem(q, Empresa_Codigo, Modelo, Serie, Bilhete);
         for (q.Open(); !q.Eof(); q.Next()) {
             if (h.linhas_ > 0) h.Linha(kSeparador);
             h.Linha(Aparado(q.Fields(0).AsString()));
@@ -106,7 +99,7 @@ Variant TSMImpressos::BuscarHistorico(const std::string& Empresa_Codigo, const s
                  "ON S.Codigo = D.Agencia WHERE D.Confirmada = 1 AND I.Empresa = :Empresa AND I.Modelo = "
                  "TRIM(:Modelo) AND I.Serie = TRIM(:Serie) AND I.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY D.Id "
                  "DESC LIMIT 1");
-        Chave(q, Empresa_Codigo, Modelo, Serie, Bilhete);
+        estoque::VincularChavePassagem(q, Empresa_Codigo, Modelo, Serie, Bilhete);
         q.Open();
         if (!q.Eof()) h.Bloco("DEVOLUÇÃO", {"Id", "Nº da guia", "Data devolução", "Passageiro", "Endereço", "Bairro", "Localidade", "RG",
                                            "Telefone", "Operador", "Agência"}, q);
@@ -128,7 +121,7 @@ Variant TSMImpressos::BuscarHistorico(const std::string& Empresa_Codigo, const s
                  "AND MI.Codigo = TRIM(:Modelo) AND SI.Codigo = TRIM(:Serie) AND CAST(:Bilhete AS UNSIGNED) BETWEEN "
                  "I.NumeroInicial AND I.NumeroFinal ORDER BY H.DataOperacao DESC, H.HoraOperacao DESC, H.Id DESC "
                  "LIMIT 1");
-        Chave(q, Empresa_Codigo, Modelo, Serie, Bilhete);
+        estoque::VincularChavePassagem(q, Empresa_Codigo, Modelo, Serie, Bilhete);
         q.Open();
         if (!q.Eof()) h.Bloco("CANCELAMENTO", {"Id", "Data", "Hora", "Seccionamento", "Usuário", "Observação"}, q);
     }
