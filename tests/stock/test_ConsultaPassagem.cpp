@@ -226,5 +226,12 @@ TEST_F(ConsultaPassagemTest, TheSaleDetailIsTheTicketOfItsLastFormItem) {
     EXPECT_EQ(nenhuma->Fields().size(), pacote->Fields().size());
 }
 
+TEST_F(ConsultaPassagemTest, TheDemoRefundedTicketShowsItsRefundBlockOverRest) {
+    const auto r = Rest("BuscarHistorico/00001/EST62/62/95/devolvida");
+    EXPECT_EQ(r.Status, 200) << r.Corpo;
+    for (const char* texto : {"Devolvida na agência 0001", "DEVOLUÇÃO", "Localidade.....: CAMPINAS/SP"})
+        EXPECT_NE(r.Corpo.find(texto), std::string::npos) << texto << "\n" << r.Corpo;
+}
+
 }  // namespace
 }  // namespace estoquetest
