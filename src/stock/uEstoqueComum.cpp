@@ -61,4 +61,12 @@ platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q) {
     return Servidor().ResultOleVariantQuery(*q);
 }
 
+void VincularChavePassagem(platform::Query& q, const std::string& empresa, const std::string& modelo,
+                           const std::string& serie, const std::string& bilhete) {
+    q.ParamByName("Empresa").SetAsString(empresa);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.ParamByName("Bilhete").SetAsString(bilhete);
+}
+
 }  // namespace estoque

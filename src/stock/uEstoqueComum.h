@@ -61,4 +61,9 @@ void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> int
 // The packet of the query's rows, or an empty variant when it has none.
 platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);
 
+// Binds a ticket key to the statement's :Empresa, :Modelo, :Serie and :Bilhete as given
+// (the statement pads what it must).
+void VincularChavePassagem(platform::Query& q, const std::string& empresa, const std::string& modelo,
+                           const std::string& serie, const std::string& bilhete);
+
 }  // namespace estoque

@@ -57,6 +57,12 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"});
     t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {});
     t.Publish("BuscarItensRequisicao", &M::BuscarItensRequisicao, {"Requisicao_Id"});
+    t.Publish("BuscarPassagemDetalhada", &M::BuscarPassagemDetalhada,
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("BuscarHistorico", &M::BuscarHistorico,
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete", "SituacaoBilhete"});
+    t.Publish("BuscarDesconto", &M::BuscarDesconto, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("BuscarPassagemDetalhadaVenda", &M::BuscarPassagemDetalhadaVenda, {"pVenda_Id"});
     t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,

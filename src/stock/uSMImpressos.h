@@ -162,6 +162,20 @@ public:
     // another contract type.
     Variant BuscarItensRequisicao(int32_t Requisicao_Id);
     // The fiscal-printer data of the ticket (company as stored, the rest padded).
+    // The ticket's history as rows of text (uSMImpressosHistoricoPassagem.cpp); a refunded
+    // ticket adds its refund slip, a cancelled one the write-off that cancelled it.
+    Variant BuscarHistorico(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                            const std::string& Bilhete, const std::string& SituacaoBilhete);
+    // The ticket's discounts: agency discounts and coupons (fixed) and discount items (the
+    // only ones the point of sale may remove).
+    Variant BuscarDesconto(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
+                           const std::string& Bilhete);
+    // The ticket of the sale's last form item (an empty packet of the same columns when the
+    // sale has no form item).
+    Variant BuscarPassagemDetalhadaVenda(int32_t pVenda_Id);
+    // The detail row(s) of the ticket as the database's detail procedure gives them.
+    Variant BuscarPassagemDetalhada(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                    const std::string& Serie, const std::string& Bilhete);
     Variant BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                        const std::string& Serie, const std::string& Bilhete);
 
