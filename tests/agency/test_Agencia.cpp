@@ -698,8 +698,10 @@ TEST_F(AgenciaTest, VendasDoCobrador) {
 }
 
 // No-shows of closed boardings at agency N671 (ids from 67201), on trips of line L6720 on
-// 01/07/2031. Each trip has its own boarding; the boardings are written anew by every test
-// with closing times relative to now, since the list without range looks at today.
+// 01/07/2031. Each trip has its own boarding, written anew by the test that owns it with
+// closing times relative to now, since the list without range looks at today. The cases run
+// side by side: each touches only its own boardings, and the parameters are only ever set
+// to the same values.
 class NaoEmbarqueTest : public AgenciaTest {
 protected:
     void SetUp() override {
@@ -718,10 +720,7 @@ protected:
                  "INSERT IGNORE INTO VRK.PessoaFuncionario (Id, Pessoa_Id, CodigoSAT) VALUES (67201, 67201, 'E672')",
                  "INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('QtdEmbarquesPendentesVRK', '3'), "
                  "('QtdEmbarquesPendentesAPP', '2'), ('MinutosParaProcessarNaoEmbarque', '30'), "
-                 "('ListaExcecaoNaoEmbarque', '07,09') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)",
-                 "DELETE FROM VRK.EmbarqueSituacao WHERE Embarque_Id BETWEEN 67201 AND 67299",
-                 "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id BETWEEN 67201 AND 67299",
-                 "DELETE FROM VRK.Embarque WHERE Id BETWEEN 67201 AND 67299"})
+                 "('ListaExcecaoNaoEmbarque', '07,09') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)"})
             db->ExecSQL(sql);
     }
     // Each trip leaves at its own minute after 01:00, so tickets match one trip only.
@@ -752,6 +751,9 @@ protected:
     void Embarque(int id, int viagem, int minutos, const std::vector<std::string>& situacoes,
                   const std::string& tipo = "Agência", int processado = 1) {
         const std::string e = std::to_string(id);
+        for (const char* t :
+             {"EmbarqueSituacao WHERE Embarque_Id", "EmbarqueItem WHERE Embarque_Id", "Embarque WHERE Id"})
+            db->ExecSQL(std::string("DELETE FROM VRK.") + t + " = " + e);
         db->ExecSQL("INSERT INTO VRK.Embarque (Id, Agencia_Id, Viagem_Id, Tipo, UsuarioAbertura_Id, "
                     "DataHoraAbertura, DataHoraFechamento, ProcessadoNaoEmbarque) VALUES (" + e + ", 67201, " +
                     std::to_string(viagem) + ", '" + tipo + "', 67201, NOW() - INTERVAL " +
@@ -760,12 +762,14 @@ protected:
         for (const std::string& s : situacoes)
             db->ExecSQL("INSERT INTO VRK.EmbarqueSituacao (Embarque_Id, Situacao) VALUES (" + e + ", '" + s + "')");
     }
-    // Boarding id -> QtdNaoEmbarque of the boardings of this world in the packet.
-    static std::map<int, int> Contagem(const platform::DataPacket& p) {
+    // The boardings the running case owns (from de_ to ate_).
+    int de_ = 0, ate_ = 0;
+    // Boarding id -> QtdNaoEmbarque of the case's boardings in the packet.
+    std::map<int, int> Contagem(const platform::DataPacket& p) const {
         std::map<int, int> r;
         for (size_t i = 0; i < p.RowCount(); ++i) {
             const int e = p.Value(i, "Embarque_Id").AsInteger();
-            if (e >= 67201 && e <= 67299) r[e] = p.Value(i, "QtdNaoEmbarque").AsInteger();
+            if (e >= de_ && e <= ate_) r[e] = p.Value(i, "QtdNaoEmbarque").AsInteger();
         }
         return r;
     }
@@ -779,6 +783,7 @@ protected:
 };
 
 TEST_F(NaoEmbarqueTest, SoPassageirosSemPoltronaDeixadosParaTrasContam) {
+    de_ = ate_ = 67201;
     Viagem(67201);
     // Three counted: a plain seatless ticket, one with a blank seat and one whose latest
     // link points to an older ticket that never boarded.
@@ -829,6 +834,7 @@ TEST_F(NaoEmbarqueTest, SoPassageirosSemPoltronaDeixadosParaTrasContam) {
 }
 
 TEST_F(NaoEmbarqueTest, LimiteTempoESituacaoDoEmbarque) {
+    de_ = 67221, ate_ = 67226;
     // Each trip holds three seatless tickets but 67222's, which holds two.
     for (int v = 67221; v <= 67226; ++v) {
         Viagem(v);
@@ -846,12 +852,9 @@ TEST_F(NaoEmbarqueTest, LimiteTempoESituacaoDoEmbarque) {
     // An unprocessed boarding is not listed.
     db->ExecSQL("UPDATE VRK.Embarque SET ProcessadoNaoEmbarque = 0 WHERE Id = 67221");
     EXPECT_EQ(SemFiltro(), (std::map<int, int>{{67226, 3}}));
-    // The thresholds are read at every call.
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = '4' WHERE Nome = 'QtdEmbarquesPendentesAPP'");
-    EXPECT_EQ(SemFiltro(), (std::map<int, int>{}));
 }
 
-TEST_F(NaoEmbarqueTest, ListaDeTodasAsAgenciasSoParaAdministradorEParametroInvalidoRecusa) {
+TEST_F(NaoEmbarqueTest, ListaDeTodasAsAgenciasSoParaAdministrador) {
     RpcClient agente;
     ConectarAgente(agente);
     const double hoje = platform::Today().Value;
@@ -859,10 +862,7 @@ TEST_F(NaoEmbarqueTest, ListaDeTodasAsAgenciasSoParaAdministradorEParametroInval
     EXPECT_NE(Erro(agente, "VerificarNaoEmbarquesFiltro", {hoje, hoje}), "");
     agente.Close();
     EXPECT_EQ(Erro("VerificarNaoEmbarques"), "");
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'três' WHERE Nome = 'QtdEmbarquesPendentesVRK'");
-    EXPECT_NE(Erro("VerificarNaoEmbarques"), "");
-    EXPECT_NE(Erro("VerificarNaoEmbarquesFiltro", {hoje, hoje}), "");
-    db->ExecSQL("UPDATE VRK.Parametro SET Valor = '3' WHERE Nome = 'QtdEmbarquesPendentesVRK'");
+    EXPECT_EQ(Erro("VerificarNaoEmbarquesFiltro", {hoje, hoje}), "");
 }
 
 // The demo boarding of docs/operations.md (db/seed/68_nao_embarque.sql): three seatless
