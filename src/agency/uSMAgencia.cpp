@@ -75,6 +75,10 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"});
     t.Publish("ImprimirDevolucao", &TSMAgencia::ImprimirDevolucao, {"Devolucao_Id"});
 
+    t.Publish("VerificarNaoEmbarques", &TSMAgencia::VerificarNaoEmbarques, {});
+    t.Publish("VerificarNaoEmbarquesFiltro", &TSMAgencia::VerificarNaoEmbarquesFiltro,
+              {"pDataInicial", "pDataFinal"});
+
     t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
     t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
 #undef FILTRO

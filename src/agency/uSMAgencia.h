@@ -12,6 +12,7 @@
 //   uSMAgenciaDevolucoes.cpp refund, SCD, substitution and rebooking lists
 //   uSMAgenciaTotais.cpp    totals and checks of the closing
 //   uSMAgenciaExtrato.cpp   statements, wallet withdrawal and refund receipt
+//   uSMAgenciaNaoEmbarque.cpp no-show lists of closed boardings
 //
 // On a TCP session the closing's agency must be the principal's unless the principal
 // administers users; an empty agency (all agencies, where a list allows it) likewise.
@@ -149,6 +150,12 @@ public:
     bool ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t CarteiraDigital_Id, int32_t Seccionamento_Id,
                                        int32_t Usuario_Id);
     Variant ImprimirDevolucao(int32_t Devolucao_Id);
+
+    // ---- No-shows of closed boardings ----
+    // Boardings closed yesterday or today, old enough, with at least the configured number
+    // of seatless tickets left behind; the second for boardings closed in a date range.
+    Variant VerificarNaoEmbarques();
+    Variant VerificarNaoEmbarquesFiltro(TDateTime pDataInicial, TDateTime pDataFinal);
 
     // ---- Permission and reservation lifetime ----
     // The point-of-sale permission rule on the write connection; a user without profile

@@ -5,6 +5,7 @@
 // (and one of 7,00 with one); occurrences +30,00 and -10,00. Wallet rows are each test's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -694,6 +695,189 @@ TEST_F(AgenciaTest, VendasDoCobrador) {
     auto v = PacoteDe(Chamar("ListarPassagemCobradorVenda", {67118}));
     ASSERT_EQ(v->RowCount(), 1u);
     EXPECT_EQ(v->Value(0, "Passagem_Situacao").AsString(), "Normal");
+}
+
+// No-shows of closed boardings at agency N671 (ids from 67201), on trips of line L6720 on
+// 01/07/2031. Each trip has its own boarding, written anew by the test that owns it with
+// closing times relative to now, since the list without range looks at today. The cases run
+// side by side: each touches only its own boardings, and the parameters are only ever set
+// to the same values.
+class NaoEmbarqueTest : public AgenciaTest {
+protected:
+    void SetUp() override {
+        AgenciaTest::SetUp();
+        for (const char* sql : {
+                 "INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome) VALUES (67201, 'N671', 'Embarque Agência'), "
+                 "(67202, 'N672', 'Referência')",
+                 "INSERT IGNORE INTO VRK.Linha (Id, Codigo) VALUES (67201, 'L6720')",
+                 "INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Sentido, HoraSaida, Seccionamento_Id_Referencia) VALUES "
+                 "(67201, 67201, 'Ida', '08:00:00', 67202), (67202, 67201, 'Volta', '08:00:00', 67202)",
+                 "INSERT IGNORE INTO VRK.ComplementoRota (Id, Rota_Id, Seccionamento_Id) VALUES (67201, 67201, 67201), "
+                 "(67202, 67201, 67202)",
+                 "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Pessoa_Id_Funcionario) VALUES (67201, "
+                 "'embarque672', 'Abre Embarque', 67201)",
+                 "INSERT IGNORE INTO VRK.Pessoa (Id, Nome, Tipo) VALUES (67201, 'Abre Embarque', 'Fisica')",
+                 "INSERT IGNORE INTO VRK.PessoaFuncionario (Id, Pessoa_Id, CodigoSAT) VALUES (67201, 67201, 'E672')",
+                 "INSERT INTO VRK.Parametro (Nome, Valor) VALUES ('QtdEmbarquesPendentesVRK', '3'), "
+                 "('QtdEmbarquesPendentesAPP', '2'), ('MinutosParaProcessarNaoEmbarque', '30'), "
+                 "('ListaExcecaoNaoEmbarque', '07,09') ON DUPLICATE KEY UPDATE Valor = VALUES(Valor)"})
+            db->ExecSQL(sql);
+    }
+    // Each trip leaves at its own minute after 01:00, so tickets match one trip only.
+    static std::string Hora(int viagem) {
+        const int minuto = viagem - 67200;
+        return std::string("'01:") + (minuto < 10 ? "0" : "") + std::to_string(minuto) + ":00'";
+    }
+    // Trip `id` stops at the reference agency at minute 0 and at N671 at minute 90 for 10
+    // minutes.
+    void Viagem(int id) {
+        const std::string v = std::to_string(id);
+        db->ExecSQL("INSERT IGNORE INTO VRK.Viagem (Id, Horario_Id, DataSaida, HoraSaida) VALUES (" + v +
+                    ", 67201, '2031-07-01', " + Hora(id) + ")");
+        db->ExecSQL("INSERT IGNORE INTO VRK.ViagemItem (Id, Viagem_Id, ComplementoRota_Id, TempoTotal, TempoParada) "
+                    "VALUES (" + v + "0, " + v + ", 67202, 0, NULL), (" + v + "1, " + v + ", 67201, 90, 10)");
+    }
+    // A ticket `id` of trip `viagem` boarding at N671; `sentido` '1' travels "Ida".
+    void Passagem(int id, int viagem, const std::string& tipo = "01", const std::string& poltrona = "NULL",
+                  const std::string& sentido = "1", const std::string& situacao = "N",
+                  const std::string& data = "'2031-07-01'") {
+        db->ExecSQL("INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, "
+                    "HorInic, CodEmb, SitBilh, Viagem, TipoBilh, Poltrona) VALUES (" + std::to_string(id) +
+                    ", '00067', 'BPE', '672', '" + std::to_string(id) + "', 'L6720', '" + sentido +
+                    "', '2031-07-01', " + Hora(viagem) + ", 'N671', '" + situacao + "', " +
+                    data + ", '" + tipo + "', " + poltrona + ")");
+    }
+    // A boarding of trip `viagem` at N671 closed `minutos` ago, with its situations in order.
+    void Embarque(int id, int viagem, int minutos, const std::vector<std::string>& situacoes,
+                  const std::string& tipo = "Agência", int processado = 1) {
+        const std::string e = std::to_string(id);
+        for (const char* t :
+             {"EmbarqueSituacao WHERE Embarque_Id", "EmbarqueItem WHERE Embarque_Id", "Embarque WHERE Id"})
+            db->ExecSQL(std::string("DELETE FROM VRK.") + t + " = " + e);
+        db->ExecSQL("INSERT INTO VRK.Embarque (Id, Agencia_Id, Viagem_Id, Tipo, UsuarioAbertura_Id, "
+                    "DataHoraAbertura, DataHoraFechamento, ProcessadoNaoEmbarque) VALUES (" + e + ", 67201, " +
+                    std::to_string(viagem) + ", '" + tipo + "', 67201, NOW() - INTERVAL " +
+                    std::to_string(minutos + 60) + " MINUTE, NOW() - INTERVAL " + std::to_string(minutos) +
+                    " MINUTE, " + std::to_string(processado) + ")");
+        for (const std::string& s : situacoes)
+            db->ExecSQL("INSERT INTO VRK.EmbarqueSituacao (Embarque_Id, Situacao) VALUES (" + e + ", '" + s + "')");
+    }
+    // The boardings the running case owns (from de_ to ate_).
+    int de_ = 0, ate_ = 0;
+    // Boarding id -> QtdNaoEmbarque of the case's boardings in the packet.
+    std::map<int, int> Contagem(const platform::DataPacket& p) const {
+        std::map<int, int> r;
+        for (size_t i = 0; i < p.RowCount(); ++i) {
+            const int e = p.Value(i, "Embarque_Id").AsInteger();
+            if (e >= de_ && e <= ate_) r[e] = p.Value(i, "QtdNaoEmbarque").AsInteger();
+        }
+        return r;
+    }
+    std::map<int, int> SemFiltro() { return Contagem(*PacoteDe(Chamar("VerificarNaoEmbarques"))); }
+    // Yesterday and today: boardings closed up to three hours ago, whatever the hour.
+    std::map<int, int> Recentes(int deDias = 1, int ateDias = 0) {
+        const double hoje = platform::Today().Value;
+        return Contagem(*PacoteDe(Chamar("VerificarNaoEmbarquesFiltro", {hoje - deDias, hoje - ateDias})));
+    }
+    const std::vector<std::string> kProcessado{"Aberto", "Processado não embarque"};
+};
+
+TEST_F(NaoEmbarqueTest, SoPassageirosSemPoltronaDeixadosParaTrasContam) {
+    de_ = ate_ = 67201;
+    Viagem(67201);
+    // Three counted: a plain seatless ticket, one with a blank seat and one whose latest
+    // link points to an older ticket that never boarded.
+    Passagem(67201, 67201);
+    Passagem(67202, 67201, "01", "''");
+    Passagem(67203, 67201);
+    // Never counted: excepted type, a seat, cancelled, no trip date, the other direction,
+    // an alternative boarding point, a conductor's sale, boarded on this boarding, and an
+    // older linked ticket that boarded.
+    Passagem(67204, 67201, "09");
+    Passagem(67205, 67201, "01", "'12'");
+    Passagem(67206, 67201, "01", "NULL", "1", "C");
+    Passagem(67207, 67201, "01", "NULL", "1", "N", "NULL");
+    Passagem(67208, 67201, "01", "NULL", "2");
+    Passagem(67209, 67201);
+    Passagem(67210, 67201);
+    Passagem(67211, 67201);
+    Passagem(67212, 67201);
+    Passagem(67213, 67201);  // the older ticket of 67212's latest link
+    for (const char* sql : {
+             "INSERT IGNORE INTO DaROD.MSGPA50EmbarqueAlternativo (Id, MSGPA50_Id, Embarque_Codigo) VALUES (67209, "
+             "67209, 'N672')",
+             "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id) VALUES (67210, 1, 'Cobrador', 67201)",
+             "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67210, 67210, 67210)",
+             "INSERT IGNORE INTO VRK.PassagemVinculo (Id, Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES "
+             "(67201, 67203, 67205, 10), (67202, 67212, 67208, 10), (67203, 67212, 67213, 10)"})
+        db->ExecSQL(sql);
+    Embarque(67201, 67201, 120, kProcessado);
+    db->ExecSQL("INSERT INTO VRK.EmbarqueItem (MSGPA50_Id, Embarque_Id) VALUES (67211, 67201), (67213, 67201), "
+                "(67205, 67201)");
+    // 67203's link points to 67205, which boarded: 67203 is no longer counted either.
+    EXPECT_EQ(SemFiltro(), (std::map<int, int>{}));
+    db->ExecSQL("DELETE FROM VRK.EmbarqueItem WHERE MSGPA50_Id = 67205 AND Embarque_Id = 67201");
+    EXPECT_EQ(SemFiltro(), (std::map<int, int>{{67201, 3}}));
+
+    auto p = PacoteDe(Chamar("VerificarNaoEmbarques"));
+    for (size_t i = 0; i < p->RowCount(); ++i) {
+        if (p->Value(i, "Embarque_Id").AsInteger() != 67201) continue;
+        EXPECT_EQ(p->Value(i, "AgenciaEmbarque_Codigo").AsString(), "N671");
+        EXPECT_EQ(p->Value(i, "Linha_Codigo").AsString(), "L6720");
+        EXPECT_EQ(p->Value(i, "Viagem_Sentido").AsString(), "Ida");
+        EXPECT_EQ(p->Value(i, "Viagem_Id").AsInteger(), 67201);
+        EXPECT_EQ(p->Value(i, "Usuario").AsString(), "E672 - Abre Embarque");
+        // 01:01 at the reference stop, 90 minutes on and 10 standing at N671.
+        EXPECT_TRUE(platform::SameDateTime(p->Value(i, "HoraEmbarqueViagem").AsDateTime(),
+                                           platform::EncodeDateTime(2031, 7, 1, 2, 41, 0)));
+    }
+}
+
+TEST_F(NaoEmbarqueTest, LimiteTempoESituacaoDoEmbarque) {
+    de_ = 67221, ate_ = 67226;
+    // Each trip holds three seatless tickets but 67222's, which holds two.
+    for (int v = 67221; v <= 67226; ++v) {
+        Viagem(v);
+        for (int k = 0; k < (v == 67222 ? 2 : 3); ++k) Passagem(67300 + (v - 67221) * 10 + k, v);
+    }
+    Embarque(67221, 67221, 120, kProcessado);                                   // listed
+    Embarque(67222, 67222, 120, kProcessado);                                   // two: under 3
+    Embarque(67223, 67223, 10, kProcessado);                                    // too recent
+    Embarque(67224, 67224, 120, {"Concluído", "Processado não embarque"});      // once concluded
+    Embarque(67225, 67225, 120, {"Processado não embarque", "Pendente"});       // not current
+    Embarque(67226, 67226, 120, kProcessado, "App");                            // 3 >= 2
+    EXPECT_EQ(SemFiltro(), (std::map<int, int>{{67221, 3}, {67226, 3}}));
+    EXPECT_EQ(Recentes(), (std::map<int, int>{{67221, 3}, {67223, 3}, {67226, 3}}));
+    EXPECT_EQ(Recentes(3, 2), (std::map<int, int>{}));
+    // An unprocessed boarding is not listed.
+    db->ExecSQL("UPDATE VRK.Embarque SET ProcessadoNaoEmbarque = 0 WHERE Id = 67221");
+    EXPECT_EQ(SemFiltro(), (std::map<int, int>{{67226, 3}}));
+}
+
+TEST_F(NaoEmbarqueTest, ListaDeTodasAsAgenciasSoParaAdministrador) {
+    RpcClient agente;
+    ConectarAgente(agente);
+    const double hoje = platform::Today().Value;
+    EXPECT_NE(Erro(agente, "VerificarNaoEmbarques"), "");
+    EXPECT_NE(Erro(agente, "VerificarNaoEmbarquesFiltro", {hoje, hoje}), "");
+    agente.Close();
+    EXPECT_EQ(Erro("VerificarNaoEmbarques"), "");
+    EXPECT_EQ(Erro("VerificarNaoEmbarquesFiltro", {hoje, hoje}), "");
+}
+
+// The demo boarding of docs/operations.md (db/seed/68_nao_embarque.sql): three seatless
+// tickets left behind at 0001 on 20/09/2027, the one with a seat not counted.
+TEST_F(NaoEmbarqueTest, EmbarqueDeDemonstracao) {
+    const double d = platform::EncodeDate(2027, 9, 20).Value;
+    auto p = PacoteDe(Chamar("VerificarNaoEmbarquesFiltro", {d, d}));
+    bool achou = false;
+    for (size_t i = 0; i < p->RowCount(); ++i) {
+        if (p->Value(i, "Embarque_Id").AsInteger() != 68001) continue;
+        achou = true;
+        EXPECT_EQ(p->Value(i, "QtdNaoEmbarque").AsInteger(), 3);
+        EXPECT_EQ(p->Value(i, "AgenciaEmbarque_Codigo").AsString(), "0001");
+    }
+    EXPECT_TRUE(achou);
 }
 
 }  // namespace

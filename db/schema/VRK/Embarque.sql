@@ -22,7 +22,15 @@ CREATE TABLE IF NOT EXISTS VRK.Embarque (
   DataHoraAbertura DATETIME NULL,
   UsuarioFechamento_Id INT NULL,
   DataHoraFechamento DATETIME NULL,
-  PRIMARY KEY (Id)
+  -- The trip the boarding is for.
+  Viagem_Id INT NULL,
+  -- "Agência" for a boarding opened at the agency; other values come from the app.
+  Tipo VARCHAR(20) NULL,
+  -- 1 once the no-show processing has gone over the closed boarding.
+  ProcessadoNaoEmbarque TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  KEY IX_Embarque_Fechamento (DataHoraFechamento),
+  KEY IX_Embarque_Viagem (Viagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.TicketEmbarque (
