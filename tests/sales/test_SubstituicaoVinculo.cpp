@@ -170,7 +170,8 @@ TEST_F(SubstituicaoVinculoTest, ProcessingByKey) {
                   c.esperado);
     }
     EXPECT_EQ(Falha("VerificaVinculoProcessando", {"1", "BPE", "1", so8.Numero}), "Passagem não encontrada");
-    EXPECT_EQ(Falha("VerificaVinculoProcessando_v2", {"1", "BPE", "1", "0"}), "Passagem não encontrada");
+    // A model no ticket has: number 0 of the demo series may be taken by other tests' tickets.
+    EXPECT_EQ(Falha("VerificaVinculoProcessando_v2", {"1", "ZZZ", "1", so8.Numero}), "Passagem não encontrada");
     // A key part that only looks like SQL is a value like any other.
     EXPECT_EQ(Falha("VerificaVinculoProcessando_v2", {"1' OR '1'='1", "BPE", "1", so8.Numero}),
               "Passagem não encontrada");
