@@ -36,7 +36,7 @@ namespace {
 // deployment and come only from its settings.
 struct TDadosBlocoX {
     std::string VersaoER, PAFECF_Versao, IE, CNPJ;
-    std::string Caminho, Senha, NumeroSerie, Credenciamento;
+    std::string Caminho, NumeroSerie, Credenciamento;
 };
 
 // A setting, or its default when the deployment has not set it.
@@ -64,7 +64,9 @@ void InserirBlocoX(platform::Connection& c, int32_t ecf, int32_t reducaoZ, platf
     q.ParamByName("ReducaoZ").SetAsInteger(reducaoZ);
     q.ParamByName("VersaoER").SetAsString(d.VersaoER);
     q.ParamByName("Caminho").SetAsString(d.Caminho);
-    q.ParamByName("Senha").SetAsString(d.Senha);
+    // The certificate's password stays in the settings: a copy in every row would be a secret
+    // kept in the clear wherever the table is read or dumped.
+    q.ParamByName("Senha").Clear(platform::FieldType::String);
     q.ParamByName("NumeroSerie").SetAsString(d.NumeroSerie);
     q.ParamByName("IE").SetAsString(d.IE);
     q.ParamByName("CNPJ").SetAsString(d.CNPJ);
@@ -88,7 +90,6 @@ bool TSMPAFECF::GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova) {
         d = {"02.06", "3.1", Configuracao("BlocoXEstabelecimentoIE"), Configuracao("BlocoXEstabelecimentoCNPJ")};
     }
     d.Caminho = Configuracao("BlocoXCertificadoCaminho", "C:\\ostrevan.pfx");
-    d.Senha = Configuracao("SenhaCertificadoOstrevan", "lustrino");
     d.NumeroSerie = Configuracao("BlocoXCertificadoNumeroSerie");
     d.Credenciamento = Configuracao("BlocoXNumeroCredenciamento");
     platform::Connection* c = Gravacao();
