@@ -251,11 +251,13 @@ void IniRestaurado::Gravar(const std::string& chave, const std::string& valor, c
 }
 
 void ListaDeLimpeza::Primeiro(std::string sql) {
+    const std::lock_guard<std::mutex> vez(mutex_);
     if (naOrdemEscrita_) sql_.insert(sql_.begin(), std::move(sql));
     else sql_.push_back(std::move(sql));
 }
 
 void ListaDeLimpeza::Executar() {
+    const std::lock_guard<std::mutex> vez(mutex_);
     if (sql_.empty()) return;
     if (naOrdemEscrita_) std::reverse(sql_.begin(), sql_.end());
     std::unique_ptr<platform::Connection> db;

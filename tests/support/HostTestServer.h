@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -194,13 +195,18 @@ public:
     ListaDeLimpeza(const ListaDeLimpeza&) = delete;
     ListaDeLimpeza& operator=(const ListaDeLimpeza&) = delete;
 
-    void push_back(std::string sql) { sql_.push_back(std::move(sql)); }
+    // Tests that race two clients name their rows from both threads.
+    void push_back(std::string sql) {
+        const std::lock_guard<std::mutex> vez(mutex_);
+        sql_.push_back(std::move(sql));
+    }
     // Runs before every statement listed so far, whatever the order.
     void Primeiro(std::string sql);
     void NaOrdemEscrita() { naOrdemEscrita_ = true; }
     void Executar();
 
 private:
+    std::mutex mutex_;
     std::vector<std::string> sql_;
     bool naOrdemEscrita_ = false;
 };
