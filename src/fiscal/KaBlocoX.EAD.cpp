@@ -428,11 +428,14 @@ bool TKaEAD::VerificarBytes(std::istream& s, int64_t limite, const std::string& 
     std::string bloco128(size_t(EVP_PKEY_get_size(chave.get())), '\0');
     size_t n = bloco128.size();
     if (!pctx || EVP_PKEY_verify_recover_init(pctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(pctx.get(), RSA_NO_PADDING) != 1 ||
-        EVP_PKEY_verify_recover(pctx.get(), reinterpret_cast<unsigned char*>(bloco128.data()), &n, bytes,
-                                assinatura.size()) != 1 ||
-        n != 128)
+        EVP_PKEY_CTX_set_rsa_padding(pctx.get(), RSA_NO_PADDING) != 1)
         throw EKaEADException("Erro ao descriptografar EAD");
+    // A signature made with another key is often a number above this key's modulus, which
+    // the library refuses to decrypt: that is a signature that does not verify, not a fault.
+    if (EVP_PKEY_verify_recover(pctx.get(), reinterpret_cast<unsigned char*>(bloco128.data()), &n, bytes,
+                                assinatura.size()) != 1)
+        throw EKaEADException(kMsgVerificacao);
+    if (n != 128) throw EKaEADException("Erro ao descriptografar EAD");
     bloco128.resize(n);
     if (bloco128.find(std::string(reinterpret_cast<char*>(resumo), 16)) != std::string::npos) return true;
     throw EKaEADException(kMsgVerificacao);

@@ -33,6 +33,8 @@ inline constexpr int32_t kE701 = 70101, kE702 = 70102, kE703 = 70103, kE704 = 70
 inline constexpr int32_t kRemetente = 70101, kRemetenteDesconto = 70102, kDestinatario = 70103,
                          kRemetenteCortesia = 70104;
 inline constexpr int32_t kViagem = 70101;
+// A trip of its own for the one test that needs to know every parcel riding it.
+inline constexpr int32_t kViagemKm = 70106;
 
 inline void GarantirMundo(platform::Connection& db) {
     static const std::vector<std::string> sql = {
@@ -58,6 +60,14 @@ inline void GarantirMundo(platform::Connection& db) {
         " (70101, 70101, 70101, 70102)",
         "INSERT IGNORE INTO VRK.KmPisoTrecho (Id, ItinerarioLinha_Id, Km) VALUES (70101, 70101, 60)",
         "INSERT IGNORE INTO VRK.EncomendaClienteDesconto (Id, Pessoa_Id, Percentual) VALUES (70101, 70102, 10)",
+        "INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome) VALUES (70106, 'E706', 'Km A'), (70107, 'E707', 'Km B')",
+        "INSERT IGNORE INTO VRK.Linha (Id, Codigo, SeccionamentoOrigem_Id, SeccionamentoDestino_Id) VALUES"
+        " (70106, 'E71', 70106, 70107)",
+        "INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, HoraSaida) VALUES (70106, 70106, '11:00:00')",
+        "INSERT IGNORE INTO VRK.Viagem (Id, Horario_Id, DataSaida, HoraSaida) VALUES (70106, 70106, '2031-03-10', '11:00:00')",
+        "INSERT IGNORE INTO VRK.ItinerarioLinha (Id, Linha_Id, SeccionamentoInicial_Id, SeccionamentoFinal_Id) VALUES"
+        " (70106, 70106, 70106, 70107)",
+        "INSERT IGNORE INTO VRK.KmPisoTrecho (Id, ItinerarioLinha_Id, Km) VALUES (70106, 70106, 60)",
     };
     for (const std::string& s : sql) db.ExecSQL(s);
 }
@@ -88,11 +98,12 @@ inline TEncomenda NovaEncomenda(int32_t remetente, int32_t destinatario = 0) {
 }
 
 // A leg as the classic module takes it: the trip and the agencies' codes.
-inline json::value Perna(int32_t encomenda, const std::string& inicial, const std::string& final, int32_t id = 0) {
+inline json::value Perna(int32_t encomenda, const std::string& inicial, const std::string& final, int32_t id = 0,
+                         int32_t viagem = kViagem) {
     TExpedicao x;
     x.Id = id;
     x.Encomenda_Id = encomenda;
-    x.Viagem_Id = kViagem;
+    x.Viagem_Id = viagem;
     x.Seccionamento_Inicial->Codigo = inicial;
     x.Seccionamento_Final->Codigo = final;
     return platform::rpc::TransferToJson(x);
@@ -127,8 +138,9 @@ protected:
                               "EncomendaPagamento"})
             Limpeza.push_back(std::string("DELETE FROM VRK.") + t + " WHERE Encomenda_Id = " + i);
     }
-    int32_t NovaPerna(int32_t encomenda, const std::string& inicial, const std::string& final) {
-        return int32_t(Chamar("InserirExpedicao", {Perna(encomenda, inicial, final)}).as_int64());
+    int32_t NovaPerna(int32_t encomenda, const std::string& inicial, const std::string& final,
+                      int32_t viagem = kViagem) {
+        return int32_t(Chamar("InserirExpedicao", {Perna(encomenda, inicial, final, 0, viagem)}).as_int64());
     }
     // An authorised discount (15 % unless told) for sender 70104 on E701 -> E703.
     int32_t NovoDescontoAutorizado(bool confirmada = true, int percentual = 15, int32_t cliente = kRemetenteCortesia,

@@ -92,12 +92,12 @@ TEST_F(EncomendasTest, QuoteNeverAppliesTheCustomerDiscountAndAlwaysSaysWhetherP
 }
 
 TEST_F(EncomendasTest, KilometresOfAnItineraryPerParcelGroup) {
+    // The answer is the first parcel group's, so the parcel rides a trip no other test
+    // uses (deleting the shared trip's other legs took them from under running tests).
     const int32_t id = Registrar(NovaEncomenda(kRemetente));
-    NovaPerna(id, "E701", "E702");
-    NovaPerna(id, "E702", "E703");
-    // The answer is the first parcel group's: no other parcel may ride the test's trip.
-    db->ExecSQL("DELETE FROM VRK.EncomendaExpedicao WHERE Viagem_Id = " + T(kViagem) + " AND Encomenda_Id <> " + T(id));
-    EXPECT_DOUBLE_EQ(Chamar("ConsultarKmTrecho", {kE702, kE701}).to_number<double>(), 120.0);
+    NovaPerna(id, "E706", "E707", kViagemKm);
+    NovaPerna(id, "E707", "E706", kViagemKm);
+    EXPECT_DOUBLE_EQ(Chamar("ConsultarKmTrecho", {70107, 70106}).to_number<double>(), 120.0);
     EXPECT_DOUBLE_EQ(Chamar("ConsultarKmTrecho", {kE703, kE704}).to_number<double>(), 0.0);
 }
 
