@@ -28,6 +28,7 @@
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/VendasTeste.h"
+#include "support/FakeBPeService.h"
 
 namespace vendastest {
 namespace substituicao_teste {
@@ -86,12 +87,13 @@ protected:
         std::string Documento = "1234567";
         std::string TipoBilh = "01";
         int32_t Pessoa = 0;
+        std::string Empresa;  // empty: the test's company
     };
     int32_t Passagem(const TBilhete& b) {
         const std::string numero = NovoBilhete();
         const int32_t p = dados->Inserir(
             "DaROD.MSGPA50",
-            {{"Codigo", V(empresa)}, {"Empresa", V(empresa)},
+            {{"Codigo", V(empresa)}, {"Empresa", V(b.Empresa.empty() ? empresa : b.Empresa)},
              {"Modelo", V(std::string(10 - b.Modelo.size(), ' ') + b.Modelo)}, {"Serie", V("    1")},
              {"Bilhete", V(numero)}, {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"CodEmb", V("0001")},
              {"Desemb", V("0120")}, {"CodAgExt", V(agenciaCodigo)}, {"Agencia", V(agenciaCodigo)},
@@ -235,6 +237,13 @@ protected:
                                        velumar::test::RpcClient* c = nullptr) {
         return (c ? *c : Pdv).Call(Classe, "ConfirmarSubstituicaoDePassagem_V5", ArgsV5(v, contrato));
     }
+    // The old ticket of most exchanges is no BP-e (no event leaves); the new one is.
+    static TBilhete Antiga() {
+        TBilhete b;
+        b.Modelo = "ECF";
+        return b;
+    }
+    static TBilhete Nova() { return TBilhete(); }
     // An exchange ready to confirm: the old ticket sold in a paid sale, the new one in an open sale.
     struct TTroca {
         int32_t Antiga = 0, Nova = 0, Venda = 0;
@@ -518,10 +527,7 @@ TEST_F(SubstituicaoTest, SubstitutionWithFineInsuranceAndCashback) {
     const std::string cpf = Linhas("SELECT LPAD(" + std::to_string(::getpid() % 100000) + " * 1000 + " +
                                    std::to_string(pessoa % 1000) + ", 11, '7')");
     dados->Inserir("VRK.PessoaFisica", {{"Pessoa_Id", V(pessoa)}, {"CPF", V(cpf.substr(0, cpf.size() - 1))}});
-    TBilhete a;
-    a.Modelo = "ECF";
-    TBilhete n = a;
-    n.Modelo = "BPE";
+    TBilhete a = Antiga(), n = Nova();
     n.Viagem = "2099-03-05";
     n.Pessoa = pessoa;
     const TTroca t = Troca(a, n);
@@ -598,10 +604,7 @@ TEST_F(SubstituicaoTest, ExemptionWaivesTheFineOrTheFareDifference) {
     for (const Caso& c : {Caso{"fine", 1, 0, "", "130.00", "Isenção de multa de substituição/remarcação."},
                           Caso{"difference", 0, 1, "9:-:25;", "100.00", "Isenção de diferença de trecho."}}) {
         SCOPED_TRACE(c.nome);
-        TBilhete a;
-        a.Modelo = "ECF";
-        TBilhete n = a;
-        n.Modelo = "BPE";
+        TBilhete a = Antiga(), n = Nova();
         n.Tarifa = 130;
         const TTroca t = Troca(a, n);
         const int32_t isencao = dados->Inserir(
@@ -628,10 +631,7 @@ TEST_F(SubstituicaoTest, ExemptionWaivesTheFineOrTheFareDifference) {
 // ticket still in use; the refund is numbered all the same.
 TEST_F(SubstituicaoTest, SalePaidByLinkStaysOpen) {
     LimparSubstituicao();
-    TBilhete a;
-    a.Modelo = "ECF";
-    TBilhete n = a;
-    n.Modelo = "BPE";
+    TBilhete a = Antiga(), n = Nova();
     const TTroca t = Troca(a, n);
     dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(t.Venda)}, {"Tipo", V("Pagamento por link")}, {"Valor", D(100)}});
     ASSERT_TRUE(Substituir(Pedido(t.Antiga, t.Nova, t.Venda)).Result.as_bool());
@@ -647,8 +647,7 @@ TEST_F(SubstituicaoTest, SalePaidByLinkStaysOpen) {
 TEST_F(SubstituicaoTest, RequisitionedSaleWritesTheContractRows) {
     LimparSubstituicao();
     SerieVoucher();
-    TBilhete a;
-    a.Modelo = "ECF";
+    TBilhete a = Antiga();
     a.TipoBilh = "02";
     TBilhete n = a;
     n.Modelo = "BPE";
@@ -684,8 +683,7 @@ TEST_F(SubstituicaoTest, RequisitionedSaleWritesTheContractRows) {
 // nothing of the call: no link, no refund, the old ticket sold, the sale open.
 TEST_F(SubstituicaoTest, LateFailureKeepsNothing) {
     LimparSubstituicao();
-    TBilhete a;
-    a.Modelo = "ECF";
+    TBilhete a = Antiga();
     const TTroca t = Troca(a, a);
     TVendaSubstituicaoV3 v = Pedido(t.Antiga, t.Nova, t.Venda);
     v.ValorRestituirViaAgencia = platform::Currency::FromDouble(30);
@@ -703,10 +701,7 @@ TEST_F(SubstituicaoTest, LateFailureKeepsNothing) {
 // does not count.
 TEST_F(SubstituicaoTest, SecondSubstitutionIsRefused) {
     LimparSubstituicao();
-    TBilhete a;
-    a.Modelo = "ECF";
-    TBilhete n = a;
-    n.Modelo = "BPE";
+    TBilhete a = Antiga(), n = Nova();
     const TTroca t = Troca(a, n);
     const int32_t seguro = Passagem(5, "VOUCHER");
     Executar("UPDATE DaROD.MSGPA50 SET TipoBilh = '27' WHERE Id = " + std::to_string(seguro));
@@ -725,10 +720,7 @@ TEST_F(SubstituicaoTest, SecondSubstitutionIsRefused) {
 TEST_F(SubstituicaoTest, TwoTerminalsSubstituteOneTicketOnce) {
     LimparSubstituicao();
     for (int rodada = 0; rodada < 5; ++rodada) {
-        TBilhete a;
-        a.Modelo = "ECF";
-        TBilhete n = a;
-        n.Modelo = "BPE";
+        TBilhete a = Antiga(), n = Nova();
         const TTroca t = Troca(a, n);
         const int32_t nova2 = Passagem(n);
         const int32_t venda2 = Venda(nova2, {}, false);
@@ -761,10 +753,7 @@ TEST_F(SubstituicaoTest, TwoTerminalsSubstituteOneTicketOnce) {
 // The request names who exchanges: another user's fields are refused before anything is written.
 TEST_F(SubstituicaoTest, SubstitutionInAnotherNameIsRefused) {
     LimparSubstituicao();
-    TBilhete a;
-    a.Modelo = "ECF";
-    TBilhete n = a;
-    n.Modelo = "BPE";
+    TBilhete a = Antiga(), n = Nova();
     const TTroca t = Troca(a, n);
     TVendaSubstituicaoV3 outroUsuario = Pedido(t.Antiga, t.Nova, t.Venda);
     outroUsuario.SessaoUsuario_Id = 3001;
@@ -847,6 +836,84 @@ TEST_F(SubstituicaoTest, DocumentedSubstitutionOnDemoData) {
     EXPECT_EQ(VinculosDe(58010), "11:-:27;");
     EXPECT_EQ(Linhas("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = 58002"), "1;");
     EXPECT_NE(Historico(58010).find("Isenção de multa de substituição/remarcação."), std::string::npos);
+}
+
+// The old ticket's BP-e once the exchange is committed: its cancellation, or the no-show
+// for a late exchange within one company; an old ticket that is no BP-e sends nothing.
+class SubstituicaoBPeTest : public SubstituicaoTest {
+protected:
+    void SetUp() override {
+        SubstituicaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The service's address and token are process-wide rows: one test at a time.
+        travaBPe = std::make_unique<TravaBanco>("velumar_bpe_parametros");
+        servico = std::make_unique<velumar::test::FakeBPeService>(velumar::test::FakeBPeService::kTokenDemo,
+                                                                 velumar::test::OpenTestDb());
+        Parametros.Definir("ApiBPeHostProducao", servico->BaseUrl());
+        Parametros.Definir("ApiBPeHostHomologacao", servico->BaseUrl());
+        Parametros.Definir("ApiBPeToken", velumar::test::FakeBPeService::kTokenDemo);
+        Parametros.Definir("DataEmbarqueParaCancelamentoBPe", "30/12/1899");
+        ambiente = std::stoi(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'BPeTipoAmbiente'").substr(0, 1));
+        servico->TipoAmbiente(ambiente);
+    }
+    // Gives ticket p an authorised BP-e boarding in an hour.
+    void EmitirBPe(int32_t p) {
+        const std::string chave = "50" + std::to_string(800000000000LL + p) + std::string(30, '0');
+        Executar("UPDATE VRK.VendaItemBPe SET ChaveAcesso = '" + chave + "', Protocolo = '1" + std::to_string(p) +
+                 "', Processado = 1 WHERE MSGPA50_Id = " + std::to_string(p));
+        const int32_t ca = dados->Inserir("BPe.ChaveAcesso", {{"TipoAmbiente", V(ambiente)}, {"Chave", V(chave)}});
+        Limpeza.Primeiro("DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = " + std::to_string(ca));
+        Limpeza.Primeiro("DELETE FROM VRK.BPeAgenteEvento WHERE MSGPA50_Id = " + std::to_string(p));
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemEvento WHERE MSGPA50_Id = " + std::to_string(p));
+        dados->Inserir("BPe.Transacao", {{"Protocolo", V("1" + std::to_string(p))}, {"ChaveAcesso_Id", V(ca)}});
+        Executar("INSERT INTO BPe.BPE (ChaveAcesso_Id, DataHoraEmbarque, FusoHorario) VALUES (" + std::to_string(ca) +
+                 ", CONVERT_TZ(NOW() + INTERVAL 1 HOUR, @@global.time_zone, '-03:00'), '-03:00')");
+        Limpeza.Primeiro("DELETE FROM BPe.BPE WHERE ChaveAcesso_Id = " + std::to_string(ca));
+    }
+    // No-show events sent or queued for the ticket.
+    size_t NaoEmbarques(int32_t p) {
+        return servico->Contar("nao-embarcou") +
+               size_t(Contar("FROM VRK.BPeAgenteEvento WHERE MSGPA50_Id = " + std::to_string(p)));
+    }
+
+    std::unique_ptr<TravaBanco> travaBPe;
+    std::unique_ptr<velumar::test::FakeBPeService> servico;
+    int ambiente = 1;
+};
+
+TEST_F(SubstituicaoBPeTest, OldBPeGetsItsEventAfterTheCommit) {
+    LimparSubstituicao();
+    Parametros.Definir("MaxAntDesmarcarPassagem", "180");
+    const std::string dia = Linhas("SELECT DATE_FORMAT(NOW() + INTERVAL 1 HOUR, '%Y-%m-%d')");
+    const std::string hora = Linhas("SELECT TIME_FORMAT(NOW() + INTERVAL 1 HOUR, '%H:%i:%s')");
+    struct Caso {
+        const char* nome;
+        bool tarde, outraEmpresa, bpe;
+        size_t cancelamentos, naoEmbarques;
+    };
+    for (const Caso& c : {Caso{"long before departure", false, false, true, 1, 0},
+                          Caso{"late, one company", true, false, true, 0, 1},
+                          Caso{"late, another company", true, true, true, 1, 0},
+                          Caso{"old ticket no BP-e", true, false, false, 0, 0}}) {
+        SCOPED_TRACE(c.nome);
+        TBilhete a = Nova();
+        if (!c.bpe) a.Modelo = "ECF";
+        if (c.tarde) {
+            a.Viagem = dia.substr(0, dia.size() - 1);
+            a.Hora = hora.substr(0, hora.size() - 1);
+        }
+        TBilhete n = Nova();
+        n.Viagem = "2099-05-01";
+        if (c.outraEmpresa) n.Empresa = "00001";
+        const TTroca t = Troca(a, n);
+        if (c.bpe) EmitirBPe(t.Antiga);
+        const size_t antes = servico->Contar("cancelar"), naoAntes = NaoEmbarques(t.Antiga);
+        const auto r = Substituir(Pedido(t.Antiga, t.Nova, t.Venda));
+        ASSERT_TRUE(r.Result.as_bool());
+        EXPECT_EQ(r.Out[4].as_int64(), c.tarde ? 1 : 0);
+        EXPECT_EQ(servico->Contar("cancelar") - antes, c.cancelamentos);
+        EXPECT_EQ(NaoEmbarques(t.Antiga) - naoAntes, c.naoEmbarques);
+    }
 }
 
 }  // namespace substituicao_teste
