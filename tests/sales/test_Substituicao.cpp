@@ -396,6 +396,37 @@ TEST_F(SubstituicaoTest, OlderRefundMembers) {
     EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p1)), "D;");
 }
 
+// The cashback a refund gives back returns to the wallet at once, but not with an SCD
+// refund, whose money goes back later.
+TEST_F(SubstituicaoTest, CashbackIsReversedUnlessTheRefundIsScd) {
+    for (bool scd : {false, true}) {
+        SCOPED_TRACE(scd ? "SCD" : "Devolução");
+        Parametros.Definir("HabilitaDevolucaoSCD", scd ? "S" : "N");
+        const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente cashback")}, {"Tipo", V("Fisica")}});
+        const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(pessoa)}});
+        const int32_t credito = dados->Inserir(
+            "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Usuario_Id", V(3002)},
+                                        {"Seccionamento_Id", V(agencia)}, {"Tipo", V("Cashback")}, {"Valor", D(10)},
+                                        {"Utilizado", V("Pagamento")}, {"DataValidade", V("2099-12-31")}});
+        const int32_t p = Passagem(100);
+        dados->Inserir("VRK.CarteiraDigitalItemCashback", {{"CarteiraDigitalItem_Id", V(credito)}, {"Cashback_Id", V(1)},
+                                                          {"Passagem_Id", V(p)}, {"Percentual", D(5)}, {"Ativo", V(1)}});
+        // What the reversal credits back.
+        Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) +
+                         " AND Id <> " + std::to_string(credito));
+        Limpeza.Primeiro("DELETE c FROM VRK.CarteiraDigitalItemCashback c JOIN VRK.CarteiraDigitalItem i ON i.Id = "
+                         "c.CarteiraDigitalItem_Id WHERE i.CarteiraDigital_Id = " + std::to_string(carteira) +
+                         " AND i.Id <> " + std::to_string(credito));
+        Venda(p, {{"Dinheiro", 60}, {"Carteira digital", 10}});
+        dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                       {{"CarteiraDigitalItem_Id", V(credito)}, {"VendaPagamento_Id", V(pagamento["Carteira digital"])}});
+        const int32_t d = DevolverV3(p, 20, 0, 10);
+        EXPECT_EQ(Reembolsos(d), "Dinheiro=20.00;Carteira digital=10.00;");
+        EXPECT_EQ(Linhas("SELECT Estornado + 0 FROM VRK.CarteiraDigitalItem WHERE Id = " + std::to_string(credito)),
+                  scd ? "0;" : "1;");
+    }
+}
+
 // A failure in the spread keeps nothing: no header, no item, no row, the ticket unchanged.
 TEST_F(SubstituicaoTest, RefundThatFailsKeepsNothing) {
     const int32_t p = Passagem(100);
@@ -587,6 +618,21 @@ TEST_F(SubstituicaoTest, SubstitutionWithFineInsuranceAndCashback) {
                      "s.Passagem_Id AND v.Tipo = 11 WHERE v.Passagem_Id_Principal = " + std::to_string(t.Nova)), 1);
     EXPECT_EQ(Linhas("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(t.Venda)), "1;");
     EXPECT_EQ(Contar("FROM VRK.CarteiraDigitalItemCashback WHERE Passagem_Id = " + std::to_string(t.Nova)), 1);
+}
+
+// An insurance link whose voucher has no insurance record: the voucher is cancelled with its
+// history, and no cancellation row names a record that does not exist.
+TEST_F(SubstituicaoTest, InsuranceVoucherWithoutRecordIsCancelledAlone) {
+    LimparSubstituicao();
+    const TTroca t = Troca(Antiga(), Nova());
+    const int32_t seguro = Passagem(5, "VOUCHER");
+    dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(t.Antiga)}, {"Passagem_Id_Vinculada", V(seguro)},
+                                           {"Tipo", V(11)}});
+    const int antes = Contar("FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = 0");
+    ASSERT_TRUE(Substituir(Pedido(t.Antiga, t.Nova, t.Venda)).Result.as_bool());
+    EXPECT_EQ(Sit(seguro), "C;");
+    EXPECT_NE(Historico(seguro).find("Operação.....: Cancelamento de passagem (XE)\r\n"), std::string::npos);
+    EXPECT_EQ(Contar("FROM VRK.SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = 0"), antes);
 }
 
 // An exemption: the fine waived writes no fine voucher; the fare difference waived gives
