@@ -26,6 +26,7 @@
 #include "payments/uSMCarteiraDigital.h"
 #include "payments/uSMCashBack.h"
 #include "payments/tbDevolucao.h"
+#include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
 #include "payments/uSMMovimentoFinanceiro.h"
 #include "payments/uSMPagamento.h"
@@ -42,6 +43,7 @@
 #include "sales/recording/uSMVendaBilhete.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendaPassePessoa.h"
+#include "sales/uVendasGanchos.h"
 #include "schedules/uSMHorarios.h"
 // Form stock
 #include "stock/uSMImpressos.h"
@@ -119,6 +121,9 @@ void RegistrarDevolucao(platform::rpc::Registry& registro, const TRegistroClasse
         std::string protocolo, chave;
         EnviarCancelamentoBPe(Passagem_Id, protocolo, chave);
     });
+    // The sales module's automatic refund numbers and settles its refunds as these do.
+    vendasganchos::DefinirDevolucaoPagamentos({&devolucao::ProximoNumero, &TSMPagamento::GravarContaReembolso,
+                                               &TSMCashBack::EstornarCashbackNaConexao});
 }
 
 // The BP-e module also sends the sales module's cancellation and no-show events.

@@ -106,6 +106,9 @@
 //   changes/uServicoNaoEmbarque.h              TServicoNaoEmbarque (BP-e no-show)
 //   changes/uServicoVinculoSubstituicao.h      TServicoVinculoSubstituicao (substitution links
 //                                              and history)
+//   changes/uServicoDevolucaoAutomatica.h      TServicoDevolucaoAutomatica (automatic refund
+//                                              of a substituted ticket)
+//   changes/uServicoSubstituicao.h             TServicoSubstituicao (ticket substitution)
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
@@ -168,6 +171,8 @@ class TMSGPA50_v2;
 class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TVendaCancelamento;
+class TContaReembolso;
+class TVendaSubstituicaoV3;
 class TGerarCashback;
 class TAcertoTEFNew;
 class TKaDadosECF;
@@ -1060,6 +1065,30 @@ public:
                                              const std::string& sSeccionamento_Nome,
                                              const std::string& sFuncionario_CodigoSAT,
                                              const std::string& sFuncionario_NomeUsual);
+    // The automatic refund of a substituted ticket, three generations of one routine
+    // (TServicoDevolucaoAutomatica, changes/uServicoDevolucaoAutomatica.h); the refund's id.
+    // On TCP the user and the issuing agency must be the session's.
+    int32_t GerarDevolucaoPassagemAutomatica_V3(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                                Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura,
+                                                Currency pValorCashback, TContaReembolso& pContaReembolso,
+                                                bool pConfirmada, bool eTransacao);
+    int32_t GerarDevolucaoPassagemAutomatica_V2(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                                Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura,
+                                                Currency pValorCashback, bool eTransacao);
+    int32_t GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                             int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                             const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                             Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura);
+    // The substitution of a sold ticket (TServicoSubstituicao, changes/uServicoSubstituicao.h).
+    // On TCP the request's user and agency must be the session's and the sale the agency's.
+    bool ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato, TContaReembolso& pContaReembolso);
     // ---- end Substituicao ----
     // ---- ImpressaoVenda ----
     // The print data of a confirmed sale in three versions, the tourism voucher, the

@@ -11,6 +11,7 @@ TGancho<TExcluirTaxaRemarcacao> gExcluirTaxaRemarcacao;
 TGancho<TGeradorLayoutImpressao> gGeradorLayoutImpressao;
 TGancho<TEmbarqueImpressao> gEmbarqueImpressao;
 TGancho<TEventosBPe> gEventosBPe;
+TGancho<TDevolucaoPagamentos> gDevolucaoPagamentos;
 }  // namespace
 
 void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f) {
@@ -37,5 +38,8 @@ TEmbarqueImpressao EmbarqueImpressao() { return gEmbarqueImpressao.Obter(); }
 
 void DefinirEventosBPe(TEventosBPe e) { gEventosBPe.Definir(std::move(e)); }
 TEventosBPe EventosBPe() { return gEventosBPe.Obter(); }
+
+void DefinirDevolucaoPagamentos(TDevolucaoPagamentos d) { gDevolucaoPagamentos.Definir(std::move(d)); }
+TDevolucaoPagamentos DevolucaoPagamentos() { return gDevolucaoPagamentos.Obter(); }
 
 }  // namespace vendasganchos

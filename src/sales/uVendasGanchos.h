@@ -20,6 +20,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
+class TContaReembolso;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -84,6 +85,19 @@ struct TEventosBPe {
 };
 void DefinirEventosBPe(TEventosBPe e);
 TEventosBPe EventosBPe();
+
+// Payments module (above sales): what the automatic refund of a substituted ticket takes
+// from the refunds, each on the caller's connection and inside its transaction: the next
+// refund number (locked to the commit), the customer's account of a reimbursement row and
+// the cashback reversal of a refund.
+struct TDevolucaoPagamentos {
+    std::function<int32_t(platform::Connection&)> ProximoNumero;
+    std::function<void(platform::Connection&, TContaReembolso&)> GravarContaReembolso;
+    std::function<void(platform::Connection&, int32_t Devolucao_Id, int32_t Seccionamento_Id, int32_t Usuario_Id)>
+        EstornarCashback;
+};
+void DefinirDevolucaoPagamentos(TDevolucaoPagamentos d);
+TDevolucaoPagamentos DevolucaoPagamentos();
 
 // Printing: a stand-in for the layout builder of a system-printed form in the sale print
 // data, answering the marshalled TLayout (JSON null for none); empty means the print's own

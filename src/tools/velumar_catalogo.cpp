@@ -91,6 +91,7 @@ Amostras AmostrasDasClasses() {
     Amostra<TCartaoPOS>(a);
     Amostra<TCheque>(a);
     Amostra<TVendaCancelamento>(a);
+    Amostra<TVendaSubstituicaoV3>(a);
     Amostra<TClasseTarifaria>(a);
     Amostra<TConexaoBanco>(a);
     Amostra<TConsHorarioParam>(a);

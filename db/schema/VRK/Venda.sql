@@ -66,6 +66,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
 CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicaoRequisitada (
   Id INT NOT NULL AUTO_INCREMENT,
   Venda_Id INT NOT NULL,
+  -- The substitution link (type 3) the amount belongs to.
+  PassagemVinculo_Id INT NULL,
   Valor DECIMAL(12,2) NOT NULL DEFAULT 0,
   DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),

@@ -1,10 +1,18 @@
 // uSMVendasSubstituicao: the substitution topic of TSMVendas: its method table entries
-// and forwards to TServicoVinculoSubstituicao. The caller's identity is checked here.
+// and forwards to TServicoVinculoSubstituicao, TServicoDevolucaoAutomatica and
+// TServicoSubstituicao. The
+// caller's identity is checked here.
 #include <string>
 
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "base/uTipo_Substituicao.h"
+#include "sales/changes/uServicoDevolucaoAutomatica.h"
+#include "sales/changes/uServicoSubstituicao.h"
 #include "sales/changes/uServicoVinculoSubstituicao.h"
 #include "sales/uSMVendas.h"
 
@@ -21,6 +29,20 @@ void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarHistoricoSubstituicaoPassagem", &TSMVendas::GravarHistoricoSubstituicaoPassagem,
               {"iPassagem_Id_Antiga", "iPassagem_Id_Nova", "sOperacao", "sSeccionamento_Codigo",
                "sSeccionamento_Nome", "sFuncionario_CodigoSAT", "sFuncionario_NomeUsual"});
+    t.Publish("GerarDevolucaoPassagemAutomatica_V3", &TSMVendas::GerarDevolucaoPassagemAutomatica_V3,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
+               "pValorCashback", "pContaReembolso", "pConfirmada", "eTransacao"});
+    t.Publish("GerarDevolucaoPassagemAutomatica_V2", &TSMVendas::GerarDevolucaoPassagemAutomatica_V2,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
+               "pValorCashback", "eTransacao"});
+    t.Publish("GerarDevolucaoPassagemAutomatica", &TSMVendas::GerarDevolucaoPassagemAutomatica,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura"});
+    t.Publish("ConfirmarSubstituicaoDePassagem_V5", &TSMVendas::ConfirmarSubstituicaoDePassagem_V5,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato",
+               "pContaReembolso"});
 }
 
 namespace {
@@ -63,4 +85,67 @@ void TSMVendas::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,
     Vinculos(*this).GravarHistoricoSubstituicaoPassagem(
         iPassagem_Id_Antiga, iPassagem_Id_Nova,
         {sOperacao, sSeccionamento_Codigo, sSeccionamento_Nome, sFuncionario_CodigoSAT, sFuncionario_NomeUsual});
+}
+
+namespace {
+// The generations of the automatic refund.
+const TOpcoesDevolucaoAutomatica kDevolucaoV3{"Erro ao Gerar passagem automática V3: ", true, true};
+const TOpcoesDevolucaoAutomatica kDevolucaoV2{"Erro ao Gerar passagem automática V2: ", true, false};
+const TOpcoesDevolucaoAutomatica kDevolucaoV1{"", false, false};
+
+int32_t Devolver(TSMVendas& m, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p) {
+    // The refund is issued in the name of the session's user and agency.
+    VerificarPrincipalUsuario(p.Usuario_Id);
+    VerificarPrincipalSeccionamento(p.Agencia_Id);
+    return TServicoDevolucaoAutomatica(m, *VelumarServidor->ConexaoMysqlGravacao()).Gerar(o, p);
+}
+}  // namespace
+
+int32_t TSMVendas::GerarDevolucaoPassagemAutomatica_V3(
+    int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+    int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
+    Currency pValorRestituirViaFatura, Currency pValorCashback, TContaReembolso& pContaReembolso, bool pConfirmada,
+    bool /*eTransacao: every call is one level, its own or the caller's*/) {
+    return Devolver(*this, kDevolucaoV3,
+                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
+                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, pValorCashback,
+                     &pContaReembolso, pConfirmada});
+}
+
+int32_t TSMVendas::GerarDevolucaoPassagemAutomatica_V2(
+    int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+    int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
+    Currency pValorRestituirViaFatura, Currency pValorCashback, bool /*eTransacao*/) {
+    return Devolver(*this, kDevolucaoV2,
+                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
+                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, pValorCashback,
+                     nullptr, true});
+}
+
+int32_t TSMVendas::GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                                    int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+                                                    int32_t pPassagem_Id, const std::string& pObs,
+                                                    bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
+                                                    Currency pValorRestituirViaFatura) {
+    return Devolver(*this, kDevolucaoV1,
+                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
+                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, Currency(), nullptr,
+                     true});
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                                   TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                   std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                   const TContrato& pContrato, TContaReembolso& pContaReembolso) {
+    oProtocolo.clear();
+    oChaveAcesso.clear();
+    // The exchange is made, refunded and charged in the session's name, into its agency's sale.
+    VerificarPrincipalUsuario(VendaSubstituicao.SessaoUsuario_Id);
+    VerificarPrincipalSeccionamento(VendaSubstituicao.SessaoSeccionamento_Id);
+    VerificarPrincipalSeccionamentoCodigo(VendaSubstituicao.SessaoSeccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(VendaSubstituicao.SessaoFuncionario_CodigoSAT);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(c, VendaSubstituicao.Venda_Id);
+    return TServicoSubstituicao(*this, c).Confirmar(TOpcoesSubstituicao(), VendaSubstituicao, eECF, ADadosECF,
+                                                   oBPeTipoEvento, pContrato, pContaReembolso);
 }

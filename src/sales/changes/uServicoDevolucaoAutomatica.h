@@ -1,0 +1,72 @@
+// uServicoDevolucaoAutomatica: `TServicoDevolucaoAutomatica`, the refund a ticket
+// substitution records for the old ticket by itself: header and item, the refunded money
+// spread over the payments of the ticket's sale, the cashback reversal, the number, the
+// ticket marked "D" and its history. The three generations of the published method are
+// one routine; `TOpcoesDevolucaoAutomatica` holds what tells them apart.
+//
+// Connection: the session's write connection. Every call is one transaction level: its
+// own transaction (retried whole on a lost lock conflict) when none is open, a savepoint
+// of the caller's otherwise, so a substitution keeps or drops the refund with its own
+// rows. The number comes from the refunds' locked numbering (payments module, through
+// vendasganchos::DevolucaoPagamentos). One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Currency.h"
+
+namespace platform {
+class Connection;
+}
+class TContaReembolso;
+class TSMVendas;
+
+struct TOpcoesDevolucaoAutomatica {
+    // The generation's debug line of a failure; empty: the first generation, which keeps
+    // no log file and lets errors reach the caller unchanged.
+    std::string LinhaErro;
+    // Situations "SCD"/"Solicitação", the cashback columns, the release date, the SCD
+    // identifier and its history, the cashback reversal and the spread's cashback share;
+    // off: always "Devolução" and the agency and invoice totals only.
+    bool Completa = true;
+    // The newest generation: the header's Confirmada at insertion is the caller's (else 1),
+    // a failing header insert is worded as such, the reimbursement rows name the item and
+    // the invoice shares get the customer's account.
+    bool ContaEConfirmada = true;
+};
+
+// The refund asked for: the ids, the observation and the three amounts as the caller
+// gives them. `Conta` may be null (no account step).
+struct TPedidoDevolucaoAutomatica {
+    int32_t Tipo_Id = 0;
+    int32_t Agencia_Id = 0;
+    int32_t Agente_Id = 0;
+    int32_t Usuario_Id = 0;
+    int32_t Passagem_Id = 0;
+    std::string Obs;
+    bool DevolverTaxaEmbarque = false;
+    platform::Currency Agencia, Fatura, Cashback;
+    TContaReembolso* Conta = nullptr;
+    bool Confirmada = true;
+};
+
+class TServicoDevolucaoAutomatica {
+public:
+    TServicoDevolucaoAutomatica(TSMVendas& Modulo, platform::Connection& Gravacao)
+        : modulo_(Modulo), gravacao_(Gravacao) {}
+
+    // The refund's id.
+    int32_t Gerar(const TOpcoesDevolucaoAutomatica& Opcoes, const TPedidoDevolucaoAutomatica& Pedido);
+
+private:
+    int32_t Passos(platform::Connection& c, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p);
+    void Ratear(platform::Connection& c, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p,
+                int32_t Devolucao_Id, int32_t Item_Id);
+    void Log(const std::string& Texto);
+
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+    bool log_ = false;
+    std::string arquivo_;
+};

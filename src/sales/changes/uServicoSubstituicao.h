@@ -1,0 +1,109 @@
+// uServicoSubstituicao: `TServicoSubstituicao`, the exchange of a sold ticket for the new
+// ticket of an unconfirmed sale: the link between them, the automatic refund of the old
+// one, the money of the exchange (fine and its exemption, the card-programme refund row,
+// the rows of a requisitioned sale, insurance, cashback), the children and insurance of
+// the old ticket, the sale's confirmation, and after the commit the old ticket's BP-e
+// event. The published versions are option sets of this one pipeline
+// (`TOpcoesSubstituicao`); each step and money block is a switch there.
+//
+// Connection: the session's write connection. Everything from the link to the cashback is
+// one transaction level (retried whole on a lost lock conflict when it is the outermost
+// one); the old ticket's row is locked before the check that refuses a second
+// substitution, so two terminals exchanging one ticket leave one link, one refund and one
+// confirmed sale. The BP-e event waits for the commit. One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sales/changes/uServicoDevolucaoAutomatica.h"
+
+namespace platform {
+class Connection;
+}
+class TContaReembolso;
+class TContrato;
+class TKaDadosECF;
+class TSMVendas;
+class TVendaSubstituicaoV3;
+
+inline constexpr const char* kMsgSubstituicaoExistente = "Passagem principal já existe vínculo de substituição!";
+
+struct TOpcoesSubstituicao {
+    // The method's name in the debug line of a failed BP-e event.
+    std::string Metodo = "ConfirmarSubstituicaoDePassagem_V5";
+    // Step 1: the insurer parameter is read (and must exist) before anything else.
+    bool FornecedorSeguro = true;
+    // Step 2: a type-3 link to an insurance voucher ("27") does not count as a substitution.
+    bool IgnorarVinculoSeguro = true;
+    // Step 4: the substitution type is computed (late exchange, passenger, departure) and
+    // written on the link; off: 0 and no type on the link.
+    bool ClassificarTipo = true;
+    // Step 8: a sale paid by a payment link stays unconfirmed and the old ticket "N".
+    bool LinkDePagamento = true;
+    // Step 9: the old ticket's cash-discount component carried to the new ticket.
+    bool Componente = true;
+    // Step 10: the fiscal printer's counters of an ECF ticket.
+    bool ContadoresECF = true;
+    // Step 11: the generation of the automatic refund.
+    TOpcoesDevolucaoAutomatica Devolucao{"Erro ao Gerar passagem automática V3: ", true, true};
+    // Step 12: the agency refund credited to the digital wallet when asked.
+    bool CreditoCarteira = true;
+    // Step 14: children "D"; an old BP-e without children returns the ticket it was issued
+    // for and that ticket's first child and the child's BP-e; the old ticket's insurance
+    // (falling back to the insurance of the ticket the old BP-e was issued for).
+    bool FilhosESeguro = true;
+    bool FilhosDoBPe = true;
+    bool SeguroDoEmitido = true;
+    // Step 15: the new ticket's insurance voucher (once per ticket).
+    bool SeguroNova = true;
+    // Step 17 (11.102): the fine with its exemption, the card-programme refund row, the
+    // rows of a requisitioned sale.
+    bool Multa = true;
+    bool DevolucaoCartao = true;
+    bool Requisitada = true;
+    // Steps 19 to 22.
+    bool TaxaVirtual = true;
+    bool VoucherECF = true;
+    bool Fidelidade = true;
+    bool Cashback = true;
+    // Step 23: the old ticket's BP-e event after the commit (no-show for a late exchange
+    // within one company, cancellation otherwise).
+    bool EventoBPe = true;
+};
+
+class TServicoSubstituicao {
+public:
+    TServicoSubstituicao(TSMVendas& Modulo, platform::Connection& Gravacao) : modulo_(Modulo), gravacao_(Gravacao) {}
+
+    // True; `VendaSubstituicao.PassagemVinculo_Id` and `oBPeTipoEvento` are written back.
+    bool Confirmar(const TOpcoesSubstituicao& Opcoes, TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                   const TKaDadosECF& ADadosECF, int32_t& oBPeTipoEvento, const TContrato& pContrato,
+                   TContaReembolso& pContaReembolso);
+
+private:
+    struct TChave {
+        std::string Codigo, Modelo, Serie, Bilhete;
+    };
+    void Passos(platform::Connection& c, const TOpcoesSubstituicao& o, TVendaSubstituicaoV3& v, bool eECF,
+                const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato, TContaReembolso& conta);
+    int32_t Classificar(platform::Connection& c, int32_t Antiga_Id, int32_t Nova_Id);
+    void Contadores(platform::Connection& c, const TVendaSubstituicaoV3& v, const TKaDadosECF& ecf);
+    void FilhosESeguro(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v);
+    void CancelarSeguroDe(platform::Connection& c, const TVendaSubstituicaoV3& v, int32_t Passagem_Id);
+    int32_t UltimoSeguro(platform::Connection& c, int32_t Passagem_Id);
+    void SeguroNova(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova);
+    void MultaEIsencao(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v,
+                       const TChave& nova);
+    void Isencao(platform::Connection& c, const TVendaSubstituicaoV3& v, platform::Currency& multa);
+    void DevolucaoCartao(platform::Connection& c, const TVendaSubstituicaoV3& v);
+    void Requisitada(platform::Connection& c, const TVendaSubstituicaoV3& v, const TContrato& contrato,
+                     const TChave& nova);
+    void Cashback(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova);
+    void EventoAposCommit(platform::Connection& c, const TOpcoesSubstituicao& o, int32_t Antiga_Id, int32_t Nova_Id,
+                          int32_t tipo);
+    TChave Chave(platform::Connection& c, int32_t Passagem_Id, const char* erro);
+
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+};
