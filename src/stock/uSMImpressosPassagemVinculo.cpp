@@ -9,6 +9,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -38,7 +39,7 @@ int32_t ContadorSeguinte(const std::string& nome, const std::string& valor) {
 std::unique_ptr<platform::Query> PassagemExistente(platform::Connection& c, const TMSGPA50& p) {
     auto q = std::make_unique<platform::Query>(&c);
     q->SetSQL("SELECT Passagem.Id, Passagem.Codigo, Passagem.Linha, STR_TO_DATE(Passagem.Viagem, '%Y-%m-%d') AS Viagem, Passagem.Venda, Passagem.Saida, "
-              "Passagem.HorPart, Passagem.Categ, Passagem.CodOrig, Passagem.CodDes, Passagem.CodEmb, Passagem.Desemb, "
+              "Passagem.HorPart, Passagem.HorInic, Passagem.Categ, Passagem.CodOrig, Passagem.CodDes, Passagem.CodEmb, Passagem.Desemb, "
               "Passagem.Sentido, Passagem.Tarifa, Passagem.CodAgExt, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, "
               "Complemento.Viagem_Id, Complemento.TarifaReal, Complemento.TarifaPromocional, Complemento.TarifaTipo, "
               "Complemento.Pessoa_Id, Complemento.IDAmigo, "
@@ -87,6 +88,24 @@ platform::Currency TarifaRealPrecificada(const TServicosEmissao& servicos, const
     F.Poltrona = 0;
     F.TipoAproveitamento.clear();
     F.Sessao = Sessao;
+    // The fare tables are kept per line, schedule and trip (their vehicle type): the ones
+    // of the ticket's departure.
+    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Linha.Id, Horario.Id, Viagem.Id FROM Linha LEFT JOIN Horario ON Horario.Linha_Id = Linha.Id AND "
+             "Horario.Sentido = :Sentido AND Horario.HoraSaida = :Hora LEFT JOIN Viagem ON Viagem.Horario_Id = "
+             "Horario.Id AND Viagem.DataSaida = :Data AND Viagem.HoraSaida = :Hora WHERE Linha.Codigo = :Linha "
+             "ORDER BY Horario.Id, Viagem.Id LIMIT 1");
+    q.ParamByName("Sentido").SetAsString(F.Horario_Sentido);
+    q.ParamByName("Hora").SetAsTime(platform::TimeOf(a.FieldByName("HorInic").AsDateTime()));
+    q.ParamByName("Data").SetAsDate(platform::DateOf(F.DataSaida));
+    q.ParamByName("Linha").SetAsString(F.Linha_Codigo);
+    q.Open();
+    F.DataOperacao = platform::DateOf(platform::Now());
+    if (!q.Eof()) {
+        F.Linha_Id = q.Fields(0).AsInteger();
+        F.Horario_Id = q.Fields(1).AsInteger();
+        F.Viagem_Id = q.Fields(2).AsInteger();
+    }
     if (!servicos.BuscarTarifaDescontoV1(F)) throw platform::Exception("Erro ao buscar tarifa precificação: " + F.MsgErro);
     return F.TarifaCalculada.TarifaReal;
 }
