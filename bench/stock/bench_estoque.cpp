@@ -369,6 +369,11 @@ TEmissaoBench NovaEmissao() {
         g_limpeza.insert(g_limpeza.begin(), "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + ids);
         g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.ExcessoBagagem WHERE Passagem_Id_Excesso IN " + ids);
         g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada IN " + ids);
+        // The vouchers that stand for the excess tickets in their sales.
+        g_limpeza.insert(g_limpeza.begin(), "DELETE V, C FROM VRK.PassagemVinculo L JOIN DaROD.MSGPA50 V ON V.Id = "
+                                            "L.Passagem_Id_Principal AND V.Modelo = LPAD('VOUCHER', 10, ' ') LEFT JOIN "
+                                            "DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = V.Id WHERE "
+                                            "L.Passagem_Id_Vinculada IN " + ids);
     }
     TEmissaoBench e;
     e.Bilhete = std::to_string(1000000 + ++g_formaEmissao);

@@ -82,12 +82,12 @@ protected:
         Limpeza.Primeiro("DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada IN " + ids +
                          " OR Passagem_Id_Principal IN " + ids);
         // The vouchers the sales module issued for them.
-        const std::string vouchers = " FROM VRK.PassagemVinculo L JOIN DaROD.MSGPA50 V ON V.Id = L.Passagem_Id_Vinculada "
+        const std::string vouchers = " FROM VRK.PassagemVinculo L JOIN DaROD.MSGPA50 V ON V.Id = L.Passagem_Id_Principal "
                                      "AND V.Modelo = LPAD('VOUCHER', 10, ' ') ";
         Limpeza.Primeiro("DELETE V, C" + vouchers + "LEFT JOIN DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = V.Id "
-                         "WHERE L.Passagem_Id_Principal IN " + ids);
+                         "WHERE L.Passagem_Id_Vinculada IN " + ids);
         Limpeza.Primeiro("DELETE H" + vouchers + "JOIN DaROD.MSATA63 H ON H.cCodigo = V.Codigo AND H.cMod = V.Modelo "
-                         "AND H.cSerie = V.Serie AND H.cBilhet = V.Bilhete WHERE L.Passagem_Id_Principal IN " + ids);
+                         "AND H.cSerie = V.Serie AND H.cBilhet = V.Bilhete WHERE L.Passagem_Id_Vinculada IN " + ids);
     }
     TImpresso Forma(int numero) {
         TImpresso i;
@@ -176,6 +176,11 @@ TEST_F(EmissaoBalcaoTest, AnExcessTicketOnAPrePrintedFormIsWrittenClaimedAndTied
                                  "Passagem.....: 00001 " + PadLeft(modeloPassageiro, 10) + "     1 " + bilhete + "\r\n"),
                   std::string::npos)
             << historico;
+        // The voucher that stands for the excess ticket in the sale.
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo L JOIN DaROD.MSGPA50 V ON V.Id = "
+                        "L.Passagem_Id_Principal WHERE L.Passagem_Id_Vinculada = " + novo +
+                        " AND V.Modelo = LPAD('VOUCHER', 10, ' ')"),
+                  "1");
         if (std::string(c.metodo) == "ConfirmarExcessoBagagem_v3") EXPECT_EQ(r.Out.back().as_int64(), std::stoll(novo));
         ++numero;
     }
@@ -188,6 +193,15 @@ TEST_F(EmissaoBalcaoTest, AnExcessTicketOnAPrePrintedFormIsWrittenClaimedAndTied
                 "', 10, ' ') AND Bilhete = '0000000001'");
     const auto vazio = Chamar("VerificarExcessoBagagem", {passageiro});
     EXPECT_TRUE(vazio.is_null() || PacoteDe(vazio)->RowCount() == 0u);
+    // Over REST the same listing and the voucher company of the agency.
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Modelo = LPAD('" + produto.Modelo +
+                "', 10, ' ') AND Bilhete = '0000000001'");
+    const auto lista = Rest("VerificarExcessoBagagem/" + std::to_string(passageiro));
+    EXPECT_EQ(lista.Status, 200) << lista.Corpo;
+    EXPECT_NE(lista.Corpo.find("0000000001"), std::string::npos) << lista.Corpo;
+    const auto empresa = Rest("Empresa_CodigoVoucher/0001");
+    EXPECT_EQ(empresa.Status, 200) << empresa.Corpo;
+    EXPECT_NE(empresa.Corpo.find("00001"), std::string::npos) << empresa.Corpo;
 }
 
 // Refusals inside the wrapper leave nothing behind: a used form, a voucher at an agency
