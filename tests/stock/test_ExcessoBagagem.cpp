@@ -497,6 +497,26 @@ TEST_F(PassagemVinculoTest, AnUnknownTicketWritesNothingAndAPaidTicketWithoutRea
               "0");
 }
 
+// Travel insurance without a voucher series for the ticket's company at the agency: the
+// ticket is issued without an insurance voucher.
+TEST_F(PassagemVinculoTest, InsuranceWithoutAVoucherSeriesIssuesTheTicketAlone) {
+    LimparEmitidas();
+    const std::string bilhete = CodigoUnico("7", 10);
+    const int32_t titular = PassagemPassageiro(bilhete, "RG");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Codigo = '00077', Empresa = '00077' WHERE Id = " + std::to_string(titular));
+    const int32_t venda = VendaAberta();
+    TMSGPA50 p = Vinculo(bilhete, "Gratuidade", venda);
+    p.Codigo = "00077";
+    p.SeguroViagem = platform::Currency(12);
+    EXPECT_TRUE(Confirmar(p, Forma(4), titular).Result.as_bool());
+    const std::string novo = NovaDoForm(4, "Id");
+    ASSERT_NE(novo, "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 11 AND Passagem_Id_Principal = " +
+                    novo.substr(0, novo.size() - 1)),
+              "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "1");
+}
+
 // On a fiscal printer not in network mode the counters are stored one higher than given,
 // with the printer found by serial; in network mode only the sale item is written.
 TEST_F(PassagemVinculoTest, FiscalPrinterCountersAreStoredOneHigherUnlessThePrinterIsNetworked) {
