@@ -170,15 +170,16 @@ void BM_CarregarItensRemessaEstoqueAutoDlg(benchmark::State& state) {
                         "BM_CarregarItensRemessaEstoqueAutoDlg/iterations:20");
 }
 
-void BM_BareFetch(benchmark::State& state) {
-    PrepararLista();
+// The time per fetch (ms) of `sql` over a bare Connector/C connection, every row read;
+// `esperado` rows or the run is marked failed.
+double BareFetch(benchmark::State& state, const std::string& sql, int esperado) {
     static bench::BareMysql bare(velumar::bench::ParametrosBanco(false));
     MYSQL* m = bare.get();
     const auto inicio = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (mysql_real_query(m, g_selectLista.data(), g_selectLista.size()) != 0) {
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
             state.SkipWithError(mysql_error(m));
-            return;
+            return 0;
         }
         MYSQL_RES* res = mysql_store_result(m);
         const unsigned nf = mysql_num_fields(res);
@@ -188,13 +189,18 @@ void BM_BareFetch(benchmark::State& state) {
             for (unsigned i = 0; i < nf; ++i) bytes += row[i] ? len[i] : 0;
             ++linhas;
         }
-        if (linhas != size_t(kFormasLista)) state.SkipWithError("linhas diferentes da lista");
+        if (linhas != size_t(esperado)) state.SkipWithError("linhas diferentes do esperado");
         benchmark::DoNotOptimize(bytes);
         mysql_free_result(res);
     }
-    g_msBare = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
-               double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kFormasLista);
+    state.SetItemsProcessed(state.iterations() * esperado);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
+           double(state.iterations());
+}
+
+void BM_BareFetch(benchmark::State& state) {
+    PrepararLista();
+    g_msBare = BareFetch(state, g_selectLista, kFormasLista);
 }
 
 // A saved agent shipment at agency 0001, from its stock to no agent, of n packages of 50.
@@ -331,22 +337,7 @@ void BM_ConsultarPassagem(benchmark::State& state) {
 
 void BM_ConsultarPassagemBare(benchmark::State& state) {
     PrepararMes();
-    static bench::BareMysql bare(velumar::bench::ParametrosBanco(false));
-    MYSQL* m = bare.get();
-    const auto inicio = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (mysql_real_query(m, g_selectMes.data(), g_selectMes.size()) != 0) {
-            state.SkipWithError(mysql_error(m));
-            return;
-        }
-        MYSQL_RES* res = mysql_store_result(m);
-        size_t linhas = 0;
-        while (mysql_fetch_row(res)) ++linhas;
-        if (linhas != size_t(kPassagensMes)) state.SkipWithError("linhas diferentes da consulta");
-        mysql_free_result(res);
-    }
-    g_msConsultaBare = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
-                       double(state.iterations());
+    g_msConsultaBare = BareFetch(state, g_selectMes, kPassagensMes);
 }
 
 // What one issue at the counter needs, made outside the timing: the passenger's ticket

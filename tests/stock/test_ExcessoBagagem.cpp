@@ -127,6 +127,19 @@ protected:
                       "E.Passagem_Id_Bilhete = " + std::to_string(bilhete) + " ORDER BY E.Id");
     }
 
+    // A fiscal printer of the demo company at agency 0001, point of sale `pdv`, whose last
+    // ticket number is `numero`; its serial, and its item id in `item`.
+    std::string ImpressoraFiscal(int pdv, int numero, int32_t& item) {
+        const int32_t ecf = Inserir("INSERT INTO VRK.ECF (Seccionamento_Id) VALUES (1)");
+        const std::string serial = CodigoUnico("SN", 14);
+        item = Inserir("INSERT INTO VRK.ECFItem (ECF_Id, Pessoa_Id, Serial, PDV, Sequencial, NumeroBilhete) VALUES (" +
+                       std::to_string(ecf) + ", 2201, '" + serial + "', " + std::to_string(pdv) + ", 1, " +
+                       std::to_string(numero) + ")");
+        Limpeza.Primeiro("DELETE FROM VRK.ECFItem WHERE Id = " + std::to_string(item));
+        Limpeza.Primeiro("DELETE FROM VRK.ECF WHERE Id = " + std::to_string(ecf));
+        return serial;
+    }
+
     TProdutoTeste produto;
     TSessao sessao;
     std::string modeloPassageiro;
@@ -355,12 +368,8 @@ TEST_F(EmissaoBalcaoTest, DeletingRemovesOnlyAnExcessTicket) {
 // client only observes.
 TEST_F(EmissaoBalcaoTest, AnExcessTicketOnTheFiscalPrinterMovesThePrinterNumberUnlessObserved) {
     LimparEmitidas();
-    const int32_t ecf = Inserir("INSERT INTO VRK.ECF (Seccionamento_Id) VALUES (1)");
-    const std::string serial = CodigoUnico("SN", 14);
-    const int32_t item = Inserir("INSERT INTO VRK.ECFItem (ECF_Id, Pessoa_Id, Serial, PDV, Sequencial, NumeroBilhete) "
-                                 "VALUES (" + std::to_string(ecf) + ", 2201, '" + serial + "', 7, 1, 40)");
-    Limpeza.Primeiro("DELETE FROM VRK.ECFItem WHERE Id = " + std::to_string(item));
-    Limpeza.Primeiro("DELETE FROM VRK.ECF WHERE Id = " + std::to_string(ecf));
+    int32_t item = 0;
+    const std::string serial = ImpressoraFiscal(7, 40, item);
     const std::string bilhete = CodigoUnico("7", 10);
     const int32_t passageiro = PassagemPassageiro(bilhete, "RG");
     const std::string modeloEcf = "ECF" + CodigoUnico("", 5);
@@ -411,6 +420,11 @@ protected:
                       {TransferToJson(p), TransferToJson(i), marcada, TransferToJson(sessao), TransferToJson(ecf),
                        ecfHabilitada});
     }
+    // The id of the ticket written on the test's form `numero` ("" when none).
+    std::string IdDaForma(int numero) {
+        const std::string id = NovaDoForm(numero, "Id");
+        return id.empty() ? id : id.substr(0, id.size() - 1);
+    }
     std::string NovaDoForm(int numero, const std::string& colunas) {
         return Linhas("SELECT " + colunas + " FROM DaROD.MSGPA50 WHERE Modelo = LPAD('" + produto.Modelo +
                       "', 10, ' ') AND Bilhete = '" + PadZerosInt(numero, 10) + "'");
@@ -426,8 +440,7 @@ TEST_F(PassagemVinculoTest, AChildsFreeTicketIsLinkedPricedAsAFullGratuityAndCon
     EXPECT_TRUE(r.Result.as_bool());
     EXPECT_EQ(NovaDoForm(1, "SitBilh, TipVenda, TipoBilh, NomePass, Poltrona, CodLin, Tarifa"),
               "N|1|08|Joãozinho Souza|07|0101|0;");
-    const std::string novo = NovaDoForm(1, "Id");
-    const std::string id = novo.substr(0, novo.size() - 1);
+    const std::string id = IdDaForma(1);
     EXPECT_EQ(Linhas("SELECT Tipo FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(titular) +
                      " AND Passagem_Id_Vinculada = " + id),
               "2;");
@@ -461,8 +474,7 @@ TEST_F(PassagemVinculoTest, AContingencySubstitutionClosesTheOldTicketAndMovesIt
     p.TipoBilh = "01";
     p.Tarifa = platform::Currency(50);
     EXPECT_TRUE(Confirmar(p, Forma(2), antiga).Result.as_bool());
-    const std::string novo = NovaDoForm(2, "Id");
-    const std::string id = novo.substr(0, novo.size() - 1);
+    const std::string id = IdDaForma(2);
     // The contingency ticket's operators stay on its substitute.
     EXPECT_EQ(NovaDoForm(2, "Operador, OperConf, TipoBilh, Tarifa"), "C1|C1|01|50;");
     EXPECT_EQ(Linhas("SELECT SitBilh, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa FROM DaROD.MSGPA50 WHERE Id = " +
@@ -491,9 +503,9 @@ TEST_F(PassagemVinculoTest, AnUnknownTicketWritesNothingAndAPaidTicketWithoutRea
     const std::string bilhete = CodigoUnico("7", 10);
     const int32_t pago = PassagemPassageiro(bilhete, "RG", 50, 0);
     EXPECT_TRUE(Confirmar(Vinculo(bilhete, "Gratuidade", venda), Forma(3), pago).Result.as_bool());
-    const std::string novo = NovaDoForm(3, "Id");
+    const std::string novo = IdDaForma(3);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
-                    novo.substr(0, novo.size() - 1)),
+                    novo),
               "0");
 }
 
@@ -509,10 +521,10 @@ TEST_F(PassagemVinculoTest, InsuranceWithoutAVoucherSeriesIssuesTheTicketAlone) 
     p.Codigo = "00077";
     p.SeguroViagem = platform::Currency(12);
     EXPECT_TRUE(Confirmar(p, Forma(4), titular).Result.as_bool());
-    const std::string novo = NovaDoForm(4, "Id");
+    const std::string novo = IdDaForma(4);
     ASSERT_NE(novo, "");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 11 AND Passagem_Id_Principal = " +
-                    novo.substr(0, novo.size() - 1)),
+                    novo),
               "0");
     EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "1");
 }
@@ -521,12 +533,8 @@ TEST_F(PassagemVinculoTest, InsuranceWithoutAVoucherSeriesIssuesTheTicketAlone) 
 // with the printer found by serial; in network mode only the sale item is written.
 TEST_F(PassagemVinculoTest, FiscalPrinterCountersAreStoredOneHigherUnlessThePrinterIsNetworked) {
     LimparEmitidas();
-    const int32_t ecf = Inserir("INSERT INTO VRK.ECF (Seccionamento_Id) VALUES (1)");
-    const std::string serial = CodigoUnico("SN", 14);
-    const int32_t item = Inserir("INSERT INTO VRK.ECFItem (ECF_Id, Pessoa_Id, Serial, PDV, Sequencial, NumeroBilhete) "
-                                 "VALUES (" + std::to_string(ecf) + ", 2201, '" + serial + "', 8, 1, 10)");
-    Limpeza.Primeiro("DELETE FROM VRK.ECFItem WHERE Id = " + std::to_string(item));
-    Limpeza.Primeiro("DELETE FROM VRK.ECF WHERE Id = " + std::to_string(ecf));
+    int32_t item = 0;
+    const std::string serial = ImpressoraFiscal(8, 10, item);
     struct Caso {
         bool rede;
         int numero;
@@ -552,9 +560,9 @@ TEST_F(PassagemVinculoTest, FiscalPrinterCountersAreStoredOneHigherUnlessThePrin
         d.GNF = "99";
         d.ModoEmRede = c.rede;
         EXPECT_TRUE(Confirmar(p, Forma(c.numero), titular, true, d).Result.as_bool());
-        const std::string novo = NovaDoForm(c.numero, "Id");
+        const std::string novo = IdDaForma(c.numero);
         EXPECT_EQ(Linhas("SELECT COO, CCF, GRG, GNF, ECFItem_Id FROM VRK.VendaItemECF WHERE MSGPA50_Id = " +
-                         novo.substr(0, novo.size() - 1)),
+                         novo),
                   c.itemEcf);
         EXPECT_EQ(Valor("SELECT NumeroBilhete FROM VRK.ECFItem WHERE Id = " + std::to_string(item)),
                   c.numeroImpressora);
