@@ -235,7 +235,7 @@ public:
                                     bool ECFHabilitada, int32_t pVenda_Id, int32_t& pPassagem_Id);
     // The valid ("N") excess-baggage tickets of a ticket.
     Variant VerificarExcessoBagagem(int32_t pPassagem_Id);
-    // Deletes an excess-baggage ticket with its links, items, complement and history;
+    // Deletes an excess-baggage ticket with its links, sale items, complement and history;
     // always false: success is the absence of an exception.
     bool ExcluirExcessoBagagem(int32_t pPassagem_Id);
     std::string Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo);

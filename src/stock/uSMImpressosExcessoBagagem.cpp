@@ -310,9 +310,13 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
             q.Open();
             if (q.Eof()) throw platform::Exception("Passagem não é um excesso de bagagem.");
             VerificarPassagemDoPrincipal(c, pPassagem_Id);
+            // Its sale items of every kind go with it: a sale must not list a ticket that
+            // no longer exists.
             for (const char* sql : {"DELETE FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Id",
                                     "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id",
                                     "DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id",
+                                    "DELETE FROM VendaItem WHERE MSGPA50_Id = :Id",
+                                    "DELETE FROM VendaItemECF WHERE MSGPA50_Id = :Id",
                                     "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
                                     "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
                 q.SetSQL(sql);

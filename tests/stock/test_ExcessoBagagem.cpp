@@ -355,9 +355,11 @@ TEST_F(EmissaoBalcaoTest, DeletingRemovesOnlyAnExcessTicket) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(passageiro)),
               "1");
 
+    ASSERT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItem WHERE MSGPA50_Id = " + n), "1");
     EXPECT_FALSE(Chamar("ExcluirExcessoBagagem", {novo}).as_bool());
     for (const std::string& t : {"DaROD.MSGPA50 WHERE Id = " + n, "DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + n,
                                  "VRK.ExcessoBagagem WHERE Passagem_Id_Excesso = " + n,
+                                 "VRK.VendaItem WHERE MSGPA50_Id = " + n,
                                  "DaROD.MSATA63 WHERE cMod = LPAD('" + produto.Modelo +
                                      "', 10, ' ') AND cBilhet = '0000000004'"})
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM " + t), "0") << t;
