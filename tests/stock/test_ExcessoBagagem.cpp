@@ -491,6 +491,25 @@ TEST_F(PassagemVinculoTest, AContingencySubstitutionClosesTheOldTicketAndMovesIt
               "00001|" + produto.Modelo + "|" + produto.Serie + "|0000000002;");
 }
 
+// A sister company's ticket: its substitute keeps the old extras and type with the
+// client's fare and operators; the old ticket is closed with its values.
+TEST_F(PassagemVinculoTest, ASisterCompanySubstitutionKeepsTheOldExtrasAndClosesTheOldTicket) {
+    LimparEmitidas();
+    const std::string bilhete = CodigoUnico("7", 10);
+    const int32_t antiga = PassagemPassageiro(bilhete, "RG");
+    const int32_t venda = VendaAberta();
+    TMSGPA50 p = Vinculo(bilhete, "Subistituição de bilhete OSTREVAN", venda);
+    p.TipoBilh = "99";
+    p.Tarifa = platform::Currency(44);
+    p.Seguro = p.TaxaEmb = p.Pedagio = platform::Currency(9);
+    EXPECT_TRUE(Confirmar(p, Forma(2), antiga).Result.as_bool());
+    const std::string id = IdDaForma(2);
+    EXPECT_EQ(NovaDoForm(2, "Tarifa, Seguro, TaxaEmb, Pedagio, TipoBilh, Operador"), "44|1,5|3|2|01|Z9;");
+    EXPECT_EQ(Linhas("SELECT SitBilh, Tarifa, Seguro FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(antiga)),
+              "S|50|1,5;");
+    EXPECT_EQ(Linhas("SELECT Tipo FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + id), "5;");
+}
+
 // Nothing to link to: false, nothing written, the sale left open. A paid ticket without
 // real fare gets no complement.
 TEST_F(PassagemVinculoTest, AnUnknownTicketWritesNothingAndAPaidTicketWithoutRealFareGetsNoComplement) {
