@@ -47,6 +47,7 @@
 #include "schedules/uSMHorarios.h"
 // Form stock
 #include "stock/uSMImpressos.h"
+#include "sales/recording/uServicoSeguro.h"
 #include "stock/uSMBaixaEstoqueOO.h"
 #include "stock/uSMRemessaEstoque.h"
 #include "stock/uSMRemessaEstoqueOO.h"
@@ -132,6 +133,46 @@ void RegistrarBPe(platform::rpc::Registry& registro, const TRegistroClasse& c) {
     InstalarEventosBPeNaVenda();
 }
 
+// Excess-baggage and linked tickets are written through the sales, pricing and fares
+// modules on the session's connection, inside the stock module's transaction.
+void RegistrarEmissaoImpressos() {
+    using C = const std::string&;
+    auto vendas = [] { return platform::rpc::ServerModule::Create<TSMVendas>(); };
+    TServicosEmissao s;
+    s.GravarVendaItem = [=](int32_t v, C e, C m, C se, C b) { vendas()->GravarVendaItem(v, e, m, se, b); };
+    s.GravarVendaItemECF = [=](int32_t v, C e, C m, C se, C b, int32_t p) {
+        vendas()->GravarVendaItemECF(v, e, m, se, b, p);
+    };
+    s.GravarVendaItemBPe = [=](int32_t v, C e, C m, C se, C b, int32_t p) {
+        vendas()->GravarVendaItemBPe(v, e, m, se, b, p);
+    };
+    s.BPe_GravarVendaItem = [=](int32_t v, int32_t p) {
+        vendas()->BPe_GravarVendaItem(v, p, VelumarServidor->ConexaoMysqlGravacao());
+    };
+    s.GravarVOUCHERInformatizadoECF = [=](int32_t p, int32_t v) { return vendas()->GravarVOUCHERInformatizadoECF(p, v); };
+    s.FinalizarVenda = [=](int32_t v) { vendas()->FinalizarVenda(v); };
+    s.GerarLayoutImpressao = [=](C e, C m, C se, C b, int32_t t, std::string& layout, std::string& impressora,
+                                 std::string& lpp, int32_t& altura, int32_t& largura, C pagamento) {
+        vendas()->GerarLayoutImpressao(e, m, se, b, t, layout, impressora, lpp, altura, largura, pagamento, "", "");
+    };
+    s.GravarMSGP50Complemento = [=](TMSGPA50Complemento& k) {
+        vendas()->GravarMSGP50Complemento(k, VelumarServidor->ConexaoMysqlGravacao());
+    };
+    s.GravarVOUCHEROutrasReceitas = [=](int32_t p, C e, C m, C se, C b, C tipo, platform::Currency valor,
+                                        int32_t& voucher, C agencia, C funcionario, int32_t vinculo) {
+        return vendas()->GravarVOUCHEROutrasReceitas(p, e, m, se, b, tipo, valor, voucher, agencia, funcionario,
+                                                     vinculo);
+    };
+    s.GravarSeguroViagemCertificado = [](int32_t p) {
+        return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(p);
+    };
+    s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
+        return platform::rpc::ServerModule::Create<TSMPrecificacao>()->BuscarTarifaDescontoV1(f, true);
+    };
+    s.ICMSAgencia = [](C a) { return platform::rpc::ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); };
+    TSMImpressos::DefinirServicosEmissao(std::move(s));
+}
+
 // Form stock: a second copy takes the payment forms from the sales module and the tax
 // shares from the fares module, both above it.
 void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse& c) {
@@ -142,6 +183,7 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
          },
          [](const std::string& a) { return platform::rpc::ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); },
          [](const std::string& p) { return platform::rpc::ServerModule::Create<TSMTarifa>()->OutrosTributos(p); }});
+    RegistrarEmissaoImpressos();
 }
 
 constexpr std::array<TRegistroClasse, 37> kClassesServidor{{

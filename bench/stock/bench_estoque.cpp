@@ -6,6 +6,9 @@
 // The classic module's agent confirmation of 1, 10 and 100 packages of 50 forms, the
 // cancellation write-off of 500 forms that never carried a ticket, and the movement list of
 // one form, each against its statements (aim: at most 2x), with the statements per form.
+// ConsultarPassagem over a month of 2000 tickets against a bare fetch of the same rows (aim:
+// at most 2x per row); ConfirmarExcessoBagagem_v3 and ConfirmarPassagemVinculo, each on a
+// passenger ticket, sale and form made outside the timing, against their statements.
 // Everything made here is removed at the end. Needs the private MariaDB: eval
 // "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
@@ -24,6 +27,10 @@
 #include "platform/rpc/Transfer.h"
 #include "stock/tbBaixaEstoque.h"
 #include "stock/tbRemessaEstoque.h"
+#include "base/uTipo_Agencia.h"
+#include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -55,7 +62,7 @@ std::string Sufixo() {
 }
 
 // A product in indivisible packages of 50 with forms 1..n at agency `agencia`.
-int32_t ProdutoComFormas(int n, int32_t agencia, std::string* codigo = nullptr) {
+int32_t ProdutoComFormas(int n, int32_t agencia, std::string* codigo = nullptr, std::string* modeloCodigo = nullptr) {
     const std::string s = Sufixo();
     const int32_t embalagem = Inserir("INSERT INTO VRK.Embalagem (Descricao, Quantidade, Divisivel) VALUES ('Bench', 50, 0)");
     const int32_t modelo = Inserir("INSERT INTO VRK.ModeloImpresso (Codigo) VALUES ('B" + s.substr(0, 9) + "')");
@@ -78,6 +85,7 @@ int32_t ProdutoComFormas(int n, int32_t agencia, std::string* codigo = nullptr) 
     g_limpeza.push_back("DELETE FROM VRK.SerieImpresso WHERE Id = " + std::to_string(serie));
     g_limpeza.push_back("DELETE FROM VRK.Embalagem WHERE Id = " + std::to_string(embalagem));
     if (codigo) *codigo = c;
+    if (modeloCodigo) *modeloCodigo = "B" + s.substr(0, 9);
     return produto;
 }
 
@@ -162,15 +170,16 @@ void BM_CarregarItensRemessaEstoqueAutoDlg(benchmark::State& state) {
                         "BM_CarregarItensRemessaEstoqueAutoDlg/iterations:20");
 }
 
-void BM_BareFetch(benchmark::State& state) {
-    PrepararLista();
+// The time per fetch (ms) of `sql` over a bare Connector/C connection, every row read;
+// `esperado` rows or the run is marked failed.
+double BareFetch(benchmark::State& state, const std::string& sql, int esperado) {
     static bench::BareMysql bare(velumar::bench::ParametrosBanco(false));
     MYSQL* m = bare.get();
     const auto inicio = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (mysql_real_query(m, g_selectLista.data(), g_selectLista.size()) != 0) {
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
             state.SkipWithError(mysql_error(m));
-            return;
+            return 0;
         }
         MYSQL_RES* res = mysql_store_result(m);
         const unsigned nf = mysql_num_fields(res);
@@ -180,13 +189,18 @@ void BM_BareFetch(benchmark::State& state) {
             for (unsigned i = 0; i < nf; ++i) bytes += row[i] ? len[i] : 0;
             ++linhas;
         }
-        if (linhas != size_t(kFormasLista)) state.SkipWithError("linhas diferentes da lista");
+        if (linhas != size_t(esperado)) state.SkipWithError("linhas diferentes do esperado");
         benchmark::DoNotOptimize(bytes);
         mysql_free_result(res);
     }
-    g_msBare = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
-               double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kFormasLista);
+    state.SetItemsProcessed(state.iterations() * esperado);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
+           double(state.iterations());
+}
+
+void BM_BareFetch(benchmark::State& state) {
+    PrepararLista();
+    g_msBare = BareFetch(state, g_selectLista, kFormasLista);
 }
 
 // A saved agent shipment at agency 0001, from its stock to no agent, of n packages of 50.
@@ -272,6 +286,179 @@ void BM_CarregarProdutoIndividualMovimentacao(benchmark::State& state) {
                         "BM_CarregarProdutoIndividualMovimentacao/iterations:20");
 }
 
+// ---- Tickets issued at the counter and the ticket search ----
+
+constexpr int kPassagensMes = 2000;
+std::string g_nomeMes, g_selectMes;
+double g_msConsulta = 0, g_msConsultaBare = 0;
+
+// A month of tickets with complements (March 2031), passengers named after this run.
+void PrepararMes() {
+    if (!g_nomeMes.empty()) return;
+    g_nomeMes = "BENCH63 " + Sufixo() + " ";
+    Banco().ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, Saida, "
+                    "Viagem, CodOrig, CodDes, CodAgExt, NomePass, Tarifa, SitBilh, TipoBilh, Venda) WITH RECURSIVE n(i) "
+                    "AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kPassagensMes) +
+                    ") SELECT '00001', '00001', '  BENCH63', '   63', LPAD(i, 10, '0'), '0101', '1', '01', "
+                    "'2031-03-10', '2031-03-10', '0001', '0045', '0001', CONCAT('" + g_nomeMes + "', i), 50, 'N', '01', "
+                    "DATE_ADD('2031-03-01', INTERVAL i MOD 31 DAY) FROM n");
+    const std::string dosMes = "SELECT Id FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + g_nomeMes + "%'";
+    Banco().ExecSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, TarifaReal, ValorTotalPago) SELECT Id, 50, 50 FROM (" +
+                    dosMes + ") AS x");
+    g_limpeza.insert(g_limpeza.begin(), "DELETE FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + g_nomeMes + "%'");
+    g_limpeza.insert(g_limpeza.begin(), "DELETE C FROM DaROD.MSGPA50Complemento C JOIN DaROD.MSGPA50 M ON M.Id = "
+                                        "C.MSGPA50_Id WHERE M.NomePass LIKE '" + g_nomeMes + "%'");
+    // The bare fetch: the same rows with their ticket and complement columns and the
+    // agencies they name.
+    g_selectMes = "SELECT P.*, C.*, A.Nome, O.Nome, D.Nome FROM DaRod.MSGPA50 P JOIN DaRod.MSGPA50Complemento C ON "
+                  "C.MSGPA50_Id = P.Id LEFT JOIN VRK.Seccionamento A ON A.Codigo = P.CodAgExt LEFT JOIN "
+                  "VRK.Seccionamento O ON O.Codigo = P.CodOrig LEFT JOIN VRK.Seccionamento D ON D.Codigo = P.CodDes "
+                  "WHERE P.Venda >= '2031-03-01' AND P.Venda <= '2031-03-31' AND P.NomePass LIKE '" + g_nomeMes +
+                  "%' ORDER BY P.Codigo, P.Modelo, P.Serie, P.Bilhete";
+}
+
+void BM_ConsultarPassagem(benchmark::State& state) {
+    PrepararMes();
+    auto& c = g_bancada.Cliente();
+    TConsultaPassagem f;
+    f.DataVendaInicial = "01/03/2031";
+    f.DataVendaFinal = "31/03/2031";
+    f.Passageiro_NomeComecado = g_nomeMes;
+    const boost::json::array args{platform::rpc::TransferToJson(f)};
+    c.Call("TSMImpressos", "ConsultarPassagem", args);  // warm-up
+    g_bancada.Zerar();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMImpressos", "ConsultarPassagem", args));
+    g_msConsulta = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count() /
+                   double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kPassagensMes);
+    g_bancada.Registrar("ConsultarPassagem", state, kPassagensMes, "BM_ConsultarPassagem/iterations:20");
+}
+
+void BM_ConsultarPassagemBare(benchmark::State& state) {
+    PrepararMes();
+    g_msConsultaBare = BareFetch(state, g_selectMes, kPassagensMes);
+}
+
+// What one issue at the counter needs, made outside the timing: the passenger's ticket
+// with its complement, an open paid sale of agency 0001 and a free form of its own.
+struct TEmissaoBench {
+    int32_t Passagem_Id = 0, Venda_Id = 0;
+    std::string Bilhete;
+};
+int32_t g_produtoEmissao = 0;
+std::string g_modeloEmissao;
+int g_formaEmissao = 0;
+
+TEmissaoBench NovaEmissao() {
+    if (!g_produtoEmissao) {
+        g_produtoEmissao = ProdutoComFormas(500, 1, nullptr, &g_modeloEmissao);
+        const std::string m = "LPAD('" + g_modeloEmissao + "', 10, ' ')";
+        const std::string ids = "(SELECT Id FROM (SELECT Id FROM DaROD.MSGPA50 WHERE Modelo = " + m + ") AS x)";
+        g_limpeza.insert(g_limpeza.begin(), "DELETE FROM DaROD.MSGPA50 WHERE Modelo = " + m);
+        g_limpeza.insert(g_limpeza.begin(), "DELETE FROM DaROD.MSATA63 WHERE cMod = " + m);
+        g_limpeza.insert(g_limpeza.begin(), "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + ids);
+        g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.ExcessoBagagem WHERE Passagem_Id_Excesso IN " + ids);
+        g_limpeza.insert(g_limpeza.begin(), "DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada IN " + ids);
+        // The vouchers that stand for the excess tickets in their sales.
+        g_limpeza.insert(g_limpeza.begin(), "DELETE V, C FROM VRK.PassagemVinculo L JOIN DaROD.MSGPA50 V ON V.Id = "
+                                            "L.Passagem_Id_Principal AND V.Modelo = LPAD('VOUCHER', 10, ' ') LEFT JOIN "
+                                            "DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = V.Id WHERE "
+                                            "L.Passagem_Id_Vinculada IN " + ids);
+    }
+    TEmissaoBench e;
+    e.Bilhete = std::to_string(1000000 + ++g_formaEmissao);
+    e.Passagem_Id = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Linha, Sentido, "
+                            "Categ, Saida, Viagem, CodOrig, CodDes, NomePass, OrgExp, Tarifa, SitBilh, TipoBilh, CodAgExt, "
+                            "Venda) VALUES ('00001', '00001', LPAD('" + g_modeloEmissao + "', 10, ' '), '    1', '" +
+                            e.Bilhete + "', '0101', '0101', '1', '01', '2031-03-10', '2031-03-10', '0001', '0045', "
+                            "'Bench', 'RG', 50, 'N', '01', '0001', '2031-03-01')");
+    Banco().ExecSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, TarifaReal, ValorTotalPago) VALUES (" +
+                    std::to_string(e.Passagem_Id) + ", 50, 50)");
+    e.Venda_Id = Inserir("INSERT INTO VRK.Venda (Confirmada, Seccionamento_Id) VALUES (0, 1)");
+    const std::string v = std::to_string(e.Venda_Id);
+    Banco().ExecSQL("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) VALUES (" + v + ", 'Dinheiro', 10)");
+    for (const char* t : {"VendaPagamento", "VendaItem", "VendaItemBPe", "Venda"})
+        g_limpeza.insert(g_limpeza.begin(), std::string("DELETE FROM VRK.") + t + " WHERE " +
+                                                (std::string(t) == "Venda" ? "Id" : "Venda_Id") + " = " + v);
+    return e;
+}
+
+TSessao SessaoBench() {
+    TSessao s;
+    s.Usuario_Id = 3002;
+    s.Seccionamento_Id = 1;
+    s.Seccionamento_Codigo = "0001";
+    s.Terminal_Id = 1;
+    return s;
+}
+TImpresso FormaBench() {
+    TImpresso i;
+    i.Empresa_Codigo = "00001";
+    i.Modelo_Codigo = g_modeloEmissao;
+    i.Serie_Codigo = "1";
+    i.Bilhete_Numero = g_formaEmissao;
+    return i;
+}
+
+void BM_ConfirmarExcessoBagagem_v3(benchmark::State& state) {
+    auto& c = g_bancada.Cliente();
+    auto chamar = [&](const TEmissaoBench& e) {
+        TMSGPA50 p;
+        p.Empresa = "00001";
+        p.Modelo = std::string(10 - g_modeloEmissao.size(), ' ') + g_modeloEmissao;
+        p.Serie = "    1";
+        p.Bilhete = e.Bilhete;
+        p.Tarifa = platform::Currency(20);
+        p.CodAgExt = "0001";
+        return c.Call("TSMImpressos", "ConfirmarExcessoBagagem_v3",
+                      {platform::rpc::TransferToJson(p), platform::rpc::TransferToJson(FormaBench()), e.Passagem_Id,
+                       platform::rpc::TransferToJson(SessaoBench()), false, "", false, e.Venda_Id});
+    };
+    chamar(NovaEmissao());  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TEmissaoBench e = NovaEmissao();
+        state.ResumeTiming();
+        if (!chamar(e).Result.as_bool()) state.SkipWithError("excesso não emitido");
+    }
+    g_bancada.Registrar("ConfirmarExcessoBagagem_v3", state, 1, "BM_ConfirmarExcessoBagagem_v3/iterations:20");
+}
+
+void BM_ConfirmarPassagemVinculo(benchmark::State& state) {
+    auto& c = g_bancada.Cliente();
+    auto chamar = [&](const TEmissaoBench& e) {
+        TMSGPA50 p;
+        p.Codigo = p.Empresa = "00001";
+        p.Modelo = std::string(10 - g_modeloEmissao.size(), ' ') + g_modeloEmissao;
+        p.Serie = "    1";
+        p.Bilhete = e.Bilhete;
+        p.Agencia = p.CodAgExt = "0001";
+        p.TipoBilh = "08";
+        p.Venda_Id = e.Venda_Id;
+        p.TipoDescricao = "Gratuidade";
+        return c.Call("TSMImpressos", "ConfirmarPassagemVinculo",
+                      {platform::rpc::TransferToJson(p), platform::rpc::TransferToJson(FormaBench()), e.Passagem_Id,
+                       platform::rpc::TransferToJson(SessaoBench()), platform::rpc::TransferToJson(TKaDadosECF{}),
+                       false});
+    };
+    chamar(NovaEmissao());  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TEmissaoBench e = NovaEmissao();
+        state.ResumeTiming();
+        if (!chamar(e).Result.as_bool()) state.SkipWithError("passagem vinculada não emitida");
+    }
+    g_bancada.Registrar("ConfirmarPassagemVinculo", state, 1, "BM_ConfirmarPassagemVinculo/iterations:20");
+}
+
+BENCHMARK(BM_ConsultarPassagem)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarPassagemBare)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfirmarExcessoBagagem_v3)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfirmarPassagemVinculo)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ConfirmarRemessaEstoqueAgente)->Arg(1)->Arg(10)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmarBaixaEstoqueCancelamento)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarregarProdutoIndividualMovimentacao)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -294,6 +481,10 @@ int main(int argc, char** argv) {
         },
         {},
         [] {
+            if (g_msConsultaBare > 0)
+                std::printf("ConsultarPassagem over TCP / bare fetch of the same %d rows: %.2f ms / %.2f ms = %.2fx "
+                            "per row (meta: no máximo 2x)\n",
+                            kPassagensMes, g_msConsulta, g_msConsultaBare, g_msConsulta / g_msConsultaBare);
             if (g_msBare > 0)
                 std::printf("CarregarItensRemessaEstoqueAutoDlg over TCP / bare fetch of the same %d rows: %.2f ms / "
                             "%.2f ms = %.2fx per row (meta: no máximo 2x)\n",

@@ -2,9 +2,15 @@
 #include "stock/uEstoqueComum.h"
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
 
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 
 namespace estoque {
 
@@ -67,6 +73,42 @@ void VincularChavePassagem(platform::Query& q, const std::string& empresa, const
     q.ParamByName("Modelo").SetAsString(modelo);
     q.ParamByName("Serie").SetAsString(serie);
     q.ParamByName("Bilhete").SetAsString(bilhete);
+}
+
+}  // namespace estoque
+
+namespace estoque {
+
+namespace {
+std::string Maiusculas(std::string s) {
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+}  // namespace
+
+TTipoFormulario TipoFormulario(const std::string& Modelo_Codigo, bool voucherEmQualquerCaixa) {
+    const std::string modelo = platform::Trim(Modelo_Codigo);
+    if (Maiusculas(Modelo_Codigo.substr(0, 3)) == "ECF") return TTipoFormulario::ECF;
+    if (modelo == "VOUCHER" || (voucherEmQualquerCaixa && Maiusculas(modelo) == "VOUCHER"))
+        return TTipoFormulario::Voucher;
+    if (Maiusculas(modelo.substr(0, 3)) == "BPE") return TTipoFormulario::BPe;
+    return TTipoFormulario::PrePImpresso;
+}
+
+std::string TextoHistoricoEmissao(const std::string& operacao, platform::Connection& c, const std::string& agencia,
+                                  const std::string& agenciaNome, const std::string& funcionario,
+                                  const std::string& funcionarioNome, const std::string& chave) {
+    platform::Query q(&c);
+    q.Open("SELECT CURRENT_TIMESTAMP");
+    const std::string crlf = "\r\n";
+    return "Operação.....: " + operacao + crlf + "Data e hora..: " + platform::DateTimeToStr(q.Fields(0).AsDateTime()) +
+           " ( Servidor ) " + crlf + "Seccionamento: " + agencia + " - " + agenciaNome + crlf +
+           "Usuário......: " + funcionario + " - " + funcionarioNome + crlf + "Passagem.....: " + chave + crlf;
+}
+
+void RelancarComPrefixo(const std::exception& e, const std::string& prefixo) {
+    if (platform::IsLockConflict(e)) throw;
+    throw platform::Exception(prefixo + platform::MessageOf(e));
 }
 
 }  // namespace estoque

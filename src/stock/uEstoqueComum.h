@@ -66,4 +66,20 @@ platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);
 void VincularChavePassagem(platform::Query& q, const std::string& empresa, const std::string& modelo,
                            const std::string& serie, const std::string& bilhete);
 
+// The kind of form a ticket is issued on, from its model code: "ECF..." (the first three
+// characters as given, any case), "VOUCHER" (trimmed; exactly, unless `voucherEmQualquerCaixa`),
+// "BPE..." (trimmed, any case), else a pre-printed form.
+enum class TTipoFormulario { PrePImpresso, ECF, BPe, Voucher };
+TTipoFormulario TipoFormulario(const std::string& Modelo_Codigo, bool voucherEmQualquerCaixa);
+
+// A counter-issued ticket's history entry: operation, the database's date and time, the
+// session's agency and employee, and the key the client named, each line ended by CR LF.
+std::string TextoHistoricoEmissao(const std::string& operacao, platform::Connection& c, const std::string& agencia,
+                                  const std::string& agenciaNome, const std::string& funcionario,
+                                  const std::string& funcionarioNome, const std::string& chave);
+
+// Rewraps an error in `prefixo` + its message; a lost lock conflict goes through as it is,
+// so the retry still sees it.
+[[noreturn]] void RelancarComPrefixo(const std::exception& e, const std::string& prefixo);
+
 }  // namespace estoque

@@ -65,6 +65,23 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("BuscarPassagemDetalhadaVenda", &M::BuscarPassagemDetalhadaVenda, {"pVenda_Id"});
     t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("ConfirmarExcessoBagagem", &M::ConfirmarExcessoBagagem,
+              {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id"});
+    t.Publish("ConfirmarExcessoBagagem_v2", &M::ConfirmarExcessoBagagem_v2,
+              {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
+               Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")});
+    t.Publish("ConfirmarExcessoBagagem_v3", &M::ConfirmarExcessoBagagem_v3,
+              {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
+               Out("pPassagem_Id")});
+    t.Publish("VerificarExcessoBagagem", &M::VerificarExcessoBagagem, {"pPassagem_Id"});
+    t.Publish("ExcluirExcessoBagagem", &M::ExcluirExcessoBagagem, {"pPassagem_Id"});
+    t.Publish("Empresa_CodigoVoucher", &M::Empresa_CodigoVoucher, {"sSeccionamento_Codigo"});
+    t.Publish("ConfirmarPassagemVinculo", &M::ConfirmarPassagemVinculo,
+              {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "Sessao", "ADadosECF", "ECFHabilitada"});
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"});
     t.Publish("ImprimirSegundaViaBilhetePorID", &M::ImprimirSegundaViaBilhetePorID,
