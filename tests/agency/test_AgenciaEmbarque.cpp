@@ -26,9 +26,9 @@ using velumar::test::RpcClient;
 
 const double kSaida = platform::EncodeDate(2031, 8, 1).Value;
 
-class EmbarqueTest : public velumar::test::ServidorModuloTest {
+class EmbarqueAgenciaTest : public velumar::test::ServidorModuloTest {
 protected:
-    EmbarqueTest() : ServidorModuloTest("TSMAgencia") {
+    EmbarqueAgenciaTest() : ServidorModuloTest("TSMAgencia") {
         Operador.Usuario_Id = 68101;
         Operador.Usuario_Login = "embarque681";
         Operador.Seccionamento_Id = 68101;
@@ -153,7 +153,7 @@ protected:
     }
 };
 
-TEST_F(EmbarqueTest, AbreRegistraSituacaoEFechaEmNomeDoPrincipal) {
+TEST_F(EmbarqueAgenciaTest, AbreRegistraSituacaoEFechaEmNomeDoPrincipal) {
     Viagem(68101);
     const int64_t id = Chamar("GravarEmbarque", {68101, 68101, 68101}).as_int64();
     Limpeza.push_back("DELETE FROM VRK.Embarque WHERE Id = " + std::to_string(id));
@@ -189,7 +189,7 @@ TEST_F(EmbarqueTest, AbreRegistraSituacaoEFechaEmNomeDoPrincipal) {
               "68101/1");
 }
 
-TEST_F(EmbarqueTest, PassageirosDaParadaComPoltronaDoHistoricoEEstadoDoEmbarque) {
+TEST_F(EmbarqueAgenciaTest, PassageirosDaParadaComPoltronaDoHistoricoEEstadoDoEmbarque) {
     Viagem(68102);
     Passagem(68111, 68102, "'05'", "ana sentada");
     Passagem(68112, 68102, "NULL", "bruno sem poltrona");
@@ -233,7 +233,7 @@ TEST_F(EmbarqueTest, PassageirosDaParadaComPoltronaDoHistoricoEEstadoDoEmbarque)
     EXPECT_NE(Erro("ConsultaEmbarqueAgencia", {Filtro(68102, 68102)}), "");
 }
 
-TEST_F(EmbarqueTest, EmbarqueFechadoSoComAPermissaoDoEmbarqueConfigurado) {
+TEST_F(EmbarqueAgenciaTest, EmbarqueFechadoSoComAPermissaoDoEmbarqueConfigurado) {
     Viagem(68103);
     Passagem(68121, 68103, "'01'", "carla");
     Embarque(68103, 68103, {}, true);
@@ -247,7 +247,7 @@ TEST_F(EmbarqueTest, EmbarqueFechadoSoComAPermissaoDoEmbarqueConfigurado) {
     EXPECT_EQ(p->Value(0, "Id").AsInteger(), 68121);
 }
 
-TEST_F(EmbarqueTest, BloqueioDeUmaHoraVoltaAPendente) {
+TEST_F(EmbarqueAgenciaTest, BloqueioDeUmaHoraVoltaAPendente) {
     Viagem(68104);
     // 68104: blocked 61 minutes ago and still so; 68105: blocked 59 minutes ago; 68106:
     // blocked 90 minutes ago and again 10 minutes ago (only the old row is released);
@@ -270,7 +270,7 @@ TEST_F(EmbarqueTest, BloqueioDeUmaHoraVoltaAPendente) {
     EXPECT_EQ(historico(68107), "Bloqueado,Concluído");
 }
 
-TEST_F(EmbarqueTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
+TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     Viagem(68108);
     Passagem(68131, 68108, "'01'", "dora");
     Passagem(68132, 68108, "'02'", "edu sem item");
@@ -338,7 +338,7 @@ TEST_F(EmbarqueTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.EmbarqueItemBagagem WHERE Id = " + std::to_string(tag)), "0");
 }
 
-TEST_F(EmbarqueTest, DoisTerminaisUmaFormaDeEtiqueta) {
+TEST_F(EmbarqueAgenciaTest, DoisTerminaisUmaFormaDeEtiqueta) {
     Viagem(68109);
     Passagem(68141, 68109, "'01'", "fabio");
     Passagem(68142, 68109, "'02'", "gina");
