@@ -234,14 +234,17 @@ TEST_F(ComissaoTest, FalhaDoPagamentoDesfazEVaiAoLog) {
 }
 
 TEST_F(ComissaoTest, DoisTerminaisPagamQuatroESeisEConsolidam) {
-    const int32_t m = Movimento(10, 17);
     RpcClient outro;
     Conectar(outro);
-    std::thread t([&] { Chamar(outro, "ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 6.0}); });
-    Chamar("ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 4.0});
-    t.join();
+    // The race is run often enough for an unlocked payment to be caught missing the other.
+    for (int rodada = 0; rodada < 15; ++rodada) {
+        const int32_t m = Movimento(10, 17);
+        std::thread t([&] { Chamar(outro, "ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 6.0}); });
+        Chamar("ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 4.0});
+        t.join();
+        EXPECT_EQ(Consolidado(m), "1/2") << "rodada " << rodada;
+    }
     outro.Close();
-    EXPECT_EQ(Consolidado(m), "1/2");
 }
 
 TEST_F(ComissaoTest, MarcasDasParceirasCompletamAUltimaExecucaoDoDia) {

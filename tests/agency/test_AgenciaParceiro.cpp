@@ -214,16 +214,18 @@ TEST_F(ParceiroTest, DoisTerminaisFechamUmaVezEAbsorvemUmSaldoUmaVez) {
     RpcClient outro;
     Conectar(outro);
     int64_t ids[2] = {0, 0};
-    {
+    // Single-day periods of August, one per round, so an unlocked find-or-create is caught.
+    for (int dia = 1; dia <= 10; ++dia) {
         std::thread t([&] {
-            ids[1] = Chamar(outro, "VerificarFechamentoParceiro", {Cabecalho(68307, Data(6, 1), Data(6, 30), 10)})
+            ids[1] = Chamar(outro, "VerificarFechamentoParceiro", {Cabecalho(68307, Data(8, dia), Data(8, dia), 1)})
                          .Result.as_int64();
         });
-        ids[0] = Chamar("VerificarFechamentoParceiro", {Cabecalho(68307, Data(6, 1), Data(6, 30), 10)}).as_int64();
+        ids[0] = Chamar("VerificarFechamentoParceiro", {Cabecalho(68307, Data(8, dia), Data(8, dia), 1)}).as_int64();
         t.join();
+        EXPECT_EQ(ids[0], ids[1]) << "dia " << dia;
     }
-    EXPECT_EQ(ids[0], ids[1]);
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.FechamentoParceiro WHERE Seccionamento_Id = 68307"), "1");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.FechamentoParceiro WHERE Seccionamento_Id = 68307"), "10");
+    ids[0] = Chamar("VerificarFechamentoParceiro", {Cabecalho(68307, Data(6, 1), Data(6, 30), 10)}).as_int64();
     // Two days registered at once both reach the header.
     {
         std::thread t([&] { Chamar(outro, "RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(ids[0]), Data(6, 2), 20, 0)}); });
