@@ -369,3 +369,56 @@ TEST_F(EmbarqueAgenciaTest, DoisTerminaisUmaFormaDeEtiqueta) {
 }
 
 }  // namespace embarque_agencia
+
+namespace embarque_agencia {
+
+TEST_F(EmbarqueAgenciaTest, ListaDeEmbarcadosDoPeriodoPorUsuarioOuDeTodos) {
+    Viagem(68110);
+    Passagem(68151, 68110, "'03'", "helena");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Operador = 'E68', CodAgExt = 'E681', CodOrig = 'E681', CodDes = 'D681', "
+                "Tarifa = 42.5 WHERE Id = 68151");
+    Embarque(68110, 68110, {68151});
+    auto nossas = [&](int usuario, double de, double ate) {
+        auto p = PacoteDe(Chamar("ListarEmbarques", {usuario, de, ate}));
+        std::vector<std::string> r;
+        for (size_t i = 0; i < p->RowCount(); ++i)
+            if (p->Value(i, "NomePassageiro").AsString() == "helena")
+                r.push_back(p->Value(i, "Emissor").AsString() + "|" + p->Value(i, "Destino").AsString() + "|" +
+                            p->Value(i, "TipoBilhete").AsString() + "|" + p->Value(i, "Valor").AsString());
+        return r;
+    };
+    // Opened at 01:00 on 01/08/2031: the whole day counts, whatever the times given.
+    const std::vector<std::string> linha{"E68 - Agente Embarque|D681 - Desembarque 681|01 - Normal|42,5"};
+    EXPECT_EQ(nossas(68101, kSaida + 0.5, kSaida + 0.2), linha);
+    EXPECT_EQ(nossas(0, kSaida, kSaida), linha);
+    EXPECT_TRUE(nossas(3002, kSaida, kSaida).empty());
+    EXPECT_TRUE(nossas(0, kSaida + 1, kSaida + 1).empty());
+}
+
+// The demo boarding of docs/operations.md (db/seed/68_embarque_comissao.sql).
+TEST_F(EmbarqueAgenciaTest, EmbarqueDeDemonstracao) {
+    RpcClient admin;
+    platform::rpc::Principal p0 = Operador;  // the seed's admin at terminal 1 of agency 0001
+    p0.Usuario_Id = 3002;
+    p0.Usuario_Login = "admin";
+    p0.Seccionamento_Id = 1;
+    p0.Seccionamento_Codigo = "0001";
+    Conectar(admin, p0);
+    TConsultaEmbarqueAgencia f;
+    f.Embarque_Codigo = "0001";
+    f.Linha_Codigo = "6851";
+    f.Horario_Sentido = "Ida";
+    f.Viagem_DataSaida = platform::TDateTime(platform::EncodeDate(2027, 9, 21).Value);
+    f.Viagem_DataViagem = f.Viagem_DataSaida;
+    f.Viagem_HoraSaida = "09:00:00";
+    f.Usuario_Id = 3002;
+    auto p = PacoteDe(Chamar(admin, "ConsultaEmbarqueAgencia", {platform::rpc::TransferToJson(f)}).Result);
+    admin.Close();
+    ASSERT_EQ(p->RowCount(), 2u);
+    EXPECT_EQ(p->Value(0, "Poltrona").AsString(), "23");
+    EXPECT_EQ(p->Value(0, "ComoNaoEmbarcada").AsInteger(), 1);
+    EXPECT_EQ(p->Value(1, "EmbarqueRealizadoApp").AsInteger(), 1);
+    EXPECT_EQ(p->Value(1, "Embarque_Situacao").AsString(), "Pendente");
+}
+
+}  // namespace embarque_agencia
