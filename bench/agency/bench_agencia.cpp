@@ -138,14 +138,9 @@ void BM_ListarPassagemAgente(benchmark::State& state) {
                         "BM_ListarPassagemAgente/" + std::to_string(n) + "/iterations:5");
 }
 
-// The same statement and rows fetched bare, every value read once.
-void BM_ListarPassagemAgenteCrua(benchmark::State& state) {
-    const int n = int(state.range(0));
-    platform::Query q(&Banco());
-    q.SetSQL(TSMAgencia::SqlListarPassagemAgente(true, false, false, false, false));
-    q.ParamByName("DataIni").SetAsDate(platform::TDateTime(DiaNum(n)));
-    q.ParamByName("DataFim").SetAsDate(platform::TDateTime(DiaNum(n)));
-    q.ParamByName("Agencia").SetAsString(kAgencia);
+// Fetches the bound statement bare at every iteration, every value read once, and keeps
+// its rows and time per row under `chave`.
+void BuscaCrua(benchmark::State& state, platform::Query& q, int chave) {
     int64_t linhas = 0, ns = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -156,8 +151,19 @@ void BM_ListarPassagemAgenteCrua(benchmark::State& state) {
         q.Close();
         ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
     }
-    g_linhas[n] = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha[n] = g_linhas[n] > 0 ? double(ns) / double(state.iterations()) / g_linhas[n] : 0;
+    g_linhas[chave] = double(linhas) / double(state.iterations());
+    g_cruaNsPorLinha[chave] = g_linhas[chave] > 0 ? double(ns) / double(state.iterations()) / g_linhas[chave] : 0;
+}
+
+// The same statement and rows fetched bare, every value read once.
+void BM_ListarPassagemAgenteCrua(benchmark::State& state) {
+    const int n = int(state.range(0));
+    platform::Query q(&Banco());
+    q.SetSQL(TSMAgencia::SqlListarPassagemAgente(true, false, false, false, false));
+    q.ParamByName("DataIni").SetAsDate(platform::TDateTime(DiaNum(n)));
+    q.ParamByName("DataFim").SetAsDate(platform::TDateTime(DiaNum(n)));
+    q.ParamByName("Agencia").SetAsString(kAgencia);
+    BuscaCrua(state, q, n);
 }
 
 // The cash statement of the 1 000-ticket day: 500 cash payments.
@@ -207,18 +213,7 @@ void BM_ConsultarComissaoMovimentoCrua(benchmark::State& state) {
     q.ParamByName("DataIni").SetAsDate(platform::TDateTime(kDiaComissao));
     q.ParamByName("DataFim").SetAsDate(platform::TDateTime(kDiaComissao));
     q.ParamByName("Seccionamento").SetAsInteger(68190);
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_linhas[-1] = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha[-1] = g_linhas[-1] > 0 ? double(ns) / double(state.iterations()) / g_linhas[-1] : 0;
+    BuscaCrua(state, q, -1);
 }
 
 BENCHMARK(BM_ConsultaEmbarqueAgencia)->Iterations(20)->Unit(benchmark::kMillisecond);

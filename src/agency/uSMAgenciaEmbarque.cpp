@@ -58,6 +58,22 @@ const char* kPassageirosDaParada =
     "IFNULL(P.TipoBilh, '') NOT IN ('04', '08', '13', '24', '25', '27') "
     "ORDER BY P.Poltrona, P.NomePass";
 
+// A departure of a line: the trip V of the schedule H of line L, by line code, direction
+// ("Ida"/"Volta"), departure date and time (:Linha, :Sentido, :DataSaida, :HoraSaida).
+const char* kPartida =
+    " JOIN VRK.Viagem V ON V.Id = E.Viagem_Id JOIN VRK.Horario H ON H.Id = V.Horario_Id JOIN VRK.Linha L ON L.Id = "
+    "H.Linha_Id";
+const char* kFiltroPartida =
+    " L.Codigo = :Linha AND H.Sentido = :Sentido AND V.DataSaida = :DataSaida AND V.HoraSaida = :HoraSaida";
+
+void VincularPartida(platform::Query& q, const std::string& linha, const std::string& sentido,
+                     platform::TDateTime data, const std::string& hora) {
+    q.ParamByName("Linha").SetAsString(linha);
+    q.ParamByName("Sentido").SetAsString(sentido);
+    q.ParamByName("DataSaida").SetAsDate(platform::DateOf(data));
+    q.ParamByName("HoraSaida").SetAsString(hora);
+}
+
 struct TParada {
     int32_t Viagem_Id = 0;     // 0: no confirmed trip
     int32_t Embarque_Id = 0;   // the latest boarding of the trip at the agency
@@ -85,12 +101,10 @@ TParada LerParada(const TConsultaEmbarqueAgencia& d) {
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT V.Id FROM VRK.Viagem V JOIN VRK.Horario H ON H.Id = V.Horario_Id JOIN VRK.Linha L ON L.Id = "
-        "H.Linha_Id WHERE L.Codigo = :Linha AND H.Sentido = :Sentido AND V.DataSaida = :DataSaida AND V.HoraSaida = "
-        ":HoraSaida AND V.Confirmado = 1 AND V.TipoVeiculo_Id IS NOT NULL ORDER BY V.Id LIMIT 1");
-    q->ParamByName("Linha").SetAsString(d.Linha_Codigo);
-    q->ParamByName("Sentido").SetAsString(d.Horario_Sentido == "Ida" ? "Ida" : "Volta");
-    q->ParamByName("DataSaida").SetAsDate(platform::DateOf(d.Viagem_DataSaida));
-    q->ParamByName("HoraSaida").SetAsString(d.Viagem_HoraSaida);
+        "H.Linha_Id WHERE" + std::string(kFiltroPartida) +
+        " AND V.Confirmado = 1 AND V.TipoVeiculo_Id IS NOT NULL ORDER BY V.Id LIMIT 1");
+    VincularPartida(*q, d.Linha_Codigo, d.Horario_Sentido == "Ida" ? "Ida" : "Volta", d.Viagem_DataSaida,
+                    d.Viagem_HoraSaida);
     q->Open();
     if (q->Eof()) return r;
     r.Viagem_Id = q->Fields(0).AsInteger();
@@ -207,15 +221,11 @@ Variant TSMAgencia::ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados) {
         VerificarPrincipalUsuario(Dados.Usuario_Id);
         if (!VerificarPermissao(kPermissaoEmbarqueFechado, Dados.Usuario_Id)) {
             auto q = Servidor().CriarADQueryGravacao();
-            q->SetSQL(
-                "SELECT 1 FROM VRK.Embarque E JOIN VRK.Viagem V ON V.Id = E.Viagem_Id JOIN VRK.Horario H ON H.Id = "
-                "V.Horario_Id JOIN VRK.Linha L ON L.Id = H.Linha_Id JOIN VRK.Seccionamento S ON S.Id = E.Agencia_Id "
-                "WHERE E.DataHoraFechamento IS NOT NULL AND L.Codigo = :Linha AND H.Sentido = :Sentido AND "
-                "V.DataSaida = :DataSaida AND V.HoraSaida = :HoraSaida AND S.Codigo = :Agencia LIMIT 1");
-            q->ParamByName("Linha").SetAsString(Dados.Linha_Codigo);
-            q->ParamByName("Sentido").SetAsString(Dados.Horario_Sentido);
-            q->ParamByName("DataSaida").SetAsDate(platform::DateOf(Dados.Viagem_DataSaida));
-            q->ParamByName("HoraSaida").SetAsString(Dados.Viagem_HoraSaida);
+            q->SetSQL(std::string("SELECT 1 FROM VRK.Embarque E") + kPartida +
+                      " JOIN VRK.Seccionamento S ON S.Id = E.Agencia_Id WHERE E.DataHoraFechamento IS NOT NULL AND" +
+                      kFiltroPartida + " AND S.Codigo = :Agencia LIMIT 1");
+            VincularPartida(*q, Dados.Linha_Codigo, Dados.Horario_Sentido, Dados.Viagem_DataSaida,
+                            Dados.Viagem_HoraSaida);
             q->ParamByName("Agencia").SetAsString(Dados.Embarque_Codigo);
             q->Open();
             if (!q->Eof())
@@ -408,15 +418,11 @@ bool TSMAgencia::ExcluirEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagag
 
 int32_t TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados) {
     auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(
-        "SELECT COUNT(B.Id) FROM VRK.EmbarqueItemBagagem B JOIN VRK.EmbarqueItem EI ON EI.Id = B.EmbarqueItem_Id "
-        "JOIN VRK.Embarque E ON E.Id = EI.Embarque_Id JOIN VRK.Viagem V ON V.Id = E.Viagem_Id JOIN VRK.Horario H ON "
-        "H.Id = V.Horario_Id JOIN VRK.Linha L ON L.Id = H.Linha_Id WHERE V.Confirmado = 1 AND L.Codigo = :Linha AND "
-        "H.Sentido = :Sentido AND V.DataSaida = :DataSaida AND V.HoraSaida = :HoraSaida");
-    q->ParamByName("Linha").SetAsString(ADados.Linha_Codigo);
-    q->ParamByName("Sentido").SetAsString(ADados.Linha_Sentido);
-    q->ParamByName("DataSaida").SetAsDate(platform::DateOf(ADados.DataSaida));
-    q->ParamByName("HoraSaida").SetAsTime(platform::TimeOf(ADados.HoraSaida));
+    q->SetSQL(std::string("SELECT COUNT(B.Id) FROM VRK.EmbarqueItemBagagem B JOIN VRK.EmbarqueItem EI ON EI.Id = "
+                          "B.EmbarqueItem_Id JOIN VRK.Embarque E ON E.Id = EI.Embarque_Id") +
+              kPartida + " WHERE V.Confirmado = 1 AND" + kFiltroPartida);
+    VincularPartida(*q, ADados.Linha_Codigo, ADados.Linha_Sentido, ADados.DataSaida,
+                    platform::FormatDateTime("hh:nn:ss", ADados.HoraSaida));
     q->Open();
     return q->Eof() ? 0 : q->Fields(0).AsInteger();
 }

@@ -58,6 +58,25 @@ TFiltroParceiro FiltroParceiro(const TFechamentoParceiro& d, bool agenciaPositiv
     return f;
 }
 
+// The closings of exactly the period (with `juncao`'s rows), as a packet: their ids,
+// company, agency and the agency's partner code, then `colunas`.
+Variant PacoteDoPeriodo(const std::string& prefixo, const std::string& colunas, const std::string& juncao,
+                        const std::string& ordem, const TFechamentoParceiro& pDados) {
+    return agencia::ComPrefixo(prefixo, [&] {
+        const TFiltroParceiro f = FiltroParceiro(pDados, false);
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL("SELECT FP.Id, FP.Empresa_Id, FP.Seccionamento_Id, S.Codigo AS Seccionamento_Codigo, "
+                  "S.GlobusCodigoParceiro AS Seccionamento_GlobusParceiro, " + colunas +
+                  " FROM VRK.FechamentoParceiro FP JOIN VRK.Seccionamento S ON S.Id = FP.Seccionamento_Id" + juncao +
+                  " WHERE FP.DataFechamentoInicial = :Inicial AND FP.DataFechamentoFinal = :Final" + f.Sql() +
+                  " ORDER BY " + ordem);
+        q->ParamByName("Inicial").SetAsDate(platform::DateOf(pDados.DataFechamentoInicial));
+        q->ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
+        f.Vincular(*q, pDados.Seccionamento_Id);
+        return Servidor().ResultOleVariantMasterQuery(*q);
+    });
+}
+
 }  // namespace
 
 int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDados) {
@@ -319,38 +338,17 @@ void TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoPar
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiro(const TFechamentoParceiro& pDados) {
-    return agencia::ComPrefixo("Erro ao consultar o fechamento da agência para integração com o Globus: ", [&] {
-        const TFiltroParceiro f = FiltroParceiro(pDados, false);
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(
-            "SELECT FP.Id, FP.Empresa_Id, FP.Seccionamento_Id, S.Codigo AS Seccionamento_Codigo, S.GlobusCodigoParceiro "
-            "AS Seccionamento_GlobusParceiro, FP.ValorEmDinheiro, FP.ValorEmComissao, FP.ValorDoBoleto, S.Pessoa_Id "
-            "FROM VRK.FechamentoParceiro FP JOIN VRK.Seccionamento S ON S.Id = FP.Seccionamento_Id WHERE "
-            "FP.DataFechamentoInicial = :Inicial AND FP.DataFechamentoFinal = :Final" +
-            f.Sql() + " ORDER BY FP.Id");
-        q->ParamByName("Inicial").SetAsDate(platform::DateOf(pDados.DataFechamentoInicial));
-        q->ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
-        f.Vincular(*q, pDados.Seccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
-    });
+    return PacoteDoPeriodo("Erro ao consultar o fechamento da agência para integração com o Globus: ",
+                           "FP.ValorEmDinheiro, FP.ValorEmComissao, FP.ValorDoBoleto, S.Pessoa_Id", "", "FP.Id",
+                           pDados);
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiroItem(const TFechamentoParceiro& pDados) {
-    return agencia::ComPrefixo("Erro ao consultar o fechamento da agência para cálculo das comissões: ", [&] {
-        const TFiltroParceiro f = FiltroParceiro(pDados, false);
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(
-            "SELECT FP.Id, FP.Empresa_Id, FP.Seccionamento_Id, S.Codigo AS Seccionamento_Codigo, S.GlobusCodigoParceiro "
-            "AS Seccionamento_GlobusParceiro, I.Id AS FechamentoParceiroItem_Id, I.ValorOcorrencia, I.ValorEmDinheiro, "
-            "I.ValorEmComissao, I.ValorSaldo, I.DataFechamento FROM VRK.FechamentoParceiro FP JOIN VRK.Seccionamento S "
-            "ON S.Id = FP.Seccionamento_Id JOIN VRK.FechamentoParceiroItem I ON I.FechamentoParceiro_Id = FP.Id WHERE "
-            "FP.DataFechamentoInicial = :Inicial AND FP.DataFechamentoFinal = :Final" +
-            f.Sql() + " ORDER BY FP.Empresa_Id, FP.Seccionamento_Id, I.DataFechamento");
-        q->ParamByName("Inicial").SetAsDate(platform::DateOf(pDados.DataFechamentoInicial));
-        q->ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
-        f.Vincular(*q, pDados.Seccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
-    });
+    return PacoteDoPeriodo("Erro ao consultar o fechamento da agência para cálculo das comissões: ",
+                           "I.Id AS FechamentoParceiroItem_Id, I.ValorOcorrencia, I.ValorEmDinheiro, I.ValorEmComissao, "
+                           "I.ValorSaldo, I.DataFechamento",
+                           " JOIN VRK.FechamentoParceiroItem I ON I.FechamentoParceiro_Id = FP.Id",
+                           "FP.Empresa_Id, FP.Seccionamento_Id, I.DataFechamento", pDados);
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiroBoletoGerado(const TFechamentoParceiro& pDados) {
