@@ -307,6 +307,14 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     troca.DadosAntigo_Modelo = "ETQ68";
     troca.DadosAntigo_Serie = "68";
     troca.DadosAntigo_Numero = 1;
+    // Another passenger's boarding cannot take this passenger's tag over.
+    Passagem(68133, 68108, "'03'", "ivo");
+    db->ExecSQL("INSERT INTO VRK.EmbarqueItem (Embarque_Id, MSGPA50_Id, Usuario_Id) VALUES (68108, 68133, 68101)");
+    auto alheia = troca;
+    alheia.Passagem_Id = 68133;
+    EXPECT_EQ(Erro("InformarEtiquetaEmbarqueAgencia", {platform::rpc::TransferToJson(alheia)}),
+              "Etiqueta " + std::to_string(tag) + " não pertence ao passageiro.");
+    EXPECT_EQ(Usada(2), "False");
     EXPECT_TRUE(Chamar("InformarEtiquetaEmbarqueAgencia", {platform::rpc::TransferToJson(troca)}).as_bool());
     EXPECT_EQ(Usada(1), "False");
     EXPECT_EQ(Usada(2), "True");

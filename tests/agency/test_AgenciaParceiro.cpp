@@ -200,6 +200,10 @@ TEST_F(ParceiroTest, NumeroDeRemessaSoNumFechamento) {
     const int64_t proximo = Chamar("RetornarFechamentoParceiroSequencia").as_int64();
     EXPECT_GE(proximo, 1);
     EXPECT_EQ(Chamar("RetornarFechamentoParceiroSequencia").as_int64(), proximo);  // reserves nothing
+    // The same over REST, as the web platform calls it.
+    auto rest = Rest("RetornarFechamentoParceiroSequencia");
+    EXPECT_EQ(rest.Status, 200);
+    EXPECT_EQ(rest.Corpo, std::to_string(proximo));
     Chamar("AtualizarFechamentoParceiroDadosBoleto", {a, 683001, "34191.79001"});
     EXPECT_EQ(Erro("AtualizarFechamentoParceiroDadosBoleto", {b, 683001, "34191.79002"}),
               "Número de remessa do boleto já utilizado: 683001");
