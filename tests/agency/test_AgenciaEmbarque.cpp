@@ -199,6 +199,9 @@ TEST_F(EmbarqueAgenciaTest, PassageirosDaParadaComPoltronaDoHistoricoEEstadoDoEm
     db->ExecSQL("INSERT INTO DaROD.MSATA63 (cCodigo, cMod, cSerie, cBilhet, cOrdem, mOp) VALUES ('00001', 'BPE', "
                 "'681', '68112', '01', 'Operação.....: Venda\nPoltrona.....: 11'), ('00001', 'BPE', '681', '68112', "
                 "'02', 'Operação.....: Embarque não realizado\nData.....: 01/08/2031\nPoltrona.....: 23')");
+    // An open voucher of the trip boarding elsewhere: only in the voucher list.
+    Passagem(68115, 68102, "'09'", "voucher aberto");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Modelo = 'VOUCHER', CodEmb = 'D681' WHERE Id = 68115");
     Embarque(68102, 68102, {68111});
     Situacao(68102, "Pendente", 5);
 
@@ -228,6 +231,11 @@ TEST_F(EmbarqueAgenciaTest, PassageirosDaParadaComPoltronaDoHistoricoEEstadoDoEm
     ASSERT_EQ(b->RowCount(), 2u);
     EXPECT_EQ(b->Value(0, "Poltrona").AsString(), "23");
     EXPECT_EQ(b->Value(1, "Empresa").AsString(), "00001");
+
+    auto v = PacoteDe(Chamar("ConsultaVoucherConfigurado", {Filtro(68102)}));
+    ASSERT_EQ(v->RowCount(), 1u);
+    EXPECT_EQ(v->Value(0, "Id").AsInteger(), 68115);
+    EXPECT_EQ(v->Value(0, "Embarque_Codigo").AsString(), "D681");
 
     // The filter's user is the principal's own.
     EXPECT_NE(Erro("ConsultaEmbarqueAgencia", {Filtro(68102, 68102)}), "");
