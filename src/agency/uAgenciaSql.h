@@ -4,11 +4,20 @@
 #include <exception>
 #include <string>
 
+#include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
 #include "agency/uFiltroFechamento.h"
 #include "platform/db/DbError.h"
 
 namespace agencia {
+
+// Money rounded to cents, halves away from zero, on the exact value.
+inline platform::Currency Arredondar(platform::Currency v) {
+    const int64_t passo = platform::Currency::Scale / 100;
+    const int64_t r = v.Raw();
+    const int64_t m = ((r < 0 ? -r : r) + passo / 2) / passo * passo;
+    return platform::Currency::FromRaw(r < 0 ? -m : m);
+}
 
 // The value of ticket P with complement C: fare, intermediation, service fee, insurance,
 // ferry, toll and boarding fee less the ticket's discounts, each missing part 0.

@@ -79,6 +79,57 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("VerificarNaoEmbarquesFiltro", &TSMAgencia::VerificarNaoEmbarquesFiltro,
               {"pDataInicial", "pDataFinal"});
 
+    t.Publish("GravarEmbarque", &TSMAgencia::GravarEmbarque, {"Agencia_Id", "Viagem_Id", "Usuario_Id"});
+    t.Publish("FecharEmbarque", &TSMAgencia::FecharEmbarque, {"Embarque_Id", "Usuario_Id"});
+    t.Publish("GravarEmbarqueSituacao", &TSMAgencia::GravarEmbarqueSituacao, {"Embarque_Id", "Usuario_Id", "Situacao"});
+    t.Publish("AjustarEmbarquesBloqueados", &TSMAgencia::AjustarEmbarquesBloqueados, {});
+    t.Publish("ConsultaEmbarqueAgencia", &TSMAgencia::ConsultaEmbarqueAgencia, {"Dados"});
+    t.Publish("ConsultaEmbarqueAgenciaBagagem", &TSMAgencia::ConsultaEmbarqueAgenciaBagagem, {"ADados"});
+    t.Publish("ConsultaVoucherConfigurado", &TSMAgencia::ConsultaVoucherConfigurado, {"Dados"});
+    t.Publish("ConsultaEmbarqueAgenciaBagagemItem", &TSMAgencia::ConsultaEmbarqueAgenciaBagagemItem,
+              {"iEmbarque_Id", "iPassagem_Id"});
+    t.Publish("InformarEtiquetaEmbarqueAgencia", &TSMAgencia::InformarEtiquetaEmbarqueAgencia, {"ADados"});
+    t.Publish("ExcluirEtiquetaEmbarqueAgencia", &TSMAgencia::ExcluirEtiquetaEmbarqueAgencia, {"ADados"});
+    t.Publish("QuantidadeDeEtiquetasEmbarqueAgencia", &TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia, {"ADados"});
+    t.Publish("ConsultarDesembarqueEtiquetaBagagem", &TSMAgencia::ConsultarDesembarqueEtiquetaBagagem,
+              {"sCodigoDesembarque", "sEmpresa", "sModelo", "sSerie", "iNumero"});
+    t.Publish("InformarEtiquetaDesembarqueAgencia", &TSMAgencia::InformarEtiquetaDesembarqueAgencia,
+              {"iEmbarqueItemBagagem_Id", "iDesembarqueUsuario_Id", "dDesembarqueDataHora"});
+    t.Publish("ListarEmbarques", &TSMAgencia::ListarEmbarques, {"pUsuario_Id", "pDataInicial", "pDataFinal"});
+
+    t.Publish("ProcessarComissaoMovimento", &TSMAgencia::ProcessarComissaoMovimento,
+              {"pSeccionamento_Id", "DataFechamento"});
+    t.Publish("RegistrarComissaoMovimento", &TSMAgencia::RegistrarComissaoMovimento,
+              {"ComissaoMovimento", "Sessao", "MsgRetorno"});
+    t.Publish("ExisteProcessamentoComissao", &TSMAgencia::ExisteProcessamentoComissao,
+              {"pSeccionamento_Id", "pDataInicial", "pDataFinal", "pMsg"});
+    t.Publish("ConsultarComissaoMovimento", &TSMAgencia::ConsultarComissaoMovimento,
+              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamentoInicial", "DataFechamentoFinal"});
+    t.Publish("VerificarComissaoMovimento", &TSMAgencia::VerificarComissaoMovimento,
+              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamento"});
+    t.Publish("ComissaoMovimentoRegistrarValorPago", &TSMAgencia::ComissaoMovimentoRegistrarValorPago,
+              {"pComissaoMovimento_Id", "pFechamentoParceiroItem_Id", "pUsuario_Id", "pComissaoValorAPagar"});
+    t.Publish("RetornaComissaoPagaFechamentoParceiroItem", &TSMAgencia::RetornaComissaoPagaFechamentoParceiroItem,
+              {"pFechamentoParceiroItem_Id"});
+
+    t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"});
+    t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"});
+    t.Publish("AtualizarFechamentoParceiroItem", &TSMAgencia::AtualizarFechamentoParceiroItem, {"pDados"});
+    t.Publish("AtualizarFechamentoParceiro", &TSMAgencia::AtualizarFechamentoParceiro, {"pDados"});
+    t.Publish("VerificarSaldoAnteriorFechamentoParceiro", &TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro,
+              {"pFechamentoParceiro_Id"});
+    t.Publish("ConsultarFechamentoParceiro", &TSMAgencia::ConsultarFechamentoParceiro, {"pDados"});
+    t.Publish("ConsultarFechamentoParceiroItem", &TSMAgencia::ConsultarFechamentoParceiroItem, {"pDados"});
+    t.Publish("ConsultarFechamentoParceiroBoletoGerado", &TSMAgencia::ConsultarFechamentoParceiroBoletoGerado,
+              {"pDados"});
+    t.Publish("RetornarFechamentoParceiroSequencia", &TSMAgencia::RetornarFechamentoParceiroSequencia, {});
+    t.Publish("AtualizarFechamentoParceiroDadosBoleto", &TSMAgencia::AtualizarFechamentoParceiroDadosBoleto,
+              {"pFechamento_Id", "pNumSequencia", "pCodigoBarras"});
+    t.Publish("VerificarSeccionamentoGlobusParceiro", &TSMAgencia::VerificarSeccionamentoGlobusParceiro,
+              {"pAgencia_Codigo"});
+    t.Publish("ConsultarFechamentoParceiroDadosResponsavel", &TSMAgencia::ConsultarFechamentoParceiroDadosResponsavel,
+              {"pPessoa_Id"});
+
     t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
     t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
 #undef FILTRO

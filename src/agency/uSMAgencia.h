@@ -13,6 +13,9 @@
 //   uSMAgenciaTotais.cpp    totals and checks of the closing
 //   uSMAgenciaExtrato.cpp   statements, wallet withdrawal and refund receipt
 //   uSMAgenciaNaoEmbarque.cpp no-show lists of closed boardings
+//   uSMAgenciaEmbarque.cpp  boardings, their situations and passengers, baggage tags
+//   uSMAgenciaComissao.cpp  commissions of partner agencies
+//   uSMAgenciaParceiro.cpp  partner-agency closings
 //
 // On a TCP session the closing's agency must be the principal's unless the principal
 // administers users; an empty agency (all agencies, where a list allows it) likewise.
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "base/uTipo_Agencia.h"
+#include "base/uTipo_Sessao.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -156,6 +160,74 @@ public:
     // of seatless tickets left behind; the second for boardings closed in a date range.
     Variant VerificarNaoEmbarques();
     Variant VerificarNaoEmbarquesFiltro(TDateTime pDataInicial, TDateTime pDataFinal);
+
+    // ---- Boardings and baggage tags ----
+    // On TCP the acting user (and the agency of a new boarding) must be the principal's.
+    int32_t GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_t Usuario_Id);
+    void FecharEmbarque(int32_t Embarque_Id, int32_t Usuario_Id);
+    void GravarEmbarqueSituacao(int32_t Embarque_Id, int32_t Usuario_Id, const std::string& Situacao);
+    // A "Bloqueado" boarding left so for an hour falls back to "Pendente".
+    void AjustarEmbarquesBloqueados();
+    // The stop's passengers with their boarding state; a closed boarding refuses a user
+    // without the configured-boarding permission.
+    Variant ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados);
+    Variant ConsultaEmbarqueAgenciaBagagem(const TConsultaEmbarqueAgencia& ADados);
+    Variant ConsultaVoucherConfigurado(TConsultaEmbarqueAgencia& Dados);
+    Variant ConsultaEmbarqueAgenciaBagagemItem(int32_t iEmbarque_Id, int32_t iPassagem_Id);
+    // Attaches (or, with EmbarqueItemBagagem_Id, changes) a tag in one transaction and
+    // claims its form; false when the passenger has no boarding item on the boarding.
+    bool InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados);
+    bool ExcluirEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados);
+    int32_t QuantidadeDeEtiquetasEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados);
+    Variant ConsultarDesembarqueEtiquetaBagagem(const std::string& sCodigoDesembarque, const std::string& sEmpresa,
+                                                const std::string& sModelo, const std::string& sSerie,
+                                                int32_t iNumero);
+    bool InformarEtiquetaDesembarqueAgencia(int32_t iEmbarqueItemBagagem_Id, int32_t iDesembarqueUsuario_Id,
+                                            TDateTime dDesembarqueDataHora);
+    Variant ListarEmbarques(int32_t pUsuario_Id, TDateTime pDataInicial, TDateTime pDataFinal);
+
+    // ---- Commissions ----
+    // The commissions of one day as the procedure works them out (agency 0: every one).
+    Variant ProcessarComissaoMovimento(int32_t pSeccionamento_Id, TDateTime DataFechamento);
+    // Records the accepted packet in one transaction; never raises: false and the reason
+    // in MsgRetorno.
+    bool RegistrarComissaoMovimento(const Variant& ComissaoMovimento, const TSessao& Sessao, std::string& MsgRetorno);
+    // Adds the marks of partner agencies missing from the latest run of each day.
+    bool ExisteProcessamentoComissao(int32_t pSeccionamento_Id, TDateTime pDataInicial, TDateTime pDataFinal,
+                                     std::string& pMsg);
+    Variant ConsultarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id,
+                                       TDateTime DataFechamentoInicial, TDateTime DataFechamentoFinal);
+    Variant VerificarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id, TDateTime DataFechamento);
+    // One payment of a movement; the movement is locked, so payments made at once add up.
+    void ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_Id, int32_t pFechamentoParceiroItem_Id,
+                                             int32_t pUsuario_Id, Currency pComissaoValorAPagar);
+    Currency RetornaComissaoPagaFechamentoParceiroItem(int32_t pFechamentoParceiroItem_Id);
+    // The recorded-movement list's statement (:DataIni, :DataFim, optional :Empresa and
+    // :Seccionamento); the benchmark fetches it bare.
+    static std::string SqlConsultarComissaoMovimento(bool comEmpresa, bool comSeccionamento);
+
+    // ---- Partner-agency closing ----
+    // Finds (resetting its absorbed balances) or creates the closing of the agency, period
+    // and company, under the agency's row lock.
+    int32_t VerificarFechamentoParceiro(const TFechamentoParceiro& pDados);
+    // Records a day and adds its amounts to the header, under the closing's row lock.
+    void RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados);
+    void AtualizarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados);
+    // Commission and boleto values of the closings of the period.
+    void AtualizarFechamentoParceiro(const TFechamentoParceiro& pDados);
+    // Carries free negative balances of earlier closings into this one and its days.
+    void VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoParceiro_Id);
+    Variant ConsultarFechamentoParceiro(const TFechamentoParceiro& pDados);
+    Variant ConsultarFechamentoParceiroItem(const TFechamentoParceiro& pDados);
+    // Closings covering any day of the period.
+    Variant ConsultarFechamentoParceiroBoletoGerado(const TFechamentoParceiro& pDados);
+    // The next remittance number; it reserves nothing.
+    int32_t RetornarFechamentoParceiroSequencia();
+    // A remittance number already stored on another closing is refused.
+    void AtualizarFechamentoParceiroDadosBoleto(int32_t pFechamento_Id, int32_t pNumSequencia,
+                                                const std::string& pCodigoBarras);
+    Variant VerificarSeccionamentoGlobusParceiro(const std::string& pAgencia_Codigo);
+    Variant ConsultarFechamentoParceiroDadosResponsavel(int32_t pPessoa_Id);
 
     // ---- Permission and reservation lifetime ----
     // The point-of-sale permission rule on the write connection; a user without profile

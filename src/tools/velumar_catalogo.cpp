@@ -143,6 +143,10 @@ Amostras AmostrasDasClasses() {
     Amostra<TVendaPassagemAberta_v3>(a);
     Amostra<TExtratoMovimentoFinanceiroDinheiro>(a);
     Amostra<TExtratoTransacaoKacardDinheiro>(a);
+    Amostra<TConsultaEmbarqueAgencia>(a);
+    Amostra<TConsultaEmbarqueItemBagagem>(a);
+    Amostra<TFechamentoParceiro>(a);
+    Amostra<TFechamentoParceiroItem>(a);
     Amostra<TConsPrecificacaoV2>(a);
     Amostra<TDesctoProgressivo_v2>(a);
     Amostra<THorarioConfirmarFastPrecificacaoV2>(a);

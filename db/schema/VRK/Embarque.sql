@@ -67,6 +67,9 @@ CREATE TABLE IF NOT EXISTS VRK.EmbarqueSituacao (
   Embarque_Id INT NOT NULL,
   Situacao VARCHAR(40) NOT NULL,
   Usuario_Id INT NULL,
+  Obs VARCHAR(255) NULL,
+  -- The boarding agency's local time when the situation was recorded.
+  DataHoraRegistro DATETIME NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
   KEY IX_EmbarqueSituacao_Embarque (Embarque_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -82,6 +85,7 @@ CREATE TABLE IF NOT EXISTS VRK.EmbarqueItemBagagem (
   EmbarqueUsuario_Id INT NULL,
   DesembarqueDataHora DATETIME NULL,
   DesembarqueUsuario_Id INT NULL,
+  OffLine TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   KEY IX_EmbarqueItemBagagem_Item (EmbarqueItem_Id),
   KEY IX_EmbarqueItemBagagem_Etiqueta (Empresa, Modelo, Serie, Numero)

@@ -37,6 +37,9 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   Administrativo TINYINT(1) NOT NULL DEFAULT 0,
   -- Minutes a reservation made at the agency lasts (0 or less: none set).
   ExpiraReserva INT NULL,
+  -- A partner agency (run by a third party) has its code in the outside ERP here; NULL
+  -- for the company's own agencies.
+  GlobusCodigoParceiro VARCHAR(20) NULL,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Seccionamento_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
