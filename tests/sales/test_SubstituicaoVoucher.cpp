@@ -82,7 +82,7 @@ TEST_F(SubstituicaoVoucherTest, VoucherCopiesTheTicketAndConfirmsTheSale) {
     EXPECT_EQ(Coluna(nova, "CONCAT_WS('|', Empresa, TRIM(Modelo), Tarifa, Pedagio, TipoBilh, CodAgExt, Operador, "
                            "NomePass, Poltrona)"),
               "00001|VOUCHER|107.50|0.00|01|0001|3001|TESTE MUDANCA|05");
-    EXPECT_EQ(Valor("SELECT Valor FROM DaRod.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = " + std::to_string(nova)),
+    EXPECT_EQ(Valor("SELECT FORMAT(Valor, 2, 'en_US') FROM DaRod.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = " + std::to_string(nova)),
               "7.50");
     EXPECT_EQ(Coluna(antiga, "SitBilh"), "E");
     EXPECT_EQ(Contar("FROM PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(antiga) +
@@ -92,7 +92,7 @@ TEST_F(SubstituicaoVoucherTest, VoucherCopiesTheTicketAndConfirmsTheSale) {
                      std::to_string(nova)),
               1);
     EXPECT_EQ(Contar("FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(nova)), 1);
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + std::to_string(venda)), "1");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + std::to_string(venda)), "1");
 }
 
 // The refusals write nothing: empty identity, a missing ticket, a ticket already linked to
@@ -124,7 +124,7 @@ TEST_F(SubstituicaoVoucherTest, RefusalsWriteNothing) {
     EXPECT_EQ(Coluna(antiga, "SitBilh"), "N");
     EXPECT_EQ(Contar("FROM PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(antiga)), 2);
     EXPECT_EQ(Contar("FROM DaROD.MSGPA50 WHERE Modelo = LPAD('" + Bpe() + "', 10, ' ')"), 0);
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + std::to_string(venda)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + std::to_string(venda)), "0");
 
     // Only the stale link left: it goes and the substitution is made.
     db->ExecSQL("DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " + std::to_string(outra));
@@ -141,7 +141,7 @@ TEST_F(SubstituicaoVoucherTest, LinkPaidSaleAndTheSecondMember) {
     int32_t nova = 0;
     ASSERT_EQ(Substituir(antiga, Forma(Bpe()), venda, false, false, &nova), "");
     EXPECT_EQ(Contar("FROM VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(nova)), 1);
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + std::to_string(venda)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + std::to_string(venda)), "0");
 
     const int32_t velha = Passagem(), venda2 = Venda();
     int32_t nova2 = 0;
@@ -152,7 +152,7 @@ TEST_F(SubstituicaoVoucherTest, LinkPaidSaleAndTheSecondMember) {
                      std::to_string(venda2) + " AND v.Tipo = 3 AND v.Passagem_Id_Vinculada = " + std::to_string(nova2)),
               1);
     EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Venda_Id = " + std::to_string(venda2)), 0);
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + std::to_string(venda2)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + std::to_string(venda2)), "0");
     // A second substitution of the same ticket by _V2 is refused.
     EXPECT_EQ(Substituir(velha, Forma(Bpe()), venda2, true, true),
               "Erro ao gravar a substituição de passagem Passagem principal já vinculada!");
@@ -232,10 +232,12 @@ TEST_F(SubstituicaoVoucherTest, UndoKeepsAnEarlierReversedRefund) {
     db->ExecSQL("INSERT INTO DevolucaoPassagemCancel (DevolucaoPassagem_Id) VALUES (" + anterior + ")");
     const std::string automatica = devolucao();
     int ordem = 0;
-    for (int32_t id : {antiga, antiga, nova})
+    for (int32_t id : {antiga, antiga, nova}) {
+        const std::string n = std::to_string(++ordem);
         db->ExecSQL("INSERT INTO DaROD.MSATA63 (cCodigo, cMod, cSerie, cBilhet, cOrdem, mOp) SELECT Codigo, Modelo, "
-                    "Serie, Bilhete, '0" + std::to_string(++ordem) + "', 'Linha " + std::to_string(ordem) +
-                    "' FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+                    "Serie, Bilhete, '0" + n + "', 'Linha " + n + "' FROM DaROD.MSGPA50 WHERE Id = " +
+                    std::to_string(id));
+    }
     ASSERT_EQ(Historico(antiga).size(), 2u);
 
     TVendaSubstituicaoV3 s;

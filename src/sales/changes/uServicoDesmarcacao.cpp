@@ -45,7 +45,9 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
     platform::Query q(&gravacao_);
     q.SetSQL("SELECT   Passagem.Id, Passagem.Empresa, Passagem.CodLin, Passagem.Linha, Passagem.Sentido,   "
              "Passagem.Saida, Passagem.HorInic, Passagem.Viagem, Complemento.Pessoa_Id,   Passagem.HorPart, "
-             "Passagem.CodEmb, Passagem.Tarifa, Passagem.TipoBilh, Passagem.Poltrona, Passagem.Venda FROM "
+             "Passagem.CodEmb, Passagem.Tarifa, Passagem.TipoBilh, Passagem.Poltrona, Passagem.Venda, "
+             "TIMESTAMP(COALESCE(STR_TO_DATE(Passagem.Viagem, '%Y-%m-%d'), STR_TO_DATE(Passagem.Viagem, '%d/%m/%Y')), "
+             "IFNULL(Passagem.HorPart, '00:00:00')) AS Partida FROM "
              "DaRod.MSGPA50 AS Passagem   JOIN DaROD.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = "
              "Passagem.Id WHERE Passagem.Codigo = :Codigo   AND Passagem.Modelo = LPAD(:Modelo, 10, ' ')   AND "
              "Passagem.Serie = LPAD(:Serie, 5, ' ')   AND Passagem.Bilhete = LPAD(:Bilhete, 10, '0') "
@@ -79,10 +81,9 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
                 "A passagem informada não pode ser desmarcada porque é uma gratuidade.\rPara realizar esta operação "
                 "desmarque a passagem a qual ela foi vinculada.");
         const platform::TDateTime agora = modulo_.SMEvento()->Seccionamento_DataHora(Texto(q.FieldByName("CodEmb")));
-        platform::TDateTime partida = platform::DateOf(q.FieldByName("Viagem").AsDateTime());
-        if (!q.FieldByName("HorPart").IsNull()) partida.Value += platform::TimeOf(q.FieldByName("HorPart").AsDateTime()).Value;
         const bool pode = modulo_.VerificarPermissao("actDesmarcarPassagemComAtraso", usuarioPermissao_);
-        if (!pode && partida.Value < agora.Value)
+        const auto& partida = q.FieldByName("Partida");
+        if (!pode && !partida.IsNull() && partida.AsDateTime().Value < agora.Value)
             throw platform::Exception("Usuário sem permissão para desmarcar passagem com atraso.");
     }
 
@@ -103,7 +104,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
         t += std::string("Sentido......: ") + (Texto(q.FieldByName("Sentido")) == "1" ? "Ida" : "Volta") + kCrLf;
         t += "Data saída...: " + Data(q.FieldByName("Saida")) + kCrLf;
         t += "Hora saída...: " + Hora(q.FieldByName("HorInic")) + kCrLf;
-        t += "Data viagem..: " + Data(q.FieldByName("Viagem")) + kCrLf;
+        t += "Data viagem..: " + Texto(q.FieldByName("Viagem")) + kCrLf;
         t += "Hora viagem..: " + Hora(q.FieldByName("HorPart")) + kCrLf;
         t += "Poltrona.....: " + Texto(q.FieldByName("Poltrona"));
     }

@@ -177,18 +177,28 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         NaoEncontrada(Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
                       bilhete);
 
-    auto liberarSemaforo = [&] {
-        // Only the caller's own hold of this seat goes: the row names it by id, and an id
-        // from another agency or departure must not release somebody else's seat.
-        platform::Query d(&gravacao_);
-        d.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id AND Linha = :Linha AND DataSaida = :DataSaida "
+    // The row names its hold by id: only a hold of this seat of this departure taken at the
+    // caller's agency is the caller's. Another one is neither skipped by the seat check nor
+    // released.
+    int32_t semaforo = 0;
+    {
+        platform::Query h(&gravacao_);
+        h.SetSQL("SELECT Id FROM DaRod.MSGPA90 WHERE Id = :Id AND Linha = :Linha AND DataSaida = :DataSaida "
                  "AND HoraSaida = :HoraSaida AND Poltrona = :Poltrona AND Agencia = :Agencia");
-        d.ParamByName("Id").SetAsInteger(Inteiro(Linha, "Semaforo_Id"));
-        d.ParamByName("Linha").SetAsString(linha);
-        d.ParamByName("DataSaida").SetAsString(platform::FormatDateTime("yyyy-mm-dd", saida));
-        d.ParamByName("HoraSaida").SetAsString(platform::FormatDateTime("hh:nn:ss", saida));
-        d.ParamByName("Poltrona").SetAsInteger(poltrona);
-        d.ParamByName("Agencia").SetAsString(sessao_.Seccionamento_Codigo);
+        h.ParamByName("Id").SetAsInteger(Inteiro(Linha, "Semaforo_Id"));
+        h.ParamByName("Linha").SetAsString(linha);
+        h.ParamByName("DataSaida").SetAsString(platform::FormatDateTime("yyyy-mm-dd", saida));
+        h.ParamByName("HoraSaida").SetAsString(platform::FormatDateTime("hh:nn:ss", saida));
+        h.ParamByName("Poltrona").SetAsInteger(poltrona);
+        h.ParamByName("Agencia").SetAsString(sessao_.Seccionamento_Codigo);
+        h.Open();
+        if (!h.IsEmpty()) semaforo = h.FieldByName("Id").AsInteger();
+    }
+    auto liberarSemaforo = [&] {
+        if (semaforo == 0) return;
+        platform::Query d(&gravacao_);
+        d.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
+        d.ParamByName("Id").SetAsInteger(semaforo);
         d.ExecSQL();
     };
 
@@ -212,7 +222,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         v.Embarque = embarque;
         v.Desembarque = desembarque;
         v.Poltrona = poltrona;
-        v.Semaforo_Id = Inteiro(Linha, "Semaforo_Id");
+        v.Semaforo_Id = semaforo;
         v.Passagem_Id = p->Id;
         v.Verificar();
 
@@ -338,7 +348,9 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
     q.SetSQL("SELECT  Passagem.Id,  Passagem.Codigo,  Passagem.Modelo,  Passagem.Serie,  Passagem.Bilhete,  "
              "Passagem.Viagem,  Passagem.HorPart,  Passagem.Venda,  Passagem.Hora,  EXISTS(    SELECT Id FROM "
              "PassagemVinculo    WHERE Passagem_Id_Vinculada = Passagem.Id      AND Tipo = 3) eSubstituicao,  0 as "
-             "eRemarcao FROM DaROD.MSGPA50 Passagem WHERE Passagem.Id IN (" + lista + ") ORDER BY Passagem.Id");
+             "eRemarcao, TIMESTAMP(COALESCE(STR_TO_DATE(Passagem.Viagem, '%Y-%m-%d'), STR_TO_DATE(Passagem.Viagem, "
+             "'%d/%m/%Y')), IFNULL(Passagem.HorPart, '00:00:00')) AS Partida, TIMESTAMP(Passagem.Venda, "
+             "IFNULL(Passagem.Hora, '00:00:00')) AS MomentoVenda FROM DaROD.MSGPA50 Passagem WHERE Passagem.Id IN (" + lista + ") ORDER BY Passagem.Id");
     for (size_t i = 0; i < ids.size(); ++i) q.ParamByName("Id" + std::to_string(i)).SetAsInteger(ids[i]);
     q.Open();
     if (q.IsEmpty()) return false;
@@ -354,16 +366,13 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
         platform::TDateTime Partida, Venda;
         bool Substituicao;
     };
-    auto momento = [&](const char* data, const char* hora) {
-        const auto& d = q.FieldByName(data);
-        const auto& h = q.FieldByName(hora);
-        platform::TDateTime r = d.IsNull() ? platform::TDateTime() : platform::DateOf(d.AsDateTime());
-        if (!h.IsNull()) r.Value += platform::TimeOf(h.AsDateTime()).Value;
-        return r;
+    auto momento = [&](const char* campo) {
+        const auto& f = q.FieldByName(campo);
+        return f.IsNull() ? platform::TDateTime() : f.AsDateTime();
     };
     std::vector<TLinha> linhas;
     for (; !q.Eof(); q.Next())
-        linhas.push_back({q.FieldByName("Viagem").IsNull(), momento("Viagem", "HorPart"), momento("Venda", "Hora"),
+        linhas.push_back({q.FieldByName("Viagem").IsNull(), momento("Partida"), momento("MomentoVenda"),
                           q.FieldByName("eSubstituicao").AsInteger() == 1});
     for (size_t i = 0; i < linhas.size(); ++i) {
         if (linhas[i].SemViagem) continue;
