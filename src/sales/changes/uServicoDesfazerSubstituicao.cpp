@@ -39,6 +39,26 @@ std::string ArquivoDoDia(const char* pasta) {
     return std::string(pasta) + "/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt";
 }
 
+// The ticket a point of sale names by its key (`sql` binds the company as `campoEmpresa`,
+// then :Modelo, :Serie and :Bilhete; `aparar` trims each value first); raises the refusal
+// with the key as given when there is none.
+int32_t PassagemInformada(platform::Connection& c, const std::string& sql, const char* campoEmpresa, bool aparar,
+                          const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                          const std::string& Bilhete) {
+    auto valor = [&](const std::string& v) { return aparar ? platform::Trim(v) : v; };
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName(campoEmpresa).SetAsString(valor(Empresa));
+    q.ParamByName("Modelo").SetAsString(valor(Modelo));
+    q.ParamByName("Serie").SetAsString(valor(Serie));
+    q.ParamByName("Bilhete").SetAsString(valor(Bilhete));
+    q.Open();
+    if (q.IsEmpty())
+        throw platform::Exception("Passagem informada não encontrada: " + Empresa + "/" + Modelo + "/" + Serie + "/" +
+                                  Bilhete);
+    return q.FieldByName("Id").AsInteger();
+}
+
 }  // namespace
 
 void TServicoDesfazerSubstituicao::Executar(const std::string& sql,
@@ -187,19 +207,12 @@ bool TServicoDesfazerSubstituicao::DesfazerBPeTemporario(const std::string& Empr
     Log("", arquivo);
     try {
         vendastransacao::EmTransacao(gravacao_, "Desfazer BP-e temporário", [&](platform::Connection& c) {
+            const int32_t vinculada = PassagemInformada(
+                c,
+                "SELECT Id FROM Darod.Msgpa50   WHERE  Codigo = :Codigo     AND TRIM(Modelo) = :Modelo     AND "
+                "TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1",
+                "Codigo", false, Empresa, Modelo, Serie, Bilhete);
             platform::Query q(&c);
-            q.SetSQL("SELECT Id FROM Darod.Msgpa50   WHERE  Codigo = :Codigo     AND TRIM(Modelo) = :Modelo     AND "
-                     "TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1");
-            q.ParamByName("Codigo").SetAsString(Empresa);
-            q.ParamByName("Modelo").SetAsString(Modelo);
-            q.ParamByName("Serie").SetAsString(Serie);
-            q.ParamByName("Bilhete").SetAsString(Bilhete);
-            q.Open();
-            if (q.IsEmpty())
-                throw platform::Exception("Passagem informada não encontrada: " + Empresa + "/" + Modelo + "/" + Serie +
-                                          "/" + Bilhete);
-            const int32_t vinculada = q.FieldByName("Id").AsInteger();
-            q.Close();
             q.SetSQL("SELECT Id, Passagem_Id_Principal FROM PassagemVinculo   WHERE Passagem_Id_Vinculada = "
                      ":Passagem_Id     AND Tipo = 10 ORDER BY Id LIMIT 1");
             q.ParamByName("Passagem_Id").SetAsInteger(vinculada);
@@ -311,29 +324,19 @@ bool TServicoDesfazerSubstituicao::DesfazerVinculoProcessando(bool Preencher, co
     Log("", arquivo);
     try {
         vendastransacao::EmTransacao(gravacao_, "Desfazer vínculo em processamento", [&](platform::Connection& c) {
+            const int32_t passagem =
+                Preencher
+                    ? PassagemInformada(c,
+                                        "SELECT Id FROM Darod.Msgpa50   WHERE Codigo = LPAD(:Codigo, 5, '0')     AND "
+                                        "Modelo = LPAD(:Modelo, 10, ' ')     AND Serie = LPAD(:Serie, 5, ' ')     AND "
+                                        "Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1",
+                                        "Codigo", true, Empresa, Modelo, Serie, Bilhete)
+                    : PassagemInformada(c,
+                                        "SELECT Id FROM Darod.Msgpa50   WHERE  Empresa = :Empresa     AND TRIM(Modelo) "
+                                        "= :Modelo     AND TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, "
+                                        "'0') ORDER BY Id LIMIT 1",
+                                        "Empresa", false, Empresa, Modelo, Serie, Bilhete);
             platform::Query q(&c);
-            if (Preencher) {
-                q.SetSQL("SELECT Id FROM Darod.Msgpa50   WHERE Codigo = LPAD(:Codigo, 5, '0')     AND Modelo = "
-                         "LPAD(:Modelo, 10, ' ')     AND Serie = LPAD(:Serie, 5, ' ')     AND Bilhete = LPAD(:Bilhete, "
-                         "10, '0') ORDER BY Id LIMIT 1");
-                q.ParamByName("Codigo").SetAsString(platform::Trim(Empresa));
-                q.ParamByName("Modelo").SetAsString(platform::Trim(Modelo));
-                q.ParamByName("Serie").SetAsString(platform::Trim(Serie));
-                q.ParamByName("Bilhete").SetAsString(platform::Trim(Bilhete));
-            } else {
-                q.SetSQL("SELECT Id FROM Darod.Msgpa50   WHERE  Empresa = :Empresa     AND TRIM(Modelo) = :Modelo     "
-                         "AND TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1");
-                q.ParamByName("Empresa").SetAsString(Empresa);
-                q.ParamByName("Modelo").SetAsString(Modelo);
-                q.ParamByName("Serie").SetAsString(Serie);
-                q.ParamByName("Bilhete").SetAsString(Bilhete);
-            }
-            q.Open();
-            if (q.IsEmpty())
-                throw platform::Exception("Passagem informada não encontrada: " + Empresa + "/" + Modelo + "/" + Serie +
-                                          "/" + Bilhete);
-            const int32_t passagem = q.FieldByName("Id").AsInteger();
-            q.Close();
             q.SetSQL("SELECT PassagemVinculo.Id,        Passagem_Id_Principal FROM PassagemVinculo WHERE "
                      "PassagemVinculo.Passagem_Id_Vinculada = :Passagem_Id   AND PassagemVinculo.Tipo = '8'   AND NOT "
                      "EXISTS (     SELECT Outro.Id     FROM PassagemVinculo AS Outro     WHERE "
