@@ -3,7 +3,9 @@
 // checks that refuse a move (minimum fare, travel insurance, excess baggage, a missing
 // ticket), a whole packet undone by a failing row, two transfers racing for one seat, and
 // the question whether a ticket's chain holds a late substitution.
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +263,38 @@ TEST_F(TransferenciaTest, OnlyThePrincipalsSession) {
     EXPECT_NE(Transferir({{Numero(id), 47, 0}}), "");
     EXPECT_NE(Remarcar({{Numero(id), 47, 0}}), "");
     EXPECT_EQ(Coluna(id, "Poltrona"), "05");
+}
+
+// The transfer docs/operations.md shows, sent as written, on demo ticket 72001 and its
+// companion; the demo rows are put back afterwards.
+TEST_F(TransferenciaTest, DocumentedTransferOnDemoData) {
+    TravaBanco documentada("velumar_transferencia_documentada");
+    std::ifstream in(std::string(VELUMAR_DOCS_DIR) + "/operations.md");
+    std::stringstream texto;
+    texto << in.rdbuf();
+    const std::string doc = texto.str();
+    const size_t secao = doc.find("## Transfer, rebooking and unmarking");
+    ASSERT_NE(secao, std::string::npos);
+    const size_t inicio = doc.find("```json\n", secao);
+    ASSERT_NE(inicio, std::string::npos);
+    const json::array args = json::parse(doc.substr(inicio + 8, doc.find("```", inicio + 8) - inicio - 8)).as_array();
+    for (const char* sql :
+         {"UPDATE DaROD.MSGPA50 SET Saida = '2027-08-10', HorInic = '20:00:00', Viagem = '2027-08-10', HorPart = "
+          "'20:00:00', Poltrona = '10', OperConf = NULL, NomePass = IF(Id = 72001, 'PASSAGEIRO DEMO', 'CRIANCA DEMO'), "
+          "NumDoc = NULL, OrgExp = NULL, Fone = NULL WHERE Id IN (72001, 72002)",
+          "INSERT IGNORE INTO DaROD.MSGPA90 (Id, Agencia, Agente, Linha, DataSaida, HoraSaida, Sentido, Origem, Destino, "
+          "Embarque, Desembarque, Poltrona) VALUES (72001, '0001', '3001', '4000', '2027-08-10', '20:00:00', 'Ida', "
+          "'0001', '0120', '0001', '0120', 11)",
+          "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod AND "
+          "p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id IN (72001, 72002)"}) {
+        db->ExecSQL(sql);
+        Limpeza.push_back(sql);
+    }
+    ASSERT_EQ(Erro("ConfirmarOperacaoTransferirPassagem", args), "");
+    EXPECT_EQ(Coluna(72001, "CONCAT_WS('|', Poltrona, NumDoc)"), "11|RG-72001");
+    EXPECT_EQ(Coluna(72002, "Poltrona"), "11");
+    EXPECT_EQ(Semaforos(72001), 0);
+    EXPECT_EQ(Historico(72001).size(), 1u);
 }
 
 // A substitution sold within the limit before the previous ticket's departure counts; one
