@@ -18,6 +18,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
+#include "support/FakeBPeService.h"
 
 namespace vendastest {
 namespace {
@@ -295,6 +296,59 @@ TEST_F(TransferenciaTest, DocumentedTransferOnDemoData) {
     EXPECT_EQ(Coluna(72002, "Poltrona"), "11");
     EXPECT_EQ(Semaforos(72001), 0);
     EXPECT_EQ(Historico(72001).size(), 1u);
+}
+
+// A BP-e ticket moved by transfer gets its seat-change event from the BP-e service (the
+// fake here); a rebooking sends none.
+class TransferenciaBPeTest : public TransferenciaTest {
+protected:
+    void SetUp() override {
+        travaBPe = std::make_unique<velumar::test::TravaNomeada>("velumar_bpe_parametros");
+        servico = std::make_unique<velumar::test::FakeBPeService>(velumar::test::FakeBPeService::kTokenDemo,
+                                                                  velumar::test::OpenTestDb());
+        parametros.Definir("ApiBPeHostProducao", servico->BaseUrl());
+        parametros.Definir("ApiBPeHostHomologacao", servico->BaseUrl());
+        parametros.Definir("ApiBPeToken", velumar::test::FakeBPeService::kTokenDemo);
+        TransferenciaTest::SetUp();
+        if (HasFatalFailure()) return;
+        servico->TipoAmbiente(std::stoi(Valor("SELECT Valor FROM Parametro WHERE Nome = 'BPeTipoAmbiente'")));
+    }
+    void TearDown() override {
+        TransferenciaTest::TearDown();
+        parametros.Restaurar();
+        travaBPe.reset();
+    }
+    // A BP-e ticket with an authorised BP-e of a sale of its own.
+    int32_t Bpe() {
+        const std::string mod = "BPE" + modelo.substr(2);
+        const int32_t id = Passagem({{"Tarifa", "9999.00"}}, mod);
+        Limpeza.push_back("DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = "
+                          "h.cMod AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM PassagemEvento WHERE MSGPA50_Id = " + std::to_string(id));
+        Limpeza.push_back("DELETE FROM VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(id));
+        const std::string chave = "50" + std::string(30, '1') + PadZerosInt(id, 12);
+        db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id, ChaveAcesso, Protocolo, Processado) VALUES (" +
+                    std::to_string(Venda()) + ", " + std::to_string(id) + ", '" + chave + "', '135" +
+                    PadZerosInt(id, 12) + "', 1)");
+        return id;
+    }
+    std::unique_ptr<velumar::test::TravaNomeada> travaBPe;
+    std::unique_ptr<velumar::test::FakeBPeService> servico;
+    velumar::test::ParametrosRestaurados parametros;
+};
+
+TEST_F(TransferenciaBPeTest, SeatChangeEventOnTransferOnly) {
+    const int32_t id = Bpe();
+    ASSERT_EQ(Transferir({{Numero(id), 47, Segurar(47), "01", "BPE" + modelo.substr(2)}}), "");
+    EXPECT_EQ(Coluna(id, "Poltrona"), "47");
+    EXPECT_EQ(servico->Contar("alterar-poltrona"), 1u);
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Saida = '2027-07-19' WHERE Id = " + std::to_string(id));
+    LinhaPacote l{Numero(id), 47, Segurar(47), "01", "BPE" + modelo.substr(2)};
+    std::vector<LinhaPacote> linhas{l};
+    json::array args{Pacote(linhas), platform::rpc::TransferToJson(sessao), false, false, "1899-12-30T00:00:00",
+                     "2027-07-01T00:00:00", ""};
+    EXPECT_EQ(Erro("ConfirmarOperacaoRemarcarPassagem", std::move(args)), "");
+    EXPECT_EQ(servico->Contar("alterar-poltrona"), 1u);
 }
 
 // A substitution sold within the limit before the previous ticket's departure counts; one
