@@ -13,6 +13,11 @@ void EnviarNaoEmbarqueBPe(int32_t Passagem_Id) {
     bpe->BPe_EnviarEventoDeNaoEmbarque(Passagem_Id);
 }
 
+void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona) {
+    auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+    bpe->BPe_EnviarEventoAlterarPoltrona(Sessao, Passagem_Id, Poltrona);
+}
+
 void InstalarEventosBPeNaVenda() {
-    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe});
+    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &EnviarAlterarPoltronaBPe});
 }

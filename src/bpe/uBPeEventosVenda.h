@@ -12,5 +12,8 @@
 void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
 // The ticket's no-show event (queued while boarding is ahead).
 void EnviarNaoEmbarqueBPe(int32_t Passagem_Id);
-// Sets the sales module's BP-e event hook to the two above.
+// The ticket's seat-change event, in the session's name.
+class TSessao;
+void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
+// Sets the sales module's BP-e event hook to the three above.
 void InstalarEventosBPeNaVenda();

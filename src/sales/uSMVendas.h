@@ -79,6 +79,8 @@
 //                                              ticket and sale cancellations, no-show)
 //   changes/uSMVendasSubstituicao.cpp          PublishSubstituicao (substitution links and
 //                                              history)
+//   changes/uSMVendasMudancas.cpp              PublishMudancas (transfer, rebooking, unmarking,
+//                                              substitution by voucher, undo operations)
 //   Printing service (TServicoImpressao):
 //   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
 //                                              fiscal-printer data, a sale's print data
@@ -109,6 +111,11 @@
 //   changes/uServicoDevolucaoAutomatica.h      TServicoDevolucaoAutomatica (automatic refund
 //                                              of a substituted ticket)
 //   changes/uServicoSubstituicao.h             TServicoSubstituicao (ticket substitution)
+//   changes/uServicoTransferencia.h            TServicoTransferencia (transfer and rebooking)
+//   changes/uServicoDesmarcacao.h              TServicoDesmarcacao (unmarking)
+//   changes/uServicoSubstituicaoVoucher.h      TServicoSubstituicaoVoucher (substitution by voucher)
+//   changes/uServicoDesfazerSubstituicao.h     TServicoDesfazerSubstituicao (undo operations)
+//   changes/uBPeEmitidoSubstituicao.h          whether a ticket's BP-e was already issued
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
@@ -188,6 +195,10 @@ class TGravacaoVenda;
 class TServicoFidelidade;
 class TServicoCartoes;
 class TServicoSeguro;
+class TVendaSubstituicao;
+class TVendaSubstituicaoV2;
+class TVendaSubstituicaoV3;
+class TNFSeDados;
 namespace uCLPassagem {
 class TConfirmacaoParam;
 }
@@ -254,6 +265,7 @@ public:
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -1090,6 +1102,55 @@ public:
                                             std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                             const TContrato& pContrato, TContaReembolso& pContaReembolso);
     // ---- end Substituicao ----
+    // ---- Mudancas ----
+    // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the
+    // undo operations (changes/uSMVendasMudancas.cpp, forwards to TServicoTransferencia,
+    // TServicoDesmarcacao, TServicoSubstituicaoVoucher and TServicoDesfazerSubstituicao).
+    // On TCP Sessao, pSessao and pAgencia must be the principal's; the undo operations serve
+    // any logged-in session.
+    void ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
+                                             bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
+                                             TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
+    void ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const TSessao& Sessao,
+                                           bool actMarcarPassagemTarifaMaior, bool TipoBilheteIdosoParcial,
+                                           TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
+    bool ExisteRemarcacao(int32_t pPassagem_id);
+    void DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                               const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada,
+                               const TSessao& pSessao);
+    bool ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpresa, const std::string& pSerie,
+                                                const std::string& pModelo, const std::string& pBilhete,
+                                                const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                                                const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
+                                                const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id);
+    bool ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
+                                                   const std::string& pModelo, const std::string& pBilhete,
+                                                   const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                                                   const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
+                                                   const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id,
+                                                   const TNFSeDados& ADadosNFSe);
+    bool DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                           TKaDadosECF& ADadosECF);
+    bool DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                           TKaDadosECF& ADadosECF);
+    bool DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                        TKaDadosECF& ADadosECF);
+    bool DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg);
+    bool DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id);
+    bool DesfazerBPeTemporario(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                               const std::string& pBilhete, std::string& pEmpresaVoucher,
+                               std::string& pModeloVoucher, std::string& pSerieVoucher,
+                               std::string& pBilheteVoucher);
+    bool AtualizarPassagemVoucher(const std::string& sError, int32_t pPassagem_Id, const std::string& sCodigo,
+                                  const std::string& sModelo, const std::string& sSerie, const std::string& sBilhete);
+    bool DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                       const std::string& Bilhete);
+    bool DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete);
+    bool VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
+                                           const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                           const std::string& Categoria);
+    // ---- end Mudancas ----
     // ---- ImpressaoVenda ----
     // The print data of a confirmed sale in three versions, the tourism voucher, the
     // printer of each product per terminal, promotional ticket types and the BP-e reprint

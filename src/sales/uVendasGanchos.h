@@ -22,6 +22,7 @@
 
 class TContaReembolso;
 class TSMVendas;
+class TSessao;
 namespace platform {
 class Connection;
 }
@@ -82,6 +83,8 @@ TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao();
 struct TEventosBPe {
     std::function<void(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso)> Cancelamento;
     std::function<void(int32_t Passagem_Id)> NaoEmbarque;
+    // The seat-change event of a moved ticket, in the acting session's name.
+    std::function<void(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona)> AlterarPoltrona;
 };
 void DefinirEventosBPe(TEventosBPe e);
 TEventosBPe EventosBPe();

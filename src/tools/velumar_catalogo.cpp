@@ -177,6 +177,9 @@ Amostras AmostrasDasClasses() {
     // BP-e issue of a sale and NFS-e data.
     Amostra<TEmissaoBPe>(a);
     Amostra<TDadosPassagemSubstituicao>(a);
+    Amostra<TVendaSubstituicao>(a);
+    Amostra<TVendaSubstituicaoV2>(a);
+    Amostra<TVendaSubstituicaoV3>(a);
     Amostra<TKaClassBPe>(a);
     Amostra<TNFSeDados>(a);
     Amostra<TExpedicao>(a);

@@ -1,0 +1,236 @@
+// uSMVendasMudancas: the transfer, rebooking, unmarking, substitution-by-voucher and undo
+// topic of TSMVendas: its method table entries and forwards to the topic's services. The
+// caller's identity is checked here.
+#include <string>
+
+#include "base/uTipo_Email.h"
+#include "base/uTipo_Fiscal.h"
+#include "base/uTipo_Sessao.h"
+#include "base/uTipo_Substituicao.h"
+#include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "sales/changes/uServicoDesfazerSubstituicao.h"
+#include "sales/changes/uServicoDesmarcacao.h"
+#include "sales/changes/uServicoSubstituicaoVoucher.h"
+#include "sales/changes/uServicoTransferencia.h"
+#include "sales/uSMVendas.h"
+
+void TSMVendas::PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("ConfirmarOperacaoTransferirPassagem", &TSMVendas::ConfirmarOperacaoTransferirPassagem,
+              {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteParcial", "DataViagem", "DataVenda",
+               "Autorizacao"});
+    t.Publish("ConfirmarOperacaoRemarcarPassagem", &TSMVendas::ConfirmarOperacaoRemarcarPassagem,
+              {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteIdosoParcial", "DataViagem",
+               "DataVenda", "Autorizacao"});
+    t.Publish("ExisteRemarcacao", &TSMVendas::ExisteRemarcacao, {"pPassagem_id"});
+    t.Publish("DesmarcarPassagem_New", &TSMVendas::DesmarcarPassagem_New,
+              {"Codigo", "Modelo", "Serie", "Bilhete", "IdosoMotivo", "PassNaoEmbarcada", "pSessao"});
+    t.Publish("ConfirmarSubstituicaoDePassagemVoucher", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher,
+              {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id"});
+    t.Publish("ConfirmarSubstituicaoDePassagemVoucher_V2", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2,
+              {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"});
+    t.Publish("DesfazerSubstituicaoDePassagem_V3", &TSMVendas::DesfazerSubstituicaoDePassagem_V3,
+              {"VendaSubstituicao", "eECF", "ADadosECF"});
+    t.Publish("DesfazerSubstituicaoDePassagem_V2", &TSMVendas::DesfazerSubstituicaoDePassagem_V2,
+              {"VendaSubstituicao", "eECF", "ADadosECF"});
+    t.Publish("DesfazerSubstituicaoDePassagem", &TSMVendas::DesfazerSubstituicaoDePassagem,
+              {"VendaSubstituicao", "eECF", "ADadosECF"});
+    t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe_v2", &TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe_v2,
+              {"iVenda_Id", "pMsg"});
+    t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe", &TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe,
+              {"iVenda_Id"});
+    t.Publish("DesfazerBPeTemporario", &TSMVendas::DesfazerBPeTemporario,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pEmpresaVoucher", "pModeloVoucher", "pSerieVoucher",
+               "pBilheteVoucher"});
+    t.Publish("AtualizarPassagemVoucher", &TSMVendas::AtualizarPassagemVoucher,
+              {"sError", "pPassagem_Id", "sCodigo", "sModelo", "sSerie", "sBilhete"});
+    t.Publish("DesfazerVinculoProcessando_v2", &TSMVendas::DesfazerVinculoProcessando_v2,
+              {"Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("DesfazerVinculoProcessando", &TSMVendas::DesfazerVinculoProcessando,
+              {"Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("VerificarPassagemVinculoEhSimilar", &TSMVendas::VerificarPassagemVinculoEhSimilar,
+              {"pPassagem_Id_Principal", "Embarque_Codigo", "Desembarque_Codigo", "Sentido", "Categoria"});
+}
+
+namespace {
+
+platform::Connection& Gravacao() { return *VelumarServidor->ConexaoMysqlGravacao(); }
+
+TModoMudanca Modo(bool remarcacao, bool marcarTarifaMaior, bool parcial, platform::TDateTime DataViagem,
+                  platform::TDateTime DataVenda, const std::string& Autorizacao) {
+    TModoMudanca m;
+    m.Remarcacao = remarcacao;
+    m.MarcarTarifaMaior = marcarTarifaMaior;
+    m.TipoBilheteParcial = parcial;
+    m.DataViagem = DataViagem;
+    m.DataVenda = DataVenda;
+    m.Autorizacao = Autorizacao;
+    return m;
+}
+
+}  // namespace
+
+void TSMVendas::ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
+                                                    bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
+                                                    TDateTime DataViagem, TDateTime DataVenda,
+                                                    const std::string& Autorizacao) {
+    try {
+        VerificarPrincipalSessao(Sessao);
+        TServicoTransferencia(*this, Gravacao(), Sessao)
+            .Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
+                                  Autorizacao));
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("3488 ConfirmarOperacaoTransferirPassagem - " + platform::MessageOf(e) + " " +
+                                  platform::ClassNameOf(e));
+    }
+}
+
+void TSMVendas::ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const TSessao& Sessao, bool, bool,
+                                                  TDateTime, TDateTime, const std::string& Autorizacao) {
+    try {
+        VerificarPrincipalSessao(Sessao);
+        TServicoTransferencia(*this, Gravacao(), Sessao)
+            .Mover(Passagem, Modo(true, false, false, TDateTime(), TDateTime(), Autorizacao));
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception(platform::MessageOf(e) + " " + platform::ClassNameOf(e));
+    }
+}
+
+bool TSMVendas::ExisteRemarcacao(int32_t pPassagem_id) {
+    static const TSessao semSessao;
+    return TServicoTransferencia(*this, Gravacao(), semSessao).ExisteRemarcacao(pPassagem_id);
+}
+
+void TSMVendas::DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                      const std::string& Bilhete, const std::string& IdosoMotivo,
+                                      bool PassNaoEmbarcada, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    // The late-unmark permission is the acting user's: on TCP the principal's.
+    const auto principal = PrincipalAtual();
+    const int32_t usuario = principal ? principal->Usuario_Id : pSessao.Usuario_Id;
+    TServicoDesmarcacao(*this, Gravacao(), pSessao, usuario)
+        .DesmarcarPassagem(Codigo, Modelo, Serie, Bilhete, IdosoMotivo, PassNaoEmbarcada);
+}
+
+namespace {
+
+bool SubstituirVoucher(TSMVendas& m, int32_t ECFItem_Id, const std::string& pEmpresa, const std::string& pSerie,
+                       const std::string& pModelo, const std::string& pBilhete, const std::string& pAgencia,
+                       const std::string& pAgenteCodigoSAT, const TImpressoPersistent& AImpresso, int32_t pVenda_Id,
+                       bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
+    // The substitution is made at the principal's agency, by the principal's agent, into a
+    // sale of that agency.
+    VerificarPrincipalSeccionamentoCodigo(pAgencia);
+    VerificarPrincipalCodigoSAT(pAgenteCodigoSAT);
+    VerificarVendaDoPrincipal(Gravacao(), pVenda_Id);
+    TPedidoSubstituicaoVoucher p;
+    p.Empresa = pEmpresa;
+    p.Serie = pSerie;
+    p.Modelo = pModelo;
+    p.Bilhete = pBilhete;
+    p.Agencia = pAgencia;
+    p.AgenteCodigoSAT = pAgenteCodigoSAT;
+    p.Venda_Id = pVenda_Id;
+    p.ECFItem_Id = ECFItem_Id;
+    TVersaoSubstituicaoVoucher v;
+    v.V2 = V2;
+    v.eBPe = eBPe;
+    iPassagem_Nova_Id = TServicoSubstituicaoVoucher(m, Gravacao()).Substituir(p, AImpresso, ADadosECF, v);
+    return true;
+}
+
+}  // namespace
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpresa, const std::string& pSerie,
+                                                       const std::string& pModelo, const std::string& pBilhete,
+                                                       const std::string& pAgencia,
+                                                       const std::string& pAgenteCodigoSAT,
+                                                       const TImpressoPersistent& AImpresso, int32_t pVenda_Id,
+                                                       bool eBPe, const TKaDadosECF& ADadosECF,
+                                                       int32_t& iPassagem_Nova_Id) {
+    const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
+                            ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            : 0;
+    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
+                                                          const std::string& pModelo, const std::string& pBilhete,
+                                                          const std::string& pAgencia,
+                                                          const std::string& pAgenteCodigoSAT,
+                                                          const TImpressoPersistent& AImpresso, int32_t pVenda_Id,
+                                                          bool eBPe, const TKaDadosECF& ADadosECF,
+                                                          int32_t& iPassagem_Nova_Id, const TNFSeDados&) {
+    const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
+                            ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            : 0;
+    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
+}
+
+bool TSMVendas::DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool,
+                                                  TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+}
+
+bool TSMVendas::DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool,
+                                                  TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+}
+
+bool TSMVendas::DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool, TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+}
+
+bool TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerProcessoEmissaoBPe(iVenda_Id, true, pMsg);
+}
+
+bool TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id) {
+    std::string semTexto;
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerProcessoEmissaoBPe(iVenda_Id, false, semTexto);
+}
+
+bool TSMVendas::DesfazerBPeTemporario(const std::string& pEmpresa, const std::string& pModelo,
+                                      const std::string& pSerie, const std::string& pBilhete,
+                                      std::string& pEmpresaVoucher, std::string& pModeloVoucher,
+                                      std::string& pSerieVoucher, std::string& pBilheteVoucher) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao())
+        .DesfazerBPeTemporario(pEmpresa, pModelo, pSerie, pBilhete, pEmpresaVoucher, pModeloVoucher, pSerieVoucher,
+                               pBilheteVoucher);
+}
+
+bool TSMVendas::AtualizarPassagemVoucher(const std::string& sError, int32_t pPassagem_Id, const std::string& sCodigo,
+                                         const std::string& sModelo, const std::string& sSerie,
+                                         const std::string& sBilhete) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao())
+        .AtualizarPassagemVoucher(sError, pPassagem_Id, sCodigo, sModelo, sSerie, sBilhete);
+}
+
+bool TSMVendas::DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo,
+                                              const std::string& Serie, const std::string& Bilhete) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerVinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
+}
+
+bool TSMVendas::DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo,
+                                           const std::string& Serie, const std::string& Bilhete) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao())
+        .DesfazerVinculoProcessando(false, Empresa, Modelo, Serie, Bilhete);
+}
+
+bool TSMVendas::VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
+                                                  const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                                  const std::string& Categoria) {
+    return TServicoDesfazerSubstituicao(*this, Gravacao())
+        .VerificarPassagemVinculoEhSimilar(pPassagem_Id_Principal, Embarque_Codigo, Desembarque_Codigo, Sentido,
+                                           Categoria);
+}

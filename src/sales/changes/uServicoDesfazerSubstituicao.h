@@ -1,0 +1,56 @@
+// uServicoDesfazerSubstituicao: `TServicoDesfazerSubstituicao`, the undo operations behind
+// TSMVendas: a whole substitution taken back (its automatic refund, substitution rows,
+// last history line of both tickets, the new ticket and its sale, the old ticket's links),
+// a substitution's sale whose BP-e was not issued, a temporary voucher or BP-e issued for
+// another ticket (deleted, or kept as a cancelled voucher), and a ticket left tied only
+// provisionally (type 8). Each leaves the principal ticket normal ("N") again and keeps
+// what other modules wrote on the way (cashback reversal, wallet, accounts, BP-e events).
+//
+// Connection: the session's write connection; each call is one transaction (retried whole
+// on a lost lock conflict). One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace platform {
+class Connection;
+}
+class TSMVendas;
+class TVendaSubstituicao;
+
+class TServicoDesfazerSubstituicao {
+public:
+    TServicoDesfazerSubstituicao(TSMVendas& Modulo, platform::Connection& Gravacao)
+        : modulo_(Modulo), gravacao_(Gravacao) {}
+
+    // Every member of the family; the object's link id is replaced by the one found.
+    bool DesfazerSubstituicao(TVendaSubstituicao& Substituicao);
+    // `Recusar` (the `_v2` member): false with the operator's text, writing nothing, when
+    // the new ticket's BP-e was already issued.
+    bool DesfazerProcessoEmissaoBPe(int32_t Venda_Id, bool Recusar, std::string& Msg);
+    bool DesfazerBPeTemporario(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                               const std::string& Bilhete, std::string& EmpresaVoucher, std::string& ModeloVoucher,
+                               std::string& SerieVoucher, std::string& BilheteVoucher);
+    bool AtualizarPassagemVoucher(const std::string& Erro, int32_t Passagem_Id, const std::string& Codigo,
+                                  const std::string& Modelo, const std::string& Serie, const std::string& Bilhete);
+    // `Preencher` (the `_v2` member): the key trimmed and filled as stored, the company
+    // compared with Codigo; otherwise the company compared with Empresa as given.
+    bool DesfazerVinculoProcessando(bool Preencher, const std::string& Empresa, const std::string& Modelo,
+                                    const std::string& Serie, const std::string& Bilhete);
+    bool VerificarPassagemVinculoEhSimilar(int32_t Passagem_Id_Principal, const std::string& Embarque_Codigo,
+                                           const std::string& Desembarque_Codigo, const std::string& Sentido,
+                                           const std::string& Categoria);
+
+private:
+    // One statement with integer parameters; a failure is worded with `erro` first.
+    void Executar(const std::string& sql, std::initializer_list<std::pair<const char*, int32_t>> parametros,
+                  const std::string& erro = {});
+    void ExcluirUltimoHistorico(int32_t Passagem_Id);
+    void Log(const std::string& texto, const std::string& arquivo);
+
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+};

@@ -1,0 +1,57 @@
+// uServicoSubstituicaoVoucher: `TServicoSubstituicaoVoucher`, a sold ticket replaced by a
+// new form for the same journey behind TSMVendas (a VOUCHER, a BP-e, a fiscal-printer form
+// or a pre-printed form): the new ticket is a copy of the old one under the new identity
+// (complement and discounts included), linked to it, an item of the sale the client made
+// beforehand, and that sale is confirmed. The two published members are one routine; what
+// tells them apart is `TVersaoSubstituicaoVoucher`.
+//
+// Connection: the session's write connection, one transaction (retried whole on a lost lock
+// conflict). The substituted ticket's row is locked before its links are looked at, so two
+// terminals substituting the same ticket at once make one new ticket: the second one finds
+// the first one's link and is refused. One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class Connection;
+}
+class TSMVendas;
+class TImpressoPersistent;
+class TKaDadosECF;
+
+struct TVersaoSubstituicaoVoucher {
+    // false: the first member (issue link type 10, old ticket "E", integrated toll, sale
+    // left unconfirmed when paid by link); true: `_V2` (substitution link type 3 with its
+    // VendaSubstituicao row, old ticket "S", no item for a BP-e).
+    bool V2 = false;
+    bool eBPe = false;
+};
+
+struct TPedidoSubstituicaoVoucher {
+    std::string Empresa, Serie, Modelo, Bilhete;  // the substituted ticket
+    std::string Agencia, AgenteCodigoSAT;
+    int32_t Venda_Id = 0;
+    int32_t ECFItem_Id = 0;  // the agency's printer of the ECF data, when the form is an ECF form
+};
+
+class TServicoSubstituicaoVoucher {
+public:
+    TServicoSubstituicaoVoucher(TSMVendas& Modulo, platform::Connection& Gravacao)
+        : modulo_(Modulo), gravacao_(Gravacao) {}
+
+    // The new ticket's id; raises "Erro ao gravar a substituição de passagem " + the reason.
+    int32_t Substituir(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,
+                       const TKaDadosECF& DadosECF, const TVersaoSubstituicaoVoucher& Versao);
+
+    // True for a form model of a fiscal printer (ECF), whose item carries the printer.
+    static bool FormaECF(const std::string& Modelo);
+
+private:
+    int32_t Gravar(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,
+                   const TKaDadosECF& DadosECF, const TVersaoSubstituicaoVoucher& Versao, bool PedagioIntegrado);
+
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+};
