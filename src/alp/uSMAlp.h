@@ -158,6 +158,13 @@ public:
                              const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
                              const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
                              bool TipoVoucherConfigurado);
+    // The second version: the ticket under the trip's line company, unpriced reservations
+    // through the full fare pipeline, the toll inside the fare on interstate trips, the
+    // complement's taxes and the intermediation fee; TipoVoucherConfigurado is not read.
+    void AlpVendaItemReserva_V2(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
+                                const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
+                                const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
+                                bool TipoVoucherConfigurado);
 
     // ---- Counterpart ----
     void GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_t pSeccionamento_Id, int32_t pUsuario_Id,
@@ -216,10 +223,18 @@ private:
     static void PublishConversao(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishVoucher(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishEmail(platform::rpc::MethodTable<TSMAlp>& t);
-    void ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
-                           const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
-                           const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
-                           bool TipoVoucherConfigurado);
+    // One conversion call; V2 switches on the second version's rules (line company, full
+    // fare pipeline, integrated toll, taxes, intermediation).
+    struct TConversaoReserva {
+        int32_t Alp_Id, AlpPassagemReserva_Id, Venda_Id;
+        std::string Seccionamento_Codigo, Funcionario_CodigoSAT, Terminal_Nome;
+        TImpressoPersistent Impresso;
+        bool TipoVoucherConfigurado = false;
+        bool V2 = false;
+        bool PedagioIntegrado = false;
+    };
+    void Converter(TConversaoReserva& x);
+    void ConverterReservas(platform::Connection& cx, const TConversaoReserva& x);
     void CriarProvedor();
     void AntesDoRegistro(TRegistroProvedor& r);
     void DepoisDoRegistro(TRegistroProvedor& r);

@@ -3,6 +3,7 @@
 // Everything runs in one transaction under the ALP's row lock, so a second terminal
 // converting the same reservation waits and then finds it substituted.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/KaNumbers.h"
 #include "base/uTipo_Tarifa.h"
 #include "host/uDonoVenda.h"
+#include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -21,6 +23,7 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
+#include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/uSMVendas.h"
 #include "stock/uSMImpressos.h"
@@ -47,6 +50,11 @@ struct TReservaAlp {
     TDateTime Venda, Viagem, Saida, HorInic, DataHoraReserva;
     bool TemViagem = false, TemDataHoraReserva = false;
     Currency Tarifa, Seguro, TaxaEmb, Pedagio, Balsa;
+    // Read for the second version: the itinerary's trip, the company of the trip's line
+    // (empty when the trip, its line or the line's company is missing), the raw line code
+    // and direction, and the states of the two stations.
+    int32_t Viagem_Id = 0;
+    std::string EmpresaLinha, CodLin, Sentido50, UF_Origem, UF_Destino;
 };
 
 // The fare of a reservation that was never priced.
@@ -104,9 +112,16 @@ std::vector<TReservaAlp> ReservasValidas(platform::Connection& c, int32_t Alp_Id
                          "M.Poltrona, M.CodAgExt, M.Venda, CAST(M.Viagem AS DATE) AS Viagem, M.Saida, M.HorInic, "
                          "TIMESTAMP(CAST(M.Viagem AS DATE), IFNULL(M.HorPart, '00:00:00')) AS DataHoraReserva, "
                          "IFNULL(M.Tarifa, 0) AS Tarifa, IFNULL(M.Seguro, 0) AS Seguro, IFNULL(M.TaxaEmb, 0) AS "
-                         "TaxaEmb, IFNULL(M.Pedagio, 0) AS Pedagio, IFNULL(M.Balsa, 0) AS Balsa FROM "
-                         "AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = R.AlpPassagem_Id JOIN DaROD.MSGPA50 M ON "
-                         "M.Id = R.MSGPA50_Id WHERE P.ALP_Id = :Alp AND M.SitBilh = 'N'") +
+                         "TaxaEmb, IFNULL(M.Pedagio, 0) AS Pedagio, IFNULL(M.Balsa, 0) AS Balsa, IFNULL(P.Viagem_Id, 0) "
+                         "AS Viagem_Id, (SELECT PE.Codigo FROM Viagem V JOIN Horario H ON H.Id = V.Horario_Id JOIN "
+                         "Linha L ON L.Id = H.Linha_Id JOIN PessoaEmpresa PE ON PE.Pessoa_Id = L.Pessoa_Id WHERE V.Id = "
+                         "P.Viagem_Id LIMIT 1) AS EmpresaLinha, M.CodLin, M.Sentido AS Sentido50, (SELECT UF.Sigla FROM "
+                         "Seccionamento S JOIN Localidade Lo ON Lo.Id = S.Localidade_Id JOIN UF ON UF.Id = Lo.UF_Id "
+                         "WHERE S.Codigo = M.CodOrig LIMIT 1) AS UF_Origem, (SELECT UF.Sigla FROM Seccionamento S JOIN "
+                         "Localidade Lo ON Lo.Id = S.Localidade_Id JOIN UF ON UF.Id = Lo.UF_Id WHERE S.Codigo = "
+                         "M.CodDes LIMIT 1) AS UF_Destino FROM AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = "
+                         "R.AlpPassagem_Id JOIN DaROD.MSGPA50 M ON M.Id = R.MSGPA50_Id WHERE P.ALP_Id = :Alp AND "
+                         "M.SitBilh = 'N'") +
              (Reserva_Id > 0 ? " AND R.Id = :Reserva" : "") + " ORDER BY R.Id FOR UPDATE");
     q.ParamByName("Alp").SetAsInteger(Alp_Id);
     if (Reserva_Id > 0) q.ParamByName("Reserva").SetAsInteger(Reserva_Id);
@@ -147,10 +162,18 @@ std::vector<TReservaAlp> ReservasValidas(platform::Connection& c, int32_t Alp_Id
         x.TaxaEmb = q.FieldByName("TaxaEmb").AsCurrency();
         x.Pedagio = q.FieldByName("Pedagio").AsCurrency();
         x.Balsa = q.FieldByName("Balsa").AsCurrency();
+        x.Viagem_Id = q.FieldByName("Viagem_Id").AsInteger();
+        x.EmpresaLinha = texto("EmpresaLinha");
+        x.CodLin = texto("CodLin");
+        x.Sentido50 = texto("Sentido50");
+        x.UF_Origem = texto("UF_Origem");
+        x.UF_Destino = texto("UF_Destino");
         r.push_back(std::move(x));
     }
     return r;
 }
+
+void SomarAdicionais(const platform::rpc::ObjectList<TTarifaAdicional>& lista, TPrecoReserva& p);
 
 // The fare of an unpriced reservation: the base fare, the resource discount and the
 // effective discount rule, halved for an elderly ALP, with ferry and tolls.
@@ -225,21 +248,74 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
     } else if (C > Currency()) {
         p.E = C;
     }
-    if (base->FAdicional > Currency()) {
-        for (const auto& a : base->FAdicionalLista) {
-            if (!a) continue;
-            if (platform::SameText(a->FDescricao, "BALSA")) p.Balsa += a->FValor;
-            else if (platform::SameText(a->FDescricao.substr(0, kPedagio.size()), kPedagio)) p.Pedagio += a->FValor;
-        }
-    }
+    if (base->FAdicional > Currency()) SomarAdicionais(base->FAdicionalLista, p);
     p.Seguro = base->FSeguro;
     p.TaxaEmbarque = base->FTaxaEmbarque;
     return p;
 }
 
+// Second version: the reservation priced by the full fare pipeline, for its fare
+// (paraComplemento false: the fare date, extras searched) or for its complement (the
+// reservation's sale date, its own ticket as the authorised-discount ticket, its agency).
+TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
+    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+    TTarifaV1 t;
+    t.Linha_Codigo = r.Linha;
+    t.Origem_Codigo = r.CodOrig;
+    t.Destino_Codigo = r.CodDes;
+    t.Embarque_Codigo = r.CodEmb;
+    t.Desembarque_Codigo = r.Desemb;
+    t.Categoria_Codigo = r.Categ;
+    t.BuscarLinhaEstadual = true;
+    t.Horario_Sentido = r.Sentido;
+    t.DataSaida = platform::DateOf(r.Saida);
+    t.HoraSaida = r.HorInic;
+    t.Poltrona = platform::StrToIntDef(platform::Trim(r.Poltrona), 0);
+    t.eCalcularBeneficios = true;
+    t.eMemoriaDeCalculo = true;
+    alp::SessaoDaPrecificacao(t.Sessao);
+    if (!paraComplemento) {
+        t.DataOperacao = r.TemViagem && r.Viagem.Value != 0 && vendas->VendaPorDataViagemVigencia(r.Viagem)
+                             ? platform::DateOf(r.Viagem)
+                             : platform::DateOf(r.Venda);
+        t.DataViagem = platform::DateOf(r.Viagem);
+        t.BuscarTarifaAdicional = true;
+        if (!precificacao->BuscarTarifaDescontoV1(t, true)) throw platform::Exception(t.MsgErro);
+        return t;
+    }
+    t.DataViagem = r.Viagem;
+    t.DataVenda = t.DataOperacao = r.Venda;
+    t.eMostrarMsgErro = true;
+    t.DescontoAutorizado.Empresa_Codigo = r.Codigo;
+    t.DescontoAutorizado.Modelo_Codigo = r.Modelo;
+    t.DescontoAutorizado.Serie_Codigo = r.Serie;
+    t.DescontoAutorizado.Bilhete_Codigo = r.Bilhete;
+    t.Agencia_Codigo = r.CodAgExt;
+    t.TipoAproveitamento = "mlAprovMedio";
+    try {
+        if (!precificacao->BuscarTarifaDescontoV1(t, true))
+            throw platform::Exception("Erro ao consultar tarifa desconto: " + t.MsgErro);
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception(platform::MessageOf(e));
+    }
+    return t;
+}
+
+// The ferry and the tolls among a fare's additions.
+void SomarAdicionais(const platform::rpc::ObjectList<TTarifaAdicional>& lista, TPrecoReserva& p) {
+    for (const auto& a : lista) {
+        if (!a) continue;
+        if (platform::SameText(a->FDescricao, "BALSA")) p.Balsa += a->FValor;
+        else if (platform::SameText(a->FDescricao.substr(0, kPedagio.size()), kPedagio)) p.Pedagio += a->FValor;
+    }
+}
+
 // The complement of the new ticket: a copy of the reservation's priced complement, or the
-// net-fare values of the reservation's stretch.
-void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t nova) {
+// net-fare values of the reservation's stretch (the second version also its taxes and the
+// total paid, from the full pipeline).
+void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t nova, bool v2) {
     platform::Query q(&c);
     q.SetSQL("SELECT C.Id, IFNULL(C.TarifaTipo, '') AS TarifaTipo, P.Viagem_Id FROM DaROD.MSGPA50Complemento C JOIN "
              "AlpPassagem P ON P.Id = :Itinerario WHERE C.MSGPA50_Id = :Id ORDER BY C.Id LIMIT 1");
@@ -255,8 +331,9 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
                  "TaxaServicoPercentagem) SELECT :Nova, Viagem_Id, TarifaTipo, TarifaReal, TarifaPromocional, "
                  "DescontoValor, DescontoPercentagem, DescontoMsgPassagem, DescontoBeneficio, ValorTotalPago, "
                  "ICMSValor, ICMSPercentagem, OutrosTributosValor, OutrosTributosPercentagem, Pessoa_Id, IDAmigo, "
-                 "Desconto_Id, IntermediacaoValor, IntermediacaoPercentagem, TaxaServicoValor, "
-                 "TaxaServicoPercentagem FROM DaROD.MSGPA50Complemento WHERE Id = :Id");
+                 "Desconto_Id, IntermediacaoValor, IntermediacaoPercentagem, IF(:V2, NULL, TaxaServicoValor), "
+                 "IF(:V2, NULL, TaxaServicoPercentagem) FROM DaROD.MSGPA50Complemento WHERE Id = :Id");
+        i.ParamByName("V2").SetAsInteger(v2 ? 1 : 0);
         i.ParamByName("Nova").SetAsInteger(nova);
         i.ParamByName("Id").SetAsInteger(q.FieldByName("Id").AsInteger());
         i.ExecSQL();
@@ -264,6 +341,43 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     }
     const bool existe = !q.Eof();
     const int32_t complemento = existe ? q.FieldByName("Id").AsInteger() : 0;
+    if (v2) {
+        const TTarifaV1 t = TarifaPipeline(r, true);
+        const Currency gravar = t.TarifaCalculada.TarifaGravar;
+        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+        const double icms = evento->ICMSUFEquivalencia_Seccionamento(r.CodOrig, r.CodDes);
+        Currency baseTarifa = gravar;
+        const Currency base = evento->ValorReducaoBaseDeCalculoUF(r.CodOrig, r.CodDes, baseTarifa);
+        const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
+        platform::Query w(&c);
+        w.SetSQL(existe ? "UPDATE DaROD.MSGPA50Complemento SET MSGPA50_Id = :Nova, Viagem_Id = :Viagem, TarifaTipo = "
+                          "'Líquida', TarifaReal = :TarifaReal, TarifaPromocional = :TarifaPromocional, DescontoValor = "
+                          ":DescontoValor, DescontoPercentagem = :DescontoPercentagem, DescontoMsgPassagem = NULLIF(:Msg, "
+                          "''), ValorTotalPago = :Total, ICMSPercentagem = :ICMSPercentagem, ICMSValor = :ICMSValor, "
+                          "OutrosTributosPercentagem = :OutrosPercentagem, OutrosTributosValor = :OutrosValor WHERE Id "
+                          "= :Id"
+                        : "INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, "
+                          "TarifaPromocional, DescontoValor, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, "
+                          "ICMSPercentagem, ICMSValor, OutrosTributosPercentagem, OutrosTributosValor) VALUES (:Nova, "
+                          ":Viagem, 'Líquida', :TarifaReal, :TarifaPromocional, :DescontoValor, :DescontoPercentagem, "
+                          "NULLIF(:Msg, ''), :Total, :ICMSPercentagem, :ICMSValor, :OutrosPercentagem, :OutrosValor)");
+        if (existe) w.ParamByName("Id").SetAsInteger(complemento);
+        w.ParamByName("Nova").SetAsInteger(nova);
+        if (r.Viagem_Id == 0) w.ParamByName("Viagem").Clear(platform::FieldType::Integer);
+        else w.ParamByName("Viagem").SetAsInteger(r.Viagem_Id);
+        w.ParamByName("TarifaReal").SetAsCurrency(t.TarifaCalculada.TarifaReal);
+        w.ParamByName("TarifaPromocional").SetAsCurrency(gravar);
+        w.ParamByName("DescontoValor").SetAsCurrency(t.TarifaCalculada.DescontoValor);
+        w.ParamByName("DescontoPercentagem").SetAsCurrency(t.TarifaCalculada.DescontoPercentual);
+        w.ParamByName("Msg").SetAsString(t.TarifaCalculada.DescontoMsgPassagem);
+        w.ParamByName("Total").SetAsCurrency(r.Tarifa + r.TaxaEmb + r.Pedagio + r.Balsa + r.Seguro);
+        w.ParamByName("ICMSPercentagem").SetAsFloat(icms);
+        w.ParamByName("ICMSValor").SetAsCurrency(r2(ld(base) / 100 * icms));
+        w.ParamByName("OutrosPercentagem").SetAsCurrency(outros);
+        w.ParamByName("OutrosValor").SetAsCurrency(r2(ld(gravar) / 100 * ld(outros)));
+        w.ExecSQL();
+        return;
+    }
 
     auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
     auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
@@ -329,10 +443,30 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     w.ExecSQL();
 }
 
+// Second version: the agency's intermediation fee on a ticket of an ALP not sold at the
+// agency, when the agency charges it on this kind of stretch.
+void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& agencia) {
+    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    if (!evento->VerificarIntermediacaoAtiva(agencia)) return;
+    const std::string tipo = evento->VerificarIntermediacaoTipoTrecho(agencia);
+    const bool mesmaUF = VelumarServidor->UF_Seccionamento(r.CodOrig) == VelumarServidor->UF_Seccionamento(r.CodDes);
+    if ((tipo == "FEDERAL" && mesmaUF) || (tipo == "ESTADUAL" && !mesmaUF)) return;
+    const Currency pi = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
+        VelumarServidor->Empresa_CodigoVoucher(agencia), agencia);
+    if (pi == Currency()) return;
+    const Currency valor = RoundTo(Currency::FromDouble(double(ld(pi) / 100 * ld(r.Tarifa))), -2);
+    const Currency liquida = RoundTo(r.Tarifa - valor, -2);
+    if (!VelumarServidor->AtualizarIntermediacaoPassagem(nova, liquida, valor, pi))
+        throw platform::Exception("Erro ao emitir intermediação...");
+}
+
 }  // namespace
 
 void TSMAlp::PublishConversao(platform::rpc::MethodTable<TSMAlp>& t) {
     t.Publish("AlpVendaItemReserva", &TSMAlp::AlpVendaItemReserva,
+              {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
+               "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"});
+    t.Publish("AlpVendaItemReserva_V2", &TSMAlp::AlpVendaItemReserva_V2,
               {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
                "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"});
 }
@@ -341,21 +475,37 @@ void TSMAlp::AlpVendaItemReserva(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, 
                                  const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
                                  const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
                                  bool TipoVoucherConfigurado) {
-    if (platform::Trim(pImpresso.Empresa_Codigo).empty()) {
+    TConversaoReserva x{Alp_Id, AlpPassagemReserva_Id, Venda_Id, Seccionamento_Codigo, Funcionario_CodigoSAT,
+                        Terminal_Nome, pImpresso, TipoVoucherConfigurado};
+    Converter(x);
+}
+
+void TSMAlp::AlpVendaItemReserva_V2(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
+                                    const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
+                                    const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
+                                    bool /*TipoVoucherConfigurado*/) {
+    TConversaoReserva x{Alp_Id, AlpPassagemReserva_Id, Venda_Id, Seccionamento_Codigo, Funcionario_CodigoSAT,
+                        Terminal_Nome, pImpresso, false};
+    x.V2 = true;
+    Converter(x);
+}
+
+void TSMAlp::Converter(TConversaoReserva& x) {
+    if (platform::Trim(x.Impresso.Empresa_Codigo).empty()) {
         VelumarServidor->InserirLog("AlpVendaItemReserva pImpresso.Empresa_Codigo em branco / null");
         throw platform::Exception(
             "Erro ao tentar converter reserva em passagem \"Empresa em branco\"! Tente novamente!");
     }
     // The tickets are issued in the attending agency's and employee's names, into a sale
     // of that agency: all three must be the terminal's.
-    VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
-    VerificarPrincipalCodigoSAT(Funcionario_CodigoSAT);
+    VerificarPrincipalSeccionamentoCodigo(x.Seccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(x.Funcionario_CodigoSAT);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarVendaDoPrincipal(c, Venda_Id);
+    VerificarVendaDoPrincipal(c, x.Venda_Id);
+    if (x.V2) x.PedagioIntegrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
     try {
         platform::RetryTransaction(c, "conversão de reserva da ALP", [&](platform::Connection& cx) {
-            ConverterReservas(cx, Alp_Id, AlpPassagemReserva_Id, Venda_Id, Seccionamento_Codigo,
-                              Funcionario_CodigoSAT, Terminal_Nome, pImpresso, TipoVoucherConfigurado);
+            ConverterReservas(cx, x);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -363,10 +513,11 @@ void TSMAlp::AlpVendaItemReserva(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, 
     }
 }
 
-void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t AlpPassagemReserva_Id,
-                               int32_t Venda_Id, const std::string& Seccionamento_Codigo,
-                               const std::string& Funcionario_CodigoSAT, const std::string& Terminal_Nome,
-                               const TImpressoPersistent& pImpresso, bool TipoVoucherConfigurado) {
+void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva& x) {
+    const int32_t Alp_Id = x.Alp_Id, Venda_Id = x.Venda_Id;
+    const std::string& Seccionamento_Codigo = x.Seccionamento_Codigo;
+    const std::string& Funcionario_CodigoSAT = x.Funcionario_CodigoSAT;
+    const TImpressoPersistent& pImpresso = x.Impresso;
     alp::TravarAlp(cx, Alp_Id);
     const int pendente = PendenteNaVenda(cx, Alp_Id, Venda_Id);
     VelumarServidor->InserirLog("Venda: " + std::to_string(Venda_Id) + " ALP: " + std::to_string(Alp_Id));
@@ -374,22 +525,33 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
     if (pendente <= 0) return;
 
     platform::Query a(&cx);
-    a.SetSQL("SELECT IFNULL(Tipo, '') AS Tipo, IFNULL(Idoso, 0) AS Idoso FROM Alp WHERE Id = :Id");
+    a.SetSQL("SELECT IFNULL(Alp.Tipo, '') AS Tipo, IFNULL(Alp.Idoso, 0) AS Idoso, (SELECT PE.Codigo FROM Requisicao Rq "
+             "JOIN Contrato Ct ON Ct.Id = Rq.Contrato_Id JOIN PessoaEmpresa PE ON PE.Pessoa_Id = Ct.Pessoa_Id_Empresa "
+             "WHERE Rq.Id = Alp.Requisicao_Id LIMIT 1) AS EmpresaContrato FROM Alp WHERE Alp.Id = :Id");
     a.ParamByName("Id").SetAsInteger(Alp_Id);
     a.Open();
     if (a.Eof()) return;
     const std::string tipoAlp = a.FieldByName("Tipo").AsString();
     const bool idoso = a.FieldByName("Idoso").AsInteger() != 0;
+    const std::string empresaContrato =
+        a.FieldByName("EmpresaContrato").IsNull() ? std::string() : a.FieldByName("EmpresaContrato").AsString();
 
-    const std::vector<TReservaAlp> reservas = ReservasValidas(cx, Alp_Id, AlpPassagemReserva_Id);
+    const std::vector<TReservaAlp> reservas = ReservasValidas(cx, Alp_Id, x.AlpPassagemReserva_Id);
     if (reservas.empty()) return;
     // One form serves one ticket: several reservations at once would all be copied onto
     // the same form key.
     if (reservas.size() > 1)
         throw platform::Exception("A ALP tem " + std::to_string(reservas.size()) +
                                   " reservas válidas: informe a reserva a converter, uma por impresso.");
+    // The second version issues under the company of the trip's line: a reservation
+    // without one cannot be issued, and is named rather than skipped.
+    if (x.V2)
+        for (const TReservaAlp& r : reservas)
+            if (r.EmpresaLinha.empty())
+                throw platform::Exception("A reserva " + std::to_string(r.Reserva_Id) +
+                                          " da ALP não tem viagem, linha ou empresa da linha.");
 
-    const std::string empresa = platform::Trim(pImpresso.Empresa_Codigo);
+    const std::string empresaFormulario = platform::Trim(pImpresso.Empresa_Codigo);
     const std::string modelo = platform::Trim(pImpresso.Modelo_Codigo);
     const std::string serie = platform::Trim(pImpresso.Serie_Codigo);
     const std::string numero = Preencher(std::to_string(pImpresso.Bilhete_Numero), 10, '0');
@@ -397,14 +559,27 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
 
     auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
     for (const TReservaAlp& r : reservas) {
-        if (!virtual_)
+        const std::string empresa = x.V2 ? platform::Trim(r.EmpresaLinha) : empresaFormulario;
+        if (!virtual_ && !x.V2)
             VelumarServidor->InserirLog("ALP -> " + std::to_string(Alp_Id) +
                                         " Verificando Impresso agente Emissão ALP/Televenda/Web: " +
                                         Seccionamento_Codigo + " SAT " + Funcionario_CodigoSAT +
-                                        " Terminal: " + Terminal_Nome + " Empresa: " + empresa);
+                                        " Terminal: " + x.Terminal_Nome + " Empresa: " + empresa);
         const bool semPreco = r.Tarifa == Currency();
         TPrecoReserva preco;
-        if (semPreco) preco = Precificar(r, idoso);
+        std::optional<TTarifaV1> memoria;
+        if (semPreco && x.V2) {
+            TTarifaV1 t = TarifaPipeline(r, false);
+            preco.T = t.TarifaCalculada.TarifaReal;
+            preco.R = r2(ld(t.DescontoRecurso));
+            preco.E = r2(ld(t.TarifaCalculada.DescontoEfetivo));
+            if (t.Adicional > Currency()) SomarAdicionais(t.AdicionalLista, preco);
+            preco.Seguro = t.Seguro;
+            preco.TaxaEmbarque = t.TaxaEmbarque;
+            if (t.ePrecificacao && t.Precificacao_Id != 0 && !t.MemoriaDeCalculo.empty()) memoria = std::move(t);
+        } else if (semPreco) {
+            preco = Precificar(r, idoso);
+        }
 
         platform::Query v(&cx);
         v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
@@ -440,8 +615,13 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
         id.ParamByName("Serie").SetAsString(serie);
         id.ParamByName("Bilhete").SetAsString(numero);
         id.Open();
-        if (id.Eof()) throw platform::Exception("Passagem não encontrada no sistema.");
+        if (id.Eof())
+            throw platform::Exception(x.V2 ? "Não foi possível encontrar a passagem!" : "Passagem não encontrada no sistema.");
         const int32_t nova = id.Fields(0).AsInteger();
+        if (memoria)
+            platform::rpc::ServerModule::Create<TSMPrecificacao>()->GravarMemoriaDeCalculo(
+                nova, memoria->Precificacao_Id, memoria->TarifaPraticada, memoria->TarifaPrecificada,
+                memoria->MemoriaDeCalculo);
 
         // Money: the reservation's own amounts unless it was never priced.
         Currency tarifa = r.Tarifa, seguro = r.Seguro, taxa = r.TaxaEmb, balsa = r.Balsa, pedagio = r.Pedagio;
@@ -455,6 +635,22 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
             balsa = preco.Balsa;
             pedagio = preco.Pedagio;
         }
+        // Second version, priced reservation on an interstate trip: the toll goes into the
+        // fare and is kept as the ticket's integrated toll.
+        Currency pedagioIntegrado;
+        if (x.V2 && !semPreco && x.PedagioIntegrado && !platform::SameText(r.UF_Origem, r.UF_Destino)) {
+            pedagioIntegrado = r.Pedagio != Currency()
+                                   ? r.Pedagio
+                                   : platform::rpc::ServerModule::Create<TSMTarifa>()->Func_ConsPedagio(
+                                         r.CodLin, r.Categ, r.CodOrig, r.CodDes, r.Sentido50, platform::Now());
+            tarifa = r.Tarifa + pedagioIntegrado;
+            pedagio = Currency();
+        }
+        std::string codigo;
+        if (x.V2)
+            codigo = !platform::SameText(modelo, "VOUCHER") ? empresa
+                     : !empresaContrato.empty()             ? empresaContrato
+                                                            : VelumarServidor->Empresa_CodigoVoucher(Seccionamento_Codigo);
         if (!semPreco && !idoso && r.DescontoItinerario != Currency()) {
             const TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Codigo);
             platform::Query d(&cx);
@@ -485,8 +681,11 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
         platform::Query u(&cx);
         u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, TaxaEmb = :TaxaEmb, Balsa = :Balsa, "
                  "Pedagio = :Pedagio, CodAgExt = :CodAgExt, Operador = :Operador, TipLin = :TipLin, TipoBilh = "
-                 "IFNULL(:TipoBilh, TipoBilh), Venda = :Venda, DataCaixa = NULL, Poltrona = :Poltrona, Tipo = :Tipo "
-                 "WHERE Id = :Id");
+                 "IFNULL(:TipoBilh, TipoBilh), Venda = :Venda, DataCaixa = NULL, Poltrona = :Poltrona, Tipo = "
+                 "IF(:V2, Tipo, :Tipo), Codigo = IFNULL(:Codigo, Codigo) WHERE Id = :Id");
+        u.ParamByName("V2").SetAsInteger(x.V2 ? 1 : 0);
+        if (codigo.empty()) u.ParamByName("Codigo").Clear(platform::FieldType::String);
+        else u.ParamByName("Codigo").SetAsString(codigo);
         u.ParamByName("Tarifa").SetAsCurrency(tarifa);
         u.ParamByName("Seguro").SetAsCurrency(seguro);
         u.ParamByName("TaxaEmb").SetAsCurrency(taxa);
@@ -500,10 +699,18 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
         u.ParamByName("Venda").SetAsDate(platform::Now());
         if (comPoltrona && !r.Poltrona.empty()) u.ParamByName("Poltrona").SetAsString(r.Poltrona);
         else u.ParamByName("Poltrona").Clear(platform::FieldType::String);
-        if (TipoVoucherConfigurado) u.ParamByName("Tipo").SetAsString("8");
+        if (x.TipoVoucherConfigurado) u.ParamByName("Tipo").SetAsString("8");
         else u.ParamByName("Tipo").Clear(platform::FieldType::String);
         u.ParamByName("Id").SetAsInteger(nova);
         u.ExecSQL();
+        if (pedagioIntegrado != Currency()) {
+            // The copy may already hold it (the ticket copy integrates tolls the same way).
+            platform::Query pi(&cx);
+            pi.SetSQL("SELECT 1 FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = :Id LIMIT 1");
+            pi.ParamByName("Id").SetAsInteger(nova);
+            pi.Open();
+            if (pi.Eof()) vendas->GravarMSGPA50PedagioIntegrado(nova, pedagioIntegrado, &cx);
+        }
 
         // The reservation's own discount moves to the new ticket.
         platform::Query m(&cx);
@@ -550,7 +757,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
             TSMImpressos::MarcarImpressoUtilizado(cx, empresa, modelo, serie, pImpresso.Bilhete_Numero, true);
         }
 
-        GravarComplemento(cx, r, nova);
+        GravarComplemento(cx, r, nova, x.V2);
 
         platform::Query w(&cx);
         w.SetSQL("UPDATE AlpPassagemReserva SET MSGPA50_Id = :Nova WHERE Id = :Id");
@@ -565,5 +772,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, int32_t Alp_Id, int32_t
         w.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'S' WHERE Id = :Id");
         w.ParamByName("Id").SetAsInteger(r.Passagem_Id);
         w.ExecSQL();
+
+        if (x.V2 && tipoAlp != "Agência") CobrarIntermediacao(r, nova, Seccionamento_Codigo);
     }
 }

@@ -259,13 +259,7 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 t.eMostrarMsgErro = true;
                 t.eCalcularBeneficios = true;
                 t.eMemoriaDeCalculo = true;
-                // Priced in the attending terminal's name (no employee).
-                if (const auto principal = PrincipalAtual()) {
-                    t.Sessao.Usuario_Id = principal->Usuario_Id;
-                    t.Sessao.Usuario_Login = principal->Usuario_Login;
-                    t.Sessao.Seccionamento_Id = principal->Seccionamento_Id;
-                    t.Sessao.Seccionamento_Codigo = principal->Seccionamento_Codigo;
-                }
+                alp::SessaoDaPrecificacao(t.Sessao);
                 if (!precificacao->BuscarTarifaDescontoV1(t, false))
                     throw platform::Exception("Erro ao consultar tarifa desconto: " + t.MsgErro);
                 const Currency gravar = t.TarifaCalculada.TarifaGravar;

@@ -3,6 +3,7 @@
 // discounts, seat, form claimed), once however often or by how many terminals it is
 // asked, and the refusals that leave everything as it was.
 #include <random>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -52,12 +53,12 @@ protected:
     // An ALP with one itinerary O-D (E-S) of `quantidade` seats and a reservation ticket
     // per entry of `viagens` (its trip day), priced at 70,00 with a priced complement.
     int32_t AlpComReservas(const std::string& tipo, int quantidade, const std::vector<std::string>& viagens,
-                           double descontoCheio = 0) {
+                           double descontoCheio = 0, Variant viagemId = Variant::Null()) {
         const int32_t alp = Alp(tipo, 1);
         itinerario = dados->Inserir("VRK.AlpPassagem", {{"Alp_Id", V(alp)}, {"Quantidade", V(quantidade)},
                                                         {"Seccionamento_Id_Origem", V(estacao["O"])},
                                                         {"Seccionamento_Id_Destino", V(estacao["D"])},
-                                                        {"Tarifa", Variant(70.0)}});
+                                                        {"Tarifa", Variant(70.0)}, {"Viagem_Id", viagemId}});
         dados->Inserir("VRK.AlpPassagemRecurso", {{"AlpPassagem_Id", V(itinerario)},
                                                   {"Seccionamento_Id_Embarque", V(estacao["E"])},
                                                   {"Seccionamento_Id_Desembarque", V(estacao["S"])}});
@@ -83,6 +84,12 @@ protected:
                                                         {"TarifaReal", Variant(70.0)}, {"ValorTotalPago", Variant(78.0)}});
             passagens.push_back(p);
             reservas.push_back(dados->Inserir("VRK.AlpPassagemReserva", {{"MSGPA50_Id", V(p)}, {"AlpPassagem_Id", V(itinerario)}}));
+            // A second-version copy is issued under the line's company: found through its link.
+            const std::string copia = "(SELECT Passagem_Id_Vinculada FROM VRK.PassagemVinculo WHERE "
+                                      "Passagem_Id_Principal = " + std::to_string(p) + ")";
+            Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + copia);
+            Limpeza.push_back("DELETE FROM VRK.VendaItemBPE WHERE MSGPA50_Id IN " + copia);
+            Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id IN " + copia);
             Limpeza.push_back("DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(p));
         }
         return alp;
@@ -286,6 +293,31 @@ TEST_F(AlpConversaoTest, RequisitionVouchersTakeThePassengersInOrder) {
     // Another agency's code is refused before anything is read.
     EXPECT_EQ(Erro("GerarVoucherRequisitada", {it, venda, "0001", "3001", "PDV-1", Impresso("BPE", "1", 800), false}),
               "Operação recusada: a sessão pertence a outro seccionamento.");
+}
+
+// The second version issues under the company of the trip's line (BP-e number after the
+// line company's key), never writes the voucher type, and names a reservation whose
+// itinerary has no trip instead of skipping it.
+TEST_F(AlpConversaoTest, SecondVersionIssuesUnderTheLineCompany) {
+    const int numero = 9000000 + int(std::random_device{}() % 900000);
+    const int32_t alp = AlpComReservas("Televenda", 1, {"2027-08-17"}, 0, V(4001));
+    json::array args = Args(alp, reservas[0], Impresso("BPE", "1", numero));
+    args[7] = true;  // a voucher terminal: the second version still writes no voucher type
+    EXPECT_EQ(Erro("AlpVendaItemReserva_V2", args), "");
+    const std::string nova = IdNova(reservas[0]);
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', Empresa, Codigo, TipoBilh, IFNULL(Tipo, '-'), Tarifa, CodAgExt) FROM "
+                    "DaROD.MSGPA50 WHERE Id = " + nova),
+              "00001/00001/12/-/70.00/" + agenciaCodigo);
+    EXPECT_EQ(Situacao(passagens[0]), "S");
+    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda) + " AND MSGPA50_Id = " + nova), 1);
+    EXPECT_EQ(Valor("SELECT TarifaTipo FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + nova), "Cheia");
+
+    NovaVenda();
+    const int32_t outra = AlpComReservas("Televenda", 1, {"2027-08-17"});
+    EXPECT_EQ(Erro("AlpVendaItemReserva_V2", Args(outra, reservas[0], Impresso("BPE", "1", numero + 2))),
+              "Erro ao converter reserva em passagem atendimento\r\nA reserva " + std::to_string(reservas[0]) +
+                  " da ALP não tem viagem, linha ou empresa da linha.");
+    EXPECT_EQ(Situacao(passagens[0]), "N");
 }
 
 }  // namespace
