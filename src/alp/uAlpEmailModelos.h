@@ -3,7 +3,25 @@
 // from the database.
 #pragma once
 
+#include <string>
+
 namespace alpemail {
+
+// What both messages show: the buyer, the collector and the agency, then the opening of
+// the item table (each message adds its own columns); and the two notices.
+inline const std::string kPessoas =
+    "<h3>Cliente pagador</h3>"
+    "<p>Nome: <#ClientePagador_Nome><br>CPF/CNPJ: <#ClientePagador_CPFCNPJ><br>"
+    "Telefone: <#ClientePagador_Telefone></p>"
+    "<h3>Responsável pela retirada</h3>"
+    "<p>Nome: <#ResponsavelRetirada_Nome><br>CPF/CNPJ: <#ResponsavelRetirada_CPFCNPJ><br>"
+    "Telefone: <#ResponsavelRetirada_Telefone></p>"
+    "<p>Agência de retirada: <#AgenciaDestinoAlp_Nome></p>"
+    "<table width=\"100%\" cellpadding=\"4\" cellspacing=\"0\" border=\"1\" style=\"border-collapse: collapse;\">";
+inline const std::string kAvisos =
+    "<p><b>Atenção:</b> o código deste voucher não é a passagem. Troque-o pela passagem no guichê da agência "
+    "até 40 minutos antes da saída do ônibus.</p>"
+    "<p>Os horários de saída são os de um veículo em trânsito e podem sofrer atraso.</p>";
 
 // ---- Phone-sale summary ----
 
@@ -15,21 +33,12 @@ inline constexpr const char* kTelevendaPagina =
     "<#HTML_Televenda_EstruturaDados>"
     "</td></tr></table></td></tr></table></body></html>";
 
-inline constexpr const char* kTelevendaDados =
+inline const std::string kTelevendaDados =
     "<h2>Compra via televenda nº <#VOUCHER_Numero></h2>"
-    "<h3>Cliente pagador</h3>"
-    "<p>Nome: <#ClientePagador_Nome><br>CPF/CNPJ: <#ClientePagador_CPFCNPJ><br>"
-    "Telefone: <#ClientePagador_Telefone></p>"
-    "<h3>Responsável pela retirada</h3>"
-    "<p>Nome: <#ResponsavelRetirada_Nome><br>CPF/CNPJ: <#ResponsavelRetirada_CPFCNPJ><br>"
-    "Telefone: <#ResponsavelRetirada_Telefone></p>"
-    "<p>Agência de retirada: <#AgenciaDestinoAlp_Nome></p>"
-    "<table width=\"100%\" cellpadding=\"4\" cellspacing=\"0\" border=\"1\" style=\"border-collapse: collapse;\">"
+    + kPessoas +
     "<tr><th>Origem</th><th>Destino</th><th>Previsão de saída</th><th>Passageiro</th><th>Poltrona</th>"
     "<th>Valor</th></tr><#SHTML_TelevendaEstruturaItens></table>"
-    "<p><b>Atenção:</b> o código deste voucher não é a passagem. Troque-o pela passagem no guichê da agência "
-    "até 40 minutos antes da saída do ônibus.</p>"
-    "<p>Os horários de saída são os de um veículo em trânsito e podem sofrer atraso.</p>"
+    + kAvisos +
     "<h3>Comprovante do cartão</h3><p style=\"font-family: monospace;\"><#Comprovante_TEF></p>";
 
 inline constexpr const char* kTelevendaItem =
@@ -53,25 +62,16 @@ inline constexpr const char* kLinkCabecalho =
     "<p><img src=\"cid:logotipo\" alt=\"Logotipo\" height=\"48\"></p>"
     "<p style=\"font-style: italic;\">Viajar bem é viajar com a gente.</p>";
 
-inline constexpr const char* kLinkCorpo =
+inline const std::string kLinkCorpo =
     "<h2>Olá, <#ClientePagador_PrimeiroNome>!</h2>"
     "<p>Falta pouco para você concluir sua compra. Pague pelo link abaixo:</p>"
     "<p><a href=\"<#Pagamento_LinkCurto>\" style=\"background-color: #0a7d3b; color: #ffffff; padding: 10px 24px; "
     "text-decoration: none;\">Pagar agora</a></p>"
     "<p>Se o botão não abrir, copie o endereço: <#Pagamento_LinkCurto></p>"
-    "<h3>Cliente pagador</h3>"
-    "<p>Nome: <#ClientePagador_Nome><br>CPF/CNPJ: <#ClientePagador_CPFCNPJ><br>"
-    "Telefone: <#ClientePagador_Telefone></p>"
-    "<h3>Responsável pela retirada</h3>"
-    "<p>Nome: <#ResponsavelRetirada_Nome><br>CPF/CNPJ: <#ResponsavelRetirada_CPFCNPJ><br>"
-    "Telefone: <#ResponsavelRetirada_Telefone></p>"
-    "<p>Agência de retirada: <#AgenciaDestinoAlp_Nome></p>"
-    "<table width=\"100%\" cellpadding=\"4\" cellspacing=\"0\" border=\"1\" style=\"border-collapse: collapse;\">"
+    + kPessoas +
     "<tr><th>Origem</th><th>Destino</th><th>Previsão de saída</th><th>Passageiro</th><th>Quantidade</th>"
     "<th>Poltrona</th><th>Valor</th></tr><#SHTML_LinkDePagamento_EstruturaItens></table>"
-    "<p><b>Atenção:</b> o código deste voucher não é a passagem. Troque-o pela passagem no guichê da agência "
-    "até 40 minutos antes da saída do ônibus.</p>"
-    "<p>Os horários de saída são os de um veículo em trânsito e podem sofrer atraso.</p>"
+    + kAvisos +
     "<p>Atendimento ao cliente: 0800 000 0000<br>Televenda: 0800 000 0001</p>";
 
 inline constexpr const char* kLinkRodape =
