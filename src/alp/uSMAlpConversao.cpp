@@ -103,7 +103,9 @@ int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
 std::vector<TReservaAlp> ReservasValidas(platform::Connection& c, int32_t Alp_Id, int32_t Reserva_Id) {
     platform::Query q(&c);
     // A locking read: a reservation another terminal converted while we waited for the
-    // ALP's lock is read as it now stands ("S") and left alone.
+    // ALP's lock is read as it now stands and left alone. A converted reservation row names
+    // the issued ticket, which is valid ("N") too: the ticket a conversion issued (its
+    // type 7 link) is never a reservation to convert.
     q.SetSQL(std::string("SELECT R.Id AS Reserva_Id, M.Id AS Passagem_Id, P.Id AS Itinerario_Id, IFNULL((SELECT "
                          "SUM(D.Valor) FROM AlpPassagemDesconto D WHERE D.ALPPassagem_Id = P.Id AND D.Tipo = "
                          "'Efetivo' AND D.TipoTarifa = 'Cheia'), 0) AS DescontoItinerario, M.Codigo, M.Modelo, "
@@ -121,7 +123,8 @@ std::vector<TReservaAlp> ReservasValidas(platform::Connection& c, int32_t Alp_Id
                          "Localidade Lo ON Lo.Id = S.Localidade_Id JOIN UF ON UF.Id = Lo.UF_Id WHERE S.Codigo = "
                          "M.CodDes LIMIT 1) AS UF_Destino FROM AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = "
                          "R.AlpPassagem_Id JOIN DaROD.MSGPA50 M ON M.Id = R.MSGPA50_Id WHERE P.ALP_Id = :Alp AND "
-                         "M.SitBilh = 'N'") +
+                         "M.SitBilh = 'N' AND NOT EXISTS(SELECT 1 FROM PassagemVinculo V WHERE "
+                         "V.Passagem_Id_Vinculada = M.Id AND V.Tipo = 7)") +
              (Reserva_Id > 0 ? " AND R.Id = :Reserva" : "") + " ORDER BY R.Id FOR UPDATE");
     q.ParamByName("Alp").SetAsInteger(Alp_Id);
     if (Reserva_Id > 0) q.ParamByName("Reserva").SetAsInteger(Reserva_Id);

@@ -236,9 +236,14 @@ TEST_F(AlpConversaoTest, TwoTerminalsConvertOneReservationOnce) {
     const int32_t alp = AlpComReservas("Agência", 1, {"2027-08-17"});
     velumar::test::RpcClient outro;
     Conectar(outro, Operador);
+    // Each terminal converts into its own open sale.
+    const json::array primeiro = Args(alp, reservas[0], Impresso("BPE", "1", 501));
+    const int32_t vendaPrimeiro = venda;
+    NovaVenda();
+    const json::array segundo = Args(alp, reservas[0], Impresso("BPE", "1", 502));
     std::string e1 = "-", e2 = "-";
-    std::thread t1([&] { e1 = Erro(Pdv, "AlpVendaItemReserva", Args(alp, reservas[0], Impresso("BPE", "1", 501))); });
-    std::thread t2([&] { e2 = Erro(outro, "AlpVendaItemReserva", Args(alp, reservas[0], Impresso("BPE", "1", 502))); });
+    std::thread t1([&] { e1 = Erro(Pdv, "AlpVendaItemReserva", primeiro); });
+    std::thread t2([&] { e2 = Erro(outro, "AlpVendaItemReserva", segundo); });
     t1.join();
     t2.join();
     outro.Close();
@@ -246,7 +251,9 @@ TEST_F(AlpConversaoTest, TwoTerminalsConvertOneReservationOnce) {
     EXPECT_EQ(e2, "");
     EXPECT_EQ(Contar("DaROD.MSGPA50 WHERE Empresa = '" + empresa + "'"), 1);
     EXPECT_EQ(Contar("VRK.PassagemVinculo WHERE Tipo = 7 AND Passagem_Id_Principal = " + std::to_string(passagens[0])), 1);
-    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda)), 1);
+    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id IN (" + std::to_string(vendaPrimeiro) + ", " +
+                     std::to_string(venda) + ")"),
+              1);
 }
 
 // Requisition vouchers: one ticket per seat on the numbers after the form's, each with the
