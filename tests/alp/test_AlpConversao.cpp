@@ -302,6 +302,49 @@ TEST_F(AlpConversaoTest, RequisitionVouchersTakeThePassengersInOrder) {
               "Operação recusada: a sessão pertence a outro seccionamento.");
 }
 
+// An unpriced reservation is priced at attendance; for an elderly passenger fare and
+// discounts are halved and the extras are not charged (type "11").
+TEST_F(AlpConversaoTest, UnpricedReservationIsPricedHalfForTheElderly) {
+    auto converter = [&](bool idoso, int numero) {
+        NovaVenda();
+        const int32_t alp = Alp("Agência", 1, idoso);
+        const int32_t it = dados->Inserir("VRK.AlpPassagem", {{"Alp_Id", V(alp)}, {"Quantidade", V(1)},
+                                                              {"Seccionamento_Id_Origem", V(1)},
+                                                              {"Seccionamento_Id_Destino", V(2203)},
+                                                              {"Viagem_Id", V(4001)}, {"Tarifa", Variant(0.0)}});
+        const std::string bilhete = "00" + dados->Codigo("U" + std::to_string(numero));
+        const int32_t p = dados->Inserir(
+            "DaROD.MSGPA50",
+            {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("   RESERVA")}, {"Serie", V("99999")},
+             {"Bilhete", V(bilhete.substr(bilhete.size() > 10 ? bilhete.size() - 10 : 0))}, {"CodLin", V("4000")},
+             {"Linha", V("4000")}, {"Sentido", V("1")}, {"Saida", V("2027-06-15")}, {"HorInic", V("08:00:00")},
+             {"Viagem", V("2027-06-15")}, {"HorPart", V("08:00:00")}, {"Venda", V("2027-06-01")}, {"Categ", V("01")},
+             {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"CodEmb", V("0001")}, {"Desemb", V("0120")},
+             {"TipoBilh", V("01")}, {"SitBilh", V("N")}, {"Tarifa", Variant(0.0)}, {"Seguro", Variant(0.0)},
+             {"TaxaEmb", Variant(0.0)}, {"Pedagio", Variant(0.0)}, {"Balsa", Variant(0.0)}, {"CodAgExt", V("0001")}});
+        const int32_t r = dados->Inserir("VRK.AlpPassagemReserva", {{"MSGPA50_Id", V(p)}, {"AlpPassagem_Id", V(it)}});
+        const std::string copia = "(SELECT Passagem_Id_Vinculada FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " +
+                                  std::to_string(p) + ")";
+        Limpeza.push_back("DELETE D FROM DaROD.Desconto D JOIN DaROD.DescontoItem I ON I.Desconto_Id = D.Id WHERE "
+                          "I.Empresa = '" + empresa + "'");
+        Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '" + empresa + "'");
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + copia);
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPE WHERE MSGPA50_Id IN " + copia);
+        Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id IN " + copia);
+        Limpeza.push_back("DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(p));
+        EXPECT_EQ(Converter(alp, r, Impresso("BPE", "1", numero)), "") << idoso;
+        return Valor("SELECT CONCAT_WS('/', TipoBilh, Tarifa, Seguro + TaxaEmb + Pedagio + Balsa) FROM DaROD.MSGPA50 "
+                     "WHERE Id = " + IdNova(r));
+    };
+    const std::string inteira = converter(false, 1101), idosa = converter(true, 1102);
+    const double tarifa = std::stod(inteira.substr(3)), meia = std::stod(idosa.substr(3));
+    EXPECT_EQ(inteira.substr(0, 3), "03/");
+    EXPECT_GT(tarifa, 0);
+    EXPECT_NEAR(meia, tarifa / 2, 0.011) << inteira << " " << idosa;
+    EXPECT_EQ(idosa.substr(0, 3), "11/");
+    EXPECT_EQ(idosa.substr(idosa.rfind('/')), "/0.00");
+}
+
 // The second version issues under the company of the trip's line (BP-e number after the
 // line company's key), never writes the voucher type, and names a reservation whose
 // itinerary has no trip instead of skipping it.
