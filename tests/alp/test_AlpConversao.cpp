@@ -346,8 +346,9 @@ TEST_F(AlpConversaoTest, UnpricedReservationIsPricedHalfForTheElderly) {
 }
 
 // The second version issues under the company of the trip's line (BP-e number after the
-// line company's key), never writes the voucher type, and names a reservation whose
-// itinerary has no trip instead of skipping it.
+// line company's key), never writes the voucher type, gives a contract ALP's voucher the
+// contract's company code, and names a reservation whose itinerary has no trip instead of
+// skipping it.
 TEST_F(AlpConversaoTest, SecondVersionIssuesUnderTheLineCompany) {
     const int numero = 9000000 + int(std::random_device{}() % 900000);
     const int32_t alp = AlpComReservas("Televenda", 1, {"2027-08-17"}, 0, V(4001));
@@ -361,6 +362,22 @@ TEST_F(AlpConversaoTest, SecondVersionIssuesUnderTheLineCompany) {
     EXPECT_EQ(Situacao(passagens[0]), "S");
     EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda) + " AND MSGPA50_Id = " + nova), 1);
     EXPECT_EQ(Valor("SELECT TarifaTipo FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + nova), "Cheia");
+
+    // A voucher form of a contract ALP: the ticket's company code is the contract's.
+    NovaVenda();
+    const int32_t contratada = AlpComReservas("Requisitada", 1, {"2027-08-17"}, 0, V(4001));
+    const int32_t contrato = dados->Inserir("VRK.Contrato", {{"Pessoa_Id_Cliente", V(64001)}, {"TipoContrato", V("Requisição")},
+                                                             {"StatusContrato", V("Ativo")},
+                                                             {"Pessoa_Id_Empresa", V(pessoaEmpresa)}});
+    const int32_t requisicao = dados->Inserir("VRK.Requisicao", {{"Contrato_Id", V(contrato)}});
+    platform::Query q(db.get());
+    q.SetSQL("UPDATE VRK.Alp SET Requisicao_Id = " + std::to_string(requisicao) + " WHERE Id = " +
+             std::to_string(contratada));
+    q.ExecSQL();
+    EXPECT_EQ(Erro("AlpVendaItemReserva_V2", Args(contratada, reservas[0], Impresso("VOUCHER", "1", numero + 1))), "");
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', Empresa, Codigo, TipoBilh) FROM DaROD.MSGPA50 WHERE Id = " +
+                    IdNova(reservas[0])),
+              "00001/" + empresa + "/02");
 
     NovaVenda();
     const int32_t outra = AlpComReservas("Televenda", 1, {"2027-08-17"});
