@@ -1,6 +1,8 @@
 // ALP benchmark over TCP: dspAlp's get-records and the attendance load
 // (CarregarAtendimentoAlp: head, itineraries and reservations) of an ALP with 1, 10 and 50
-// itineraries (each with its stops, a discount, an addition and a reservation), made here and removed
+// itineraries (each with its stops, a discount, an addition and a reservation), and the
+// conversion of a priced and of an unpriced reservation into a ticket of an open sale
+// (AlpVendaItemReserva, one fresh ALP, reservation and sale per call), made here and removed
 // at the end. Every statement the call sends is heard on the session's connections; the
 // report gives each call's time against its statements' time (aim: at most 2x) and the
 // statements per call, which stay the same whatever the ALP holds. Needs the private
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +84,71 @@ void BM_CarregarAtendimentoAlp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CarregarAtendimentoAlp)->Arg(1)->Arg(10)->Arg(50)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A confirmed ALP of agency 0001 with one reservation ticket of trip 4001 (0001 -> 0120),
+// priced at 80,00 or unpriced, and an open sale of 0001 to receive it.
+struct TConversao {
+    int32_t alp = 0, reserva = 0, venda = 0;
+};
+
+TConversao Conversao(bool precificada, int numero) {
+    TConversao r;
+    r.alp = Alp(0, true);
+    const std::string a = std::to_string(r.alp);
+    const std::string p = std::to_string(
+        Inserir("INSERT INTO VRK.AlpPassagem (Alp_Id, Quantidade, Seccionamento_Id_Origem, Seccionamento_Id_Destino, "
+                "Viagem_Id, Tarifa, Seguro, TaxaEmbarque) VALUES (" + a + ", 1, 1, 2203, 4001, 80, 0, 5)"));
+    Banco().ExecSQL("INSERT INTO VRK.AlpPassagemRecurso (AlpPassagem_Id, Seccionamento_Id_Embarque, "
+                    "Seccionamento_Id_Desembarque) VALUES (" + p + ", 1, 2203)");
+    char bilhete[16];
+    std::snprintf(bilhete, sizeof bilhete, "%010d", 880000000 + numero);
+    const std::string m = std::to_string(Inserir(
+        std::string("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Linha, Sentido, Saida, "
+                    "HorInic, Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, Categ, TipoBilh, "
+                    "SitBilh, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, Venda, NomePass) VALUES ('00001', '00001', "
+                    "'   RESERVA', '    1', '") + bilhete + "', '4000', '4000', '1', '2027-06-15', '08:00:00', "
+                    "'2027-06-15', '08:00:00', NULL, '0001', '0120', '0001', '0120', '0001', '01', '01', 'N', " +
+        (precificada ? "80" : "0") + ", 0, 5, 0, 0, '2027-06-01', 'Bancada ALP')"));
+    r.reserva = Inserir("INSERT INTO VRK.AlpPassagemReserva (AlpPassagem_Id, MSGPA50_Id) VALUES (" + p + ", " + m + ")");
+    r.venda = Inserir("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, Pessoa_Id_Vendedor) VALUES (0, "
+                      "'Venda', 1, 3001)");
+    const std::string copia = "(SELECT Passagem_Id_Vinculada FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " +
+                              m + ")";
+    g_limpeza.insert(g_limpeza.begin(),
+                     {"DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + copia,
+                      "DELETE FROM DaROD.DescontoItem WHERE Empresa = '00098' AND Bilhete = '" + std::string(bilhete) + "'",
+                      "DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(r.venda),
+                      "DELETE FROM DaROD.MSGPA50 WHERE Id IN " + copia,
+                      "DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + m,
+                      "DELETE FROM DaROD.MSGPA50 WHERE Id = " + m,
+                      "DELETE FROM VRK.Venda WHERE Id = " + std::to_string(r.venda)});
+    return r;
+}
+
+// Arg 1: a priced reservation; 0: an unpriced one, priced by the conversion.
+void BM_AlpVendaItemReserva(benchmark::State& state) {
+    const bool precificada = state.range(0) != 0;
+    auto& c = g_bancada.Cliente();
+    int numero = int(precificada ? 0 : 500000) + int(std::time(nullptr) % 100000) * 3;
+    auto chamada = [&](const TConversao& x) {
+        const boost::json::object impresso{{"Empresa_Codigo", "00098"}, {"Modelo_Codigo", "BPE"}, {"Serie_Codigo", "1"},
+                                           {"Bilhete_Numero", 880000000 + numero}};
+        return boost::json::array{x.alp, x.reserva, x.venda, "0001", "3001", "BANCADA", impresso, false};
+    };
+    c.Call("TSMAlp", "AlpVendaItemReserva", chamada(Conversao(precificada, ++numero)));  // warm-up
+    g_bancada.Zerar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto args = chamada(Conversao(precificada, ++numero));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(c.Call("TSMAlp", "AlpVendaItemReserva", args));
+    }
+    const std::string nome = precificada ? "precificada" : "sem tarifa";
+    g_bancada.Registrar("AlpVendaItemReserva/" + nome, state, 1,
+                        "BM_AlpVendaItemReserva/" + std::to_string(state.range(0)) + "/iterations:20");
+}
+
+BENCHMARK(BM_AlpVendaItemReserva)->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

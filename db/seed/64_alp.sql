@@ -16,7 +16,8 @@ INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
   ('TempoExpiracaoLinkPagamento', '30'),
   ('ValorParcelaMinimaTEF', '50'),
   ('QtdParcelaMaximaTEF', '6'),
-  ('TokenLinkPagamentoVelumarPDV', 'X-Token-Link|demo-token-link');
+  ('TokenLinkPagamentoVelumarPDV', 'X-Token-Link|demo-token-link'),
+  ('ALP_EnviarEmail_Remetente', 'atendimento@velumar.example');
 
 INSERT IGNORE INTO VRK.ALPDespesa (Id, ValorTeto, ValorTaxa) VALUES
   (64001, 0.00, 2.00), (64002, 100.00, 5.00), (64003, 500.00, 10.00);

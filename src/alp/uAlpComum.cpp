@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/uTipo_Sessao.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -70,6 +71,15 @@ void TravarAlp(platform::Connection& c, int32_t Alp_Id) {
     q.SetSQL("SELECT Id FROM Alp WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Alp_Id);
     q.Open();
+}
+
+void SessaoDaPrecificacao(TSessao& Sessao) {
+    if (const auto principal = PrincipalAtual()) {
+        Sessao.Usuario_Id = principal->Usuario_Id;
+        Sessao.Usuario_Login = principal->Usuario_Login;
+        Sessao.Seccionamento_Id = principal->Seccionamento_Id;
+        Sessao.Seccionamento_Codigo = principal->Seccionamento_Codigo;
+    }
 }
 
 }  // namespace alp

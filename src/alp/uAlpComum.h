@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class TSessao;
+
 namespace platform {
 class Connection;
 class Query;
@@ -31,6 +33,10 @@ void VerificarAgenteDoPrincipal(int32_t Pessoa_Id);
 // A TCP write that names the acting user, agency and agent by id: each must be the
 // principal's (the agent by the user's employee).
 void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id);
+
+// The calling terminal's user and agency (no employee), as the fare pipeline wants its
+// session: what the ALP prices at attendance is priced in the terminal's name.
+void SessaoDaPrecificacao(TSessao& Sessao);
 
 // The id of the ALP of one itinerary (0 when none), on `c`.
 int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id);

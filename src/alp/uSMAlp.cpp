@@ -72,6 +72,9 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
     PublishAtendimentoCarga(t);
     PublishDevolucao(t);
     PublishContraPartida(t);
+    PublishConversao(t);
+    PublishVoucher(t);
+    PublishEmail(t);
     t.Provider("dspAlp");
 }
 

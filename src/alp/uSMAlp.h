@@ -8,8 +8,12 @@
 //   uSMAlpAtendimento.cpp ticket matching and pending checks at attendance, manual forms
 //                         and tickets, web check-in rows
 //   uSMAlpAtendimentoCarga.cpp  the search for ALPs to serve and the load of one
-//   uSMAlpDevolucao.cpp   refunds at the agency, after a cancelled card transaction, later
+//   uSMAlpDevolucao.cpp   refunds at the agency, after a cancelled card transaction, later;
+//                         the customer's contest
 //   uSMAlpContraPartida.cpp  the counterpart of a served ALP
+//   uSMAlpConversao.cpp   reservation tickets turned into tickets of the attending sale
+//   uSMAlpVoucher.cpp     requisition itineraries served by one ticket per seat
+//   uSMAlpEmail.cpp       customer e-mails (templates in uAlpEmailModelos.h)
 //   uSMAlpPagamento.cpp   card-terminal and plan payments, receipts, payment links, the
 //                         anti-fraud records and customer credits
 // Owner checks (uAlpComum.h): a TCP write that names an ALP or an itinerary by id must be
@@ -147,9 +151,30 @@ public:
                                        bool pAlertaCheckIn);
     Variant CarregarDadosALPCheckIn(int32_t pALP_Id);
 
+    // ---- Reservation conversion ----
+    // Turns the ALP's valid reservation (one, or the only one with reservation 0) into a
+    // ticket of the open sale on the form pImpresso, in one transaction under the ALP's lock.
+    void AlpVendaItemReserva(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
+                             const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
+                             const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
+                             bool TipoVoucherConfigurado);
+    // The second version: the ticket under the trip's line company, unpriced reservations
+    // through the full fare pipeline, the toll inside the fare on interstate trips, the
+    // complement's taxes and the intermediation fee; TipoVoucherConfigurado is not read.
+    void AlpVendaItemReserva_V2(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
+                                const std::string& Seccionamento_Codigo, const std::string& Funcionario_CodigoSAT,
+                                const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
+                                bool TipoVoucherConfigurado);
+
     // ---- Counterpart ----
     void GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_t pSeccionamento_Id, int32_t pUsuario_Id,
                             bool pInformatizada, TDateTime pDataHora, TImpressoPersistent& pImpresso);
+
+    // One ticket per seat of a requisition itinerary, on the numbers after pImpresso's,
+    // written into the open sale with the requisition's passengers in order.
+    void GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, const std::string& Seccionamento_Codigo,
+                                 const std::string& Funcionario_CodigoSAT, const std::string& Terminal_Nome,
+                                 const TImpressoPersistent& pImpresso, bool TipoVoucherConfigurado);
 
     // ---- Refunds ----
     void ValidarAntesDevolucao(int32_t Alp_Id);
@@ -162,6 +187,14 @@ public:
                                         const std::string& pComprovanteTEF, const std::string& pObs);
     void DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Funcionario_Id, int32_t Seccionamento_Id,
                             const std::string& Motivo, TDateTime DataHoraSeccionamento);
+    // Cancels the ALP's live reservations and marks it contested (pContestada is not read).
+    bool ALPContestarCompra(bool pContestada, int32_t pALP_Id, const std::string& sMotivo, const TSessao& pSessao);
+
+    // ---- Customer e-mails ----
+    // Queue the phone-sale summary / the payment-link message to the ALP's customer;
+    // "ALP sem cliente ou e-mail para envio." when there is nobody to write to.
+    void EnviarEmailClienteTelevenda(int32_t pAlp_Id);
+    void EnviarEmailLinkPagamento(int32_t pAlp_Id);
 
     // ---- Payments ----
     Variant CarregarPagamentoTEF(int32_t ALP_Numero);
@@ -187,6 +220,21 @@ private:
     static void PublishAtendimentoCarga(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishContraPartida(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishConversao(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishVoucher(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishEmail(platform::rpc::MethodTable<TSMAlp>& t);
+    // One conversion call; V2 switches on the second version's rules (line company, full
+    // fare pipeline, integrated toll, taxes, intermediation).
+    struct TConversaoReserva {
+        int32_t Alp_Id, AlpPassagemReserva_Id, Venda_Id;
+        std::string Seccionamento_Codigo, Funcionario_CodigoSAT, Terminal_Nome;
+        TImpressoPersistent Impresso;
+        bool TipoVoucherConfigurado = false;
+        bool V2 = false;
+        bool PedagioIntegrado = false;
+    };
+    void Converter(TConversaoReserva& x);
+    void ConverterReservas(platform::Connection& cx, const TConversaoReserva& x);
     void CriarProvedor();
     void AntesDoRegistro(TRegistroProvedor& r);
     void DepoisDoRegistro(TRegistroProvedor& r);

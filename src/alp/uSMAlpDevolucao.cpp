@@ -1,11 +1,14 @@
-// uSMAlp, refunds: the checks before a refund, the refund at the agency (with or without
-// the expense charge), after a cancelled card-terminal transaction and, for a phone sale,
-// later through the database. Each refund runs under the ALP's row lock, so two
-// terminals refunding one ALP write one refund row.
+// uSMAlp, refunds and contest: the checks before a refund, the refund at the agency (with
+// or without the expense charge), after a cancelled card-terminal transaction and, for a
+// phone sale, later through the database; the customer's contest of a purchase. Each runs
+// under the ALP's row lock, so two terminals refunding one ALP write one refund row.
 #include <string>
+#include <vector>
 
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
+#include "base/uClassHistoricoPassagem.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -13,6 +16,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/uSMVendas.h"
 
 using platform::Currency;
 
@@ -57,6 +61,7 @@ void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
                "pObs"});
     t.Publish("DevolucaoPosterior", &TSMAlp::DevolucaoPosterior,
               {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"});
+    t.Publish("ALPContestarCompra", &TSMAlp::ALPContestarCompra, {"pContestada", "pALP_Id", "sMotivo", "pSessao"});
 }
 
 void TSMAlp::ValidarAntesDevolucao(int32_t Alp_Id) { Validar(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id); }
@@ -207,4 +212,56 @@ void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Func
         p.ParamByName("Obs").SetAsString(Motivo);
         p.ExecSQL();
     });
+}
+
+bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std::string& sMotivo,
+                                const TSessao& pSessao) {
+    // The reservations are cancelled and the history written in the session's name: user,
+    // agency and employee must be the principal's.
+    VerificarPrincipalSessao(pSessao);
+    VerificarPrincipalCodigoSAT(pSessao.Funcionario_CodigoSAT);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    try {
+        platform::RetryTransaction(c, "contestação da ALP", [&](platform::Connection& cx) {
+            alp::TravarAlp(cx, pALP_Id);
+            // Read inside the transaction: a reservation another terminal issued meanwhile
+            // is no longer "N" and stays as it is.
+            platform::Query r(&cx);
+            r.SetSQL("SELECT M.Id FROM AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = R.AlpPassagem_Id JOIN "
+                     "DaROD.MSGPA50 M ON M.Id = R.MSGPA50_Id WHERE P.ALP_Id = :Id AND M.SitBilh = 'N' ORDER BY R.Id");
+            r.ParamByName("Id").SetAsInteger(pALP_Id);
+            r.Open();
+            std::vector<int32_t> reservas;
+            for (; !r.Eof(); r.Next()) reservas.push_back(r.Fields(0).AsInteger());
+            if (!reservas.empty()) {
+                auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+                for (const int32_t passagem : reservas)
+                    vendas->CancelarReserva(
+                        passagem, THistoricoPassagem(passagem, "Cancelamento de reserva (Contestação de ALP);",
+                                                     pSessao.Seccionamento_Codigo, pSessao.Seccionamento_Nome,
+                                                     pSessao.Funcionario_CodigoSAT, pSessao.Usuario_Login,
+                                                     pSessao.Usuario_Nome, "", ""));
+            }
+            platform::Query u(&cx);
+            u.SetSQL("UPDATE ALP SET Contestada = :Contestada WHERE Id = :ALP_Id");
+            u.ParamByName("Contestada").SetAsInteger(1);
+            u.ParamByName("ALP_Id").SetAsInteger(pALP_Id);
+            u.ExecSQL();
+            platform::Query i(&cx);
+            i.SetSQL("INSERT INTO ALPContestada (ALP_Id, Usuario_Id, DataHoraRegistro, Motivo) VALUES (:ALP_Id, "
+                     ":Usuario_Id, :DataHora, :Motivo)");
+            i.ParamByName("ALP_Id").SetAsInteger(pALP_Id);
+            i.ParamByName("Usuario_Id").SetAsInteger(pSessao.Usuario_Id);
+            i.ParamByName("DataHora").SetAsDateTime(platform::Now());
+            i.ParamByName("Motivo").SetAsString(sMotivo);
+            i.ExecSQL();
+        });
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao contestar ALP " + platform::MessageOf(e));
+    }
+    // The history table lives on its own connection: written once the contest is kept, so
+    // a retried or failed round leaves no line behind.
+    VelumarServidor->LogHistoricoNew("Alteração", "ALP", "Contestada", "SIM", 1, pALP_Id, pSessao.Usuario_Id);
+    return true;
 }

@@ -233,5 +233,53 @@ TEST_F(AlpDevolucaoTest, CounterpartOnce) {
                       Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(reserva)) + "'");
 }
 
+// A contest cancels the reservations still valid (a substituted one stays), marks the ALP
+// and records who contested and why; another user's session changes nothing.
+TEST_F(AlpDevolucaoTest, ContestCancelsOnlyValidReservations) {
+    const int32_t alp = AlpPaga({{10, 50.0}});
+    const int32_t valida = reserva;
+    const int32_t substituida = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Modelo", V("   RESERVA")},
+                                                                 {"Serie", V("    1")},
+                                                                 {"Bilhete", V(dados->Codigo(std::to_string(++n)))},
+                                                                 {"SitBilh", V("S")}});
+    dados->Inserir("VRK.AlpPassagemReserva",
+                   {{"MSGPA50_Id", V(substituida)},
+                    {"AlpPassagem_Id", V(std::stoi(Valor("SELECT MIN(Id) FROM VRK.AlpPassagem WHERE Alp_Id = " +
+                                                         std::to_string(alp))))}});
+    Limpeza.push_back("DELETE FROM VRK.ALPContestada WHERE ALP_Id = " + std::to_string(alp));
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " + std::to_string(alp));
+    Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '" +
+                      Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(valida)) + "'");
+    TSessao contestante = sessao;
+    contestante.Usuario_Login = "admin";
+    contestante.Seccionamento_Codigo = agenciaCodigo;
+    contestante.Funcionario_CodigoSAT = "3001";
+    auto contestar = [&](const TSessao& s) {
+        return Erro("ALPContestarCompra", {false, alp, "Não reconhece a compra", platform::rpc::TransferToJson(s)});
+    };
+    auto estado = [&] {
+        return Valor("SELECT CONCAT_WS('/', (SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(valida) +
+                     "), (SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(substituida) +
+                     "), (SELECT Contestada FROM VRK.Alp WHERE Id = " + std::to_string(alp) +
+                     "), (SELECT COUNT(*) FROM VRK.ALPContestada WHERE ALP_Id = " + std::to_string(alp) + "))");
+    };
+    TSessao alheia = contestante;
+    alheia.Usuario_Id = 1;
+    EXPECT_NE(contestar(alheia), "");
+    alheia = contestante;
+    alheia.Funcionario_CodigoSAT = "1";
+    EXPECT_NE(contestar(alheia), "");
+    EXPECT_EQ(estado(), "N/S/0/0");
+
+    EXPECT_EQ(contestar(contestante), "");
+    EXPECT_EQ(estado(), "C/S/1/1");
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', Usuario_Id, Motivo) FROM VRK.ALPContestada WHERE ALP_Id = " +
+                    std::to_string(alp)),
+              std::to_string(Operador.Usuario_Id) + "/Não reconhece a compra");
+    EXPECT_EQ(Contar("Historico.Historico WHERE Entidade = 'ALP' AND Atributo = 'Contestada' AND Valor = 'SIM' AND "
+                     "Chave = " + std::to_string(alp)),
+              1);
+}
+
 }  // namespace
 }  // namespace alptest

@@ -17,6 +17,8 @@ CREATE TABLE IF NOT EXISTS VRK.Contrato (
   TipoDesconto VARCHAR(20) NULL,
   Desconto DECIMAL(10,4) NOT NULL DEFAULT 0,
   AssumeRegraDescto TINYINT(1) NOT NULL DEFAULT 0,
+  -- The company whose vouchers serve the contract's requisitions.
+  Pessoa_Id_Empresa INT NULL,
   PRIMARY KEY (Id),
   KEY IX_Contrato_Cliente (Pessoa_Id_Cliente)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
