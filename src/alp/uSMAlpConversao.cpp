@@ -25,6 +25,7 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "sales/uSMVendas.h"
 #include "stock/uSMImpressos.h"
 
@@ -506,6 +507,7 @@ void TSMAlp::Converter(TConversaoReserva& x) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarVendaDoPrincipal(c, x.Venda_Id);
     if (x.V2) x.PedagioIntegrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+    LeituraConfirmada(&c);
     try {
         platform::RetryTransaction(c, "conversão de reserva da ALP", [&](platform::Connection& cx) {
             ConverterReservas(cx, x);
@@ -680,6 +682,11 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         const TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Codigo);
         const bool comPoltrona =
             r.TemDataHoraReserva && platform::IncHour(r.DataHoraReserva, 2).Value > agora.Value;
+        // The reservation's own row keeps its seat, so no seat check; the guard still puts
+        // this write after any other route busy with that seat.
+        const int32_t poltrona = platform::StrToIntDef(platform::Trim(r.Poltrona), 0);
+        if (comPoltrona && poltrona > 0 && r.Saida.Value != 0)
+            GuardarPoltrona(&cx, r.CodLin, r.Sentido50, r.Saida, r.HorInic, poltrona);
         const std::string tipoBilhete = TipoBilheteAlp(tipoAlp, idoso);
         platform::Query u(&cx);
         u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, TaxaEmb = :TaxaEmb, Balsa = :Balsa, "
