@@ -13,6 +13,11 @@ void EnviarNaoEmbarqueBPe(int32_t Passagem_Id) {
     bpe->BPe_EnviarEventoDeNaoEmbarque(Passagem_Id);
 }
 
+bool StatusBPe(const std::string& ChaveAcesso) {
+    auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+    return bpe->BPe_Status(ChaveAcesso);
+}
+
 void InstalarEventosBPeNaVenda() {
-    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe});
+    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &StatusBPe});
 }

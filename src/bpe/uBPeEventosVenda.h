@@ -12,5 +12,7 @@
 void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
 // The ticket's no-show event (queued while boarding is ahead).
 void EnviarNaoEmbarqueBPe(int32_t Passagem_Id);
-// Sets the sales module's BP-e event hook to the two above.
+// Whether the BP-e service reports the access key authorised.
+bool StatusBPe(const std::string& ChaveAcesso);
+// Sets the sales module's BP-e event hook to the three above.
 void InstalarEventosBPeNaVenda();

@@ -100,6 +100,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishEmbarque(t);
     PublishCancelamento(t);
     PublishSubstituicao(t);
+    PublishExclusao(t);
     PublishImpressaoVenda(t);
     PublishSeguro(t);
     PublishBPeVoucher(t);
