@@ -265,7 +265,7 @@ TEST_F(ExclusaoVendaTest, DiscountClosedInCashIsNotRemoved) {
                                  {"fields", json::object{{"Passagem_Id", b.Id},
                                                          {"Operacao", "Exclusão de desconto"},
                                                          {"Seccionamento_Codigo", "0001"},
-                                                         {"Usuario_CodigoSAT", "3002"}}}};
+                                                         {"Usuario_CodigoSAT", "3001"}}}};
     EXPECT_EQ(Falha("ExcluirDescontoItem", {fechado, historico}),
               "Erro ao excluir desconto item: Este registro já está vinculado ao caixa.");
     EXPECT_EQ(Contar("FROM DaRod.DescontoItem WHERE Id = " + Id(fechado)), 1);

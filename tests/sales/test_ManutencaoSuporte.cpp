@@ -177,7 +177,7 @@ TEST_F(ManutencaoSuporteTest, OnlyAnAdministratorsTerminalReachesTheModule) {
     // The web platform has no support screen.
     const auto web = Rest("CarregarUFsHabilitadas");
     EXPECT_NE(web.Status, 200);
-    EXPECT_NE(web.Corpo.find(kMsgSomenteAdministrador), std::string::npos) << web.Corpo;
+    EXPECT_NE(web.Corpo.find("Acesso negado"), std::string::npos) << web.Corpo;
     // The administrator's own terminal reads.
     EXPECT_EQ(Chamar("CarregarDadosPassagem", Chave(b)), json::value(nullptr));
     EXPECT_EQ(Pdv.Call(Classe, "CarregarDadosPassagem", Chave(b)).Out,
@@ -231,6 +231,26 @@ TEST_F(ManutencaoSuporteTest, VoucherSituationIsRefusedOnlyForASoldTicketAtACard
     EXPECT_EQ(Logs("Bilhete: " + avulsa.Numero).size(), 1u);
 }
 
+TEST_F(ManutencaoSuporteTest, DuplicatesListOneRowPerTicketWithTheSalesFirstPaymentForm) {
+    const std::string dup = ", Saida, CodOrig, CodLin, Sentido, HorInic";
+    const std::string mesmos = ", '2027-12-03', '0001', '" + dados->Codigo("L") + "', 'I', '09:30:00'";
+    const Bilhete a = Passagem(agencia, "01", dup, mesmos), b = Passagem(agencia, "01", dup, mesmos);
+    const int32_t venda = Venda(agencia);
+    ItemBPe(venda, a.Id);
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", V(10)}});
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Cartão")}, {"Valor", V(5)}});
+    const auto p = velumar::test::PacoteDe(Chamar("ConsultarBilhetesDuplicados", Chave(a)));
+    ASSERT_EQ(p->RowCount(), 2u);
+    EXPECT_EQ(p->Value(0, p->FieldIndex("Id")).AsInteger(), a.Id);
+    EXPECT_EQ(p->Value(0, p->FieldIndex("Venda_Id")).AsInteger(), venda);
+    EXPECT_EQ(p->Value(0, p->FieldIndex("FormaPagamento")).AsString(), "Dinheiro");
+    EXPECT_EQ(p->Value(1, p->FieldIndex("Id")).AsInteger(), b.Id);
+    EXPECT_EQ(p->Value(1, p->FieldIndex("Venda_Id")).AsInteger(), 0);
+    Bilhete nenhum;
+    nenhum.Numero = "7" + Digitos(8);
+    EXPECT_EQ(Erro("ConsultarBilhetesDuplicados", Chave(nenhum)), "Passagem informada não encontrada");
+}
+
 // ---- Manual substitution link --------------------------------------------------------------
 
 TEST_F(ManutencaoSuporteTest, ManualLinkIsWrittenOnceAndLogsTheNewTicketsSale) {
@@ -265,10 +285,10 @@ TEST_F(ManutencaoSuporteTest, ManualLinkIsWrittenOnceAndLogsTheNewTicketsSale) {
 TEST_F(ManutencaoSuporteTest, PendingSaleRoundTripAndCardMovementsStopIt) {
     const int32_t venda = Venda(agencia);
     EXPECT_TRUE(Chamar("ConfirmarVendaPendente", {venda, 3002}).as_bool());
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + Id(venda)), "1");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + Id(venda)), "1");
     EXPECT_EQ(Erro("ConfirmarVendaPendente", {venda, 3002}), "Venda não encontrada ou já confirmada!");
     EXPECT_TRUE(Chamar("VoltarVendaPendente", {venda, 3002}).as_bool());
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + Id(venda)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + Id(venda)), "0");
     EXPECT_EQ(Erro("VoltarVendaPendente", {venda, 3002}), "Venda pendente ou não disponível!");
     const std::string n = "N° " + Id(venda);
     EXPECT_EQ(Logs(n), (std::vector<std::string>{"Confirmar venda pendente | Confirmar venda pendente " + n,
@@ -279,7 +299,7 @@ TEST_F(ManutencaoSuporteTest, PendingSaleRoundTripAndCardMovementsStopIt) {
               "Esta venda já foi vinculada á \"ZEMLOR\" KaCar não é possível confirmar a venda!");
     EXPECT_EQ(Erro("VoltarVendaPendente", {venda, 3002}),
               "Esta venda já foi vinculada á \"ZEMLOR\" KaCar não é possível voltar pendente!");
-    EXPECT_EQ(Valor("SELECT Confirmada FROM Venda WHERE Id = " + Id(venda)), "0");
+    EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM Venda WHERE Id = " + Id(venda)), "0");
 }
 
 // ---- Sale numbers of web tickets -----------------------------------------------------------
@@ -305,7 +325,11 @@ TEST_F(ManutencaoSuporteTest, InternetTicketGetsOneSaleEvenFromTwoTerminals) {
     std::vector<std::thread> ts;
     for (RpcClient* c : {&Pdv, outro.get()})
         ts.emplace_back([&, c] {
-            if (Chamar(*c, "GerarNumeroDeVendaPorPassagem", {disputada.Id, 3002}).Result.as_bool()) ++criadas;
+            try {
+                if (Chamar(*c, "GerarNumeroDeVendaPorPassagem", {disputada.Id, 3002}).Result.as_bool()) ++criadas;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
         });
     for (auto& t : ts) t.join();
     EXPECT_EQ(criadas.load(), 1);
@@ -352,8 +376,14 @@ TEST_F(ManutencaoSuporteTest, AlpNumbersOfAKindStartAtOneAndNeverRepeatAcrossTer
     const int32_t b = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
     auto outro = Terminal(3002, "admin");
     std::vector<std::thread> ts;
-    ts.emplace_back([&] { Chamar(Pdv, "GerarNumeroEConfirmarALP", {a, tipo}); });
-    ts.emplace_back([&] { Chamar(*outro, "GerarNumeroEConfirmarALP", {b, tipo}); });
+    for (auto [cliente, alp] : {std::pair<RpcClient*, int32_t>{&Pdv, a}, {outro.get(), b}})
+        ts.emplace_back([&, cliente, alp] {
+            try {
+                EXPECT_TRUE(Chamar(*cliente, "GerarNumeroEConfirmarALP", {alp, tipo}).Result.as_bool());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
     for (auto& t : ts) t.join();
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(Numero ORDER BY Numero) FROM ALP WHERE Confirmada = 1 AND Id IN (" + Id(a) +
                     "," + Id(b) + ")"),

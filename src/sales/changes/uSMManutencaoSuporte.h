@@ -15,9 +15,10 @@
 //   uSMManutencaoSuporte.cpp          frame, access check, log line, tickets and forms
 //   uSMManutencaoSuporteCaixa.cpp     cash dates, manual substitution links, pending sales,
 //                                     sale numbers of web tickets, payment plans, TEF codes
-//   uSMManutencaoSuporteWeb.cpp       web and ALP tickets, ALP numbering, BP-e contingency,
-//                                     users of an agency
-//   uNumeracaoALP.h/.cpp              the one ALP numbering (also for the ALP module)
+//   uSMManutencaoSuporteWeb.cpp       web and ALP tickets, ALP numbering (under the same
+//                                     database lock as the ALP module's confirmation), BP-e
+//                                     contingency, users of an agency
+//   uSuporteComum.h                   ticket key, plain rewrap, retried transaction
 #pragma once
 
 #include <cstdint>
