@@ -117,6 +117,8 @@ private:
     // The support log line, written on the session's write connection (inside the
     // caller's transaction); its own errors are not reported.
     void GravarLogSuporte(const std::string& Titulo, const std::string& Detalhes, int32_t Usuario_Id);
+    // Confirms (1) or puts back to pending (0) a sale, with its log line.
+    bool MudarVendaPendente(int32_t Venda_Id, int Confirmada, int32_t Usuario_Id);
 };
 
 // Raises unless the call comes from a TCP session whose principal administers users

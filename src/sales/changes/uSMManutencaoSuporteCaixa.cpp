@@ -294,24 +294,20 @@ void MudarConfirmacao(platform::Connection& c, int32_t Venda_Id, int confirmada)
 }  // namespace
 
 bool TSMManutencaoSuporte::ConfirmarVendaPendente(int32_t pVenda_Id, int32_t pUsuario_Id) {
-    ExigirSuporteAdministrador(pUsuario_Id);
-    return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "confirmar venda", [&](platform::Connection& c) {
-            MudarConfirmacao(c, pVenda_Id, 1);
-            GravarLogSuporte("Confirmar venda pendente", "Confirmar venda pendente N° " + std::to_string(pVenda_Id),
-                             pUsuario_Id);
-        });
-        return true;
-    });
+    return MudarVendaPendente(pVenda_Id, 1, pUsuario_Id);
 }
 
 bool TSMManutencaoSuporte::VoltarVendaPendente(int32_t pVenda_Id, int32_t pUsuario_Id) {
-    ExigirSuporteAdministrador(pUsuario_Id);
+    return MudarVendaPendente(pVenda_Id, 0, pUsuario_Id);
+}
+
+bool TSMManutencaoSuporte::MudarVendaPendente(int32_t Venda_Id, int Confirmada, int32_t Usuario_Id) {
+    ExigirSuporteAdministrador(Usuario_Id);
+    const std::string titulo = Confirmada ? "Confirmar venda pendente" : "Voltar venda pendente";
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "voltar venda pendente", [&](platform::Connection& c) {
-            MudarConfirmacao(c, pVenda_Id, 0);
-            GravarLogSuporte("Voltar venda pendente", "Voltar venda pendente N° " + std::to_string(pVenda_Id),
-                             pUsuario_Id);
+        suporte::Corrigir(*conexoessessao::Gravacao(), titulo, [&](platform::Connection& c) {
+            MudarConfirmacao(c, Venda_Id, Confirmada);
+            GravarLogSuporte(titulo, titulo + " N° " + std::to_string(Venda_Id), Usuario_Id);
         });
         return true;
     });

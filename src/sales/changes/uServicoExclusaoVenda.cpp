@@ -101,6 +101,15 @@ std::string TextoComClasse(const std::string& prefixo, const std::exception& e) 
     return prefixo + platform::MessageOf(e) + " " + platform::ClassNameOf(e);
 }
 
+// The form identity as the client sent it (company, model, series, number).
+void ParametrosForma(Query& q, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                     const std::string& Numero) {
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
+    q.ParamByName("Bilhete").SetAsString(Numero);
+}
+
 int32_t ItemAbertoDe(platform::Connection& c, const char* tabela, int32_t Passagem_Id) {
     Query q(&c);
     q.SetSQL(std::string("SELECT Item.Id FROM ") + tabela +
@@ -185,10 +194,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             Query d(&t);
             d.SetSQL("SELECT Desconto_Id FROM DaRod.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo "
                      "AND Serie = :Serie AND Bilhete = LPAD(:Bilhete, 10, '0')");
-            d.ParamByName("Empresa").SetAsString(Empresa);
-            d.ParamByName("Modelo").SetAsString(Modelo);
-            d.ParamByName("Serie").SetAsString(Serie);
-            d.ParamByName("Bilhete").SetAsString(Numero);
+            ParametrosForma(d, Empresa, Modelo, Serie, Numero);
             d.Open();
             if (!d.IsEmpty()) {
                 const int32_t desconto = d.Fields(0).AsInteger();
@@ -196,10 +202,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
                 Query di(&t);
                 di.SetSQL("DELETE FROM DaRod.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo "
                           "AND Serie = :Serie AND Bilhete = LPAD(:Bilhete, 10, '0')");
-                di.ParamByName("Empresa").SetAsString(Empresa);
-                di.ParamByName("Modelo").SetAsString(Modelo);
-                di.ParamByName("Serie").SetAsString(Serie);
-                di.ParamByName("Bilhete").SetAsString(Numero);
+                ParametrosForma(di, Empresa, Modelo, Serie, Numero);
                 di.ExecSQL();
                 Executar(t, "DELETE FROM DaRod.Desconto WHERE Desconto.Id = :Desconto_Id", desconto, "Desconto_Id");
             }
@@ -214,10 +217,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             temp.SetSQL("DELETE FROM PassagemTemp WHERE A50Codigo = LPAD(:Empresa, 5, '0') AND A50CModelo = "
                         "LPAD(:Modelo, 10, ' ') AND A50CSerie = LPAD(:Serie, 5, ' ') AND A50CBilhete = "
                         "LPAD(:Bilhete, 10, '0')");
-            temp.ParamByName("Empresa").SetAsString(Empresa);
-            temp.ParamByName("Modelo").SetAsString(Modelo);
-            temp.ParamByName("Serie").SetAsString(Serie);
-            temp.ParamByName("Bilhete").SetAsString(Numero);
+            ParametrosForma(temp, Empresa, Modelo, Serie, Numero);
             temp.ExecSQL();
             Debug("Exclui passagem temporária Bilhete " + numero);
             Executar(t, "DELETE FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Passagem_Id_Excesso", x.Id,
@@ -235,10 +235,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
                 Query h(&t);
                 h.SetSQL("DELETE FROM DaRod.MSATA63 WHERE cCodigo = LPAD(:Empresa, 5, '0') AND cMod = "
                          "LPAD(:Modelo, 10, ' ') AND cSerie = LPAD(:Serie, 5, ' ') AND cBilhet = LPAD(:Bilhete, 10, '0')");
-                h.ParamByName("Empresa").SetAsString(Empresa);
-                h.ParamByName("Modelo").SetAsString(Modelo);
-                h.ParamByName("Serie").SetAsString(Serie);
-                h.ParamByName("Bilhete").SetAsString(Numero);
+                ParametrosForma(h, Empresa, Modelo, Serie, Numero);
                 h.ExecSQL();
             }
             Query p(&t);
