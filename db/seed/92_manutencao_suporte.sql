@@ -19,7 +19,10 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, C
    '08:00:00', '2027-11-20', '11:30:00', '15', 'N', '08', '9998', '9998', '0001', '0120', '0001', '0120',
    'Passageiro Internet Sem Venda');
 
-INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (92001, 0, 'Venda', 1, '2027-11-20');
+-- The pending sale and its TEF settlement belong to the web agency and a closed cash, so no
+-- counter screen lists them.
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro)
+  VALUES (92001, 0, 'Venda', NULL, '2027-11-20');
 INSERT IGNORE INTO VRK.AcertoTEF (Id, Descricao, Venda_Id, Valor, CodigoAutorizacao, QtdParcela, TipoCartao,
-    TipoTransacao, Agencia, DataRegistro)
-  VALUES (92001, 'VISA CREDITO', 92001, 45, 'T92001', 1, 1, 'VENDA', '0001', '2027-11-20');
+    TipoTransacao, Agencia, DataRegistro, DataCaixa)
+  VALUES (92001, 'VISA CREDITO', 92001, 45, 'T92001', 1, 1, 'VENDA', '9998', '2027-11-20', '2027-11-20');

@@ -251,6 +251,40 @@ TEST_F(ManutencaoSuporteTest, DuplicatesListOneRowPerTicketWithTheSalesFirstPaym
     EXPECT_EQ(Erro("ConsultarBilhetesDuplicados", Chave(nenhum)), "Passagem informada não encontrada");
 }
 
+// Two companies print forms of the same model, series and number: a correction names one.
+TEST_F(ManutencaoSuporteTest, PrintedFormCorrectionTouchesOnlyTheNamedCompanysForm) {
+    const std::string modelo = dados->Codigo("M"), serie = Digitos(4);
+    const int32_t m = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(modelo)}});
+    const int32_t s = dados->Inserir("VRK.SerieImpresso", {{"Codigo", V(serie)}});
+    std::vector<std::string> empresas;
+    std::vector<int32_t> formas;
+    for (int i = 0; i < 2; ++i) {
+        const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa impressos " + Id(i))}});
+        empresas.push_back("9" + Digitos(4));
+        dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresas.back())}, {"Pessoa_Id", V(pessoa)}});
+        const int32_t produto =
+            dados->Inserir("VRK.Produto", {{"Codigo", V(dados->Codigo("P"))}, {"Pessoa_Id_Empresa", V(pessoa)}});
+        dados->Inserir("VRK.ProdutoImpresso",
+                       {{"Produto_Id", V(produto)}, {"ModeloImpresso_id", V(m)}, {"SerieImpresso_id", V(s)}});
+        formas.push_back(dados->Inserir("VRK.ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(123)}}));
+    }
+    auto flags = [&](const std::string& empresa, const std::string& numero) {
+        return Pdv.Call(Classe, "CarregarDadosImpresso", {empresa, " " + modelo, serie, numero}).Out;
+    };
+    EXPECT_TRUE(Chamar("AlterarDadosProdutoIndividual",
+                       {empresas[1], modelo, serie, "123", true, false, false, false, true, 3002}).as_bool());
+    EXPECT_EQ(Valor("SELECT CONCAT(Utilizado, Cancelado, Destruido, Extraviado, EmTransito) FROM ProdutoIndividual "
+                    "WHERE Id = " + Id(formas[1])), "10001");
+    EXPECT_EQ(Valor("SELECT CONCAT(Utilizado, Cancelado, Destruido, Extraviado, EmTransito) FROM ProdutoIndividual "
+                    "WHERE Id = " + Id(formas[0])), "00000");
+    EXPECT_EQ(flags(empresas[1], "123"), (json::array{true, false, false, false, true}));
+    EXPECT_EQ(flags(empresas[0], "123"), (json::array{false, false, false, false, false}));
+    EXPECT_EQ(flags(empresas[1], "124"), (json::array{false, false, false, false, false}));
+    EXPECT_FALSE(Chamar("AlterarDadosProdutoIndividual",
+                        {empresas[1], modelo, serie, "124", true, true, true, true, true, 3002}).as_bool());
+    EXPECT_EQ(Erro("CarregarDadosImpresso", {empresas[1], modelo, serie, "12a"}), "'12a' não é um valor inteiro válido");
+}
+
 // ---- Manual substitution link --------------------------------------------------------------
 
 TEST_F(ManutencaoSuporteTest, ManualLinkIsWrittenOnceAndLogsTheNewTicketsSale) {
