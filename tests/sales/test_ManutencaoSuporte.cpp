@@ -16,6 +16,7 @@
 #include "host/uPermissaoUsuario.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/VendasTeste.h"
 #include "sales/uVendasGanchos.h"
 #include "support/HorariosTeste.h"
 #include "support/HostTestServer.h"
@@ -48,6 +49,8 @@ protected:
     ManutencaoSuporteTest() : ServidorModuloTest("TSMManutencaoSuporte") { Limpeza.NaOrdemEscrita(); }
 
     void SetUp() override {
+        // The server runs from the sales tests' instance folder (its INI names the ports).
+        vendastest::PastaInstanciaVendas();
         ServidorModuloTest::SetUp();
         if (HasFatalFailure()) return;
         dados = std::make_unique<horariostest::TDados>(*db);
@@ -400,6 +403,38 @@ TEST_F(ManutencaoSuporteTest, PaymentPlanRemovalRefundsTheCardMovementAndLogsOnc
     // Gone already: false and no further line.
     EXPECT_FALSE(Chamar("ExcluirFormaDePagamentoDaVenda", {vpa, 3002}).as_bool());
     EXPECT_EQ(Logs("Venda Plano Acerto Id : " + Id(vpa)).size(), 1u);
+}
+
+// ---- TEF authorisation codes ---------------------------------------------------------------
+
+TEST_F(ManutencaoSuporteTest, TefCodeIsCorrectedAndFindsItsSalesTickets) {
+    const Bilhete bpe = Passagem(agencia), antiga = Passagem(agencia);
+    const int32_t vendaBPe = Venda(agencia), vendaAntiga = Venda(agencia);
+    ItemBPe(vendaBPe, bpe.Id);
+    dados->Inserir("VRK.VendaItem", {{"Venda_Id", V(vendaAntiga)}, {"MSGPA50_Id", V(antiga.Id)}});
+    const std::string codigo = dados->Codigo("C"), outro = dados->Codigo("D"), novo = dados->Codigo("N");
+    const int32_t tef = dados->Inserir("VRK.AcertoTEF", {{"Venda_Id", V(vendaBPe)}, {"CodigoAutorizacao", V(codigo)},
+                                                         {"DataRegistro", V("2027-06-10")}});
+    dados->Inserir("VRK.AcertoTEF", {{"Venda_Id", V(vendaAntiga)}, {"CodigoAutorizacao", V(outro)},
+                                     {"DataRegistro", V("2027-06-10")}});
+
+    auto r = Pdv.Call(Classe, "AlterarCodigoAutorizacaoTEF", {dados->Codigo("X"), novo, 3002});
+    EXPECT_EQ(r.Result, json::value(false));
+    EXPECT_EQ(r.Out, (json::array{"Não foi encontrado nenhum acerto tef com este código informado!"}));
+    r = Pdv.Call(Classe, "AlterarCodigoAutorizacaoTEF", {codigo, novo, 3002});
+    EXPECT_EQ(r.Result, json::value(true));
+    EXPECT_EQ(Valor("SELECT CodigoAutorizacao FROM AcertoTEF WHERE Id = " + Id(tef)), novo);
+
+    // From 2027-01-01: the BP-e sale through its procedure, the older item's through the
+    // procedure's table; from 2028-01-01 nothing.
+    const auto pbpe = velumar::test::PacoteDe(Chamar("ConsultarPassagensPorCodigoAutorizacaoTEF", {novo, 46388.0, 3002}));
+    EXPECT_GE(pbpe->RowCount(), 1u);
+    const auto pantiga =
+        velumar::test::PacoteDe(Chamar("ConsultarPassagensPorCodigoAutorizacaoTEF", {outro, 46388.0, 3002}));
+    ASSERT_EQ(pantiga->RowCount(), 1u);
+    EXPECT_EQ(pantiga->Value(0, pantiga->FieldIndex("Id")).AsInteger(), antiga.Id);
+    EXPECT_EQ(Chamar("ConsultarPassagensPorCodigoAutorizacaoTEF", {outro, 46753.0, 3002}),
+              (json::value{{"unassigned", true}}));
 }
 
 // ---- ALP numbering -------------------------------------------------------------------------
