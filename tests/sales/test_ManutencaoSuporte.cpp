@@ -288,6 +288,46 @@ TEST_F(ManutencaoSuporteTest, PrintedFormCorrectionTouchesOnlyTheNamedCompanysFo
     EXPECT_EQ(Erro("CarregarDadosImpresso", {empresas[1], modelo, serie, "12a"}), "'12a' não é um valor inteiro válido");
 }
 
+// ---- Cash dates ----------------------------------------------------------------------------
+
+TEST_F(ManutencaoSuporteTest, CashDatesMoveOrBecomeNullWithTheirLogLine) {
+    const double junho10 = 46548.0, junho11 = 46549.0;  // 2027-06-10 and 2027-06-11
+    const Bilhete b = Passagem(agencia, "01", ", DataCaixa", ", '2027-06-01'");
+    const int32_t remarcacao = dados->Inserir("VRK.VendaRemarcacao", {{"Venda_Id", V(Venda(agencia))},
+                                                                      {"Msgpa50_Id", V(b.Id)},
+                                                                      {"DataCaixa", V("2027-06-02")}});
+    EXPECT_TRUE(Chamar("AlterarDataCaixaPassagem", Com(Chave(b), {junho10, false, 3002})).as_bool());
+    EXPECT_EQ(Chamar("CarregarDadosPassagemDataCaixa", Chave(b)), json::value(junho10));
+    EXPECT_TRUE(Chamar("AlterarDataCaixaPassagem", Com(Chave(b), {junho10, true, 3002})).as_bool());
+    EXPECT_EQ(Valor("SELECT DataCaixa FROM DaROD.MSGPA50 WHERE Id = " + Id(b.Id)), "<null>");
+    EXPECT_EQ(Chamar("CarregarDadosPassagemDataCaixa", Chave(b)), json::value(0.0));
+    EXPECT_EQ(Logs("Data Caixa: 10/06/2027 Codigo : 00001").size(), 2u);
+
+    // The rebooking by its id, or through the ticket key with id 0.
+    json::array porChave{0, "00001", "BPE", "1", b.Numero};
+    EXPECT_EQ(Chamar("CarregarDadosRemarcacaoDataCaixa", porChave), json::value(junho10 - 8));
+    json::array alterar{remarcacao, "x", "x", "x", "x", junho11, false, 3002};
+    EXPECT_TRUE(Chamar("AlterarDataCaixaRemarcacao", alterar).as_bool());
+    EXPECT_EQ(Chamar("CarregarDadosRemarcacaoDataCaixa", {remarcacao, "x", "x", "x", "x"}), json::value(junho11));
+    EXPECT_EQ(Chamar("CarregarDadosRemarcacaoDataCaixa", porChave), json::value(junho11));
+
+    // The substitution of the ticket as the replaced one; a zero date writes NULL.
+    const Bilhete nova = Passagem(agencia);
+    const int32_t vinculo = dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(b.Id)},
+                                                                   {"Passagem_Id_Vinculada", V(nova.Id)},
+                                                                   {"Tipo", V(3)}});
+    const int32_t substituicao = dados->Inserir("VRK.VendaSubstituicao", {{"PassagemVinculo_Id", V(vinculo)},
+                                                                          {"DataCaixa", V("2027-06-10")}});
+    auto vinculoDe = [&] { return Pdv.Call(Classe, "CarregarDadosPassagemVinculo", Chave(b)); };
+    EXPECT_EQ(vinculoDe().Result, json::value(junho10));
+    EXPECT_EQ(vinculoDe().Out, (json::array{substituicao}));
+    EXPECT_TRUE(Chamar("AlterarDataCaixaVendaSubstituicao", {substituicao, junho11 + 0.5, 3002}).as_bool());
+    EXPECT_EQ(vinculoDe().Result, json::value(junho11));
+    EXPECT_TRUE(Chamar("AlterarDataCaixaVendaSubstituicao", {substituicao, 0.0, 3002}).as_bool());
+    EXPECT_EQ(Valor("SELECT DataCaixa FROM VendaSubstituicao WHERE Id = " + Id(substituicao)), "<null>");
+    EXPECT_EQ(Logs("Data caixa Venda Substituição Id: " + Id(substituicao) + " ").size(), 2u);
+}
+
 // ---- Manual substitution link --------------------------------------------------------------
 
 TEST_F(ManutencaoSuporteTest, ManualLinkIsWrittenOnceAndLogsTheNewTicketsSale) {
