@@ -38,6 +38,7 @@
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/boarding/uSMEmbarqueVirtual.h"
+#include "sales/changes/uSMManutencaoSuporte.h"
 #include "sales/printing/uSMReportsGenerator.h"
 #include "sales/recording/uSMPassagem.h"
 #include "sales/recording/uSMVendaBilhete.h"
@@ -194,7 +195,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},
     {"DSCBPe", "TSMBPe", RegistrarBPe},
     {"DSCDesconto", "TSMDesconto", RegistrarModulo<TSMDesconto>},
-    {"DSManutencaoSuporte", "TSMManutencaoSuporte", nullptr},
+    {"DSManutencaoSuporte", "TSMManutencaoSuporte", RegistrarModulo<TSMManutencaoSuporte>},
     {"DSCEvento", "TSMEvento", RegistrarModulo<TSMEvento>},
     {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", RegistrarEmbarqueVirtual},
     {"DSCAlp", "TSMAlp", RegistrarAlp},

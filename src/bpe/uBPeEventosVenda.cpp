@@ -18,6 +18,12 @@ void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_
     bpe->BPe_EnviarEventoAlterarPoltrona(Sessao, Passagem_Id, Poltrona);
 }
 
+bool StatusBPe(const std::string& ChaveAcesso) {
+    auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
+    return bpe->BPe_Status(ChaveAcesso);
+}
+
 void InstalarEventosBPeNaVenda() {
-    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &EnviarAlterarPoltronaBPe});
+    vendasganchos::DefinirEventosBPe(
+        {&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &EnviarAlterarPoltronaBPe, &StatusBPe});
 }

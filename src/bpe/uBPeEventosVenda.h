@@ -15,5 +15,7 @@ void EnviarNaoEmbarqueBPe(int32_t Passagem_Id);
 // The ticket's seat-change event, in the session's name.
 class TSessao;
 void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
-// Sets the sales module's BP-e event hook to the three above.
+// Whether the BP-e service reports the access key authorised.
+bool StatusBPe(const std::string& ChaveAcesso);
+// Sets the sales module's BP-e event hook to the four above.
 void InstalarEventosBPeNaVenda();

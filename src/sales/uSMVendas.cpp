@@ -101,6 +101,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishCancelamento(t);
     PublishSubstituicao(t);
     PublishMudancas(t);
+    PublishExclusao(t);
     PublishImpressaoVenda(t);
     PublishSeguro(t);
     PublishBPeVoucher(t);

@@ -81,6 +81,8 @@
 //                                              history)
 //   changes/uSMVendasMudancas.cpp              PublishMudancas (transfer, rebooking, unmarking,
 //                                              substitution by voucher, undo operations)
+//   changes/uSMVendasExclusao.cpp              PublishExclusao (removing items and sales of an
+//                                              open sale): forwards to TServicoExclusaoVenda
 //   Printing service (TServicoImpressao):
 //   printing/uServicoImpressao.h               the class: ticket layouts, print and reprint,
 //                                              fiscal-printer data, a sale's print data
@@ -264,6 +266,7 @@ public:
     static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
 
@@ -536,10 +539,6 @@ public:
     // when the ticket does not exist or its agency has no voucher series.
     bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
     Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
-    // Removes the remarking-fee voucher of a ticket through the after-sale module's hook
-    // (uVendasGanchos.h); until it is set: "Exclusão de taxa de remarcação indisponível
-    // neste servidor.".
-    void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
     // ---- end Vouchers ----
 
     // ---- Clonagem ----
@@ -1151,6 +1150,20 @@ public:
                                            const std::string& Desembarque_Codigo, const std::string& Sentido,
                                            const std::string& Categoria);
     // ---- end Mudancas ----
+    // ---- Exclusao ----
+    // Removals of an open sale's parts (changes/uServicoExclusaoVenda.h); on TCP the
+    // ticket or sale named must be the principal agency's.
+    void ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                     const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
+    void CancelarItemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                         const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
+    // The entry must name the principal's agency and employee code.
+    void ExcluirDescontoItem(int32_t DescontoItem_Id, const THistoricoPassagem& Historico);
+    bool ExcluirVenda_v2(int32_t Venda_Id, std::string& pMsg);
+    bool ExcluirVenda(int32_t Venda_Id);
+    // The remarking-fee voucher (link type 9) of a ticket, inside the caller's transaction.
+    void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
+    // ---- end Exclusao ----
     // ---- ImpressaoVenda ----
     // The print data of a confirmed sale in three versions, the tourism voucher, the
     // printer of each product per terminal, promotional ticket types and the BP-e reprint

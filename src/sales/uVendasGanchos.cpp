@@ -7,7 +7,6 @@ namespace {
 TGancho<TCarregarPassageirosRequisitadaItinerario> gPassageirosAlp;
 TGancho<TBuscarPassagemAtend> gBuscarPassagemAtend;
 TGancho<TVerificarPassagemPendenteCX> gVerificarPassagemPendenteCX;
-TGancho<TExcluirTaxaRemarcacao> gExcluirTaxaRemarcacao;
 TGancho<TGeradorLayoutImpressao> gGeradorLayoutImpressao;
 TGancho<TEmbarqueImpressao> gEmbarqueImpressao;
 TGancho<TEventosBPe> gEventosBPe;
@@ -26,9 +25,6 @@ void DefinirVerificarPassagemPendenteCX(TVerificarPassagemPendenteCX f) {
     gVerificarPassagemPendenteCX.Definir(std::move(f));
 }
 TVerificarPassagemPendenteCX VerificarPassagemPendenteCX() { return gVerificarPassagemPendenteCX.Obter(); }
-
-void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f) { gExcluirTaxaRemarcacao.Definir(std::move(f)); }
-TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao() { return gExcluirTaxaRemarcacao.Obter(); }
 
 void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f) { gGeradorLayoutImpressao.Definir(std::move(f)); }
 TGeradorLayoutImpressao GeradorLayoutImpressao() { return gGeradorLayoutImpressao.Obter(); }

@@ -71,20 +71,17 @@ TBuscarPassagemAtend BuscarPassagemAtend();
 void DefinirVerificarPassagemPendenteCX(TVerificarPassagemPendenteCX f);
 TVerificarPassagemPendenteCX VerificarPassagemPendenteCX();
 
-// After-sale module: removes the remarking-fee voucher of a ticket, on the calling
-// session's sales module.
-using TExcluirTaxaRemarcacao = std::function<void(TSMVendas& Modulo, int32_t Passagem_Id_Principal)>;
-void DefinirExcluirTaxaRemarcacao(TExcluirTaxaRemarcacao f);
-TExcluirTaxaRemarcacao ExcluirTaxaRemarcacao();
-
 // BP-e module (above sales): the ticket's BP-e events, on the calling session's write
 // connection and inside whatever transaction it holds. Cancelamento answers the protocol
-// and key of the last reply; both raise the module's errors.
+// and key of the last reply; both raise the module's errors. Status answers whether the
+// BP-e service reports the access key authorised.
 struct TEventosBPe {
     std::function<void(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso)> Cancelamento;
     std::function<void(int32_t Passagem_Id)> NaoEmbarque;
     // The seat-change event of a moved ticket, in the acting session's name.
     std::function<void(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona)> AlterarPoltrona;
+    // Whether the BP-e service reports the access key authorised.
+    std::function<bool(const std::string& ChaveAcesso)> Status;
 };
 void DefinirEventosBPe(TEventosBPe e);
 TEventosBPe EventosBPe();

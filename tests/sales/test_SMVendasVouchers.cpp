@@ -275,10 +275,12 @@ TEST_F(VouchersTest, WritersActOnlyForTheSessionsPrincipal) {
     EXPECT_NE(Erro("GravarVoucherSeguroViagem", {sa, "00001", id, venda, 5.0, false}), "");
     EXPECT_NE(Erro("GravarVoucherTaxaRemarcacao", {sa, "00001", id, venda, 5.0}), "");
     EXPECT_NE(Erro("GravarVoucherSeguroViagemSubstituicao", {"0120", "0007", "00001", 0, id, venda, 5.0, false}), "");
-    // Their own session reaches the step this server does not have yet.
-    EXPECT_EQ(Erro("GravarVoucherTaxaRemarcacao", {sp, "00001", id, venda, 5.0}),
-              "Exclusão de taxa de remarcação indisponível neste servidor.");
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(id)), 0);
+    // Their own session records the fee; a second fee replaces the first one.
+    EXPECT_EQ(Erro("GravarVoucherTaxaRemarcacao", {sp, "00001", id, venda, 5.0}), "");
+    EXPECT_EQ(Erro("GravarVoucherTaxaRemarcacao", {sp, "00001", id, venda, 5.0}), "");
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = " +
+                     std::to_string(id)), 1);
 }
 
 // A voucher principal of two links lists the first one.

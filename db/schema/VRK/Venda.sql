@@ -41,6 +41,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaRemarcacao (
   PassReimpressa TINYINT(1) NOT NULL DEFAULT 0,
   -- The remarking receipt's customer.
   Pessoa_Id INT NULL,
+  -- The agents' cash closing the rebooking fee is counted in (support corrections move it).
+  DataCaixa DATE NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaRemarcacao_Passagem (Msgpa50_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -58,6 +60,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
   ValorDiferenca DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRecebido DECIMAL(12,2) NOT NULL DEFAULT 0,
   ValorRestituirViaAgencia DECIMAL(12,2) NOT NULL DEFAULT 0,
+  -- The agents' cash closing the substitution is counted in (support corrections move it).
+  DataCaixa DATE NULL,
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -24,6 +24,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/changes/uServicoExclusaoVenda.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasConexoes.h"
@@ -244,12 +245,6 @@ void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccio
     }
 }
 
-void TSMVendas::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
-    const auto excluir = vendasganchos::ExcluirTaxaRemarcacao();
-    if (!excluir) throw platform::Exception("Exclusão de taxa de remarcação indisponível neste servidor.");
-    excluir(*this, pPassagem_Id_Principal);
-}
-
 void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
                                             int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
     VerificarPrincipalSessao(pSessao);
@@ -259,7 +254,7 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     // The removal of the previous fee voucher and the new one stand or fall together.
     platform::Transaction t(*c);
-    ExcluirTaxaRemarcacao(pPassagem_Id);
+    TServicoExclusaoVenda(*this, *c).ExcluirTaxaRemarcacao(pPassagem_Id, false);
     auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
     if (!serie || serie->Bilhete.empty()) {
         t.Commit();

@@ -1,0 +1,61 @@
+// uSMVendasExclusao: the removal topic of TSMVendas (items and sales of an open sale, the
+// remarking-fee voucher): its method table entries and forwards to TServicoExclusaoVenda.
+// The caller's identity is checked here; the ticket's owner once the service found it.
+#include <string>
+
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
+#include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "sales/changes/uServicoExclusaoVenda.h"
+#include "sales/uSMVendas.h"
+
+void TSMVendas::PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("ExcluirItem", &TSMVendas::ExcluirItem,
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"});
+    t.Publish("CancelarItemPDV", &TSMVendas::CancelarItemPDV,
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"});
+    t.Publish("ExcluirDescontoItem", &TSMVendas::ExcluirDescontoItem, {"DescontoItem_Id", "Historico"});
+    t.Publish("ExcluirVenda_v2", &TSMVendas::ExcluirVenda_v2, {"Venda_Id", Out("pMsg")});
+    t.Publish("ExcluirVenda", &TSMVendas::ExcluirVenda, {"Venda_Id"});
+    t.Publish("ExcluirTaxaRemarcacao", &TSMVendas::ExcluirTaxaRemarcacao, {"pPassagem_Id_Principal"});
+}
+
+namespace {
+TServicoExclusaoVenda Exclusao(TSMVendas& m) { return TServicoExclusaoVenda(m, *VelumarServidor->ConexaoMysqlGravacao()); }
+}  // namespace
+
+void TSMVendas::ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                            const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id) {
+    Exclusao(*this).ExcluirItem(Empresa, Modelo, Serie, TipoBilh, Numero, VendaItem_Id);
+}
+
+void TSMVendas::CancelarItemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id) {
+    Exclusao(*this).CancelarItemPDV(Empresa, Modelo, Serie, TipoBilh, Numero, VendaItem_Id);
+}
+
+void TSMVendas::ExcluirDescontoItem(int32_t DescontoItem_Id, const THistoricoPassagem& Historico) {
+    // The history entry names who removed the discount: on TCP, the session's own agency
+    // and employee.
+    VerificarPrincipalSeccionamentoCodigo(Historico.Seccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(Historico.Usuario_CodigoSAT);
+    Exclusao(*this).ExcluirDescontoItem(DescontoItem_Id, Historico);
+}
+
+bool TSMVendas::ExcluirVenda_v2(int32_t Venda_Id, std::string& pMsg) {
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda_Id);
+    return Exclusao(*this).ExcluirVenda(Venda_Id, true, pMsg);
+}
+
+bool TSMVendas::ExcluirVenda(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda_Id);
+    std::string mensagem;
+    return Exclusao(*this).ExcluirVenda(Venda_Id, false, mensagem);
+}
+
+void TSMVendas::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
+    Exclusao(*this).ExcluirTaxaRemarcacao(pPassagem_Id_Principal, true);
+}

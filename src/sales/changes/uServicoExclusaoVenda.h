@@ -1,0 +1,44 @@
+// uServicoExclusaoVenda: `TServicoExclusaoVenda`, the removals of parts of an open sale
+// behind TSMVendas's ExcluirItem, CancelarItemPDV, ExcluirDescontoItem, ExcluirVenda_v2,
+// ExcluirVenda and ExcluirTaxaRemarcacao: the rows are deleted, nothing of a cancellation
+// is left behind.
+//
+// Connection: the session's write connection. The refusals that ask the BP-e service (an
+// authorised key) run before the transaction; each removal is then one transaction level
+// (retried whole on a lost lock conflict when it is the outermost one), the fee voucher's
+// removal joins its caller's. One instance serves one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TSMVendas;
+class THistoricoPassagem;
+namespace platform {
+class Connection;
+}
+
+class TServicoExclusaoVenda {
+public:
+    TServicoExclusaoVenda(TSMVendas& Modulo, platform::Connection& Gravacao) : modulo_(Modulo), gravacao_(Gravacao) {}
+
+    // On TCP the ticket found must be the principal agency's.
+    void ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                     const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
+    void CancelarItemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                         const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
+    void ExcluirDescontoItem(int32_t DescontoItem_Id, const THistoricoPassagem& Historico);
+    // With `VerificarBPe`, a sale whose ticket has an issued BP-e is kept: false and the
+    // message in pMsg.
+    bool ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, std::string& pMsg);
+    // Inside the caller's transaction; nothing when the ticket has no fee voucher. With
+    // `VerificarDono` (a client's own call), on TCP the voucher must be the principal
+    // agency's; the rebooking that replaces the fee removes it for whichever agency issued it.
+    void ExcluirTaxaRemarcacao(int32_t Passagem_Id_Principal, bool VerificarDono);
+
+private:
+    void LogItem(const std::string& texto);
+
+    TSMVendas& modulo_;
+    platform::Connection& gravacao_;
+};
