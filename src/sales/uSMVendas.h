@@ -117,7 +117,7 @@
 //   changes/uServicoDesmarcacao.h              TServicoDesmarcacao (unmarking)
 //   changes/uServicoSubstituicaoVoucher.h      TServicoSubstituicaoVoucher (substitution by voucher)
 //   changes/uServicoDesfazerSubstituicao.h     TServicoDesfazerSubstituicao (undo operations)
-//   changes/uBPeEmitidoSubstituicao.h          whether a ticket's BP-e was already issued
+//   changes/uBPeEmitido.h                      whether a ticket's or a sale's BP-e was issued
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms

@@ -1,5 +1,5 @@
-// uBPeEmitidoSubstituicao: whether a ticket's BP-e was already issued, so that the sale
-// that carries it can no longer be undone: a 44-character access key with an authorisation
+// uBPeEmitido: whether a ticket's BP-e was already issued, so that the sale that carries
+// it can no longer be undone or removed (the client must print what was issued): a 44-character access key with an authorisation
 // protocol (15 characters) or a contingency time. Read on the caller's connection (it sees
 // the caller's transaction); header-only, no state.
 #pragma once
@@ -28,6 +28,17 @@ inline bool BPeJaEmitido(platform::Connection& c, int32_t Passagem_Id, std::stri
               : "O BP-e referênte a este bilhete foi emitido em contingência, consulte os detalhes da passagem e "
                 "realize a impressão.";
     return true;
+}
+
+// The same for a sale: the check of the ticket the database function Func_Passagem_Id
+// names (a sale without a ticket has no BP-e).
+inline bool BPeEmitidoDaVenda(platform::Connection& c, int32_t Venda_Id, std::string& Msg) {
+    platform::Query p(&c);
+    p.SetSQL("SELECT Func_Passagem_Id(:Venda_Id) AS Passagem_Id;");
+    p.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
+    p.Open();
+    const int32_t passagem = p.IsEmpty() || p.Fields(0).IsNull() ? 0 : p.Fields(0).AsInteger();
+    return passagem != 0 && BPeJaEmitido(c, passagem, Msg);
 }
 
 }  // namespace bpeemitido

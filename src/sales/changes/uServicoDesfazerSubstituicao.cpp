@@ -15,7 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "sales/changes/uBPeEmitidoSubstituicao.h"
+#include "sales/changes/uBPeEmitido.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"

@@ -12,7 +12,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/changes/uBPeEmitidoDaVenda.h"
+#include "sales/changes/uBPeEmitido.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
@@ -383,7 +383,7 @@ bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, st
             trava.SetSQL("SELECT Id FROM Venda WHERE Id = :Venda_Id FOR UPDATE");
             trava.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
             trava.Open();
-            if (VerificarBPe && BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
+            if (VerificarBPe && bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
             for (const char* tabela :
                  {"VendaItem", "VendaItemECF", "VendaItemBPE", "VendaPlanoAcerto", "VendaPagamento", "VendaPassagemNFSe"})
                 Executar(t, std::string("DELETE FROM ") + tabela + " WHERE Venda_Id = :Venda_Id ", Venda_Id,
