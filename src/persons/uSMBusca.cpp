@@ -121,16 +121,6 @@ private:
     bool fim_ = false;
 };
 
-// The bytes of every value the stored rows hold.
-int64_t BytesDasLinhas(platform::Query& q) {
-    int64_t total = 0;
-    const int campos = q.FieldCount();
-    for (q.First(); !q.Eof(); q.Next())
-        for (int i = 0; i < campos; ++i) total += int64_t(q.RawValue(i).size());
-    q.First();
-    return total;
-}
-
 }  // namespace
 
 Variant TSMBusca::Buscar(const std::string& sql) {
@@ -157,9 +147,11 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     q.SetSQL("SET STATEMENT tx_read_only = 1, max_statement_time = " + std::to_string(segundos) +
              ", sql_select_limit = " + std::to_string(int64_t(linhas) + 1) + " FOR " + sql);
     platform::rpc::Session* sessao = platform::rpc::Session::Current();
+    bool dentroDoLimite = true;
     try {
         VigiaDoCliente vigia(sessao ? sessao->shared_from_this() : nullptr, conta, c.ThreadId());
-        q.Open();
+        // Counted while the rows arrive: stored first, a short statement could fill the memory.
+        dentroDoLimite = q.OpenCapped(uint64_t(bytes));
     } catch (const std::exception& e) {
         if (platform::IsStatementTimeout(e))
             throw platform::Exception("A consulta excedeu o tempo máximo de " + std::to_string(segundos) +
@@ -169,7 +161,7 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     if (q.RecordCount() > linhas)
         throw platform::Exception("A consulta retorna mais de " + std::to_string(linhas) +
                                   " linhas. Informe mais filtros para reduzir o resultado.");
-    if (BytesDasLinhas(q) > bytes)
+    if (!dentroDoLimite)
         throw platform::Exception("A consulta retorna mais de " + std::to_string(bytes / 1024) +
                                   " KiB. Informe mais filtros ou menos colunas para reduzir o resultado.");
     Variant pacote = Servidor().ResultOleVariantQuery(q);

@@ -363,6 +363,46 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     return r;
 }
 
+bool Connection::RunStreamed(std::string_view sql, const std::function<bool(char**, const unsigned long*)>& row,
+                             ResultSet& result, const char* initiator) {
+    std::unique_lock lock(mutex_);
+    ReadyLocked(initiator);
+    Observation seen(*this, sql, initiator, nullptr);
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
+    result.reset(mysql_use_result(mysql_));
+    if (!result) {
+        if (mysql_field_count(mysql_) != 0) RaiseError(initiator);
+        return true;
+    }
+    uint64_t rows = 0;
+    bool whole = true;
+    while (MYSQL_ROW r = mysql_fetch_row(result.get())) {
+        ++rows;
+        if (row(r, mysql_fetch_lengths(result.get()))) continue;
+        whole = false;
+        break;
+    }
+    if (whole) {
+        // A row that could not be read ends the loop as the last row does.
+        if (mysql_errno(mysql_) != 0) RaiseError(initiator);
+    } else {
+        // The server would send the rest whatever the client does; another session stops
+        // the statement, and what was already sent is read and thrown away.
+        const std::string kill = "KILL QUERY " + std::to_string(mysql_thread_id(mysql_));
+        try {
+            Connection cancel(params_, "Cancelamento");
+            cancel.ExecSQL(kill);
+        } catch (const std::exception&) {
+            // Unable to stop it: draining reads the whole answer, but the rows are not kept.
+        }
+        while (mysql_fetch_row(result.get())) {
+        }
+    }
+    while (mysql_more_results(mysql_) && mysql_next_result(mysql_) == 0) ResultSet(mysql_store_result(mysql_));
+    seen.rows = rows;
+    return whole;
+}
+
 std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>& statements,
                                                   const std::vector<bool>& call, const char* initiator) {
     std::vector<StatementResult> out;

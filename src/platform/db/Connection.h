@@ -126,6 +126,12 @@ public:
     // `source`, when given, is what the observer hears the text came from.
     StatementResult Run(std::string_view sql, const char* initiator = "Connection",
                         const StatementSource* source = nullptr);
+    // Runs one query and hands each row to `row` as it arrives (its pointers live until
+    // the next row), so a caller can refuse a large answer before it is all read. When
+    // `row` answers false the statement is cancelled on the server, what was already on
+    // its way is drained, and false is answered. `result` keeps the answer's columns.
+    bool RunStreamed(std::string_view sql, const std::function<bool(char**, const unsigned long*)>& row,
+                     ResultSet& result, const char* initiator = "Connection");
     // Sends several whole statements (none ending in ';') in one round trip and answers
     // each one's result as Run would answer it alone: its first result set and its count.
     // `call[i]` tells that statement i is a CALL (a CALL ends with a status of its own, so

@@ -237,6 +237,7 @@ void Query::Close() {
     result_.reset();
     rows_.clear();
     lengths_.clear();
+    ownRows_.clear();
     rowCount_ = 0;
     bitColumns_.clear();
     ClearFields();
@@ -317,6 +318,51 @@ void Query::Open() {
     if (!conn_) throw EDatabaseError("Query sem conexão");
     const StatementResult r = RunStatement();
     rowsAffected_ = r.AffectedRows;
+    DescribeColumns();
+}
+
+bool Query::OpenCapped(uint64_t maxBytes) {
+    Close();
+    if (!conn_) throw EDatabaseError("Query sem conexão");
+    uint64_t bytes = 0;
+    unsigned nf = 0;
+    const auto row = [&](char** values, const unsigned long* len) {
+        if (nf == 0) nf = mysql_num_fields(result_.get());
+        size_t size = nf * sizeof(char*);
+        for (unsigned i = 0; i < nf; ++i) {
+            bytes += len[i];
+            size += values[i] ? len[i] + 1 : 0;
+        }
+        if (bytes > maxBytes) return false;
+        // One block per row: the value pointers first, then the values, each ending in NUL.
+        auto block = std::make_unique<char[]>(size);
+        char** copy = reinterpret_cast<char**>(block.get());
+        char* at = block.get() + nf * sizeof(char*);
+        for (unsigned i = 0; i < nf; ++i) {
+            if (!values[i]) {
+                copy[i] = nullptr;
+                continue;
+            }
+            std::memcpy(at, values[i], len[i]);
+            at[len[i]] = '\0';
+            copy[i] = at;
+            at += len[i] + 1;
+        }
+        rows_.push_back(copy);
+        lengths_.insert(lengths_.end(), len, len + nf);
+        ownRows_.push_back(std::move(block));
+        return true;
+    };
+    const bool whole = conn_->RunStreamed(ExpandedSQL(), row, result_, "Query");
+    if (!whole) {
+        Close();
+        return false;
+    }
+    DescribeColumns();
+    return true;
+}
+
+void Query::DescribeColumns() {
     if (!result_)
         throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
                              "não são consultas");

@@ -82,6 +82,10 @@ public:
 
     void Open();                        // raises when the statement returns no rows
     void Open(std::string sql) { SetSQL(std::move(sql)); Open(); }
+    // Opens as Open does, unless the values passed `maxBytes` while they arrived: then
+    // the server stops the statement, nothing is kept and false is answered, so a short
+    // statement cannot make the process hold a huge answer.
+    bool OpenCapped(uint64_t maxBytes);
     uint64_t ExecSQL();                 // affected (found) rows
     uint64_t ExecSQL(std::string sql) { SetSQL(std::move(sql)); return ExecSQL(); }
     void Close();
@@ -104,6 +108,7 @@ private:
     struct ParamRef { size_t begin, end; int param; };
     void ParseSQL();
     StatementResult RunStatement();
+    void DescribeColumns();
     Variant Convert(int index, const char* data, unsigned long len) const;
 
     Connection* conn_ = nullptr;
@@ -113,6 +118,7 @@ private:
     ResultSet result_;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
+    std::vector<std::unique_ptr<char[]>> ownRows_;  // rows copied while streamed
     std::vector<bool> bitColumns_;        // BIT columns arrive as raw bytes
     size_t rowCount_ = 0;
     uint64_t rowsAffected_ = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "support/TestDb.h"
 
 using namespace platform;
@@ -222,4 +223,30 @@ TEST_F(DbTest, OneConnectionSharedByThreadsKeepsEachAnswerWithItsQuery) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A capped answer is refused while it arrives: the server stops sending long before the
+// last row, the session stays usable inside its transaction, and an answer within the cap
+// comes back whole, NULLs and empty texts apart.
+TEST_F(DbTest, CappedOpenStopsTheAnswerWhileItArrives) {
+    uint64_t lidas = 0;
+    db->SetStatementObserver([&](const StatementEvent& e) { lidas = e.Rows; });
+    Transaction tr(*db);
+    Query q(db.get());
+    q.SetSQL("SELECT REPEAT('x', 1000) AS Texto FROM seq_1_to_200000");
+    EXPECT_FALSE(q.OpenCapped(50000));
+    EXPECT_FALSE(q.Active());
+    EXPECT_GT(lidas, 0u);
+    EXPECT_LT(lidas, 1000u) << "the rows after the cap were read and kept";
+
+    q.SetSQL("SELECT seq, IF(seq = 2, NULL, IF(seq = 3, '', CONCAT('v', seq))) AS Texto FROM seq_1_to_3");
+    ASSERT_TRUE(q.OpenCapped(50000));
+    db->SetStatementObserver(nullptr);
+    ASSERT_EQ(q.RecordCount(), 3);
+    std::string visto;
+    for (q.First(); !q.Eof(); q.Next())
+        visto += q.Fields(0).AsString() + ":" + (q.Fields(1).IsNull() ? "NULL" : "'" + q.Fields(1).AsString() + "'") + " ";
+    EXPECT_EQ(visto, "1:'v1' 2:NULL 3:'' ");
+    EXPECT_EQ(CountRows(*db, "seq_1_to_5"), 5);
+    tr.Commit();
 }
