@@ -33,21 +33,10 @@ void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
         throw platform::Exception(kMsgAlpOutroSeccionamento);
 }
 
-void VerificarAgenteDoPrincipal(int32_t Pessoa_Id) {
-    const auto p = PrincipalDaChamada();
-    if (!p) return;
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    q.SetSQL("SELECT Pessoa_Id_Funcionario FROM Usuarios WHERE IdUser = :IdUser");
-    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
-    q.Open();
-    if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != Pessoa_Id)
-        throw platform::Exception(kMsgAgenteOutroUsuario);
-}
-
 void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id) {
     VerificarPrincipalUsuario(Usuario_Id);
     VerificarPrincipalSeccionamento(Seccionamento_Id);
-    VerificarAgenteDoPrincipal(Funcionario_Id);
+    VerificarPrincipalFuncionario(Funcionario_Id, kMsgAgenteOutroUsuario);
 }
 
 int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {

@@ -26,10 +26,6 @@ namespace alp {
 // writer answers its own "not found"); web and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
-// The issuing agent of a new ALP: on a TCP session the person must be the principal
-// user's employee (Usuarios.Pessoa_Id_Funcionario).
-void VerificarAgenteDoPrincipal(int32_t Pessoa_Id);
-
 // A TCP write that names the acting user, agency and agent by id: each must be the
 // principal's (the agent by the user's employee).
 void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id);

@@ -71,7 +71,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
                                  bool eCobrarValorDespesas) {
     VerificarPrincipalSessao(Sessao);
     // The refund is recorded in the session's agent's name: it must be the user's own.
-    if (Sessao.Funcionario_Id != 0) alp::VerificarAgenteDoPrincipal(Sessao.Funcionario_Id);
+    if (Sessao.Funcionario_Id != 0) VerificarPrincipalFuncionario(Sessao.Funcionario_Id, kMsgAgenteOutroUsuario);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     try {
         return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {

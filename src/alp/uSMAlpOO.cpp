@@ -21,7 +21,7 @@ void TSMAlpOO::Execute(TCLAlp& pAlp) {
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     if (pAlp.Id == 0) {
         VerificarPrincipalSeccionamento(pAlp.Seccionamento_Id_AgenciaEmitente);
-        alp::VerificarAgenteDoPrincipal(pAlp.Pessoa_Id_AgenteEmitente);
+        VerificarPrincipalFuncionario(pAlp.Pessoa_Id_AgenteEmitente, kMsgAgenteOutroUsuario);
     } else {
         alp::VerificarAlpDoPrincipal(*c, pAlp.Id);
         VerificarPrincipalSeccionamento(pAlp.Seccionamento_Id_AgenciaEmitente);

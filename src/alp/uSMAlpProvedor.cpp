@@ -435,7 +435,7 @@ void TSMAlp::AntesDoRegistro(TRegistroProvedor& r) {
     // A terminal issues an ALP at its own agency, by its own agent.
     if (alp && r.Tipo() == RowState::Inserted) {
         VerificarPrincipalSeccionamento(int32_t(Inteiro(r.Valor("AgenciaEmitente_Id"))));
-        alp::VerificarAgenteDoPrincipal(int32_t(Inteiro(r.Valor("AgenteEmitente_Id"))));
+        VerificarPrincipalFuncionario(int32_t(Inteiro(r.Valor("AgenteEmitente_Id"))), kMsgAgenteOutroUsuario);
     }
     if (alp && r.Tipo() == RowState::Deleted) {
         // The itineraries go with the ALP (the provider deletes them), their own rows first.

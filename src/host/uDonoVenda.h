@@ -24,9 +24,3 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id);
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id);
 // An ALP ticket (ALPPassagem.Id) by its ALP's issuing agency, the same refusal.
 void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id);
-
-// The agent a sale or a seat hold names: on a TCP session the employee code
-// (PessoaFuncionario.CodigoSAT, blanks ignored) must be the principal user's own, so an
-// operator sells and holds in no other agent's name; raises "Operação recusada: a
-// sessão pertence a outro usuário." otherwise.
-void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT);

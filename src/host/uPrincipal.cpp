@@ -134,6 +134,19 @@ void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassage
         throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 
+void VerificarPrincipalFuncionario(int32_t Pessoa_Id, const char* Recusa) {
+    std::optional<Principal> p = PrincipalExigido();
+    if (!p) return;
+    const char* recusa = Recusa ? Recusa : kMsgOutroUsuario;
+    if (VelumarServidor == nullptr) throw platform::Exception(recusa);
+    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    q.SetSQL("SELECT Pessoa_Id_Funcionario FROM Usuarios WHERE IdUser = :IdUser");
+    q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
+    q.Open();
+    if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != Pessoa_Id)
+        throw platform::Exception(recusa);
+}
+
 void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;

@@ -35,6 +35,12 @@ void VerificarPrincipalSeccionamentoCodigo(const std::string& Seccionamento_Codi
 void VerificarPrincipalTerminal(int32_t Terminal_Id);
 // User and agency of the object (its terminal too, when it names one).
 void VerificarPrincipalSessao(const TSessao& Sessao);
+// The employee a write names, by person id (Usuarios.Pessoa_Id_Funcionario) or by code
+// (PessoaFuncionario.CodigoSAT, blanks ignored): on a TCP session it must be the principal
+// user's own, so no one sells, holds or issues in another agent's name. Raises `Recusa`,
+// by default "Operação recusada: a sessão pertence a outro usuário.".
+void VerificarPrincipalFuncionario(int32_t Pessoa_Id, const char* Recusa = nullptr);
+void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT);
 
 // Administrative writes (users, permissions, profiles, parameters, workstation
 // commands): on a TCP session the principal must hold the user administration permission

@@ -245,7 +245,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
     // The ticket's agency and agent are the operator's own on a terminal: a sale booked to
     // another agency or employee code is refused. Web callers sell for the agency they name.
     VerificarPrincipalSeccionamentoCodigo(p.Agencia_Codigo);
-    vendasoperador::VerificarOperadorDoPrincipal(p.Agente_CodigoSAT);
+    VerificarPrincipalCodigoSAT(p.Agente_CodigoSAT);
 
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     // Each statement sees what other sessions committed before it: the seat check after

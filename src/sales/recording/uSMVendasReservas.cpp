@@ -172,7 +172,7 @@ void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
 void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     // The row is written in the name of the agency and operator the detail carries.
     VerificarPrincipalSeccionamentoCodigo(Reserva.CodAgExt);
-    vendasoperador::VerificarOperadorDoPrincipal(Reserva.Operador);
+    VerificarPrincipalCodigoSAT(Reserva.Operador);
     platform::Connection* c = Gravacao();
     LeituraConfirmada(c);
     try {
@@ -403,7 +403,7 @@ void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime 
                                         const std::string& pSeccionamentoNome, const std::string& pUsuarioCodSAT,
                                         const std::string& pUsuarioNome, const std::string& pLinha, int32_t) {
     VerificarPrincipalSeccionamentoCodigo(pSeccionamentoCodigo);
-    vendasoperador::VerificarOperadorDoPrincipal(pUsuarioCodSAT);
+    VerificarPrincipalCodigoSAT(pUsuarioCodSAT);
     platform::Query q(Leitura());
     q.SetSQL("SELECT Usuarios.IdUser FROM Usuarios JOIN PessoaFuncionario "
              "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario "

@@ -21,8 +21,6 @@
 
 namespace vendasoperador {
 
-void VerificarOperadorDoPrincipal(const std::string& CodigoSAT) { VerificarPrincipalCodigoSAT(CodigoSAT); }
-
 void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor) {
     if (Valor < platform::Currency())
         throw platform::Exception(std::string("Valor negativo não é aceito em ") + Rotulo + ": " +

@@ -1,7 +1,6 @@
 // uVendasOperador: checks and small steps the recording, reservation and channel-
-// confirmation paths share: the operator code a detail carries against the session's
-// principal, the refusals of bad input every recording makes before it writes, and the
-// link from replaced reservations to the reservation that replaced them.
+// confirmation paths share: the refusals of bad input every recording makes before it
+// writes, and the link from replaced reservations to the reservation that replaced them.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +17,6 @@ class DataSet;
 }
 
 namespace vendasoperador {
-
-// On a TCP session the employee code (PessoaFuncionario.CodigoSAT, blanks ignored) must
-// be the principal user's own; raises the principal's refusal otherwise. Web and
-// in-process callers pass.
-void VerificarOperadorDoPrincipal(const std::string& CodigoSAT);
 
 // Raises "Valor negativo não é aceito em <rótulo>: <valor>." for an amount below zero.
 void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor);
