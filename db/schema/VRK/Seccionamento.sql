@@ -37,6 +37,8 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   Administrativo TINYINT(1) NOT NULL DEFAULT 0,
   -- Minutes a reservation made at the agency lasts (0 or less: none set).
   ExpiraReserva INT NULL,
+  -- The agency must type the bus-in-transit entry of every trip passing it.
+  DigitacaoCarroRequerida TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Seccionamento_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
