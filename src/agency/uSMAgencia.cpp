@@ -79,6 +79,13 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("VerificarNaoEmbarquesFiltro", &TSMAgencia::VerificarNaoEmbarquesFiltro,
               {"pDataInicial", "pDataFinal"});
 
+    t.Publish("ConsEscalaViagemMotorista", &TSMAgencia::ConsEscalaViagemMotorista,
+              {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
+    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
+    t.Publish("ConsMotoristaDupla", &TSMAgencia::ConsMotoristaDupla, {"pViagem_id"});
+    t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"});
+    t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"});
+
     t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
     t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
 #undef FILTRO
