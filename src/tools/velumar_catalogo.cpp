@@ -142,6 +142,8 @@ Amostras AmostrasDasClasses() {
     Amostra<TVendaPassagemAberta_v3>(a);
     Amostra<TExtratoMovimentoFinanceiroDinheiro>(a);
     Amostra<TExtratoTransacaoKacardDinheiro>(a);
+    Amostra<TDigitacaoCarro>(a);
+    Amostra<TConsultaCarroTransito>(a);
     Amostra<TConsPrecificacaoV2>(a);
     Amostra<TDesctoProgressivo_v2>(a);
     Amostra<THorarioConfirmarFastPrecificacaoV2>(a);
