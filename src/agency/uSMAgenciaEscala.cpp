@@ -79,6 +79,17 @@ std::unique_ptr<platform::Query> LeituraDaViagem(const std::string& sql, int32_t
     return q;
 }
 
+// The packet of a statement over the trip :Viagem_Id; a failure comes back as the
+// method's text.
+Variant PacoteDaViagem(const std::string& texto, const std::string& funcao, const std::string& sql, int32_t viagem) {
+    return ComFalha(texto, funcao, [&] {
+        auto q = Servidor().CriarADQueryLeitura();
+        q->SetSQL(sql);
+        q->ParamByName("Viagem_Id").SetAsInteger(viagem);
+        return Servidor().ResultOleVariantQuery(*q);
+    });
+}
+
 const char* const kNaoCancelado =
     "NOT EXISTS (SELECT 1 FROM VRK.ViagemMotoristaCancel c WHERE c.ViagemMotorista_Id = vm.Id)";
 
@@ -486,9 +497,7 @@ Variant TSMAgencia::ConsEscalaViagemMotorista(int32_t pViagem_id, int32_t pViage
 }
 
 Variant TSMAgencia::ConsMotoristaDupla(int32_t pViagem_id) {
-    return ComFalha("Erro ao consultar motoristas!", "ConsMotoristaDupla()", [&] {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(
+    return PacoteDaViagem("Erro ao consultar motoristas!", "ConsMotoristaDupla()",
             "SELECT CONCAT(so.Nome, ' X ', sd.Nome) AS itinerario, CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', "
             "IFNULL(ld.Nome, '')) AS Linha, h.Sentido, GROUP_CONCAT(vm.Pessoa_Id_Motorista ORDER BY vm.Id) AS "
             "Pessoa_id_Motorista, GROUP_CONCAT(IFNULL(" +
@@ -504,16 +513,12 @@ Variant TSMAgencia::ConsMotoristaDupla(int32_t pViagem_id) {
             "UPPER(vm.Tipo) IN ('DUPLA', 'PONTE') AND " +
             kNaoCancelado +
             " GROUP BY vm.ViagemItem_Id_Origem, vm.ViagemItem_Id_Destino ORDER BY MIN(o.TempoTotal), "
-            "MIN(d.TempoTotal)");
-        q->ParamByName("Viagem_Id").SetAsInteger(pViagem_id);
-        return Servidor().ResultOleVariantQuery(*q);
-    });
+            "MIN(d.TempoTotal)",
+        pViagem_id);
 }
 
 Variant TSMAgencia::ConsResumoViagem(int32_t pViagem_id) {
-    return ComFalha("Erro ao consultar viagem!", "ConsResumoViagem()", [&] {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(
+    return PacoteDaViagem("Erro ao consultar viagem!", "ConsResumoViagem()",
             "SELECT CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', IFNULL(ld.Nome, '')) AS Linha, h.Sentido, "
             "pe.NomeUsual AS Empresa, pe.Nome AS EmpresaRazao, (SELECT e.Codigo FROM VRK.PessoaEmpresa e WHERE "
             "e.Pessoa_Id = l.Pessoa_Id ORDER BY e.Id LIMIT 1) AS empresaCodigo, pc.Descricao AS PoderConcedente, "
@@ -527,16 +532,12 @@ Variant TSMAgencia::ConsResumoViagem(int32_t pViagem_id) {
             "l.SeccionamentoOrigem_Id LEFT JOIN VRK.Seccionamento ld ON ld.Id = l.SeccionamentoDestino_Id LEFT JOIN "
             "VRK.Pessoa pe ON pe.Id = l.Pessoa_Id LEFT JOIN VRK.PoderConcedente pc ON pc.Id = l.PoderConcedente_Id "
             "LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = v.TipoVeiculo_Id LEFT JOIN VRK.Seccionamento sr ON sr.Id = "
-            "h.Seccionamento_Id_Referencia WHERE v.Id = :Viagem_Id");
-        q->ParamByName("Viagem_Id").SetAsInteger(pViagem_id);
-        return Servidor().ResultOleVariantQuery(*q);
-    });
+            "h.Seccionamento_Id_Referencia WHERE v.Id = :Viagem_Id",
+        pViagem_id);
 }
 
 Variant TSMAgencia::ConsVeiculo(int32_t pViagem_id) {
-    return ComFalha("Erro ao consultar veiculo!", "ConsVeiculo()", [&] {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(
+    return PacoteDaViagem("Erro ao consultar veiculo!", "ConsVeiculo()",
             "SELECT s.Nome AS Seccionamento, ve.Codigo AS Veiculo_Codigo, ve.Placa AS Veiculo_Placa, (SELECT COUNT(*) "
             "FROM VRK.MapaPoltronaItem mpi WHERE mpi.MapaPoltrona_Id = ve.MapaPoltrona_Id) AS Veiculo_Poltronas, "
             "ve.ArCondicionado AS Veiculo_ArCondicionado, ve.Frigobar AS Veiculo_Frigobar, ve.Sanitario AS "
@@ -544,8 +545,6 @@ Variant TSMAgencia::ConsVeiculo(int32_t pViagem_id) {
             "VRK.ViagemItem vi ON vi.Id = vv.ViagemItem_Id JOIN VRK.ComplementoRota cr ON cr.Id = "
             "vi.ComplementoRota_Id JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id JOIN VRK.Veiculo ve ON "
             "ve.Id = vv.Veiculo_Id WHERE vi.Viagem_Id = :Viagem_Id AND NOT EXISTS (SELECT 1 FROM "
-            "VRK.ViagemVeiculoCancel c WHERE c.ViagemVeiculo_Id = vv.Id) ORDER BY vi.TempoTotal, vv.Id");
-        q->ParamByName("Viagem_Id").SetAsInteger(pViagem_id);
-        return Servidor().ResultOleVariantQuery(*q);
-    });
+            "VRK.ViagemVeiculoCancel c WHERE c.ViagemVeiculo_Id = vv.Id) ORDER BY vi.TempoTotal, vv.Id",
+        pViagem_id);
 }

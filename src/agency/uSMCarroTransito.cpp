@@ -165,6 +165,19 @@ void VerificarEntradaDoPrincipal(int32_t carroTransito) {
     if (!codigo.empty()) VerificarPrincipalSeccionamentoCodigo(codigo);
 }
 
+// Opens a check's statement over the stop at minute :T of trip :Viagem_Id, with the
+// entry's moment (:Data, :Hora) at the agency :Codigo.
+std::unique_ptr<platform::Query> AbrirVerificacao(const std::string& sql, int32_t viagem, int32_t tempo,
+                                                  const std::string& codigo, TDateTime data, TDateTime hora) {
+    auto q = Leitura(sql);
+    VincularParada(*q, viagem, tempo);
+    q->ParamByName("Codigo").SetAsString(codigo);
+    q->ParamByName("Data").SetAsDate(platform::DateOf(data));
+    q->ParamByName("Hora").SetAsTime(platform::TimeOf(hora));
+    q->Open();
+    return q;
+}
+
 const char* const kDelete = "DELETE FROM CarroTransito WHERE Id = :CarroTransito_Id";
 
 }  // namespace
@@ -302,7 +315,7 @@ void TSMCarroTransito::VerificarSeccAnterior(bool VerificarDataHora, bool Verifi
                                              const std::string& MotoristaChegada) {
     // One read gives the first earlier stop still owing its entry, whether any earlier stop
     // exists, and the arrival against the latest earlier entry's departure (standard time).
-    auto q = Leitura(
+    auto q = AbrirVerificacao(
         "SELECT (SELECT s.Nome FROM VRK.ViagemItem vi JOIN VRK.ComplementoRota cr ON cr.Id = vi.ComplementoRota_Id "
         "JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND "
         "vi.TempoTotal < :T AND s.DigitacaoCarroRequerida = 1 AND NOT EXISTS (SELECT 1 FROM VRK.CarroTransito ct "
@@ -314,12 +327,8 @@ void TSMCarroTransito::VerificarSeccAnterior(bool VerificarDataHora, bool Verifi
         "ct.ViagemItem_Id = vi.Id WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND vi.TempoTotal < :T ORDER BY "
         "vi.TempoTotal DESC, vi.Id DESC LIMIT 1) AS SaidaAnterior, "
         "VRK.Func_HoraPadraoSecc((SELECT s.Id FROM VRK.Seccionamento s WHERE s.Codigo = :Codigo ORDER BY s.Id LIMIT "
-        "1), TIMESTAMP(:Data, :Hora)) AS Chegada");
-    VincularParada(*q, pViagem_Id, pViagemItem_TempoTotal);
-    q->ParamByName("Codigo").SetAsString(Seccionamento_Codigo);
-    q->ParamByName("Data").SetAsDate(platform::DateOf(DataChegada));
-    q->ParamByName("Hora").SetAsTime(platform::TimeOf(HoraChegada));
-    q->Open();
+        "1), TIMESTAMP(:Data, :Hora)) AS Chegada",
+        pViagem_Id, pViagemItem_TempoTotal, Seccionamento_Codigo, DataChegada, HoraChegada);
     if (!q->FieldByName("Pendente").IsNull())
         RaiseErrorFmt("O seccionamento \"%s\" ainda não digitou.", {Variant(q->FieldByName("Pendente").AsString())});
     if (VerificarEscala && q->FieldByName("TemAnterior").AsInteger() == 1) {
@@ -339,7 +348,7 @@ void TSMCarroTransito::VerificarSeccPosterior(int32_t pViagem_Id, int32_t pViage
                                               TDateTime pDataSaida, TDateTime pHoraSaida,
                                               const std::string& pSeccionamento_Codigo,
                                               const std::string& pVeiculoSaida, const std::string& pMotoristaSaida) {
-    auto q = Leitura(
+    auto q = AbrirVerificacao(
         "SELECT EXISTS (SELECT 1 FROM VRK.ViagemItem vi WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND "
         "vi.TempoTotal > :T) AS TemPosterior, "
         "(SELECT VRK.Func_HoraPadraoSecc(cr.Seccionamento_Id, TIMESTAMP(ct.DataChegada, ct.HoraChegada)) FROM "
@@ -347,12 +356,8 @@ void TSMCarroTransito::VerificarSeccPosterior(int32_t pViagem_Id, int32_t pViage
         "ct.ViagemItem_Id = vi.Id WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND vi.TempoTotal > :T ORDER BY "
         "vi.TempoTotal, vi.Id LIMIT 1) AS ChegadaPosterior, "
         "VRK.Func_HoraPadraoSecc((SELECT s.Id FROM VRK.Seccionamento s WHERE s.Codigo = :Codigo ORDER BY s.Id LIMIT "
-        "1), TIMESTAMP(:Data, :Hora)) AS Saida");
-    VincularParada(*q, pViagem_Id, pViagemItem_TempoTotal);
-    q->ParamByName("Codigo").SetAsString(pSeccionamento_Codigo);
-    q->ParamByName("Data").SetAsDate(platform::DateOf(pDataSaida));
-    q->ParamByName("Hora").SetAsTime(platform::TimeOf(pHoraSaida));
-    q->Open();
+        "1), TIMESTAMP(:Data, :Hora)) AS Saida",
+        pViagem_Id, pViagemItem_TempoTotal, pSeccionamento_Codigo, pDataSaida, pHoraSaida);
     if (q->FieldByName("TemPosterior").AsInteger() == 1) {
         if (EscalaVazia(pVeiculoSaida)) RaiseError("Não existe veículo escalado para o trecho posterior.");
         if (EscalaVazia(pMotoristaSaida)) RaiseError("Não existe motorista escalado para o trecho posterior.");
