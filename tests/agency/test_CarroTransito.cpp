@@ -91,6 +91,19 @@ void GarantirMundoTransito(platform::Connection& db) {
         "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id, Pessoa_Id_Funcionario) VALUES "
         "(69101, 'agente692', 'Agente 692', 69102, 69105)",
         "INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('intervaloFichaMovimentacaoMotorista', '04:00')",
+        // Driver 69101's earlier journeys: 2019, 01/01/2020 06:00 (C691 to C692, two hours) and a
+        // cancelled one in June 2020; the second is the previous journey.
+        "INSERT IGNORE INTO VRK.Viagem (Id, MapaViagem, Horario_Id, DataSaida, HoraSaida) VALUES "
+        "(69120, NULL, 69101, '2019-05-01', '07:00:00'), (69121, NULL, 69101, '2020-01-01', '06:00:00'), "
+        "(69122, NULL, 69101, '2020-06-01', '06:00:00')",
+        "INSERT IGNORE INTO VRK.ViagemItem (Id, Viagem_Id, ComplementoRota_Id, TempoTotal, TempoParada) VALUES "
+        "(69120, 69120, 69101, 0, 0), (69121, 69120, 69102, 120, 0), (69122, 69121, 69101, 0, 5), "
+        "(69123, 69121, 69102, 120, 0), (69124, 69122, 69101, 0, 0), (69125, 69122, 69102, 120, 0)",
+        "INSERT IGNORE INTO VRK.ViagemMotorista (Id, Pessoa_Id_Motorista, ViagemItem_Id_Origem, "
+        "ViagemItem_Id_Destino, Tipo, Situacao, Alternancia) VALUES (69120, 69101, 69120, 69121, 'DUPLA', NULL, "
+        "'HORA'), (69121, 69101, 69122, 69123, 'DESLOCAMENTO', NULL, NULL), (69122, 69101, 69124, 69125, 'DUPLA', "
+        "NULL, 'HORA')",
+        "INSERT IGNORE INTO VRK.ViagemMotoristaCancel (Id, ViagemMotorista_Id) VALUES (69122, 69122)",
     };
     for (const std::string& s : sql) db.ExecSQL(s);
 }
@@ -392,10 +405,10 @@ class PendentesTest : public CarroTransitoTest {
 protected:
     void SetUp() override {
         CarroTransitoTest::SetUp();
-        Limpeza.push_back("DELETE FROM VRK.ViagemItem WHERE Id BETWEEN 69111 AND 69199");
-        Limpeza.push_back("DELETE FROM VRK.Viagem WHERE Id BETWEEN 69111 AND 69199");
-        db->ExecSQL("DELETE FROM VRK.ViagemItem WHERE Id BETWEEN 69111 AND 69199");
-        db->ExecSQL("DELETE FROM VRK.Viagem WHERE Id BETWEEN 69111 AND 69199");
+        Limpeza.push_back("DELETE FROM VRK.ViagemItem WHERE Id BETWEEN 69111 AND 69119");
+        Limpeza.push_back("DELETE FROM VRK.Viagem WHERE Id BETWEEN 69111 AND 69119");
+        db->ExecSQL("DELETE FROM VRK.ViagemItem WHERE Id BETWEEN 69111 AND 69119");
+        db->ExecSQL("DELETE FROM VRK.Viagem WHERE Id BETWEEN 69111 AND 69119");
     }
     // A trip leaving `saida` days from today at `hora` whose stops are (stop id, agency's
     // route item, minutes).
@@ -529,10 +542,18 @@ TEST_F(EscalaTest, TripulacaoComCobradoresEJornadaAnterior) {
                     p->Value(i, "Codigo").AsString() + " " + std::to_string(p->Value(i, "proximo").AsInteger()));
     EXPECT_EQ(r, (std::vector<std::string>{"1 DUPLA M691 1", "1 COBRADOR K691 0", "2 DUPLA M692 0",
                                            "2 DUPLA M693 0", "2 COBRADOR  0"}));
-    // Trip 69102 departs a day later: its drivers' previous journey is their assignment on
-    // trip 69101 only once that trip has departed, which it has not (2031).
-    p = PacoteDe(Chamar("ConsMotorista", {69102, 0, 0}));
-    for (size_t i = 0; i < p->RowCount(); ++i) EXPECT_TRUE(p->Value(i, "dtJornadaAnterior").IsEmpty());
+    // The previous journey is one earlier assignment's departure and arrival: driver M691's
+    // of 01/01/2020 (the cancelled one of June 2020 does not count); the others had none.
+    // Trip 69101 of 2031 has not departed, so it is no previous journey of trip 69102.
+    for (int viagem : {69101, 69102}) {
+        p = PacoteDe(Chamar("ConsMotorista", {viagem, 0, 0}));
+        for (size_t i = 0; i < p->RowCount(); ++i) {
+            const bool m691 = p->Value(i, "Codigo").AsString() == "M691";
+            EXPECT_EQ(HoraTransito(p->Value(i, "hrEntradaJornadaAnterior")), m691 ? "01/01 06:00" : "") << viagem;
+            EXPECT_EQ(HoraTransito(p->Value(i, "dtJornadaAnterior")), m691 ? "01/01 06:00" : "") << viagem;
+            EXPECT_EQ(HoraTransito(p->Value(i, "hrSaidaJornadaAnterior")), m691 ? "01/01 07:55" : "") << viagem;
+        }
+    }
 
     auto v = PacoteDe(Chamar("ConsVeiculo", {69101}));
     ASSERT_EQ(v->RowCount(), 1u);
