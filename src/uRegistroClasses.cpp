@@ -13,6 +13,7 @@
 
 // Agency back office
 #include "agency/uSMAgencia.h"
+#include "agency/uSMCarroTransito.h"
 // ALP module
 #include "alp/uSMAlp.h"
 #include "alp/uSMAlpOO.h"
@@ -200,7 +201,7 @@ constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCEmbarqueVirtual", "TSMEmbarqueVirtual", RegistrarEmbarqueVirtual},
     {"DSCAlp", "TSMAlp", RegistrarAlp},
     {"DSPrecificacao", "TSMPrecificacao", RegistrarModulo<TSMPrecificacao>},
-    {"DSCCarroTransito", "TSMCarroTransito", nullptr},
+    {"DSCCarroTransito", "TSMCarroTransito", RegistrarModulo<TSMCarroTransito>},
     {"DSMovimentoFinanceiro", "TSMMovimentoFinanceiro", RegistrarModulo<TSMMovimentoFinanceiro>},
     {"DSCUsuario", "TSMUsuario", RegistrarModulo<TSMUsuario>},
     {"DSNFSe", "TSMNFSe", RegistrarModulo<TSMNFSe>},

@@ -129,6 +129,12 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"pAgencia_Codigo"});
     t.Publish("ConsultarFechamentoParceiroDadosResponsavel", &TSMAgencia::ConsultarFechamentoParceiroDadosResponsavel,
               {"pPessoa_Id"});
+    t.Publish("ConsEscalaViagemMotorista", &TSMAgencia::ConsEscalaViagemMotorista,
+              {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
+    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
+    t.Publish("ConsMotoristaDupla", &TSMAgencia::ConsMotoristaDupla, {"pViagem_id"});
+    t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"});
+    t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"});
 
     t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
     t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});

@@ -16,6 +16,7 @@
 //   uSMAgenciaEmbarque.cpp  boardings, their situations and passengers, baggage tags
 //   uSMAgenciaComissao.cpp  commissions of partner agencies
 //   uSMAgenciaParceiro.cpp  partner-agency closings
+//   uSMAgenciaEscala.cpp    a trip's crew, header and vehicles, and the driver's trip sheet
 //
 // On a TCP session the closing's agency must be the principal's unless the principal
 // administers users; an empty agency (all agencies, where a list allows it) likewise.
@@ -228,6 +229,16 @@ public:
                                                 const std::string& pCodigoBarras);
     Variant VerificarSeccionamentoGlobusParceiro(const std::string& pAgencia_Codigo);
     Variant ConsultarFechamentoParceiroDadosResponsavel(int32_t pPessoa_Id);
+    // ---- Crew and the driver's trip sheet (read only) ----
+    // The sheet of the drivers of the leg from stop pViagemItemID_Origem to
+    // pViagemItemID_Destino: by turns of the configured length or stop by stop.
+    Variant ConsEscalaViagemMotorista(int32_t pViagem_id, int32_t pViagemItemID_Origem,
+                                      int32_t pViagemItemID_Destino);
+    // The crew: drivers (with their previous journey), then at least two conductor rows.
+    Variant ConsMotorista(int32_t pViagem_id, int32_t pViagemItemID_Origem, int32_t pViagemItemID_Destino);
+    Variant ConsMotoristaDupla(int32_t pViagem_id);
+    Variant ConsResumoViagem(int32_t pViagem_id);
+    Variant ConsVeiculo(int32_t pViagem_id);
 
     // ---- Permission and reservation lifetime ----
     // The point-of-sale permission rule on the write connection; a user without profile

@@ -147,6 +147,8 @@ Amostras AmostrasDasClasses() {
     Amostra<TConsultaEmbarqueItemBagagem>(a);
     Amostra<TFechamentoParceiro>(a);
     Amostra<TFechamentoParceiroItem>(a);
+    Amostra<TDigitacaoCarro>(a);
+    Amostra<TConsultaCarroTransito>(a);
     Amostra<TConsPrecificacaoV2>(a);
     Amostra<TDesctoProgressivo_v2>(a);
     Amostra<THorarioConfirmarFastPrecificacaoV2>(a);

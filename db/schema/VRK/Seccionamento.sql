@@ -40,6 +40,8 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
   -- A partner agency (run by a third party) has its code in the outside ERP here; NULL
   -- for the company's own agencies.
   GlobusCodigoParceiro VARCHAR(20) NULL,
+  -- The agency must type the bus-in-transit entry of every trip passing it.
+  DigitacaoCarroRequerida TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   UNIQUE KEY UK_Seccionamento_Codigo (Codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -12,9 +12,12 @@ CREATE TABLE IF NOT EXISTS VRK.Viagem (
   MapaPoltrona_Id INT NULL,
   Confirmado TINYINT(1) NOT NULL DEFAULT 1,
   Intermediaria TINYINT(1) NOT NULL DEFAULT 0,
+  -- The electronic trip-map number, beside the paper one.
+  MapaEletronico INT NULL,
   PRIMARY KEY (Id),
   KEY IX_Viagem_Horario (Horario_Id, DataSaida),
-  KEY IX_Viagem_Saida (DataSaida, HoraSaida)
+  -- Named: the pending bus-in-transit list forces it.
+  KEY Viagem_DataSaida (DataSaida, HoraSaida)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The stops of a trip in travelling order (TempoTotal: minutes from the departure).
@@ -122,15 +125,6 @@ CREATE TABLE IF NOT EXISTS VRK.ViagemAproveitamentoPoltrona (
   KEY IX_ViagemAproveitamentoPoltrona_Viagem (Viagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The boarding of a trip at a stop has been typed in from the bus.
-CREATE TABLE IF NOT EXISTS VRK.ViagemDigitacaoCarro (
-  Id INT NOT NULL AUTO_INCREMENT,
-  Viagem_Id INT NOT NULL,
-  Seccionamento_Id INT NOT NULL,
-  PRIMARY KEY (Id),
-  KEY IX_ViagemDigitacaoCarro_Viagem (Viagem_Id, Seccionamento_Id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
 CREATE TABLE IF NOT EXISTS VRK.ViagemMotivoTipo (
   Id INT NOT NULL AUTO_INCREMENT,
   Codigo VARCHAR(10) NULL,
@@ -138,16 +132,84 @@ CREATE TABLE IF NOT EXISTS VRK.ViagemMotivoTipo (
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The recorded departure of a trip's bus from one of its stops; Importado: the record
--- came from the bus's telemetry rather than from an operator.
+-- The bus-in-transit entry of a trip's stop: actual arrival and departure in the agency's
+-- local time (a missing date "0000-00-00", a missing time "00:00:00"), passengers on
+-- arrival, boarding and on departure, and when it was typed. One entry per stop: two
+-- terminals saving a stop's first entry meet on the unique key. Importado: the entry came
+-- from the bus's telemetry rather than from an operator.
 CREATE TABLE IF NOT EXISTS VRK.CarroTransito (
   Id INT NOT NULL AUTO_INCREMENT,
   ViagemItem_Id INT NOT NULL,
+  Pessoa_Id_Agente INT NULL,
+  Pessoa_Id_Agente2 INT NULL,
+  DataChegada DATE NULL,
+  HoraChegada TIME NULL,
   DataSaida DATE NOT NULL,
   HoraSaida TIME NOT NULL,
+  Obs VARCHAR(500) NULL,
+  MotivoAtraso VARCHAR(500) NULL,
+  CarroTransitoMotivo_Id INT NULL,
+  PassChegada INT NULL,
+  PassEmbarque INT NULL,
+  PassSaida INT NULL,
+  DataRegistro DATE NULL,
+  HoraRegistro TIME NULL,
   Importado TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
-  KEY IX_CarroTransito_Item (ViagemItem_Id)
+  UNIQUE KEY UK_CarroTransito_Item (ViagemItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Reasons a bus left a stop late.
+CREATE TABLE IF NOT EXISTS VRK.CarroTransitoMotivo (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Descricao VARCHAR(100) NOT NULL,
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The crew: a driver on a leg of a trip (Tipo "DESLOCAMENTO", "PONTE", "DUPLA", ...;
+-- Alternancia "HORA" or "SECCIONAMENTO": how the leg's drivers take turns), a pair's first
+-- driver, a conductor from a stop on, and the assignments called off.
+CREATE TABLE IF NOT EXISTS VRK.ViagemMotorista (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Pessoa_Id_Motorista INT NOT NULL,
+  ViagemItem_Id_Origem INT NOT NULL,
+  ViagemItem_Id_Destino INT NOT NULL,
+  Tipo VARCHAR(20) NOT NULL,
+  Situacao VARCHAR(20) NULL,
+  Alternancia VARCHAR(20) NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ViagemMotorista_Origem (ViagemItem_Id_Origem),
+  KEY IX_ViagemMotorista_Motorista (Pessoa_Id_Motorista)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ViagemMotoristaCancel (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ViagemMotorista_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ViagemMotoristaCancel_Motorista (ViagemMotorista_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.viagemmotoristadupla (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ViagemMotorista1_Id INT NOT NULL,
+  ViagemMotorista2_Id INT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_viagemmotoristadupla_1 (ViagemMotorista1_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ViagemCobrador (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ViagemItem_Id INT NOT NULL,
+  Pessoa_Id_Cobrador INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ViagemCobrador_Item (ViagemItem_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS VRK.ViagemCobradorCancel (
+  Id INT NOT NULL AUTO_INCREMENT,
+  ViagemCobrador_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_ViagemCobradorCancel_Cobrador (ViagemCobrador_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.PoltronaGuarda (
