@@ -10,6 +10,7 @@
 //   uSMPAFECFCancelamento.cpp  coupon and ticket cancellations
 //   uSMPAFECFRegistros.cpp     the register data (Convênio, SINTEGRA, SPED, Ato Cotepe)
 //   uSMPAFECFBlocoX.cpp        the pending Bloco X rows, their items and receipts
+//   uSMPAFECFTransmissao.cpp   a pending row's signed file sent to the tax authority
 //
 // Connections: the calling session's; reads on the read connection unless a method says
 // otherwise. Fiscal records are append-only: no method deletes a coupon, document,
@@ -86,6 +87,16 @@ public:
     bool BlocoXEnviado(int32_t pId, const std::string& pRecibo);
     bool BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo);
     std::string GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string& ANumeroSerieECF, int32_t APDV);
+    // Generates, signs and saves the Bloco X file of pending row AId ("Redução Z" in the
+    // instance folder, a new file per attempt) and sends it; the row turns sent only with
+    // the service's receipt. One transmission of a row at a time (a lock the database
+    // holds): a second call waits, then finds the row sent and answers the empty text, as
+    // for a row that is not pending. The certificate is "ostrevan.pfx" in the instance
+    // folder, its password the setting SenhaCertificadoOstrevan; the service's addresses
+    // the settings BlocoXURLProducao and BlocoXURLHomologacao (INI key BlocoXHomologacao).
+    // Answers the success text or the count of the printer's pending files.
+    std::string GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& ANumeroSerieECF, int32_t APDV,
+                                                        int32_t AId);
     // Appends the transmission error to "LogErroDeTransmissao_<hhnnsszzz>.txt" in the
     // instance folder, each text cut at 64 KiB; Retentar and Tratado come back unchanged.
     void KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
