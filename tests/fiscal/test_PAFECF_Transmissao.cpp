@@ -188,6 +188,21 @@ TEST_F(PAFECFTransmissaoTest, PendingDayBecomesItsSignedFileAndIsSentOnceWithIts
     EXPECT_EQ(Estado(id), "1|REC-7103|1");
 }
 
+// The demo printer DM71000003's pending day of 01/12/2026 (db/seed/71_ecf.sql), put back
+// to pending at the end.
+TEST_F(PAFECFTransmissaoTest, DemoPendingDayIsSentWithATotaliserPerFareAndItsFeesUnderI1) {
+    Limpeza.push_back("UPDATE VRK.BlocoX SET Enviado = 0, ReciboFisco = NULL, DataHoraEnvioFisco = NULL WHERE Id = "
+                      "71002");
+    fake.OnAnyOther([](const FakeRequest&) { return SoapResposta(kRecibo); });
+    EXPECT_EQ(Chamar("GerarEEnviarAoFiscoReducaoZ_BlocoXLocal", {"DM71000003", 2, 71002}).as_string(), kSucesso);
+    ASSERT_EQ(fake.RequestCount(), 1u);
+    const auto [entrada, xml] = EntradaEnviada(fake.LastRequest());
+    EXPECT_EQ(Totalizadores(xml), "01T1200 50.00 [123 50.00;] 01T1200 30.00 [123 30.00;] 02T1200 40.00 [123 40.00;] "
+                                  "I1 0.00 [124 5.00;125 1.50;] ");
+    EXPECT_TRUE(certificado.Verifica(xml));
+    EXPECT_EQ(Estado(71002), "1|REC-7103|1");
+}
+
 TEST_F(PAFECFTransmissaoTest, AnyReplyWithoutAReceiptLeavesTheDayPendingAndCountsThePrintersFiles) {
     velumar::test::RefusingPort recusa;
     struct Caso {
