@@ -1,6 +1,8 @@
 // uSMPAFECF (Bloco X transmission): one pending Redução Z becomes its signed Bloco X file,
 // saved in the instance folder and sent to the tax authority's web service; the row turns
 // sent only with the receipt the service gave (see uSMPAFECF.h).
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/KaUtils.h"
@@ -61,6 +63,20 @@ public:
 private:
     std::string nome_;
 };
+
+// A new file per attempt: the name is taken by creating the file (exclusively, so two
+// sessions of the same second never share it); a taken one gets a suffix.
+std::string NovoArquivo(const std::string& nome) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string arquivo = nome + (n == 1 ? "" : "_" + std::to_string(n)) + ".xml";
+        if (FILE* f = std::fopen(arquivo.c_str(), "wx")) {
+            std::fclose(f);
+            return arquivo;
+        }
+        if (errno != EEXIST) break;
+    }
+    throw platform::Exception("Não foi possível criar o arquivo da Redução Z em " + nome);
+}
 
 int32_t PendentesDoECF(platform::Connection* c, int32_t ecfItem) {
     platform::Query q(c);
@@ -204,11 +220,8 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string
 
     const std::string pasta = ExeFolder() + "Redução Z";
     std::filesystem::create_directories(pasta);
-    // A new file per attempt: a second attempt within the same second gets a suffix.
-    const std::string nome = pasta + "/reducaoz_" + platform::FormatDateTime("ddmmyyyy_hhnnss", platform::Now());
-    std::string arquivo = nome + ".xml";
-    for (int n = 2; std::filesystem::exists(arquivo); ++n) arquivo = nome + "_" + std::to_string(n) + ".xml";
-    rz.SaveToFile(arquivo, true);
+    rz.SaveToFile(NovoArquivo(pasta + "/reducaoz_" + platform::FormatDateTime("ddmmyyyy_hhnnss", platform::Now())),
+                  true);
     cfg.Arquivos.Salvar = true;
     cfg.Arquivos.PathSalvar = ExeFolder() + "Recibos dos Arquivos com Informações da Redução Z do PAF-ECF";
 
