@@ -11,7 +11,7 @@
 // definido para: " + the class); builds the data message (a missing archive raises) and
 // the envelope; refuses an expired certificate; posts; takes the reply text. A failed
 // exchange (no answer, an HTTP error status) is written to the transmission log, handed
-// to Configuracoes' OnTransmitError and answered false; so is an error while reading the
+// to the component's OnTransmitError and answered false; so is an error while reading the
 // reply. True means a reply text came back, whatever it says.
 #pragma once
 
