@@ -55,6 +55,7 @@
 
 // The fiscal point of sale.
 #include "pafecf/uSMPAFECF.h"
+#include "pafecf/uSMPAFBPe.h"
 
 namespace {
 
@@ -139,9 +140,10 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
          [](const std::string& p) { return platform::rpc::ServerModule::Create<TSMTarifa>()->OutrosTributos(p); }});
 }
 
-constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
+constexpr std::array<TRegistroClasse, 38> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
+    {"DSPAFBPe", "TSMPAFBPe", RegistrarModulo<TSMPAFBPe>},
     {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},

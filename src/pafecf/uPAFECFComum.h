@@ -33,6 +33,10 @@ platform::Variant Pacote(platform::Query& q);
 // Binds :DataInicial and :DataFinal as dates (the time cut off).
 void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::TDateTime final);
 
+// The first and last day of month `mes` of year `ano`, through the day/month/year texts: a
+// month or year that makes no date raises the conversion error.
+void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDateTime& final);
+
 // A setting, or its default when the deployment has not set it.
 std::string Configuracao(const char* nome, const char* padrao = "");
 

@@ -42,6 +42,14 @@ void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::
     q.ParamByName("DataFinal").SetAsDate(platform::DateOf(final));
 }
 
+void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDateTime& final) {
+    inicial = platform::StrToDate("01/" + std::to_string(mes) + "/" + std::to_string(ano));
+    int a = 0, m = 0, d = 0;
+    platform::DecodeDate(inicial, a, m, d);
+    final = platform::StrToDate(std::to_string(platform::DaysInMonth(a, m)) + "/" + std::to_string(mes) + "/" +
+                                std::to_string(ano));
+}
+
 }  // namespace pafecf
 
 using namespace pafecf;
