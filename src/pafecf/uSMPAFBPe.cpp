@@ -64,15 +64,7 @@ const std::string kPessoaFisica = "LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa
 const std::string kT =
     "(IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.TaxaEmb, 0) + IFNULL(Passagem.Seguro, 0) + "
     "IFNULL(Passagem.Pedagio, 0))";
-// The type of the ticket's trip: the first confirmed trip of its line, direction, day and
-// departure time.
-const std::string kTipoViagem =
-    "(SELECT ViagemT.Tipo FROM Viagem AS ViagemT JOIN Horario AS HorarioT ON HorarioT.Id = ViagemT.Horario_Id "
-    "JOIN Linha AS LinhaT ON LinhaT.Id = HorarioT.Linha_Id "
-    "JOIN TipoVeiculo AS TipoVeiculoT ON TipoVeiculoT.Id = ViagemT.TipoVeiculo_Id "
-    "WHERE ViagemT.Confirmado AND LinhaT.Codigo = Passagem.CodLin "
-    "AND HorarioT.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') "
-    "AND ViagemT.DataSaida = Passagem.Saida AND ViagemT.HoraSaida = Passagem.HorInic LIMIT 1)";
+const std::string kTipoViagem = SqlTipoViagem();
 const std::string kCodigoTipoViagem = "IF(" + kTipoViagem + " IN ('Normal', 'Deslocamento'), '00', '01')";
 const std::string kCategoriaPAF =
     "(SELECT TipoVeiculo.CategoriaPAF FROM TipoVeiculo WHERE TipoVeiculo.CategoriaSAT = Passagem.Categ "
@@ -311,14 +303,6 @@ platform::Variant Executar(const std::string& metodo, const std::string& agencia
     return PacoteComPrefixo(q, "Erro ao gerar " + metodo + ": ");
 }
 
-// A text bound as given, NULL when empty.
-void TextoOuNulo(platform::Query& q, const char* nome, const std::string& v) {
-    if (v.empty())
-        q.ParamByName(nome).Clear(platform::FieldType::String);
-    else
-        q.ParamByName(nome).SetAsString(v);
-}
-
 }  // namespace pafbpe
 
 std::string TSMPAFBPe::SqlRegistro(const std::string& metodo) {
@@ -352,7 +336,7 @@ platform::Variant TSMPAFBPe::CupomDeEmbarque(const std::string& FAgencia, int32_
     q.SetSQL(pafbpe::Registros().at("CupomDeEmbarque").sql);
     q.ParamByName("Agencia").SetAsString(FAgencia);
     q.ParamByName("Empresa_Codigo").SetAsString(AEmpresa_Codigo);
-    pafbpe::TextoOuNulo(q, "Linha_Codigo", AFiltroLinha);
+    VincularTextoOuNulo(q, "Linha_Codigo", AFiltroLinha);
     q.ParamByName("Gratuito").SetAsBoolean(AGratuito);
     VincularPeriodo(q, FDataInicial, FDataFinal);
     return pafbpe::PacoteComPrefixo(q, "Erro ao gerar \"Cupom de embarque\": ");
@@ -366,7 +350,7 @@ platform::Variant TSMPAFBPe::VendasIdentificadasPorCNPJ_CPF(const std::string& F
     q.SetSQL(pafbpe::Registros().at("VendasIdentificadasPorCNPJ_CPF").sql);
     q.ParamByName("Agencia").SetAsString(FAgencia);
     q.ParamByName("Empresa").SetAsString(sEmpresa);
-    pafbpe::TextoOuNulo(q, "Documento", FDocumento);
+    VincularTextoOuNulo(q, "Documento", FDocumento);
     VincularPeriodo(q, inicial, final);
     return pafbpe::PacoteComPrefixo(q, "Erro ao gerar \"Vendas identificadas por CNPJ / CPF\": ");
 }

@@ -50,6 +50,22 @@ void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDate
                                 std::to_string(ano));
 }
 
+void VincularTextoOuNulo(platform::Query& q, const char* nome, const std::string& valor) {
+    if (valor.empty())
+        q.ParamByName(nome).Clear(platform::FieldType::String);
+    else
+        q.ParamByName(nome).SetAsString(valor);
+}
+
+std::string SqlTipoViagem() {
+    return "(SELECT ViagemT.Tipo FROM Viagem AS ViagemT JOIN Horario AS HorarioT ON HorarioT.Id = ViagemT.Horario_Id "
+           "JOIN Linha AS LinhaT ON LinhaT.Id = HorarioT.Linha_Id "
+           "JOIN TipoVeiculo AS TipoVeiculoT ON TipoVeiculoT.Id = ViagemT.TipoVeiculo_Id "
+           "WHERE ViagemT.Confirmado AND LinhaT.Codigo = Passagem.CodLin "
+           "AND HorarioT.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') "
+           "AND ViagemT.DataSaida = Passagem.Saida AND ViagemT.HoraSaida = Passagem.HorInic LIMIT 1)";
+}
+
 }  // namespace pafecf
 
 using namespace pafecf;
@@ -71,6 +87,7 @@ void TSMPAFECF::Publish(platform::rpc::MethodTable<TSMPAFECF>& t) {
     PublishCancelamento(t);
     PublishRegistros(t);
     PublishBlocoX(t);
+    PublishRelatorios(t);
 }
 
 bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passagem) {

@@ -11,6 +11,7 @@
 //   uSMPAFECFRegistros.cpp     the register data (Convênio, SINTEGRA, SPED, Ato Cotepe)
 //   uSMPAFECFBlocoX.cpp        the pending Bloco X rows, their items and receipts
 //   uSMPAFECFTransmissao.cpp   a pending row's signed file sent to the tax authority
+//   uSMPAFECFRelatorios.cpp    the reports of the fiscal menu (manifests, payment forms)
 //
 // Connections: the calling session's; reads on the read connection unless a method says
 // otherwise. Fiscal records are append-only: no method deletes a coupon, document,
@@ -135,6 +136,34 @@ public:
     Variant ImprimirIdaeVoltaPorSeccionamento(const std::string& FAgencia, TDateTime FDataInicial,
                                               TDateTime FDataFinal);
 
+    // ---- Reports of the fiscal menu (uSMPAFECFRelatorios.cpp) ----
+    // A non-empty ANumeroECF keeps the coupons (or, in RelatorioGerenciais, the printer) of
+    // that serial. The manifest takes the company of the agency's printer at point of sale
+    // FPDV; without one only tickets of company "00000".
+    Variant ManifestoFiscalDeViagem(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                    TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant ManifestoFiscalDeViagemPorViagem(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                             TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant BilhetesDePassagemDoManifesto(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                          TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant TipoDeServico(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial, TDateTime FDataFinal,
+                          const std::string& ANumeroECF);
+    // ANumeroECF does not filter this one.
+    Variant MovimentoDiarioTransportePassageiro(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                                TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant RelatorioGerenciais(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                TDateTime FDataFinal, const std::string& ANumeroECF);
+    // One row per day and plan, cancelled coupons left out: cash, or "Cartao" per card plan.
+    Variant RetornarFormasDePagamento(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                      TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant CupomEmbarquePorECF(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal,
+                                const std::string& ANumeroECF);
+    Variant RetornarU2_VendaManual_Confirmacao(const std::string& FAgencia, TDateTime FDataInicial,
+                                               TDateTime FDataFinal);
+    // The month's sales per CPF (registration date); an empty document takes every CPF.
+    Variant VendasIdentificadasPorCNPJ_CPF(const std::string& FAgencia, const std::string& FDocumento, int32_t FMes,
+                                           int32_t FAno);
+
     // The register statements by method name, their parameters :Agencia or :UF,
     // :DataInicial and :DataFinal (the benchmark fetches them bare); empty when unknown.
     static std::string SqlRegistro(const std::string& metodo);
@@ -144,5 +173,6 @@ private:
     static void PublishCancelamento(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishRegistros(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t);
+    static void PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t);
     bool GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova);
 };
