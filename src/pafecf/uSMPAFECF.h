@@ -156,6 +156,10 @@ public:
     // One row per day and plan, cancelled coupons left out: cash, or "Cartao" per card plan.
     Variant RetornarFormasDePagamento(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
                                       TDateTime FDataFinal, const std::string& ANumeroECF);
+    // The rows of the stored procedure Proc_CupomEmbarqueECF: the point of sale's coupons
+    // of free tickets when AGratuito, of paid ones otherwise. AFiltroLinha is not used.
+    Variant CupomDeEmbarque(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial, TDateTime FDataFinal,
+                            bool AGratuito, const std::string& AFiltroLinha, const std::string& ANumeroECF);
     Variant CupomEmbarquePorECF(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal,
                                 const std::string& ANumeroECF);
     Variant RetornarU2_VendaManual_Confirmacao(const std::string& FAgencia, TDateTime FDataInicial,

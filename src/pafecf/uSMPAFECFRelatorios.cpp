@@ -27,6 +27,8 @@ void TSMPAFECF::PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t) {
     relatorio("MovimentoDiarioTransportePassageiro", &TSMPAFECF::MovimentoDiarioTransportePassageiro);
     relatorio("RelatorioGerenciais", &TSMPAFECF::RelatorioGerenciais);
     relatorio("RetornarFormasDePagamento", &TSMPAFECF::RetornarFormasDePagamento);
+    t.Publish("CupomDeEmbarque", &TSMPAFECF::CupomDeEmbarque,
+              {"FAgencia", "FPDV", "FDataInicial", "FDataFinal", "AGratuito", "AFiltroLinha", "ANumeroECF"});
     t.Publish("CupomEmbarquePorECF", &TSMPAFECF::CupomEmbarquePorECF,
               {"FAgencia", "FDataInicial", "FDataFinal", "ANumeroECF"});
     t.Publish("RetornarU2_VendaManual_Confirmacao", &TSMPAFECF::RetornarU2_VendaManual_Confirmacao,
@@ -234,6 +236,19 @@ VELUMAR_RELATORIO_PDV(TipoDeServico)
 VELUMAR_RELATORIO_PDV(MovimentoDiarioTransportePassageiro)
 VELUMAR_RELATORIO_PDV(RelatorioGerenciais)
 VELUMAR_RELATORIO_PDV(RetornarFormasDePagamento)
+
+platform::Variant TSMPAFECF::CupomDeEmbarque(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                             TDateTime FDataFinal, bool AGratuito, const std::string&,
+                                             const std::string& ANumeroECF) {
+    platform::Query q(Gravacao());
+    q.SetSQL("CALL Proc_CupomEmbarqueECF(:Agencia, :DataInicial, :DataFinal, :NumeroECF, :Gratuidade, :PDV);");
+    q.ParamByName("Agencia").SetAsString(FAgencia);
+    VincularPeriodo(q, FDataInicial, FDataFinal);
+    VincularTextoOuNulo(q, "NumeroECF", ANumeroECF);
+    q.ParamByName("Gratuidade").SetAsBoolean(AGratuito);
+    q.ParamByName("PDV").SetAsInteger(FPDV);
+    return Pacote(q);
+}
 
 platform::Variant TSMPAFECF::CupomEmbarquePorECF(const std::string& FAgencia, TDateTime FDataInicial,
                                                  TDateTime FDataFinal, const std::string& ANumeroECF) {

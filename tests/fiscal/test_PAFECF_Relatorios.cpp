@@ -120,6 +120,25 @@ TEST_F(PAFECFRelatoriosTest, ManifestTakesTheCompanyOfThePointOfSalesPrinter) {
     EXPECT_EQ(linhas(9), std::vector<std::string>{"F7109"});
 }
 
+// The stored procedure's rows: free or paid tickets, the named printer (bound), the point
+// of sale's printers only.
+TEST_F(PAFECFRelatoriosTest, BoardingCouponsSplitFreeAndPaidTicketsOfThePointOfSale) {
+    const int32_t paga = Cupom("2022-05-05", {kDinheiro});
+    const int32_t gratuita = Cupom("2022-05-05", {kDinheiro}, ", Tarifa = 0");
+    auto ids = [&](bool gratuito, const char* ecf, int32_t pdv) {
+        auto r = PacoteDe(Chamar("CupomDeEmbarque", {"F711", pdv, D(EncodeDate(2022, 5, 1)),
+                                                     D(EncodeDate(2022, 5, 31)), gratuito, "", ecf}));
+        std::vector<int64_t> v;
+        for (size_t i = 0; i < r->RowCount(); ++i) v.push_back(r->Value(i, "Passagem_Id").AsInteger());
+        return v;
+    };
+    EXPECT_EQ(ids(false, "", 1), std::vector<int64_t>{paga});
+    EXPECT_EQ(ids(true, "", 1), std::vector<int64_t>{gratuita});
+    EXPECT_EQ(ids(false, kSerial1, 1), std::vector<int64_t>{paga});
+    EXPECT_TRUE(ids(false, "x' OR '1'='1", 1).empty());
+    EXPECT_TRUE(ids(false, "", 2).empty());  // FX710001 is point of sale 1
+}
+
 // The point of sale prints these reports from their columns by name.
 TEST_F(PAFECFRelatoriosTest, EveryReportAnswersItsColumnsInOrder) {
     Cupom("2022-04-04", {kDinheiro}, ", CodEmb = 'F711', Desemb = 'F712', CodLin = 'F7101', Sentido = '1'");
