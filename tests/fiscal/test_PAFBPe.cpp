@@ -200,6 +200,26 @@ TEST_F(PAFBPeTest, EveryMethodAnswersItsColumnsInOrder) {
     EXPECT_EQ(cpf->RowCount(), 1u);
 }
 
+// The demo month (db/seed/73_pafbpe.sql) fills every register of agency 7101: one row a
+// day in A2 (authorised days 1 to 6 and 9 to 12), both listed free types in L2.
+TEST_F(PAFBPeTest, DemoMonthFillsEveryRegister) {
+    const std::vector<std::pair<const char*, size_t>> casos = {
+        {"PAFBPe_A2", 10}, {"PAFBPe_D2", 2}, {"PAFBPe_D3", 7}, {"PAFBPe_F2", 1}, {"PAFBPe_F3", 1}, {"PAFBPe_F4", 1},
+        {"PAFBPe_J1", 1}, {"PAFBPe_J2", 1}, {"PAFBPe_L2", 2}, {"PAFBPe_M2", 2}, {"PAFBPe_T2", 7}, {"W4", 1},
+    };
+    for (const auto& [metodo, linhas] : casos) {
+        SCOPED_TRACE(metodo);
+        auto r = PacoteDe(Chamar(metodo, {"7101", "7101", D(EncodeDate(2026, 10, 1)), D(EncodeDate(2026, 10, 31)), 0}));
+        EXPECT_EQ(r->RowCount(), linhas);
+    }
+    auto cupons = PacoteDe(Chamar("CupomDeEmbarque", {"7101", 0, D(EncodeDate(2026, 10, 1)),
+                                                      D(EncodeDate(2026, 10, 31)), false, "", "07101"}));
+    EXPECT_EQ(cupons->RowCount(), 8u);  // the paid tickets: days 1 to 6, 11 and 12
+    auto cpf = PacoteDe(Chamar("VendasIdentificadasPorCNPJ_CPF", {"7101", "73101000191", 10, 2026, "07101"}));
+    ASSERT_EQ(cpf->RowCount(), 1u);
+    EXPECT_DOUBLE_EQ(cpf->Value(0, "ValorTotal").AsFloat(), 2 * 56.5);
+}
+
 // The registers zero-fill the company code the caller sends; the boarding coupons compare
 // it as given. C1 is the ticket's issuing company, C2 its operating one.
 TEST_F(PAFBPeTest, CompanyCodeIsZeroFilledInRegistersAndTakenAsGivenInBoardingCoupons) {
