@@ -117,12 +117,6 @@ protected:
     }
 };
 
-std::string Nomes(const platform::DataPacket& p) {
-    std::string r;
-    for (const std::string& n : velumar::test::Colunas(p)) r += (r.empty() ? "" : ",") + n;
-    return r;
-}
-
 // The point of sale writes its register lines from these columns by name, in this order.
 TEST_F(PAFBPeTest, EveryMethodAnswersItsColumnsInOrder) {
     Bpe a;  // an authorised ticket issued in contingency, with its fiscal document numbers
@@ -179,12 +173,12 @@ TEST_F(PAFBPeTest, EveryMethodAnswersItsColumnsInOrder) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
         auto r = Registro(c.metodo, 1);
-        EXPECT_EQ(Nomes(*r), c.colunas);
+        EXPECT_EQ(NomesDasColunas(*r), c.colunas);
         EXPECT_GT(r->RowCount(), 0u);
     }
     auto cupom = PacoteDe(Chamar("CupomDeEmbarque", {"F711", 0, D(EncodeDate(2023, 1, 1)),
                                                      D(EncodeDate(2023, 1, 31)), false, "", "00071"}));
-    EXPECT_EQ(Nomes(*cupom),
+    EXPECT_EQ(NomesDasColunas(*cupom),
               "PoderConcedente,Empresa_CNPJ,Empresa_RazaoSocial,ChaveAcesso,Protocolo,DataHoraAutorizacao,"
               "DataHoraContingencia,CCE,DAV,DAF,Modalidade,Linha_Prefixo,Categoria,Linha_Codigo,Linha_Descricao,"
               "Codigo_Embarque,Embarque,Desembarque,Codigo_Destino,Codigo_Desembarque,UF_Origem,TipoServico,"
@@ -196,7 +190,7 @@ TEST_F(PAFBPeTest, EveryMethodAnswersItsColumnsInOrder) {
     EXPECT_EQ(cupom->Value(0, "Linha_Descricao").AsString(), "Fiscal RS=Fiscal SC");
     EXPECT_EQ(cupom->Value(0, "Embarque").AsString(), "F711-Fiscal RS");
     auto cpf = PacoteDe(Chamar("VendasIdentificadasPorCNPJ_CPF", {"F711", a.cpf, 1, 2023, "00071"}));
-    EXPECT_EQ(Nomes(*cpf), "Documento,DataInicial,DataFinal,ValorTotal");
+    EXPECT_EQ(NomesDasColunas(*cpf), "Documento,DataInicial,DataFinal,ValorTotal");
     EXPECT_EQ(cpf->RowCount(), 1u);
 }
 

@@ -54,12 +54,6 @@ protected:
     }
 };
 
-std::string Nomes(const platform::DataPacket& p) {
-    std::string r;
-    for (const std::string& n : velumar::test::Colunas(p)) r += (r.empty() ? "" : ",") + n;
-    return r;
-}
-
 // A cancelled coupon leaves the day's payments; each card plan is a row of its own; the
 // printer's serial is compared as a value.
 TEST_F(PAFECFRelatoriosTest, PaymentFormsArePerPlanWithoutCancelledCouponsForTheNamedPrinter) {
@@ -189,11 +183,11 @@ TEST_F(PAFECFRelatoriosTest, EveryReportAnswersItsColumnsInOrder) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
         auto r = PacoteDe(Chamar(c.metodo, c.args));
-        if (!c.colunas.empty()) EXPECT_EQ(Nomes(*r), c.colunas);
+        if (!c.colunas.empty()) EXPECT_EQ(NomesDasColunas(*r), c.colunas);
         EXPECT_EQ(r->RowCount(), 1u);
     }
     auto rg = PacoteDe(Chamar("RelatorioGerenciais", p));
-    const std::string nomes = Nomes(*rg);
+    const std::string nomes = NomesDasColunas(*rg);
     const std::string doECF = ",Serial,MFAdicional,TipoECF,MarcaECF,ModeloECF,NumeroOrdemUsuarioECF";
     EXPECT_NE(nomes.find("COO,CDC,TipoDoc"), std::string::npos);
     ASSERT_GT(nomes.size(), doECF.size());
