@@ -3,7 +3,7 @@
 # takes it as a hook the composition root installs at start (src/uRegistroClasses.cpp).
 #
 #   platform   src/platform/*  our layer in place of the platform, no business code
-#   fiscal     src/fiscal      the fiscal-file signer (EAD); needs only the platform
+#   fiscal     src/fiscal      the fiscal-file signer (EAD), Bloco X files and web-service client; needs only the platform
 #   base       src/base        utility routines and transfer types
 #   host       src/host        the service object, logs, parameters, login, users; no module
 #   orm        src/orm

@@ -60,6 +60,7 @@
 
 // The fiscal point of sale.
 #include "pafecf/uSMPAFECF.h"
+#include "pafecf/uSMPAFBPe.h"
 
 namespace {
 
@@ -188,9 +189,10 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
     RegistrarEmissaoImpressos();
 }
 
-constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
+constexpr std::array<TRegistroClasse, 38> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
+    {"DSPAFBPe", "TSMPAFBPe", RegistrarModulo<TSMPAFBPe>},
     {"DSCAgencia", "TSMAgencia", RegistrarModulo<TSMAgencia>},
     {"DSCDevolucao", "TSMDevolucao", RegistrarDevolucao},
     {"DSCBusca", "TSMBusca", RegistrarModulo<TSMBusca>},

@@ -3,7 +3,10 @@
 -- third with a fiscal note), among them a sale with two payment-plan rows, a cancelled
 -- sale, an unconfirmed one and tickets boarded in RS and SC; a Redução Z of 30/11/2026
 -- with its pending Bloco X row; a credit voucher "CN"; a coupon whose ticket is linked
--- by kinds 10 and 3; and the Bloco X settings with invented numbers.
+-- by kinds 10 and 3; a second printer of 7101 whose day 01/12/2026 (fares 50.00 and 30.00
+-- with a boarding fee of 5.00 boarded in RS, 40.00 with insurance of 1.50 in SC) waits
+-- for its Bloco X transmission; and the Bloco X settings with invented numbers and a
+-- service address on the local machine.
 
 INSERT IGNORE INTO VRK.Uf (Sigla, Nome, ICMSSaida, Pais_Id) VALUES ('RS', 'Rio Grande do Sul', 12, 1),
   ('SC', 'Santa Catarina', 17, 1);
@@ -81,3 +84,41 @@ INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('BlocoXCertificadoNumeroS
   ('BlocoXEstabelecimentoIE', '0009990001'), ('BlocoXEstabelecimentoCNPJ', '00999000000191'),
   ('BlocoXEstabelecimentoIE_New', '0009990002'), ('BlocoXEstabelecimentoCNPJ_New', '00999000000272'),
   ('BlocoXNumeroCredenciamento', '9990000000001');
+
+-- The second printer's day of 01/12/2026 and its pending Redução Z.
+INSERT IGNORE INTO VRK.ECFItem (Id, ECF_Id, Pessoa_Id, Serial, PDV, Sequencial, Serie, NumeroBilhete, ModeloECF,
+                                MarcaECF, TipoECF, NumeroOrdemUsuarioECF, MFAdicional, ICMS, VersaoSB) VALUES
+  (71003, 71001, 71001, 'DM71000003', 2, 2, '73', 3, 'DM-7100', 'Demo', 'ECF-IF', 3, 'A', 12, '01.00.01');
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, SitBilh, CodEmb, Desemb, CodAgExt,
+                                  Tarifa, TaxaEmb, Seguro, Pedagio, Balsa, NomePass, Venda) VALUES
+  (71201, '07101', '07101', '  ECF71013', '   73', '0000071201', 'N', '7101', '7102', '7101', 50, 5, 0, 0, 0,
+   'Passageiro Z1', '2026-12-01'),
+  (71202, '07101', '07101', '  ECF71013', '   73', '0000071202', 'N', '7101', '7102', '7101', 30, 0, 0, 0, 0,
+   'Passageiro Z2', '2026-12-01'),
+  (71203, '07101', '07101', '  ECF71013', '   73', '0000071203', 'N', '7102', '7101', '7101', 40, 0, 1.5, 0, 0,
+   'Passageiro Z3', '2026-12-01');
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Seccionamento_Id, DataRegistro) VALUES
+  (71201, 1, 71001, '2026-12-01'), (71202, 1, 71001, '2026-12-01'), (71203, 1, 71001, '2026-12-01');
+INSERT IGNORE INTO VRK.VendaPlanoAcerto (Id, Venda_Id, PlanoAcerto_Id) VALUES
+  (71201, 71201, 71001), (71202, 71202, 71001), (71203, 71203, 71001);
+INSERT IGNORE INTO VRK.VendaItemECF (Id, Venda_Id, MSGPA50_Id, ECFItem_Id, NumeroECF, CRZ, COO, CCF, GRG, GNF,
+                                     NumeroOrdemUsuarioECF, DataImpressao, HoraImpressao, Totalizador, Aliquota)
+VALUES (71201, 71201, 71201, 71003, 'DM71000003', 1, 1, 1, 0, 0, '3', '2026-12-01', '09:00:00', 55, 12),
+       (71202, 71202, 71202, 71003, 'DM71000003', 1, 2, 2, 0, 0, '3', '2026-12-01', '10:00:00', 30, 12),
+       (71203, 71203, 71203, 71003, 'DM71000003', 1, 3, 3, 0, 0, '3', '2026-12-01', '11:00:00', 41.5, 17);
+INSERT IGNORE INTO VRK.ECFItemReducaoZ (Id, ECFItem_Id, DataEmissao, HoraEmissao, CRZ, COO, CRO, DataMovimento,
+                                        VendaBrutaDiaria, ParametrosECF_ISSQN, TotalizadorParcial, ValorAcumulado,
+                                        RegistroP2)
+  VALUES (71002, 71003, '2026-12-02', '00:10:00', '1', '4', '1', '2026-12-01', 126, 0, 126, 126, 1);
+INSERT IGNORE INTO VRK.BlocoX (Id, ECFItem_Id, ECFItemReducaoZ_Id, VersaoER, CertificadoCaminho,
+                               CertificadoNumeroSerie, Estabelecimento_IE, Estabelecimento_CNPJ, Estabelecimento_Nome,
+                               PAFECF_Versao, PAFECF_NumeroCredenciamento, PAFECF_NomeComercial,
+                               PAFECF_NomeEmpresaDesenvolvedor, PAFECF_CNPJDesenvolvedor, DataEmissao)
+  VALUES (71002, 71003, 71002, '02.06', 'C:\ostrevan.pfx', '0A1B2C3D4E5F', '0009990002', '00999000000272',
+          'OSTREVAN TRANSPORTES DE PASSAGEIROS E CARGAS EIRELI', '3.1', '9990000000001', 'VRK',
+          'OSTREVAN TRANSPORTES DE PASSAGEIROS E CARGAS EIRELI', '00999000000191', '2026-12-02');
+
+-- Where the Bloco X files go (a local address: the demo never reaches the authority) and
+-- the demo certificate's password.
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('BlocoXURLProducao', 'http://127.0.0.1:7110'),
+  ('BlocoXURLHomologacao', 'http://127.0.0.1:7110'), ('SenhaCertificadoOstrevan', 'lustrino');

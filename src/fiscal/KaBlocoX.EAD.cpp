@@ -269,6 +269,8 @@ int64_t EadTamanho(std::istream& s) {
 
 }  // namespace
 
+void KaCarregarProvedoresCripto() { EadCarregarProvedores(); }
+
 TKaEAD::TKaEAD(void*) {}
 
 const char* TKaEAD::NomeDigest(TKaEADDgst Digest) {

@@ -27,6 +27,9 @@
 #include "platform/core/Exception.h"
 
 // Every failure of the signer.
+// Loads, once per process, the crypto providers that read older PKCS #12 files (RC2).
+void KaCarregarProvedoresCripto();
+
 class EKaEADException : public platform::Exception {
 public:
     explicit EKaEADException(const std::string& message) : platform::Exception(message, "EKaEADException") {}

@@ -33,4 +33,29 @@ platform::Variant Pacote(platform::Query& q);
 // Binds :DataInicial and :DataFinal as dates (the time cut off).
 void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::TDateTime final);
 
+// Binds a text as given, or NULL when it is empty (an optional filter).
+void VincularTextoOuNulo(platform::Query& q, const char* nome, const std::string& valor);
+
+// The first and last day of month `mes` of year `ano`, through the day/month/year texts: a
+// month or year that makes no date raises the conversion error.
+void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDateTime& final);
+
+// A setting, or its default when the deployment has not set it.
+std::string Configuracao(const char* nome, const char* padrao = "");
+
+// The process-wide local write connection; raises when there is none.
+platform::Connection* ConexaoLocal();
+
+// A Bloco X row still to be sent: never sent, or its receipt says it was not generated.
+inline constexpr const char* kBlocoXPendente = "(BlocoX.Enviado = 0 OR BlocoX.ReciboFisco LIKE 'Não gerado%')";
+
+// The type of a ticket's trip (alias Passagem): that of the first confirmed trip of its
+// line, direction, day and departure time; NULL when none.
+std::string SqlTipoViagem();
+
+// The tickets of a printer printed on a day (:ECFItem_Id, :Data) with their fare, fees and
+// boarding state, in the order of the states and, within one, of the coupons: the items
+// of a Bloco X file.
+std::string SqlItensBlocoX();
+
 }  // namespace pafecf

@@ -42,6 +42,30 @@ void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::
     q.ParamByName("DataFinal").SetAsDate(platform::DateOf(final));
 }
 
+void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDateTime& final) {
+    inicial = platform::StrToDate("01/" + std::to_string(mes) + "/" + std::to_string(ano));
+    int a = 0, m = 0, d = 0;
+    platform::DecodeDate(inicial, a, m, d);
+    final = platform::StrToDate(std::to_string(platform::DaysInMonth(a, m)) + "/" + std::to_string(mes) + "/" +
+                                std::to_string(ano));
+}
+
+void VincularTextoOuNulo(platform::Query& q, const char* nome, const std::string& valor) {
+    if (valor.empty())
+        q.ParamByName(nome).Clear(platform::FieldType::String);
+    else
+        q.ParamByName(nome).SetAsString(valor);
+}
+
+std::string SqlTipoViagem() {
+    return "(SELECT ViagemT.Tipo FROM Viagem AS ViagemT JOIN Horario AS HorarioT ON HorarioT.Id = ViagemT.Horario_Id "
+           "JOIN Linha AS LinhaT ON LinhaT.Id = HorarioT.Linha_Id "
+           "JOIN TipoVeiculo AS TipoVeiculoT ON TipoVeiculoT.Id = ViagemT.TipoVeiculo_Id "
+           "WHERE ViagemT.Confirmado AND LinhaT.Codigo = Passagem.CodLin "
+           "AND HorarioT.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') "
+           "AND ViagemT.DataSaida = Passagem.Saida AND ViagemT.HoraSaida = Passagem.HorInic LIMIT 1)";
+}
+
 }  // namespace pafecf
 
 using namespace pafecf;
@@ -63,6 +87,7 @@ void TSMPAFECF::Publish(platform::rpc::MethodTable<TSMPAFECF>& t) {
     PublishCancelamento(t);
     PublishRegistros(t);
     PublishBlocoX(t);
+    PublishRelatorios(t);
 }
 
 bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passagem) {

@@ -10,6 +10,8 @@
 //   uSMPAFECFCancelamento.cpp  coupon and ticket cancellations
 //   uSMPAFECFRegistros.cpp     the register data (Convênio, SINTEGRA, SPED, Ato Cotepe)
 //   uSMPAFECFBlocoX.cpp        the pending Bloco X rows, their items and receipts
+//   uSMPAFECFTransmissao.cpp   a pending row's signed file sent to the tax authority
+//   uSMPAFECFRelatorios.cpp    the reports of the fiscal menu (manifests, payment forms)
 //
 // Connections: the calling session's; reads on the read connection unless a method says
 // otherwise. Fiscal records are append-only: no method deletes a coupon, document,
@@ -86,6 +88,16 @@ public:
     bool BlocoXEnviado(int32_t pId, const std::string& pRecibo);
     bool BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo);
     std::string GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string& ANumeroSerieECF, int32_t APDV);
+    // Generates, signs and saves the Bloco X file of pending row AId ("Redução Z" in the
+    // instance folder, a new file per attempt) and sends it; the row turns sent only with
+    // the service's receipt. One transmission of a row at a time (a lock the database
+    // holds): a second call waits, then finds the row sent and answers the empty text, as
+    // for a row that is not pending. The certificate is "ostrevan.pfx" in the instance
+    // folder, its password the setting SenhaCertificadoOstrevan; the service's addresses
+    // the settings BlocoXURLProducao and BlocoXURLHomologacao (INI key BlocoXHomologacao).
+    // Answers the success text or the count of the printer's pending files.
+    std::string GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& ANumeroSerieECF, int32_t APDV,
+                                                        int32_t AId);
     // Appends the transmission error to "LogErroDeTransmissao_<hhnnsszzz>.txt" in the
     // instance folder, each text cut at 64 KiB; Retentar and Tratado come back unchanged.
     void KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
@@ -124,6 +136,38 @@ public:
     Variant ImprimirIdaeVoltaPorSeccionamento(const std::string& FAgencia, TDateTime FDataInicial,
                                               TDateTime FDataFinal);
 
+    // ---- Reports of the fiscal menu (uSMPAFECFRelatorios.cpp) ----
+    // A non-empty ANumeroECF keeps the coupons (or, in RelatorioGerenciais, the printer) of
+    // that serial. The manifest takes the company of the agency's printer at point of sale
+    // FPDV; without one only tickets of company "00000".
+    Variant ManifestoFiscalDeViagem(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                    TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant ManifestoFiscalDeViagemPorViagem(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                             TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant BilhetesDePassagemDoManifesto(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                          TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant TipoDeServico(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial, TDateTime FDataFinal,
+                          const std::string& ANumeroECF);
+    // ANumeroECF does not filter this one.
+    Variant MovimentoDiarioTransportePassageiro(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                                TDateTime FDataFinal, const std::string& ANumeroECF);
+    Variant RelatorioGerenciais(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                TDateTime FDataFinal, const std::string& ANumeroECF);
+    // One row per day and plan, cancelled coupons left out: cash, or "Cartao" per card plan.
+    Variant RetornarFormasDePagamento(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial,
+                                      TDateTime FDataFinal, const std::string& ANumeroECF);
+    // The rows of the stored procedure Proc_CupomEmbarqueECF: the point of sale's coupons
+    // of free tickets when AGratuito, of paid ones otherwise. AFiltroLinha is not used.
+    Variant CupomDeEmbarque(const std::string& FAgencia, int32_t FPDV, TDateTime FDataInicial, TDateTime FDataFinal,
+                            bool AGratuito, const std::string& AFiltroLinha, const std::string& ANumeroECF);
+    Variant CupomEmbarquePorECF(const std::string& FAgencia, TDateTime FDataInicial, TDateTime FDataFinal,
+                                const std::string& ANumeroECF);
+    Variant RetornarU2_VendaManual_Confirmacao(const std::string& FAgencia, TDateTime FDataInicial,
+                                               TDateTime FDataFinal);
+    // The month's sales per CPF (registration date); an empty document takes every CPF.
+    Variant VendasIdentificadasPorCNPJ_CPF(const std::string& FAgencia, const std::string& FDocumento, int32_t FMes,
+                                           int32_t FAno);
+
     // The register statements by method name, their parameters :Agencia or :UF,
     // :DataInicial and :DataFinal (the benchmark fetches them bare); empty when unknown.
     static std::string SqlRegistro(const std::string& metodo);
@@ -133,5 +177,6 @@ private:
     static void PublishCancelamento(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishRegistros(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t);
+    static void PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t);
     bool GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova);
 };

@@ -22,6 +22,8 @@ void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
     t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"});
     t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoX", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX,
               {"ANumeroSerieECF", "APDV"});
+    t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoXLocal", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal,
+              {"ANumeroSerieECF", "APDV", "AId"});
     t.Publish("KaBlocoXTransmitError", &TSMPAFECF::KaBlocoXTransmitError,
               {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"});
 }
@@ -33,26 +35,10 @@ const char* const kLinhaBlocoX =
     "LEFT JOIN ECFItem ON ECFItem.Id = BlocoX.ECFItem_Id "
     "LEFT JOIN ECFItemReducaoZ ON ECFItemReducaoZ.Id = BlocoX.ECFItemReducaoZ_Id ";
 
-// A row still to be sent: never sent, or its receipt says it was not generated.
-const char* const kPendente = "(BlocoX.Enviado = 0 OR BlocoX.ReciboFisco LIKE 'Não gerado%')";
-
-platform::Connection* Local() {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacaoLocal();
-    if (!c) throw platform::Exception("Conexão local de gravação indisponível");
-    return c;
-}
 
 platform::Variant Itens(platform::Connection* c, int32_t ecfItem, platform::TDateTime data) {
     platform::Query q(c);
-    q.SetSQL("SELECT Passagem.Tarifa, Passagem.Seguro, Passagem.TaxaEmb, Passagem.Pedagio, Passagem.Balsa, "
-             "IFNULL(Passagem.TaxaEmb, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
-             "IFNULL(Passagem.Balsa, 0) AS TotalIsento, IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.TaxaEmb, 0) + "
-             "IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + IFNULL(Passagem.Balsa, 0) AS Total, UF.Sigla "
-             "FROM VendaItemECF JOIN DAROD.MSGPA50 AS Passagem ON Passagem.Id = VendaItemECF.MSGPA50_Id "
-             "LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodEmb "
-             "LEFT JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-             "LEFT JOIN UF ON UF.Id = Localidade.Uf_Id "
-             "WHERE VendaItemECF.ECFItem_Id = :ECFItem_Id AND VendaItemECF.DataImpressao = :Data ORDER BY UF.Id");
+    q.SetSQL(SqlItensBlocoX());
     q.ParamByName("ECFItem_Id").SetAsInteger(ecfItem);
     q.ParamByName("Data").SetAsDate(platform::DateOf(data));
     return Pacote(q);
@@ -62,7 +48,7 @@ bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
     platform::Query q(c);
     q.SetSQL(std::string("UPDATE BlocoX SET Enviado = 1,  DataHoraEnvioFisco = :DataHora,  ReciboFisco = :Recibo "
                          "WHERE Id = :Id AND ") +
-             kPendente);
+             kBlocoXPendente);
     q.ParamByName("DataHora").SetAsDateTime(platform::Now());
     q.ParamByName("Recibo").SetAsString(recibo);
     q.ParamByName("Id").SetAsInteger(id);
@@ -70,6 +56,25 @@ bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
 }
 
 }  // namespace
+
+platform::Connection* pafecf::ConexaoLocal() {
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacaoLocal();
+    if (!c) throw platform::Exception("Conexão local de gravação indisponível");
+    return c;
+}
+
+std::string pafecf::SqlItensBlocoX() {
+    return "SELECT Passagem.Tarifa, Passagem.Seguro, Passagem.TaxaEmb, Passagem.Pedagio, Passagem.Balsa, "
+           "IFNULL(Passagem.TaxaEmb, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
+           "IFNULL(Passagem.Balsa, 0) AS TotalIsento, IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.TaxaEmb, 0) + "
+           "IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + IFNULL(Passagem.Balsa, 0) AS Total, UF.Sigla "
+           "FROM VendaItemECF JOIN DAROD.MSGPA50 AS Passagem ON Passagem.Id = VendaItemECF.MSGPA50_Id "
+           "LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodEmb "
+           "LEFT JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+           "LEFT JOIN UF ON UF.Id = Localidade.Uf_Id "
+           "WHERE VendaItemECF.ECFItem_Id = :ECFItem_Id AND VendaItemECF.DataImpressao = :Data "
+           "ORDER BY UF.Id, VendaItemECF.Id";
+}
 
 platform::Variant TSMPAFECF::BlocoX(const std::string& pNumeroSerieECF, int32_t iPDV) {
     platform::Connection* c = Gravacao();
@@ -82,8 +87,8 @@ platform::Variant TSMPAFECF::BlocoX(const std::string& pNumeroSerieECF, int32_t 
 
 platform::Variant TSMPAFECF::BlocoXLocal(const std::string& /*pNumeroSerieECF*/, int32_t /*iPDV*/,
                                          int32_t pBlocoX_Id) {
-    platform::Query q(Local());
-    q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.Id = :Id AND " + kPendente);
+    platform::Query q(ConexaoLocal());
+    q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.Id = :Id AND " + kBlocoXPendente);
     q.ParamByName("Id").SetAsInteger(pBlocoX_Id);
     return Pacote(q);
 }
@@ -93,12 +98,14 @@ platform::Variant TSMPAFECF::BlocoXItens(int32_t pECFItem_Id, TDateTime pDataEmi
 }
 
 platform::Variant TSMPAFECF::BlocoXItensLocal(int32_t pECFItem_Id, TDateTime pDataEmissao) {
-    return Itens(Local(), pECFItem_Id, pDataEmissao);
+    return Itens(ConexaoLocal(), pECFItem_Id, pDataEmissao);
 }
 
 bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) { return Enviado(Gravacao(), pId, pRecibo); }
 
-bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) { return Enviado(Local(), pId, pRecibo); }
+bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) {
+    return Enviado(ConexaoLocal(), pId, pRecibo);
+}
 
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string&, int32_t) {
     return kMsgReducaoZAguardandoEnvio;

@@ -39,17 +39,6 @@ struct TDadosBlocoX {
     std::string Caminho, NumeroSerie, Credenciamento;
 };
 
-// A setting, or its default when the deployment has not set it.
-std::string Configuracao(const char* nome, const char* padrao = "") {
-    std::string v;
-    try {
-        v = ParametroGlobal().AsString(nome);
-    } catch (const std::exception& e) {
-        if (platform::IsLockConflict(e)) throw;
-    }
-    return v.empty() ? padrao : v;
-}
-
 const char* const kNomeEstabelecimento = "OSTREVAN TRANSPORTES DE PASSAGEIROS E CARGAS EIRELI";
 
 void InserirBlocoX(platform::Connection& c, int32_t ecf, int32_t reducaoZ, platform::TDateTime emissao,
@@ -78,6 +67,16 @@ void InserirBlocoX(platform::Connection& c, int32_t ecf, int32_t reducaoZ, platf
 }
 
 }  // namespace
+
+std::string pafecf::Configuracao(const char* nome, const char* padrao) {
+    std::string v;
+    try {
+        v = ParametroGlobal().AsString(nome);
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+    }
+    return v.empty() ? padrao : v;
+}
 
 // True when this call stored the report. The report and its Bloco X row go in together or
 // not at all; the unique key on printer, emission date and CRZ lets one of two terminals

@@ -292,14 +292,8 @@ VELUMAR_REGISTRO_UF(RegistroD390_SPED)
 VELUMAR_REGISTRO_UF(RegistroE110_SPED)
 
 platform::Variant TSMPAFECF::Convenio60R(const std::string& FAgencia, int32_t FMes, int32_t FAno) {
-    // The month's first and last day, through the day/month/year texts: a month or year
-    // that makes no date raises the conversion error.
-    const platform::TDateTime inicial =
-        platform::StrToDate("01/" + std::to_string(FMes) + "/" + std::to_string(FAno));
-    int ano = 0, mes = 0, dia = 0;
-    platform::DecodeDate(inicial, ano, mes, dia);
-    const platform::TDateTime final = platform::StrToDate(std::to_string(platform::DaysInMonth(ano, mes)) + "/" +
-                                                          std::to_string(FMes) + "/" + std::to_string(FAno));
+    platform::TDateTime inicial, final;
+    Mes(FMes, FAno, inicial, final);
     platform::Query q(Leitura());
     q.SetSQL(Registros().at("Convenio60R"));
     q.ParamByName("Agencia").SetAsString(FAgencia);

@@ -43,6 +43,13 @@ inline void GarantirMundo(platform::Connection& db) {
         db.ExecSQL(s);
 }
 
+// A packet's column names, comma-separated in their order.
+inline std::string NomesDasColunas(const platform::DataPacket& p) {
+    std::string r;
+    for (const std::string& n : velumar::test::Colunas(p)) r += (r.empty() ? "" : ",") + n;
+    return r;
+}
+
 inline const std::string& PastaInstancia() {
     static const std::string pasta = velumar::test::CriarPastaInstancia("pafecf");
     return pasta;

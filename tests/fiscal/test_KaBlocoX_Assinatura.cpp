@@ -17,65 +17,18 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
+#include "CertificadoBlocoXTeste.h"
 #include "fiscal/KaBlocoX.h"
 #include "platform/core/DateTime.h"
 
 namespace {
-
-// A self-signed certificate and its key in a PKCS #12 file (and the certificate as PEM),
-// made for the run and removed at its end.
-struct CertificadoTeste {
-    std::string pfx = "/tmp/velumar_blocox_" + std::to_string(getpid()) + ".pfx";
-    std::string pem = "/tmp/velumar_blocox_" + std::to_string(getpid()) + ".pem";
-    CertificadoTeste() {
-        EVP_PKEY* chave = EVP_RSA_gen(2048);
-        X509* cert = X509_new();
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 71);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, chave);
-        X509_NAME* nome = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Teste Bloco X"),
-                                   -1, -1, 0);
-        X509_set_issuer_name(cert, nome);
-        X509_sign(cert, chave, EVP_sha256());
-        PKCS12* p12 = PKCS12_create("senha-teste", "blocox", chave, cert, nullptr, 0, 0, 0, 0, 0);
-        FILE* f = std::fopen(pfx.c_str(), "wb");
-        i2d_PKCS12_fp(f, p12);
-        std::fclose(f);
-        f = std::fopen(pem.c_str(), "wb");
-        PEM_write_X509(f, cert);
-        std::fclose(f);
-        PKCS12_free(p12);
-        X509_free(cert);
-        EVP_PKEY_free(chave);
-    }
-    ~CertificadoTeste() {
-        std::remove(pfx.c_str());
-        std::remove(pem.c_str());
-    }
-};
 
 const CertificadoTeste& Certificado() {
     static const CertificadoTeste c;
     return c;
 }
 
-// Whether the signed text verifies with the test certificate.
-bool Verifica(const std::string& xml) {
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadMemory(xml.data(), int(xml.size()), nullptr, "UTF-8",
-                                                                 XML_PARSE_NONET),
-                                                   xmlFreeDoc);
-    if (!doc) return false;
-    xmlNode* no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
-    if (!no) return false;
-    std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtx*)> ctx(xmlSecDSigCtxCreate(nullptr), xmlSecDSigCtxDestroy);
-    ctx->signKey = xmlSecCryptoAppKeyLoad(Certificado().pem.c_str(), xmlSecKeyDataFormatCertPem, nullptr, nullptr,
-                                          nullptr);
-    if (!ctx->signKey || xmlSecDSigCtxVerify(ctx.get(), no) < 0) return false;
-    return ctx->status == xmlSecDSigStatusSucceeded;
-}
+bool Verifica(const std::string& xml) { return Certificado().Verifica(xml); }
 
 void Preencher(TKaBlocoX& bx, const std::string& senha) {
     bx.Configuracoes.VersaoER = erv0205;

@@ -57,6 +57,15 @@ CREATE TABLE IF NOT EXISTS VRK.PoderConcedente (
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The legal person (CNPJ) that stands for a granting authority.
+CREATE TABLE IF NOT EXISTS VRK.PoderConcedenteEmpresa (
+  Id INT NOT NULL AUTO_INCREMENT,
+  PoderConcedente_Id INT NOT NULL,
+  PessoaJuridica_Id INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_PoderConcedenteEmpresa_Poder (PoderConcedente_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- The prefix (registration number) of a line for a vehicle type.
 CREATE TABLE IF NOT EXISTS VRK.PrefixoLinha (
   Id INT NOT NULL AUTO_INCREMENT,

@@ -93,6 +93,8 @@ CREATE TABLE IF NOT EXISTS VRK.DAVPassagem (
   Id INT NOT NULL AUTO_INCREMENT,
   Passagem_Id INT NOT NULL,
   Numero INT NOT NULL,
+  -- When the fiscal document was closed (the PAF-BPe registers print it).
+  DataHoraRegistro DATETIME NULL,
   PRIMARY KEY (Id),
   KEY IX_DAVPassagem_Passagem (Passagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -69,6 +69,7 @@ CREATE TABLE IF NOT EXISTS VRK.PessoaJuridica (
   Pessoa_Id INT NULL,
   CNPJ VARCHAR(18) NULL,
   InscricaoEstadual VARCHAR(20) NULL,
+  InscricaoMunicipal VARCHAR(20) NULL,
   TipoPessoa CHAR(1) NULL,
   PRIMARY KEY (Id),
   KEY IX_PessoaJuridica_CNPJ (CNPJ),

@@ -8,6 +8,8 @@ CREATE TABLE IF NOT EXISTS VRK.TipoVeiculo (
   Descricao_Reduzida VARCHAR(20) NULL,
   TipoServicoBPe_Id INT NULL,
   Convencional TINYINT(1) NOT NULL DEFAULT 0,
+  -- The service type code the PAF-BPe registers print for tickets of this category.
+  CategoriaPAF VARCHAR(2) NULL,
   PRIMARY KEY (Id),
   KEY IX_TipoVeiculo_CategoriaSAT (CategoriaSAT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

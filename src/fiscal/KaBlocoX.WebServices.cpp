@@ -1,0 +1,356 @@
+// KaBlocoX.WebServices: see KaBlocoX.WebServices.h.
+#include "fiscal/KaBlocoX.WebServices.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <zip.h>
+
+#include "fiscal/KaBlocoX.EAD.h"
+#include "fiscal/KaBlocoX.h"
+#include "platform/core/Base64.h"
+#include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
+#include "platform/net/Soap.h"
+
+namespace soap = platform::net::soap;
+
+namespace {
+
+constexpr const char* kNamespacePadrao = "http://tempuri.org/";
+// What one log entry keeps of an envelope: a day of coupons can make a large file.
+constexpr size_t kLimiteLog = 64 * 1024;
+
+std::string SemBarraFinal(std::string s) {
+    while (!s.empty() && (s.back() == '/' || s.back() == ' ')) s.pop_back();
+    size_t a = 0;
+    while (a < s.size() && s[a] == ' ') ++a;
+    return s.substr(a);
+}
+
+bool EnderecoHttp(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+
+struct FecharZip {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct LiberarFonte {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+struct LiberarP12 {
+    void operator()(PKCS12* p) const { PKCS12_free(p); }
+};
+
+// The certificate's expiry date, unset when it has none to read.
+platform::TDateTime ValidadeCertificado(const std::string& arquivo, const std::string& senha) {
+    KaCarregarProvedoresCripto();
+    std::ifstream f(arquivo, std::ios::binary);
+    if (!f) throw EKaBlocoXException("Certificado não encontrado: " + arquivo);
+    const std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto* p = reinterpret_cast<const unsigned char*>(dados.data());
+    std::unique_ptr<PKCS12, LiberarP12> p12(d2i_PKCS12(nullptr, &p, long(dados.size())));
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    if (!p12 || PKCS12_parse(p12.get(), senha.c_str(), &chave, &cert, nullptr) != 1 || !cert) {
+        EVP_PKEY_free(chave);
+        X509_free(cert);
+        throw EKaBlocoXException("Erro ao ler o certificado " + arquivo + ": arquivo inválido ou senha incorreta");
+    }
+    struct tm t {};
+    const int ok = ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t);
+    EVP_PKEY_free(chave);
+    X509_free(cert);
+    if (ok != 1) return {};
+    return platform::EncodeDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+}  // namespace
+
+std::string CompactarXmlBlocoX(const std::string& entrada, const std::string& bytes) {
+    const auto falha = [] {
+        return EKaBlocoXException(
+            "O seu compilador não tem suporte nativo a ZipFile.\r\nInforme o XML já Zipado + Base64 em \"XMLZipado\"");
+    };
+    zip_error_t erro;
+    zip_error_init(&erro);
+    std::unique_ptr<zip_source_t, LiberarFonte> destino(zip_source_buffer_create(nullptr, 0, 0, &erro));
+    zip_error_fini(&erro);
+    if (!destino) throw falha();
+    // The archive writes into `destino`, which outlives it to be read back.
+    zip_source_keep(destino.get());
+    std::unique_ptr<zip_t, FecharZip> z(zip_open_from_source(destino.get(), ZIP_TRUNCATE, nullptr));
+    if (!z) {
+        zip_source_free(destino.get());
+        throw falha();
+    }
+    zip_source_t* conteudo = zip_source_buffer(z.get(), bytes.data(), bytes.size(), 0);
+    if (!conteudo) throw falha();
+    const zip_int64_t idx = zip_file_add(z.get(), entrada.c_str(), conteudo, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(conteudo);
+        throw falha();
+    }
+    if (zip_set_file_compression(z.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) < 0) throw falha();
+    if (zip_close(z.get()) < 0) throw falha();
+    z.release();  // closed: freed by zip_close
+    zip_stat_t st;
+    if (zip_source_stat(destino.get(), &st) < 0 || zip_source_open(destino.get()) < 0) throw falha();
+    std::string arquivo(size_t(st.size), '\0');
+    const zip_int64_t lidos = zip_source_read(destino.get(), arquivo.data(), st.size);
+    zip_source_close(destino.get());
+    if (lidos < 0 || zip_uint64_t(lidos) != st.size) throw falha();
+    return platform::Base64Encode(arquivo);
+}
+
+void TKaBlocoX::GravarLog(const std::string& mensagem) const {
+    if (Configuracoes.Arquivos.PastaLog.empty()) return;
+    static std::mutex trava;
+    std::lock_guard<std::mutex> guarda(trava);
+    const auto agora = platform::Now();
+    std::filesystem::path pasta(Configuracoes.Arquivos.PastaLog);
+    std::ofstream f(pasta / "logReducaoZ.txt", std::ios::binary | std::ios::app);
+    f << platform::FormatDateTime("dd/mm/yyyy", agora) << " às " << platform::FormatDateTime("hh:nn:ss", agora)
+      << " - " << mensagem << "\r\n";
+}
+
+const std::string& TXmlCompactado::Calcular() {
+    if (arquivo_.empty() && !xml_.empty()) arquivo_ = CompactarXmlBlocoX(entrada_, xml_);
+    return arquivo_;
+}
+
+TWebServiceBlocoX::TWebServiceBlocoX(TKaBlocoX& Owner, const char* Classe, TEndpoint Endpoint, TNamespace Ns,
+                                     const char* Elemento)
+    : owner_(Owner), classe_(Classe), elemento_(Elemento), endpoint_(Endpoint), ns_(Ns) {}
+
+void TWebServiceBlocoX::Clear() { retornoWS_.clear(); }
+
+std::string TWebServiceBlocoX::DadosXml(const std::string& xml) const {
+    return UsarCData ? "<pXml><![CDATA[" + xml + "]]></pXml>" : "<pXml>" + xml + "</pXml>";
+}
+
+void TWebServiceBlocoX::Definir() {
+    const auto& ws = owner_.Configuracoes.WebServices;
+    const std::string base = SemBarraFinal(ws.Ambiente == taProducao ? ws.URLProducao : ws.URLHomologacao);
+    if (base.empty() || !EnderecoHttp(base)) throw EKaBlocoXException("URL não definida para: " + classe_);
+    url_ = base + (endpoint_ == TEndpoint::Recepcao ? "/wsDfeSiv/Recepcao.asmx" : "/wsDfeSiv/BlocoX.asmx");
+    if (endpoint_ == TEndpoint::BlocoX || elemento_ != "Enviar") url_ += "?op=" + elemento_;
+    if (ns_ == TNamespace::Padrao) {
+        servico_ = kNamespacePadrao;
+    } else {
+        const std::string producao = SemBarraFinal(ws.URLProducao);
+        if (producao.empty()) throw EKaBlocoXException("Servico não definido para: " + classe_);
+        servico_ = producao + "/wsDfeSiv/";
+    }
+    if (elemento_.empty()) throw EKaBlocoXException("SoapAction não definido para: " + classe_);
+    soapAction_ = servico_ + elemento_;
+}
+
+void TWebServiceBlocoX::Salvar(const std::string& prefixo, const std::string& texto) const {
+    const auto& a = owner_.Configuracoes.Arquivos;
+    if (!a.Salvar || a.PathSalvar.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(a.PathSalvar, ec);
+    const std::string nome =
+        platform::FormatDateTime("yyyymmddhhnnsszzz", platform::Now()) + "-" + elemento_ + "-" + prefixo + ".xml";
+    std::ofstream(std::filesystem::path(a.PathSalvar) / nome, std::ios::binary) << texto;
+}
+
+bool TWebServiceBlocoX::Enviar(const std::string& envelope, std::string& resposta) {
+    const auto& cfg = owner_.Configuracoes;
+    platform::net::HttpClient cliente;
+    cliente.TimeoutMs = cfg.WebServices.TimeoutMs;
+    cliente.ConnectTimeoutMs = std::min(cfg.WebServices.TimeoutMs, 30000L);
+    cliente.FollowRedirects = false;
+    for (int tentativa = 1;; ++tentativa) {
+        int http = 0, interno = 0;
+        std::string motivo;
+        try {
+            const auto r = soap::Post12(cliente, url_, soapAction_, envelope);
+            if (r.Ok()) {
+                resposta = r.Body;
+                return true;
+            }
+            http = r.StatusCode;
+            motivo = r.StatusText;
+        } catch (const platform::net::HttpError& e) {
+            interno = int(e.Kind()) + 1;
+            motivo = e.what();
+        } catch (const platform::Exception& e) {
+            interno = -1;
+            motivo = e.what();
+        }
+        owner_.GravarLog("Erro ao tansmitir: " + motivo + "\r\nHttp: " + std::to_string(http) +
+                         " Interno: " + std::to_string(interno) + "\r\nUrl: " + url_ + "\r\nEnviado: " +
+                         envelope.substr(0, kLimiteLog));
+        bool retentar = false, tratado = false;
+        if (owner_.OnTransmitError) owner_.OnTransmitError(http, interno, url_, envelope, soapAction_, retentar, tratado);
+        if (!retentar || tentativa >= cfg.WebServices.MaxTentativas) return false;
+    }
+}
+
+bool TWebServiceBlocoX::Executar() {
+    Clear();
+    Definir();
+    const std::string envelope = soap::Envelope12(elemento_, servico_, DadosMsg());
+    const auto& cert = owner_.Configuracoes.Certificados;
+    if (cert.VerificarValidade && !cert.ArquivoPFX.empty()) {
+        const platform::TDateTime validade = ValidadeCertificado(cert.ArquivoPFX, cert.Senha);
+        if (validade.Value != 0 && validade.Value < platform::Now().Value) {
+            const std::string msg =
+                "Data de Validade do Certificado já expirou: " + platform::FormatDateTime("dd/mm/yyyy", validade);
+            owner_.GravarLog(msg);
+            throw EKaBlocoXException(msg);
+        }
+    }
+    Salvar(PrefixoEnviado(), envelope);
+    std::string resposta;
+    if (!Enviar(envelope, resposta)) return false;
+    Salvar("resposta", resposta);
+    try {
+        retornoWS_ = TextoRespostaBlocoX(
+            resposta, elemento_ + (endpoint_ == TEndpoint::Recepcao ? "Response" : "Result"));
+        TratarResposta();
+    } catch (const std::exception& e) {
+        owner_.GravarLog(std::string("Erro ao ler a resposta de ") + classe_ + ": " + e.what());
+        Clear();
+        return false;
+    }
+    return !retornoWS_.empty();
+}
+
+// ---- Operations ----
+
+TEnviarBlocoX::TEnviarBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoX(o, "TEnviarBlocoX", TEndpoint::Recepcao, TNamespace::Padrao, "Enviar") {}
+void TEnviarBlocoX::Clear() {
+    TWebServiceBlocoX::Clear();
+    SituacaoProcCod = 0;
+    SituacaoProcStr.clear();
+    Recibo.clear();
+    Tipo.clear();
+    Versao.clear();
+    Mensagem.clear();
+    BlocoXRetorno = {};
+}
+std::string TEnviarBlocoX::DadosMsg() { return "<pXmlZipado>" + xml_.Calcular() + "</pXmlZipado>"; }
+void TEnviarBlocoX::TratarResposta() {
+    BlocoXRetorno.LerXml(RetornoWS());
+    SituacaoProcCod = BlocoXRetorno.SituacaoProcCod;
+    SituacaoProcStr = BlocoXRetorno.SituacaoProcStr;
+    Recibo = BlocoXRetorno.Recibo;
+    Tipo = BlocoXRetorno.Tipo;
+    Versao = BlocoXRetorno.Versao;
+    Mensagem = BlocoXRetorno.Mensagem;
+}
+
+TConsultarBlocoX::TConsultarBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoX(o, "TConsultarBlocoX", TEndpoint::Recepcao, TNamespace::Padrao, "Consultar") {}
+void TConsultarBlocoX::Clear() {
+    TWebServiceBlocoX::Clear();
+    SituacaoProcCod = 0;
+    BlocoXRetorno = {};
+}
+std::string TConsultarBlocoX::DadosMsg() { return "<pRecibo>" + Recibo + "</pRecibo>"; }
+void TConsultarBlocoX::TratarResposta() {
+    BlocoXRetorno.LerXml(RetornoWS());
+    Recibo = BlocoXRetorno.Recibo;
+    SituacaoProcCod = BlocoXRetorno.SituacaoProcCod;
+}
+
+TValidarBlocoX::TValidarBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoX(o, "TValidarBlocoX", TEndpoint::Recepcao, TNamespace::Padrao, "Validar") {}
+std::string TValidarBlocoX::DadosMsg() {
+    return "<pXml>" + soap::EscaparTexto(XML) + "</pXml><pValidarPafEcfEEcf>" +
+           (ValidarPafEcfEEcf ? "true" : "false") + "</pValidarPafEcfEEcf><pValidarAssinaturaDigital>" +
+           (ValidarAssinaturaDigital ? "true" : "false") + "</pValidarAssinaturaDigital>";
+}
+
+TTransmitirArquivoBlocoX::TTransmitirArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoX(o, "TTransmitirArquivoBlocoX", TEndpoint::BlocoX, TNamespace::Servico, "TransmitirArquivo") {}
+void TTransmitirArquivoBlocoX::Clear() {
+    TWebServiceBlocoX::Clear();
+    Recibo.clear();
+    SituacaoProcStr.clear();
+    Mensagem.clear();
+    SituacaoProcCod = 0;
+    BlocoXRetorno = {};
+}
+std::string TTransmitirArquivoBlocoX::DadosMsg() {
+    return "<pXmlCompactado>" + xml_.Calcular() + "</pXmlCompactado>";
+}
+void TTransmitirArquivoBlocoX::TratarResposta() {
+    BlocoXRetorno.LerXml(RetornoWS());
+    Recibo = BlocoXRetorno.Recibo;
+    SituacaoProcCod = BlocoXRetorno.SituacaoProcCod;
+    SituacaoProcStr = BlocoXRetorno.SituacaoProcStr;
+    Mensagem = BlocoXRetorno.Mensagem;
+}
+
+TWebServiceBlocoXConsulta::TWebServiceBlocoXConsulta(TKaBlocoX& o, const char* classe, const char* elemento,
+                                                     const char* prefixoEnviado)
+    : TWebServiceBlocoX(o, classe, TEndpoint::BlocoX, TNamespace::Servico, elemento), prefixo_(prefixoEnviado) {}
+void TWebServiceBlocoXConsulta::Clear() {
+    TWebServiceBlocoX::Clear();
+    SituacaoOperCod = 0;
+    SituacaoOperStr.clear();
+}
+
+TConsultarProcessamentoArquivoBlocoX::TConsultarProcessamentoArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TConsultarProcessamentoArquivoBlocoX", "ConsultarProcessamentoArquivo") {}
+TConsultarHistoricoArquivoBlocoX::TConsultarHistoricoArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TConsultarHistoricoArquivoBlocoX", "ConsultarHistoricoArquivo") {}
+TListarArquivosBlocoX::TListarArquivosBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TListarArquivosBlocoX", "ListarArquivos") {}
+void TListarArquivosBlocoX::Clear() {
+    TWebServiceBlocoXConsulta::Clear();
+    IE.clear();
+}
+TDownloadArquivoBlocoX::TDownloadArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TDownloadArquivoBlocoX", "DownloadArquivo") {}
+void TDownloadArquivoBlocoX::Clear() {
+    TWebServiceBlocoXConsulta::Clear();
+    Arquivo.clear();
+}
+std::string TDownloadArquivoBlocoX::ExtrairArquivo(const std::string& FileName) const {
+    if (Arquivo.empty()) return {};
+    std::string bytes;
+    if (!platform::Base64Decode(Arquivo, bytes) || bytes.empty())
+        return "O seu compilador não tem suporte nativo a ZipFile.\r\nNão foi possível descompactar os dados "
+               "retornados.";
+    std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
+    if (!f) return "Não foi possível extrair os dados retornados.\r\nErro: não foi possível criar " + FileName;
+    f << bytes;
+    f.close();
+    if (!f) return "Não foi possível extrair os dados retornados.\r\nErro: falha ao gravar " + FileName;
+    return {};
+}
+TCancelarArquivoBlocoX::TCancelarArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TCancelarArquivoBlocoX", "CancelarArquivo") {}
+TReprocessarArquivoBlocoX::TReprocessarArquivoBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TReprocessarArquivoBlocoX", "ReprocessarArquivo") {}
+TConsultarPendenciasContribuinteBlocoX::TConsultarPendenciasContribuinteBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TConsultarPendenciasContribuinteBlocoX", "ConsultarPendenciasContribuinte") {}
+void TConsultarPendenciasContribuinteBlocoX::Clear() {
+    TWebServiceBlocoXConsulta::Clear();
+    IE.clear();
+}
+TConsultarPendenciasDesenvolvedorPafEcfBlocoX::TConsultarPendenciasDesenvolvedorPafEcfBlocoX(TKaBlocoX& o)
+    : TWebServiceBlocoXConsulta(o, "TConsultarPendenciasDesenvolvedorPafEcfBlocoX",
+                                "ConsultarPendenciasDesenvolvedorPafEcf", "blx-cdv") {}
+
+TKaBlocoX_WebServices::TKaBlocoX_WebServices(TKaBlocoX& o)
+    : EnviarBlocoX(o),
+      ConsultarBlocoX(o),
+      ValidarBlocoX(o),
+      TransmitirArquivoBlocoX(o),
+      ConsultarProcessamentoArquivoBlocoX(o),
+      ConsultarHistoricoArquivoBlocoX(o),
+      ListarArquivosBlocoX(o),
+      DownloadArquivoBlocoX(o),
+      CancelarArquivoBlocoX(o),
+      ReprocessarArquivoBlocoX(o),
+      ConsultarPendenciasContribuinteBlocoX(o),
+      ConsultarPendenciasDesenvolvedorPafEcfBlocoX(o) {}
