@@ -189,7 +189,7 @@ void RegistrarImpressos(platform::rpc::Registry& registro, const TRegistroClasse
     RegistrarEmissaoImpressos();
 }
 
-constexpr std::array<TRegistroClasse, 38> kClassesServidor{{
+constexpr std::array<TRegistroClasse, 37> kClassesServidor{{
     {"DSCPrincipal", "TSMPrincipal", RegistrarModulo<TSMPrincipal>},
     {"DSCPAFECF", "TSMPAFECF", RegistrarModulo<TSMPAFECF>},
     {"DSPAFBPe", "TSMPAFBPe", RegistrarModulo<TSMPAFBPe>},
@@ -218,7 +218,6 @@ constexpr std::array<TRegistroClasse, 38> kClassesServidor{{
     {"DSCHorarios", "TSMHorarios", RegistrarModulo<TSMHorarios>},
     {"DSCashBack", "TSMCashBack", RegistrarCashBack},
     {"DSCRemessaEstoque", "TSMRemessaEstoque", RegistrarModulo<TSMRemessaEstoque>},
-    {"DSPAFBPe", "TSMPAFBPe", nullptr},
     {"DSCEncomendas", "TSMEncomendas", RegistrarModulo<TSMEncomendas>},
     {"DSCMonitor", "TSMMonitor", RegistrarModulo<TSMMonitor>},
     {"DSReportsGenerator", "TSMReportsGenerator", RegistrarModulo<TSMReportsGenerator>},
