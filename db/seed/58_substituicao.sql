@@ -11,7 +11,7 @@
 INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('MaxAntDesmarcarPassagem', '180');
 
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome, Tipo) VALUES (58001, 'ANA TROCA', 'Fisica'), (58002, 'BRUNO NOVO', 'Fisica');
-INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (58001, 58001, '39053344705'), (58002, 58002, '86288366757');
+INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (58001, 58001, '58001580105'), (58002, 58002, '86288366757');
 
 INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, Sistema,
     Pessoa_Id_Cliente) VALUES

@@ -38,6 +38,9 @@ double Valor(const json::value& v) {
 class ComissaoTest : public velumar::test::ServidorModuloTest {
 protected:
     ComissaoTest() : ServidorModuloTest("TSMAgencia") {}
+    // The tests share the partner agencies' items and sum what was paid on them: one at a
+    // time, cleanup included.
+    velumar::test::TravaBanco vez{"velumar_teste_comissao"};
     void SetUp() override {
         pasta = velumar::test::CriarPastaInstancia("agencia");
         ServidorModuloTest::SetUp();

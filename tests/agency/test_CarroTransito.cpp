@@ -111,6 +111,9 @@ void GarantirMundoTransito(platform::Connection& db) {
 class CarroTransitoTest : public velumar::test::ServidorModuloTest {
 protected:
     CarroTransitoTest() : ServidorModuloTest("TSMCarroTransito") {}
+    // The tests share the demo trip's stops and count its entries: one at a time, cleanup
+    // included.
+    velumar::test::TravaBanco vez{"velumar_teste_carro_transito"};
     void SetUp() override {
         static const std::string pasta = velumar::test::CriarPastaInstancia("carrotransito");
         (void)pasta;

@@ -25,6 +25,7 @@
 #include "host/uSMContainer.h"
 #include "host/uSMUsuario.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Module.h"
 #include "support/HostTestServer.h"
@@ -86,13 +87,18 @@ protected:
     }
 
     void TearDown() override {
+        // Other test programs write history and log rows at the same moment, so a delete
+        // may lose a lock conflict: it is run again.
+        const auto apagar = [&](const std::string& sql) {
+            platform::RetryOnLockConflict("limpeza dos usuários de teste", [&] { db->ExecSQL(sql); });
+        };
         for (int32_t id : criados) {
             const std::string s = std::to_string(id);
-            db->ExecSQL("DELETE FROM Permissoes WHERE IdUser = " + s);
-            db->ExecSQL("DELETE FROM AlteracaoSenha WHERE Usuario_Id = " + s);
-            db->ExecSQL("DELETE FROM Historico.Historico WHERE Chave = " + s + " OR Usuario = " + s);
-            db->ExecSQL("DELETE FROM LogSistema WHERE Usuario_Id = " + s);
-            db->ExecSQL("DELETE FROM Usuarios WHERE IdUser = " + s);
+            apagar("DELETE FROM Permissoes WHERE IdUser = " + s);
+            apagar("DELETE FROM AlteracaoSenha WHERE Usuario_Id = " + s);
+            apagar("DELETE FROM Historico.Historico WHERE Chave = " + s + " OR Usuario = " + s);
+            apagar("DELETE FROM LogSistema WHERE Usuario_Id = " + s);
+            apagar("DELETE FROM Usuarios WHERE IdUser = " + s);
         }
     }
 

@@ -47,6 +47,9 @@ struct Bilhete {
 class ManutencaoSuporteTest : public velumar::test::ServidorModuloTest {
 protected:
     ManutencaoSuporteTest() : ServidorModuloTest("TSMManutencaoSuporte") { Limpeza.NaOrdemEscrita(); }
+    // Each test counts and at the end deletes the support log lines written since it
+    // began: one at a time, cleanup included.
+    velumar::test::TravaBanco vez{"velumar_teste_manutencao_suporte"};
 
     void SetUp() override {
         // The server runs from the sales tests' instance folder (its INI names the ports).
