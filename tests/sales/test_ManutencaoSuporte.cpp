@@ -538,14 +538,14 @@ TEST_F(ManutencaoSuporteTest, ContingencySwitchIsWhatTheEventsModuleLists) {
 }
 
 TEST_F(ManutencaoSuporteTest, AgencyCodeIsWrittenWithFourDigits) {
-    if (Valor("SELECT COUNT(*) FROM VRK.Seccionamento WHERE Codigo = '0012'") != "0")
-        GTEST_SKIP() << "agência 0012 já existe";
-    const int32_t ag = dados->Inserir("VRK.Seccionamento", {{"Codigo", V("0012")}, {"Nome", V("Agencia Doze")}});
+    if (Valor("SELECT COUNT(*) FROM VRK.Seccionamento WHERE Codigo = '0973'") != "0")
+        GTEST_SKIP() << "agência 0973 já existe";
+    const int32_t ag = dados->Inserir("VRK.Seccionamento", {{"Codigo", V("0973")}, {"Nome", V("Agencia Doze")}});
     dados->Inserir("VRK.Usuarios", {{"Login", V(dados->Codigo("U"))}, {"Nome", V("Usuario Doze")}, {"Tipo", V("U")},
                                     {"Ativo", V(1)}, {"Seccionamento_Id", V(ag)}});
     dados->Inserir("VRK.Usuarios", {{"Login", V(dados->Codigo("I"))}, {"Nome", V("Inativo Doze")}, {"Tipo", V("U")},
                                     {"Ativo", V(0)}, {"Seccionamento_Id", V(ag)}});
-    const auto p = velumar::test::PacoteDe(Chamar("CarregarUsuariosAtivosPorAgencia", {12}));
+    const auto p = velumar::test::PacoteDe(Chamar("CarregarUsuariosAtivosPorAgencia", {973}));
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(p->Value(0, p->FieldIndex("Nome")).AsString(), "Usuario Doze");
     EXPECT_EQ(p->Value(0, p->FieldIndex("agencia")).AsString(), "Agencia Doze");

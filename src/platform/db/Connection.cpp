@@ -118,7 +118,12 @@ struct Connection::Observation {
 };
 
 bool EMySQLNativeException::IsConnectionLost() const noexcept { return IsLostCode(ErrorCode()); }
-bool EMySQLNativeException::IsDeadlock() const noexcept { return ErrorCode() == ER_LOCK_DEADLOCK; }
+// InnoDB reports a deadlock met while taking a table's auto-increment lock (an INSERT ...
+// SELECT takes it) as a failed auto-increment read, having rolled the transaction back as
+// for any deadlock; an exhausted counter gives the same code and fails again on retry.
+bool EMySQLNativeException::IsDeadlock() const noexcept {
+    return ErrorCode() == ER_LOCK_DEADLOCK || ErrorCode() == ER_AUTOINC_READ_FAILED;
+}
 bool EMySQLNativeException::IsLockWaitTimeout() const noexcept { return ErrorCode() == ER_LOCK_WAIT_TIMEOUT; }
 bool EMySQLNativeException::IsDuplicateKey() const noexcept {
     const unsigned c = ErrorCode();

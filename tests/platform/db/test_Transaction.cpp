@@ -367,6 +367,8 @@ TEST(RetryOnLockConflict, RunsOnlyLostConflictsAgainWithinTheBound) {
     const Case cases[] = {
         {"through at once", {}, 5, 1, 0},
         {"deadlock then lock wait, then through", {1213, 1205}, 5, 3, 0},
+        // InnoDB's deadlock on a table's auto-increment lock reads as a failed counter.
+        {"auto-increment lock deadlock, then through", {1467}, 5, 2, 0},
         {"conflicts past the bound", {1213, 1213, 1213, 1213}, 3, 3, 1213},
         {"a conflict, then another error", {1213, 1146}, 5, 2, 1146},
         {"a duplicate key is the caller's", {1062}, 5, 1, 1062},
