@@ -9,6 +9,7 @@
 // and the ALP's own row (SELECT ... FOR UPDATE): two terminals confirming two ALPs of a
 // kind get two numbers, and one ALP confirmed twice at once records its card-programme
 // sale once. An ALP already confirmed keeps its number.
+#include <optional>
 #include <string>
 
 #include "alp/uAlpComum.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -42,41 +44,6 @@ int32_t ProximoNumero(platform::Connection& c, const std::string& tipo) {
     q.Open();
     return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
-
-// The database's lock of a kind's numbering, held from construction to destruction.
-class TTravaNumeracao {
-public:
-    TTravaNumeracao(platform::Connection& c, const std::string& tipo) : c_(c) {
-        if (!TipoNumerado(tipo)) return;
-        nome_ = "velumar.alp.numero." + tipo;
-        platform::Query q(&c_);
-        q.SetSQL("SELECT GET_LOCK(:Nome, :Espera)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.ParamByName("Espera").SetAsInteger(kEsperaNumeracaoSegundos);
-        q.Open();
-        if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
-            throw platform::Exception("Numeração de ALP ocupada por outra confirmação; tente novamente.");
-        presa_ = true;
-    }
-    ~TTravaNumeracao() {
-        if (!presa_) return;
-        try {
-            platform::Query q(&c_);
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-            // A lost connection releases the lock with it.
-        }
-    }
-    TTravaNumeracao(const TTravaNumeracao&) = delete;
-    TTravaNumeracao& operator=(const TTravaNumeracao&) = delete;
-
-private:
-    platform::Connection& c_;
-    std::string nome_;
-    bool presa_ = false;
-};
 
 // The agency's active card-programme account (the newest); 0 when none.
 int32_t ContaCartao(platform::Connection& c, const std::string& Seccionamento_Codigo) {
@@ -142,7 +109,11 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
     alp::VerificarAlpDoPrincipal(c, iALP_Id);
 
     try {
-        TTravaNumeracao trava(c, sALP_Tipo);
+        // The database's lock of the kind's numbering, held past the commit.
+        std::optional<platform::NamedLock> trava;
+        if (TipoNumerado(sALP_Tipo))
+            trava.emplace(c, "velumar.alp.numero." + sALP_Tipo, kEsperaNumeracaoSegundos,
+                          "Numeração de ALP ocupada por outra confirmação; tente novamente.");
         platform::Transaction t(c);
         platform::Query alp(&c);
         alp.SetSQL("SELECT Confirmada, Numero FROM Alp WHERE Id = :Id FOR UPDATE");

@@ -18,6 +18,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
@@ -62,34 +63,6 @@ std::string ConversaoDireita(const std::string& s, size_t n) {
     return std::string(n - s.size(), ' ') + s;
 }
 
-// The session-wide named lock of one voucher: held across the commit of the conversion and
-// the issue that follows, so a second session converting the same voucher waits and then
-// finds the finished work.
-class TConversaoTravaVoucher {
-public:
-    explicit TConversaoTravaVoucher(int32_t voucher) : nome_("velumar_bpe_voucher_" + std::to_string(voucher)) {
-        platform::Query q(Gravacao());
-        q.SetSQL("SELECT GET_LOCK(:Nome, :Espera)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.ParamByName("Espera").SetAsInteger(kEsperaConversaoSegundos);
-        q.Open();
-        if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
-            throw platform::Exception("Outra sessão está convertendo este voucher; tente novamente.");
-    }
-    ~TConversaoTravaVoucher() {
-        try {
-            platform::Query q(Gravacao());
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-        }
-    }
-
-private:
-    std::string nome_;
-};
-
 }  // namespace
 
 bool TSMBPe::BPe_GerarEmissaoFisco(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSessao& Sessao,
@@ -105,7 +78,11 @@ bool TSMBPe::BPe_GerarEmissaoFisco(int32_t iVoucher_Id, int32_t& iBPe_Id, const 
         log.Linha("Inicializando emissão de BP-e ao fisco");
         log.Linha("Ident: " + std::to_string(iVoucher_Id));
 
-        TConversaoTravaVoucher trava(iVoucher_Id);
+        // Held across the conversion's commit and the issue that follows: a second session
+        // converting the same voucher waits, then finds the finished work.
+        platform::NamedLock trava(*Gravacao(), "velumar_bpe_voucher_" + std::to_string(iVoucher_Id),
+                                  kEsperaConversaoSegundos,
+                                  "Outra sessão está convertendo este voucher; tente novamente.");
         TEntradaConversaoBPe entrada;
         entrada.Sessao = &Sessao;
         // Steps up to the filling run in one transaction; true when an issued BP-e exists.

@@ -14,6 +14,7 @@
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 
 using namespace pafecf;
@@ -32,36 +33,6 @@ constexpr TotalizadorUF kTotalizadores[] = {
     {"AC", "13T1700"}, {"AM", "14T1700"}, {"DF", "08T1700"}, {"ES", "10T1200"}, {"GO", "07T1700"},
     {"MG", "09T1200"}, {"MS", "05T1700"}, {"MT", "06T1200"}, {"PR", "03T1200"}, {"RO", "12T1750"},
     {"RR", "15T1700"}, {"RS", "01T1200"}, {"SC", "02T1200"}, {"SP", "04T1200"},
-};
-
-// The database's lock of one Bloco X row, on the session's connection, held from
-// construction to destruction: a second transmission of the row waits for the first.
-class TTravaTransmissao {
-public:
-    explicit TTravaTransmissao(int32_t id) : nome_("velumar_blocox_" + std::to_string(id)) {
-        platform::Query q(Gravacao());
-        q.SetSQL("SELECT GET_LOCK(:Nome, :Espera)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.ParamByName("Espera").SetAsInteger(kEsperaTransmissaoSegundos);
-        q.Open();
-        if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
-            throw platform::Exception("Outra sessão está transmitindo esta Redução Z; tente novamente.");
-    }
-    ~TTravaTransmissao() {
-        try {
-            platform::Query q(Gravacao());
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-            // A lost connection releases the lock with it.
-        }
-    }
-    TTravaTransmissao(const TTravaTransmissao&) = delete;
-    TTravaTransmissao& operator=(const TTravaTransmissao&) = delete;
-
-private:
-    std::string nome_;
 };
 
 // A new file per attempt: the name is taken by creating the file (exclusively, so two
@@ -147,7 +118,10 @@ void PreencherTotalizadoresBlocoX(TKaBlocoX_ReducaoZ& rz, platform::Query& itens
 
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& /*ANumeroSerieECF*/,
                                                                int32_t /*APDV*/, int32_t AId) {
-    TTravaTransmissao trava(AId);
+    // One transmission of a row at a time, on the session's connection: a second one waits
+    // for the first and then finds the row sent.
+    platform::NamedLock trava(*Gravacao(), "velumar_blocox_" + std::to_string(AId), kEsperaTransmissaoSegundos,
+                              "Outra sessão está transmitindo esta Redução Z; tente novamente.");
     platform::Connection* c = ConexaoLocal();
     platform::Query linha(c);
     linha.SetSQL(std::string("SELECT BlocoX.Id AS BlocoX_Id, BlocoX.ECFItem_Id, BlocoX.PAFECF_Versao, "

@@ -8,6 +8,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uSMManutencaoSuporte.h"
 #include "sales/changes/uSuporteComum.h"
@@ -23,37 +24,6 @@ const char* const kSqlPassagensWeb =
     "WHERE Passagem.Venda BETWEEN '2019-11-01' AND '2019-11-28' AND Passagem.TipoBilh = '15' "
     "  AND Passagem.SitBilh = 'N' AND Passagem.Viagem >= '2019-11-29' AND TRIM(Passagem.Modelo) <> 'RESERVA' "
     "  AND Passagem.CodAgExt IN ('9998', '9997', '9996', '9995', '9994', '9993', '9992', '9991', '9990') ";
-
-// The lock a kind's ALP numbering is taken under (the ALP module's confirmation takes the
-// same one), held from before the transaction to after its end, so the next numbering
-// reads after this one's commit.
-class TTravaNumeroALP {
-public:
-    TTravaNumeroALP(platform::Connection& c, const std::string& tipo) : c_(c), nome_("velumar.alp.numero." + tipo) {
-        Query q(&c_);
-        q.SetSQL("SELECT GET_LOCK(:Nome, 30)");
-        q.ParamByName("Nome").SetAsString(nome_);
-        q.Open();
-        if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
-            throw platform::Exception("Numeração de ALP ocupada por outra confirmação; tente novamente.");
-    }
-    ~TTravaNumeroALP() {
-        try {
-            Query q(&c_);
-            q.SetSQL("SELECT RELEASE_LOCK(:Nome)");
-            q.ParamByName("Nome").SetAsString(nome_);
-            q.Open();
-        } catch (...) {
-            // A lost connection releases the lock with it.
-        }
-    }
-    TTravaNumeroALP(const TTravaNumeroALP&) = delete;
-    TTravaNumeroALP& operator=(const TTravaNumeroALP&) = delete;
-
-private:
-    platform::Connection& c_;
-    std::string nome_;
-};
 
 }  // namespace
 
@@ -156,7 +126,10 @@ bool TSMManutencaoSuporte::GerarNumeroEConfirmarALP(int32_t iALP_Id, const std::
     ExigirSuporteAdministrador();
     platform::Connection& conexao = *conexoessessao::Gravacao();
     try {
-        TTravaNumeroALP trava(conexao, sTipo);
+        // The lock the ALP module's confirmation numbers a kind under, held from before the
+        // transaction to after its end, so the next numbering reads after this one's commit.
+        platform::NamedLock trava(conexao, "velumar.alp.numero." + sTipo, 30,
+                                  "Numeração de ALP ocupada por outra confirmação; tente novamente.");
         suporte::Corrigir(conexao, "número de ALP", [&](platform::Connection& c) {
             Query a(&c);
             a.SetSQL("SELECT Tipo FROM ALP WHERE Id = :ALP_Id FOR UPDATE");
