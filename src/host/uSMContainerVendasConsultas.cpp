@@ -14,6 +14,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -181,6 +182,8 @@ std::unique_ptr<TBPe_Bilhete> CalcularSerie(TVelumarServidor& s, const std::stri
             b->Bilhete = q.FieldByName("Bilhete").AsString();
         }
     } catch (const std::exception& e) {
+        // The caller's transaction runs again after a lost lock, so the conflict goes up as it is.
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("SMVendas.BPe_CalcularSerieBilhete - " + platform::MessageOf(e) + " " +
                                   platform::ClassNameOf(e));
     }
