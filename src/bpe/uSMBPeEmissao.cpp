@@ -18,6 +18,7 @@
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -42,6 +43,8 @@ void EmissaoCarregarPacote(const platform::Variant& ole, platform::MemTable& t, 
         return;
     }
     platform::DataPacket p;
+    // The copy's columns are still the caller's.
+    platform::colunas::HerdarOrigem(pacote.get(), &p);
     for (const auto& f : pacote->Fields()) p.AddField(f);
     platform::PacketField intransferivel;
     intransferivel.Name = "TipoBilheteIntransferivel";

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -45,8 +46,9 @@ build generates).
 
 How to call these methods over TCP and REST, and the JSON form of each type:
 [protocol.md](protocol.md). The fields of every transfer object a method takes or answers
-are in the last section, "Transfer objects". The columns of the data packets that the
-counter sale's methods read, and what to put in each: [sale.md](sale.md).
+are in the section "Transfer objects". The columns each method reads from the
+data packets it is sent are in the last section, "Packet columns"; what to put in each
+column of the counter sale's packets: [sale.md](sale.md).
 
 - **Parameters** are listed in call order with their direction: `in` (sent by the caller),
   `var` (sent, and sent back changed) and `out` (sent back only). A caller sends the `in`
@@ -319,6 +321,58 @@ std::string Ler(const std::string& caminho) {
     return s.str();
 }
 
+// The catalogue's packet-column section, from the list beside it (docs/packet-columns.tsv:
+// "Class.Method<TAB>parameter<TAB>column<TAB>1|0", written by scripts/colunas from what the
+// test suite's calls read). A method the registry no longer publishes is refused, so the
+// list cannot keep a dead method.
+std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std::string& lista) {
+    struct Coluna {
+        std::string nome;
+        bool obrigatoria;
+    };
+    // (class, method, parameter) -> columns, in the list's order (sorted by scripts/colunas).
+    std::map<std::tuple<std::string, std::string, std::string>, std::vector<Coluna>> lidas;
+    std::istringstream in(Ler(lista));
+    std::string linha;
+    size_t n = 0;
+    while (std::getline(in, linha)) {
+        ++n;
+        if (linha.empty()) continue;
+        std::vector<std::string> c;
+        std::istringstream campos(linha);
+        for (std::string campo; std::getline(campos, campo, '\t');) c.push_back(campo);
+        const size_t ponto = c.empty() ? std::string::npos : c[0].find('.');
+        if (c.size() != 4 || ponto == std::string::npos || (c[3] != "0" && c[3] != "1"))
+            throw std::runtime_error(lista + ":" + std::to_string(n) + ": linha malformada");
+        const std::string classe = c[0].substr(0, ponto), metodo = c[0].substr(ponto + 1);
+        const platform::rpc::ServerClass* cls = registro.Find(classe);
+        if (!cls || !cls->FindMethod(metodo))
+            throw std::runtime_error(lista + ":" + std::to_string(n) + ": " + c[0] +
+                                     " não é publicado; atualize a lista com scripts/colunas");
+        lidas[{classe, metodo, c[1]}].push_back({c[2], c[3] == "1"});
+    }
+    std::ostringstream out;
+    out << "## Packet columns\n\n"
+           "The columns each method reads from the data packets a caller sends it, by parameter (the\n"
+           "columns of a nested dataset under `parameter/field`). They are recorded while the test\n"
+           "suite calls the methods over TCP and REST, and `scripts/test` fails when a method reads a\n"
+           "column this list lacks. **Bold**: looked up by a read that refuses the call when the\n"
+           "column is missing (\"Field 'X' not found\"); the others are read when present. A method\n"
+           "absent here read no column of a packet a caller sent in any test.\n\n"
+           "| Method | Parameter | Columns |\n|---|---|---|\n";
+    for (auto& [chave, colunas] : lidas) {
+        const auto& [classe, metodo, parametro] = chave;
+        out << "| `" << classe << "." << metodo << "` | `" << parametro << "` | ";
+        for (size_t i = 0; i < colunas.size(); ++i) {
+            if (i) out << ", ";
+            out << (colunas[i].obrigatoria ? "**`" : "`") << colunas[i].nome
+                << (colunas[i].obrigatoria ? "`**" : "`");
+        }
+        out << " |\n";
+    }
+    return out.str();
+}
+
 // The first line where the two texts differ (1-based), to point at the stale part.
 size_t PrimeiraDiferenca(const std::string& a, const std::string& b) {
     size_t linha = 1;
@@ -339,8 +393,12 @@ int main(int argc, char** argv) {
     try {
         platform::rpc::Registry registro;
         RegistrarClasses(registro);
-        const std::string catalogo =
-            kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" + ObjetosDeTransferencia(registro);
+        const std::string pasta = caminho.find('/') == std::string::npos
+                                      ? std::string(".")
+                                      : caminho.substr(0, caminho.rfind('/'));
+        const std::string catalogo = kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" +
+                                     ObjetosDeTransferencia(registro) + "\n" +
+                                     ColunasDosPacotes(registro, pasta + "/packet-columns.tsv");
         if (verificar) {
             const std::string atual = Ler(caminho);
             if (atual == catalogo) return 0;

@@ -26,6 +26,7 @@
 
 #include "ExemplosDocumento.h"
 #include "host/uSMContainer.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/db/Query.h"
 #include "support/FakeBPeService.h"
 #include "support/HostTestServer.h"
@@ -177,6 +178,21 @@ void ConferirColunasLidas(velumar::test::RpcClient& cliente, const json::object&
             const std::string resposta = json::serialize(cliente.ReadFrame());
             EXPECT_NE(resposta.find("Field '" + coluna + "' not found"), std::string::npos)
                 << "o método não leu a coluna: " << resposta;
+            // A column the method refuses to go without is one the catalogue's packet-column
+            // list must name as such: the recording that feeds it saw this very call.
+            if (platform::colunas::Ativo()) {
+                const std::string metodo = std::string(chamada.at("class").as_string()) + "." +
+                                           std::string(chamada.at("method").as_string()) + "\t";
+                auto minusculas = [](std::string t) {
+                    for (char& ch : t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                    return t;
+                };
+                const std::string fim = minusculas("\t" + coluna + "\t1");
+                bool gravada = false;
+                for (const std::string& l : platform::colunas::Registradas())
+                    gravada = gravada || (l.starts_with(metodo) && minusculas(l).ends_with(fim));
+                EXPECT_TRUE(gravada) << "a gravação das colunas lidas não registrou " << metodo << coluna;
+            }
         }
     }
 }

@@ -2,11 +2,12 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/core/Text.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/db/DbError.h"
 
 namespace platform {
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet() { colunas::Esquecer(this); }
 
 Field& DataSet::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
@@ -15,12 +16,14 @@ Field& DataSet::Fields(int index) const {
 }
 
 Field* DataSet::FindField(std::string_view name) const {
+    colunas::ColunaProcurada(this, name, false);
     for (const auto& f : fields_)
         if (f->Name().size() == name.size() && SameText(f->Name(), name)) return f.get();
     return nullptr;
 }
 
 Field& DataSet::FieldByName(std::string_view name) const {
+    colunas::ColunaProcurada(this, name, true);
     if (Field* f = FindField(name)) return *f;
     throw EDatabaseError("Field '" + std::string(name) + "' not found");
 }

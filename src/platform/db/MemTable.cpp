@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/core/Text.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/db/DbError.h"
 
 namespace platform {
@@ -278,11 +279,13 @@ FieldDef& MemTable::AddFieldDef(std::string name, FieldType type, int size, bool
 
 void MemTable::ClearFieldDefs() {
     if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+    colunas::Esquecer(this);
     fieldDefs_.clear();
 }
 
 void MemTable::CreateDataSet() {
     Close();
+    colunas::Esquecer(this);
     for (const FieldDef& d : fieldDefs_) {
         if (FindField(d.Name)) throw EDatabaseError("Duplicate field name '" + d.Name + "'");
         Field& f = AddField(d.Name, d.DataType, d.Size);

@@ -6,6 +6,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/ColunasLidas.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ DataPacket::DataPacket(std::vector<PacketField> fields) {
 }
 
 int DataPacket::FieldIndex(std::string_view name) const {
+    colunas::ColunaProcurada(this, name, false);
     // Exact match first: the usual case, and cheaper than case folding.
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].Name == name) return int(i);
@@ -28,6 +30,7 @@ int DataPacket::FieldIndex(std::string_view name) const {
 }
 
 size_t DataPacket::FieldIndexOf(std::string_view name) const {
+    colunas::ColunaProcurada(this, name, true);
     int i = FieldIndex(name);
     if (i < 0)
         throw Exception("Campo '" + std::string(name) + "' não encontrado no pacote de dados");

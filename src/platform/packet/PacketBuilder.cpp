@@ -2,6 +2,7 @@
 // in-memory tables. Values are copied as the dataset typed them; only a field whose type
 // or text size the rule changed has its values converted (and range-checked, so that a
 // LongWord sent as Integer never wraps around into another number).
+#include "platform/db/ColunasLidas.h"
 #include "platform/packet/PacketBuilder.h"
 
 #include <algorithm>
@@ -270,6 +271,7 @@ void DataPacket::LoadIntoMemTable(MemTable& table) const {
         table.AppendRecord(values);
     }
     table.First();
+    colunas::HerdarOrigem(this, &table);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <boost/core/demangle.hpp>
 
+#include "platform/db/ColunasLidas.h"
+
 namespace platform::rpc {
 
 const MethodInfo& Dispatcher::Resolve(std::string_view className, std::string_view methodName,
@@ -52,6 +54,7 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
             !session.GetPrincipal() && !registry_.AllowedBeforeLogin(cls->className, method.name))
             throw Exception(kMsgNotAuthenticated);
         ServerModule& module = session.ModuleFor(cls->className, cls->factory);
+        colunas::ChamadaRegistrada registrada(cls->className, method.name);
         r.outcome = method.invoke(module, args);
         r.ok = true;
     } catch (const Exception& e) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/Base64.h"
 #include "platform/core/Convert.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/packet/DataPacket.h"
 
 namespace platform::rpc {
@@ -208,15 +209,39 @@ json::value PacketToJson(const std::shared_ptr<const DataPacket>& p) {
     return o;
 }
 
+namespace {
+
+// A packet a caller sent: its columns, and those of the packets nested in it, are the
+// call's to record (platform/db/ColunasLidas.h).
+std::shared_ptr<const DataPacket> Recebido(std::shared_ptr<const DataPacket> p) {
+    if (!colunas::Ativo() || !p) return p;
+    colunas::PacoteRecebido(p.get());
+    auto aninhados = [](auto& self, const DataPacket& pai) -> void {
+        for (size_t f = 0; f < pai.FieldCount(); ++f) {
+            if (pai.Fields()[f].Type != FieldType::DataSet) continue;
+            for (size_t r = 0; r < pai.RowCount(); ++r)
+                if (auto filho = pai.Nested(r, f)) {
+                    colunas::HerdarOrigem(&pai, filho.get(), pai.Fields()[f].Name);
+                    self(self, *filho);
+                }
+        }
+    };
+    aninhados(aninhados, *p);
+    return p;
+}
+
+}  // namespace
+
 std::shared_ptr<const DataPacket> PacketFromJson(const json::value& j) {
     if (j.is_null()) return nullptr;
-    if (j.is_string()) return DataPacket::FromXml(std::string_view(j.get_string().data(), j.get_string().size()));
+    if (j.is_string())
+        return Recebido(DataPacket::FromXml(std::string_view(j.get_string().data(), j.get_string().size())));
     if (j.is_object()) {
         const auto& o = j.get_object();
         auto it = o.find("packet");
         if (it != o.end() && o.size() == 1 && it->value().is_string()) {
             const auto& s = it->value().get_string();
-            return DataPacket::FromXml(std::string_view(s.data(), s.size()));
+            return Recebido(DataPacket::FromXml(std::string_view(s.data(), s.size())));
         }
     }
     throw MarshalError("esperado um pacote de dados {\"packet\": \"<xml>\"}, recebido " + JsonPreview(j));

@@ -1,4 +1,5 @@
 // Module: the non-template parts of server modules and method tables (see Module.h).
+#include "platform/db/ColunasLidas.h"
 #include "platform/rpc/Module.h"
 
 #include <fmt/format.h>
@@ -117,6 +118,7 @@ void CheckPublishNames(const std::string& method, size_t arity, std::vector<Para
 }
 
 json::value ArgFor(const ParamInfo& p, const json::value& arg) {
+    colunas::ParametroAtual(p.name);
     return p.structured ? ParseTextArgument(arg) : arg;
 }
 
