@@ -62,6 +62,34 @@ void TravarAlp(platform::Connection& c, int32_t Alp_Id) {
     q.Open();
 }
 
+int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT G.Quantidade - (SELECT COUNT(DISTINCT M.Id) FROM DaROD.MSGPA50 M WHERE M.Id IN (SELECT "
+             "VI.MSGPA50_Id FROM VendaItem VI WHERE VI.Venda_Id = :Venda UNION SELECT VB.MSGPA50_Id FROM VendaItemBPE "
+             "VB WHERE VB.Venda_Id = :Venda UNION SELECT VE.MSGPA50_Id FROM VendaItemECF VE WHERE VE.Venda_Id = "
+             ":Venda) AND M.CodOrig <=> G.Origem AND M.CodDes <=> G.Destino AND M.CodEmb <=> G.Embarque AND "
+             "M.Desemb <=> G.Desembarque) AS Pendente FROM (SELECT O.Codigo AS Origem, D.Codigo AS Destino, "
+             "E.Codigo AS Embarque, S.Codigo AS Desembarque, SUM(IFNULL(P.Quantidade, 0)) AS Quantidade FROM "
+             "AlpPassagem P LEFT JOIN Seccionamento O ON O.Id = P.Seccionamento_Id_Origem LEFT JOIN Seccionamento D "
+             "ON D.Id = P.Seccionamento_Id_Destino LEFT JOIN AlpPassagemRecurso R ON R.AlpPassagem_Id = P.Id LEFT "
+             "JOIN Seccionamento E ON E.Id = R.Seccionamento_Id_Embarque LEFT JOIN Seccionamento S ON S.Id = "
+             "R.Seccionamento_Id_Desembarque WHERE P.ALP_Id = :Alp GROUP BY O.Codigo, D.Codigo, E.Codigo, S.Codigo "
+             "ORDER BY MIN(P.Id)) G HAVING Pendente > 0");
+    q.ParamByName("Alp").SetAsInteger(Alp_Id);
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+std::string TipoBilheteAlp(const std::string& tipo, bool idoso, bool comRequisitada) {
+    if (idoso) return "11";
+    if (tipo == "Agência") return "03";
+    if (tipo == "Televenda") return "12";
+    if (tipo == "Internet") return "15";
+    if (comRequisitada && tipo == "Requisitada") return "02";
+    return {};
+}
+
 void SessaoDaPrecificacao(TSessao& Sessao) {
     if (const auto principal = PrincipalAtual()) {
         Sessao.Usuario_Id = principal->Usuario_Id;

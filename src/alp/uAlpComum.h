@@ -42,6 +42,15 @@ int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
 // one's rows.
 void TravarAlp(platform::Connection& c, int32_t Alp_Id);
 
+// The stretches of the ALP (origin, destination, boarding, alighting) whose quantity the
+// sale has not yet covered with tickets of the same stretch: the first one's pending
+// quantity, 0 when none is pending. On `c`.
+int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id);
+
+// The ticket type the ALP's kind gives its tickets ("Requisitada" only when asked); a
+// kind outside the table gives "" and the ticket keeps its own type.
+std::string TipoBilheteAlp(const std::string& tipo, bool idoso, bool comRequisitada);
+
 // The ticket key as the ticket table pads it (alias Passagem); callers may pass the four
 // texts trimmed.
 inline constexpr const char* kChavePassagem =
