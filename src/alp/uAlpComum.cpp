@@ -7,6 +7,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 
 namespace alp {
@@ -79,6 +80,27 @@ int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+TVendaAtendimento VendaDoAtendimento(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query v(&c);
+    v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
+             "S.Id = V.Seccionamento_Id LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = V.Pessoa_Id_Vendedor "
+             "WHERE V.Id = :Id");
+    v.ParamByName("Id").SetAsInteger(Venda_Id);
+    v.Open();
+    if (v.Eof()) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
+    TVendaAtendimento r;
+    r.Agencia = v.FieldByName("Agencia").IsNull() ? "" : v.FieldByName("Agencia").AsString();
+    r.Vendedor = v.FieldByName("CodigoSAT").IsNull() ? "" : v.FieldByName("CodigoSAT").AsString();
+    r.DataOperacao =
+        v.FieldByName("DataOperacao").IsNull() ? platform::Now() : v.FieldByName("DataOperacao").AsDateTime();
+    return r;
+}
+
+std::string Preencher(const std::string& s, size_t n, char c) {
+    const std::string t = platform::Trim(s);
+    return t.size() >= n ? t : std::string(n - t.size(), c) + t;
 }
 
 std::string TipoBilheteAlp(const std::string& tipo, bool idoso, bool comRequisitada) {

@@ -37,10 +37,7 @@ namespace {
 Currency r2(long double v) { return Currency::FromDouble(double(RoundDecimals(v, 2))); }
 long double ld(Currency c) { return (long double)c.ToDouble(); }
 
-std::string Preencher(const std::string& s, size_t n, char c) {
-    const std::string t = platform::Trim(s);
-    return t.size() >= n ? t : std::string(n - t.size(), c) + t;
-}
+using alp::Preencher;
 
 // One reservation still to convert, with what the conversion reads of its ticket.
 struct TReservaAlp {
@@ -553,15 +550,9 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             preco = Precificar(r, idoso);
         }
 
-        platform::Query v(&cx);
-        v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
-                 "S.Id = V.Seccionamento_Id LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = V.Pessoa_Id_Vendedor "
-                 "WHERE V.Id = :Id");
-        v.ParamByName("Id").SetAsInteger(Venda_Id);
-        v.Open();
-        if (v.Eof()) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
-        const std::string agenciaVenda = v.FieldByName("Agencia").IsNull() ? "" : v.FieldByName("Agencia").AsString();
-        const std::string vendedor = v.FieldByName("CodigoSAT").IsNull() ? "" : v.FieldByName("CodigoSAT").AsString();
+        const alp::TVendaAtendimento vendaAtendimento = alp::VendaDoAtendimento(cx, Venda_Id);
+        const std::string& agenciaVenda = vendaAtendimento.Agencia;
+        const std::string& vendedor = vendaAtendimento.Vendedor;
 
         // A form number carries one valid ticket.
         platform::Query livre(&cx);

@@ -29,10 +29,7 @@
 
 namespace {
 
-std::string Preencher(const std::string& s, size_t n, char c) {
-    const std::string t = platform::Trim(s);
-    return t.size() >= n ? t : std::string(n - t.size(), c) + t;
-}
+using alp::Preencher;
 bool EhECF(const std::string& modelo) { return platform::SameText(platform::Trim(modelo).substr(0, 3), "ECF"); }
 
 // A reservation ticket still to issue, with what the issue reads of it.
@@ -174,17 +171,10 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
     const std::vector<TReservaWeb> reservas = ReservasAEmitir(cx, Alp_Id);
 
     if (!reservas.empty()) {
-        platform::Query v(&cx);
-        v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
-                 "S.Id = V.Seccionamento_Id LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = V.Pessoa_Id_Vendedor "
-                 "WHERE V.Id = :Id");
-        v.ParamByName("Id").SetAsInteger(Venda_Id);
-        v.Open();
-        if (v.Eof()) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
-        const std::string agenciaVenda = v.FieldByName("Agencia").IsNull() ? "" : v.FieldByName("Agencia").AsString();
-        const std::string vendedor = v.FieldByName("CodigoSAT").IsNull() ? "" : v.FieldByName("CodigoSAT").AsString();
-        const platform::TDateTime dataVenda =
-            v.FieldByName("DataOperacao").IsNull() ? platform::Now() : v.FieldByName("DataOperacao").AsDateTime();
+        const alp::TVendaAtendimento vendaAtendimento = alp::VendaDoAtendimento(cx, Venda_Id);
+        const std::string& agenciaVenda = vendaAtendimento.Agencia;
+        const std::string& vendedor = vendaAtendimento.Vendedor;
+        const platform::TDateTime dataVenda = vendaAtendimento.DataOperacao;
         const bool bpeNaAgencia = ParametroGlobal().AsBoolean("BPeHabilitado_Seccionamento", sessao_.Seccionamento_Codigo);
 
         auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
