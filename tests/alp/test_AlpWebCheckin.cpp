@@ -521,3 +521,35 @@ TEST_F(AlpWebCheckinTest, BPeAgencyWithoutIssuingCompanyTakesVoucherNumbers) {
 
 }  // namespace
 }  // namespace alptest
+
+namespace alptest {
+namespace {
+
+// The session object must be the terminal's (agency, employee) and the sale of its agency,
+// before anything is written.
+TEST_F(AlpWebCheckinTest, SessionAndSaleMustBeTheTerminals) {
+    const int32_t alp = AlpComReservas("Agência", 1, {"2031-03-10"});
+    auto chamar = [&](const json::value& sessao, int32_t v) {
+        try {
+            Pdv.Call(Classe, "EmissaoWebChekin", {alp, v, sessao, Impresso("ECFWEB", 1), false, json::array{}, Ecf()});
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    json::value outraAgencia = Sessao();
+    outraAgencia.at("fields").as_object()["Seccionamento_Id"] = 1;
+    outraAgencia.at("fields").as_object()["Seccionamento_Codigo"] = "0001";
+    json::value outroAgente = Sessao();
+    outroAgente.at("fields").as_object()["Funcionario_Id"] = 61501;
+    const int32_t vendaDe0001 = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")},
+                                                             {"Seccionamento_Id", V(1)}, {"Pessoa_Id_Vendedor", V(3001)}});
+    EXPECT_NE(chamar(outraAgencia, venda), "");
+    EXPECT_NE(chamar(outroAgente, venda), "");
+    EXPECT_NE(chamar(Sessao(), vendaDe0001), "");
+    EXPECT_EQ(Emitidas(alp), 0);
+    EXPECT_EQ(Valor("SELECT TRIM(Modelo) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagens[0])), "RESERVA");
+}
+
+}  // namespace
+}  // namespace alptest
