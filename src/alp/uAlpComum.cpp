@@ -7,6 +7,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 
 namespace alp {
@@ -60,6 +61,55 @@ void TravarAlp(platform::Connection& c, int32_t Alp_Id) {
     q.SetSQL("SELECT Id FROM Alp WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Alp_Id);
     q.Open();
+}
+
+int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT G.Quantidade - (SELECT COUNT(DISTINCT M.Id) FROM DaROD.MSGPA50 M WHERE M.Id IN (SELECT "
+             "VI.MSGPA50_Id FROM VendaItem VI WHERE VI.Venda_Id = :Venda UNION SELECT VB.MSGPA50_Id FROM VendaItemBPE "
+             "VB WHERE VB.Venda_Id = :Venda UNION SELECT VE.MSGPA50_Id FROM VendaItemECF VE WHERE VE.Venda_Id = "
+             ":Venda) AND M.CodOrig <=> G.Origem AND M.CodDes <=> G.Destino AND M.CodEmb <=> G.Embarque AND "
+             "M.Desemb <=> G.Desembarque) AS Pendente FROM (SELECT O.Codigo AS Origem, D.Codigo AS Destino, "
+             "E.Codigo AS Embarque, S.Codigo AS Desembarque, SUM(IFNULL(P.Quantidade, 0)) AS Quantidade FROM "
+             "AlpPassagem P LEFT JOIN Seccionamento O ON O.Id = P.Seccionamento_Id_Origem LEFT JOIN Seccionamento D "
+             "ON D.Id = P.Seccionamento_Id_Destino LEFT JOIN AlpPassagemRecurso R ON R.AlpPassagem_Id = P.Id LEFT "
+             "JOIN Seccionamento E ON E.Id = R.Seccionamento_Id_Embarque LEFT JOIN Seccionamento S ON S.Id = "
+             "R.Seccionamento_Id_Desembarque WHERE P.ALP_Id = :Alp GROUP BY O.Codigo, D.Codigo, E.Codigo, S.Codigo "
+             "ORDER BY MIN(P.Id)) G HAVING Pendente > 0");
+    q.ParamByName("Alp").SetAsInteger(Alp_Id);
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+TVendaAtendimento VendaDoAtendimento(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query v(&c);
+    v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
+             "S.Id = V.Seccionamento_Id LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = V.Pessoa_Id_Vendedor "
+             "WHERE V.Id = :Id");
+    v.ParamByName("Id").SetAsInteger(Venda_Id);
+    v.Open();
+    if (v.Eof()) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
+    TVendaAtendimento r;
+    r.Agencia = v.FieldByName("Agencia").IsNull() ? "" : v.FieldByName("Agencia").AsString();
+    r.Vendedor = v.FieldByName("CodigoSAT").IsNull() ? "" : v.FieldByName("CodigoSAT").AsString();
+    r.DataOperacao =
+        v.FieldByName("DataOperacao").IsNull() ? platform::Now() : v.FieldByName("DataOperacao").AsDateTime();
+    return r;
+}
+
+std::string Preencher(const std::string& s, size_t n, char c) {
+    const std::string t = platform::Trim(s);
+    return t.size() >= n ? t : std::string(n - t.size(), c) + t;
+}
+
+std::string TipoBilheteAlp(const std::string& tipo, bool idoso, bool comRequisitada) {
+    if (idoso) return "11";
+    if (tipo == "Agência") return "03";
+    if (tipo == "Televenda") return "12";
+    if (tipo == "Internet") return "15";
+    if (comRequisitada && tipo == "Requisitada") return "02";
+    return {};
 }
 
 void SessaoDaPrecificacao(TSessao& Sessao) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/DateTime.h"
+
 class TSessao;
 
 namespace platform {
@@ -41,6 +43,27 @@ int32_t AlpDoItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
 // an ALP runs under it, so a second terminal doing the same waits and then sees the first
 // one's rows.
 void TravarAlp(platform::Connection& c, int32_t Alp_Id);
+
+// The stretches of the ALP (origin, destination, boarding, alighting) whose quantity the
+// sale has not yet covered with tickets of the same stretch: the first one's pending
+// quantity, 0 when none is pending. On `c`.
+int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id);
+
+// The sale a served ALP's tickets go into: its agency's code, its seller's SAT code and its
+// operation date (NULL: now). Raises "Venda N não encontrada." for an unknown id.
+struct TVendaAtendimento {
+    std::string Agencia, Vendedor;
+    platform::TDateTime DataOperacao;
+};
+TVendaAtendimento VendaDoAtendimento(platform::Connection& c, int32_t Venda_Id);
+
+// The text trimmed and filled on the left to n characters (a longer one stays whole), as
+// the ticket key's columns are.
+std::string Preencher(const std::string& s, size_t n, char c);
+
+// The ticket type the ALP's kind gives its tickets ("Requisitada" only when asked); a
+// kind outside the table gives "" and the ticket keeps its own type.
+std::string TipoBilheteAlp(const std::string& tipo, bool idoso, bool comRequisitada);
 
 // The ticket key as the ticket table pads it (alias Passagem); callers may pass the four
 // texts trimmed.

@@ -14,6 +14,8 @@
 //   uSMAlpConversao.cpp   reservation tickets turned into tickets of the attending sale
 //   uSMAlpVoucher.cpp     requisition itineraries served by one ticket per seat
 //   uSMAlpEmail.cpp       customer e-mails (templates in uAlpEmailModelos.h)
+//   uSMAlpWebCheckin.cpp  the web check-in issue, and its print data in
+//                         uSMAlpWebCheckinImpressao.cpp (TServicoWebCheckin, uAlpWebCheckin.h)
 //   uSMAlpPagamento.cpp   card-terminal and plan payments, receipts, payment links, the
 //                         anti-fraud records and customer credits
 // Owner checks (uAlpComum.h): a TCP write that names an ALP or an itinerary by id must be
@@ -25,6 +27,9 @@
 #include <memory>
 #include <string>
 
+#include <boost/json.hpp>
+
+#include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/Currency.h"
@@ -166,6 +171,16 @@ public:
                                 const std::string& Terminal_Nome, const TImpressoPersistent& pImpresso,
                                 bool TipoVoucherConfigurado);
 
+    // ---- Web check-in issue ----
+    // Issues the web check-in ALP's reservations still ahead into the open sale (under the
+    // ALP's lock; a second terminal finds nothing left) and answers the sale's print data
+    // and layouts with Resultado 1000. A failure before the commit raises "Erro ao emitir
+    // check-in " + cause; one of the print data after it "Check-in emitido; falha nos dados
+    // de impressão: " + cause.
+    bool EmissaoWebChekin(int32_t Alp_Id, int32_t Venda_Id, const TSessao& pSessao,
+                          const TImpressoPersistent& pImpresso, bool TipoVoucherConfigurado, Variant& pDados,
+                          boost::json::array& Layout, TKaDadosECF& ADadosECF, int32_t& Resultado);
+
     // ---- Counterpart ----
     void GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_t pSeccionamento_Id, int32_t pUsuario_Id,
                             bool pInformatizada, TDateTime pDataHora, TImpressoPersistent& pImpresso);
@@ -223,6 +238,7 @@ private:
     static void PublishConversao(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishVoucher(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishEmail(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishWebCheckin(platform::rpc::MethodTable<TSMAlp>& t);
     // One conversion call; V2 switches on the second version's rules (line company, full
     // fare pipeline, integrated toll, taxes, intermediation).
     struct TConversaoReserva {

@@ -37,10 +37,7 @@ namespace {
 Currency r2(long double v) { return Currency::FromDouble(double(RoundDecimals(v, 2))); }
 long double ld(Currency c) { return (long double)c.ToDouble(); }
 
-std::string Preencher(const std::string& s, size_t n, char c) {
-    const std::string t = platform::Trim(s);
-    return t.size() >= n ? t : std::string(n - t.size(), c) + t;
-}
+using alp::Preencher;
 
 // One reservation still to convert, with what the conversion reads of its ticket.
 struct TReservaAlp {
@@ -67,39 +64,6 @@ const std::string kPedagio = "PEDÁGIO";
 
 bool EhBPeOuVoucher(const std::string& modelo) { return modelo.rfind("BPE", 0) == 0 || modelo == "VOUCHER"; }
 bool EhECF(const std::string& modelo) { return platform::SameText(modelo.substr(0, 3), "ECF"); }
-
-// The ticket type the ALP's kind gives its tickets; a kind outside the table keeps the
-// reservation's own type (empty result).
-std::string TipoBilheteAlp(const std::string& tipo, bool idoso) {
-    if (idoso) return "11";
-    if (tipo == "Agência") return "03";
-    if (tipo == "Televenda") return "12";
-    if (tipo == "Internet") return "15";
-    if (tipo == "Requisitada") return "02";
-    return {};
-}
-
-// The stretches of the ALP (origin, destination, boarding, alighting) whose quantity the
-// sale has not yet covered with tickets of the same stretch; the first one's pending
-// quantity, 0 when none is pending.
-int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
-    platform::Query q(&c);
-    q.SetSQL("SELECT G.Quantidade - (SELECT COUNT(DISTINCT M.Id) FROM DaROD.MSGPA50 M WHERE M.Id IN (SELECT "
-             "VI.MSGPA50_Id FROM VendaItem VI WHERE VI.Venda_Id = :Venda UNION SELECT VB.MSGPA50_Id FROM VendaItemBPE "
-             "VB WHERE VB.Venda_Id = :Venda UNION SELECT VE.MSGPA50_Id FROM VendaItemECF VE WHERE VE.Venda_Id = "
-             ":Venda) AND M.CodOrig <=> G.Origem AND M.CodDes <=> G.Destino AND M.CodEmb <=> G.Embarque AND "
-             "M.Desemb <=> G.Desembarque) AS Pendente FROM (SELECT O.Codigo AS Origem, D.Codigo AS Destino, "
-             "E.Codigo AS Embarque, S.Codigo AS Desembarque, SUM(IFNULL(P.Quantidade, 0)) AS Quantidade FROM "
-             "AlpPassagem P LEFT JOIN Seccionamento O ON O.Id = P.Seccionamento_Id_Origem LEFT JOIN Seccionamento D "
-             "ON D.Id = P.Seccionamento_Id_Destino LEFT JOIN AlpPassagemRecurso R ON R.AlpPassagem_Id = P.Id LEFT "
-             "JOIN Seccionamento E ON E.Id = R.Seccionamento_Id_Embarque LEFT JOIN Seccionamento S ON S.Id = "
-             "R.Seccionamento_Id_Desembarque WHERE P.ALP_Id = :Alp GROUP BY O.Codigo, D.Codigo, E.Codigo, S.Codigo "
-             "ORDER BY MIN(P.Id)) G HAVING Pendente > 0");
-    q.ParamByName("Alp").SetAsInteger(Alp_Id);
-    q.ParamByName("Venda").SetAsInteger(Venda_Id);
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
-}
 
 std::vector<TReservaAlp> ReservasValidas(platform::Connection& c, int32_t Alp_Id, int32_t Reserva_Id) {
     platform::Query q(&c);
@@ -524,7 +488,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
     const std::string& Funcionario_CodigoSAT = x.Funcionario_CodigoSAT;
     const TImpressoPersistent& pImpresso = x.Impresso;
     alp::TravarAlp(cx, Alp_Id);
-    const int pendente = PendenteNaVenda(cx, Alp_Id, Venda_Id);
+    const int pendente = alp::PendenteNaVenda(cx, Alp_Id, Venda_Id);
     VelumarServidor->InserirLog("Venda: " + std::to_string(Venda_Id) + " ALP: " + std::to_string(Alp_Id));
     VelumarServidor->InserirLog("Quantidade pendente: " + std::to_string(pendente));
     if (pendente <= 0) return;
@@ -586,15 +550,9 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             preco = Precificar(r, idoso);
         }
 
-        platform::Query v(&cx);
-        v.SetSQL("SELECT S.Codigo AS Agencia, F.CodigoSAT, V.DataOperacao FROM Venda V LEFT JOIN Seccionamento S ON "
-                 "S.Id = V.Seccionamento_Id LEFT JOIN PessoaFuncionario F ON F.Pessoa_Id = V.Pessoa_Id_Vendedor "
-                 "WHERE V.Id = :Id");
-        v.ParamByName("Id").SetAsInteger(Venda_Id);
-        v.Open();
-        if (v.Eof()) throw platform::Exception("Venda " + std::to_string(Venda_Id) + " não encontrada.");
-        const std::string agenciaVenda = v.FieldByName("Agencia").IsNull() ? "" : v.FieldByName("Agencia").AsString();
-        const std::string vendedor = v.FieldByName("CodigoSAT").IsNull() ? "" : v.FieldByName("CodigoSAT").AsString();
+        const alp::TVendaAtendimento vendaAtendimento = alp::VendaDoAtendimento(cx, Venda_Id);
+        const std::string& agenciaVenda = vendaAtendimento.Agencia;
+        const std::string& vendedor = vendaAtendimento.Vendedor;
 
         // A form number carries one valid ticket.
         platform::Query livre(&cx);
@@ -687,7 +645,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         const int32_t poltrona = platform::StrToIntDef(platform::Trim(r.Poltrona), 0);
         if (comPoltrona && poltrona > 0 && r.Saida.Value != 0)
             GuardarPoltrona(&cx, r.CodLin, r.Sentido50, r.Saida, r.HorInic, poltrona);
-        const std::string tipoBilhete = TipoBilheteAlp(tipoAlp, idoso);
+        const std::string tipoBilhete = alp::TipoBilheteAlp(tipoAlp, idoso, true);
         platform::Query u(&cx);
         u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, TaxaEmb = :TaxaEmb, Balsa = :Balsa, "
                  "Pedagio = :Pedagio, CodAgExt = :CodAgExt, Operador = :Operador, TipLin = :TipLin, TipoBilh = "

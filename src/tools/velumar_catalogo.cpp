@@ -219,7 +219,7 @@ const std::map<std::string, std::string> kJsonComClasse = {
 // JSON parameters that carry no transfer object (print layouts the server fills).
 const std::set<std::string> kJsonSemClasse = {
     "ImprimirVendaPassagemFormaPagamentoRateio.Layout", "ImprimirVendaPassagemTEF.Layout",
-    "ImprimirVendaPassagemTEF_v2.Layout"};
+    "ImprimirVendaPassagemTEF_v2.Layout", "EmissaoWebChekin.Layout"};
 
 std::string Tipo(const json::value& v) {
     switch (v.kind()) {
