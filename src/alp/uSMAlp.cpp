@@ -75,6 +75,7 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
     PublishConversao(t);
     PublishVoucher(t);
     PublishEmail(t);
+    PublishImpressao(t);
     t.Provider("dspAlp");
 }
 
