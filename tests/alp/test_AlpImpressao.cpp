@@ -203,6 +203,31 @@ TEST_F(AlpImpressaoTest, ReceiptColumnsPerPrint) {
     EXPECT_EQ(p->FieldIndex("P1"), -1);
 }
 
+// An ALP issued on a pre-printed form has no number of its own: the form's stands in, and
+// the form's company, model, series and number are printed.
+TEST_F(AlpImpressaoTest, ManualFormStandsInForTheNumber) {
+    const int32_t alp = Alp("Agência", 1);
+    const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa do formulário")}});
+    const std::string empresa = dados->Codigo("M");
+    dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)}, {"Nome", V("Formulário")}, {"Pessoa_Id", V(pessoa)}});
+    const int32_t produto = dados->Inserir("VRK.Produto", {{"Codigo", V(dados->Codigo("PM"))}, {"Pessoa_Id_Empresa", V(pessoa)},
+                                                           {"Tipo", V("Impresso")}});
+    dados->Inserir("VRK.ProdutoImpresso", {{"Produto_Id", V(produto)}, {"Tipo", V("Alp")},
+                                           {"ModeloImpresso_Id", V(dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V("ALPM")}}))},
+                                           {"SerieImpresso_Id", V(dados->Inserir("VRK.SerieImpresso", {{"Codigo", V("M")}}))}});
+    const int32_t formulario = dados->Inserir("VRK.ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(4321)}});
+    dados->Inserir("VRK.AlpManual", {{"Alp_Id", V(alp)}, {"ProdutoIndividual_Id", V(formulario)}});
+
+    const auto p = Imprimir("ImprimirConfirmacaoAlp", alp);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(S(p, 0, "Numero"), "0000004321");
+    EXPECT_EQ(S(p, 0, "Empresa_Manual") + "/" + S(p, 0, "Modelo_Manual") + "/" + S(p, 0, "Serie_Manual") + "/" +
+                  S(p, 0, "Bilhete_Manual"),
+              empresa + "/ALPM/M/0000004321");
+    Executar("UPDATE VRK.Alp SET Numero = 77 WHERE Id = " + std::to_string(alp));
+    EXPECT_EQ(S(Imprimir("ImprimirConfirmacaoAlp", alp), 0, "Numero"), "0000000077");
+}
+
 // A refund prints through the method of its kind of ALP only; the expense goes back to
 // the customer unless the refund charged it.
 TEST_F(AlpImpressaoTest, RefundPrintsByKind) {
