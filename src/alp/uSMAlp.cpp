@@ -76,6 +76,7 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
     PublishVoucher(t);
     PublishEmail(t);
     PublishWebCheckin(t);
+    PublishImpressao(t);
     t.Provider("dspAlp");
 }
 

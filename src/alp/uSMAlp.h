@@ -18,6 +18,7 @@
 //                         uSMAlpWebCheckinImpressao.cpp (TServicoWebCheckin, uAlpWebCheckin.h)
 //   uSMAlpPagamento.cpp   card-terminal and plan payments, receipts, payment links, the
 //                         anti-fraud records and customer credits
+//   uSMAlpImpressao.cpp   print packets and issued-ticket look-ups (service uAlpImpressao.h)
 // Owner checks (uAlpComum.h): a TCP write that names an ALP or an itinerary by id must be
 // of the principal's agency; the agency, agent and user a write takes from its parameters
 // must be the principal's.
@@ -228,6 +229,19 @@ public:
     bool ConsultarAnaliseAntiFraude(int32_t pALP_Id);
     Variant ConsultarCreditoCliente(int32_t AlpPAssagem_Id);
 
+    // ---- Print packets and issued-ticket look-ups ----
+    Variant ImprimirConfirmacaoAlp(int32_t Alp_Id);
+    Variant ImprimirConfirmacaoTelevenda(int32_t Alp_Id);
+    Variant ImprimirConfirmacaoAlpRequisitada(int32_t Alp_Id);
+    Variant ImprimirDevolucaoAlp(int32_t Alp_Id);
+    Variant ImprimirDevolucaoTelevenda(int32_t Alp_Id);
+    Variant ImprimirHistoricoAlp(int32_t Alp_Id);
+    Variant ImprimirHistoricoTelevenda(int32_t Alp_Id);
+    Variant ReciboContraPartida(int32_t Alp_Id);
+    Variant ConsultarPassagemEmitidaBpe(int32_t Alp_Id);
+    Variant ConsultarPassagensEmitidasALP(int32_t Alp_Id);
+    std::string VerificarCPFCNPJ_Coligada(int32_t Cliente_Id);
+
 private:
     static void PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishPagamento(platform::rpc::MethodTable<TSMAlp>& t);
@@ -239,6 +253,7 @@ private:
     static void PublishVoucher(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishEmail(platform::rpc::MethodTable<TSMAlp>& t);
     static void PublishWebCheckin(platform::rpc::MethodTable<TSMAlp>& t);
+    static void PublishImpressao(platform::rpc::MethodTable<TSMAlp>& t);
     // One conversion call; V2 switches on the second version's rules (line company, full
     // fare pipeline, integrated toll, taxes, intermediation).
     struct TConversaoReserva {

@@ -76,6 +76,16 @@ CREATE TABLE IF NOT EXISTS VRK.PessoaJuridica (
   KEY IX_PessoaJuridica_Pessoa (Pessoa_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The companies a person is affiliated to (the person's company group); the first one's
+-- CNPJ stands for a customer that has none of its own.
+CREATE TABLE IF NOT EXISTS VRK.PessoaColigada (
+  Id INT NOT NULL AUTO_INCREMENT,
+  Pessoa_Id INT NOT NULL,
+  Pessoa_Id_Coligada INT NOT NULL,
+  PRIMARY KEY (Id),
+  KEY IX_PessoaColigada_Pessoa (Pessoa_Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 CREATE TABLE IF NOT EXISTS VRK.PessoaFisica (
   Id INT NOT NULL AUTO_INCREMENT,
   Pessoa_Id INT NULL,
