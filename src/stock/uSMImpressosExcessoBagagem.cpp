@@ -317,13 +317,10 @@ void ExcluirPassagem(platform::Connection& c, int32_t id, const TChaveGravada& k
     }
     // History is kept under the key as the ticket stores it; the padded key finds the lines
     // written by those who pad it themselves.
-    q.SetSQL("DELETE FROM DaRod.MSATA63 WHERE cCodigo IN (:Codigo, LPAD(:Codigo, 5, '0')) AND cMod IN (:Modelo, "
+    q.SetSQL("DELETE FROM DaRod.MSATA63 WHERE cCodigo IN (:Empresa, LPAD(:Empresa, 5, '0')) AND cMod IN (:Modelo, "
              "LPAD(:Modelo, 10, ' ')) AND cSerie IN (:Serie, LPAD(:Serie, 5, ' ')) AND cBilhet IN (:Bilhete, "
              "LPAD(:Bilhete, 10, '0'))");
-    q.ParamByName("Codigo").SetAsString(k.Codigo);
-    q.ParamByName("Modelo").SetAsString(k.Modelo);
-    q.ParamByName("Serie").SetAsString(k.Serie);
-    q.ParamByName("Bilhete").SetAsString(k.Bilhete);
+    estoque::VincularChavePassagem(q, k.Codigo, k.Modelo, k.Serie, k.Bilhete);
     q.ExecSQL();
 }
 
