@@ -9,7 +9,6 @@
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
-#include "pricing/PrecificacaoTeste.h"
 #include "stock/EstoqueTeste.h"
 #include "support/FakeHttpServer.h"
 #include "stock/uSMImpressos.h"
@@ -878,12 +877,12 @@ TEST_F(PassagemVinculoTest, FiscalPrinterCountersAreStoredOneHigherUnlessThePrin
 
 // A free ticket linked to one sold at no fare and without a real fare is priced by the
 // pricing pipeline (outside dynamic pricing allowed, pointed at a fake service on
-// 127.0.0.1): on the pricing tests' line P10 (read only), or on a line of the test's own.
+// 127.0.0.1), on a line of the test's own: the tests of this fixture run beside each other
+// and beside the pricing tests, and share no pricing rows with them.
 class PassagemVinculoPrecificadaTest : public PassagemVinculoTest {
 protected:
     void SetUp() override {
         PassagemVinculoTest::SetUp();
-        precificacaotest::GarantirMundo(*db);
         // The pricing parameters are global: the pricing tests change them under this lock.
         parametros = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_precificacao_parametros");
         parametros->Definir("PrecificacaoZozidIdozURL", Fake.BaseUrl() + "/");
@@ -892,15 +891,6 @@ protected:
     void TearDown() override {
         parametros.reset();
         PassagemVinculoTest::TearDown();
-    }
-    // A ticket of line P10 on 10/07/2030 08:30 from P001 to `destino`, sold at no fare.
-    int32_t PassagemSemTarifa(const std::string& bilhete, const std::string& destino) {
-        const int32_t id = PassagemPassageiro(bilhete, "RG", 0, -1);
-        db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodLin = 'P10', Linha = 'P10', Categ = '06', Saida = '2030-07-10', "
-                    "HorInic = '08:30', Viagem = '2030-07-10', HorPart = '08:30', CodOrig = 'P001', CodEmb = 'P001', "
-                    "CodDes = '" + destino + "', Desemb = '" + destino + "', Venda = '2030-07-01' WHERE Id = " +
-                    std::to_string(id));
-        return id;
     }
     // A line of the test's own between two agencies in São Paulo state (the complement's
     // tax reads the state of the stretch): its 08:30 outbound schedule, a trip on
@@ -1003,13 +993,19 @@ TEST_F(PassagemVinculoPrecificadaTest, AFreeTicketOfAnUnpricedTicketTakesThePipe
 // The stretch has no fare: the pipeline's refusal inside the wrapper, and nothing written.
 TEST_F(PassagemVinculoPrecificadaTest, AFreeTicketOfAnUnpricedTicketFailsWhenThePipelineFindsNoFare) {
     LimparEmitidas();
+    const TLinhaPropria linha = LinhaPropria();
     const int32_t venda = VendaAberta();
     const std::string bilhete = CodigoUnico("7", 10);
-    const int32_t semTarifa = PassagemSemTarifa(bilhete, "P009");
+    const int32_t semTarifa = PassagemDaLinha(bilhete, linha, -1);
+    // Alighting at a stop the line has no fare to.
+    const std::string destino = CodigoUnico("Q", 7);
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodDes = '" + destino + "', Desemb = '" + destino + "' WHERE Id = " +
+                std::to_string(semTarifa));
     const std::string e = Erro(Pdv, "ConfirmarPassagemVinculo",
                                {TransferToJson(Vinculo(bilhete, "Gratuidade", venda)), TransferToJson(Forma(2)),
                                 semTarifa, TransferToJson(sessao), TransferToJson(TKaDadosECF{}), false});
-    EXPECT_EQ(e, "1701 ConfirmarPassagemVinculo - Tarifa não cadastrada para o trecho P001 x P009.");
+    EXPECT_EQ(e, "1701 ConfirmarPassagemVinculo - Tarifa não cadastrada para o trecho " + linha.Origem + " x " +
+                     destino + ".");
     EXPECT_EQ(NovaDoForm(2, "Id"), "");
     EXPECT_EQ(EstadoForma("Utilizado", 2), "0");
     EXPECT_EQ(Valor("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(venda)), "0");
