@@ -389,6 +389,7 @@ TSessao SessaoBench() {
     s.Usuario_Id = 3002;
     s.Seccionamento_Id = 1;
     s.Seccionamento_Codigo = "0001";
+    s.Funcionario_CodigoSAT = "3001";  // the demo operator's employee code
     s.Terminal_Id = 1;
     return s;
 }
@@ -411,6 +412,7 @@ void BM_ConfirmarExcessoBagagem_v3(benchmark::State& state) {
         p.Bilhete = e.Bilhete;
         p.Tarifa = platform::Currency(20);
         p.CodAgExt = "0001";
+        p.Operador = "3001";
         return c.Call("TSMImpressos", "ConfirmarExcessoBagagem_v3",
                       {platform::rpc::TransferToJson(p), platform::rpc::TransferToJson(FormaBench()), e.Passagem_Id,
                        platform::rpc::TransferToJson(SessaoBench()), false, "", false, e.Venda_Id});
@@ -435,6 +437,7 @@ void BM_ConfirmarPassagemVinculo(benchmark::State& state) {
         p.Serie = "    1";
         p.Bilhete = e.Bilhete;
         p.Agencia = p.CodAgExt = "0001";
+        p.Operador = "3001";
         p.TipoBilh = "08";
         p.Venda_Id = e.Venda_Id;
         p.TipoDescricao = "Gratuidade";

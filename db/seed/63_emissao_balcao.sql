@@ -48,3 +48,23 @@ INSERT IGNORE INTO DaROD.DescontoItem (Id, Desconto_Id, Empresa, Modelo, Serie, 
 INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Seccionamento_Id, DataOperacao) VALUES
   (63601, 0, 1, '2026-03-09'), (63602, 0, 1, '2026-03-09');
 INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (63601, 63601, 'Dinheiro', 40.00);
+
+-- Travel insurance beside a linked ticket: ticket 63604 (00001/PAS63/63/4, insured for
+-- 3.50) to link in open sale 63603; agency 0001 numbers its vouchers of company 00001 on
+-- the demo series (80_vendas.sql), and certificates 63601-63603 of company 00001 are free.
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Linha, Sentido, Categ, Saida,
+                                  HorInic, Viagem, HorPart, Poltrona, CodOrig, CodDes, CodEmb, Desemb, NomePass, NumDoc,
+                                  OrgExp, Fone, TipLin, Class, TipoSI, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, SitBilh,
+                                  TipoBilh, TipVenda, CodAgExt, Agencia, Operador, OperConf, Venda, Hora) VALUES
+  (63604, '00001', '00001', '     PAS63', '   63', '0000000004', '0101', '0101', '1', '01', '2026-03-10', '08:00:00',
+   '2026-03-10', '08:00:00', '14', '0001', '0045', '0001', '0045', 'Passageira Segurada', '2345678', 'RG',
+   '1133336666', '2', '01', '01', 60.00, 3.50, 3.00, 2.00, 0, 'N', '01', '1', '0001', '0001', '3001', '3001',
+   '2026-03-09', '10:10:00');
+INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, Viagem_Id, TarifaReal, TarifaPromocional, TarifaTipo,
+                                             ValorTotalPago) VALUES
+  (63604, 63604, NULL, 60.00, 60.00, 'Cheia', 60.00);
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Seccionamento_Id, DataOperacao) VALUES (63603, 0, 1, '2026-03-09');
+INSERT IGNORE INTO VRK.SeguroViagemCertificado (Id, EmpresaCodigo, Numero, Serie, Certificado, NumeroSorte) VALUES
+  (63601, '00001', 'SV-063601', 'B', 63601, '06361'),
+  (63602, '00001', 'SV-063602', 'B', 63602, '06362'),
+  (63603, '00001', 'SV-063603', 'B', 63603, '06363');

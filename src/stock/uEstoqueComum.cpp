@@ -5,6 +5,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -104,6 +105,13 @@ std::string TextoHistoricoEmissao(const std::string& operacao, platform::Connect
     return "Operação.....: " + operacao + crlf + "Data e hora..: " + platform::DateTimeToStr(q.Fields(0).AsDateTime()) +
            " ( Servidor ) " + crlf + "Seccionamento: " + agencia + " - " + agenciaNome + crlf +
            "Usuário......: " + funcionario + " - " + funcionarioNome + crlf + "Passagem.....: " + chave + crlf;
+}
+
+void VerificarOperadoresDoPrincipal(const std::string& funcionarioSessao, const std::string& operador,
+                                    const std::string& operadorConfirmacao) {
+    VerificarPrincipalCodigoSAT(funcionarioSessao);
+    VerificarPrincipalCodigoSAT(operador);
+    if (!platform::Trim(operadorConfirmacao).empty()) VerificarPrincipalCodigoSAT(operadorConfirmacao);
 }
 
 void RelancarComPrefixo(const std::exception& e, const std::string& prefixo) {

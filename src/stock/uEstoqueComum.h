@@ -78,6 +78,12 @@ std::string TextoHistoricoEmissao(const std::string& operacao, platform::Connect
                                   const std::string& agenciaNome, const std::string& funcionario,
                                   const std::string& funcionarioNome, const std::string& chave);
 
+// The employee codes a counter-issued ticket is written under: the session's employee
+// and the ticket's operator (and its confirming operator, when one is named). On a TCP
+// session each must be the principal's own, so no one issues in another agent's name.
+void VerificarOperadoresDoPrincipal(const std::string& funcionarioSessao, const std::string& operador,
+                                    const std::string& operadorConfirmacao);
+
 // Rewraps an error in `prefixo` + its message; a lost lock conflict goes through as it is,
 // so the retry still sees it.
 [[noreturn]] void RelancarComPrefixo(const std::exception& e, const std::string& prefixo);

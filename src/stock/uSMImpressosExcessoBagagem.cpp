@@ -5,12 +5,15 @@
 // and differ in where a voucher's company comes from, what goes back to the client and
 // whether the sale is confirmed here.
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/KaUtils.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -91,10 +94,11 @@ bool EmitirExcesso(const TVersaoExcesso& v, TMSGPA50& Passagem, TImpresso& Impre
     const TTipoFormulario tipo = estoque::TipoFormulario(Impresso.Modelo_Codigo, false);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
-        // The ticket is written in the session's name into its sale: both must be the
-        // principal's before anything is written.
+        // The ticket is written in the session's and its operators' names into the
+        // session's sale: all must be the principal's before anything is written.
         VerificarPrincipalSessao(Sessao);
         VerificarPrincipalSeccionamentoCodigo(Sessao.Seccionamento_Codigo);
+        estoque::VerificarOperadoresDoPrincipal(Sessao.Funcionario_CodigoSAT, Passagem.Operador, Passagem.OpConfir);
         VerificarVendaDoPrincipal(c, pVenda_Id);
         const TServicosEmissao servicos = TSMImpressos::ServicosEmissao();
         platform::RetryTransaction(c, "ConfirmarExcessoBagagem", [&](platform::Connection& c) {
@@ -292,6 +296,36 @@ Variant TSMImpressos::VerificarExcessoBagagem(int32_t pPassagem_Id) {
     return Servidor().ResultOleVariantQuery(*q);
 }
 
+namespace {
+
+// A ticket's key as stored: company, model, series and number.
+struct TChaveGravada {
+    std::string Codigo, Modelo, Serie, Bilhete;
+};
+
+// Deletes a ticket with its sale items of every kind, its complement and its history
+// lines: a sale must not list a ticket that no longer exists.
+void ExcluirPassagem(platform::Connection& c, int32_t id, const TChaveGravada& k) {
+    platform::Query q(&c);
+    for (const char* sql : {"DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id", "DELETE FROM VendaItem WHERE MSGPA50_Id = :Id",
+                            "DELETE FROM VendaItemECF WHERE MSGPA50_Id = :Id",
+                            "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
+                            "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
+        q.SetSQL(sql);
+        q.ParamByName("Id").SetAsInteger(id);
+        q.ExecSQL();
+    }
+    // History is kept under the key as the ticket stores it; the padded key finds the lines
+    // written by those who pad it themselves.
+    q.SetSQL("DELETE FROM DaRod.MSATA63 WHERE cCodigo IN (:Empresa, LPAD(:Empresa, 5, '0')) AND cMod IN (:Modelo, "
+             "LPAD(:Modelo, 10, ' ')) AND cSerie IN (:Serie, LPAD(:Serie, 5, ' ')) AND cBilhet IN (:Bilhete, "
+             "LPAD(:Bilhete, 10, '0'))");
+    estoque::VincularChavePassagem(q, k.Codigo, k.Modelo, k.Serie, k.Bilhete);
+    q.ExecSQL();
+}
+
+}  // namespace
+
 bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
@@ -301,8 +335,8 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
             q.ParamByName("Id").SetAsInteger(pPassagem_Id);
             q.Open();
             if (q.Eof()) throw platform::Exception("Passagem não encontrada.");
-            const std::string codigo = q.Fields(0).AsString(), modelo = q.Fields(1).AsString(),
-                              serie = q.Fields(2).AsString(), bilhete = q.Fields(3).AsString();
+            const TChaveGravada excesso{q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
+                                        q.Fields(3).AsString()};
             // Only an excess-baggage ticket goes this way: any other ticket would lose its
             // sale item, complement and history.
             q.SetSQL("SELECT 1 FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Id LIMIT 1");
@@ -310,26 +344,35 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
             q.Open();
             if (q.Eof()) throw platform::Exception("Passagem não é um excesso de bagagem.");
             VerificarPassagemDoPrincipal(c, pPassagem_Id);
-            // Its sale items of every kind go with it: a sale must not list a ticket that
-            // no longer exists.
+
+            // The voucher the sale wrote to stand for the ticket goes with it, or the sale
+            // would still charge for it.
+            std::vector<std::pair<int32_t, TChaveGravada>> vouchers;
+            q.SetSQL("SELECT Voucher.Id, Voucher.Codigo, Voucher.Modelo, Voucher.Serie, Voucher.Bilhete FROM "
+                     "PassagemVinculo AS Vinculo JOIN DaRod.MSGPA50 AS Voucher ON Voucher.Id = "
+                     "Vinculo.Passagem_Id_Principal WHERE Vinculo.Passagem_Id_Vinculada = :Id AND Vinculo.Tipo = 10 "
+                     "ORDER BY Voucher.Id FOR UPDATE");
+            q.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            for (q.Open(); !q.Eof(); q.Next())
+                vouchers.push_back({q.Fields(0).AsInteger(), {q.Fields(1).AsString(), q.Fields(2).AsString(),
+                                                              q.Fields(3).AsString(), q.Fields(4).AsString()}});
+            q.Close();
+
             for (const char* sql : {"DELETE FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Id",
-                                    "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id",
-                                    "DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id",
-                                    "DELETE FROM VendaItem WHERE MSGPA50_Id = :Id",
-                                    "DELETE FROM VendaItemECF WHERE MSGPA50_Id = :Id",
-                                    "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
-                                    "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
+                                    "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id"}) {
                 q.SetSQL(sql);
                 q.ParamByName("Id").SetAsInteger(pPassagem_Id);
                 q.ExecSQL();
             }
-            q.SetSQL("DELETE FROM DaRod.MSATA63 WHERE cCodigo = LPAD(:Codigo, 5, '0') AND cMod = LPAD(:Modelo, 10, ' ') "
-                     "AND cSerie = LPAD(:Serie, 5, ' ') AND cBilhet = LPAD(:Bilhete, 10, '0')");
-            q.ParamByName("Codigo").SetAsString(codigo);
-            q.ParamByName("Modelo").SetAsString(modelo);
-            q.ParamByName("Serie").SetAsString(serie);
-            q.ParamByName("Bilhete").SetAsString(bilhete);
-            q.ExecSQL();
+            for (const auto& [id, chave] : vouchers) ExcluirPassagem(c, id, chave);
+            ExcluirPassagem(c, pPassagem_Id, excesso);
+
+            // The pre-printed form the ticket claimed is free again: nothing was printed on
+            // it that still stands.
+            int32_t numero = 0;
+            if (estoque::TipoFormulario(excesso.Modelo, false) == TTipoFormulario::PrePImpresso &&
+                platform::TryStrToInt(platform::Trim(excesso.Bilhete), numero))
+                TSMImpressos::MarcarImpressoUtilizado(c, excesso.Codigo, excesso.Modelo, excesso.Serie, numero, false);
         });
     } catch (const std::exception& e) {
         estoque::RelancarComPrefixo(e, "Erro ao realizar exclusão de passagem: ");

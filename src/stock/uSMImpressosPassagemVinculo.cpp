@@ -128,11 +128,12 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
     bool achou = false;
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
-        // Written in the session's name, at its agency, into its sale: refused before any
-        // write when any of them is not the principal's.
+        // Written in the session's and its operators' names, at its agency, into its sale:
+        // refused before any write when any of them is not the principal's.
         VerificarPrincipalSessao(Sessao);
         VerificarPrincipalSeccionamentoCodigo(Sessao.Seccionamento_Codigo);
         VerificarPrincipalSeccionamentoCodigo(Passagem.Agencia);
+        estoque::VerificarOperadoresDoPrincipal(Sessao.Funcionario_CodigoSAT, Passagem.Operador, Passagem.OpConfir);
         VerificarVendaDoPrincipal(c, Passagem.Venda_Id);
         const TServicosEmissao servicos = ServicosEmissao();
         achou = platform::RetryTransaction(c, "ConfirmarPassagemVinculo", [&](platform::Connection& c) {

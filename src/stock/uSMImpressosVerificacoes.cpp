@@ -104,24 +104,28 @@ void TSMImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std
 void TSMImpressos::MarcarImpressoUtilizado(platform::Connection& pConexao, const std::string& Empresa,
                                            const std::string& Modelo, const std::string& Serie, int32_t Numero,
                                            bool Utilizado) {
+    // The form's rows by their identity, read without a lock; the change then locks those
+    // rows alone, by their key. Changing through the join would lock the index range it
+    // walks (up to the first form of the next product) and the shared company, model and
+    // series rows, and deadlock with terminals working on other forms.
     platform::Query q(&pConexao);
+    q.SetSQL(std::string("SELECT ProdutoIndividual.Id FROM ") + kFormaDoImpresso + " WHERE " + kFiltroForma +
+             " ORDER BY ProdutoIndividual.Id");
+    VincularForma(q, Empresa, Modelo, Serie, Numero);
+    std::string ids;
+    for (q.Open(); !q.Eof(); q.Next()) ids += (ids.empty() ? "" : ", ") + std::to_string(q.Fields(0).AsInteger());
+    q.Close();
+    // A number without a form row is no claim and no error.
+    if (ids.empty()) return;
     if (!Utilizado) {
-        q.SetSQL(std::string("UPDATE ") + kFormaDoImpresso + " SET ProdutoIndividual.Utilizado = FALSE WHERE " +
-                 kFiltroForma);
-        VincularForma(q, Empresa, Modelo, Serie, Numero);
+        q.SetSQL("UPDATE ProdutoIndividual SET Utilizado = FALSE WHERE Id IN (" + ids + ")");
         q.ExecSQL();
         return;
     }
-    // The update takes the row lock and reads the latest committed row, so of two sessions
-    // claiming one form the second waits and then finds it used.
-    q.SetSQL(std::string("UPDATE ") + kFormaDoImpresso + " SET ProdutoIndividual.Utilizado = TRUE WHERE " +
-             kFiltroForma + " AND NOT ProdutoIndividual.Utilizado");
-    VincularForma(q, Empresa, Modelo, Serie, Numero);
-    if (q.ExecSQL() > 0) return;
-    q.SetSQL(std::string("SELECT 1 FROM ") + kFormaDoImpresso + " WHERE " + kFiltroForma + " FOR UPDATE");
-    VincularForma(q, Empresa, Modelo, Serie, Numero);
-    q.Open();
-    if (!q.Eof()) throw platform::Exception(kMsgImpressoJaUtilizado);
+    // The update reads the latest committed row under its lock, so of two sessions claiming
+    // one form the second waits and then finds it used.
+    q.SetSQL("UPDATE ProdutoIndividual SET Utilizado = TRUE WHERE Id IN (" + ids + ") AND NOT Utilizado");
+    if (q.ExecSQL() == 0) throw platform::Exception(kMsgImpressoJaUtilizado);
 }
 
 Variant TSMImpressos::VerificarImpressoAgente(const std::string& Seccionamento_Codigo,

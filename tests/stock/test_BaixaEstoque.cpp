@@ -540,6 +540,11 @@ TEST_F(ImpressosHistoricoTest, TheTicketSearchNeedsAFilterBindsEveryValueAndList
     }
     const std::string um = std::to_string(ids[0]) + ";", dois = std::to_string(ids[0]) + ";" + std::to_string(ids[1]) + ";";
     const std::string tipo1 = Valor("SELECT Id FROM VRK.TipoVeiculo WHERE CategoriaSAT = '01' ORDER BY Id LIMIT 1");
+    // Ticket 2 travels on a line of the test's own under a granting authority of its own.
+    const std::string linha = CodigoUnico("L", 5), poder = CodigoUnico("63", 6);
+    const int32_t linhaId = Inserir("INSERT INTO VRK.Linha (Codigo, PoderConcedente_Id) VALUES ('" + linha + "', " + poder + ")");
+    Limpeza.push_back("DELETE FROM VRK.Linha WHERE Id = " + std::to_string(linhaId));
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodLin = '" + linha + "' WHERE Id = " + std::to_string(ids[1]));
     struct Caso {
         const char* nome;
         std::function<void(TConsultaPassagem&)> filtro;
@@ -557,6 +562,8 @@ TEST_F(ImpressosHistoricoTest, TheTicketSearchNeedsAFilterBindsEveryValueAndList
          "Lista de CPF inválida: informe os CPFs entre aspas, separados por vírgula.", true},
         {"tipo de veículo", [&](TConsultaPassagem& f) { f.Passageiro_NomeComecado = nome; f.TipoVeiculo_Id = tipo1; },
          um, false},
+        {"poder concedente", [&](TConsultaPassagem& f) { f.Passageiro_NomeComecado = nome; f.PoderConcedente_Id = poder; },
+         std::to_string(ids[1]) + ";", false},
         {"datas de venda", [&](TConsultaPassagem& f) {
              f.Modelo_Codigo = p.Modelo;
              f.DataVendaInicial = "02/03/2026";

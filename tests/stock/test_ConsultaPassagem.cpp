@@ -226,11 +226,26 @@ TEST_F(ConsultaPassagemTest, TheSaleDetailIsTheTicketOfItsLastFormItem) {
     EXPECT_EQ(nenhuma->Fields().size(), pacote->Fields().size());
 }
 
-TEST_F(ConsultaPassagemTest, TheDemoRefundedTicketShowsItsRefundBlockOverRest) {
-    const auto r = Rest("BuscarHistorico/00001/EST62/62/95/devolvida");
-    EXPECT_EQ(r.Status, 200) << r.Corpo;
-    for (const char* texto : {"Devolvida na agência 0001", "DEVOLUÇÃO", "Localidade.....: CAMPINAS/SP"})
-        EXPECT_NE(r.Corpo.find(texto), std::string::npos) << texto << "\n" << r.Corpo;
+// The demo refunded and cancelled tickets show their blocks over REST.
+TEST_F(ConsultaPassagemTest, TheDemoRefundedAndCancelledTicketsShowTheirBlocksOverRest) {
+    struct Caso {
+        const char* caminho;
+        std::vector<std::string> textos;
+    };
+    const Caso casos[] = {
+        {"BuscarHistorico/00001/EST62/62/95/devolvida",
+         {"Devolvida na agência 0001", "DEVOLUÇÃO", "Localidade.....: CAMPINAS/SP"}},
+        {"BuscarHistorico/00001/EST62/62/96/Cancelada",
+         {"Vendida na agência 0001 em 04/02/2026", "CANCELAMENTO", "Id.............: 63501",
+          "Observação.....: Cancelada a pedido do passageiro"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caminho);
+        const auto r = Rest(c.caminho);
+        EXPECT_EQ(r.Status, 200) << r.Corpo;
+        for (const std::string& texto : c.textos)
+            EXPECT_NE(r.Corpo.find(texto), std::string::npos) << texto << "\n" << r.Corpo;
+    }
 }
 
 }  // namespace
