@@ -95,9 +95,28 @@ void GarantirMundoRelatorio(platform::Connection& db) {
         "INSERT IGNORE INTO VRK.EncomendaExpedicao (Id, Encomenda_Id, Viagem_Id, Seccionamento_Id_Inicial, "
         "Seccionamento_Id_Final) VALUES (69201, 69201, 69201, 69201, 69204), (69202, 69202, 69201, 69203, 69204), "
         "(69203, 69203, 69201, 69201, 69203), (69204, 69204, 69201, 69201, 69202)",
-        // An agent of E691 who administers nothing.
+        // Agents of E691 and of E695 (two hours behind the database's clock) who administer
+        // nothing.
+        "INSERT IGNORE INTO VRK.Localidade (Id, Nome, Uf_Id, FusoHorario) VALUES (69203, 'Cidade C', 69201, -120)",
+        "INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, Localidade_Id) VALUES (69205, 'E695', 'Rel Cinco', "
+        "69203)",
         "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id) VALUES (69201, 'agente691rel', "
-        "'Agente Rel', 69201)",
+        "'Agente Rel', 69201), (69202, 'agente695rel', 'Agente Rel Cinco', 69205)",
+        // Line R692: run by 06921 since the sister company 00002 opened (01/01/2020 in the demo
+        // parameters), by 00002 before; one ticket of each company on 01/06/2019 and 01/06/2032.
+        "INSERT IGNORE INTO VRK.Linha (Id, Codigo, Pessoa_Id, EmpresaAnterior_Id, SeccionamentoOrigem_Id, "
+        "SeccionamentoDestino_Id) VALUES (69202, 'R692', 69201, 2202, 69201, 69204)",
+        "INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Linha, Sentido, "
+        "Saida, HorInic, Viagem, HorPart, SitBilh, Poltrona, TipoBilh, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, "
+        "NomePass) VALUES "
+        "(69230, '06921', 'BPE', '1', '0000069230', '06921', 'R692', 'R692', '1', '2019-06-01', '09:00:00', "
+        "'2019-06-01', '09:00:00', 'N', '01', '01', 'E691', 'E694', 'E691', 'E694', 'E691', 'Nova 2019'), "
+        "(69231, '00002', 'BPE', '1', '0000069231', '00002', 'R692', 'R692', '1', '2019-06-01', '09:00:00', "
+        "'2019-06-01', '09:00:00', 'N', '02', '01', 'E691', 'E694', 'E691', 'E694', 'E691', 'Antiga 2019'), "
+        "(69232, '06921', 'BPE', '1', '0000069232', '06921', 'R692', 'R692', '1', '2032-06-01', '09:00:00', "
+        "'2032-06-01', '09:00:00', 'N', '01', '01', 'E691', 'E694', 'E691', 'E694', 'E691', 'Nova 2032'), "
+        "(69233, '00002', 'BPE', '1', '0000069233', '00002', 'R692', 'R692', '1', '2032-06-01', '09:00:00', "
+        "'2032-06-01', '09:00:00', 'N', '02', '01', 'E691', 'E694', 'E691', 'E694', 'E691', 'Antiga 2032')",
     };
     for (const std::string& s : sql) db.ExecSQL(s);
 }
@@ -197,13 +216,17 @@ TEST_F(RelatorioViagemTest, ListaReservasSomenteEnquantoAFrente) {
     EXPECT_EQ(Assentos(*n), Esperado({"03*", "05*", "07*", "07*", "12*", "14*", "20*"}));
 }
 
-TEST_F(RelatorioViagemTest, ListaNovaTiposTelefoneEOrigemDestino) {
+TEST_F(RelatorioViagemTest, ListaNovaTiposETelefone) {
     auto semFone = PacoteDe(Chamar("RelatorioListaPassageirosNew", ListaNova(false, false, false)));
     EXPECT_EQ(Campo(*semFone, "0000069205", "Obs"), "Passe deficiente");
     EXPECT_EQ(Campo(*semFone, "0000069202", "HorarioPart"), "10:00");
     EXPECT_EQ(Campo(*semFone, "0000069202", "Ocupacao"), "0");
     auto comFone = PacoteDe(Chamar("RelatorioListaPassageirosNew", ListaNova(false, true, false)));
     EXPECT_EQ(Campo(*comFone, "0000069205", "Obs"), "3333 Def.");
+    // Showing the ticket types replaces the phone and the disability texts.
+    auto tipos = PacoteDe(Chamar("RelatorioListaPassageirosNew", ListaNova(false, true, true)));
+    EXPECT_EQ(Campo(*tipos, "0000069201", "Obs"), "Normal");
+    EXPECT_EQ(Campo(*tipos, "0000069205", "Obs"), "Gratuidade");
 }
 
 TEST_F(RelatorioViagemTest, ListaLimitesDaPoltronaFinal) {
@@ -309,6 +332,60 @@ TEST_F(RelatorioViagemTest, EstatisticaEListaDeEncomendas) {
     auto daqui = PacoteDe(Chamar("RelatorioListaEncomendas", {"E693", "R691", "Ida", "09:00", kDataViagem, true}));
     ASSERT_EQ(daqui->RowCount(), 1u);
     EXPECT_EQ(daqui->Value(0, "Encomenda").AsString(), "69202");
+}
+
+TEST_F(RelatorioViagemTest, ListaReservaNaHoraLocalDaAgenciaDoUsuario) {
+    // Two reservations of the 15:00 trip seen from E695, whose clock runs two hours behind the
+    // database's: one boarding an hour from E695's now, one half an hour ago.
+    db->ExecSQL("INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Linha, "
+                "Sentido, Saida, HorInic, SitBilh, Poltrona, TipoBilh, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, "
+                "NomePass) VALUES (69240, '06921', 'RESERVA', '1', '0000069240', '06921', 'R691', 'R691', '1', "
+                "'2032-03-10', '15:00:00', 'N', '02', '04', 'E691', 'E694', 'E691', 'E694', 'E691', 'Adiante'), "
+                "(69241, '06921', 'RESERVA', '1', '0000069241', '06921', 'R691', 'R691', '1', '2032-03-10', "
+                "'15:00:00', 'N', '03', '04', 'E691', 'E694', 'E691', 'E694', 'E691', 'Passada')");
+    db->ExecSQL("INSERT IGNORE INTO VRK.VendaItemBPE (Id, Venda_Id, MSGPA50_Id) VALUES (69240, 69201, 69240), "
+                "(69241, 69201, 69241)");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Viagem = DATE_FORMAT(NOW() - INTERVAL IF(Id = 69240, 60, 150) MINUTE, "
+                "'%Y-%m-%d'), HorPart = TIME(NOW() - INTERVAL IF(Id = 69240, 60, 150) MINUTE) WHERE Id IN (69240, "
+                "69241)");
+    velumar::test::RpcClient agente;
+    platform::rpc::Principal p;
+    p.Usuario_Id = 69202;
+    p.Usuario_Login = "agente695rel";
+    p.Seccionamento_Id = 69205;
+    p.Seccionamento_Codigo = "E695";
+    p.Terminal_Id = 1;
+    Conectar(agente, p);
+    json::array args = ListaNova(true, false, false);
+    args[0] = "E695";
+    args[1] = "15:00";
+    args[19] = 69205;
+    auto n = PacoteDe(Chamar(agente, "RelatorioListaPassageirosNew", args).Result);
+    EXPECT_EQ(Assentos(*n), Esperado({"02*"}));
+}
+
+TEST_F(RelatorioViagemTest, EmpresaIrmaAntesDaAbertura) {
+    // Before the sister company opened, the statistics are hers and take the tickets of both
+    // the line's operators; after it, only the operator's.
+    struct Caso {
+        double data;
+        const char* empresa;
+        const char* poltronas;
+    };
+    for (const Caso& c : {Caso{platform::EncodeDate(2019, 6, 1).Value, "00002", "01,02"},
+                          Caso{platform::EncodeDate(2032, 6, 1).Value, "06921", "01"}}) {
+        auto e = PacoteDe(
+            Chamar("RelatorioEstatisticaPassageiros", {"E691", "09:00", "R692", 1, c.data, false, false, true, false}));
+        ASSERT_EQ(e->RowCount(), 1u) << c.empresa;
+        EXPECT_EQ(e->Value(0, "Empresa").AsString(), c.empresa);
+        EXPECT_EQ(e->Value(0, "Poltronas").AsString(), c.poltronas);
+    }
+    // The old list keeps to the line's operator whatever the date.
+    json::array old = Lista("E691", false, false);
+    old[2] = platform::EncodeDate(2019, 6, 1).Value;
+    old[3] = "R692";
+    auto l = PacoteDe(Chamar("RelatorioListaPassageiros", old));
+    EXPECT_EQ(Assentos(*l), Esperado({"01*"}));
 }
 
 }  // namespace
