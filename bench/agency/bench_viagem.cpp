@@ -8,13 +8,13 @@
 // eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "agency/uSMCarroTransito.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -157,18 +157,9 @@ void BM_DigitacaoPendenteCrua(benchmark::State& state) {
     platform::Query q(&Banco());
     q.SetSQL(TSMCarroTransito::SqlDigitacaoPendente());
     q.ParamByName("Seccionamento_Id").SetAsInteger(69199);
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_linhasCruas = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha = g_linhasCruas > 0 ? double(ns) / double(state.iterations()) / g_linhasCruas : 0;
+    const velumar::bench::MedidaCrua m = velumar::bench::BuscaCrua(state, q);
+    g_linhasCruas = m.linhas;
+    g_cruaNsPorLinha = m.nsPorLinha;
 }
 
 BENCHMARK(BM_ListaPassageiros40)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -6,9 +6,11 @@
 #include <functional>
 #include <stdexcept>
 
+#include "agency/uFiltroFechamento.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
@@ -139,6 +141,33 @@ std::vector<Encomenda> EncomendasDaViagem(const std::string& agencia, const std:
         r.push_back(std::move(e));
     }
     return r;
+}
+
+ViagemDeEncomendas LerViagemDeEncomendas(const std::string& agencia, const std::string& linha,
+                                         const std::string& sentido, const std::string& horario,
+                                         platform::TDateTime dataSaida, bool somenteDaAgencia) {
+    VerificarAgenciaDoFechamento(agencia);
+    ViagemDeEncomendas v;
+    v.Encomendas = EncomendasDaViagem(agencia, linha, sentido, horario, dataSaida, somenteDaAgencia);
+    if (v.Encomendas.empty()) throw platform::Exception(kConsultaSemDados);
+    v.C = LerCabecalho(agencia, linha, sentido == "Ida" ? 1 : 2, sentido, dataSaida, false);
+    return v;
+}
+
+void LinhaDeEncomenda(Relatorio& r, size_t i, const Cabecalho& c, const Encomenda& e, const std::string& agencia,
+                      const std::string& linha) {
+    r.Def(i, "Encomenda", std::to_string(e.Id));
+    r.Def(i, "Qtd", "1");
+    r.Def(i, "Agencia", agencia);
+    r.Def(i, "Agencia_Nome", c.AgenciaNome);
+    r.Def(i, "Empresa", c.Empresa.Codigo);
+    r.Def(i, "Empresa_Nome", c.Empresa.Nome);
+    r.Def(i, "Linha", linha);
+    r.Def(i, "OrigemXDestino", c.OrigemDestino);
+    r.Def(i, "DataHora", DataTexto(e.DataSaida));
+    r.Def(i, "Horario", e.Horario);
+    r.Def(i, "Extremos", c.Extremos);
+    r.Def(i, "DestinoEncomenda", e.Origem + " X " + e.Destino);
 }
 
 size_t Relatorio::Indice(std::string_view campo) const {

@@ -28,6 +28,8 @@ class Query;
 
 namespace agencia::viagem {
 
+inline constexpr const char* kConsultaSemDados = "A consulta não retornou dados.";
+
 // 1-based character position of `codigo` in the route; 0 when absent or empty.
 int32_t Posicao(const std::string& rota, const std::string& codigo);
 
@@ -80,6 +82,22 @@ struct Encomenda {
 std::vector<Encomenda> EncomendasDaViagem(const std::string& agencia, const std::string& linha,
                                           const std::string& sentido, const std::string& horario,
                                           platform::TDateTime dataSaida, bool somenteDaAgencia);
+
+class Relatorio;
+
+// The parcels of a parcel report with the report's header, after the agency check; no
+// parcel raises "A consulta não retornou dados.". Only "Ida" so written is the outward
+// direction of the header; the schedule match ignores case.
+struct ViagemDeEncomendas {
+    std::vector<Encomenda> Encomendas;
+    Cabecalho C;
+};
+ViagemDeEncomendas LerViagemDeEncomendas(const std::string& agencia, const std::string& linha,
+                                         const std::string& sentido, const std::string& horario,
+                                         platform::TDateTime dataSaida, bool somenteDaAgencia);
+// The fields a parcel's row has in both parcel reports.
+void LinhaDeEncomenda(Relatorio& r, size_t i, const Cabecalho& c, const Encomenda& e, const std::string& agencia,
+                      const std::string& linha);
 
 // A packet of fixed fields built row by row; texts are cut to their field's size when
 // the packet is made, unset fields stay NULL.

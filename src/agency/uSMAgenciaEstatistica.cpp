@@ -17,7 +17,6 @@ namespace rv = agencia::viagem;
 
 namespace {
 
-constexpr const char* kSemDados = "A consulta não retornou dados.";
 
 }  // namespace
 
@@ -25,13 +24,9 @@ Variant TSMAgencia::RelatorioEstatisticaEncomendas(const std::string& AgenciaEmi
                                                    const std::string& Linha_Codigo, const std::string& Sentido,
                                                    const std::string& Horario, TDateTime DataSaida,
                                                    bool SomenteDestaAgencia) {
-    VerificarAgenciaDoFechamento(AgenciaEmitente_Codigo);
-    const std::vector<rv::Encomenda> encomendas =
-        rv::EncomendasDaViagem(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario, DataSaida, SomenteDestaAgencia);
-    if (encomendas.empty()) throw platform::Exception(kSemDados);
-    // Only "Ida" written so is the outward direction; the schedule match above ignores case.
-    const int32_t sentido = Sentido == "Ida" ? 1 : 2;
-    const rv::Cabecalho c = rv::LerCabecalho(AgenciaEmitente_Codigo, Linha_Codigo, sentido, Sentido, DataSaida, false);
+    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario,
+                                                                DataSaida, SomenteDestaAgencia);
+    const rv::Cabecalho& c = v.C;
 
     rv::Relatorio r({{"Encomenda", FieldType::String, 10},      {"Linha", FieldType::String, 80},
                      {"Empresa", FieldType::String, 100},       {"DataHora", FieldType::String, 15},
@@ -43,29 +38,18 @@ Variant TSMAgencia::RelatorioEstatisticaEncomendas(const std::string& AgenciaEmi
                      {"Seguem", FieldType::String, 10},         {"Chega", FieldType::String, 10},
                      {"Encomendas", FieldType::String, 200}});
     int embarcaram = 0, desembarcaram = 0, chega = 0;
-    for (const rv::Encomenda& e : encomendas) {
+    for (const rv::Encomenda& e : v.Encomendas) {
         const int32_t a = rv::Posicao(c.Rota, e.CodOrigem), b = rv::Posicao(c.Rota, e.CodDestino);
         if (c.C == a) ++embarcaram;
         if (c.C == b) ++desembarcaram;
         if (a < c.C && c.C <= b) ++chega;
         if (!(a <= c.C && c.C <= b)) continue;
         const size_t i = r.Nova();
-        r.Def(i, "Encomenda", std::to_string(e.Id));
+        rv::LinhaDeEncomenda(r, i, c, e, AgenciaEmitente_Codigo, Linha_Codigo);
         r.Def(i, "Encomendas", std::to_string(e.Id));
-        r.Def(i, "Qtd", "1");
-        r.Def(i, "Agencia", AgenciaEmitente_Codigo);
-        r.Def(i, "Agencia_Nome", c.AgenciaNome);
-        r.Def(i, "Empresa", c.Empresa.Codigo);
-        r.Def(i, "Empresa_Nome", c.Empresa.Nome);
-        r.Def(i, "Linha", Linha_Codigo);
-        r.Def(i, "OrigemXDestino", c.OrigemDestino);
-        r.Def(i, "DataHora", rv::DataTexto(e.DataSaida));
-        r.Def(i, "Horario", e.Horario);
-        r.Def(i, "Extremos", c.Extremos);
-        r.Def(i, "DestinoEncomenda", e.Origem + " X " + e.Destino);
     }
     if (r.Linhas() == 0) throw platform::Exception("Nenhum registro encontrado.");
-    r.Def(0, "Encomendas", r.Val(0, "Encomendas").AsString() + "," + std::to_string(encomendas.back().Id));
+    r.Def(0, "Encomendas", r.Val(0, "Encomendas").AsString() + "," + std::to_string(v.Encomendas.back().Id));
     r.Def(0, "Seguem", std::to_string(embarcaram + chega - desembarcaram));
     r.Def(0, "Chega", std::to_string(chega));
     r.Def(0, "Embarcaram", std::to_string(embarcaram));
@@ -98,7 +82,7 @@ Variant TSMAgencia::RelatorioEstatisticaPassageiros(const std::string& AgenciaEm
     q->ParamByName("Sentido").SetAsString(std::to_string(Sentido));
     q->ParamByName("Horario").SetAsString(Horario);
     q->Open();
-    if (q->Eof()) throw platform::Exception(kSemDados);
+    if (q->Eof()) throw platform::Exception(rv::kConsultaSemDados);
     // A reservation whose departure passed at the agency leaves the sheet (unless asked for).
     const double agora = MostrarReservas ? 0 : rv::AgoraLocalCodigo(AgenciaEmitente_Codigo).Value;
 

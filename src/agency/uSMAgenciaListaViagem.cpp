@@ -17,7 +17,6 @@ namespace rv = agencia::viagem;
 
 namespace {
 
-constexpr const char* kListaSemDados = "A consulta não retornou dados.";
 // Seats a list shows even when no ticket reaches them.
 constexpr int32_t kPoltronasDaLista = 44;
 
@@ -129,7 +128,7 @@ Variant ListaPassageiros(const OpcoesLista& o) {
     q->ParamByName("Horario").SetAsString(horaSql);
     if (o.Nova) q->ParamByName("Viagem_Id").SetAsInteger(viagem.Id);
     q->Open();
-    if (q->Eof()) throw platform::Exception(kListaSemDados);
+    if (q->Eof()) throw platform::Exception(rv::kConsultaSemDados);
     // A reservation stays only while its departure is still ahead at the user's agency.
     const double agora = o.MostrarReservas ? rv::AgoraLocalId(o.UsuarioSeccionamento_Id).Value : 0;
 
@@ -247,7 +246,7 @@ Variant ListaPassageiros(const OpcoesLista& o) {
         }
         r.Def(i, "Obs", obs);
     }
-    if (r.Linhas() == 0) throw platform::Exception(kListaSemDados);
+    if (r.Linhas() == 0) throw platform::Exception(rv::kConsultaSemDados);
     if (I <= kPoltronasDaLista && I != 1)
         for (; I <= kPoltronasDaLista; ++I) {
             const size_t i = linha(I);
@@ -267,12 +266,8 @@ Variant TSMAgencia::RelatorioListaEncomendas(const std::string& AgenciaEmitente_
                                              const std::string& Linha_Codigo, const std::string& Sentido,
                                              const std::string& Horario, TDateTime DataSaida,
                                              bool SomenteDestaAgencia) {
-    VerificarAgenciaDoFechamento(AgenciaEmitente_Codigo);
-    const std::vector<rv::Encomenda> encomendas =
-        rv::EncomendasDaViagem(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario, DataSaida, SomenteDestaAgencia);
-    if (encomendas.empty()) throw platform::Exception(kListaSemDados);
-    const int32_t sentido = Sentido == "Ida" ? 1 : 2;
-    const rv::Cabecalho c = rv::LerCabecalho(AgenciaEmitente_Codigo, Linha_Codigo, sentido, Sentido, DataSaida, false);
+    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario,
+                                                                DataSaida, SomenteDestaAgencia);
 
     rv::Relatorio r({{"Encomenda", FieldType::String, 10},        {"Linha", FieldType::String, 80},
                      {"Empresa", FieldType::String, 100},         {"DataHora", FieldType::String, 15},
@@ -283,24 +278,13 @@ Variant TSMAgencia::RelatorioListaEncomendas(const std::string& AgenciaEmitente_
                      {"Agencia_Nome", FieldType::String, 50},     {"Empresa_Nome", FieldType::String, 50},
                      {"Extremos", FieldType::String, 50},         {"Sentido", FieldType::String, 15},
                      {"DestinoEncomenda", FieldType::String, 80}});
-    for (const rv::Encomenda& e : encomendas) {
+    for (const rv::Encomenda& e : v.Encomendas) {
         const size_t i = r.Nova();
-        r.Def(i, "Encomenda", std::to_string(e.Id));
+        rv::LinhaDeEncomenda(r, i, v.C, e, AgenciaEmitente_Codigo, Linha_Codigo);
         r.Def(i, "RemetenteNome", e.Nome);
         r.Def(i, "RemetenteDoc", e.Doc);
         r.Def(i, "DestinatarioNome", e.Destinatario);
-        r.Def(i, "Qtd", "1");
-        r.Def(i, "Agencia", AgenciaEmitente_Codigo);
-        r.Def(i, "Agencia_Nome", c.AgenciaNome);
-        r.Def(i, "Empresa", c.Empresa.Codigo);
-        r.Def(i, "Empresa_Nome", c.Empresa.Nome);
-        r.Def(i, "Linha", Linha_Codigo);
-        r.Def(i, "OrigemXDestino", c.OrigemDestino);
-        r.Def(i, "DataHora", rv::DataTexto(DataSaida));
-        r.Def(i, "Horario", e.Horario);
-        r.Def(i, "Extremos", c.Extremos);
         r.Def(i, "Total", FormatInteger(int32_t(i + 1)));
-        r.Def(i, "DestinoEncomenda", e.Origem + " X " + e.Destino);
         r.Def(i, "Sentido", Sentido);
     }
     return r.Pacote();

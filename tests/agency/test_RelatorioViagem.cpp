@@ -130,6 +130,17 @@ protected:
         ServidorModuloTest::SetUp();
         GarantirMundoRelatorio(*db);
     }
+    // A client whose session belongs to an agent of the world.
+    void ConectarAgente(velumar::test::RpcClient& c, int32_t usuario, const char* login, int32_t agencia,
+                        const char* codigo) {
+        platform::rpc::Principal p;
+        p.Usuario_Id = usuario;
+        p.Usuario_Login = login;
+        p.Seccionamento_Id = agencia;
+        p.Seccionamento_Codigo = codigo;
+        p.Terminal_Id = 1;
+        Conectar(c, p);
+    }
     // The old list's arguments at E691 for the 09:00 trip; the flags in the Part's order.
     static json::array Lista(const std::string& agencia, bool reservas, bool tarifa, int32_t usuarioSecc = 1,
                              const std::string& horario = "09:00") {
@@ -247,13 +258,7 @@ TEST_F(RelatorioViagemTest, ListasRecusas) {
 
     // An agent of E691 prints E691's lists only, as E691.
     velumar::test::RpcClient agente;
-    platform::rpc::Principal p;
-    p.Usuario_Id = 69201;
-    p.Usuario_Login = "agente691rel";
-    p.Seccionamento_Id = 69201;
-    p.Seccionamento_Codigo = "E691";
-    p.Terminal_Id = 1;
-    Conectar(agente, p);
+    ConectarAgente(agente, 69201, "agente691rel", 69201, "E691");
     EXPECT_EQ(PacoteDe(Chamar(agente, "RelatorioListaPassageiros", Lista("E691", false, false, 69201)).Result)
                   ->RowCount(),
               45u);
@@ -349,13 +354,7 @@ TEST_F(RelatorioViagemTest, ListaReservaNaHoraLocalDaAgenciaDoUsuario) {
                 "'%Y-%m-%d'), HorPart = TIME(NOW() - INTERVAL IF(Id = 69240, 60, 150) MINUTE) WHERE Id IN (69240, "
                 "69241)");
     velumar::test::RpcClient agente;
-    platform::rpc::Principal p;
-    p.Usuario_Id = 69202;
-    p.Usuario_Login = "agente695rel";
-    p.Seccionamento_Id = 69205;
-    p.Seccionamento_Codigo = "E695";
-    p.Terminal_Id = 1;
-    Conectar(agente, p);
+    ConectarAgente(agente, 69202, "agente695rel", 69205, "E695");
     json::array args = ListaNova(true, false, false);
     args[0] = "E695";
     args[1] = "15:00";
