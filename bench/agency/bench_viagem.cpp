@@ -114,11 +114,11 @@ boost::json::array Estatistica(const char* horario) {
 
 template <class Args>
 void Medir(benchmark::State& state, const char* metodo, const char* nome, const Args& args, int unidades,
-           const char* execucao) {
+           const char* execucao, const char* classe = "TSMAgencia") {
     auto& c = g_bancada.Cliente();
-    c.Call("TSMAgencia", metodo, args);  // warm-up
+    c.Call(classe, metodo, args);  // warm-up
     g_bancada.Zerar();
-    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMAgencia", metodo, args));
+    for (auto _ : state) benchmark::DoNotOptimize(c.Call(classe, metodo, args));
     g_bancada.Registrar(nome, state, unidades, execucao);
 }
 
@@ -143,13 +143,9 @@ void BM_EscalaMotorista20(benchmark::State& s) {
           20, "BM_EscalaMotorista20/iterations:20");
 }
 
-void BM_DigitacaoPendente(benchmark::State& state) {
-    auto& c = g_bancada.Cliente();
-    const boost::json::array args{69199};
-    c.Call("TSMCarroTransito", "ConsultarDigitacaoPendentte", args);  // warm-up
-    g_bancada.Zerar();
-    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMCarroTransito", "ConsultarDigitacaoPendentte", args));
-    g_bancada.Registrar("ConsultarDigitacaoPendentte", state, 2000, "BM_DigitacaoPendente/iterations:5");
+void BM_DigitacaoPendente(benchmark::State& s) {
+    Medir(s, "ConsultarDigitacaoPendentte", "ConsultarDigitacaoPendentte", boost::json::array{69199}, 2000,
+          "BM_DigitacaoPendente/iterations:5", "TSMCarroTransito");
 }
 
 // The same statement and rows fetched bare, every value read once.
