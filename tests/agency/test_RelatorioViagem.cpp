@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/DateTime.h"
@@ -305,6 +306,24 @@ TEST_F(RelatorioViagemTest, EstatisticaPassageirosPorDesembarque) {
     auto fim = PacoteDe(Chamar("RelatorioEstatisticaPassageiros",
                                {"E694", "09:00", "R691", 1, kDataViagem, false, false, true, false}));
     EXPECT_EQ(fim->Value(0, "Desembarc").AsInteger(), 4);
+}
+
+TEST_F(RelatorioViagemTest, EstatisticaReservaPassadaSomenteSePedida) {
+    // The 17:00 trip: reservations boarding at E691 on seat 21 long ago and on seat 22 ahead.
+    db->ExecSQL("INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Linha, "
+                "Sentido, Saida, HorInic, Viagem, HorPart, SitBilh, Poltrona, TipoBilh, CodOrig, CodDes, CodEmb, "
+                "Desemb, CodAgExt, NomePass) VALUES (69250, '06921', 'RESERVA', '1', '0000069250', '06921', 'R691', "
+                "'R691', '1', '2032-03-10', '17:00:00', '2020-01-01', '17:00:00', 'N', '21', '01', 'E691', 'E694', "
+                "'E691', 'E694', 'E691', 'Passada'), (69251, '06921', 'RESERVA', '1', '0000069251', '06921', 'R691', "
+                "'R691', '1', '2032-03-10', '17:00:00', '2032-03-10', '17:00:00', 'N', '22', '01', 'E691', 'E694', "
+                "'E691', 'E694', 'E691', 'Adiante')");
+    for (const auto& [mostrar, poltronas] : {std::pair{false, "22"}, std::pair{true, "21,22"}}) {
+        auto p = PacoteDe(Chamar("RelatorioEstatisticaPassageiros",
+                                 {"E691", "17:00", "R691", 1, kDataViagem, false, false, true, mostrar}));
+        ASSERT_EQ(p->RowCount(), 1u) << mostrar;
+        EXPECT_EQ(p->Value(0, "Poltronas").AsString(), poltronas) << mostrar;
+        EXPECT_EQ(p->Value(0, "Embarcaram").AsInteger(), 2) << "every ticket counts";
+    }
 }
 
 TEST_F(RelatorioViagemTest, EstatisticaEListaDeEncomendas) {
