@@ -352,6 +352,10 @@ TEST_F(RelatorioViagemTest, EstatisticaEListaDeEncomendas) {
     EXPECT_EQ(l->Value(3, "Total").AsString(), "4");
     EXPECT_EQ(l->Value(0, "RemetenteDoc").AsString(), "11122233396");
     EXPECT_EQ(l->Value(0, "DataHora").AsString(), "10/03/2032");
+    // The web platform asks the same over REST.
+    auto web = Rest("RelatorioListaEncomendas/E691/R691/Ida/09:00/2032-03-10T00:00:00/false");
+    ASSERT_EQ(web.Status, 200) << web.Corpo;
+    EXPECT_EQ(PacoteDe(json::parse(web.Corpo))->RowCount(), 4u) << web.Corpo;
     // Only the legs that start here.
     auto daqui = PacoteDe(Chamar("RelatorioListaEncomendas", {"E693", "R691", "Ida", "09:00", kDataViagem, true}));
     ASSERT_EQ(daqui->RowCount(), 1u);
