@@ -253,7 +253,7 @@ TEST_F(RelatorioViagemTest, ListaLimitesDaPoltronaFinal) {
 }
 
 TEST_F(RelatorioViagemTest, ListasRecusas) {
-    EXPECT_EQ(Erro("RelatorioListaPassageiros", Lista("E691", false, false, 1, "17:00")),
+    EXPECT_EQ(Erro("RelatorioListaPassageiros", Lista("E691", false, false, 1, "18:30")),
               "A consulta não retornou dados.");
     EXPECT_NE(Erro("RelatorioListaPassageiros", Lista("E691", false, false, 1, "nove")), "");
 
