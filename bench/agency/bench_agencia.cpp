@@ -22,6 +22,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
+#include "BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -138,21 +139,11 @@ void BM_ListarPassagemAgente(benchmark::State& state) {
                         "BM_ListarPassagemAgente/" + std::to_string(n) + "/iterations:5");
 }
 
-// Fetches the bound statement bare at every iteration, every value read once, and keeps
-// its rows and time per row under `chave`.
+// The bare fetch of the bound statement, its rows and time per row kept under `chave`.
 void BuscaCrua(benchmark::State& state, platform::Query& q, int chave) {
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_linhas[chave] = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha[chave] = g_linhas[chave] > 0 ? double(ns) / double(state.iterations()) / g_linhas[chave] : 0;
+    const velumar::bench::MedidaCrua m = velumar::bench::BuscaCrua(state, q);
+    g_linhas[chave] = m.linhas;
+    g_cruaNsPorLinha[chave] = m.nsPorLinha;
 }
 
 // The same statement and rows fetched bare, every value read once.

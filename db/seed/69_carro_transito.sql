@@ -3,7 +3,10 @@
 -- at 08:00 and reaches its stops after 0, 120, 360, 540 and 720 minutes. Its crew: three
 -- drivers taking the leg 0001 -> 6903 in turns of four hours, two taking 6903 -> 6904 stop
 -- by stop, a bridge 6904 -> 6905, a conductor from 0001; entries typed at 6902 and imported
--- at 6903. Trip 69002 left 0001 yesterday and still waits for 0001's entry.
+-- at 6903. Trip 69002 left 0001 yesterday and still waits for 0001's entry. The line is
+-- run by company 00001 (00002 before it); trip 69001 carries tickets sold in one confirmed
+-- sale and parcels 0001 -> 6904, 6903 -> 6904, 0001 -> 6903, 0001 -> 6902 and, in two legs,
+-- 0001 -> 6902 -> 6905, with an unconfirmed one that no report shows.
 
 INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('intervaloFichaMovimentacaoMotorista', '04:00'),
   ('DataAberturaOSTREVAN', '01/01/2020'), ('CodigoEmpresaOSTREVAN', '00002');
@@ -13,10 +16,10 @@ INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, DigitacaoCarroRequerida)
   (69001, '6902', 'Parada Serra', 1), (69002, '6903', 'Parada Vale', 1), (69003, '6904', 'Parada Rio', 0),
   (69004, '6905', 'Parada Mar', 0);
 
-INSERT IGNORE INTO VRK.Linha (Id, Codigo, SeccionamentoOrigem_Id, SeccionamentoDestino_Id) VALUES
-  (69001, '6901', 1, 69004);
-INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Sentido, HoraSaida, Seccionamento_Id_Referencia) VALUES
-  (69001, 69001, 'Ida', '08:00:00', 1);
+INSERT IGNORE INTO VRK.Linha (Id, Codigo, Pessoa_Id, EmpresaAnterior_Id, SeccionamentoOrigem_Id,
+  SeccionamentoDestino_Id) VALUES (69001, '6901', 2201, 2202, 1, 69004);
+INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Sentido, HoraSaida, HoraSaidaRef, Seccionamento_Id_Referencia) VALUES
+  (69001, 69001, 'Ida', '08:00:00', '08:00:00', 1);
 INSERT IGNORE INTO VRK.ItinerarioLinhaRota (Id, Linha_Id, Rota_Id) VALUES (69001, 69001, 69001);
 INSERT IGNORE INTO VRK.ComplementoRota (Id, Rota_Id, Seccionamento_Id) VALUES
   (69001, 69001, 1), (69002, 69001, 69001), (69003, 69001, 69002), (69004, 69001, 69003), (69005, 69001, 69004);
@@ -59,17 +62,38 @@ INSERT IGNORE INTO VRK.CarroTransito (Id, ViagemItem_Id, Pessoa_Id_Agente, DataC
 
 -- Tickets of trip 69001: seats 3 and 5, twice 7 (a lap child), and a reservation.
 INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Sentido, Saida, HorInic,
-  HorPart, Viagem, Poltrona, SitBilh, TipoBilh, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, NomePass) VALUES
+  HorPart, Viagem, Poltrona, SitBilh, TipoBilh, CodOrig, CodDes, CodEmb, Desemb, CodAgExt, NomePass, Linha, Tarifa) VALUES
   (69001, '00001', 'BPE', '001', '0000069001', '00001', '6901', '1', '2027-10-01', '08:00:00', '08:00:00',
-   '2027-10-01', '03', 'N', '01', '0001', '6905', '0001', '6905', '0001', 'Passageiro Tres'),
+   '2027-10-01', '03', 'N', '01', '0001', '6905', '0001', '6905', '0001', 'Passageiro Tres', '6901', 120.00),
   (69002, '00001', 'BPE', '001', '0000069002', '00001', '6901', '1', '2027-10-01', '08:00:00', '10:00:00',
-   '2027-10-01', '05', 'N', '01', '6902', '6903', '6902', '6903', '6902', 'Passageiro Cinco'),
+   '2027-10-01', '05', 'N', '01', '6902', '6903', '6902', '6903', '6902', 'Passageiro Cinco', '6901', 45.50),
   (69003, '00001', 'BPE', '001', '0000069003', '00001', '6901', '1', '2027-10-01', '08:00:00', '08:00:00',
-   '2027-10-01', '07', 'N', '01', '0001', '6904', '0001', '6904', '0001', 'Passageira Sete'),
+   '2027-10-01', '07', 'N', '01', '0001', '6904', '0001', '6904', '0001', 'Passageira Sete', '6901', 98.00),
   (69004, '00001', 'BPE', '001', '0000069004', '00001', '6901', '1', '2027-10-01', '08:00:00', '08:00:00',
-   '2027-10-01', '07', 'N', '08', '0001', '6904', '0001', '6904', '0001', 'Criança Sete'),
+   '2027-10-01', '07', 'N', '08', '0001', '6904', '0001', '6904', '0001', 'Criança Sete', '6901', 0.00),
   (69005, '00001', 'RESERVA', '001', '0000069005', '00001', '6901', '1', '2027-10-01', '08:00:00', '08:00:00',
-   '2027-10-01', '09', 'N', '04', '0001', '6905', '0001', '6905', '0001', 'Reserva Nove');
+   '2027-10-01', '09', 'N', '04', '0001', '6905', '0001', '6905', '0001', 'Reserva Nove', '6901', 120.00);
+
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada) VALUES (69001, 1);
+INSERT IGNORE INTO VRK.VendaItemBPE (Id, Venda_Id, MSGPA50_Id) VALUES (69001, 69001, 69001), (69002, 69001, 69002),
+  (69003, 69001, 69003), (69004, 69001, 69004), (69005, 69001, 69005);
+
+-- Parcels of trip 69001, sent by one customer and issued at 0001.
+INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual, Tipo) VALUES (69005, 'Remetente Viagem', 'Remetente', 'Fisica');
+INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (69005, 69005, '390.533.447-05');
+INSERT IGNORE INTO VRK.Encomenda (Id, DataRegistro, HoraRegistro, Seccionamento_Id_AgenciaEmitente,
+  Pessoa_Id_AgenteEmitente, Pessoa_Id_Remetente, Pessoa_Nome_Destinatario, Confirmada) VALUES
+  (69001, '2027-09-30', '10:00:00', 1, 69004, 69005, 'Destino Rio', 1),
+  (69002, '2027-09-30', '10:05:00', 1, 69004, 69005, 'Destino Rio Dois', 1),
+  (69003, '2027-09-30', '10:10:00', 1, 69004, 69005, 'Destino Vale', 1),
+  (69004, '2027-09-30', '10:15:00', 1, 69004, 69005, 'Destino Serra', 1),
+  (69005, '2027-09-30', '10:20:00', 1, 69004, 69005, 'Nunca Confirmada', 0),
+  (69006, '2027-09-30', '10:25:00', 1, 69004, 69005, 'Destino Mar', 1);
+INSERT IGNORE INTO VRK.EncomendaExpedicao (Id, Encomenda_Id, Viagem_Id, Seccionamento_Id_Inicial,
+  Seccionamento_Id_Final) VALUES
+  (69001, 69001, 69001, 1, 69003), (69002, 69002, 69001, 69002, 69003), (69003, 69003, 69001, 1, 69002),
+  (69004, 69004, 69001, 1, 69001), (69005, 69005, 69001, 1, 69004), (69006, 69006, 69001, 1, 69001),
+  (69007, 69006, 69001, 69001, 69004);
 
 -- A trip that left 0001 yesterday: its entry is still owed.
 INSERT IGNORE INTO VRK.Viagem (Id, MapaViagem, Horario_Id, DataSaida, HoraSaida) VALUES

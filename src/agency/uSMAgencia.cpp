@@ -136,6 +136,23 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"});
     t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"});
 
+    t.Publish("RelatorioEstatisticaEncomendas", &TSMAgencia::RelatorioEstatisticaEncomendas,
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"});
+    t.Publish("RelatorioEstatisticaPassageiros", &TSMAgencia::RelatorioEstatisticaPassageiros,
+              {"AgenciaEmitente_Codigo", "Horario", "Linha_Codigo", "Sentido", "DataSaida", "SomenteEmbarque",
+               "SomenteNoOnibus", "MostrarPassagemEstadual", "MostrarReservas"});
+    t.Publish("RelatorioListaEncomendas", &TSMAgencia::RelatorioListaEncomendas,
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"});
+#define LISTA_VIAGEM "AgenciaEmitente_Codigo", "Horario", "DataSaida", "Linha_Codigo", "Sentido", "NumeroMapa", "Carro", \
+        "Motorista_Codigo", "Motorista_Nome", "SomenteEmbarque", "SomenteNoOnibus", "MostrarReservas", \
+        "MostrarPassagemEstadual", "AgenciaEmitente", "ImprimeTarifa"
+    t.Publish("RelatorioListaPassageiros", &TSMAgencia::RelatorioListaPassageiros,
+              {LISTA_VIAGEM, "CodigoEmbarqueDestino", "UsuarioSeccionamento_Id"});
+    t.Publish("RelatorioListaPassageirosNew", &TSMAgencia::RelatorioListaPassageirosNew,
+              {LISTA_VIAGEM, "ImprimeTelefone", "CodigoEmbarqueDestino", "MostrarOrigemDestino",
+               "MostrarTiposDePassagens", "UsuarioSeccionamento_Id"});
+#undef LISTA_VIAGEM
+
     t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
     t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
 #undef FILTRO

@@ -17,6 +17,9 @@
 //   uSMAgenciaComissao.cpp  commissions of partner agencies
 //   uSMAgenciaParceiro.cpp  partner-agency closings
 //   uSMAgenciaEscala.cpp    a trip's crew, header and vehicles, and the driver's trip sheet
+//   uRelatorioViagem.*      what the trip statistics and lists share (header, route, parcels)
+//   uSMAgenciaEstatistica.cpp trip statistics of parcels and passengers at a stop
+//   uSMAgenciaListaViagem.cpp a trip's parcel list and passenger lists
 //
 // On a TCP session the closing's agency must be the principal's unless the principal
 // administers users; an empty agency (all agencies, where a list allows it) likewise.
@@ -239,6 +242,36 @@ public:
     Variant ConsMotoristaDupla(int32_t pViagem_id);
     Variant ConsResumoViagem(int32_t pViagem_id);
     Variant ConsVeiculo(int32_t pViagem_id);
+
+    // ---- Trip statistics and lists at a stop (read only) ----
+    // The trip is its line, departure date, direction and time; the agency must be the
+    // principal's on TCP (an administrator may ask for any), and so must the user's agency
+    // of the passenger lists.
+    Variant RelatorioEstatisticaEncomendas(const std::string& AgenciaEmitente_Codigo, const std::string& Linha_Codigo,
+                                           const std::string& Sentido, const std::string& Horario,
+                                           TDateTime DataSaida, bool SomenteDestaAgencia);
+    Variant RelatorioEstatisticaPassageiros(const std::string& AgenciaEmitente_Codigo, const std::string& Horario,
+                                            const std::string& Linha_Codigo, int32_t Sentido, TDateTime DataSaida,
+                                            bool SomenteEmbarque, bool SomenteNoOnibus, bool MostrarPassagemEstadual,
+                                            bool MostrarReservas);
+    Variant RelatorioListaEncomendas(const std::string& AgenciaEmitente_Codigo, const std::string& Linha_Codigo,
+                                     const std::string& Sentido, const std::string& Horario, TDateTime DataSaida,
+                                     bool SomenteDestaAgencia);
+    Variant RelatorioListaPassageiros(const std::string& AgenciaEmitente_Codigo, const std::string& Horario,
+                                      TDateTime DataSaida, const std::string& Linha_Codigo, int32_t Sentido,
+                                      const std::string& NumeroMapa, const std::string& Carro,
+                                      const std::string& Motorista_Codigo, const std::string& Motorista_Nome,
+                                      bool SomenteEmbarque, bool SomenteNoOnibus, bool MostrarReservas,
+                                      bool MostrarPassagemEstadual, bool AgenciaEmitente, bool ImprimeTarifa,
+                                      bool CodigoEmbarqueDestino, int32_t UsuarioSeccionamento_Id);
+    Variant RelatorioListaPassageirosNew(const std::string& AgenciaEmitente_Codigo, const std::string& Horario,
+                                         TDateTime DataSaida, const std::string& Linha_Codigo, int32_t Sentido,
+                                         const std::string& NumeroMapa, const std::string& Carro,
+                                         const std::string& Motorista_Codigo, const std::string& Motorista_Nome,
+                                         bool SomenteEmbarque, bool SomenteNoOnibus, bool MostrarReservas,
+                                         bool MostrarPassagemEstadual, bool AgenciaEmitente, bool ImprimeTarifa,
+                                         bool ImprimeTelefone, bool CodigoEmbarqueDestino, bool MostrarOrigemDestino,
+                                         bool MostrarTiposDePassagens, int32_t UsuarioSeccionamento_Id);
 
     // ---- Permission and reservation lifetime ----
     // The point-of-sale permission rule on the write connection; a user without profile

@@ -1,0 +1,37 @@
+// BuscaCrua: the agency benchmarks' yardstick of a packet: the same statement and rows
+// fetched bare on a connection of the benchmark's own, every value read once.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/db/Query.h"
+
+namespace velumar::bench {
+
+struct MedidaCrua {
+    double linhas = 0;      // per iteration
+    double nsPorLinha = 0;  // 0 when no row came
+};
+
+// Fetches the bound statement at every iteration of the loop.
+inline MedidaCrua BuscaCrua(benchmark::State& state, platform::Query& q) {
+    int64_t linhas = 0, ns = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
+        linhas += q.RecordCount();
+        q.Close();
+        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    }
+    MedidaCrua m;
+    m.linhas = double(linhas) / double(state.iterations());
+    m.nsPorLinha = m.linhas > 0 ? double(ns) / double(state.iterations()) / m.linhas : 0;
+    return m;
+}
+
+}  // namespace velumar::bench
