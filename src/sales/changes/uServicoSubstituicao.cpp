@@ -182,8 +182,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     const TChave chaveNova = Chave(c, nova, "Passagem a nova substituída!");
     if (o.FilhosESeguro) FilhosESeguro(c, o, v);
     if (o.SeguroNova && v.ValorSeguroViagem > Currency() &&
-        (!o.SeguroUmaVez ||
-         Ids(c, "SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 11", nova).empty()))
+        Ids(c, "SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 11", nova).empty())
         SeguroNova(c, o, v, chaveNova);
 
     // 16: a sale paid by link is confirmed by its payment; the old ticket stays in use until then.
@@ -936,7 +935,6 @@ TOpcoesSubstituicao TOpcoesSubstituicao::V4() {
     o.LinkVoltaSituacao = false;
     o.Devolucao = kDevolucaoV2;
     o.SeguroDoEmitido = false;
-    o.SeguroUmaVez = false;
     o.SeguroPeloFornecedor = false;
     o.CashbackCPF = false;
     return o;

@@ -65,11 +65,11 @@ struct TOpcoesSubstituicao {
     // and the child's BP-e are returned).
     bool EmitidaDevolvida = true;
     bool SeguroDoEmitido = true;
-    // Step 15: the new ticket's insurance voucher; `SeguroUmaVez`: not when the new ticket
-    // already has one; `SeguroPeloFornecedor`: registered with the insurer the parameter
-    // names (off: always a certificate).
+    // Step 15: the new ticket's insurance voucher, not when the new ticket already has one
+    // (the voucher writer keeps one per ticket: asking again would only register the
+    // existing voucher's insurance a second time); `SeguroPeloFornecedor`: registered with
+    // the insurer the parameter names (off: always a certificate).
     bool SeguroNova = true;
-    bool SeguroUmaVez = true;
     bool SeguroPeloFornecedor = true;
     // Step 17 (11.102): the fine with its exemption, the card-programme refund row, the
     // rows of a requisitioned sale.
