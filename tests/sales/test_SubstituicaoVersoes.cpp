@@ -212,6 +212,23 @@ TEST_F(SubstituicaoVersoesTest, WhatEachMemberDoesDifferently) {
                                 std::to_string(p.Troca.Antiga));
          },
          {"12.00", "12.00", "15.00", "15.00"}},
+        // The old ticket's virtual boarding fee: `_V2` cancels it only where the company has a
+        // turnstile at the boarding agency (none for the test's company).
+        {"virtual boarding fee without a turnstile",
+         [&] {
+             TPreparado p{Troca(Antiga(), Nova())};
+             Executar("INSERT INTO embarque_eletronico.embarque (id_bilhete, id_taxa, id_passagem, status) VALUES (1, 1, " +
+                      std::to_string(p.Troca.Antiga) + ", 'Normal')");
+             Limpeza.Primeiro("DELETE FROM embarque_eletronico.embarque WHERE id_passagem = " +
+                              std::to_string(p.Troca.Antiga));
+             p.Pedido = pedido(p.Troca);
+             return p;
+         },
+         [&](const TPreparado& p, const TResultado& r) {
+             return r.Erro + std::to_string(Contar("FROM embarque_eletronico.embarque WHERE status = 'Cancelado' AND "
+                                                   "id_passagem = " + std::to_string(p.Troca.Antiga)));
+         },
+         {"1", "1", "1", "0"}},
         // Without the passenger's CPF in the packet the sale's cashback credits nothing.
         {"cashback of the new ticket",
          [&] {
