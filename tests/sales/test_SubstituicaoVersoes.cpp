@@ -81,7 +81,7 @@ protected:
     }
 };
 
-// One exchange per point where the members part: its preparation, what is observed after
+// One exchange per point where the members differ: its preparation, what is observed after
 // the call, and the observation each member must give (V5, V4, V3, V2).
 TEST_F(SubstituicaoVersoesTest, WhatEachMemberDoesDifferently) {
     LimparSubstituicao();
