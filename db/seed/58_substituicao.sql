@@ -8,7 +8,10 @@
 --   open sale 58003: the new BP-e ticket 58011 of another passenger (BRUNO NOVO);
 --   sale 58004: the contract ticket 58020 (type "02") and open sale 58005 with its new ticket
 --     58021 -> the requisitioned exchange (contract 58001, requisition 58001).
-INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('MaxAntDesmarcarPassagem', '180');
+-- The first member's notice of an exchange goes from Substituicao_EnviarEmail_Remetente
+-- (95_pagamento.sql) to this recipient.
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('MaxAntDesmarcarPassagem', '180'),
+  ('Substituicao_EnviarEmail_Destinatario', 'trocas@velumar.example');
 
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome, Tipo) VALUES (58001, 'ANA TROCA', 'Fisica'), (58002, 'BRUNO NOVO', 'Fisica');
 INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (58001, 58001, '58001580105'), (58002, 58002, '86288366757');

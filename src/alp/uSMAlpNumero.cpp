@@ -2,14 +2,11 @@
 // that numbers it once and records a cash payment at a card-programme agency, the rule that
 // extends the validity of an ALP whose trips lie far ahead, and the expense bands.
 //
-// Numbers: one more than the greatest of the kind, 0 for a kind's first ALP and for every
-// kind not numbered ("Internet" among them). The confirmation takes the number while it
-// holds a lock the database keeps for that kind (GET_LOCK, taken before the transaction
-// and released after it ends, so the next confirmer's reads start after this one's commit)
-// and the ALP's own row (SELECT ... FOR UPDATE): two terminals confirming two ALPs of a
-// kind get two numbers, and one ALP confirmed twice at once records its card-programme
-// sale once. An ALP already confirmed keeps its number.
-#include <optional>
+// Numbers come from the one ALP numbering the support correction shares
+// (sales/changes/uNumeracaoALP.h: the kind's greatest plus one, 0 for a kind's first ALP
+// and for a kind not numbered, under the kind's database lock). The confirmation also
+// locks the ALP's own row (SELECT ... FOR UPDATE): one ALP confirmed twice at once records
+// its card-programme sale once. An ALP already confirmed keeps its number.
 #include <string>
 
 #include "alp/uAlpComum.h"
@@ -20,30 +17,14 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
-#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/changes/uNumeracaoALP.h"
 
 using platform::Currency;
 using platform::TDateTime;
 
 namespace {
-
-// Seconds a confirmation waits for another confirmation of the same kind.
-constexpr int kEsperaNumeracaoSegundos = 30;
-
-bool TipoNumerado(const std::string& tipo) {
-    return tipo == "Agência" || tipo == "Televenda" || tipo == "Requisitada" || tipo == "Remessa";
-}
-
-int32_t ProximoNumero(platform::Connection& c, const std::string& tipo) {
-    if (!TipoNumerado(tipo)) return 0;
-    platform::Query q(&c);
-    q.SetSQL("SELECT (MAX(Numero) + 1) AS Numero FROM Alp WHERE Tipo = :Tipo");
-    q.ParamByName("Tipo").SetAsString(tipo);
-    q.Open();
-    return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
-}
 
 // The agency's active card-programme account (the newest); 0 when none.
 int32_t ContaCartao(platform::Connection& c, const std::string& Seccionamento_Codigo) {
@@ -88,7 +69,7 @@ void RegistrarVendaCartao(platform::Connection& c, int32_t Alp_Id, int32_t conta
 }  // namespace
 
 int32_t TSMAlp::GerarNumero(const std::string& AlpTipo) {
-    return ProximoNumero(*VelumarServidor->ConexaoMysqlGravacao(), AlpTipo);
+    return TNumeracaoALP::Ler(*VelumarServidor->ConexaoMysqlGravacao(), AlpTipo);
 }
 
 bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id, const std::string& sALP_Tipo,
@@ -109,11 +90,8 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
     alp::VerificarAlpDoPrincipal(c, iALP_Id);
 
     try {
-        // The database's lock of the kind's numbering, held past the commit.
-        std::optional<platform::NamedLock> trava;
-        if (TipoNumerado(sALP_Tipo))
-            trava.emplace(c, "velumar.alp.numero." + sALP_Tipo, kEsperaNumeracaoSegundos,
-                          "Numeração de ALP ocupada por outra confirmação; tente novamente.");
+        // Held past the commit.
+        const TNumeracaoALP numeracao(c, sALP_Tipo);
         platform::Transaction t(c);
         platform::Query alp(&c);
         alp.SetSQL("SELECT Confirmada, Numero FROM Alp WHERE Id = :Id FOR UPDATE");
@@ -121,7 +99,7 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
         alp.Open();
         if (alp.IsEmpty()) throw platform::Exception("ALP não encontrada.");
         const bool jaConfirmada = !alp.Fields(0).IsNull() && alp.Fields(0).AsInteger() == 1 && !alp.Fields(1).IsNull();
-        const int32_t numero = jaConfirmada ? alp.Fields(1).AsInteger() : ProximoNumero(c, sALP_Tipo);
+        const int32_t numero = jaConfirmada ? alp.Fields(1).AsInteger() : numeracao.Proximo();
 
         const TDateTime local = VelumarServidor->DataHoraSeccionamento(Seccionamento_Id);
         const int32_t conta = ContaCartao(c, Seccionamento_Codigo);

@@ -1100,6 +1100,21 @@ public:
                                             TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                             std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                             const TContrato& pContrato, TContaReembolso& pContaReembolso);
+    // The older members: option sets of the same pipeline, checked as `_V5`.
+    bool ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    bool ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    bool ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    // The first member: a type-10 link, its own refund when the company changes, a notice.
+    bool ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF, TKaDadosECF& ADadosECF);
     // ---- end Substituicao ----
     // ---- Mudancas ----
     // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the

@@ -4,7 +4,9 @@
 // numbers of web tickets and payment-plan removal (also from two terminals at once), the
 // ALP numbering from two terminals, the BP-e contingency switch as the events module sees
 // it, and the web ticket turned back into its ALP's reservation, all or nothing.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,8 +17,10 @@
 
 #include "host/uPermissaoUsuario.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/VendasTeste.h"
+#include "sales/changes/uNumeracaoALP.h"
 #include "sales/uVendasGanchos.h"
 #include "support/HorariosTeste.h"
 #include "support/HostTestServer.h"
@@ -235,6 +239,39 @@ TEST_F(ManutencaoSuporteTest, VoucherSituationIsRefusedOnlyForASoldTicketAtACard
     EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + Id(avulsa.Id)), "C");
     EXPECT_EQ(Contar("FROM VendaTransacaoCartao WHERE Venda_Id = 0 AND Tipo LIKE 'Devolu%'"), devolucoes);
     EXPECT_EQ(Logs("Bilhete: " + avulsa.Numero).size(), 1u);
+}
+
+// A BP-e becomes a voucher unless its series is "000"; an id without a ticket is false.
+TEST_F(ManutencaoSuporteTest, BPeBecomesVoucherExceptSeries000) {
+    const Bilhete comum = Passagem(agencia), serie000 = Passagem(agencia);
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Serie = '  000' WHERE Id = " + Id(serie000.Id));
+    struct Caso {
+        const char* nome;
+        int32_t id;
+        bool resultado;
+        const char* modelo;
+    };
+    for (const Caso& c : {Caso{"series 1", comum.Id, true, "   VOUCHER"}, Caso{"series 000", serie000.Id, false, "       BPE"},
+                          Caso{"no ticket", 0, false, ""}}) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Chamar("AlterarBPe_Para_Voucher", {c.id}).as_bool(), c.resultado);
+        if (c.id) EXPECT_EQ(Valor("SELECT CONCAT('[', Modelo, ']') FROM DaROD.MSGPA50 WHERE Id = " + Id(c.id)),
+                            std::string("[") + c.modelo + "]");
+    }
+}
+
+// The seat of the ticket named by its key goes back to none, with one log line; another
+// ticket keeps its seat, and another user's id is refused.
+TEST_F(ManutencaoSuporteTest, SeatGoesBackOnlyForTheNamedTicket) {
+    const Bilhete b = Passagem(agencia, "01", ", Poltrona", ", '12'"), vizinho = Passagem(agencia, "01", ", Poltrona", ", '13'");
+    EXPECT_NE(Erro("VoltarPoltronaMarcada", Com(Chave(b), {3004})), "");
+    EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(b.Id)), "12");
+    Chamar("VoltarPoltronaMarcada", Com(Chave(b), {3002}));
+    EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(b.Id)), "<null>");
+    EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(vizinho.Id)), "13");
+    EXPECT_EQ(Logs("Bilhete: " + b.Numero),
+              (std::vector<std::string>{"Voltando poltrona marcada | Voltar poltrona marcada Empresa: 00001 Modelo: BPE "
+                                        "Série: 1 Bilhete: " + b.Numero}));
 }
 
 TEST_F(ManutencaoSuporteTest, DuplicatesListOneRowPerTicketWithTheSalesFirstPaymentForm) {
@@ -482,28 +519,134 @@ TEST_F(ManutencaoSuporteTest, TefCodeIsCorrectedAndFindsItsSalesTickets) {
 
 // ---- ALP numbering -------------------------------------------------------------------------
 
-TEST_F(ManutencaoSuporteTest, AlpNumbersOfAKindStartAtOneAndNeverRepeatAcrossTerminals) {
-    const std::string tipo = dados->Codigo("T");
-    const int32_t a = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
-    const int32_t b = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
+// One numbering for the support correction and the ALP module's confirmation: the kind's
+// greatest number plus one, taken under the kind's database lock. Two support terminals
+// and a confirmation through the same numbering, at once, hand out three numbers, none in
+// use before; a kind that is not numbered gets 0 every time.
+TEST_F(ManutencaoSuporteTest, AlpNumbersComeFromTheOneAlpNumberingAcrossTerminals) {
+    const std::string tipo = "Remessa";
     auto outro = Terminal(3002, "admin");
-    std::vector<std::thread> ts;
-    for (auto [cliente, alp] : {std::pair<RpcClient*, int32_t>{&Pdv, a}, {outro.get(), b}})
-        ts.emplace_back([&, cliente, alp] {
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE("rodada " + std::to_string(rodada));
+        const int32_t a = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
+        const int32_t b = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
+        const int32_t c = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
+        const int antes = std::stoi(Valor("SELECT COALESCE(MAX(Numero), -1) FROM ALP WHERE Tipo = 'Remessa'"));
+        std::vector<std::thread> ts;
+        for (auto [cliente, alp] : {std::pair<RpcClient*, int32_t>{&Pdv, a}, {outro.get(), b}})
+            ts.emplace_back([&, cliente, alp] {
+                try {
+                    EXPECT_TRUE(Chamar(*cliente, "GerarNumeroEConfirmarALP", {alp, tipo}).Result.as_bool());
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            });
+        // The ALP module's confirmation, on a connection of its own, holding its number a while.
+        ts.emplace_back([&] {
             try {
-                EXPECT_TRUE(Chamar(*cliente, "GerarNumeroEConfirmarALP", {alp, tipo}).Result.as_bool());
+                auto conexao = velumar::test::OpenTestDb();
+                const TNumeracaoALP numeracao(*conexao, tipo);
+                platform::Transaction t(*conexao);
+                const int32_t numero = numeracao.Proximo();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                conexao->ExecSQL("UPDATE VRK.ALP SET Numero = " + std::to_string(numero) +
+                                 ", Confirmada = 1 WHERE Id = " + Id(c));
+                t.Commit();
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
         });
-    for (auto& t : ts) t.join();
-    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(Numero ORDER BY Numero) FROM ALP WHERE Confirmada = 1 AND Id IN (" + Id(a) +
-                    "," + Id(b) + ")"),
-              "1,2");
-    const int32_t c = dados->Inserir("VRK.ALP", {{"Tipo", V(tipo)}, {"Confirmada", V(0)}});
+        for (auto& t : ts) t.join();
+        const std::string ids = Id(a) + "," + Id(b) + "," + Id(c);
+        EXPECT_EQ(Valor("SELECT COUNT(DISTINCT Numero) FROM ALP WHERE Confirmada = 1 AND Id IN (" + ids + ")"), "3");
+        EXPECT_EQ(Valor("SELECT MIN(Numero) > " + std::to_string(antes) + " FROM ALP WHERE Id IN (" + ids + ")"), "1");
+    }
+
+    // A kind outside the four numbered ones.
+    const std::string outroTipo = dados->Codigo("T");
+    for (int i = 0; i < 2; ++i) {
+        const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V(outroTipo)}, {"Confirmada", V(0)}});
+        ASSERT_TRUE(Chamar(Pdv, "GerarNumeroEConfirmarALP", {alp, outroTipo}).Result.as_bool());
+        EXPECT_EQ(Valor("SELECT CONCAT(Confirmada, '/', Numero) FROM ALP WHERE Id = " + Id(alp)), "1/0");
+    }
+    const int32_t c = dados->Inserir("VRK.ALP", {{"Tipo", V(outroTipo)}, {"Confirmada", V(0)}});
     EXPECT_EQ(Erro("GerarNumeroEConfirmarALP", {c, "Outro tipo"}),
               "Erro ao gerar número e confirmar ALP: O tipo informado não é o tipo da ALP.");
     EXPECT_EQ(Valor("SELECT CONCAT(Confirmada, '/', COALESCE(Numero, '-')) FROM ALP WHERE Id = " + Id(c)), "0/-");
+}
+
+// The counterpart of an ALP moves to the agent and agency given; another ALP's stays.
+TEST_F(ManutencaoSuporteTest, CounterpartMovesOnlyForTheNamedAlp) {
+    const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V("Agência")}, {"Confirmada", V(0)}});
+    const int32_t outra = dados->Inserir("VRK.ALP", {{"Tipo", V("Agência")}, {"Confirmada", V(0)}});
+    const int32_t cp = dados->Inserir("VRK.AlpContraPartida", {{"Alp_Id", V(alp)}, {"Pessoa_Id_AgenteEmitente", V(3001)},
+                                                               {"Seccionamento_Id_AgenciaEmitente", V(1)}});
+    const int32_t cpOutra = dados->Inserir("VRK.AlpContraPartida", {{"Alp_Id", V(outra)},
+                                                                    {"Pessoa_Id_AgenteEmitente", V(3001)},
+                                                                    {"Seccionamento_Id_AgenciaEmitente", V(1)}});
+    Chamar("AtualizarContraPartida", {alp, 3003, agencia.Id});
+    auto linha = [&](int32_t id) {
+        return Valor("SELECT CONCAT(Pessoa_Id_AgenteEmitente, '/', Seccionamento_Id_AgenciaEmitente) FROM "
+                     "AlpContraPartida WHERE Id = " + Id(id));
+    };
+    EXPECT_EQ(linha(cp), "3003/" + Id(agencia.Id));
+    EXPECT_EQ(linha(cpOutra), "3001/1");
+}
+
+// ---- November 2019 web tickets -------------------------------------------------------------
+
+// The two fixed lists: web tickets sold from 1 to 28 November 2019 for trips from the 29th,
+// valid, not reservations, of the web agencies, by trip and time; the second only those
+// issued from an ALP reservation, with the rows of the issue.
+TEST_F(ManutencaoSuporteTest, NovemberWebListsKeepTheirFixedFilter) {
+    struct Caso {
+        const char* nome;
+        const char* ajuste;  // SET clause on the ticket
+        bool listada;
+    };
+    const std::vector<Caso> casos = {
+        {"in the list", "", true},
+        {"sold on the 29th", ", Venda = '2019-11-29'", false},
+        {"sold in October", ", Venda = '2019-10-31'", false},
+        {"trip on the 28th", ", Viagem = '2019-11-28'", false},
+        {"not a web ticket", ", TipoBilh = '01'", false},
+        {"cancelled", ", SitBilh = 'C'", false},
+        {"a reservation", ", Modelo = '   RESERVA'", false},
+        {"not a web agency", ", CodAgExt = '0001'", false},
+        {"another web agency, earlier trip", ", CodAgExt = '9990', Viagem = '2019-11-29'", true},
+    };
+    std::vector<int32_t> ids;
+    for (const Caso& c : casos) {
+        const Bilhete b = Passagem(agencia, "15");
+        db->ExecSQL(std::string("UPDATE DaROD.MSGPA50 SET Venda = '2019-11-10', Viagem = '2019-12-01', HorPart = "
+                                "'08:00:00', CodAgExt = '9998'") + c.ajuste + " WHERE Id = " + Id(b.Id));
+        ids.push_back(b.Id);
+    }
+    // The first ticket was issued from an ALP reservation.
+    const int32_t alp = dados->Inserir("VRK.ALP", {{"Tipo", V("Web")}});
+    const int32_t itinerario = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}});
+    dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(ids[0])}});
+    dados->Inserir("VRK.ALPPassagemEmitida", {{"ALPPassagem_Id", V(itinerario)}, {"MSGPA50_Id", V(ids[0])}});
+
+    auto nossos = [&](const json::value& resposta) {
+        const auto p = velumar::test::PacoteDe(resposta);
+        std::vector<int32_t> r;
+        for (size_t i = 0; i < p->RowCount(); ++i) {
+            const int32_t id = p->Value(i, p->FieldIndex("Id")).AsInteger();
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+                EXPECT_EQ(p->Value(i, p->FieldIndex("Selecao")).AsInteger(), 0);
+                r.push_back(id);
+            }
+        }
+        return r;
+    };
+    // The earlier trip comes first.
+    EXPECT_EQ(nossos(Chamar("CarregarPassagensWebCancelar")), (std::vector<int32_t>{ids.back(), ids[0]}));
+    const auto emitidas = Chamar("CarregarPassagensWebEmitidasBPE");
+    EXPECT_EQ(nossos(emitidas), std::vector<int32_t>{ids[0]});
+    const auto p = velumar::test::PacoteDe(emitidas);
+    EXPECT_GE(p->FieldIndex("ALPPassagem_Id"), 0);
+    EXPECT_GE(p->FieldIndex("ALP_Id"), 0);
 }
 
 // ---- BP-e contingency and users ------------------------------------------------------------

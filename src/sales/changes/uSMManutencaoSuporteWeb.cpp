@@ -8,8 +8,8 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
-#include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
+#include "sales/changes/uNumeracaoALP.h"
 #include "sales/changes/uSMManutencaoSuporte.h"
 #include "sales/changes/uSuporteComum.h"
 #include "sales/uVendasGanchos.h"
@@ -126,10 +126,8 @@ bool TSMManutencaoSuporte::GerarNumeroEConfirmarALP(int32_t iALP_Id, const std::
     ExigirSuporteAdministrador();
     platform::Connection& conexao = *conexoessessao::Gravacao();
     try {
-        // The lock the ALP module's confirmation numbers a kind under, held from before the
-        // transaction to after its end, so the next numbering reads after this one's commit.
-        platform::NamedLock trava(conexao, "velumar.alp.numero." + sTipo, 30,
-                                  "Numeração de ALP ocupada por outra confirmação; tente novamente.");
+        // The ALP module's own numbering, its lock held past the commit.
+        const TNumeracaoALP numeracao(conexao, sTipo);
         suporte::Corrigir(conexao, "número de ALP", [&](platform::Connection& c) {
             Query a(&c);
             a.SetSQL("SELECT Tipo FROM ALP WHERE Id = :ALP_Id FOR UPDATE");
@@ -140,12 +138,9 @@ bool TSMManutencaoSuporte::GerarNumeroEConfirmarALP(int32_t iALP_Id, const std::
             // give it a number that kind's ALPs already use.
             if (!platform::SameText(platform::Trim(a.Fields(0).AsString()), platform::Trim(sTipo)))
                 throw platform::Exception("O tipo informado não é o tipo da ALP.");
-            // The first confirmed ALP of a kind is number 1.
             Query u(&c);
-            u.SetSQL("UPDATE   alp AS destino,   ( SELECT     COALESCE(MAX(Numero), 0)+1 as Numero FROM ALP "
-                     "WHERE Tipo = :Tipo_ALP   AND Confirmada   ) AS origem SET  destino.Numero = origem.Numero,  "
-                     "destino.Confirmada = 1 WHERE   destino.id = :ALP_Id ");
-            u.ParamByName("Tipo_ALP").SetAsString(sTipo);
+            u.SetSQL("UPDATE ALP SET Numero = :Numero, Confirmada = 1 WHERE Id = :ALP_Id");
+            u.ParamByName("Numero").SetAsInteger(numeracao.Proximo());
             u.ParamByName("ALP_Id").SetAsInteger(iALP_Id);
             u.ExecSQL();
         });

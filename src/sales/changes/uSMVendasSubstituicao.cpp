@@ -43,6 +43,14 @@ void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("ConfirmarSubstituicaoDePassagem_V5", &TSMVendas::ConfirmarSubstituicaoDePassagem_V5,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato",
                "pContaReembolso"});
+    t.Publish("ConfirmarSubstituicaoDePassagem_V4", &TSMVendas::ConfirmarSubstituicaoDePassagem_V4,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+    t.Publish("ConfirmarSubstituicaoDePassagem_V3", &TSMVendas::ConfirmarSubstituicaoDePassagem_V3,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+    t.Publish("ConfirmarSubstituicaoDePassagem_V2", &TSMVendas::ConfirmarSubstituicaoDePassagem_V2,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+    t.Publish("ConfirmarSubstituicaoDePassagem", &TSMVendas::ConfirmarSubstituicaoDePassagem,
+              {"VendaSubstituicao", "eECF", "ADadosECF"});
 }
 
 namespace {
@@ -88,11 +96,6 @@ void TSMVendas::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,
 }
 
 namespace {
-// The generations of the automatic refund.
-const TOpcoesDevolucaoAutomatica kDevolucaoV3{"Erro ao Gerar passagem automática V3: ", true, true};
-const TOpcoesDevolucaoAutomatica kDevolucaoV2{"Erro ao Gerar passagem automática V2: ", true, false};
-const TOpcoesDevolucaoAutomatica kDevolucaoV1{"", false, false};
-
 int32_t Devolver(TSMVendas& m, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p) {
     // The refund is issued in the name of the session's user and agency.
     VerificarPrincipalUsuario(p.Usuario_Id);
@@ -133,19 +136,72 @@ int32_t TSMVendas::GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTi
                      true});
 }
 
+namespace {
+// Every member makes the exchange, refunds and charges it in the session's name, into its
+// agency's sale.
+TServicoSubstituicao Substituicao(TSMVendas& m, const TVendaSubstituicao& v) {
+    VerificarPrincipalUsuario(v.SessaoUsuario_Id);
+    VerificarPrincipalSeccionamento(v.SessaoSeccionamento_Id);
+    VerificarPrincipalSeccionamentoCodigo(v.SessaoSeccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(v.SessaoFuncionario_CodigoSAT);
+    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    VerificarVendaDoPrincipal(c, v.Venda_Id);
+    return TServicoSubstituicao(m, c);
+}
+
+// An older member's request runs as the newest one's; the fields it lacks stay empty and
+// the link's id comes back.
+template <class TPedido>
+bool SubstituirComo(TSMVendas& m, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
+                    const TKaDadosECF& ecf, std::string& oProtocolo, std::string& oChaveAcesso,
+                    int32_t& oBPeTipoEvento, const TContrato& contrato) {
+    oProtocolo.clear();
+    oChaveAcesso.clear();
+    TVendaSubstituicaoV3 v;
+    static_cast<TPedido&>(v) = pedido;
+    TContaReembolso conta;
+    const bool r = Substituicao(m, v).Confirmar(o, v, eECF, ecf, oBPeTipoEvento, contrato, conta);
+    pedido.PassagemVinculo_Id = v.PassagemVinculo_Id;
+    return r;
+}
+}  // namespace
+
 bool TSMVendas::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
                                                    TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                    std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                    const TContrato& pContrato, TContaReembolso& pContaReembolso) {
     oProtocolo.clear();
     oChaveAcesso.clear();
-    // The exchange is made, refunded and charged in the session's name, into its agency's sale.
-    VerificarPrincipalUsuario(VendaSubstituicao.SessaoUsuario_Id);
-    VerificarPrincipalSeccionamento(VendaSubstituicao.SessaoSeccionamento_Id);
-    VerificarPrincipalSeccionamentoCodigo(VendaSubstituicao.SessaoSeccionamento_Codigo);
-    VerificarPrincipalCodigoSAT(VendaSubstituicao.SessaoFuncionario_CodigoSAT);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarVendaDoPrincipal(c, VendaSubstituicao.Venda_Id);
-    return TServicoSubstituicao(*this, c).Confirmar(TOpcoesSubstituicao(), VendaSubstituicao, eECF, ADadosECF,
-                                                   oBPeTipoEvento, pContrato, pContaReembolso);
+    return Substituicao(*this, VendaSubstituicao)
+        .Confirmar(TOpcoesSubstituicao::V5(), VendaSubstituicao, eECF, ADadosECF, oBPeTipoEvento, pContrato,
+                   pContaReembolso);
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                                   TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                   std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                   const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                                   TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                   std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                   const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                                   TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                   std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                   const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TSMVendas::ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                                TKaDadosECF& ADadosECF) {
+    return Substituicao(*this, VendaSubstituicao).ConfirmarTroca(VendaSubstituicao, eECF, ADadosECF);
 }

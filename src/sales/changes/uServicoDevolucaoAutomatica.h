@@ -36,6 +36,11 @@ struct TOpcoesDevolucaoAutomatica {
     bool ContaEConfirmada = true;
 };
 
+// The three published generations.
+inline const TOpcoesDevolucaoAutomatica kDevolucaoV3{"Erro ao Gerar passagem automática V3: ", true, true};
+inline const TOpcoesDevolucaoAutomatica kDevolucaoV2{"Erro ao Gerar passagem automática V2: ", true, false};
+inline const TOpcoesDevolucaoAutomatica kDevolucaoV1{"", false, false};
+
 // The refund asked for: the ids, the observation and the three amounts as the caller
 // gives them. `Conta` may be null (no account step).
 struct TPedidoDevolucaoAutomatica {

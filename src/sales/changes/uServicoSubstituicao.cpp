@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/uTipo_Email.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
@@ -24,6 +25,7 @@
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/queries/uConsultasPagamento.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -113,18 +115,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     // Two terminals exchanging one ticket queue here: the second sees the first one's link.
     const bool existe =
         !Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga).empty();
-    {
-        platform::Query q(&c);
-        q.SetSQL(std::string("SELECT PassagemVinculo.Id FROM PassagemVinculo JOIN DaROD.MSGPA50 AS Vinculada ON "
-                             "Vinculada.Id = PassagemVinculo.Passagem_Id_Vinculada WHERE "
-                             "PassagemVinculo.Passagem_Id_Principal = :Id_Principal AND PassagemVinculo.Tipo = :Tipo") +
-                 (o.IgnorarVinculoSeguro ? " AND Vinculada.TipoBilh <> :TipoBilheteSeguroViagem" : ""));
-        q.ParamByName("Id_Principal").SetAsInteger(antiga);
-        q.ParamByName("Tipo").SetAsInteger(3);
-        if (o.IgnorarVinculoSeguro) q.ParamByName("TipoBilheteSeguroViagem").SetAsString("27");
-        q.Open();
-        if (!q.IsEmpty()) throw TRecusaSubstituicao();
-    }
+    RecusarSegunda(c, antiga, o.IgnorarVinculoSeguro);
 
     // 4-5: classification and link.
     tipo = o.ClassificarTipo ? Classificar(c, antiga, nova) : 0;
@@ -145,6 +136,14 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
 
     // 6-8.
     if (!existe) throw platform::Exception("Passagem a ser substituída não encontrada no sistema!");
+    if (o.SituacaoNormal) {
+        platform::Query q(&c);
+        q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(antiga);
+        q.Open();
+        if (Texto(q, "SitBilh") != "N")
+            throw platform::Exception("Passagem a ser substituída está com situação diferente de normal!");
+    }
     bool requisitada = contrato.Requisicao_Id != 0;
     if (!requisitada) {
         platform::Query q(&c);
@@ -184,14 +183,16 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     if (o.FilhosESeguro) FilhosESeguro(c, o, v);
     if (o.SeguroNova && v.ValorSeguroViagem > Currency() &&
         Ids(c, "SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 11", nova).empty())
-        SeguroNova(c, v, chaveNova);
+        SeguroNova(c, o, v, chaveNova);
 
     // 16: a sale paid by link is confirmed by its payment; the old ticket stays in use until then.
     if (link) {
-        try {
-            Situacao(c, antiga, "N");
-        } catch (const std::exception& e) {
-            RelancarComContexto(e, "Problemas ao atualizar passagem principal: ");
+        if (o.LinkVoltaSituacao) {
+            try {
+                Situacao(c, antiga, "N");
+            } catch (const std::exception& e) {
+                RelancarComContexto(e, "Problemas ao atualizar passagem principal: ");
+            }
         }
     } else {
         platform::Query q(&c);
@@ -202,27 +203,52 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
 
     // 17: the money of the exchange.
     if (requisitada) {
-        if (o.Requisitada) Requisitada(c, v, contrato, chaveNova);
+        if (o.Requisitada) Requisitada(c, o, v, contrato, chaveNova);
     } else {
         MultaEIsencao(c, o, v, chaveNova);
     }
 
     // 18-22.
     modulo_.CarregarPassagemConfirmacao(chaveNova.Codigo, chaveNova.Modelo, chaveNova.Serie, chaveNova.Bilhete, &c);
-    if (o.TaxaVirtual &&
-        !Ids(c, "SELECT Id_Passagem FROM Embarque_Eletronico.Embarque WHERE Id_Passagem = :Id AND Status = 'Normal' "
-                "LIMIT 1",
-             antiga)
-             .empty())
-        TServicoEmbarqueVirtual(c).CancelarTaxaVirtual(antiga);
+    if (o.TaxaVirtual && TemTaxaVirtual(c, o, antiga)) TServicoEmbarqueVirtual(c).CancelarTaxaVirtual(antiga);
     if (o.VoucherECF && !platform::SameText(chaveNova.Modelo.substr(0, 3), "BPE") && chaveNova.Modelo != "VOUCHER" &&
         !modulo_.GravarVOUCHERInformatizadoECF(nova, v.Venda_Id))
         throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
     if (o.Fidelidade) modulo_.GravarTransacaoFidelidade(v.Venda_Id);
-    if (o.Cashback && v.Cashback.Id != 0) Cashback(c, v, chaveNova);
+    if (o.Cashback && v.Cashback.Id != 0) Cashback(c, o, v, chaveNova);
 
     // 23: read now, sent once committed.
     if (o.EventoBPe) EventoAposCommit(c, o, antiga, nova, tipo);
+}
+
+void TServicoSubstituicao::RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT PassagemVinculo.Id FROM PassagemVinculo JOIN DaROD.MSGPA50 AS Vinculada ON "
+                         "Vinculada.Id = PassagemVinculo.Passagem_Id_Vinculada WHERE "
+                         "PassagemVinculo.Passagem_Id_Principal = :Id_Principal AND PassagemVinculo.Tipo = :Tipo") +
+             (IgnorarVinculoSeguro ? " AND Vinculada.TipoBilh <> :TipoBilheteSeguroViagem" : ""));
+    q.ParamByName("Id_Principal").SetAsInteger(Antiga_Id);
+    q.ParamByName("Tipo").SetAsInteger(3);
+    if (IgnorarVinculoSeguro) q.ParamByName("TipoBilheteSeguroViagem").SetAsString("27");
+    q.Open();
+    if (!q.IsEmpty()) throw TRecusaSubstituicao();
+}
+
+bool TServicoSubstituicao::TemTaxaVirtual(platform::Connection& c, const TOpcoesSubstituicao& o, int32_t Antiga_Id) {
+    if (!o.TaxaVirtualPorEmissao)
+        return !Ids(c, "SELECT Id_Passagem FROM Embarque_Eletronico.Embarque WHERE Id_Passagem = :Id AND Status = "
+                       "'Normal' LIMIT 1",
+                    Antiga_Id)
+                    .empty();
+    platform::Query q(&c);
+    q.SetSQL("SELECT Empresa, CodEmb, CodAgExt FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Antiga_Id);
+    q.Open();
+    if (q.IsEmpty() ||
+        !VelumarServidor->VerificarEmissaoTaxaVirtual(Texto(q, "Empresa"), Texto(q, "CodEmb"), Texto(q, "CodAgExt")))
+        return false;
+    return !Ids(c, "SELECT Id_Passagem FROM Embarque_Eletronico.Embarque WHERE Id_Passagem = :Id LIMIT 1", Antiga_Id)
+                .empty();
 }
 
 int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antiga_Id, int32_t Nova_Id) {
@@ -262,7 +288,7 @@ int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antig
     return 0;
 }
 
-void TServicoSubstituicao::Contadores(platform::Connection& c, const TVendaSubstituicaoV3& v,
+void TServicoSubstituicao::Contadores(platform::Connection& c, const TVendaSubstituicao& v,
                                       const TKaDadosECF& ecf) {
     auto mais1 = [](const std::string& s) { return std::to_string(platform::StrToInt(platform::Trim(s)) + 1); };
     platform::Query q(&c);
@@ -344,7 +370,7 @@ void TServicoSubstituicao::FilhosESeguro(platform::Connection& c, const TOpcoesS
         q.ParamByName("Id").SetAsInteger(antiga);
         q.Open();
         if (!q.IsEmpty() && platform::Trim(Texto(q, "Modelo")).rfind("BPE", 0) == 0) {
-            Situacao(c, emitida, "D");
+            if (o.EmitidaDevolvida) Situacao(c, emitida, "D");
             const int32_t filho = PrimeiroId(
                 c, "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 2 "
                    "ORDER BY Id LIMIT 1",
@@ -367,12 +393,17 @@ void TServicoSubstituicao::FilhosESeguro(platform::Connection& c, const TOpcoesS
         CancelarSeguroDe(c, v, emitida);
 }
 
-void TServicoSubstituicao::SeguroNova(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova) {
+void TServicoSubstituicao::SeguroNova(platform::Connection& c, const TOpcoesSubstituicao& o,
+                                      const TVendaSubstituicaoV3& v, const TChave& nova) {
     const int32_t antes = UltimoSeguro(c, v.PassagemVinculo_Vinculada);
     // The voucher goes into the sale of the new ticket; the old one is tied to it below.
-    modulo_.GravarVoucherSeguroViagemSubstituicao(v.SessaoSeccionamento_Codigo, v.SessaoFuncionario_CodigoSAT,
-                                                  nova.Codigo, v.VendaPessoa_Id, v.PassagemVinculo_Vinculada,
-                                                  v.Venda_Id, v.ValorSeguroViagem, false);
+    if (o.SeguroPeloFornecedor)
+        modulo_.GravarVoucherSeguroViagemSubstituicao(v.SessaoSeccionamento_Codigo, v.SessaoFuncionario_CodigoSAT,
+                                                      nova.Codigo, v.VendaPessoa_Id, v.PassagemVinculo_Vinculada,
+                                                      v.Venda_Id, v.ValorSeguroViagem, false);
+    else
+        modulo_.GravarVoucherSeguroViagem(SessaoDe(v), nova.Codigo, v.PassagemVinculo_Vinculada, v.Venda_Id,
+                                          v.ValorSeguroViagem, false);
     const int32_t voucher = UltimoSeguro(c, v.PassagemVinculo_Vinculada);
     if (voucher == 0 || voucher == antes) return;  // no form could be numbered
     try {
@@ -517,8 +548,9 @@ void TServicoSubstituicao::DevolucaoCartao(platform::Connection& c, const TVenda
     }
 }
 
-void TServicoSubstituicao::Requisitada(platform::Connection& c, const TVendaSubstituicaoV3& v,
-                                       const TContrato& contrato, const TChave& nova) {
+void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSubstituicao& o,
+                                       const TVendaSubstituicaoV3& v, const TContrato& contrato,
+                                       const TChave& nova) {
     const bool isento = v.SubstituicaoIsencao_Id != 0;
     if (v.ValorRequisitada > Currency()) {
         platform::Query q(&c);
@@ -535,7 +567,9 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TVendaSubs
                  ":Contrato_Id, :Valor)");
         q.ParamByName("MSGPA50_Id").SetAsInteger(v.PassagemVinculo_Principal);
         q.ParamByName("Contrato_Id").SetAsInteger(contrato.Id);
-        q.ParamByName("Valor").SetAsCurrency(isento ? Currency() : v.ValorRestituirViaFatura);
+        q.ParamByName("Valor").SetAsCurrency(isento                     ? Currency()
+                                             : o.CreditoPeloRequisitado ? -v.ValorRequisitada
+                                                                        : v.ValorRestituirViaFatura);
         q.ExecSQL();
     }
     try {
@@ -587,11 +621,12 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TVendaSubs
     }
 }
 
-void TServicoSubstituicao::Cashback(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova) {
+void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubstituicao& o,
+                                    const TVendaSubstituicaoV3& v, const TChave& nova) {
     const std::unique_ptr<TMSGPA50> p =
         modulo_.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
     std::string cpf;
-    {
+    if (o.CashbackCPF) {
         platform::Query q(&c);
         q.SetSQL("SELECT PessoaFisica.CPF FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id;");
         q.ParamByName("Pessoa_Id").SetAsInteger(p->Passageiro_Id != 0 ? p->Passageiro_Id : p->Pessoa_Id);
@@ -607,7 +642,7 @@ void TServicoSubstituicao::Cashback(platform::Connection& c, const TVendaSubstit
     t.AddFieldDef("Bilhete_Modelo", platform::FieldType::String, 10);
     t.AddFieldDef("Bilhete_Serie", platform::FieldType::String, 5);
     t.AddFieldDef("Bilhete_Numero", platform::FieldType::String, 10);
-    t.AddFieldDef("Passageiro_CPF", platform::FieldType::String, 14);
+    if (o.CashbackCPF) t.AddFieldDef("Passageiro_CPF", platform::FieldType::String, 14);
     t.CreateDataSet();
     t.Append();
     t.FieldByName("CashBack_Id").SetAsInteger(v.Cashback.Id);
@@ -618,7 +653,7 @@ void TServicoSubstituicao::Cashback(platform::Connection& c, const TVendaSubstit
     t.FieldByName("Bilhete_Modelo").SetAsString(nova.Modelo);
     t.FieldByName("Bilhete_Serie").SetAsString(nova.Serie);
     t.FieldByName("Bilhete_Numero").SetAsString(nova.Bilhete);
-    t.FieldByName("Passageiro_CPF").SetAsString(cpf);
+    if (o.CashbackCPF) t.FieldByName("Passageiro_CPF").SetAsString(cpf);
     t.Post();
     t.First();
     const platform::Variant pacote(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
@@ -681,4 +716,249 @@ TServicoSubstituicao::TChave TServicoSubstituicao::Chave(platform::Connection& c
     if (q.IsEmpty()) throw platform::Exception(erro);
     return {Texto(q, "Codigo"), platform::Trim(Texto(q, "Modelo")), platform::Trim(Texto(q, "Serie")),
             Texto(q, "Bilhete")};
+}
+
+// ---- The first member ----
+
+bool TServicoSubstituicao::ConfirmarTroca(TVendaSubstituicao& v, bool eECF, const TKaDadosECF& ecf) {
+    vendastransacao::EmTransacao(gravacao_, "Substituição de passagem", [&](platform::Connection& c) {
+        v.PassagemVinculo_Id = 0;
+        try {
+            PassosTroca(c, v, eECF, ecf);
+        } catch (const std::exception& e) {
+            // Here the refusal of a second substitution is worded like every other failure.
+            RelancarComContexto(e, "Não foi possível concluir a substituição de passagem\r\r");
+        }
+    });
+    return true;
+}
+
+void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF,
+                                       const TKaDadosECF& ecf) {
+    const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
+    // As in the newer members, two terminals exchanging one ticket queue on its row.
+    Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga);
+    RecusarSegunda(c, antiga, false);
+    {
+        // Type 10, not 3: this member's links never refuse a later exchange of the ticket.
+        platform::Query q(&c);
+        q.SetSQL("INSERT INTO PassagemVinculo(Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES "
+                 "(:Principal, :Vinculada, 10)");
+        q.ParamByName("Principal").SetAsInteger(antiga);
+        q.ParamByName("Vinculada").SetAsInteger(nova);
+        q.ExecSQL();
+        v.PassagemVinculo_Id = int32_t(c.LastInsertId());
+    }
+    const TChave velha = Chave(c, antiga, "Passagem a ser substituída não encontrada no sistema!");
+    if (eECF && !ecf.ModoEmRede) Contadores(c, v, ecf);
+
+    std::string sufixo, assunto = "Substituição de passagem";
+    bool aviso = false;
+    if (v.TrocaDeEmpresa) {
+        DevolucaoTroca(c, v);
+        Situacao(c, antiga, "D");
+        sufixo = "( Devolução )";
+        assunto += " ( Devolução )";
+        aviso = true;
+    } else {
+        Situacao(c, antiga, "S");
+        if (v.Ressarcimento) {
+            assunto += " ( Ressarcimento )";
+            aviso = true;
+        }
+    }
+    if (aviso) {
+        TEnviarEmail email;
+        email.Remetente = ParametroGlobal().AsString("Substituicao_EnviarEmail_Remetente");
+        email.Destinatario = ParametroGlobal().AsString("Substituicao_EnviarEmail_Destinatario");
+        email.Assunto = assunto;
+        email.Mensagem.Append(AvisoTroca(c, v, sufixo));
+        TSMEvento* evento = modulo_.SMEvento();
+        if (!evento) throw platform::Exception("Módulo de eventos indisponível neste servidor.");
+        evento->EnviarEmail(email);
+    }
+
+    VelumarServidor->GravarHistoricoPassagem(
+        nova,
+        "Operação.....: Substituição de passagem " + sufixo + kCrLf + "Servidor DS..: " +
+            std::to_string(VelumarServidor->ServidorDS()) + kCrLf + "Data e hora..: " +
+            platform::DateTimeToStr(modulo_.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
+            v.SessaoSeccionamento_Codigo + " - " + v.SessaoSeccionamento_Nome + kCrLf + "Usuário......: " +
+            v.SessaoFuncionario_CodigoSAT + " - " + v.SessaoFuncionario_NomeUsual + kCrLf + "Passagem substituída " +
+            sufixo + kCrLf + "  Empresa....: " + velha.Codigo + kCrLf + "  Modelo.....: " + velha.Modelo + kCrLf +
+            "  Série......: " + velha.Serie + kCrLf + "  Número.....: " + velha.Bilhete,
+        &c);
+    {
+        platform::Query q(&c);
+        q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(v.Venda_Id);
+        q.ExecSQL();
+    }
+
+    try {
+        if (v.eRemarcacao) {
+            platform::Query q(&c);
+            q.SetSQL("INSERT INTO VendaRemarcacao(Venda_Id, Msgpa50_Id, Valor, PassReimpressa) VALUES (:Venda_Id, "
+                     ":Msgpa50_Id, :Valor, :PassReimpressa)");
+            q.ParamByName("Venda_Id").SetAsInteger(v.Venda_Id);
+            q.ParamByName("Msgpa50_Id").SetAsInteger(nova);
+            q.ParamByName("Valor").SetAsCurrency(v.SubstituicaoIsencao_Id != 0 ? Currency() : v.ValorRemarcacao);
+            q.ParamByName("PassReimpressa").SetAsInteger(1);
+            q.ExecSQL();
+        }
+        if (!v.TrocaDeEmpresa) {
+            const bool isento = v.SubstituicaoIsencao_Id > 0;
+            platform::Query q(&c);
+            q.SetSQL("INSERT INTO VendaSubstituicao(Venda_Id, PassagemVinculo_Id, SubstituicaoIsencao_Id, "
+                     "ValorDiferenca, ValorRestituirViaFatura, ValorRestituirViaAgencia, ValorRecebido) VALUES "
+                     "(:Venda_Id, :PassagemVinculo_Id, :SubstituicaoIsencao_Id, :ValorDiferenca, :Fatura, :Agencia, "
+                     ":Recebido)");
+            q.ParamByName("Venda_Id").SetAsInteger(v.Venda_Id);
+            q.ParamByName("PassagemVinculo_Id").SetAsInteger(v.PassagemVinculo_Id);
+            if (isento)
+                q.ParamByName("SubstituicaoIsencao_Id").SetAsInteger(v.SubstituicaoIsencao_Id);
+            else
+                q.ParamByName("SubstituicaoIsencao_Id").Clear(platform::FieldType::Integer);
+            q.ParamByName("ValorDiferenca").SetAsCurrency(isento ? Currency() : v.ValorDiferenca - v.ValorRemarcacao);
+            q.ParamByName("Fatura").SetAsCurrency(v.ValorRestituirViaFatura);
+            q.ParamByName("Agencia").SetAsCurrency(v.ValorRestituirViaAgencia);
+            q.ParamByName("Recebido").SetAsCurrency(v.ValorRecebido);
+            q.ExecSQL();
+        }
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        VelumarServidor->InserirLog("Erro ao gravar VendaSubstituicao: " + platform::MessageOf(e));
+        throw;
+    }
+
+    // The old BP-e is cancelled once the exchange is committed, unless an event already
+    // settled it; a failure then is only logged (the exchange stands).
+    if (!v.PassagemVinculo_PrincipalBPe) return;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT TipoEvento FROM VendaItemBPe WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1");
+        q.ParamByName("Id").SetAsInteger(antiga);
+        q.Open();
+        if (!q.IsEmpty() && !q.FieldByName("TipoEvento").IsNull() && q.FieldByName("TipoEvento").AsInteger() != 0)
+            return;
+    }
+    const vendasganchos::TEventosBPe eventos = vendasganchos::EventosBPe();
+    c.AfterCommit([eventos, antiga] {
+        try {
+            if (!eventos.Cancelamento) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
+            std::string protocolo, chave;
+            eventos.Cancelamento(antiga, protocolo, chave);
+        } catch (const std::exception& e) {
+            VelumarServidor->InserirLog("ConfirmarSubstituicaoDePassagem EnviarEventoCancelamentoBPe - " +
+                                        platform::MessageOf(e));
+        }
+    });
+}
+
+// The refund of an exchange into another company: numbered by the refunds' own locked
+// numbering, like the automatic refund.
+int32_t TServicoSubstituicao::DevolucaoTroca(platform::Connection& c, const TVendaSubstituicao& v) {
+    const vendasganchos::TDevolucaoPagamentos pagamentos = vendasganchos::DevolucaoPagamentos();
+    if (!pagamentos.ProximoNumero) throw platform::Exception("Devolução automática indisponível neste servidor.");
+    platform::Query q(&c);
+    q.SetSQL("INSERT INTO DevolucaoPassagem(DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente, Usuario_Id, "
+             "Pessoa_Id_AgenteEmitente, DataOperacao, DataRegistro, HoraRegistro, DevolverTaxaEmb, CobrarMulta, "
+             "CobrarComissao, Obs, Situacao) VALUES (8, :Agencia, :Usuario, :Agente, CURRENT_DATE, CURRENT_DATE, "
+             "CURRENT_TIME, 1, 0, 0, :Obs, 'Devolução')");
+    q.ParamByName("Agencia").SetAsInteger(v.SessaoSeccionamento_Id);
+    q.ParamByName("Usuario").SetAsInteger(v.SessaoUsuario_Id);
+    q.ParamByName("Agente").SetAsInteger(v.SessaoFuncionario_Id);
+    q.ParamByName("Obs").SetAsString("Devolução automática pela substituição de passagem");
+    q.ExecSQL();
+    const int32_t devolucao = int32_t(c.LastInsertId());
+    platform::Query i(&c);
+    i.SetSQL("INSERT INTO DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
+             "DiferencaTrecho) VALUES(:DevolucaoPassagem_Id, :MSGPA50_Id, 0, 0, 0)");
+    i.ParamByName("DevolucaoPassagem_Id").SetAsInteger(devolucao);
+    i.ParamByName("MSGPA50_Id").SetAsInteger(v.PassagemVinculo_Principal);
+    i.ExecSQL();
+    platform::Query n(&c);
+    n.SetSQL("UPDATE DevolucaoPassagem SET Confirmada = 1, Numero = :Numero WHERE Id = :Id");
+    n.ParamByName("Numero").SetAsInteger(pagamentos.ProximoNumero(c));
+    n.ParamByName("Id").SetAsInteger(devolucao);
+    n.ExecSQL();
+    return devolucao;
+}
+
+// The notice's text: who and when, then the old and the new ticket.
+std::string TServicoSubstituicao::AvisoTroca(platform::Connection& c, const TVendaSubstituicao& v,
+                                             const std::string& sufixo) {
+    std::string t = std::string("Operação.....: Substituição de passagem ") + sufixo + kCrLf + "Data e hora..: " +
+                    platform::DateTimeToStr(modulo_.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
+                    v.SessaoSeccionamento_Codigo + " - " + v.SessaoSeccionamento_Nome + kCrLf + "Usuário......: " +
+                    v.SessaoFuncionario_CodigoSAT + " - " + v.SessaoFuncionario_NomeUsual + kCrLf;
+    auto agencia = [&](const std::string& codigo) {
+        return codigo + " - " + modulo_.ConsultasVenda().SeccionamentoNome(codigo);
+    };
+    auto data = [](platform::Query& q, const char* campo) {
+        return q.FieldByName(campo).IsNull() ? std::string() : platform::DateToStr(q.FieldByName(campo).AsDateTime());
+    };
+    auto hora = [](platform::Query& q, const char* campo) {
+        return q.FieldByName(campo).IsNull() ? std::string() : platform::TimeToStr(q.FieldByName(campo).AsDateTime());
+    };
+    for (const auto& [titulo, id] : {std::pair<const char*, int32_t>{"Passagem Original ", v.PassagemVinculo_Principal},
+                                     {"Passagem Nova ", v.PassagemVinculo_Vinculada}}) {
+        platform::Query q(&c);
+        q.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete, CodOrig, CodDes, CodAgExt, Tarifa, Saida, "
+                 "COALESCE(STR_TO_DATE(Viagem, '%d/%m/%Y'), STR_TO_DATE(Viagem, '%Y-%m-%d')) AS Viagem, HorInic, "
+                 "HorPart, Poltrona, Linha FROM DaROD.MSGPA50 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(id);
+        q.Open();
+        if (q.IsEmpty()) continue;
+        t += std::string(titulo) + kCrLf + "  Origem.....: " + agencia(Texto(q, "CodOrig")) + kCrLf +
+             "  Destino....: " + agencia(Texto(q, "CodDes")) + kCrLf + "  Agência....: " +
+             agencia(Texto(q, "CodAgExt")) + kCrLf + "  Tarifa.....: " +
+             platform::FormatFloat("#,##0.00", Valor(q, "Tarifa").ToDouble()) + kCrLf + "  Viagem.....: " +
+             data(q, "Viagem") + " Horário: " + hora(q, "HorInic") + kCrLf + "  Embarque...: " + data(q, "Saida") +
+             " Horário:" + hora(q, "HorPart") + kCrLf + "  Linha......: " + Texto(q, "Linha") + kCrLf +
+             "  Poltrona...: " + Texto(q, "Poltrona") + kCrLf + "    Dados passagem " + kCrLf +
+             "      Empresa....: " + Texto(q, "Codigo") + kCrLf + "      Modelo.....: " + Texto(q, "Modelo") + kCrLf +
+             "      Série......: " + Texto(q, "Serie") + kCrLf + "      Número.....: " + Texto(q, "Bilhete") + kCrLf +
+             kCrLf;
+    }
+    return t;
+}
+
+// ---- The option sets of the older members ----
+
+TOpcoesSubstituicao TOpcoesSubstituicao::V4() {
+    TOpcoesSubstituicao o;
+    o.Metodo = "ConfirmarSubstituicaoDePassagem_V4";
+    o.FornecedorSeguro = false;
+    o.IgnorarVinculoSeguro = false;
+    o.SituacaoNormal = true;
+    o.LinkVoltaSituacao = false;
+    o.Devolucao = kDevolucaoV2;
+    o.SeguroDoEmitido = false;
+    o.SeguroPeloFornecedor = false;
+    o.CashbackCPF = false;
+    return o;
+}
+
+TOpcoesSubstituicao TOpcoesSubstituicao::V3() {
+    TOpcoesSubstituicao o = V4();
+    o.Metodo = "ConfirmarSubstituicaoDePassagem_V3";
+    o.SituacaoNormal = false;
+    // No type: the link's is NULL and the BP-e event is always the cancellation.
+    o.ClassificarTipo = false;
+    o.Devolucao = kDevolucaoV1;
+    o.FilhosDoBPe = false;
+    o.CreditoPeloRequisitado = true;
+    return o;
+}
+
+TOpcoesSubstituicao TOpcoesSubstituicao::V2() {
+    TOpcoesSubstituicao o = V3();
+    o.Metodo = "ConfirmarSubstituicaoDePassagem_V2";
+    o.LinkDePagamento = false;
+    o.FilhosDoBPe = true;
+    o.EmitidaDevolvida = false;
+    o.TaxaVirtualPorEmissao = true;
+    o.Cashback = false;
+    return o;
 }

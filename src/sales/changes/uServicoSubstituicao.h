@@ -3,8 +3,10 @@
 // one, the money of the exchange (fine and its exemption, the card-programme refund row,
 // the rows of a requisitioned sale, insurance, cashback), the children and insurance of
 // the old ticket, the sale's confirmation, and after the commit the old ticket's BP-e
-// event. The published versions are option sets of this one pipeline
-// (`TOpcoesSubstituicao`); each step and money block is a switch there.
+// event. `_V5` to `_V2` are option sets of this one pipeline (`TOpcoesSubstituicao`);
+// each step and money block is a switch there. The first member is a smaller exchange of
+// its own (`ConfirmarTroca`): a type-10 link, the old ticket "S", or "D" with its own
+// refund when the company changes, the rebooking and exchange rows, a queued notice.
 //
 // Connection: the session's write connection. Everything from the link to the cashback is
 // one transaction level (retried whole on a lost lock conflict when it is the outermost
@@ -25,6 +27,7 @@ class TContaReembolso;
 class TContrato;
 class TKaDadosECF;
 class TSMVendas;
+class TVendaSubstituicao;
 class TVendaSubstituicaoV3;
 
 inline constexpr const char* kMsgSubstituicaoExistente = "Passagem principal já existe vínculo de substituição!";
@@ -39,14 +42,18 @@ struct TOpcoesSubstituicao {
     // Step 4: the substitution type is computed (late exchange, passenger, departure) and
     // written on the link; off: 0 and no type on the link.
     bool ClassificarTipo = true;
-    // Step 8: a sale paid by a payment link stays unconfirmed and the old ticket "N".
+    // Step 6: an old ticket whose situation is not "N" is refused.
+    bool SituacaoNormal = false;
+    // Step 8: a sale paid by a payment link stays unconfirmed (and, with
+    // `LinkVoltaSituacao`, the old ticket goes back to "N").
     bool LinkDePagamento = true;
+    bool LinkVoltaSituacao = true;
     // Step 9: the old ticket's cash-discount component carried to the new ticket.
     bool Componente = true;
     // Step 10: the fiscal printer's counters of an ECF ticket.
     bool ContadoresECF = true;
     // Step 11: the generation of the automatic refund.
-    TOpcoesDevolucaoAutomatica Devolucao{"Erro ao Gerar passagem automática V3: ", true, true};
+    TOpcoesDevolucaoAutomatica Devolucao = kDevolucaoV3;
     // Step 12: the agency refund credited to the digital wallet when asked.
     bool CreditoCarteira = true;
     // Step 14: children "D"; an old BP-e without children returns the ticket it was issued
@@ -54,22 +61,41 @@ struct TOpcoesSubstituicao {
     // (falling back to the insurance of the ticket the old BP-e was issued for).
     bool FilhosESeguro = true;
     bool FilhosDoBPe = true;
+    // Off: the ticket the old BP-e was issued for keeps its situation (only its first child
+    // and the child's BP-e are returned).
+    bool EmitidaDevolvida = true;
     bool SeguroDoEmitido = true;
-    // Step 15: the new ticket's insurance voucher (once per ticket).
+    // Step 15: the new ticket's insurance voucher, not when the new ticket already has one
+    // (the voucher writer keeps one per ticket: asking again would only register the
+    // existing voucher's insurance a second time); `SeguroPeloFornecedor`: registered with
+    // the insurer the parameter names (off: always a certificate).
     bool SeguroNova = true;
+    bool SeguroPeloFornecedor = true;
     // Step 17 (11.102): the fine with its exemption, the card-programme refund row, the
     // rows of a requisitioned sale.
     bool Multa = true;
     bool DevolucaoCartao = true;
     bool Requisitada = true;
-    // Steps 19 to 22.
+    // The contract's invoice credit is the requisition amount (absolute) instead of the
+    // amount refunded through the invoice.
+    bool CreditoPeloRequisitado = false;
+    // Steps 19 to 22. `TaxaVirtualPorEmissao`: the fee is cancelled only where the old
+    // ticket's company and agencies issue one, whatever the boarding row's status.
     bool TaxaVirtual = true;
+    bool TaxaVirtualPorEmissao = false;
     bool VoucherECF = true;
     bool Fidelidade = true;
     bool Cashback = true;
+    bool CashbackCPF = true;
     // Step 23: the old ticket's BP-e event after the commit (no-show for a late exchange
     // within one company, cancellation otherwise).
     bool EventoBPe = true;
+
+    // The published members.
+    static TOpcoesSubstituicao V5() { return {}; }
+    static TOpcoesSubstituicao V4();
+    static TOpcoesSubstituicao V3();
+    static TOpcoesSubstituicao V2();
 };
 
 class TServicoSubstituicao {
@@ -80,6 +106,8 @@ public:
     bool Confirmar(const TOpcoesSubstituicao& Opcoes, TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
                    const TKaDadosECF& ADadosECF, int32_t& oBPeTipoEvento, const TContrato& pContrato,
                    TContaReembolso& pContaReembolso);
+    // The first member; true. `PassagemVinculo_Id` is written back.
+    bool ConfirmarTroca(TVendaSubstituicao& VendaSubstituicao, bool eECF, const TKaDadosECF& ADadosECF);
 
 private:
     struct TChave {
@@ -88,18 +116,25 @@ private:
     void Passos(platform::Connection& c, const TOpcoesSubstituicao& o, TVendaSubstituicaoV3& v, bool eECF,
                 const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato, TContaReembolso& conta);
     int32_t Classificar(platform::Connection& c, int32_t Antiga_Id, int32_t Nova_Id);
-    void Contadores(platform::Connection& c, const TVendaSubstituicaoV3& v, const TKaDadosECF& ecf);
+    void Contadores(platform::Connection& c, const TVendaSubstituicao& v, const TKaDadosECF& ecf);
+    void RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro);
+    void PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF, const TKaDadosECF& ecf);
+    int32_t DevolucaoTroca(platform::Connection& c, const TVendaSubstituicao& v);
+    std::string AvisoTroca(platform::Connection& c, const TVendaSubstituicao& v, const std::string& sufixo);
     void FilhosESeguro(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v);
     void CancelarSeguroDe(platform::Connection& c, const TVendaSubstituicaoV3& v, int32_t Passagem_Id);
     int32_t UltimoSeguro(platform::Connection& c, int32_t Passagem_Id);
-    void SeguroNova(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova);
+    void SeguroNova(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v,
+                    const TChave& nova);
+    bool TemTaxaVirtual(platform::Connection& c, const TOpcoesSubstituicao& o, int32_t Antiga_Id);
     void MultaEIsencao(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v,
                        const TChave& nova);
     void Isencao(platform::Connection& c, const TVendaSubstituicaoV3& v, platform::Currency& multa);
     void DevolucaoCartao(platform::Connection& c, const TVendaSubstituicaoV3& v);
-    void Requisitada(platform::Connection& c, const TVendaSubstituicaoV3& v, const TContrato& contrato,
-                     const TChave& nova);
-    void Cashback(platform::Connection& c, const TVendaSubstituicaoV3& v, const TChave& nova);
+    void Requisitada(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v,
+                     const TContrato& contrato, const TChave& nova);
+    void Cashback(platform::Connection& c, const TOpcoesSubstituicao& o, const TVendaSubstituicaoV3& v,
+                  const TChave& nova);
     void EventoAposCommit(platform::Connection& c, const TOpcoesSubstituicao& o, int32_t Antiga_Id, int32_t Nova_Id,
                           int32_t tipo);
     TChave Chave(platform::Connection& c, int32_t Passagem_Id, const char* erro);
