@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 #include "fiscal/KaBlocoX.Assinatura.h"
 #include "fiscal/KaBlocoX.h"
@@ -41,6 +42,14 @@ char SemAcento(char32_t c) {
 }  // namespace
 
 std::string LimparTexto(const std::string& texto) {
+    // Most texts (codes, units, fixed descriptions) are plain ASCII with nothing to change.
+    bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
+    for (size_t i = 0; simples && i < texto.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(texto[i]);
+        simples = c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' &&
+                  !(c == ' ' && texto[i - 1] == ' ');
+    }
+    if (simples) return texto;
     std::string ascii;
     for (char32_t c : platform::Utf8Decode(texto)) {
         const char a = SemAcento(c);
@@ -79,20 +88,75 @@ namespace {
 
 using kablocox::Decimal;
 
-// The one-line XML of a file, element by element.
+// The one-line XML of a file, element by element, and beside it the same document in
+// canonical form (no declaration, empty elements opened and closed, quotes as plain
+// characters in text): what the enveloped signature digests, so the signer need not read
+// the file back.
 class TEscritor {
 public:
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    void Abrir(const std::string& tag, const std::string& atributos = {}) {
-        xml += "<" + tag + atributos + ">";
+    std::string c14n;
+    TEscritor() {
+        xml.reserve(8192);
+        c14n.reserve(8192);
     }
-    void Fechar(const std::string& tag) { xml += "</" + tag + ">"; }
+    void Abrir(std::string_view tag, std::string_view atributos = {}) {
+        for (std::string* s : {&xml, &c14n}) {
+            *s += '<';
+            *s += tag;
+            *s += atributos;
+            *s += '>';
+        }
+    }
+    void Fechar(std::string_view tag) {
+        for (std::string* s : {&xml, &c14n}) {
+            *s += "</";
+            *s += tag;
+            *s += '>';
+        }
+    }
     // A value already formatted (numbers, dates) or a text to clean.
-    void Valor(const std::string& tag, const std::string& valor) {
-        if (valor.empty()) xml += "<" + tag + "/>";
-        else xml += "<" + tag + ">" + valor + "</" + tag + ">";
+    void Valor(std::string_view tag, std::string_view valor) {
+        xml += '<';
+        xml += tag;
+        c14n += '<';
+        c14n += tag;
+        c14n += '>';
+        if (valor.empty()) {
+            xml += "/>";
+        } else {
+            xml += '>';
+            xml += valor;
+            xml += "</";
+            xml += tag;
+            xml += '>';
+            Canonico(valor);
+        }
+        c14n += "</";
+        c14n += tag;
+        c14n += '>';
     }
-    void Texto(const std::string& tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
+    void Texto(std::string_view tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
+
+private:
+    // Canonical text keeps &amp; &lt; &gt; and writes quotes as they are.
+    void Canonico(std::string_view valor) {
+        if (valor.find('&') == std::string_view::npos) {
+            c14n += valor;
+            return;
+        }
+        for (size_t i = 0; i < valor.size(); ++i) {
+            if (valor.compare(i, 6, "&quot;") == 0) {
+                c14n += '"';
+                i += 5;
+            } else if (valor.compare(i, 5, "&#39;") == 0) {
+                c14n += '\'';
+                i += 4;
+            } else {
+                c14n += valor[i];
+            }
+        }
+    }
 };
 
 void Cabecalho(TEscritor& w, const TKaBlocoX& bx, const char* raiz) {
@@ -143,13 +207,15 @@ void TKaBlocoX_BaseFile::SaveToFile(const std::string& AXmlFileName, bool AAssin
 
 void TKaBlocoX_BaseFile::Assinar(bool assinar) {
     if (!assinar) return;
-    xmlAssinado_ = AssinarXMLBlocoX(xmlOriginal_, owner_.Configuracoes.Certificados.ArquivoPFX,
-                                    owner_.Configuracoes.Certificados.Senha);
+    const auto& c = owner_.Configuracoes.Certificados;
+    xmlAssinado_ = canonico_.empty() ? AssinarXMLBlocoX(xmlOriginal_, c.ArquivoPFX, c.Senha)
+                                     : AssinarXMLBlocoXCanonico(xmlOriginal_, canonico_, c.ArquivoPFX, c.Senha);
 }
 
 void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
+    canonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
     TEscritor w;
     Cabecalho(w, owner_, "ReducaoZ");
@@ -193,12 +259,14 @@ void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     w.Fechar("Mensagem");
     w.Fechar("ReducaoZ");
     xmlOriginal_ = std::move(w.xml);
+    canonico_ = std::move(w.c14n);
     Assinar(AAssinar);
 }
 
 void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
+    canonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
     TEscritor w;
     Cabecalho(w, owner_, "Estoque");
@@ -242,5 +310,6 @@ void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     w.Fechar("Mensagem");
     w.Fechar("Estoque");
     xmlOriginal_ = std::move(w.xml);
+    canonico_ = std::move(w.c14n);
     Assinar(AAssinar);
 }

@@ -102,6 +102,8 @@ protected:
     void Assinar(bool assinar);
     TKaBlocoX& owner_;
     std::string xmlOriginal_, xmlAssinado_;
+    // The writer's canonical form of xmlOriginal_ (empty: the signer reads the file itself).
+    std::string canonico_;
 };
 
 class TKaBlocoX_ReducaoZ : public TKaBlocoX_BaseFile {
