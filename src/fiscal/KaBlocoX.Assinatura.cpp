@@ -181,21 +181,32 @@ using namespace kablocox_assinatura;
 
 std::string AssinarXMLBlocoXCanonico(const std::string& xml, const std::string& canonico,
                                      const std::string& arquivoPFX, const std::string& senha) {
-    ChaveECertificado k;
-    // The root's closing tag, named by the canonical text's first element.
-    const size_t fimNome = canonico.find_first_of(" >");
-    const std::string fecho = !canonico.empty() && canonico[0] == '<' && fimNome != std::string::npos && fimNome > 1
-                                  ? "</" + canonico.substr(1, fimNome - 1) + ">"
-                                  : std::string();
-    const size_t at = fecho.empty() ? std::string::npos : xml.rfind(fecho);
-    if (at == std::string::npos || !SemControles(canonico) || !LerPFX(arquivoPFX, senha, k))
-        return AssinarXMLBlocoX(xml, arquivoPFX, senha);
-
     unsigned char resumo[EVP_MAX_MD_SIZE];
     unsigned int nResumo = 0;
-    if (EVP_Digest(canonico.data(), canonico.size(), resumo, &nResumo, EVP_sha1(), nullptr) != 1)
-        throw EKaBlocoXException("Erro ao assinar o XML");
-    const std::string digest = platform::Base64Encode(ComoTexto(resumo, nResumo));
+    if (!SemControles(canonico) ||
+        EVP_Digest(canonico.data(), canonico.size(), resumo, &nResumo, EVP_sha1(), nullptr) != 1)
+        return AssinarXMLBlocoX(xml, arquivoPFX, senha);
+    return AssinarXMLBlocoXComResumo(xml, ComoTexto(resumo, nResumo), arquivoPFX, senha);
+}
+
+std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string& resumoSHA1,
+                                      const std::string& arquivoPFX, const std::string& senha) {
+    ChaveECertificado k;
+    // The root's closing tag, named by the file's first element after the declaration.
+    size_t inicio = 0;
+    if (xml.compare(0, 5, "<?xml") == 0) {
+        const size_t declaracao = xml.find("?>");
+        inicio = declaracao == std::string::npos ? declaracao : xml.find('<', declaracao);
+    }
+    const size_t fimNome = inicio == std::string::npos ? inicio : xml.find_first_of(" />", inicio + 1);
+    const std::string fecho = fimNome != std::string::npos && fimNome > inicio + 1
+                                  ? "</" + xml.substr(inicio + 1, fimNome - inicio - 1) + ">"
+                                  : std::string();
+    const size_t at = fecho.empty() ? std::string::npos : xml.rfind(fecho);
+    if (resumoSHA1.size() != 20 || at == std::string::npos || !LerPFX(arquivoPFX, senha, k))
+        return AssinarXMLBlocoX(xml, arquivoPFX, senha);
+
+    const std::string digest = platform::Base64Encode(resumoSHA1);
     const std::string signedInfo = kSignedInfoInicio + digest + kSignedInfoFim;
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);

@@ -25,3 +25,7 @@ std::string AssinarXMLBlocoX(const std::string& xml, const std::string& arquivoP
 // refuse go through AssinarXMLBlocoX instead (its errors included).
 std::string AssinarXMLBlocoXCanonico(const std::string& xml, const std::string& canonico,
                                      const std::string& arquivoPFX, const std::string& senha);
+// The same with the SHA-1 (raw bytes) of that canonical form instead of the form itself:
+// the writer digests as it writes. An empty digest goes through AssinarXMLBlocoX.
+std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string& resumoSHA1,
+                                      const std::string& arquivoPFX, const std::string& senha);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+
+#include <openssl/evp.h>
 #include <string_view>
 
 #include "fiscal/KaBlocoX.Assinatura.h"
@@ -88,40 +90,51 @@ namespace {
 
 using kablocox::Decimal;
 
-// The one-line XML of a file, element by element, and beside it the same document in
-// canonical form (no declaration, empty elements opened and closed, quotes as plain
-// characters in text): what the enveloped signature digests, so the signer need not read
-// the file back.
+// The one-line XML of a file, element by element. Beside it the writer digests the same
+// document in canonical form (no declaration, empty elements opened and closed, quotes as
+// plain characters in text), which the enveloped signature signs: the signer then needs
+// neither to parse the file nor to canonicalise it. The canonical text passes through a
+// small buffer, so a large file is held once.
 class TEscritor {
 public:
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    std::string c14n;
-    TEscritor() {
-        xml.reserve(8192);
-        c14n.reserve(8192);
+
+    explicit TEscritor(size_t tamanhoPrevisto) : sha_(EVP_MD_CTX_new()) {
+        xml.reserve(tamanhoPrevisto);
+        c14n_.reserve(kBloco + 1024);
+        if (!sha_ || EVP_DigestInit_ex(sha_, EVP_sha1(), nullptr) != 1) valido_ = false;
     }
+    ~TEscritor() { EVP_MD_CTX_free(sha_); }
+    TEscritor(const TEscritor&) = delete;
+    TEscritor& operator=(const TEscritor&) = delete;
+
     void Abrir(std::string_view tag, std::string_view atributos = {}) {
-        for (std::string* s : {&xml, &c14n}) {
-            *s += '<';
-            *s += tag;
-            *s += atributos;
-            *s += '>';
-        }
+        xml += '<';
+        xml += tag;
+        xml += atributos;
+        xml += '>';
+        c14n_ += '<';
+        c14n_ += tag;
+        c14n_ += atributos;
+        c14n_ += '>';
+        Escoar();
     }
     void Fechar(std::string_view tag) {
-        for (std::string* s : {&xml, &c14n}) {
-            *s += "</";
-            *s += tag;
-            *s += '>';
-        }
+        xml += "</";
+        xml += tag;
+        xml += '>';
+        c14n_ += "</";
+        c14n_ += tag;
+        c14n_ += '>';
+        Escoar();
     }
     // A value already formatted (numbers, dates) or a text to clean.
     void Valor(std::string_view tag, std::string_view valor) {
         xml += '<';
         xml += tag;
-        c14n += '<';
-        c14n += tag;
-        c14n += '>';
+        c14n_ += '<';
+        c14n_ += tag;
+        c14n_ += '>';
         if (valor.empty()) {
             xml += "/>";
         } else {
@@ -132,31 +145,56 @@ public:
             xml += '>';
             Canonico(valor);
         }
-        c14n += "</";
-        c14n += tag;
-        c14n += '>';
+        c14n_ += "</";
+        c14n_ += tag;
+        c14n_ += '>';
+        Escoar();
     }
     void Texto(std::string_view tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
 
+    // The SHA-1 of the canonical form; empty when it could not be computed or the text
+    // holds characters no XML may (the signer then reads the file and refuses it).
+    std::string Resumo() {
+        if (!valido_) return {};
+        Escoar(true);
+        unsigned char r[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestFinal_ex(sha_, r, &n) != 1) return {};
+        return std::string(reinterpret_cast<const char*>(r), n);
+    }
+
 private:
+    static constexpr size_t kBloco = 64 * 1024;
+
     // Canonical text keeps &amp; &lt; &gt; and writes quotes as they are.
     void Canonico(std::string_view valor) {
+        for (unsigned char c : valor)
+            if (c < 0x20) valido_ = false;
         if (valor.find('&') == std::string_view::npos) {
-            c14n += valor;
+            c14n_ += valor;
             return;
         }
         for (size_t i = 0; i < valor.size(); ++i) {
             if (valor.compare(i, 6, "&quot;") == 0) {
-                c14n += '"';
+                c14n_ += '"';
                 i += 5;
             } else if (valor.compare(i, 5, "&#39;") == 0) {
-                c14n += '\'';
+                c14n_ += '\'';
                 i += 4;
             } else {
-                c14n += valor[i];
+                c14n_ += valor[i];
             }
         }
     }
+    void Escoar(bool tudo = false) {
+        if (c14n_.size() < kBloco && !tudo) return;
+        if (valido_ && EVP_DigestUpdate(sha_, c14n_.data(), c14n_.size()) != 1) valido_ = false;
+        c14n_.clear();
+    }
+
+    EVP_MD_CTX* sha_;
+    std::string c14n_;
+    bool valido_ = true;
 };
 
 void Cabecalho(TEscritor& w, const TKaBlocoX& bx, const char* raiz) {
@@ -208,16 +246,19 @@ void TKaBlocoX_BaseFile::SaveToFile(const std::string& AXmlFileName, bool AAssin
 void TKaBlocoX_BaseFile::Assinar(bool assinar) {
     if (!assinar) return;
     const auto& c = owner_.Configuracoes.Certificados;
-    xmlAssinado_ = canonico_.empty() ? AssinarXMLBlocoX(xmlOriginal_, c.ArquivoPFX, c.Senha)
-                                     : AssinarXMLBlocoXCanonico(xmlOriginal_, canonico_, c.ArquivoPFX, c.Senha);
+    xmlAssinado_ = resumoCanonico_.empty()
+                       ? AssinarXMLBlocoX(xmlOriginal_, c.ArquivoPFX, c.Senha)
+                       : AssinarXMLBlocoXComResumo(xmlOriginal_, resumoCanonico_, c.ArquivoPFX, c.Senha);
 }
 
 void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
-    canonico_.clear();
+    resumoCanonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
-    TEscritor w;
+    size_t itens = 0;
+    for (const TKaBlocoX_Totalizador& t : TotalizadoresParciais) itens += size_t(t.Produtos.Count() + t.Servicos.Count());
+    TEscritor w(2048 + size_t(TotalizadoresParciais.Count()) * 160 + itens * 480);
     Cabecalho(w, owner_, "ReducaoZ");
     w.Abrir("Ecf");
     w.Texto("NumeroFabricacao", owner_.ECF.NumeroFabricacao);
@@ -259,16 +300,16 @@ void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     w.Fechar("Mensagem");
     w.Fechar("ReducaoZ");
     xmlOriginal_ = std::move(w.xml);
-    canonico_ = std::move(w.c14n);
+    resumoCanonico_ = w.Resumo();
     Assinar(AAssinar);
 }
 
 void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
-    canonico_.clear();
+    resumoCanonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
-    TEscritor w;
+    TEscritor w(2048 + size_t(Produtos.Count()) * 800);
     Cabecalho(w, owner_, "Estoque");
     w.Abrir("DadosEstoque");
     w.Valor("DataReferencia", platform::FormatDateTime("yyyy-mm-dd", DataReferencia));
@@ -310,6 +351,6 @@ void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     w.Fechar("Mensagem");
     w.Fechar("Estoque");
     xmlOriginal_ = std::move(w.xml);
-    canonico_ = std::move(w.c14n);
+    resumoCanonico_ = w.Resumo();
     Assinar(AAssinar);
 }

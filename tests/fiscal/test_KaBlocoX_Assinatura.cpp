@@ -128,14 +128,13 @@ TEST(KaBlocoXAssinatura, WriterSignatureEqualsTheLibrarysByteForByte) {
 }
 
 // What the signer cannot take from the writer goes through the library, with its result
-// and errors: a canonical text that does not match the file's root, control characters
-// (no XML), and a wrong password.
+// and errors: control characters (no XML), a missing digest, and a wrong password.
 TEST(KaBlocoXAssinatura, CanonicalSignerFallsBackToTheLibrary) {
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A Versao=\"1.0\"><B/></A>";
     const std::string porBiblioteca = AssinarXMLBlocoX(xml, Certificado().pfx, Certificado().senha);
     EXPECT_EQ(AssinarXMLBlocoXCanonico(xml, "<A Versao=\"1.0\"><B></B></A>", Certificado().pfx, Certificado().senha),
               porBiblioteca);
-    EXPECT_EQ(AssinarXMLBlocoXCanonico(xml, "<Z></Z>", Certificado().pfx, Certificado().senha), porBiblioteca);
+    EXPECT_EQ(AssinarXMLBlocoXComResumo(xml, "", Certificado().pfx, Certificado().senha), porBiblioteca);
     const std::string controle = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>x\x01</A>";
     EXPECT_THROW(AssinarXMLBlocoXCanonico(controle, "<A>x\x01</A>", Certificado().pfx, Certificado().senha),
                  EKaBlocoXException);
