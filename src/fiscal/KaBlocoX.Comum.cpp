@@ -2,6 +2,7 @@
 // KaBlocoX.Comum.h).
 #include "fiscal/KaBlocoX.Comum.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -73,7 +74,10 @@ std::string LimparTexto(const std::string& texto) {
 }
 
 std::string Decimal(double valor, int casas) {
-    char b[64];
+    // As printf's "%.*f" in the C locale writes it, without the locale and format parsing.
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, valor, std::chars_format::fixed, casas);
+    if (r.ec == std::errc()) return std::string(b, r.ptr);
     std::snprintf(b, sizeof b, "%.*f", casas, valor);
     return b;
 }
@@ -90,18 +94,18 @@ namespace {
 
 using kablocox::Decimal;
 
-// The one-line XML of a file, element by element. Beside it the writer digests the same
-// document in canonical form (no declaration, empty elements opened and closed, quotes as
-// plain characters in text), which the enveloped signature signs: the signer then needs
-// neither to parse the file nor to canonicalise it. The canonical text passes through a
-// small buffer, so a large file is held once.
+// The one-line XML of a file, element by element. As it writes, the writer digests the
+// same document in canonical form, which the enveloped signature signs, so the signer needs
+// neither to parse the file nor to canonicalise it. The canonical form is the file without
+// its declaration, with empty elements opened and closed and quotes as plain characters in
+// text: the digest reads the file's own bytes and takes a replacement only where the two
+// differ, so a large file is held once.
 class TEscritor {
 public:
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-    explicit TEscritor(size_t tamanhoPrevisto) : sha_(EVP_MD_CTX_new()) {
+    explicit TEscritor(size_t tamanhoPrevisto) : sha_(EVP_MD_CTX_new()), lido_(xml.size()) {
         xml.reserve(tamanhoPrevisto);
-        c14n_.reserve(kBloco + 1024);
         if (!sha_ || EVP_DigestInit_ex(sha_, EVP_sha1(), nullptr) != 1) valido_ = false;
     }
     ~TEscritor() { EVP_MD_CTX_free(sha_); }
@@ -113,50 +117,77 @@ public:
         xml += tag;
         xml += atributos;
         xml += '>';
-        c14n_ += '<';
-        c14n_ += tag;
-        c14n_ += atributos;
-        c14n_ += '>';
-        Escoar();
     }
     void Fechar(std::string_view tag) {
         xml += "</";
         xml += tag;
         xml += '>';
-        c14n_ += "</";
-        c14n_ += tag;
-        c14n_ += '>';
-        Escoar();
+        if (xml.size() - lido_ >= kBloco) Digerir();
     }
-    // A value already formatted (numbers, dates) or a text to clean.
+    // A value already formatted (numbers, dates, fixed names).
     void Valor(std::string_view tag, std::string_view valor) {
+        if (valor.empty()) {
+            Digerir();
+            xml += '<';
+            xml += tag;
+            xml += "/>";
+            lido_ = xml.size();
+            std::string canonico;
+            canonico.reserve(2 * tag.size() + 5);
+            canonico += '<';
+            canonico += tag;
+            canonico += "></";
+            canonico += tag;
+            canonico += '>';
+            Atualizar(canonico);
+            return;
+        }
         xml += '<';
         xml += tag;
-        c14n_ += '<';
-        c14n_ += tag;
-        c14n_ += '>';
-        if (valor.empty()) {
-            xml += "/>";
-        } else {
-            xml += '>';
-            xml += valor;
-            xml += "</";
-            xml += tag;
-            xml += '>';
-            Canonico(valor);
-        }
-        c14n_ += "</";
-        c14n_ += tag;
-        c14n_ += '>';
-        Escoar();
+        xml += '>';
+        xml += valor;
+        xml += "</";
+        xml += tag;
+        xml += '>';
     }
-    void Texto(std::string_view tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
+    // A text, cleaned; its entities for quotes are plain characters in canonical form.
+    void Texto(std::string_view tag, const std::string& texto) {
+        const std::string limpo = kablocox::LimparTexto(texto);
+        bool especial = false;
+        for (unsigned char c : limpo) {
+            if (c < 0x20) valido_ = false;  // no XML: the signer reads the file and refuses it
+            if (c == '&') especial = true;
+        }
+        if (!especial) return Valor(tag, limpo);
+        xml += '<';
+        xml += tag;
+        xml += '>';
+        Digerir();
+        xml += limpo;
+        lido_ = xml.size();
+        std::string canonico;
+        for (size_t i = 0; i < limpo.size(); ++i) {
+            if (limpo.compare(i, 6, "&quot;") == 0) {
+                canonico += '"';
+                i += 5;
+            } else if (limpo.compare(i, 5, "&#39;") == 0) {
+                canonico += '\'';
+                i += 4;
+            } else {
+                canonico += limpo[i];
+            }
+        }
+        Atualizar(canonico);
+        xml += "</";
+        xml += tag;
+        xml += '>';
+    }
 
     // The SHA-1 of the canonical form; empty when it could not be computed or the text
-    // holds characters no XML may (the signer then reads the file and refuses it).
+    // holds characters no XML may.
     std::string Resumo() {
+        Digerir();
         if (!valido_) return {};
-        Escoar(true);
         unsigned char r[EVP_MAX_MD_SIZE];
         unsigned int n = 0;
         if (EVP_DigestFinal_ex(sha_, r, &n) != 1) return {};
@@ -164,36 +195,19 @@ public:
     }
 
 private:
-    static constexpr size_t kBloco = 64 * 1024;
+    static constexpr size_t kBloco = 256 * 1024;
 
-    // Canonical text keeps &amp; &lt; &gt; and writes quotes as they are.
-    void Canonico(std::string_view valor) {
-        for (unsigned char c : valor)
-            if (c < 0x20) valido_ = false;
-        if (valor.find('&') == std::string_view::npos) {
-            c14n_ += valor;
-            return;
-        }
-        for (size_t i = 0; i < valor.size(); ++i) {
-            if (valor.compare(i, 6, "&quot;") == 0) {
-                c14n_ += '"';
-                i += 5;
-            } else if (valor.compare(i, 5, "&#39;") == 0) {
-                c14n_ += '\'';
-                i += 4;
-            } else {
-                c14n_ += valor[i];
-            }
-        }
+    void Atualizar(std::string_view bytes) {
+        if (valido_ && !bytes.empty() && EVP_DigestUpdate(sha_, bytes.data(), bytes.size()) != 1) valido_ = false;
     }
-    void Escoar(bool tudo = false) {
-        if (c14n_.size() < kBloco && !tudo) return;
-        if (valido_ && EVP_DigestUpdate(sha_, c14n_.data(), c14n_.size()) != 1) valido_ = false;
-        c14n_.clear();
+    // The file's bytes not digested yet, which the canonical form shares.
+    void Digerir() {
+        Atualizar(std::string_view(xml).substr(lido_));
+        lido_ = xml.size();
     }
 
     EVP_MD_CTX* sha_;
-    std::string c14n_;
+    size_t lido_;  // the file's bytes up to here are digested (the declaration is not)
     bool valido_ = true;
 };
 
@@ -299,8 +313,8 @@ void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     w.Fechar("Ecf");
     w.Fechar("Mensagem");
     w.Fechar("ReducaoZ");
-    xmlOriginal_ = std::move(w.xml);
     resumoCanonico_ = w.Resumo();
+    xmlOriginal_ = std::move(w.xml);
     Assinar(AAssinar);
 }
 
@@ -350,7 +364,7 @@ void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     w.Fechar("DadosEstoque");
     w.Fechar("Mensagem");
     w.Fechar("Estoque");
-    xmlOriginal_ = std::move(w.xml);
     resumoCanonico_ = w.Resumo();
+    xmlOriginal_ = std::move(w.xml);
     Assinar(AAssinar);
 }
