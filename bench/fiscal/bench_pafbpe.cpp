@@ -22,16 +22,13 @@
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
 
 velumar::bench::Bancada g_bancada("velumar_bench_pafbpe");
-struct Crua {
-    double linhas = 0;
-    double nsPorLinha = 0;
-};
-std::map<std::string, Crua> g_crua;
+std::map<std::string, velumar::bench::MedidaCrua> g_crua;
 std::map<std::string, double> g_linhasPacote;
 
 constexpr int kSecoes = 500;
@@ -194,19 +191,7 @@ void BM_RelatorioCru(benchmark::State& state) {
         q.ParamByName("DataFinal").SetAsDate(platform::TDateTime(kFim));
     }
     if (std::string(r.metodo) == "PAFBPe_L2") q.ParamByName("SAC").SetAsString("0800 000 0000");
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Crua& cr = g_crua[r.metodo];
-    cr.linhas = double(linhas) / double(state.iterations());
-    cr.nsPorLinha = cr.linhas > 0 ? double(ns) / double(state.iterations()) / cr.linhas : 0;
+    g_crua[r.metodo] = velumar::bench::BuscarCru(q, state);
 }
 
 BENCHMARK(BM_ListaECF)->Iterations(5)->Unit(benchmark::kMillisecond);
