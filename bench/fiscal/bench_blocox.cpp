@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BuscaCrua.h"
 #include "base/KaUtils.h"
 #include "fiscal/CertificadoBlocoXTeste.h"
 #include "pafecf/uPAFECFComum.h"
@@ -166,17 +167,7 @@ void BM_ItensCru(benchmark::State& state) {
     q.SetSQL(pafecf::SqlItensBlocoX());
     q.ParamByName("ECFItem_Id").SetAsInteger(kECF);
     q.ParamByName("Data").SetAsDate(platform::EncodeDate(2027, 1, 4));
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_cruNsPorLinha = linhas > 0 ? double(ns) / double(linhas) : 0;
+    g_cruNsPorLinha = velumar::bench::BuscarCru(q, state).nsPorLinha;
 }
 
 // A month: 30 pending days of 100 coupons each, sent one after the other.

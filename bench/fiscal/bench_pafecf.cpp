@@ -22,17 +22,14 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
+#include "BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
 
 velumar::bench::Bancada g_bancada("velumar_bench_pafecf");
 std::vector<std::string> g_limpeza;
-struct Crua {
-    double linhas = 0;
-    double nsPorLinha = 0;
-};
-std::map<std::string, Crua> g_crua;
+std::map<std::string, velumar::bench::MedidaCrua> g_crua;
 
 platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchPAFECF"); }
 
@@ -73,19 +70,7 @@ void BM_RegistroCru(benchmark::State& state) {
     q.ParamByName(r.lugar).SetAsString(r.valor);
     q.ParamByName("DataInicial").SetAsDate(platform::TDateTime(kInicio));
     q.ParamByName("DataFinal").SetAsDate(platform::TDateTime(kFim));
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Crua& cr = g_crua[r.metodo];
-    cr.linhas = double(linhas) / double(state.iterations());
-    cr.nsPorLinha = cr.linhas > 0 ? double(ns) / double(state.iterations()) / cr.linhas : 0;
+    g_crua[r.metodo] = velumar::bench::BuscarCru(q, state);
 }
 
 // A printer of agency 0001 at point of sale 71, a sale with one coupon whose ticket is

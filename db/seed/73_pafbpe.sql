@@ -4,7 +4,7 @@
 -- CCE 7302, days 1 and 4 for the passenger of CPF 731.010.001-91), day 7 not confirmed,
 -- day 8 cancelled, days 9 and 10 free voucher tickets of types 06 and 10 (day 9 with DAV
 -- 7309), day 11 a sale of another system ("WEB", DAV 7311 and CRE 7312) and day 12 one of
--- this system ("VRK"); all on line 4000 (db/seed/40_horarios.sql). Vehicle category 01 is PAF service type 01. Ids from 73100.
+-- this system ("VRK"); all on line 4000 (db/seed/40_horarios.sql). Vehicle category 01 is PAF service type 01. Ids from 73100; the product-list line below from 73200.
 
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual, Tipo) VALUES (73101, 'Passageira BP-e Demo', 'PBD', 'Fisica');
 INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (73101, 73101, '73101000191');
@@ -47,3 +47,26 @@ INSERT IGNORE INTO VRK.DAVPassagem (Id, Passagem_Id, Numero, DataHoraRegistro) V
   (73111, 73111, 7311, '2026-10-11 10:05:00');
 INSERT IGNORE INTO VRK.CCEPassagem (Id, Passagem_Id, Numero) VALUES (73103, 73103, 7302);
 INSERT IGNORE INTO VRK.CREPassagem (Id, Passagem_Id, Numero) VALUES (73111, 73111, 7312);
+
+-- The product lists (register P2): line 16037 of company 07101, one of the lines the
+-- BP-e list takes, from agency 7301 (RS) through 7303 (RS) to the outsourced agency 7302
+-- (SC), run by a conventional bus (category 01); fares for it and for the printer list's
+-- category 06. Section 7301-7302 costs 50.00 with a boarding fee of 3.00, 7301-7303 30.00
+-- with insurance 1.20 and toll 2.40, 7303-7302 has no fare (it gives no product).
+INSERT IGNORE INTO VRK.TipoVeiculo (Id, CategoriaSAT, Descricao_Empresa, Descricao_Reduzida) VALUES
+  (73201, '06', 'Semileito', 'SEMI');
+INSERT IGNORE INTO VRK.Seccionamento (Id, Codigo, Nome, Localidade_Id, Tipo) VALUES
+  (73201, '7301', 'Serra Demo', 71001, 'Agência'), (73202, '7302', 'Litoral Demo', 71002, 'Agência Terceirizada'),
+  (73203, '7303', 'Campanha Demo', 71001, 'Agência');
+INSERT IGNORE INTO VRK.Linha (Id, Codigo, Pessoa_Id, SeccionamentoOrigem_Id, SeccionamentoDestino_Id) VALUES
+  (73201, '16037', 71001, 73201, 73202);
+INSERT IGNORE INTO VRK.ItinerarioLinha (Id, Linha_Id, SeccionamentoInicial_Id, SeccionamentoFinal_Id, Position) VALUES
+  (73201, 73201, 73201, 73202, 1), (73202, 73201, 73201, 73203, 2), (73203, 73201, 73203, 73202, 3);
+INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Descricao, Sentido, HoraSaida, TipoVeiculo_Id) VALUES
+  (73201, 73201, '16037 ida 07:00', 'Ida', '07:00:00', 3101);
+INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, DataInicial, TarifaCalc,
+                                     Tarifa, TaxaEmbarque, Seguro, Pedagio) VALUES
+  (73201, 73201, 73201, 73202, 3101, '2020-01-01', 50.00, 50.00, 3.00, 0, 0),
+  (73202, 73201, 73201, 73203, 3101, '2020-01-01', 30.00, 30.00, 0, 1.20, 2.40),
+  (73203, 73201, 73201, 73202, 73201, '2020-01-01', 50.00, 50.00, 3.00, 0, 0),
+  (73204, 73201, 73201, 73203, 73201, '2020-01-01', 30.00, 30.00, 0, 1.20, 2.40);

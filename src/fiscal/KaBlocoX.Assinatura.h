@@ -7,7 +7,25 @@
 
 #include <string>
 
+// Starts the signature library and its crypto back end (once per process; later calls do
+// nothing). Raises EKaBlocoXException when it cannot start. A verifier of signed files
+// calls it before using the library.
+void IniciarBibliotecaAssinaturaXML();
+
 // The signed text: `xml` (one line, its own declaration first) with the Signature element
 // placed before the root's closing tag, itself on one line. Raises EKaBlocoXException with
 // the reason (unreadable file or wrong password, malformed XML, signing failure).
 std::string AssinarXMLBlocoX(const std::string& xml, const std::string& arquivoPFX, const std::string& senha);
+
+// The same signed text for a file whose canonical form (inclusive C14N 1.0 of the whole
+// document, which the enveloped signature digests) the caller already holds: the writer
+// builds it beside its own output, so the file is neither parsed nor canonicalised again.
+// Byte for byte the text AssinarXMLBlocoX gives; a certificate file with a chain, one the
+// crypto library cannot read by itself or a canonical text with characters a parser would
+// refuse go through AssinarXMLBlocoX instead (its errors included).
+std::string AssinarXMLBlocoXCanonico(const std::string& xml, const std::string& canonico,
+                                     const std::string& arquivoPFX, const std::string& senha);
+// The same with the SHA-1 (raw bytes) of that canonical form instead of the form itself:
+// the writer digests as it writes. An empty digest goes through AssinarXMLBlocoX.
+std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string& resumoSHA1,
+                                      const std::string& arquivoPFX, const std::string& senha);

@@ -2,9 +2,13 @@
 // KaBlocoX.Comum.h).
 #include "fiscal/KaBlocoX.Comum.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+
+#include <openssl/evp.h>
+#include <string_view>
 
 #include "fiscal/KaBlocoX.Assinatura.h"
 #include "fiscal/KaBlocoX.h"
@@ -41,6 +45,14 @@ char SemAcento(char32_t c) {
 }  // namespace
 
 std::string LimparTexto(const std::string& texto) {
+    // Most texts (codes, units, fixed descriptions) are plain ASCII with nothing to change.
+    bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
+    for (size_t i = 0; simples && i < texto.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(texto[i]);
+        simples = c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' &&
+                  !(c == ' ' && texto[i - 1] == ' ');
+    }
+    if (simples) return texto;
     std::string ascii;
     for (char32_t c : platform::Utf8Decode(texto)) {
         const char a = SemAcento(c);
@@ -62,7 +74,10 @@ std::string LimparTexto(const std::string& texto) {
 }
 
 std::string Decimal(double valor, int casas) {
-    char b[64];
+    // As printf's "%.*f" in the C locale writes it, without the locale and format parsing.
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, valor, std::chars_format::fixed, casas);
+    if (r.ec == std::errc()) return std::string(b, r.ptr);
     std::snprintf(b, sizeof b, "%.*f", casas, valor);
     return b;
 }
@@ -79,20 +94,121 @@ namespace {
 
 using kablocox::Decimal;
 
-// The one-line XML of a file, element by element.
+// The one-line XML of a file, element by element. As it writes, the writer digests the
+// same document in canonical form, which the enveloped signature signs, so the signer needs
+// neither to parse the file nor to canonicalise it. The canonical form is the file without
+// its declaration, with empty elements opened and closed and quotes as plain characters in
+// text: the digest reads the file's own bytes and takes a replacement only where the two
+// differ, so a large file is held once.
 class TEscritor {
 public:
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    void Abrir(const std::string& tag, const std::string& atributos = {}) {
-        xml += "<" + tag + atributos + ">";
+
+    explicit TEscritor(size_t tamanhoPrevisto) : sha_(EVP_MD_CTX_new()), lido_(xml.size()) {
+        xml.reserve(tamanhoPrevisto);
+        if (!sha_ || EVP_DigestInit_ex(sha_, EVP_sha1(), nullptr) != 1) valido_ = false;
     }
-    void Fechar(const std::string& tag) { xml += "</" + tag + ">"; }
-    // A value already formatted (numbers, dates) or a text to clean.
-    void Valor(const std::string& tag, const std::string& valor) {
-        if (valor.empty()) xml += "<" + tag + "/>";
-        else xml += "<" + tag + ">" + valor + "</" + tag + ">";
+    ~TEscritor() { EVP_MD_CTX_free(sha_); }
+    TEscritor(const TEscritor&) = delete;
+    TEscritor& operator=(const TEscritor&) = delete;
+
+    void Abrir(std::string_view tag, std::string_view atributos = {}) {
+        xml += '<';
+        xml += tag;
+        xml += atributos;
+        xml += '>';
     }
-    void Texto(const std::string& tag, const std::string& texto) { Valor(tag, kablocox::LimparTexto(texto)); }
+    void Fechar(std::string_view tag) {
+        xml += "</";
+        xml += tag;
+        xml += '>';
+        if (xml.size() - lido_ >= kBloco) Digerir();
+    }
+    // A value already formatted (numbers, dates, fixed names).
+    void Valor(std::string_view tag, std::string_view valor) {
+        if (valor.empty()) {
+            Digerir();
+            xml += '<';
+            xml += tag;
+            xml += "/>";
+            lido_ = xml.size();
+            std::string canonico;
+            canonico.reserve(2 * tag.size() + 5);
+            canonico += '<';
+            canonico += tag;
+            canonico += "></";
+            canonico += tag;
+            canonico += '>';
+            Atualizar(canonico);
+            return;
+        }
+        xml += '<';
+        xml += tag;
+        xml += '>';
+        xml += valor;
+        xml += "</";
+        xml += tag;
+        xml += '>';
+    }
+    // A text, cleaned; its entities for quotes are plain characters in canonical form.
+    void Texto(std::string_view tag, const std::string& texto) {
+        const std::string limpo = kablocox::LimparTexto(texto);
+        bool especial = false;
+        for (unsigned char c : limpo) {
+            if (c < 0x20) valido_ = false;  // no XML: the signer reads the file and refuses it
+            if (c == '&') especial = true;
+        }
+        if (!especial) return Valor(tag, limpo);
+        xml += '<';
+        xml += tag;
+        xml += '>';
+        Digerir();
+        xml += limpo;
+        lido_ = xml.size();
+        std::string canonico;
+        for (size_t i = 0; i < limpo.size(); ++i) {
+            if (limpo.compare(i, 6, "&quot;") == 0) {
+                canonico += '"';
+                i += 5;
+            } else if (limpo.compare(i, 5, "&#39;") == 0) {
+                canonico += '\'';
+                i += 4;
+            } else {
+                canonico += limpo[i];
+            }
+        }
+        Atualizar(canonico);
+        xml += "</";
+        xml += tag;
+        xml += '>';
+    }
+
+    // The SHA-1 of the canonical form; empty when it could not be computed or the text
+    // holds characters no XML may.
+    std::string Resumo() {
+        Digerir();
+        if (!valido_) return {};
+        unsigned char r[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestFinal_ex(sha_, r, &n) != 1) return {};
+        return std::string(reinterpret_cast<const char*>(r), n);
+    }
+
+private:
+    static constexpr size_t kBloco = 256 * 1024;
+
+    void Atualizar(std::string_view bytes) {
+        if (valido_ && !bytes.empty() && EVP_DigestUpdate(sha_, bytes.data(), bytes.size()) != 1) valido_ = false;
+    }
+    // The file's bytes not digested yet, which the canonical form shares.
+    void Digerir() {
+        Atualizar(std::string_view(xml).substr(lido_));
+        lido_ = xml.size();
+    }
+
+    EVP_MD_CTX* sha_;
+    size_t lido_;  // the file's bytes up to here are digested (the declaration is not)
+    bool valido_ = true;
 };
 
 void Cabecalho(TEscritor& w, const TKaBlocoX& bx, const char* raiz) {
@@ -143,15 +259,20 @@ void TKaBlocoX_BaseFile::SaveToFile(const std::string& AXmlFileName, bool AAssin
 
 void TKaBlocoX_BaseFile::Assinar(bool assinar) {
     if (!assinar) return;
-    xmlAssinado_ = AssinarXMLBlocoX(xmlOriginal_, owner_.Configuracoes.Certificados.ArquivoPFX,
-                                    owner_.Configuracoes.Certificados.Senha);
+    const auto& c = owner_.Configuracoes.Certificados;
+    xmlAssinado_ = resumoCanonico_.empty()
+                       ? AssinarXMLBlocoX(xmlOriginal_, c.ArquivoPFX, c.Senha)
+                       : AssinarXMLBlocoXComResumo(xmlOriginal_, resumoCanonico_, c.ArquivoPFX, c.Senha);
 }
 
 void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
+    resumoCanonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
-    TEscritor w;
+    size_t itens = 0;
+    for (const TKaBlocoX_Totalizador& t : TotalizadoresParciais) itens += size_t(t.Produtos.Count() + t.Servicos.Count());
+    TEscritor w(2048 + size_t(TotalizadoresParciais.Count()) * 160 + itens * 480);
     Cabecalho(w, owner_, "ReducaoZ");
     w.Abrir("Ecf");
     w.Texto("NumeroFabricacao", owner_.ECF.NumeroFabricacao);
@@ -192,6 +313,7 @@ void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
     w.Fechar("Ecf");
     w.Fechar("Mensagem");
     w.Fechar("ReducaoZ");
+    resumoCanonico_ = w.Resumo();
     xmlOriginal_ = std::move(w.xml);
     Assinar(AAssinar);
 }
@@ -199,8 +321,9 @@ void TKaBlocoX_ReducaoZ::GerarXML(bool AAssinar) {
 void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     xmlOriginal_.clear();
     xmlAssinado_.clear();
+    resumoCanonico_.clear();
     const TVersaoER versao = owner_.Configuracoes.VersaoER;
-    TEscritor w;
+    TEscritor w(2048 + size_t(Produtos.Count()) * 800);
     Cabecalho(w, owner_, "Estoque");
     w.Abrir("DadosEstoque");
     w.Valor("DataReferencia", platform::FormatDateTime("yyyy-mm-dd", DataReferencia));
@@ -241,6 +364,7 @@ void TKaBlocoX_Estoque::GerarXML(bool AAssinar) {
     w.Fechar("DadosEstoque");
     w.Fechar("Mensagem");
     w.Fechar("Estoque");
+    resumoCanonico_ = w.Resumo();
     xmlOriginal_ = std::move(w.xml);
     Assinar(AAssinar);
 }

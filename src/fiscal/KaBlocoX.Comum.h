@@ -44,6 +44,8 @@ public:
     void SetItems(int Index, const T& Value) { itens_.at(size_t(Index)) = Value; }
     int Count() const { return int(itens_.size()); }
     void Clear() { itens_.clear(); }
+    // Room for n items, so a large file's items are not moved while it is filled.
+    void Reserve(int n) { itens_.reserve(size_t(n > 0 ? n : 0)); }
     typename std::vector<T>::const_iterator begin() const { return itens_.begin(); }
     typename std::vector<T>::const_iterator end() const { return itens_.end(); }
 
@@ -102,6 +104,9 @@ protected:
     void Assinar(bool assinar);
     TKaBlocoX& owner_;
     std::string xmlOriginal_, xmlAssinado_;
+    // The SHA-1 of the canonical form of xmlOriginal_, as the writer computed it (empty:
+    // the signer reads the file itself).
+    std::string resumoCanonico_;
 };
 
 class TKaBlocoX_ReducaoZ : public TKaBlocoX_BaseFile {

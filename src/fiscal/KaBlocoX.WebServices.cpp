@@ -93,7 +93,9 @@ std::string CompactarXmlBlocoX(const std::string& entrada, const std::string& by
         zip_source_free(conteudo);
         throw falha();
     }
-    if (zip_set_file_compression(z.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) < 0) throw falha();
+    // The fastest Deflate level: a day's file is highly repetitive XML, and the archive is
+    // sent at once, so time counts more than the last bytes.
+    if (zip_set_file_compression(z.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) < 0) throw falha();
     if (zip_close(z.get()) < 0) throw falha();
     z.release();  // closed: freed by zip_close
     zip_stat_t st;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "host/uConexoesSessao.h"
+#include "pafecf/uListaDeProdutos.h"
 #include "pafecf/uPAFECFComum.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -34,6 +35,7 @@ void TSMPAFBPe::Publish(platform::rpc::MethodTable<TSMPAFBPe>& t) {
     registro("PAFBPe_M2", &TSMPAFBPe::PAFBPe_M2);
     registro("PAFBPe_T2", &TSMPAFBPe::PAFBPe_T2);
     registro("W4", &TSMPAFBPe::W4);
+    t.Publish("PAFBPe_P2", &TSMPAFBPe::PAFBPe_P2, {"pEmpresa", "pUF"});
     t.Publish("CupomDeEmbarque", &TSMPAFBPe::CupomDeEmbarque,
               {"FAgencia", "FIdTerminal", "FDataInicial", "FDataFinal", "AGratuito", "AFiltroLinha",
                "AEmpresa_Codigo"});
@@ -353,4 +355,15 @@ platform::Variant TSMPAFBPe::VendasIdentificadasPorCNPJ_CPF(const std::string& F
     VincularTextoOuNulo(q, "Documento", FDocumento);
     VincularPeriodo(q, inicial, final);
     return pafbpe::PacoteComPrefixo(q, "Erro ao gerar \"Vendas identificadas por CNPJ / CPF\": ");
+}
+
+platform::Variant TSMPAFBPe::PAFBPe_P2(const std::string& pEmpresa, const std::string& pUF) {
+    const TListaDeProdutos lista(TipoListaProdutos::BPe, pEmpresa, pUF);
+    auto produtos = lista.Construir();
+    try {
+        lista.Gravar(*produtos);
+    } catch (const std::exception& e) {
+        throw platform::Exception(std::string("Erro ao gerar PAFBPe_P2: ") + e.what());
+    }
+    return std::shared_ptr<const platform::DataPacket>(std::move(produtos));
 }

@@ -50,6 +50,9 @@ public:
                       TDateTime FDataFinal, int32_t IdPAF);
     Variant PAFBPe_T2(const std::string& FAgencia, const std::string& FEmpresa_Codigo, TDateTime FDataInicial,
                       TDateTime FDataFinal, int32_t IdPAF);
+    // The product list of the listed lines, always built and saved to its own file (the
+    // printer menu's list is left as it is); CEST and NCM are blanks.
+    Variant PAFBPe_P2(const std::string& pEmpresa, const std::string& pUF);
     // Every agency of the company; the sales of this system ("VRK") left out.
     Variant W4(const std::string& FAgencia, const std::string& FEmpresa_Codigo, TDateTime FDataInicial,
                TDateTime FDataFinal, int32_t IdPAF);

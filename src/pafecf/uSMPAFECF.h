@@ -167,10 +167,16 @@ public:
     // The month's sales per CPF (registration date); an empty document takes every CPF.
     Variant VendasIdentificadasPorCNPJ_CPF(const std::string& FAgencia, const std::string& FDocumento, int32_t FMes,
                                            int32_t FAno);
+    // The product list (register P2) of the company's lines for that state: read from its
+    // file when one was built for this company and state, else built and saved. The
+    // company and state are codes of letters and digits; anything else is refused.
+    Variant RegistrosP2_ListaDeProdutos(const std::string& pEmpresa, const std::string& pUF);
 
     // The register statements by method name, their parameters :Agencia or :UF,
     // :DataInicial and :DataFinal (the benchmark fetches them bare); empty when unknown.
     static std::string SqlRegistro(const std::string& metodo);
+    // The same for the reports of the fiscal menu, without a printer condition.
+    static std::string SqlRelatorio(const std::string& metodo);
 
 private:
     static void PublishReducaoZ(platform::rpc::MethodTable<TSMPAFECF>& t);

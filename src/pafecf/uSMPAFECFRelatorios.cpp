@@ -12,6 +12,7 @@
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
+#include "pafecf/uListaDeProdutos.h"
 #include "platform/db/Query.h"
 
 using namespace pafecf;
@@ -35,6 +36,7 @@ void TSMPAFECF::PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t) {
               {"FAgencia", "FDataInicial", "FDataFinal"});
     t.Publish("VendasIdentificadasPorCNPJ_CPF", &TSMPAFECF::VendasIdentificadasPorCNPJ_CPF,
               {"FAgencia", "FDocumento", "FMes", "FAno"});
+    t.Publish("RegistrosP2_ListaDeProdutos", &TSMPAFECF::RegistrosP2_ListaDeProdutos, {"pEmpresa", "pUF"});
 }
 
 // Named: the library is built in unity batches beside the register statements.
@@ -203,6 +205,14 @@ platform::Variant Executar(const char* metodo, const std::string& agencia, platf
 
 namespace rel = pafecf::relatorios;
 
+std::string TSMPAFECF::SqlRelatorio(const std::string& metodo) {
+    const auto it = rel::Relatorios().find(metodo);
+    if (it == rel::Relatorios().end()) return {};
+    std::string sql = it->second.sql;
+    if (const auto at = sql.find(rel::kECF); at != std::string::npos) sql.erase(at, rel::kECF.size());
+    return sql;
+}
+
 platform::Variant TSMPAFECF::ManifestoFiscalDeViagem(const std::string& FAgencia, int32_t FPDV,
                                                      TDateTime FDataInicial, TDateTime FDataFinal,
                                                      const std::string& ANumeroECF) {
@@ -268,4 +278,12 @@ platform::Variant TSMPAFECF::VendasIdentificadasPorCNPJ_CPF(const std::string& F
     return rel::Executar("VendasIdentificadasPorCNPJ_CPF", FAgencia, inicial, final, "", [&](platform::Query& q) {
         VincularTextoOuNulo(q, "Documento", FDocumento);
     });
+}
+
+platform::Variant TSMPAFECF::RegistrosP2_ListaDeProdutos(const std::string& pEmpresa, const std::string& pUF) {
+    const TListaDeProdutos lista(TipoListaProdutos::ECF, pEmpresa, pUF);
+    if (auto salva = lista.Ler()) return std::shared_ptr<const platform::DataPacket>(std::move(salva));
+    auto nova = lista.Construir();
+    lista.Gravar(*nova);
+    return std::shared_ptr<const platform::DataPacket>(std::move(nova));
 }

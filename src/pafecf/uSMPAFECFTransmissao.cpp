@@ -85,6 +85,8 @@ std::string MensagemPendenciasBlocoX(int32_t n) {
 
 void PreencherTotalizadoresBlocoX(TKaBlocoX_ReducaoZ& rz, platform::Query& itens) {
     rz.TotalizadoresParciais.Clear();
+    // One totaliser per fare and up to three fees per coupon in the exempt one.
+    rz.TotalizadoresParciais.Reserve(itens.RecordCount() + 1);
     // A state outside the table keeps the code found last.
     std::string codigo;
     for (itens.First(); !itens.Eof(); itens.Next()) {
@@ -100,6 +102,7 @@ void PreencherTotalizadoresBlocoX(TKaBlocoX_ReducaoZ& rz, platform::Query& itens
     }
     TKaBlocoX_Totalizador& isento = rz.TotalizadoresParciais.Add();
     isento.Identificacao = "I1";
+    isento.Produtos.Reserve(3 * itens.RecordCount());
     for (itens.First(); !itens.Eof(); itens.Next()) {
         // Ferry crossings make no product of their own.
         const struct {

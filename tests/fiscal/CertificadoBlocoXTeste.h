@@ -19,6 +19,7 @@
 #include <xmlsec/xmltree.h>
 #include <zip.h>
 
+#include "fiscal/KaBlocoX.Assinatura.h"
 #include "platform/core/Base64.h"
 
 struct CertificadoTeste {
@@ -60,6 +61,8 @@ struct CertificadoTeste {
 
     // Whether the signed text verifies with this certificate.
     bool Verifica(const std::string& xml) const {
+        // The signer may have signed without the library: it is started here (once).
+        IniciarBibliotecaAssinaturaXML();
         std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
             xmlReadMemory(xml.data(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET), xmlFreeDoc);
         if (!doc) return false;

@@ -128,6 +128,15 @@ TEST(KaBlocoXValores, TextsAndNumbersAsTheFilesWriteThem) {
     for (const Caso& c : textos) EXPECT_EQ(kablocox::LimparTexto(c.entrada), c.saida) << c.entrada;
     EXPECT_EQ(kablocox::Decimal(12.5, 2), "12.50");
     EXPECT_EQ(kablocox::Decimal(2.5, 3), "2.500");
+    // Rounded exactly as printf rounds the binary value (ties, values just below a tie,
+    // negative zero, very large values).
+    for (const double v : {0.125, 0.375, 2.675, 1.005, 1.015, -0.005, -0.0, 1e21, 123456789.125, 0.0005, 99.995}) {
+        for (const int casas : {2, 3}) {
+            char esperado[400];
+            std::snprintf(esperado, sizeof esperado, "%.*f", casas, v);
+            EXPECT_EQ(kablocox::Decimal(v, casas), esperado) << v;
+        }
+    }
     EXPECT_EQ(kablocox::ZerosAEsquerda(7, 4), "0007");
     EXPECT_EQ(kablocox::ZerosAEsquerda(12345, 4), "12345");
 }

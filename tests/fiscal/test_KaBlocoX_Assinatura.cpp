@@ -18,6 +18,7 @@
 #include <xmlsec/xmltree.h>
 
 #include "CertificadoBlocoXTeste.h"
+#include "fiscal/KaBlocoX.Assinatura.h"
 #include "fiscal/KaBlocoX.h"
 #include "platform/core/DateTime.h"
 
@@ -86,6 +87,63 @@ TEST(KaBlocoXAssinatura, WrongPasswordIsRefusedAndKeepsTheOriginal) {
     }
     EXPECT_NE(bx.ReducoesZ.XMLOriginal(), "");
     EXPECT_EQ(bx.ReducoesZ.XMLAssinado(), "");
+}
+
+// The writer hands the signer the canonical form it built beside the file; the signed
+// text must be byte for byte what the signature library makes from the file alone, for
+// both files and versions and for texts whose escapes the canonical form writes otherwise
+// (quotes, apostrophes, ampersands, angle brackets), accents, empty elements and services.
+TEST(KaBlocoXAssinatura, WriterSignatureEqualsTheLibrarysByteForByte) {
+    const std::string estranho = "Ônibus \"leito\" d'água & <cia>  fim ";
+    for (const TVersaoER versao : {erv0204, erv0205}) {
+        for (const bool estoque : {false, true}) {
+            SCOPED_TRACE(std::string(versao == erv0204 ? "erv0204" : "erv0205") + (estoque ? " estoque" : " Z"));
+            TKaBlocoX bx;
+            Preencher(bx, "senha-teste");
+            bx.Configuracoes.VersaoER = versao;
+            bx.Estabelecimento.Ie = estranho;
+            auto& t = bx.ReducoesZ.TotalizadoresParciais.Add();
+            t.Identificacao = "I1";
+            auto& p = t.Produtos.Add();
+            p.Descricao = estranho;
+            p.Codigo.CodigoProprio = "123";
+            p.Unidade = "";  // an empty element
+            p.ValorTotalLiquido = 12.5;
+            auto& sv = t.Servicos.Add();
+            sv.Descricao = "Serviço 'x'";
+            sv.Quantidade = 2;
+            auto& e = bx.Estoque.Produtos.Add();
+            e.Descricao = estranho;
+            e.Quantidade = -2.5;
+            TKaBlocoX_BaseFile& arquivo = estoque ? static_cast<TKaBlocoX_BaseFile&>(bx.Estoque)
+                                                  : static_cast<TKaBlocoX_BaseFile&>(bx.ReducoesZ);
+            arquivo.GerarXML(true);
+            ASSERT_NE(arquivo.XMLOriginal().find("&quot;leito&quot; d&#39;agua &amp; &lt;cia&gt; fim"),
+                      std::string::npos);
+            EXPECT_EQ(arquivo.XMLAssinado(),
+                      AssinarXMLBlocoX(arquivo.XMLOriginal(), Certificado().pfx, Certificado().senha));
+            EXPECT_TRUE(Verifica(arquivo.XMLAssinado()));
+        }
+    }
+}
+
+// What the signer cannot take from the writer goes through the library, with its result
+// and errors: control characters (no XML), a missing digest, and a wrong password.
+TEST(KaBlocoXAssinatura, CanonicalSignerFallsBackToTheLibrary) {
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A Versao=\"1.0\"><B/></A>";
+    const std::string porBiblioteca = AssinarXMLBlocoX(xml, Certificado().pfx, Certificado().senha);
+    EXPECT_EQ(AssinarXMLBlocoXCanonico(xml, "<A Versao=\"1.0\"><B></B></A>", Certificado().pfx, Certificado().senha),
+              porBiblioteca);
+    EXPECT_EQ(AssinarXMLBlocoXComResumo(xml, "", Certificado().pfx, Certificado().senha), porBiblioteca);
+    const std::string controle = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>x\x01</A>";
+    EXPECT_THROW(AssinarXMLBlocoXCanonico(controle, "<A>x\x01</A>", Certificado().pfx, Certificado().senha),
+                 EKaBlocoXException);
+    try {
+        AssinarXMLBlocoXCanonico(xml, "<A Versao=\"1.0\"><B></B></A>", Certificado().pfx, "outra");
+        ADD_FAILURE() << "assinou com a senha errada";
+    } catch (const EKaBlocoXException& e) {
+        EXPECT_EQ(e.Message(), "Erro ao ler o certificado: arquivo ou senha inválidos");
+    }
 }
 
 }  // namespace

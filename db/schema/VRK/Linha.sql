@@ -107,6 +107,8 @@ CREATE TABLE IF NOT EXISTS VRK.ItinerarioLinha (
   Linha_Id INT NOT NULL,
   SeccionamentoInicial_Id INT NULL,
   SeccionamentoFinal_Id INT NULL,
+  -- The section's place along the line: the product list is ordered by it.
+  Position INT NULL,
   PRIMARY KEY (Id),
   KEY IX_ItinerarioLinha_Linha (Linha_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
