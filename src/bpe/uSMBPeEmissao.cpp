@@ -12,6 +12,7 @@
 #include "base/uTipo_Substituicao.h"
 #include "bpe/uBPeDocumentoVenda.h"
 #include "bpe/uBPeLogEmissao.h"
+#include "bpe/uBPeParametros.h"
 #include "bpe/uClassBPe.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
@@ -94,14 +95,13 @@ std::string TSMBPe::AvisoCadastroAgencia(const std::function<bool(const char*, b
            "Erro(s): " + kEmissaoCRLF + faltas + kEmissaoCRLF + "Entre em contato com o suporte técnico ROD/EVOVA";
 }
 
-void TSMBPe::PrepararComponenteEmissao(TKaBPE& bpe) {
+void TSMBPe::PrepararComponenteEmissao(TKaBPE& bpe, TParametrosBPe& par) {
     bpe.Log = true;
     bpe.OnErro = [this](int c, const std::string& e) { KaBPEErro(c, e); };
     bpe.OnLogBPe = [](const std::string& texto) { Servidor().LogBPeText(texto); };
-    bpe.Token = ParametroGlobal().AsString("ApiBPeToken");
-    bpe.Identificacao.TipoAmbiente = Ambiente();
-    bpe.URL = ParametroGlobal().AsString(bpe.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao"
-                                                                            : "ApiBPeHostHomologacao");
+    bpe.Token = par.AsString("ApiBPeToken");
+    bpe.Identificacao.TipoAmbiente = par.AsInteger("BPeTipoAmbiente");
+    bpe.URL = par.AsString(bpe.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao" : "ApiBPeHostHomologacao");
 }
 
 bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::Variant& fcdsPagamento_ole,
@@ -110,9 +110,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                              const std::string& AProtocolo, const std::string& AChaveAcesso, int32_t ABPeTipoEvento,
                              bool Imprimir) {
     TLogEmissaoBPe log(Sessao.Usuario_Login);
-    auto vendasModulo = platform::rpc::ServerModule::Create<TSMVendas>();
-    auto eventoModulo = platform::rpc::ServerModule::Create<TSMEvento>();
-    TSMVendas& vendas = *vendasModulo;
+    TSMVendas& vendas = ModuloVendas();
 
     platform::MemTable p;
     EmissaoCarregarPacote(fcds_ole, p, *this);
@@ -146,8 +144,13 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
 
     auto componente = std::make_unique<TKaBPE>();
     TKaBPE& bpe = *componente;
-    PrepararComponenteEmissao(bpe);
-    const TParametro& par = ParametroGlobal();
+    // The settings of the whole call (the filler's too), read together once.
+    TParametrosBPe par{"ApiBPeToken", "BPeTipoAmbiente", "ApiBPeHostProducao", "ApiBPeHostHomologacao",
+                       "ImprimeIntermediacaoCupomEmbarque", "ImprimirReciboDeCompra", "DadosContatoProconMT",
+                       "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa", "VOUCHERMsgQRCODEEmbarqueRO",
+                       "URLQrCodeVoucherProducao", "URLQrCodeVoucherHomologacao", "InformacoesAdicionaisVoucherBPe",
+                       "HabilitaPAFBPeUF"};
+    PrepararComponenteEmissao(bpe, par);
     bpe.ImprimeIntermediacaoCupomEmbarque = par.AsBoolean("ImprimeIntermediacaoCupomEmbarque");
     const bool reciboCompra = par.AsBoolean("ImprimirReciboDeCompra");
     log.Linha("");
@@ -187,7 +190,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                                                      p.FieldByName("Viagem_Id").AsInteger())) {
         const bool comEmpresa = !platform::Trim(empresa).empty();
         const std::string codigo =
-            comEmpresa ? empresa : eventoModulo->CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
+            comEmpresa ? empresa : ModuloEvento().CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
         log.Linha("Empresa código: " + codigo);
         log.Tempo();
         if (!(platform::SameText(p.FieldByName("Embarque_UF").AsString(), "SC") && codigo != "00053")) {
@@ -209,6 +212,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     entrada.ABPeTipoEvento = ABPeTipoEvento;
     entrada.eVoucher = eVoucher;
     entrada.AgenciaOK = bpe.Agencia.OK;
+    entrada.Parametros = &par;
     PreencherDocumentoBPeVenda(*this, entrada, bpe, log);
 
     auto numerosFiscais = [&] {
@@ -219,7 +223,8 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     auto intermediacaoImpressa = [&] {
         if (bpe.Valor.Intermediacao != 0 && !bpe.ImprimeIntermediacaoCupomEmbarque) bpe.Valor.Intermediacao = 0;
     };
-    const bool agenciaEmiteVoucher = !par.AsBoolean("AgenciaNaoEmiteVouher", Sessao.Seccionamento_Codigo);
+    const bool agenciaEmiteVoucher =
+        !ParametroGlobal().AsBoolean("AgenciaNaoEmiteVouher", Sessao.Seccionamento_Codigo);
     const std::string poltrona = p.FieldByName("Poltrona").AsString();
     auto enfileirar = [&] {
         log.Linha("Gerando e salvando JSON");
