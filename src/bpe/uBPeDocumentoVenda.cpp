@@ -725,7 +725,16 @@ private:
 }  // namespace
 
 void PreencherDocumentoBPeVenda(TSMBPe& modulo, TEntradaDocumentoBPe& entrada, TKaBPE& bpe, TLogEmissaoBPe& log) {
-    TPreenchimento(modulo, entrada, bpe, log).Executar();
+    try {
+        TPreenchimento(modulo, entrada, bpe, log).Executar();
+    } catch (...) {
+        try {
+            log.Descarregar();
+        } catch (...) {
+        }
+        throw;
+    }
+    log.Descarregar();
 }
 
 platform::TDateTime HoraLocalAgenciaEmbarque(int32_t Embarque_Id) {

@@ -259,6 +259,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                 enfileirar();
         } else {
             numerosFiscais();
+            log.Descarregar();  // what led here is on file before the call may wait
             bpe.Imprimir();
             log.Linha("Imprimir");
             if (bpe.Passagem.Tipo == "8") {
@@ -276,6 +277,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     } else {
         log.Linha("é modelo BP-e");
         auto enviar = [&](const char* textoSegundaVia, const char* textoRecibo) {
+            log.Descarregar();  // what led here is on file before the call may wait
             if (!bpe.Executar()) {
                 log.Linha("Problema ao emitir BP-e: " + bpe.Resposta.Motivo);
                 throw platform::Exception(bpe.Resposta.Motivo);
@@ -318,6 +320,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                     if (bpe.Identificacao.TipoEmissao == 2) {
                         log.Linha("Tipo de emissão em contingência");
                         bpe.Identificacao.ViaImpressao = 1;
+                        log.Descarregar();  // what led here is on file before the call may wait
                         bpe.Imprimir();
                         // Both copies are written under the ticket's name: the first one
                         // keeps a name of its own, or the second would replace it.
@@ -325,6 +328,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                         log.Linha("Imprimir");
                         bpe.Identificacao.ViaImpressao = 0;
                     }
+                    log.Descarregar();  // what led here is on file before the call may wait
                     bpe.Imprimir();
                     log.Linha("Imprimir");
                     intermediacaoImpressa();
