@@ -124,9 +124,7 @@ private:
         id.CodigoUF = platform::StrToInt(platform::Trim(T("AgenciaAutorizada_CodigoIBGE")));
         id.Modelo = "63";
         id.ModalidadeTransporte = 1;
-        const int32_t embarque = I("Embarque_Id");
-        id.DataHoraEmissao = HoraLocalAgenciaEmbarque(embarque);
-        bpe_.TimeZone = FusoHorarioAgenciaEmbarque(embarque);
+        HoraEFusoAgenciaEmbarque(I("Embarque_Id"), id.DataHoraEmissao, bpe_.TimeZone);
         id.TipoEmissao = voucher_ ? 3 : 1;
         id.TipoBPe = 0;
         id.VersaoAplicativo = "1.00";

@@ -12,6 +12,7 @@
 #include "base/uTipo_Tarifa.h"
 #include "bpe/KaBPe.h"
 #include "bpe/uBPeLogEmissao.h"
+#include "bpe/uBPeParametros.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uConfigLocal.h"
@@ -54,9 +55,12 @@ class TPreenchimento {
 public:
     TPreenchimento(TSMBPe& modulo, TEntradaDocumentoBPe& e, TKaBPE& bpe, TLogEmissaoBPe& log)
         : modulo_(modulo), e_(e), p_(e.Passagem), bpe_(bpe), log_(log),
-          vendas_(platform::rpc::ServerModule::Create<TSMVendas>()),
-          evento_(platform::rpc::ServerModule::Create<TSMEvento>()),
-          principal_(platform::rpc::ServerModule::Create<TSMPrincipal>()) {}
+          par_(e.Parametros ? *e.Parametros : proprios_), vendas_(modulo.ModuloVendas()),
+          evento_(modulo.ModuloEvento()) {
+        par_.Ler({"BPeTipoAmbiente", "DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa",
+                  "VOUCHERMsgQRCODEEmbarqueRO", "URLQrCodeVoucherProducao", "URLQrCodeVoucherHomologacao",
+                  "InformacoesAdicionaisVoucherBPe", "HabilitaPAFBPeUF"});
+    }
 
     void Executar() {
         ReducaoEstadual();
@@ -93,7 +97,7 @@ private:
         log_.Tempo();
         if (platform::SameText(ufEmbarque, Texto("Desembarque_UF"))) {
             auto pacote = platform::DataPacket::FromVariant(
-                static_cast<TSMVendas&>(*vendas_).ConsultarUFReducaoBaseCalculoICMS(ufEmbarque));
+                vendas_.ConsultarUFReducaoBaseCalculoICMS(ufEmbarque));
             if (pacote->RowCount() > 0) {
                 // The state's text (InformacaoAdicionalReducaoBaseCalculo) is read with the
                 // rate but the document does not carry it.
@@ -117,12 +121,10 @@ private:
         log_.Linha("Carregando FKaBPe.Identificacao...");
         id.Serie = Texto("ConsultaPublica");
         id.CodigoUF = platform::StrToInt(platform::Trim(Texto("AgenciaAutorizada_CodigoIBGE")));
-        id.TipoAmbiente = ParametroGlobal().AsInteger("BPeTipoAmbiente");
+        id.TipoAmbiente = par_.AsInteger("BPeTipoAmbiente");
         id.Modelo = "63";
         id.ModalidadeTransporte = 1;
-        const int32_t embarque = Inteiro("Embarque_Id");
-        id.DataHoraEmissao = HoraLocalAgenciaEmbarque(embarque);
-        bpe_.TimeZone = FusoHorarioAgenciaEmbarque(embarque);
+        HoraEFusoAgenciaEmbarque(Inteiro("Embarque_Id"), id.DataHoraEmissao, bpe_.TimeZone);
         id.TipoEmissao = e_.eVoucher ? 3 : 1;
         id.TipoBPe = 0;
         id.VersaoAplicativo = "1.00";
@@ -183,7 +185,7 @@ private:
     }
 
     void Passagem() {
-        PreencherPassagemBPe(modulo_, static_cast<TSMEvento&>(*evento_), bpe_, p_);
+        PreencherPassagemBPe(modulo_, evento_, bpe_, p_, par_);
         bpe_.Passagem.TipoBilh = TipoBilhete();
         bpe_.Passagem.MensagemIntransferivel =
             Inteiro("TipoBilheteIntransferivel") == 1 ? "Este bilhete é intransferível" : "";
@@ -262,7 +264,7 @@ private:
         val.TipoDesconto = 0;
         if (tipo.empty()) return;
         if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) ||
-            static_cast<TSMVendas&>(*vendas_).TipoBilheteAcaoPromocional(tipo)) {
+            vendas_.TipoBilheteAcaoPromocional(tipo)) {
             if (liquida_) val.TipoDesconto = 1;
         } else if (tipo == "11" && Texto("Tipo") == "5") {
             Beneficio(2, "AÇÃO MELHOR IDADE", "");
@@ -641,7 +643,7 @@ private:
     // ---- Component settings ------------------------------------------------------------------
     void Configuracoes() {
         log_.Linha("Configurações de impressão e URL QRCode...");
-        const TParametro& par = ParametroGlobal();
+        TParametrosBPe& par = par_;
         bpe_.Usuario_Id = e_.Sessao.Usuario_Id;
         bpe_.Log = e_.DadosEmisao.Log;
         bpe_.SalvarXML = e_.DadosEmisao.SalvarXML;
@@ -662,18 +664,18 @@ private:
         auto& info = bpe_.InformacoesAdicionais;
         const int32_t id = Inteiro("Id");
         log_.Linha("Função: ExisteInformacaoComplementarBPe...");
-        if (modulo_.BPe_ExisteInformacaoComplementar(id)) {
+        // The texts come with the answer to whether they are stored.
+        std::string fisco, contribuinte;
+        if (modulo_.BPe_LerInformacaoAdicional(id, fisco, contribuinte)) {
             log_.Tempo();
             log_.Linha("Função: RetornaInformacaoAdicionalBPe...");
-            std::string fisco, contribuinte;
-            modulo_.BPe_RetornaInformacaoAdicional(id, fisco, contribuinte);
             info.Fisco = platform::Trim(fisco);
             info.Contribuinte = platform::Trim(contribuinte);
             log_.Tempo();
             return;
         }
         log_.Tempo();
-        const TParametro& par = ParametroGlobal();
+        TParametrosBPe& par = par_;
         info.Contribuinte = par.AsString("InformacoesAdicionaisVoucherBPe");
         std::string t = platform::Trim(info.Contribuinte).empty() ? std::string() : info.Contribuinte + kCRLF;
         if (IsOneOf(TipoBilhete(), {"06", "22", "10", "11"}))
@@ -690,7 +692,8 @@ private:
                 t += "#DAV" + bpe_.Passagem.NumeroDAV;
             }
             double x = 0, y = 0;
-            static_cast<TSMPrincipal&>(*principal_).RetornaGeoLocalizacaoSeccionamento(Pass().OrigemCodigo, x, y);
+            platform::rpc::ServerModule::Create<TSMPrincipal>()->RetornaGeoLocalizacaoSeccionamento(Pass().OrigemCodigo,
+                                                                                                    x, y);
             if (!t.empty()) t += kCRLF;
             t += fmt::format("#GPS{:.15g},{:.15g}", x, y);
             t += std::string(kCRLF) + "#MD5" + kPAFBPeMD5;
@@ -707,10 +710,10 @@ private:
     platform::MemTable& p_;
     TKaBPE& bpe_;
     TLogEmissaoBPe& log_;
-    using TModulo = std::unique_ptr<platform::rpc::ServerModule, void (*)(platform::rpc::ServerModule*)>;
-    TModulo vendas_;
-    TModulo evento_;
-    TModulo principal_;
+    TParametrosBPe proprios_;
+    TParametrosBPe& par_;
+    TSMVendas& vendas_;
+    TSMEvento& evento_;
 
     std::string cst_, cstParcial_;
     bool reducao_ = false;
@@ -722,7 +725,16 @@ private:
 }  // namespace
 
 void PreencherDocumentoBPeVenda(TSMBPe& modulo, TEntradaDocumentoBPe& entrada, TKaBPE& bpe, TLogEmissaoBPe& log) {
-    TPreenchimento(modulo, entrada, bpe, log).Executar();
+    try {
+        TPreenchimento(modulo, entrada, bpe, log).Executar();
+    } catch (...) {
+        try {
+            log.Descarregar();
+        } catch (...) {
+        }
+        throw;
+    }
+    log.Descarregar();
 }
 
 platform::TDateTime HoraLocalAgenciaEmbarque(int32_t Embarque_Id) {
@@ -742,6 +754,18 @@ int32_t FusoHorarioAgenciaEmbarque(int32_t Embarque_Id) {
     q.ParamByName("Id").SetAsInteger(Embarque_Id);
     q.Open();
     return q.Eof() ? 0 : q.FieldByName("TimeZone").AsInteger();
+}
+
+void HoraEFusoAgenciaEmbarque(int32_t Embarque_Id, platform::TDateTime& hora, int32_t& fuso) {
+    platform::Query q(bpe_modulo::Gravacao());
+    q.SetSQL(
+        "SELECT Func_HoraLocalSecc((SELECT Id FROM Seccionamento WHERE Id = :Id), CURRENT_TIMESTAMP) AS DataHora, "
+        "(SELECT UF.TimeZone FROM UF JOIN Localidade ON Localidade.UF_Id = UF.Id JOIN Seccionamento ON "
+        "Seccionamento.Localidade_Id = Localidade.Id WHERE Seccionamento.Id = :Id LIMIT 1) AS TimeZone");
+    q.ParamByName("Id").SetAsInteger(Embarque_Id);
+    q.Open();
+    hora = q.Fields(0).IsNull() ? Servidor().GetDataHoraServidor() : q.Fields(0).AsDateTime();
+    fuso = q.Fields(1).AsInteger();  // no agency, state or zone: 0
 }
 
 void PreencherAgenciaBPe(TKaBPE& bpe, const platform::DataSet& linha) {
@@ -778,9 +802,13 @@ void PreencherEmitenteBPe(TKaBPE& bpe, const platform::DataSet& linha) {
 }
 
 void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipo) {
+    TParametrosBPe par{"DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa"};
+    PreencherMensagensPassagemBPe(bpe, tipo, par);
+}
+
+void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipo, TParametrosBPe& par) {
     auto& ps = bpe.Passagem;
-    const TParametro& par = ParametroGlobal();
-    const std::string procon = par.AsString("DadosContatoProconMT");
+    const std::string& procon = par.AsString("DadosContatoProconMT");
     ps.MensagemProcon = platform::SameText(ps.OrigemUF, "MT") && !procon.empty() ? procon : std::string();
     ps.InformacaoSAC = par.AsString("InformacaoSAC");
     ps.MensagemRemarcacao.clear();
@@ -792,7 +820,7 @@ void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipo) {
     ps.MensagemDireitosDeveres =
         "Mais informação sobre direitos e deveres dos passageiros podem ser consultados no Guia de Orientação aos "
         "Passageiros ";
-    const std::string site = par.AsString("SiteEmpresa");
+    const std::string& site = par.AsString("SiteEmpresa");
     if (!site.empty()) ps.MensagemDireitosDeveres += site + "/guia-do-passageiro";
     ps.MensagemEmbarque =
         IsOneOfIgnoreCase(tipo, {"05", "06", "08", "09", "11", "17", "22"})
@@ -850,6 +878,12 @@ void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora) {
 }
 
 void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha) {
+    TParametrosBPe par{"DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa"};
+    PreencherPassagemBPe(modulo, evento, bpe, linha, par);
+}
+
+void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha,
+                          TParametrosBPe& par) {
     auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
     auto& ps = bpe.Passagem;
     const std::string tipo = T("TipoBilhete");
@@ -864,15 +898,15 @@ void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const 
     ps.OrigemCodigo = T("Embarque_Codigo");
     ps.OrigemDescricao = T("Embarque_Nome");
     ps.OrigemUF = T("Embarque_UF");
-    ps.OrigemCodigoInstalacaoANTT = modulo.RetornaCodigoInstalacaoANTT(ps.OrigemCodigo);
     ps.DestinoCodigo = T("Desembarque_Codigo");
     ps.DestinoDescricao = T("Desembarque_Nome");
     ps.DestinoUF = T("Desembarque_UF");
-    ps.DestinoCodigoInstalacaoANTT = modulo.RetornaCodigoInstalacaoANTT(ps.DestinoCodigo);
+    modulo.CodigosInstalacaoANTT(ps.OrigemCodigo, ps.DestinoCodigo, ps.OrigemCodigoInstalacaoANTT,
+                                 ps.DestinoCodigoInstalacaoANTT);
     ps.DataHoraEmbarque = DataMaisHora(linha.FieldByName("Embarque_ViagemData").AsDateTime(),
                                        linha.FieldByName("Embarque_ViagemHora").AsDateTime());
     ps.VendaBilheteMensagem = T("VendaBilheteMensagem");
-    PreencherMensagensPassagemBPe(bpe, tipo);
+    PreencherMensagensPassagemBPe(bpe, tipo, par);
     auto& pa = ps.Passageiro;
     pa.CPF = T("Passageiro_CPF");
     pa.Nome = T("Passageiro_Nome");

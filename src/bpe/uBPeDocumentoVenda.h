@@ -38,6 +38,7 @@ class TSessao;
 class TEmissaoBPe;
 class TDadosPassagemSubstituicao;
 class TLogEmissaoBPe;
+class TParametrosBPe;
 namespace platform {
 class MemTable;
 class DataSet;
@@ -63,6 +64,7 @@ struct TEntradaDocumentoBPe {
     int32_t ABPeTipoEvento = 0;
     bool eVoucher = false;                // Modelo trimmed is "VOUCHER"
     bool AgenciaOK = false;               // the agency check found nothing missing
+    TParametrosBPe* Parametros = nullptr; // the call's settings; nullptr: the filler reads its own
 };
 
 // Fills `bpe` (cleared by the caller with LimparDadosClasse) for the ticket. `modulo` is the
@@ -79,10 +81,13 @@ void PreencherAgenciaBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherEmitenteBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherViagemBPe(TKaBPE& bpe, const platform::DataSet& linha);
 void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipoBilhete);
+void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipoBilhete, TParametrosBPe& parametros);
 // The ticket group from the row (its type with the description, identity, places, boarding
 // time, passenger texts and contact); the caller sets TipoBilh, the transferability text
 // and the document.
 void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha);
+void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha,
+                          TParametrosBPe& parametros);
 // The passenger's document number and its kind by the type text (exact).
 void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento, const std::string& tipo);
 // The ticket's CCE (6 digits) and DAV (10 digits) numbers, empty when there is none.
@@ -102,3 +107,5 @@ platform::TDateTime DataMaisHoraBPe(platform::TDateTime data, platform::TDateTim
 platform::TDateTime HoraLocalAgenciaEmbarque(int32_t Embarque_Id);
 // The boarding agency's state time zone in minutes; 0 when unknown.
 int32_t FusoHorarioAgenciaEmbarque(int32_t Embarque_Id);
+// Both of the above in one statement.
+void HoraEFusoAgenciaEmbarque(int32_t Embarque_Id, platform::TDateTime& hora, int32_t& fuso);

@@ -7,6 +7,8 @@
 
 #include "base/KaUtils.h"
 #include "host/Logs.Register.h"
+#include "host/uLog.h"
+#include "host/uLogArquivo.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 
@@ -17,8 +19,37 @@ std::string TLogEmissaoBPe::Arquivo() {
     return ExeFolder() + platform::FormatDateTime("dd_mm_yyyy", platform::Now()) + "_Emissao_BPe.txt";
 }
 
+TLogEmissaoBPe::~TLogEmissaoBPe() {
+    try {
+        Descarregar();
+    } catch (...) {
+    }
+}
+
 void TLogEmissaoBPe::Linha(const std::string& texto) {
-    TLog::Instance().WriteLog(Arquivo(), login_ + ": " + texto, true, false, true);
+    std::string arquivo = Arquivo();
+    if (arquivo != arquivo_) {
+        Descarregar();
+        arquivo_ = std::move(arquivo);
+    }
+    pendentes_ += platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow());
+    pendentes_ += " - ";
+    pendentes_ += logarquivo::UmaLinha(login_ + ": " + texto);
+    pendentes_ += '\n';
+}
+
+void TLogEmissaoBPe::Descarregar() {
+    if (pendentes_.empty()) return;
+    std::string bloco;
+    bloco.swap(pendentes_);
+    // As TLog: the folder made when missing, the lines dropped when it cannot be.
+    const std::filesystem::path pasta = std::filesystem::path(arquivo_).parent_path();
+    std::error_code ec;
+    if (!pasta.empty() && !std::filesystem::is_directory(pasta, ec)) {
+        std::filesystem::create_directories(pasta, ec);
+        if (!std::filesystem::is_directory(pasta, ec)) return;
+    }
+    logarquivo::Gravar(arquivo_, bloco);
 }
 
 void TLogEmissaoBPe::IniciarEtapa() { etapa_ = Relogio::now(); }

@@ -1,8 +1,11 @@
 // uBPeLogEmissao: the daily issue log of a sale ticket's BP-e. One file a day in the
 // instance folder ("DD_MM_YYYY_Emissao_BPe.txt"), each line stamped with the local
-// date-time, " - ", the caller's login, ": " and the text. Lines of every session go to the
-// same file through TLog, which appends under the process's log lock, so sessions issuing
-// at the same time never interleave or lose a line.
+// date-time, " - ", the caller's login, ": " and the text, as TLog writes its lines. A
+// writer keeps its lines (each stamped when it is written) and appends them together, in one
+// write under the file's process-wide lock: when asked (before anything that may keep the
+// call waiting: a request to an outside service, a print), when the day's file changes, and
+// when the writer goes. Sessions issuing at the same time never interleave inside a line or
+// lose one, and a call costs one append instead of one per line.
 //
 // A writer belongs to one issue call: it keeps the start of the call and of the current
 // stage, so "Tempo: hh:mm:ss:zzz" lines say how long a stage or the whole call took.
@@ -16,9 +19,15 @@ public:
     using Relogio = std::chrono::steady_clock;
 
     explicit TLogEmissaoBPe(std::string login);
+    // Appends what is still kept; a failure then is not reported (the call is over).
+    ~TLogEmissaoBPe();
+    TLogEmissaoBPe(const TLogEmissaoBPe&) = delete;
+    TLogEmissaoBPe& operator=(const TLogEmissaoBPe&) = delete;
 
     // One line; an empty text gives the login and ": " alone.
     void Linha(const std::string& texto);
+    // Appends the lines kept so far; a failure to write raises.
+    void Descarregar();
     // Opens a stage: the stage times count from here.
     void IniciarEtapa();
     // "Tempo: " and the time since the stage opened, then the next stage opens.
@@ -37,6 +46,8 @@ private:
     std::string login_;
     Relogio::time_point inicio_;
     Relogio::time_point etapa_;
+    std::string arquivo_;   // the file of the lines kept
+    std::string pendentes_;
 };
 
 // The daily log of the voucher conversion: "Logs/" in the instance folder,

@@ -38,6 +38,9 @@ class TEmissaoBPe;
 class TDadosPassagemSubstituicao;
 class TKaClassBPe;
 class TLogConversaoBPe;
+class TParametrosBPe;
+class TSMVendas;
+class TSMEvento;
 struct TEntradaConversaoBPe;
 
 // BP-e event codes the service records on a sale item (VendaItemBPe.TipoEvento).
@@ -72,6 +75,13 @@ public:
 
     // ---- Checks, numbering and ticket data (uSMBPeConsultas.cpp) ----
     std::string RetornaCodigoInstalacaoANTT(const std::string& pSeccionamento_Codigo);
+    // The sales and event modules the BP-e calls ask, made at first use and kept with this
+    // module (not published).
+    TSMVendas& ModuloVendas();
+    TSMEvento& ModuloEvento();
+    // Both places' codes in one statement (not published).
+    void CodigosInstalacaoANTT(const std::string& Origem_Codigo, const std::string& Destino_Codigo,
+                               std::string& Origem, std::string& Destino);
     std::string RetornaPrefixoSGP(const std::string& pCodigoLinha, const std::string& pCategoria);
     std::string RetornaDadosBeneficioPassageiro(int32_t pPassagem_Id);
     int32_t VerificaBilheteIntransferivel(int32_t pPassagem_Id);
@@ -86,6 +96,10 @@ public:
     void BPe_GravaInformacaoAdicional(int32_t pPassagem_Id, const std::string& pInfoAdicionalFisco,
                                       const std::string& pInfoAdicionalContribuinte);
     bool BPe_ExisteInformacaoComplementar(int32_t pPassagem_Id);
+    // Whether the ticket's texts are stored and, if so, the texts, in one statement (not
+    // published).
+    bool BPe_LerInformacaoAdicional(int32_t pPassagem_Id, std::string& pInfoAdicionalFisco,
+                                    std::string& pInfoAdicionalContribuinte);
     // The next number of the terminal's series; reserves nothing (the number is recorded
     // when the BP-e is).
     int32_t BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& Serie);
@@ -134,7 +148,7 @@ public:
 
 private:
     platform::TDateTime DataHoraBanco();
-    void PrepararComponenteEmissao(TKaBPE& bpe);
+    void PrepararComponenteEmissao(TKaBPE& bpe, TParametrosBPe& par);
     bool ConverterVoucher(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSessao& Sessao, TEntradaConversaoBPe& entrada,
                           TLogConversaoBPe& log);
     void RemoverConversao(int32_t vinculo, int32_t passagem, int32_t principal, TLogConversaoBPe& log);

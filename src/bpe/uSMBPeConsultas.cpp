@@ -54,6 +54,18 @@ std::string TSMBPe::RetornaCodigoInstalacaoANTT(const std::string& pSeccionament
     return Texto(q);
 }
 
+void TSMBPe::CodigosInstalacaoANTT(const std::string& Origem_Codigo, const std::string& Destino_Codigo,
+                                   std::string& Origem, std::string& Destino) {
+    platform::Query q(Gravacao());
+    q.SetSQL("SELECT (SELECT CodigoInstalacaoANTT FROM Seccionamento WHERE Codigo = :Origem LIMIT 1), "
+             "(SELECT CodigoInstalacaoANTT FROM Seccionamento WHERE Codigo = :Destino LIMIT 1)");
+    q.ParamByName("Origem").SetAsString(Origem_Codigo);
+    q.ParamByName("Destino").SetAsString(Destino_Codigo);
+    q.Open();
+    Origem = TextoOuVazio(q.Fields(0));
+    Destino = TextoOuVazio(q.Fields(1));
+}
+
 std::string TSMBPe::RetornaPrefixoSGP(const std::string& pCodigoLinha, const std::string& pCategoria) {
     platform::Query q(Gravacao());
     q.SetSQL(
@@ -182,12 +194,21 @@ std::string TSMBPe::RetornaDadosBeneficioPassageiro(int32_t pPassagem_Id) {
 
 // ---- Issue checks ---------------------------------------------------------------------------
 
+TSMVendas& TSMBPe::ModuloVendas() {
+    if (!FSMVendas) FSMVendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    return static_cast<TSMVendas&>(*FSMVendas);
+}
+
+TSMEvento& TSMBPe::ModuloEvento() {
+    if (!FSMEvento) FSMEvento = platform::rpc::ServerModule::Create<TSMEvento>();
+    return static_cast<TSMEvento&>(*FSMEvento);
+}
+
 bool TSMBPe::EmpresaEmiteBPe(const std::string& Empresa, const std::string& LinhaCodigo, const std::string& UFEmbarque,
                              const std::string& CodOrig) {
     std::string empresa = Empresa;
     if (platform::Trim(empresa).empty()) {
-        if (!FSMEvento) FSMEvento = platform::rpc::ServerModule::Create<TSMEvento>();
-        empresa = static_cast<TSMEvento&>(*FSMEvento).CodigoEmpresaLInha(LinhaCodigo);
+        empresa = ModuloEvento().CodigoEmpresaLInha(LinhaCodigo);
     }
     if (platform::SameText(UFEmbarque, "SC") && empresa != "00053") return false;
     return BPe_ConsEmpresaEmitente(empresa, CodOrig) > 0;
@@ -212,9 +233,7 @@ bool TSMBPe::VerificaEmissaoBPeImpressao(const TSessao& Sessao, int32_t pPassage
         throw platform::Exception(
             "Não foi possível validar emissão do BP-e na impressão, passagem não encontrada!");
     auto inteiro = [&](const char* c) { return q.FieldByName(c).IsNull() ? 0 : q.FieldByName(c).AsInteger(); };
-    if (!FSMVendas) FSMVendas = platform::rpc::ServerModule::Create<TSMVendas>();
-    if (!static_cast<TSMVendas&>(*FSMVendas)
-             .VerificaSeEmiteBPeEmbarqueTipoBilhete(Sessao.Seccionamento_Id, inteiro("Embarque_Id"),
+    if (!ModuloVendas().VerificaSeEmiteBPeEmbarqueTipoBilhete(Sessao.Seccionamento_Id, inteiro("Embarque_Id"),
                                                     inteiro("Viagem_Id"), TextoOuVazio(q.FieldByName("TipoBilh")),
                                                     q.FieldByName("Tarifa").AsCurrency()))
         return false;
@@ -334,6 +353,11 @@ void TSMBPe::BPe_LimparDadosVendaItemBPe(int32_t iVendaItemBPe_Id) {
 
 void TSMBPe::BPe_RetornaInformacaoAdicional(int32_t pPassagem_Id, std::string& pInfoAdicionalFisco,
                                             std::string& pInfoAdicionalContribuinte) {
+    BPe_LerInformacaoAdicional(pPassagem_Id, pInfoAdicionalFisco, pInfoAdicionalContribuinte);
+}
+
+bool TSMBPe::BPe_LerInformacaoAdicional(int32_t pPassagem_Id, std::string& pInfoAdicionalFisco,
+                                        std::string& pInfoAdicionalContribuinte) {
     pInfoAdicionalFisco.clear();
     pInfoAdicionalContribuinte.clear();
     platform::Query q(Leitura());
@@ -341,9 +365,10 @@ void TSMBPe::BPe_RetornaInformacaoAdicional(int32_t pPassagem_Id, std::string& p
              "WHERE Passagem_Id = :Id ORDER BY Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.Open();
-    if (q.Eof()) return;
+    if (q.Eof()) return false;
     pInfoAdicionalFisco = TextoOuVazio(q.Fields(0));
     pInfoAdicionalContribuinte = TextoOuVazio(q.Fields(1));
+    return true;
 }
 
 bool TSMBPe::BPe_ExisteInformacaoComplementar(int32_t pPassagem_Id) {

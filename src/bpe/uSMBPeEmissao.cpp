@@ -12,6 +12,7 @@
 #include "base/uTipo_Substituicao.h"
 #include "bpe/uBPeDocumentoVenda.h"
 #include "bpe/uBPeLogEmissao.h"
+#include "bpe/uBPeParametros.h"
 #include "bpe/uClassBPe.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
@@ -97,14 +98,13 @@ std::string TSMBPe::AvisoCadastroAgencia(const std::function<bool(const char*, b
            "Erro(s): " + kEmissaoCRLF + faltas + kEmissaoCRLF + "Entre em contato com o suporte técnico ROD/EVOVA";
 }
 
-void TSMBPe::PrepararComponenteEmissao(TKaBPE& bpe) {
+void TSMBPe::PrepararComponenteEmissao(TKaBPE& bpe, TParametrosBPe& par) {
     bpe.Log = true;
     bpe.OnErro = [this](int c, const std::string& e) { KaBPEErro(c, e); };
     bpe.OnLogBPe = [](const std::string& texto) { Servidor().LogBPeText(texto); };
-    bpe.Token = ParametroGlobal().AsString("ApiBPeToken");
-    bpe.Identificacao.TipoAmbiente = Ambiente();
-    bpe.URL = ParametroGlobal().AsString(bpe.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao"
-                                                                            : "ApiBPeHostHomologacao");
+    bpe.Token = par.AsString("ApiBPeToken");
+    bpe.Identificacao.TipoAmbiente = par.AsInteger("BPeTipoAmbiente");
+    bpe.URL = par.AsString(bpe.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao" : "ApiBPeHostHomologacao");
 }
 
 bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::Variant& fcdsPagamento_ole,
@@ -113,9 +113,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                              const std::string& AProtocolo, const std::string& AChaveAcesso, int32_t ABPeTipoEvento,
                              bool Imprimir) {
     TLogEmissaoBPe log(Sessao.Usuario_Login);
-    auto vendasModulo = platform::rpc::ServerModule::Create<TSMVendas>();
-    auto eventoModulo = platform::rpc::ServerModule::Create<TSMEvento>();
-    TSMVendas& vendas = *vendasModulo;
+    TSMVendas& vendas = ModuloVendas();
 
     platform::MemTable p;
     EmissaoCarregarPacote(fcds_ole, p, *this);
@@ -149,8 +147,13 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
 
     auto componente = std::make_unique<TKaBPE>();
     TKaBPE& bpe = *componente;
-    PrepararComponenteEmissao(bpe);
-    const TParametro& par = ParametroGlobal();
+    // The settings of the whole call (the filler's too), read together once.
+    TParametrosBPe par{"ApiBPeToken", "BPeTipoAmbiente", "ApiBPeHostProducao", "ApiBPeHostHomologacao",
+                       "ImprimeIntermediacaoCupomEmbarque", "ImprimirReciboDeCompra", "DadosContatoProconMT",
+                       "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa", "VOUCHERMsgQRCODEEmbarqueRO",
+                       "URLQrCodeVoucherProducao", "URLQrCodeVoucherHomologacao", "InformacoesAdicionaisVoucherBPe",
+                       "HabilitaPAFBPeUF"};
+    PrepararComponenteEmissao(bpe, par);
     bpe.ImprimeIntermediacaoCupomEmbarque = par.AsBoolean("ImprimeIntermediacaoCupomEmbarque");
     const bool reciboCompra = par.AsBoolean("ImprimirReciboDeCompra");
     log.Linha("");
@@ -190,7 +193,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                                                      p.FieldByName("Viagem_Id").AsInteger())) {
         const bool comEmpresa = !platform::Trim(empresa).empty();
         const std::string codigo =
-            comEmpresa ? empresa : eventoModulo->CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
+            comEmpresa ? empresa : ModuloEvento().CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
         log.Linha("Empresa código: " + codigo);
         log.Tempo();
         if (!(platform::SameText(p.FieldByName("Embarque_UF").AsString(), "SC") && codigo != "00053")) {
@@ -212,6 +215,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     entrada.ABPeTipoEvento = ABPeTipoEvento;
     entrada.eVoucher = eVoucher;
     entrada.AgenciaOK = bpe.Agencia.OK;
+    entrada.Parametros = &par;
     PreencherDocumentoBPeVenda(*this, entrada, bpe, log);
 
     auto numerosFiscais = [&] {
@@ -222,7 +226,8 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     auto intermediacaoImpressa = [&] {
         if (bpe.Valor.Intermediacao != 0 && !bpe.ImprimeIntermediacaoCupomEmbarque) bpe.Valor.Intermediacao = 0;
     };
-    const bool agenciaEmiteVoucher = !par.AsBoolean("AgenciaNaoEmiteVouher", Sessao.Seccionamento_Codigo);
+    const bool agenciaEmiteVoucher =
+        !ParametroGlobal().AsBoolean("AgenciaNaoEmiteVouher", Sessao.Seccionamento_Codigo);
     const std::string poltrona = p.FieldByName("Poltrona").AsString();
     auto enfileirar = [&] {
         log.Linha("Gerando e salvando JSON");
@@ -257,6 +262,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                 enfileirar();
         } else {
             numerosFiscais();
+            log.Descarregar();  // what led here is on file before the call may wait
             bpe.Imprimir();
             log.Linha("Imprimir");
             if (bpe.Passagem.Tipo == "8") {
@@ -274,6 +280,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     } else {
         log.Linha("é modelo BP-e");
         auto enviar = [&](const char* textoSegundaVia, const char* textoRecibo) {
+            log.Descarregar();  // what led here is on file before the call may wait
             if (!bpe.Executar()) {
                 log.Linha("Problema ao emitir BP-e: " + bpe.Resposta.Motivo);
                 throw platform::Exception(bpe.Resposta.Motivo);
@@ -316,6 +323,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                     if (bpe.Identificacao.TipoEmissao == 2) {
                         log.Linha("Tipo de emissão em contingência");
                         bpe.Identificacao.ViaImpressao = 1;
+                        log.Descarregar();  // what led here is on file before the call may wait
                         bpe.Imprimir();
                         // Both copies are written under the ticket's name: the first one
                         // keeps a name of its own, or the second would replace it.
@@ -323,6 +331,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                         log.Linha("Imprimir");
                         bpe.Identificacao.ViaImpressao = 0;
                     }
+                    log.Descarregar();  // what led here is on file before the call may wait
                     bpe.Imprimir();
                     log.Linha("Imprimir");
                     intermediacaoImpressa();

@@ -10,10 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include "bpe/uBPeParametros.h"
 #include "bpe/uSMBPe.h"
+#include "host/uParametro.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Server.h"
@@ -631,6 +635,42 @@ TEST_F(SMBPeTest, DemoDataAnswersAsTheOperationsGuideSays) {
     Chamar("BPe_EnviarEventoDeNaoEmbarque", {96001});
     EXPECT_TRUE(Chamar("ExisteBPeAgenteEventoNaoEmbarque", {96001}).as_bool());
     EXPECT_EQ(servico->Contar("nao-embarcou"), 0u);
+}
+
+
+// ---- The call's settings ---------------------------------------------------------------------
+
+// The settings a BP-e call reads ahead in one statement answer as the global reader does,
+// name by name (a null value, a setting restricted to listed agencies, a name not read
+// ahead), keep what they read for the rest of the call, and report a missing name only
+// when it is used.
+TEST_F(SMBPeTest, CallSettingsAnswerAsTheGlobalReaderAndStayForTheCall) {
+    const std::string p = "TesteBPePar" + std::to_string(::getpid()) + "_";
+    Limpeza.push_back("DELETE FROM Parametro WHERE Nome LIKE '" + p + "%'");
+    Limpeza.Primeiro("DELETE s FROM ParametroSeccionamento s JOIN Parametro x ON x.Id = s.Parametro_Id WHERE x.Nome "
+                     "LIKE '" + p + "%'");
+    db->ExecSQL("INSERT INTO Parametro (Nome, Valor) VALUES ('" + p + "Numero', ' 12 '), ('" + p + "Nulo', NULL), ('" +
+                p + "Restrito', 'S'), ('" + p + "Sim', 'sim'), ('" + p + "Depois', 'lido no uso')");
+    db->ExecSQL("INSERT INTO ParametroSeccionamento (Parametro_Id, Seccionamento_Id) SELECT Id, 1 FROM Parametro "
+                "WHERE Nome = '" + p + "Restrito'");
+    const std::vector<std::string> nomes = {p + "Numero", p + "Nulo", p + "Restrito", p + "Sim", p + "Depois"};
+    std::vector<std::string> globais;
+    for (const auto& n : nomes) globais.push_back(ParametroGlobal().AsString(n));
+
+    TParametrosBPe par{(p + "Numero").c_str(), (p + "Nulo").c_str(), (p + "Restrito").c_str(), (p + "Sim").c_str(),
+                       (p + "Falta").c_str()};
+    db->ExecSQL("UPDATE Parametro SET Valor = '99' WHERE Nome = '" + p + "Numero'");
+    for (size_t i = 0; i < nomes.size(); ++i) EXPECT_EQ(par.AsString(nomes[i]), globais[i]) << nomes[i];
+    EXPECT_EQ(par.AsInteger(p + "Numero"), 12);
+    EXPECT_FALSE(par.AsBoolean(p + "Restrito"));
+    EXPECT_TRUE(par.AsBoolean(p + "Sim"));
+    try {
+        par.AsString(p + "Falta");
+        ADD_FAILURE() << "a missing name must raise";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Parametro não configurado: " + p + "Falta");
+    }
+    EXPECT_EQ(ParametroGlobal().AsString(p + "Numero"), "99");
 }
 
 }  // namespace

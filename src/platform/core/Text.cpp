@@ -179,6 +179,16 @@ std::string LowerCase(std::string_view text) {
 int CompareText(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // Two ASCII bytes (names, keys, codes: nearly every comparison) fold without decoding.
+        const unsigned char x = (unsigned char)a[i], y = (unsigned char)b[j];
+        if ((x | y) < 0x80) {
+            const char32_t ua = (x >= 'a' && x <= 'z') ? x - 32 : x;
+            const char32_t ub = (y >= 'a' && y <= 'z') ? y - 32 : y;
+            if (ua != ub) return ua < ub ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         const char32_t ca = UpperChar(DecodeAt(a, i));
         const char32_t cb = UpperChar(DecodeAt(b, j));
         if (ca != cb) return ca < cb ? -1 : 1;

@@ -65,6 +65,22 @@ TEST(Text, UpperAndLowerCaseOfLatinLetters) {
     EXPECT_GT(CompareText("ab", "A"), 0);
     EXPECT_LT(CompareText("a", "AB"), 0);
     EXPECT_EQ(CompareText("Éclair", "éCLAIR"), 0);
+    // Plain ASCII compares as the folded code points do: upper case, so "_" sorts after
+    // letters; a letter whose upper case is ASCII still equals it; order across ASCII and
+    // accented letters follows the code points.
+    const struct {
+        const char* a;
+        const char* b;
+        int sinal;
+    } ordem[] = {
+        {"_", "a", 1}, {"[", "b", 1}, {"Passagem_Id", "PASSAGEM_ID", 0}, {"Passagem_Id", "PassagemId", 1},
+        {"ſim", "SIM", 0}, {"ıd", "ID", 0}, {"Z", "é", -1}, {"oé", "OÉx", -1}, {"Ação_1", "AÇÃO_2", -1},
+    };
+    for (const auto& c : ordem) {
+        const int r = CompareText(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sinal) << c.a << " / " << c.b;
+        EXPECT_EQ(SameText(c.a, c.b), c.sinal == 0) << c.a << " / " << c.b;
+    }
 }
 
 TEST(Text, Cp1252) {
