@@ -8,7 +8,8 @@
 // (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
 // segments, vehicle types, revenue and kilometres) is asked once per call, so the
 // statements per entry are those of the per-row routines: loyalty, and the fare pipeline
-// per category.
+// per category. The third version's list of the same day (its own fare procedures) is
+// measured beside it: statements per listed entry, those the server ran and their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
