@@ -8,7 +8,8 @@
 // (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
 // segments, vehicle types, revenue and kilometres) is asked once per call, so the
 // statements per entry are those of the per-row routines: loyalty, and the fare pipeline
-// per category.
+// per category. The third version's list of the same day (its own fare procedures) is
+// measured beside it: statements per listed entry, those the server ran and their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,22 @@ velumar::test::RpcClient& Cliente() {
     return c;
 }
 
+// The third version's list of the same day, priced by its own fare procedures.
+size_t ListarV3() {
+    const horariostest::TViagemTeste& f = *g_viagem;
+    char data[32];
+    const platform::TDateTime dia = horariostest::DataSaida();
+    int a = 0, m = 0, d = 0;
+    platform::DecodeDate(dia, a, m, d);
+    std::snprintf(data, sizeof data, "%04d-%02d-%02dT00:00:00", a, m, d);
+    auto r = Cliente().Call("TSMHorarios", "CarregarHorariosParam_v3",
+                            {f.codigo[0], f.codigo[3], f.codigo[0], f.codigo[3], data, "0001", 0, 3002, true, false, "",
+                             "", "1899-12-30T00:00:00"});
+    if (!r.Result.is_object() || !r.Result.as_object().contains("packet")) return 0;
+    const json::string& xml = r.Result.as_object().at("packet").as_string();
+    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()))->RowCount();
+}
+
 size_t Listar() {
     const horariostest::TViagemTeste& f = *g_viagem;
     json::object sessao = {{"type", "uTipo.TSessao"},
@@ -140,10 +157,14 @@ bool EhCall(const std::string& sql) {
     return i != std::string::npos && sql.size() >= i + 5 && (sql.compare(i, 4, "CALL") == 0 || sql.compare(i, 4, "call") == 0) &&
            (sql[i + 4] == ' ' || sql[i + 4] == '(');
 }
-Observado g_lista;
+Observado g_lista, g_listaV3;
 
-void BM_CarregarHorariosParam(benchmark::State& state) {
-    if (Listar() != size_t(kPartidas + kConexoes)) {
+// Runs `listar` as the benchmark's loop, hearing every statement of the session's
+// connections; what the last call sent is kept in `obs`. `esperadas`: the rows the list
+// must bring, or 0 for any but none.
+void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Observado& obs) {
+    const size_t trouxe = listar();
+    if (trouxe == 0 || (esperadas != 0 && trouxe != esperadas)) {
         state.SkipWithError("a lista não trouxe as partidas e conexões esperadas");
         return;
     }
@@ -172,15 +193,23 @@ void BM_CarregarHorariosParam(benchmark::State& state) {
         comandos.clear();
         de.clear();
         lotes.clear();
-        linhas = Listar();
+        linhas = listar();
     }
     for (auto* c : conexoes) c->SetStatementObserver({});
-    g_lista.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
-    g_lista.linhas = linhas;
-    g_lista.comandos = std::move(comandos);
-    g_lista.conexoes = std::move(de);
-    g_lista.lotes = std::move(lotes);
+    obs.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
+    obs.linhas = linhas;
+    obs.comandos = std::move(comandos);
+    obs.conexoes = std::move(de);
+    obs.lotes = std::move(lotes);
 }
+
+void BM_CarregarHorariosParam(benchmark::State& state) {
+    Observar(state, Listar, size_t(kPartidas + kConexoes), g_lista);
+}
+
+// The third version leaves out a connection whose leg is a listed trip: its count is
+// not checked.
+void BM_CarregarHorariosParam_v3(benchmark::State& state) { Observar(state, ListarV3, 0, g_listaV3); }
 
 void BM_ListaComandosSemCamada(benchmark::State& state) {
     if (g_lista.comandos.empty()) {
@@ -217,14 +246,15 @@ void BM_ListaComandosPelaCamada(benchmark::State& state) {
         }
 }
 
-BENCHMARK(BM_CarregarHorariosParam)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_ListaComandosSemCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_ListaComandosPelaCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_CarregarHorariosParam)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_CarregarHorariosParam_v3)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_ListaComandosSemCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_ListaComandosPelaCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 class Relatorio : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) g_tempos[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -236,7 +266,7 @@ int main(int argc, char** argv) {
     CriarDados();
     Relatorio rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
-    const std::string a = "BM_CarregarHorariosParam/min_time:5.000", b = "BM_ListaComandosSemCamada/min_time:5.000";
+    const std::string a = "BM_CarregarHorariosParam", b = "BM_ListaComandosSemCamada";
     if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0 && g_lista.linhas > 0)
     {
         const double porLinha = double(g_lista.comandos.size()) / double(g_lista.linhas);
@@ -250,6 +280,15 @@ int main(int argc, char** argv) {
         // the server ran.
         std::printf("  comandos executados no servidor: %zu (%.1f por linha)\n", g_lista.Executados(),
                     double(g_lista.Executados()) / double(g_lista.linhas));
+    }
+    if (g_listaV3.linhas > 0) {
+        const double porLinha = double(g_listaV3.comandos.size()) / double(g_listaV3.linhas);
+        const double sqlMs = g_listaV3.sqlNsPorChamada / 1e6;
+        std::printf("lista de horários v3: %zu linhas, %zu comandos (%.1f por linha; meta: no máximo 3)%s, "
+                    "executados no servidor %zu (%.1f por linha), SQL ouvido %.2f ms (meta: no máximo 300 ms)%s\n",
+                    g_listaV3.linhas, g_listaV3.comandos.size(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META",
+                    g_listaV3.Executados(), double(g_listaV3.Executados()) / double(g_listaV3.linhas), sqlMs,
+                    sqlMs <= 300.0 ? "" : " ACIMA DA META");
     }
     // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements, one a line, to see where
     // the round trips go.

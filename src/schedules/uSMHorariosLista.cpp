@@ -1128,6 +1128,7 @@ TPacote PacoteListaV3() {
 
 // Logged, then the call ends without a word to the client.
 [[noreturn]] void Abortar(const std::string& texto) {
+    platform::ProbeBarrier();  // the line is written once, by the row itself
     Servidor().LogTarifaHorario(texto);
     throw platform::EAbort();
 }
@@ -1395,7 +1396,6 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
     platform::ReadMemoScope lidos;
     TMemoria& mem = Memoria();
     try {
-        TPacote p = PacoteListaV3();
         TKaHorarioBusca busca;
         busca.Connection = Servidor().ConexaoMysqlLeitura();
         busca.Origem = Origem;
@@ -1415,11 +1415,9 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         mem.CarregarViagens(entradas);
         if (FpHabilitarBuscaTarifaConsultaDeHorario && MostrarTarifa) mem.CarregarMultiplas(entradas);
 
-        std::set<int32_t> diretas;
-        bool progressivo = false;
-        for (const TKaHorario* hp : entradas) {
-            const TKaHorario& h = *hp;
-            if (h.Conexao_Id == 0) diretas.insert(h.Viagem_Id);
+        // The row of one entry, appended to `p` (none when the entry is not listed); a
+        // progressive discount once met holds for the rows after it.
+        auto linhaDe = [&](const TKaHorario& h, TPacote& p, bool& progressivo) {
             const bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
             std::string o = Origem, d = Destino, e = Embarque, s = Desembarque;
             bool mostrar = true;
@@ -1443,7 +1441,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                     if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) mostrar = false;
                 }
             }
-            if (!mostrar) continue;
+            if (!mostrar) return;
             p.Anexar();
             ColunasDaEntrada(p, h, DataViagem);
             const Currency km = mem.Km(h), receita = mem.Receita(h);
@@ -1457,7 +1455,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
             p.Set("TarifaPromocional", 0);
             p.Set("TarifaPromocionalMsgVigencia", std::string());
             p.Set("ListaDescontoPoltrona", std::string());
-            if (!(buscaTarifa && MostrarTarifa && h.Conexao_Id == 0)) continue;
+            if (!(buscaTarifa && MostrarTarifa && h.Conexao_Id == 0)) return;
             bool restrita = false;
             if (!mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId)) {
                 auto c = Servidor().CriarADQueryGravacao();
@@ -1478,7 +1476,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                 q->Open();
                 restrita = !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
             }
-            if (restrita) continue;
+            if (restrita) return;
             TPrecoV3 preco{mem, p, DataViagem, Sessao_AgenciaCodigo, Sessao_FuncionarioId, h.Linha->Codigo,
                            h.Sentido(), o, d, e, s, Mais(h.DataSaidaRef, h.HoraSaidaRef), progressivo, Currency(),
                            std::string()};
@@ -1495,6 +1493,29 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                 preco.Precificar(h.TipoVeiculo->CategoriaSAT);
                 p.Set("TarifaVisualizar", FormatMoney(LD(p.Get("Tarifa").AsCurrency())));
             }
+        };
+        // Each row asks for its restriction, fare and discounts with values of its own
+        // (the departure's trip, day and time): those reads are made for all rows
+        // together, a round trip per step, before the rows are built from them (each probe
+        // on a scratch packet).
+        {
+            std::unique_ptr<TPacote> rascunho;
+            platform::ReadInRounds(
+                entradas.size(),
+                [&](size_t i) {
+                    if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteListaV3());
+                    bool progressivoRascunho = false;
+                    linhaDe(*entradas[i], *rascunho, progressivoRascunho);
+                },
+                {"SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda",
+                 "SELECT * FROM Proc_ConsDescontoPoltrona"});
+        }
+        TPacote p = PacoteListaV3();
+        std::set<int32_t> diretas;
+        bool progressivo = false;
+        for (const TKaHorario* h : entradas) {
+            if (h->Conexao_Id == 0) diretas.insert(h->Viagem_Id);
+            linhaDe(*h, p, progressivo);
         }
         if (!diretas.empty() && p.Linhas() > 0) {
             const platform::DataPacket& pk = p.Pacote();

@@ -16,6 +16,8 @@
 // may wait so at a time, the rest stay for calls.
 #include <poll.h>
 
+#include <thread>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -35,6 +37,10 @@ namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(120);
 // How long a worker that answered waits on the connection for the caller's next request.
 constexpr auto kLinger = std::chrono::milliseconds(2);
+// The first part of that wait, spent watching the socket instead of sleeping on it: a
+// busy caller's next request often comes within it, and then the worker has not paid a
+// sleep and a wake-up for it. Spent only after an answer, so an idle server never spends it.
+constexpr auto kWatch = std::chrono::microseconds(40);
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -158,9 +164,10 @@ private:
     struct LingerStream {
         HttpConnection& c;
         std::chrono::steady_clock::time_point deadline;
+        std::chrono::steady_clock::time_point watch;  // until then reads are tried, not waited for
 
-        // Waits first, then reads: right after an answer the next request is seldom
-        // there yet, and a read that finds nothing costs a call into the kernel.
+        // While watching, reads are tried one after another, letting other threads run
+        // between them; after that it waits first, then reads.
         template <class Buffers>
         size_t read_some(const Buffers& buffers, beast::error_code& ec) {
             for (;;) {
@@ -171,7 +178,18 @@ private:
                         ec = asio::error::operation_aborted;
                         return 0;
                     }
-                    fd = c.stream_.socket().native_handle();
+                    if (std::chrono::steady_clock::now() < watch) {
+                        size_t n = c.stream_.socket().read_some(buffers, ec);
+                        if (ec != asio::error::would_block && ec != asio::error::try_again) return n;
+                        ec = {};
+                        fd = -1;
+                    } else {
+                        fd = c.stream_.socket().native_handle();
+                    }
+                }
+                if (fd < 0) {
+                    std::this_thread::yield();
+                    continue;
                 }
                 auto left = deadline - std::chrono::steady_clock::now();
                 if (left <= std::chrono::steady_clock::duration::zero()) {
@@ -211,7 +229,8 @@ private:
             ReadOn();
             return std::nullopt;
         }
-        LingerStream s{*this, std::chrono::steady_clock::now() + kLinger};
+        const auto now = std::chrono::steady_clock::now();
+        LingerStream s{*this, now + kLinger, now + kWatch};
         beast::error_code ec;
         http::read(s, buffer_, *parser_, ec);
         impl_.lingering.fetch_sub(1);
