@@ -74,7 +74,7 @@
 //   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
 //                                              web payments)
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
-//                                              boarded sales)
+//                                              boarded sales): forwards to TServicoEmbarque
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record,
 //                                              ticket and sale cancellations, no-show)
 //   changes/uSMVendasSubstituicao.cpp          PublishSubstituicao (substitution links and
@@ -102,6 +102,7 @@
 //   recording/uServicoSeguro.h                 TServicoSeguro (travel insurance)
 //   recording/uServicoFidelidade.h             TServicoFidelidade (loyalty)
 //   recording/uServicoCartoes.h                TServicoCartoes (card programme, wallet, cashback)
+//   recording/uServicoEmbarque.h               TServicoEmbarque (boarding marks, boarded sales)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -197,6 +198,7 @@ class TGravacaoVenda;
 class TServicoFidelidade;
 class TServicoCartoes;
 class TServicoSeguro;
+class TServicoEmbarque;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -1001,9 +1003,8 @@ public:
     bool ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id);
     // ---- end Pendentes ----
     // ---- Embarque ----
-    // The agent's boarding marks of one list, all in one transaction: boarding items,
-    // seats, cashback, the insurance voucher of a passenger who did not board, and the
-    // list closed. On TCP pSessao and each row's Usuario_Id must be the session's.
+    // Boarding marks, boarding and baggage queries and boarded sales (TServicoEmbarque,
+    // recording/uServicoEmbarque.h, which states the checks each makes).
     void ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id, const TSessao& pSessao);
     void ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao);
     bool VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
@@ -1013,13 +1014,16 @@ public:
                                  const std::string& sSerie, const std::string& sNumero);
     Variant CarregarListaBagagensPorPassagem(int32_t iPassagem_Id);
     bool InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo);
-    // A boarded sale cancelled (its vouchers, its non-cash payments, its cash returned to
-    // the issuing agency's card account once) or moved to another issuing agency.
     void CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao);
     void AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
                                               const TSessao& pSessao);
     void AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
                                         const TSessao& pSessao);
+
+private:
+    TServicoEmbarque Embarque();
+
+public:
     // ---- end Embarque ----
     // ---- Cancelamento ----
     // The cancellation record of a ticket (TServicoCancelamento,

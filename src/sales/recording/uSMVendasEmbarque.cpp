@@ -1,15 +1,13 @@
-// uSMVendasEmbarque: boarding. At departure the agent marks on a boarding list who
-// boarded; the marks become boarding items, seats, cashback switched on or off and the
-// travel-insurance voucher of a passenger who stayed behind cancelled, all in one
-// transaction that also closes the list. Tickets sold on board (a boarded sale) are later
-// cancelled or moved to another issuing agency, with the cash of the sale returned to (or
-// charged on) the agencies' card-programme accounts once per sale. The queries answer the
-// point of sale's boarding and baggage screens.
+// uSMVendasEmbarque: boarding (TServicoEmbarque, recording/uServicoEmbarque.h, which says
+// what each method does, its connection and its transactions) and the face's forwards.
+// Every write of a list's marks or of a boarded sale runs in the service's one
+// transaction; the history blocks carry the database server's time.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/uTipo_Sessao.h"
+#include "base/uUtil.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -20,10 +18,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/recording/uMovimentoKacard.h"
+#include "sales/changes/uServicoCancelamento.h"
+#include "sales/recording/uServicoCartoes.h"
+#include "sales/recording/uServicoEmbarque.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
-#include "sales/uVendasConexoes.h"
 
 namespace {
 
@@ -34,45 +33,44 @@ const char* const kCRLF = "\r\n";
 const char* const kObsVendaEmbarcada = "Lançamento automático - Ajuste de venda embarcada";
 const char* const kCancelamentoVendaEmbarcada = "Cancelamento de passagem (Venda embarcada)";
 
-using vendasconexoes::Gravacao;
-
 std::string Texto(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
 std::string DataHora(TDateTime dt) { return platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", dt); }
 
 // The history blocks of this file. The label widths differ by operation and are part of
 // the text the back office reads.
-std::string BlocoCurto(TSMVendas& m, const TSessao& s, const std::string& operacao, const std::string& extra = {}) {
+std::string BlocoCurto(platform::Connection* c, const TSessao& s, const std::string& operacao,
+                       const std::string& extra = {}) {
     return "Operação.....: " + operacao + kCRLF + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
-           kCRLF + "Data e hora..: " + DataHora(m.DataHoraBanco()) + " ( Servidor ) " + kCRLF +
+           kCRLF + "Data e hora..: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário......: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF + extra;
 }
 
-std::string BlocoCancelamentoVendaEmbarcada(TSMVendas& m, const TSessao& s) {
+std::string BlocoCancelamentoVendaEmbarcada(platform::Connection* c, const TSessao& s) {
     return std::string("Operação........: ") + kCancelamentoVendaEmbarcada + kCRLF +
            "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCRLF +
-           "Data e hora.....: " + DataHora(m.DataHoraBanco()) + " ( Servidor ) " + kCRLF +
+           "Data e hora.....: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento...: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário.........: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF;
 }
 
-std::string BlocoAlteracaoAgencia(TSMVendas& m, const TSessao& s, const std::string& anterior,
+std::string BlocoAlteracaoAgencia(platform::Connection* c, const TSessao& s, const std::string& anterior,
                                   const std::string& nova) {
     return std::string("Operação........: Alteração de agência emitente (Venda embarcada)") + kCRLF +
            "Servidor DS.....: " + std::to_string(VelumarServidor->ServidorDS()) + kCRLF +
            "Agência anterior: " + anterior + kCRLF + "Agência nova....: " + nova + kCRLF +
-           "Data e hora.....: " + DataHora(m.DataHoraBanco()) + " ( Servidor ) " + kCRLF +
+           "Data e hora.....: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento...: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário.........: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF;
 }
 
-void Historico(int32_t passagem, const std::string& texto) {
-    VelumarServidor->GravarHistoricoPassagem(passagem, texto, Gravacao());
+void Historico(platform::Connection* c, int32_t passagem, const std::string& texto) {
+    VelumarServidor->GravarHistoricoPassagem(passagem, texto, c);
 }
 
-std::vector<int32_t> Ids(const std::string& sql, int32_t id) {
-    platform::Query q(Gravacao());
+std::vector<int32_t> Ids(platform::Connection* c, const std::string& sql, int32_t id) {
+    platform::Query q(c);
     q.SetSQL(sql);
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
@@ -81,29 +79,29 @@ std::vector<int32_t> Ids(const std::string& sql, int32_t id) {
     return r;
 }
 
-int32_t PrimeiroId(const std::string& sql, int32_t id) {
-    const std::vector<int32_t> r = Ids(sql, id);
+int32_t PrimeiroId(platform::Connection* c, const std::string& sql, int32_t id) {
+    const std::vector<int32_t> r = Ids(c, sql, id);
     return r.empty() ? 0 : r.front();
 }
 
 // Links followed by the boarding marks.
-std::vector<int32_t> Criancas(int32_t principal) {
-    return Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 2 "
+std::vector<int32_t> Criancas(platform::Connection* c, int32_t principal) {
+    return Ids(c, "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 2 "
                "ORDER BY Id",
                principal);
 }
-std::vector<int32_t> VouchersDaEmissao(int32_t emitida) {
-    return Ids("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 10 "
+std::vector<int32_t> VouchersDaEmissao(platform::Connection* c, int32_t emitida) {
+    return Ids(c, "SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 10 "
                "ORDER BY Id",
                emitida);
 }
-int32_t VoucherMaisRecente(int32_t emitida) {
-    return PrimeiroId("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id "
+int32_t VoucherMaisRecente(platform::Connection* c, int32_t emitida) {
+    return PrimeiroId(c, "SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id "
                       "AND Tipo = 10 ORDER BY Id DESC LIMIT 1",
                       emitida);
 }
-int32_t EmitidaDoVoucher(int32_t voucher) {
-    return PrimeiroId("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id "
+int32_t EmitidaDoVoucher(platform::Connection* c, int32_t voucher) {
+    return PrimeiroId(c, "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id "
                       "AND Tipo = 10 ORDER BY Id LIMIT 1",
                       voucher);
 }
@@ -112,8 +110,8 @@ bool ComecaComBPE(const std::string& modelo) {
     return platform::UpperCase(platform::CharSubstr(platform::Trim(modelo), 0, 3)) == "BPE";
 }
 
-bool CartaoKacardUtilizavel(int32_t agencia) {
-    platform::Query q(Gravacao());
+bool CartaoKacardUtilizavel(platform::Connection* c, int32_t agencia) {
+    platform::Query q(c);
     q.SetSQL("SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia AND Ativo = 1 "
              "AND IFNULL(Token, '') <> '' LIMIT 1");
     q.ParamByName("Agencia").SetAsInteger(agencia);
@@ -125,21 +123,24 @@ bool CartaoKacardUtilizavel(int32_t agencia) {
 // the whole call (the list's agency and its local time).
 class TMarcacaoEmbarque {
 public:
-    TMarcacaoEmbarque(TSMVendas& m, const TSessao& s, int32_t embarque) : m_(m), s_(s), embarque_(embarque) {
-        agencia_ = PrimeiroId("SELECT Agencia_Id FROM Embarque WHERE Id = :Id", embarque);
-        agora_ = m.DataHoraSeccionamento(agencia_);
+    TMarcacaoEmbarque(platform::Connection* c, const TSessao& s, int32_t embarque,
+                      const TServicoEmbarque::TDataHoraAgencia& dataHoraAgencia)
+        : c_(c), s_(s), embarque_(embarque) {
+        agencia_ = PrimeiroId(c, "SELECT Agencia_Id FROM Embarque WHERE Id = :Id", embarque);
+        agora_ = dataHoraAgencia(agencia_);
     }
 
     void Embarcar(int32_t passagem, const std::string& poltrona, int32_t usuario, const std::string& modelo) {
-        const int32_t voucher = VoucherMaisRecente(passagem);
-        if (PrimeiroId("SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", passagem) == 0 &&
-            (voucher == 0 || PrimeiroId("SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", voucher) == 0))
+        const int32_t voucher = VoucherMaisRecente(c_, passagem);
+        if (PrimeiroId(c_, "SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", passagem) == 0 &&
+            (voucher == 0 ||
+             PrimeiroId(c_, "SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", voucher) == 0))
             ItemEmbarque(passagem, usuario);
         Cashback(passagem, true, modelo);
         GuardarAssento(passagem, poltrona);
         VerificarPoltronaDupla(passagem, poltrona);
         Assentar(passagem, poltrona);
-        for (int32_t crianca : Criancas(passagem)) {
+        for (int32_t crianca : Criancas(c_, passagem)) {
             ItemEmbarque(crianca, usuario);
             VerificarPoltronaDupla(crianca, poltrona);
             Assentar(crianca, poltrona);
@@ -150,15 +151,15 @@ public:
         Desassentar(passagem, poltrona);
         Cashback(passagem, false, modelo);
         if (ComecaComBPE(modelo)) {
-            for (int32_t voucher : VouchersDaEmissao(passagem)) {
+            for (int32_t voucher : VouchersDaEmissao(c_, passagem)) {
                 Desassentar(voucher, poltrona);
-                for (int32_t crianca : Criancas(voucher)) {
+                for (int32_t crianca : Criancas(c_, voucher)) {
                     Desassentar(crianca, poltrona);
                     DesassentarEmissao(crianca, poltrona);
                 }
             }
         }
-        for (int32_t crianca : Criancas(passagem)) {
+        for (int32_t crianca : Criancas(c_, passagem)) {
             Desassentar(crianca, poltrona);
             DesassentarEmissao(crianca, poltrona);
         }
@@ -166,7 +167,7 @@ public:
     }
 
     void FecharLista() {
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("UPDATE Embarque SET DataHoraFechamento = :DataHora, UsuarioFechamento_Id = :Usuario "
                  "WHERE Id = :Embarque_Id AND DataHoraFechamento IS NULL");
         q.ParamByName("DataHora").SetAsDateTime(agora_);
@@ -177,7 +178,7 @@ public:
 
 private:
     void ItemEmbarque(int32_t passagem, int32_t usuario) {
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("INSERT INTO EmbarqueItem (Embarque_Id, Usuario_Id, MSGPA50_Id, DataHoraEmbarque) "
                  "VALUES (:Embarque_Id, :Usuario_Id, :MSGPA50_Id, :DataHora)");
         q.ParamByName("Embarque_Id").SetAsInteger(embarque_);
@@ -188,12 +189,12 @@ private:
     }
 
     void VerificarPoltronaDupla(int32_t passagem, const std::string& poltrona) {
-        platform::Query t(Gravacao());
+        platform::Query t(c_);
         t.SetSQL("SELECT TipoBilh FROM DaROD.MSGPA50 WHERE Id = :Id");
         t.ParamByName("Id").SetAsInteger(passagem);
         t.Open();
         if (t.IsEmpty() || Texto(t.Fields(0)) == "08") return;
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("SELECT Func_VerificaDublePoltrona(:pPassagem_Id, :pPoltrona) as Retorno");
         q.ParamByName("pPassagem_Id").SetAsInteger(passagem);
         q.ParamByName("pPoltrona").SetAsString(poltrona);
@@ -208,7 +209,7 @@ private:
     void GuardarAssento(int32_t passagem, const std::string& poltrona) {
         const int32_t numero = platform::StrToIntDef(platform::Trim(poltrona), 0);
         if (numero <= 0) return;
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("SELECT CodLin, Sentido, Saida, HorInic, "
                  "VRK.Func_PoltronaNoMapa(CodLin, Sentido, Saida, HorInic, :Poltrona) FROM DaROD.MSGPA50 "
                  "WHERE Id = :Id AND Saida IS NOT NULL AND HorInic IS NOT NULL");
@@ -216,7 +217,7 @@ private:
         q.ParamByName("Id").SetAsInteger(passagem);
         q.Open();
         if (q.IsEmpty()) return;
-        GuardarPoltrona(Gravacao(), Texto(q.Fields(0)), Texto(q.Fields(1)), q.Fields(2).AsDateTime(),
+        GuardarPoltrona(c_, Texto(q.Fields(0)), Texto(q.Fields(1)), q.Fields(2).AsDateTime(),
                         q.Fields(3).AsDateTime(), numero);
         if (q.Fields(4).AsInteger() == 0)
             throw platform::Exception("Poltrona " + std::to_string(numero) +
@@ -225,39 +226,40 @@ private:
 
     // A seat already set stays; the history tells the agent's mark either way.
     void Assentar(int32_t passagem, const std::string& poltrona) {
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Poltrona = :Poltrona WHERE Id = :Id AND Poltrona IS NULL");
         q.ParamByName("Poltrona").SetAsString(poltrona);
         q.ParamByName("Id").SetAsInteger(passagem);
         q.ExecSQL();
-        Historico(passagem, BlocoCurto(m_, s_, "Ajuste para embarque realizado", "Poltrona.....: " + poltrona + kCRLF));
+        Historico(c_, passagem,
+                  BlocoCurto(c_, s_, "Ajuste para embarque realizado", "Poltrona.....: " + poltrona + kCRLF));
     }
 
     void Desassentar(int32_t passagem, const std::string& poltrona) {
-        platform::Query d(Gravacao());
+        platform::Query d(c_);
         d.SetSQL("DELETE FROM EmbarqueItem WHERE MSGPA50_Id = :Id");
         d.ParamByName("Id").SetAsInteger(passagem);
         d.ExecSQL();
-        platform::Query q(Gravacao());
+        platform::Query q(c_);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Poltrona = NULL WHERE Id = :Id AND Poltrona IS NOT NULL");
         q.ParamByName("Id").SetAsInteger(passagem);
         if (q.ExecSQL() > 0)
-            Historico(passagem,
-                      BlocoCurto(m_, s_, "Ajuste para embarque não realizado", "Poltrona.....: " + poltrona + kCRLF));
+            Historico(c_, passagem,
+                      BlocoCurto(c_, s_, "Ajuste para embarque não realizado", "Poltrona.....: " + poltrona + kCRLF));
     }
 
     // The ticket issued for a child's voucher, or the voucher of a child's issued ticket.
     void DesassentarEmissao(int32_t crianca, const std::string& poltrona) {
-        int32_t outra = EmitidaDoVoucher(crianca);
-        if (outra == 0) outra = VoucherMaisRecente(crianca);
+        int32_t outra = EmitidaDoVoucher(c_, crianca);
+        if (outra == 0) outra = VoucherMaisRecente(c_, crianca);
         if (outra != 0) Desassentar(outra, poltrona);
     }
 
     bool CashbackDaPassagem(int32_t passagem, bool ativo) {
-        if (PrimeiroId("SELECT Id FROM CarteiraDigitalItemCashback WHERE Passagem_Id = :Id LIMIT 1", passagem) == 0)
+        if (PrimeiroId(c_, "SELECT Id FROM CarteiraDigitalItemCashback WHERE Passagem_Id = :Id LIMIT 1", passagem) == 0)
             return false;
         try {
-            platform::Query q(Gravacao());
+            platform::Query q(c_);
             q.SetSQL("UPDATE CarteiraDigitalItemCashback SET Ativo = :Ativo WHERE Passagem_Id = :Id");
             q.ParamByName("Ativo").SetAsInteger(ativo ? 1 : 0);
             q.ParamByName("Id").SetAsInteger(passagem);
@@ -272,24 +274,26 @@ private:
     void Cashback(int32_t passagem, bool ativo, const std::string& modelo) {
         if (CashbackDaPassagem(passagem, ativo)) return;
         if (!ComecaComBPE(modelo)) return;
-        const int32_t voucher = VoucherMaisRecente(passagem);
+        const int32_t voucher = VoucherMaisRecente(c_, passagem);
         if (voucher != 0) CashbackDaPassagem(voucher, ativo);
     }
 
     void CancelarSeguro(int32_t passagem) {
         const int32_t voucher = PrimeiroId(
+            c_,
             "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 11 "
             "ORDER BY Id LIMIT 1",
             passagem);
         if (voucher <= 0) return;
         const int32_t seguro = PrimeiroId(
+            c_,
             "SELECT SeguroViagemPassagem.Id FROM SeguroViagemPassagem WHERE SeguroViagemPassagem.Passagem_Id = :Id "
             "AND NOT EXISTS(SELECT * FROM SeguroViagemPassagemCancelamento c "
             "  WHERE c.SeguroViagemPassagem_Id = SeguroViagemPassagem.Id) ORDER BY SeguroViagemPassagem.Id LIMIT 1",
             voucher);
         if (seguro <= 0) return;
         try {
-            platform::Query q(Gravacao());
+            platform::Query q(c_);
             q.SetSQL("INSERT INTO SeguroViagemPassagemCancelamento (SeguroViagemPassagem_Id) "
                      "SELECT :Id FROM DUAL WHERE NOT EXISTS(SELECT * FROM SeguroViagemPassagemCancelamento "
                      "  WHERE SeguroViagemPassagem_Id = :Id)");
@@ -298,14 +302,14 @@ private:
         } catch (const std::exception& e) {
             throw platform::Exception("Erro ao inserir cancelamento do seguro viagem: " + platform::MessageOf(e));
         }
-        platform::Query u(Gravacao());
+        platform::Query u(c_);
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
         u.ParamByName("Id").SetAsInteger(voucher);
         u.ExecSQL();
-        Historico(voucher, BlocoCurto(m_, s_, "Cancelamento de passagem ( Desmarcação ) "));
+        Historico(c_, voucher, BlocoCurto(c_, s_, "Cancelamento de passagem ( Desmarcação ) "));
     }
 
-    TSMVendas& m_;
+    platform::Connection* c_;
     const TSessao& s_;
     int32_t embarque_;
     int32_t agencia_ = 0;
@@ -323,8 +327,8 @@ struct TPassagemEmbarcada {
     int32_t PassagemEmitida_Id = 0;
 };
 
-std::vector<TPassagemEmbarcada> PassagensEmbarcadas(int32_t venda, bool somenteAtivas) {
-    platform::Query q(Gravacao());
+std::vector<TPassagemEmbarcada> PassagensEmbarcadas(platform::Connection* c, int32_t venda, bool somenteAtivas) {
+    platform::Query q(c);
     q.SetSQL(std::string(
                  "SELECT VendaItemBPe.Venda_Id, AgenciaEmitente.Id AS AgenciaEmitente_Id, Passagem.Id AS Passagem_Id, "
                  "Passagem.Codigo AS Passagem_Codigo, TRIM(Passagem.Modelo) AS Passagem_Modelo, "
@@ -395,7 +399,48 @@ void TSMVendas::PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t) {
               {"pPassagem_Id", "pAgencia_Codigo", "pSessao"});
 }
 
+TServicoEmbarque TSMVendas::Embarque() {
+    return TServicoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+                            [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
+}
+
 void TSMVendas::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id, const TSessao& pSessao) {
+    Embarque().ConfirmarEmbarquePassagens(Passagem, Embarque_Id, pSessao);
+}
+void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao) {
+    Embarque().ConfirmarEmbarqueAgencia(Passagem, pSessao);
+}
+bool TSMVendas::VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                          const std::string& Serie, const std::string& Bilhete) {
+    return Embarque().VerificarEmbarquePassagem(Empresa_Codigo, Modelo, Serie, Bilhete);
+}
+TSMVendas::Variant TSMVendas::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) {
+    return Embarque().CarregarEmbarquePorPassagem(iPassagem_Id);
+}
+TSMVendas::Variant TSMVendas::CarregarDadosBagagem(const std::string& sEmpresa_Codigo, const std::string& sModelo,
+                                                   const std::string& sSerie, const std::string& sNumero) {
+    return Embarque().CarregarDadosBagagem(sEmpresa_Codigo, sModelo, sSerie, sNumero);
+}
+TSMVendas::Variant TSMVendas::CarregarListaBagagensPorPassagem(int32_t iPassagem_Id) {
+    return Embarque().CarregarListaBagagensPorPassagem(iPassagem_Id);
+}
+bool TSMVendas::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
+    return Embarque().InformarEmbarqueAlternativo(iPassagem_Id, sEmbarque_Codigo);
+}
+void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao) {
+    Embarque().CancelarVendaEmbarcada(pVenda_Id, pSessao);
+}
+void TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
+                                                     const TSessao& pSessao) {
+    Embarque().AlterarAgenciaEmitenteVendaEmbarcada(pVenda_Id, pAgencia_Codigo, pSessao);
+}
+void TSMVendas::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
+                                               const TSessao& pSessao) {
+    Embarque().AlterarAgenciaEmitentePassagem(pPassagem_Id, pAgencia_Codigo, pSessao);
+}
+
+void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id,
+                                                  const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     platform::MemTable cds;
     platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
@@ -416,7 +461,7 @@ void TSMVendas::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Emba
     try {
         LeituraConfirmada(Gravacao());
         platform::Transaction t(*Gravacao());
-        TMarcacaoEmbarque marcacao(*this, pSessao, Embarque_Id);
+        TMarcacaoEmbarque marcacao(Gravacao(), pSessao, Embarque_Id, dataHoraAgencia_);
         for (cds.First(); !cds.Eof(); cds.Next()) {
             const std::string poltrona = Texto(cds.FieldByName("Poltrona"));
             if (poltrona.empty()) continue;
@@ -434,7 +479,7 @@ void TSMVendas::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Emba
     }
 }
 
-void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao) {
+void TServicoEmbarque::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     platform::MemTable cds;
     platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
@@ -443,8 +488,9 @@ void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao&
         for (cds.First(); !cds.Eof(); cds.Next()) {
             if (cds.FieldByName("EmbarqueRealizado").AsInteger() != 1) continue;
             const int32_t passagem = cds.FieldByName("Passagem_Id").AsInteger();
-            const int32_t complemento =
-                PrimeiroId("SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_ID = :Id ORDER BY Id LIMIT 1", passagem);
+            const int32_t complemento = PrimeiroId(
+                Gravacao(), "SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_ID = :Id ORDER BY Id LIMIT 1",
+                passagem);
             platform::Query q(Gravacao());
             if (complemento != 0) {
                 q.SetSQL("UPDATE DaROD.MSGPA50Complemento SET EmbarqueRealizado = :EmbarqueRealizado "
@@ -457,7 +503,7 @@ void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao&
             q.ParamByName("EmbarqueRealizado").SetAsInteger(1);
             q.ParamByName("Passagem_Id").SetAsInteger(passagem);
             q.ExecSQL();
-            Historico(passagem, BlocoCurto(*this, pSessao, "Embarque realizado"));
+            Historico(Gravacao(), passagem, BlocoCurto(Gravacao(), pSessao, "Embarque realizado"));
         }
         t.Commit();
     } catch (const std::exception& e) {
@@ -465,8 +511,8 @@ void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao&
     }
 }
 
-bool TSMVendas::VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                          const std::string& Serie, const std::string& Bilhete) {
+bool TServicoEmbarque::VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT MSGPA50Complemento.Id FROM DaROD.MSGPA50Complemento "
              "JOIN DaROD.MSGPA50 ON MSGPA50.Id = MSGPA50Complemento.MSGPA50_ID "
@@ -481,7 +527,7 @@ bool TSMVendas::VerificarEmbarquePassagem(const std::string& Empresa_Codigo, con
     return !q.IsEmpty();
 }
 
-TSMVendas::Variant TSMVendas::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) {
+TServicoEmbarque::Variant TServicoEmbarque::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) {
     auto consulta = [&](int32_t passagem) {
         auto q = std::make_unique<platform::Query>(Gravacao());
         q->SetSQL("SELECT EmbarqueItem.DataHoraEmbarque, CONCAT(Seccionamento.Codigo, ' - ', Seccionamento.Nome) "
@@ -500,6 +546,7 @@ TSMVendas::Variant TSMVendas::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) 
     auto q = consulta(iPassagem_Id);
     if (q->IsEmpty()) {
         const int32_t principal = PrimeiroId(
+            Gravacao(),
             "SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id ORDER BY Id LIMIT 1",
             iPassagem_Id);
         if (principal != 0) q = consulta(principal);
@@ -507,8 +554,9 @@ TSMVendas::Variant TSMVendas::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) 
     return VelumarServidor->ResultOleVariantQuery(*q);
 }
 
-TSMVendas::Variant TSMVendas::CarregarDadosBagagem(const std::string& sEmpresa_Codigo, const std::string& sModelo,
-                                                   const std::string& sSerie, const std::string& sNumero) {
+TServicoEmbarque::Variant TServicoEmbarque::CarregarDadosBagagem(const std::string& sEmpresa_Codigo,
+                                                                 const std::string& sModelo, const std::string& sSerie,
+                                                                 const std::string& sNumero) {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT CONCAT(Seccionamento.Codigo, ' - ', Seccionamento.Nome) AS Agencia, "
              "CONCAT(Abertura.IdUser, ' - ', Abertura.Nome) AS UsuarioAbertura, "
@@ -532,10 +580,11 @@ TSMVendas::Variant TSMVendas::CarregarDadosBagagem(const std::string& sEmpresa_C
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-TSMVendas::Variant TSMVendas::CarregarListaBagagensPorPassagem(int32_t iPassagem_Id) {
+TServicoEmbarque::Variant TServicoEmbarque::CarregarListaBagagensPorPassagem(int32_t iPassagem_Id) {
     int32_t passagem = iPassagem_Id;
-    if (PrimeiroId("SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", passagem) == 0) {
+    if (PrimeiroId(Gravacao(), "SELECT Id FROM EmbarqueItem WHERE MSGPA50_Id = :Id LIMIT 1", passagem) == 0) {
         const int32_t bilhete = PrimeiroId(
+            Gravacao(),
             "SELECT Passagem_Id_Bilhete FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Id ORDER BY Id LIMIT 1",
             iPassagem_Id);
         if (bilhete != 0) passagem = bilhete;
@@ -554,9 +603,10 @@ TSMVendas::Variant TSMVendas::CarregarListaBagagensPorPassagem(int32_t iPassagem
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-bool TSMVendas::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
+bool TServicoEmbarque::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
     const int32_t existente =
-        PrimeiroId("SELECT Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1",
+        PrimeiroId(Gravacao(),
+                   "SELECT Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1",
                    iPassagem_Id);
     platform::Query q(Gravacao());
     if (existente != 0) {
@@ -581,11 +631,11 @@ bool TSMVendas::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::str
     return true;
 }
 
-void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao) {
+void TServicoEmbarque::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     try {
         platform::Transaction t(*Gravacao());
-        const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(pVenda_Id, true);
+        const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(Gravacao(), pVenda_Id, true);
         if (passagens.empty()) throw platform::Exception("Nenhum registro disponível para esta operação.");
         std::map<int32_t, TDinheiroVenda> vendas;
         for (const TPassagemEmbarcada& p : passagens) {
@@ -595,8 +645,10 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
             u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
             u.ParamByName("Id").SetAsInteger(p.Passagem_Id);
             u.ExecSQL();
-            Historico(p.Passagem_Id, BlocoCancelamentoVendaEmbarcada(*this, pSessao));
-            GravarPassagemCancelamento(p.Passagem_Id, pSessao, kCancelamentoVendaEmbarcada);
+            Historico(Gravacao(), p.Passagem_Id, BlocoCancelamentoVendaEmbarcada(Gravacao(), pSessao));
+            TServicoCancelamento(gravacao_).GravarPassagemCancelamento(p.Passagem_Id, pSessao.Usuario_Id,
+                                                                        pSessao.Seccionamento_Id,
+                                                                        kCancelamentoVendaEmbarcada);
             vendas[p.Venda_Id] = TDinheiroVenda{p.AgenciaEmitente_Id, p.Venda_ValorPagoDinheiro};
         }
         for (const auto& [venda, dinheiro] : vendas) {
@@ -606,9 +658,8 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
                      "ORDER BY Id");
             s.ParamByName("Venda_Id").SetAsInteger(venda);
             s.ExecSQL();
-            if (dinheiro.Valor > Currency() && CartaoKacardUtilizavel(dinheiro.Agencia_Id))
-                GravarMovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
-                                           kObsVendaEmbarcada);
+            if (dinheiro.Valor > Currency() && CartaoKacardUtilizavel(Gravacao(), dinheiro.Agencia_Id))
+                MovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, dinheiro.Valor);
         }
         t.Commit();
     } catch (const std::exception& e) {
@@ -616,8 +667,8 @@ void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao
     }
 }
 
-void TSMVendas::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
-                                               const TSessao& pSessao) {
+void TServicoEmbarque::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
+                                                      const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
     std::string anterior;
@@ -634,17 +685,18 @@ void TSMVendas::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::
     u.ParamByName("pAgenciaEmitenteCodigo").SetAsString(pAgencia_Codigo);
     u.ParamByName("pId").SetAsInteger(pPassagem_Id);
     u.ExecSQL();
-    Historico(pPassagem_Id, BlocoAlteracaoAgencia(*this, pSessao, anterior,
-                                                  VelumarServidor->Seccionamento_Descricao(pAgencia_Codigo)));
+    Historico(Gravacao(), pPassagem_Id,
+              BlocoAlteracaoAgencia(Gravacao(), pSessao, anterior,
+                                    VelumarServidor->Seccionamento_Descricao(pAgencia_Codigo)));
 }
 
-void TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
-                                                     const TSessao& pSessao) {
+void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
+                                                            const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     try {
         const int32_t nova = VelumarServidor->Seccionamento_Id(pAgencia_Codigo);
         platform::Transaction t(*Gravacao());
-        const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(pVenda_Id, false);
+        const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(Gravacao(), pVenda_Id, false);
         std::map<int32_t, TDinheiroVenda> vendas;
         for (const TPassagemEmbarcada& p : passagens) {
             if (!platform::SameText(p.Passagem_Modelo, "VOUCHER")) continue;
@@ -660,14 +712,19 @@ void TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const st
         }
         for (const auto& [venda, dinheiro] : vendas) {
             if (!(dinheiro.Valor > Currency())) continue;
-            if (CartaoKacardUtilizavel(dinheiro.Agencia_Id))
-                GravarMovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, 0, 0, dinheiro.Valor,
-                                           kObsVendaEmbarcada);
-            if (CartaoKacardUtilizavel(nova))
-                GravarMovimentoKacard("Venda", nova, venda, 0, 0, dinheiro.Valor, kObsVendaEmbarcada);
+            if (CartaoKacardUtilizavel(Gravacao(), dinheiro.Agencia_Id))
+                MovimentoKacard("Devolução", dinheiro.Agencia_Id, venda, dinheiro.Valor);
+            if (CartaoKacardUtilizavel(Gravacao(), nova))
+                MovimentoKacard("Venda", nova, venda, dinheiro.Valor);
         }
         t.Commit();
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao atualizar a agência emitente da venda: " + platform::MessageOf(e));
     }
+}
+
+void TServicoEmbarque::MovimentoKacard(const std::string& Tipo, int32_t Agencia_Id, int32_t Venda_Id,
+                                       platform::Currency Valor) {
+    TServicoCartoes(gravacao_, leitura_).GravarMovimentoKacard(Tipo, Agencia_Id, Venda_Id, 0, 0, Valor,
+                                                               kObsVendaEmbarcada);
 }
