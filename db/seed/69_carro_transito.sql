@@ -80,7 +80,7 @@ INSERT IGNORE INTO VRK.VendaItemBPE (Id, Venda_Id, MSGPA50_Id) VALUES (69001, 69
 
 -- Parcels of trip 69001, sent by one customer and issued at 0001.
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual, Tipo) VALUES (69005, 'Remetente Viagem', 'Remetente', 'Fisica');
-INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (69005, 69005, '390.533.447-05');
+INSERT IGNORE INTO VRK.PessoaFisica (Id, Pessoa_Id, CPF) VALUES (69005, 69005, '482.155.306-64');
 INSERT IGNORE INTO VRK.Encomenda (Id, DataRegistro, HoraRegistro, Seccionamento_Id_AgenciaEmitente,
   Pessoa_Id_AgenteEmitente, Pessoa_Id_Remetente, Pessoa_Nome_Destinatario, Confirmada) VALUES
   (69001, '2027-09-30', '10:00:00', 1, 69004, 69005, 'Destino Rio', 1),

@@ -70,16 +70,29 @@ void GarantirMundoP2(platform::Connection& db, int32_t tipo06) {
                          "SeccionamentoFinal_Id, Position) VALUES"
                          " (71301, 71301, 71301, 71302, 1), (71302, 71301, 71301, 71304, 2),"
                          " (71303, 71302, 71301, 71302, 1)"),
-             "INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, "
+             std::string("INSERT IGNORE INTO VRK.TarifaTrecho (Id, Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, "
              "DataInicial, Tarifa, Pedagio, TaxaEmbarque, Seguro) VALUES"
              " (71301, 71301, 71301, 71302, 71101, '2020-01-01', 50, 2, 3, 1),"
              " (71302, 71301, 71301, 71304, 71101, '2020-01-01', 20, 0, 0, 0),"
-             " (71303, 71302, 71301, 71302, 71101, '2020-01-01', 45, 0, 0, 0),"
-             " (71304, 71301, 71301, 71302, " + t06 + ", '2020-01-01', 40, 0, 0, 0),"
-             " (71305, 71301, 71301, 71304, " + t06 + ", '2020-01-01', 20, 0, 0, 0),"
-             " (71306, 71302, 71301, 71302, " + t06 + ", '2020-01-01', 45, 0, 0, 0)",
+             " (71303, 71302, 71301, 71302, 71101, '2020-01-01', 45, 0, 0, 0)"),
          })
         db.ExecSQL(s);
+    // The category-06 fares go to whichever type is the lowest of that category now: other
+    // test programs add such types, so the rows are not fixed ids kept from an earlier run.
+    struct Trecho {
+        const char* linha;
+        const char* embarque;
+        const char* desembarque;
+        const char* tarifa;
+    };
+    for (const Trecho& t : {Trecho{"71301", "71301", "71302", "40"}, Trecho{"71301", "71301", "71304", "20"},
+                            Trecho{"71302", "71301", "71302", "45"}})
+        db.ExecSQL(std::string("INSERT INTO VRK.TarifaTrecho (Linha_Id, Embarque_Id, Desembarque_Id, Tarifa, "
+                               "TipoVeiculo_Id, DataInicial, Pedagio, TaxaEmbarque, Seguro) SELECT ") +
+                   t.linha + ", " + t.embarque + ", " + t.desembarque + ", " + t.tarifa + ", " + t06 +
+                   ", '2020-01-01', 0, 0, 0 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VRK.TarifaTrecho o WHERE "
+                   "o.Linha_Id = " + t.linha + " AND o.Embarque_Id = " + t.embarque + " AND o.Desembarque_Id = " +
+                   t.desembarque + " AND o.TipoVeiculo_Id = " + t06 + ")");
 }
 
 class ListaProdutosTest : public PAFECFTest {
@@ -271,6 +284,16 @@ TEST_F(ListaProdutosTest, CompanyOrStateThatCannotNameAFileIsRefused) {
 // The demo line 16037 of company 07101: the section with fare 50.00 and boarding fee 3.00
 // gives the fare and fee products of both lists; the one without a fare none. Over REST too.
 TEST_F(ListaProdutosTest, DemoLineGivesItsProducts) {
+    // The printer list prices by the lowest vehicle type of category 06, and other test
+    // programs add such types below the demo's 73201: the demo sections get their fares too.
+    db->ExecSQL("INSERT INTO VRK.TarifaTrecho (Linha_Id, Embarque_Id, Desembarque_Id, TipoVeiculo_Id, DataInicial, "
+                "TarifaCalc, Tarifa, TaxaEmbarque, Seguro, Pedagio) "
+                "SELECT t.Linha_Id, t.Embarque_Id, t.Desembarque_Id, v.Id, t.DataInicial, t.TarifaCalc, t.Tarifa, "
+                "t.TaxaEmbarque, t.Seguro, t.Pedagio FROM VRK.TarifaTrecho t "
+                "JOIN VRK.TipoVeiculo v ON v.CategoriaSAT = '06' AND v.Id <> t.TipoVeiculo_Id "
+                "WHERE t.Id IN (73203, 73204) AND NOT EXISTS (SELECT 1 FROM VRK.TarifaTrecho o "
+                "WHERE o.Linha_Id = t.Linha_Id AND o.Embarque_Id = t.Embarque_Id "
+                "AND o.Desembarque_Id = t.Desembarque_Id AND o.TipoVeiculo_Id = v.Id)");
     const std::vector<std::string> ecf = Produtos(*ListaECF("07101", "RS"));
     const std::vector<std::string> esperadoEcf = {
         "16037|7301|7302|123|Serra Demo - Litoral Demo Tarifa|50.00",
