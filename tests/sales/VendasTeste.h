@@ -7,7 +7,9 @@
 // deleted at the end), users and profiles, keyed by IdUser, with Usuario() below.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
+#include "platform/packet/DataPacket.h"
+#include "platform/rpc/Marshal.h"
 #include "platform/rpc/Server.h"
 #include "sales/uSMVendas.h"
 #include "support/HorariosTeste.h"
@@ -38,6 +42,54 @@ inline const std::string& PastaInstanciaVendas() {
 }
 
 using velumar::test::TravaBanco;
+
+// ---- Answers and rows ----
+// The test files are compiled together in batches: a helper two of them need lives here
+// once, never again in a file's own anonymous namespace, where it would clash with (or,
+// worse, silently stand in for) this one.
+
+using velumar::test::PacoteDe;
+// A packet as a call's argument.
+inline boost::json::value PacoteJson(const platform::Variant& v) { return platform::rpc::PacketToJson(v.AsPacket()); }
+
+// A column of a packet's row by name; a name the packet lacks raises.
+inline const platform::Variant& Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return p.Value(linha, p.FieldIndexOf(campo));
+}
+inline std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return Valor(p, linha, campo).AsString();
+}
+inline double Numero(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return Valor(p, linha, campo).AsFloat();
+}
+inline int64_t Inteiro(const platform::DataPacket& p, size_t linha, const char* campo) {
+    return Valor(p, linha, campo).AsInteger();
+}
+// The column's whole numbers, row by row.
+inline std::vector<int64_t> Coluna(const platform::DataPacket& p, const char* campo) {
+    std::vector<int64_t> r;
+    for (size_t i = 0; i < p.RowCount(); ++i) r.push_back(Inteiro(p, i, campo));
+    return r;
+}
+// The column as text for a comparison that tells the cases apart: "<null>" for an empty
+// value, "<sem campo X>" when the packet has no such column.
+inline std::string Campo(const platform::DataPacket& p, size_t linha, const std::string& nome) {
+    const int i = p.FieldIndex(nome);
+    if (i < 0) return "<sem campo " + nome + ">";
+    const platform::Variant& v = p.Value(linha, size_t(i));
+    return v.IsNull() || v.IsUnassigned() ? "<null>" : v.AsString();
+}
+
+// An id as SQL text.
+inline std::string Id(int64_t id) { return std::to_string(id); }
+
+// n random digits: ticket numbers of this test process that other processes do not draw.
+inline std::string Digitos(int n) {
+    thread_local std::mt19937_64 g{std::random_device{}()};
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char('0' + g() % 10);
+    return s;
+}
 
 // The sales module creates a schedule module, which reads parameters that the schedule
 // tests change under this lock: the creation waits for them.

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,17 +22,10 @@
 namespace {
 
 namespace json = boost::json;
+using vendastest::Digitos;
+using vendastest::Id;
 using velumar::test::CenarioBPe;
 using velumar::test::FakeBPeService;
-
-std::string Digitos(int n) {
-    static std::mt19937_64 g{std::random_device{}()};
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char('0' + g() % 10);
-    return s;
-}
-
-std::string Id(int32_t id) { return std::to_string(id); }
 
 json::object Sessao(int32_t usuario = 3002) {
     return json::object{{"type", "uTipo.TSessao"},
@@ -62,7 +54,7 @@ json::object Pacote(const std::vector<std::pair<std::string, std::string>>& camp
     return json::object{{"packet", x}};
 }
 
-struct Bilhete {
+struct BilheteCancelamento {
     int32_t Passagem = 0;
     int32_t Item = 0;  // VendaItemBPe, 0 when none
     std::string Modelo, Serie, Numero;
@@ -139,9 +131,9 @@ protected:
 
     // A ticket of agency 0001; with `bpe` an issued BP-e of sale `venda` boarding in an
     // hour, as the BP-e service keeps it.
-    Bilhete Passagem(bool bpe, int32_t venda = 0, const std::string& tipo = "01", const std::string& modelo = "",
-                     const std::string& extra = "") {
-        Bilhete b;
+    BilheteCancelamento Passagem(bool bpe, int32_t venda = 0, const std::string& tipo = "01",
+                                 const std::string& modelo = "", const std::string& extra = "") {
+        BilheteCancelamento b;
         b.Modelo = !modelo.empty() ? modelo : bpe ? "BPE0001SP" : "VOUCHER";
         b.Serie = "1";
         b.Numero = Digitos(9);
@@ -196,7 +188,7 @@ protected:
         return Valor("SELECT CONCAT(Usuario_Id, '|', Agencia_Id, '|', Obs) FROM PassagemCancelamento WHERE "
                      "MSGPA50_Id = " + Id(p));
     }
-    int Status(const Bilhete& b, const char* status) {
+    int Status(const BilheteCancelamento& b, const char* status) {
         return Contar("FROM KaPassagem.VendaItemStatus WHERE VendaItem_Tipo = 'VendaItemBPe' AND VendaItem_Id = " +
                       Id(b.Item) + " AND Status = '" + status + "'");
     }
@@ -241,9 +233,9 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
         // A form model of its own: no other test's stock shares it.
-        const Bilhete x = Passagem(true, 0, "01", "CX" + Digitos(7));
-        const Bilhete filho = Passagem(false);
-        const Bilhete voucher = Passagem(false);
+        const BilheteCancelamento x = Passagem(true, 0, "01", "CX" + Digitos(7));
+        const BilheteCancelamento filho = Passagem(false);
+        const BilheteCancelamento voucher = Passagem(false);
         Vinculo(x.Passagem, filho.Passagem, 2);
         Vinculo(voucher.Passagem, x.Passagem, 10);
         const int32_t desconto = Inserir("INSERT INTO DaROD.Desconto (Agencia) VALUES ('0001')");
@@ -302,7 +294,7 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
 }
 
 TEST_F(CancelamentoTest, RefusalsWriteNothing) {
-    const Bilhete x = Passagem(true);
+    const BilheteCancelamento x = Passagem(true);
     EXPECT_EQ(Falha("CancelarPassagemIndividual_V2", {"00001", x.Modelo, x.Serie, "999999999", Sessao(), "m", 0, 0}),
               "Erro ao cancelar passagemPassagem não encontrada no sistema.");
     EXPECT_EQ(Falha("CancelarPassagemIndividual_V2", {"00001", x.Modelo, x.Serie, x.Numero, Sessao(3001), "m", 0, 0}),
@@ -323,8 +315,8 @@ TEST_F(CancelamentoTest, RefusalsWriteNothing) {
 
 // An unissued BP-e (no key) is cancelled; an issued one is left to its events.
 TEST_F(CancelamentoTest, ReservationOfAnUnissuedBPe) {
-    const Bilhete emitido = Passagem(true);
-    const Bilhete reserva = Passagem(false, 0, "01", "BPE0001SP");
+    const BilheteCancelamento emitido = Passagem(true);
+    const BilheteCancelamento reserva = Passagem(false, 0, "01", "BPE0001SP");
     db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (0, " + Id(reserva.Passagem) + ")");
     EXPECT_FALSE(Chamar("CancelarPassagemReservaBPe", {"1", emitido.Modelo, emitido.Serie, emitido.Numero}).as_bool());
     EXPECT_TRUE(Chamar("CancelarPassagemReservaBPe", {"1", reserva.Modelo, reserva.Serie, reserva.Numero}).as_bool());
@@ -334,7 +326,7 @@ TEST_F(CancelamentoTest, ReservationOfAnUnissuedBPe) {
 }
 
 TEST_F(CancelamentoTest, ReservationEntryMustBeThePrincipals) {
-    const Bilhete r = Passagem(false);
+    const BilheteCancelamento r = Passagem(false);
     auto historico = [&](const char* agencia) {
         return json::object{{"type", "uClassHistoricoPassagem.THistoricoPassagem"},
                             {"fields", json::object{{"Passagem_Id", r.Passagem},
@@ -353,12 +345,12 @@ TEST_F(CancelamentoTest, ReservationEntryMustBeThePrincipals) {
 // record each, events for the BP-e tickets only; again: nothing.
 TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
     const int32_t venda = Venda();
-    const Bilhete x = Passagem(true, venda);
-    const Bilhete filho = Passagem(true, venda);
-    const Bilhete seguroFilho = Passagem(false, 0, "27");
-    const Bilhete seguroX = Passagem(false, 0, "27");
-    const Bilhete bagagem = Passagem(false);
-    const Bilhete voucher = Passagem(false);
+    const BilheteCancelamento x = Passagem(true, venda);
+    const BilheteCancelamento filho = Passagem(true, venda);
+    const BilheteCancelamento seguroFilho = Passagem(false, 0, "27");
+    const BilheteCancelamento seguroX = Passagem(false, 0, "27");
+    const BilheteCancelamento bagagem = Passagem(false);
+    const BilheteCancelamento voucher = Passagem(false);
     Vinculo(x.Passagem, filho.Passagem, 2);
     Vinculo(filho.Passagem, seguroFilho.Passagem, 11);
     Vinculo(x.Passagem, seguroX.Passagem, 11);
@@ -374,11 +366,12 @@ TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
     EXPECT_TRUE(r.Result.as_bool());
     ASSERT_EQ(r.Out.size(), 2u);
     EXPECT_FALSE(r.Out[0].as_string().empty());
-    for (const Bilhete* b : {&x, &filho, &seguroFilho, &seguroX, &bagagem, &voucher}) EXPECT_EQ(Sit(b->Passagem), "C");
+    for (const BilheteCancelamento* b : {&x, &filho, &seguroFilho, &seguroX, &bagagem, &voucher})
+        EXPECT_EQ(Sit(b->Passagem), "C");
     EXPECT_EQ(Contar("FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id IN (" + Id(s1) + "," +
                      Id(s2) + ")"),
               2);
-    for (const Bilhete* b : {&x, &filho, &voucher}) EXPECT_EQ(Registro(b->Passagem), "3002|1|Desistência");
+    for (const BilheteCancelamento* b : {&x, &filho, &voucher}) EXPECT_EQ(Registro(b->Passagem), "3002|1|Desistência");
     EXPECT_EQ(Blocos(voucher.Passagem, "Operação.....: Cancelamento de passagem vínculo individual"), 1);
     const std::string bloco = UltimoBloco(filho.Passagem);
     EXPECT_EQ(bloco.rfind("Operação.....: Cancelamento de passagem individual \r\nData e hora..: ", 0), 0u) << bloco;
@@ -405,16 +398,16 @@ TEST_F(CancelamentoTest, FreePassCompanionsGoWithTheTicket) {
     Limpeza.push_back("DELETE FROM PessoaPassePassagem WHERE PessoaPasse_Id = " + Id(passe));
     Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
     const std::string viagem = "Categ = '01', Desemb = '0120'";
-    const Bilhete x = Passagem(true, 0, "06", "", viagem);
-    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
-    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    const BilheteCancelamento x = Passagem(true, 0, "06", "", viagem);
+    const BilheteCancelamento voucher = Passagem(false, 0, "06", "", viagem);
+    const BilheteCancelamento bpe = Passagem(true, 0, "06", "", viagem);
     db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
                 Id(x.Passagem));
-    for (const Bilhete* b : {&x, &voucher, &bpe})
+    for (const BilheteCancelamento* b : {&x, &voucher, &bpe})
         db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
                     Id(b->Passagem) + ")");
     EXPECT_TRUE(ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem)).Result.as_bool());
-    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+    for (const BilheteCancelamento* b : {&x, &voucher, &bpe}) {
         EXPECT_EQ(Sit(b->Passagem), "C");
         EXPECT_EQ(Registro(b->Passagem), "3002|1|Desistência");
     }
@@ -433,16 +426,16 @@ TEST_F(CancelamentoTest, NoShowFreesTheCompanionsSeats) {
     Limpeza.push_back("DELETE FROM PessoaPasse WHERE Id = " + Id(passe));
     const std::string viagem = "Categ = '01', Desemb = '0120', Viagem = DATE_FORMAT(NOW() - INTERVAL 2 HOUR, "
                                "'%d/%m/%Y'), HorPart = TIME(NOW() - INTERVAL 2 HOUR)";
-    const Bilhete x = Passagem(true, 0, "06", "", viagem);
-    const Bilhete voucher = Passagem(false, 0, "06", "", viagem);
-    const Bilhete bpe = Passagem(true, 0, "06", "", viagem);
+    const BilheteCancelamento x = Passagem(true, 0, "06", "", viagem);
+    const BilheteCancelamento voucher = Passagem(false, 0, "06", "", viagem);
+    const BilheteCancelamento bpe = Passagem(true, 0, "06", "", viagem);
     db->ExecSQL("UPDATE DaROD.MSGPA50Complemento SET Pessoa_Id = " + Id(pessoa) + " WHERE MSGPA50_Id = " +
                 Id(x.Passagem));
-    for (const Bilhete* b : {&x, &voucher, &bpe})
+    for (const BilheteCancelamento* b : {&x, &voucher, &bpe})
         db->ExecSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (" + Id(passe) + ", " +
                     Id(b->Passagem) + ")");
     EXPECT_EQ(Falha("BPe_EventoNaoEmbarque", {x.Passagem, Sessao()}), "");
-    for (const Bilhete* b : {&x, &voucher, &bpe}) {
+    for (const BilheteCancelamento* b : {&x, &voucher, &bpe}) {
         EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(b->Passagem)), "<null>");
         EXPECT_EQ(Sit(b->Passagem), "N");
     }
@@ -455,8 +448,8 @@ TEST_F(CancelamentoTest, NoShowFreesTheCompanionsSeats) {
 // A refusing service: the later events are still sent, the first failure reaches the
 // caller, the cancellation stays.
 TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
-    const Bilhete x = Passagem(true);
-    const Bilhete filho = Passagem(true);
+    const BilheteCancelamento x = Passagem(true);
+    const BilheteCancelamento filho = Passagem(true);
     Vinculo(x.Passagem, filho.Passagem, 2);
     servico->Cenario("cancelar", CenarioBPe::Erro500);
     servico->Cenario("nao-embarcou", CenarioBPe::Erro500);
@@ -465,7 +458,7 @@ TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
     EXPECT_EQ(Sit(x.Passagem), "C");
     EXPECT_EQ(Sit(filho.Passagem), "C");
 
-    const Bilhete y = Passagem(true);
+    const BilheteCancelamento y = Passagem(true);
     const std::string e = Falha("BPe_EventoCancelamento", {y.Passagem, Sessao(), "", "", "m"});
     EXPECT_EQ(e.rfind("Erro ao cancelar passagem BP-e", 0), 0u) << e;
     EXPECT_EQ(Sit(y.Passagem), "C");
@@ -474,7 +467,7 @@ TEST_F(CancelamentoTest, FailedEventDoesNotStopTheOthers) {
 
 // Two terminals cancel one ticket at once: one block, one event; the other answers true.
 TEST_F(CancelamentoTest, TwoTerminalsCancelOnce) {
-    const Bilhete x = Passagem(true);
+    const BilheteCancelamento x = Passagem(true);
     velumar::test::RpcClient outro;
     Conectar(outro);
     std::atomic<int> erros{0};
@@ -506,10 +499,10 @@ TEST_F(CancelamentoTest, SecondMemberRefundsTheCardProgrammeOncePerSale) {
     Limpeza.push_back("DELETE FROM VendaTransacaoCartao WHERE SeccionamentoCartaoKaCard_Id = " + Id(conta));
     const std::string codigo = Valor("SELECT Codigo FROM Seccionamento WHERE Id = " + Id(agencia));
     const int32_t venda = Venda();
-    const Bilhete a = Passagem(true, venda, "01", "", "CodAgExt = '" + codigo + "'");
-    const Bilhete b = Passagem(true, venda, "01", "", "CodAgExt = '" + codigo + "'");
-    const Bilhete semVenda = Passagem(true, 0, "01", "", "CodAgExt = '" + codigo + "'");
-    for (const Bilhete* p : {&a, &b})
+    const BilheteCancelamento a = Passagem(true, venda, "01", "", "CodAgExt = '" + codigo + "'");
+    const BilheteCancelamento b = Passagem(true, venda, "01", "", "CodAgExt = '" + codigo + "'");
+    const BilheteCancelamento semVenda = Passagem(true, 0, "01", "", "CodAgExt = '" + codigo + "'");
+    for (const BilheteCancelamento* p : {&a, &b})
         EXPECT_EQ(Falha("BPe_EventoCancelamento_V2", {p->Passagem, Sessao(), "", "", "m", venda, 0}), "");
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, '|', Valor)) FROM VendaTransacaoCartao WHERE Venda_Id = " +
                     Id(venda)),
@@ -523,8 +516,8 @@ TEST_F(CancelamentoTest, SecondMemberRefundsTheCardProgrammeOncePerSale) {
 
     // Two terminals, two tickets of one sale at once: still one row.
     const int32_t outraVenda = Venda();
-    const Bilhete c = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
-    const Bilhete d = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    const BilheteCancelamento c = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
+    const BilheteCancelamento d = Passagem(true, outraVenda, "01", "", "CodAgExt = '" + codigo + "'");
     velumar::test::RpcClient outro;
     Conectar(outro);
     std::string e1, e2;
@@ -540,14 +533,14 @@ TEST_F(CancelamentoTest, SecondMemberRefundsTheCardProgrammeOncePerSale) {
 
 TEST_F(CancelamentoTest, SaleCancellationFromThePackets) {
     const int32_t venda = Venda();
-    const Bilhete bpe = Passagem(true, venda);
-    const Bilhete ecf = Passagem(false, 0, "01", "ECF");
+    const BilheteCancelamento bpe = Passagem(true, venda);
+    const BilheteCancelamento ecf = Passagem(false, 0, "01", "ECF");
     db->ExecSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (" + Id(venda) + ", " + Id(ecf.Passagem) + ")");
-    const Bilhete alheia = Passagem(false);
+    const BilheteCancelamento alheia = Passagem(false);
     const std::vector<std::pair<std::string, std::string>> campos = {
         {"Id", "i4"},     {"TipoPassagem", "string"}, {"Codigo", "string"}, {"Modelo", "string"},
         {"Serie", "string"}, {"Bilhete", "i4"},        {"SitBilh", "string"}};
-    auto linha = [](const Bilhete& b, const char* tipo) {
+    auto linha = [](const BilheteCancelamento& b, const char* tipo) {
         return std::vector<std::string>{Id(b.Passagem), tipo, "00001", b.Modelo, b.Serie, b.Numero, "N"};
     };
     const json::object pagamentos = Pacote({{"PlanoPagto_Id", "i4"}, {"CartaoPOS_Id", "i4"}, {"Cheque_Id", "i4"}},
@@ -623,7 +616,7 @@ TEST_F(CancelamentoTest, DocumentedSaleCancellationOnDemoData) {
 // The open sale's cancellation closes it: from two terminals at once, one row; again, the refusal.
 TEST_F(CancelamentoTest, OpenSaleIsCancelledOnce) {
     const int32_t venda = Venda();
-    const Bilhete a = Passagem(true, venda, "27");
+    const BilheteCancelamento a = Passagem(true, venda, "27");
     const int32_t seguro = Seguro(a.Passagem);
     auto dados = [&] {
         return json::array{json::object{{"type", "uTipo.TVendaCancelamento"},
@@ -655,17 +648,17 @@ TEST_F(CancelamentoTest, OpenSaleIsCancelledOnce) {
 // After the TEF payment is undone: every ticket with its child and insurance voucher.
 TEST_F(CancelamentoTest, TEFCancellationTakesChildAndInsurance) {
     const int32_t venda = Venda();
-    const Bilhete x = Passagem(true, venda);
-    const Bilhete semEmissao = Passagem(false, venda, "01", "BPE0001SP");
+    const BilheteCancelamento x = Passagem(true, venda);
+    const BilheteCancelamento semEmissao = Passagem(false, venda, "01", "BPE0001SP");
     db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + Id(venda) + ", " +
                 Id(semEmissao.Passagem) + ")");
-    const Bilhete filho = Passagem(false);
-    const Bilhete voucher = Passagem(false, 0, "27");
+    const BilheteCancelamento filho = Passagem(false);
+    const BilheteCancelamento voucher = Passagem(false, 0, "27");
     Vinculo(x.Passagem, filho.Passagem, 2);
     Vinculo(x.Passagem, voucher.Passagem, 11);
     const int32_t seguro = Seguro(voucher.Passagem);
     EXPECT_TRUE(ChamarTudo("CancelamentoPassagensViaTEF", {venda, Sessao()}).Result.as_bool());
-    for (const Bilhete* b : {&x, &semEmissao, &filho, &voucher}) {
+    for (const BilheteCancelamento* b : {&x, &semEmissao, &filho, &voucher}) {
         EXPECT_EQ(Sit(b->Passagem), "C");
         EXPECT_EQ(Registro(b->Passagem), "3002|1|Cancelamento de passagem TEF");
     }
@@ -676,8 +669,8 @@ TEST_F(CancelamentoTest, TEFCancellationTakesChildAndInsurance) {
 
 TEST_F(CancelamentoTest, FiscalPrinterTicketAndCardProgramme) {
     const int32_t venda = Venda();
-    const Bilhete x = Passagem(false, 0, "01", "ECF");
-    const Bilhete filho = Passagem(false);
+    const BilheteCancelamento x = Passagem(false, 0, "01", "ECF");
+    const BilheteCancelamento filho = Passagem(false);
     Vinculo(x.Passagem, filho.Passagem, 2);
     const int32_t item = Inserir("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (" + Id(venda) + ", " +
                                  Id(x.Passagem) + ")");
@@ -719,8 +712,8 @@ TEST_F(CancelamentoTest, NoShowWithinADayOfDeparture) {
         SCOPED_TRACE(c.nome);
         const std::string quando = std::string("Viagem = DATE_FORMAT(") + c.partida + ", '%d/%m/%Y'), HorPart = TIME(" +
                                    c.partida + ")";
-        const Bilhete x = Passagem(true, 0, "01", "", quando);
-        const Bilhete filho = Passagem(true, 0, "08", "", quando);
+        const BilheteCancelamento x = Passagem(true, 0, "01", "", quando);
+        const BilheteCancelamento filho = Passagem(true, 0, "08", "", quando);
         Vinculo(x.Passagem, filho.Passagem, 2);
         const std::string poltrona = Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(x.Passagem));
         const size_t antes = servico->Contar("nao-embarcou");
@@ -750,15 +743,15 @@ TEST_F(CancelamentoTest, NoShowUndoneWhenTheServiceRefusesOrTheTypeKeepsChildren
     const std::string passado = "Viagem = DATE_FORMAT(NOW() - INTERVAL 2 HOUR, '%d/%m/%Y'), HorPart = TIME(NOW() - "
                                 "INTERVAL 2 HOUR)";
     servico->Cenario("nao-embarcou", CenarioBPe::Rejeitado);
-    const Bilhete x = Passagem(true, 0, "01", "", passado);
+    const BilheteCancelamento x = Passagem(true, 0, "01", "", passado);
     const std::string poltrona = Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(x.Passagem));
     EXPECT_NE(Falha("BPe_EventoNaoEmbarque", {x.Passagem, Sessao()}), "");
     EXPECT_EQ(Valor("SELECT Poltrona FROM DaROD.MSGPA50 WHERE Id = " + Id(x.Passagem)), poltrona);
     EXPECT_EQ(Blocos(x.Passagem), 0);
 
     servico->Cenario("nao-embarcou", CenarioBPe::Autorizado);
-    const Bilhete cortesia = Passagem(true, 0, "17", "", passado);
-    const Bilhete filho = Passagem(true, 0, "08", "", passado);
+    const BilheteCancelamento cortesia = Passagem(true, 0, "17", "", passado);
+    const BilheteCancelamento filho = Passagem(true, 0, "08", "", passado);
     Vinculo(cortesia.Passagem, filho.Passagem, 2);
     const size_t antes = servico->Contar("nao-embarcou");
     EXPECT_EQ(Falha("BPe_EventoNaoEmbarque", {cortesia.Passagem, Sessao()}), "");

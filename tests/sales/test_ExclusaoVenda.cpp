@@ -3,7 +3,6 @@
 // reservation given back, the refusals that leave everything in place (an authorised BP-e
 // as the BP-e service answers it, an ALP-issued ticket, a voucher whose BP-e was issued, a
 // discount closed in cash), a sale kept because its BP-e was issued, and the fee voucher.
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,18 +18,11 @@
 namespace {
 
 namespace json = boost::json;
+using vendastest::Digitos;
+using vendastest::Id;
 using horariostest::V;
 
-std::string Id(int64_t id) { return std::to_string(id); }
-
-std::string Digitos(int n) {
-    static std::mt19937_64 g{std::random_device{}()};
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char('0' + g() % 10);
-    return s;
-}
-
-struct Bilhete {
+struct BilheteExclusao {
     int32_t Id = 0;
     std::string Modelo, Serie, Numero;  // as the client sends them
 };
@@ -71,9 +63,9 @@ protected:
     bool Existe(int32_t passagem) { return Contar("FROM DaROD.MSGPA50 WHERE Id = " + Id(passagem)) == 1; }
 
     // A ticket of company 00001 sold at the demo agency, issued by `emitente`.
-    Bilhete Passagem(const std::string& modelo = "BPE", const std::string& emitente = "0001",
+    BilheteExclusao Passagem(const std::string& modelo = "BPE", const std::string& emitente = "0001",
                      const std::string& sit = "N") {
-        Bilhete b;
+        BilheteExclusao b;
         b.Modelo = modelo;
         b.Serie = "1";
         b.Numero = "6" + Digitos(8);
@@ -85,7 +77,7 @@ protected:
         passagens.push_back(b.Id);
         return b;
     }
-    json::array Item(const Bilhete& b, int32_t item = 0) {
+    json::array Item(const BilheteExclusao& b, int32_t item = 0) {
         return json::array{"1", b.Modelo, b.Serie, "01", b.Numero, item};
     }
     int32_t Venda(int confirmada = 0) {
@@ -119,7 +111,7 @@ TEST_F(ExclusaoVendaTest, ItemRemovalTakesTheTicketAndItsDependantsUnlessAgency9
     for (const std::string emitente : {"0001", "9999"}) {
         SCOPED_TRACE(emitente);
         consultadas.clear();
-        const Bilhete b = Passagem("BPE", emitente);
+        const BilheteExclusao b = Passagem("BPE", emitente);
         const int32_t venda = Venda();
         const std::string chave = Chave44();
         const int32_t item = ItemBPe(venda, b.Id, chave);
@@ -145,7 +137,7 @@ TEST_F(ExclusaoVendaTest, ItemRemovalTakesTheTicketAndItsDependantsUnlessAgency9
 }
 
 TEST_F(ExclusaoVendaTest, ItemIssuedFromAnAlpReservationGivesTheReservationBack) {
-    const Bilhete reserva = Passagem("RESERVA", "0001", "E"), emitida = Passagem();
+    const BilheteExclusao reserva = Passagem("RESERVA", "0001", "E"), emitida = Passagem();
     Vinculo(reserva.Id, emitida.Id, 7);
     const int32_t linha = dados->Inserir("VRK.ALPPassagemReserva", {{"MSGPA50_Id", V(emitida.Id)}});
     const int32_t item = ItemBPe(Venda(), emitida.Id);
@@ -158,7 +150,7 @@ TEST_F(ExclusaoVendaTest, ItemIssuedFromAnAlpReservationGivesTheReservationBack)
 
 TEST_F(ExclusaoVendaTest, RefusedRemovalsLeaveEverythingInPlace) {
     // An ALP-issued ticket: refused inside the transaction, with the class name after it.
-    const Bilhete alp = Passagem();
+    const BilheteExclusao alp = Passagem();
     const int32_t itemAlp = ItemBPe(Venda(), alp.Id);
     const int32_t alpPassagem = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(0)}});
     dados->Inserir("VRK.ALPPassagemEmitida", {{"ALPPassagem_Id", V(alpPassagem)}, {"MSGPA50_Id", V(alp.Id)}});
@@ -169,7 +161,7 @@ TEST_F(ExclusaoVendaTest, RefusedRemovalsLeaveEverythingInPlace) {
     EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Id = " + Id(itemAlp)), 1);
 
     // An authorised BP-e, as the service answers, before anything is written.
-    const Bilhete bpe = Passagem();
+    const BilheteExclusao bpe = Passagem();
     autorizada = Chave44();
     const int32_t itemBPe = ItemBPe(Venda(), bpe.Id, autorizada);
     for (const char* metodo : {"ExcluirItem", "CancelarItemPDV"}) {
@@ -184,21 +176,21 @@ TEST_F(ExclusaoVendaTest, RefusedRemovalsLeaveEverythingInPlace) {
     }
 
     // A voucher whose BP-e was issued (type-10 link) stays at the point of sale.
-    const Bilhete voucher = Passagem("VOUCHER"), emitido = Passagem();
+    const BilheteExclusao voucher = Passagem("VOUCHER"), emitido = Passagem();
     Vinculo(voucher.Id, emitido.Id, 10);
     EXPECT_EQ(Falha("CancelarItemPDV", Item(voucher)),
               "Já existe um BP-e emitido para este voucher: 00001 / BPE / 1 / 0" + emitido.Numero);
     EXPECT_TRUE(Existe(voucher.Id));
 
     // Another agency's ticket.
-    const Bilhete alheia = Passagem();
+    const BilheteExclusao alheia = Passagem();
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0120' WHERE Id = " + Id(alheia.Id));
     EXPECT_EQ(Falha("CancelarItemPDV", Item(alheia)), "Operação recusada: a venda pertence a outro seccionamento.");
     EXPECT_TRUE(Existe(alheia.Id));
 }
 
 TEST_F(ExclusaoVendaTest, PointOfSaleRemovalFreesTheVoucherTicketAndItsLinks) {
-    const Bilhete principal = Passagem("BPE", "0001", "S"), voucher = Passagem("VOUCHER");
+    const BilheteExclusao principal = Passagem("BPE", "0001", "S"), voucher = Passagem("VOUCHER");
     Vinculo(principal.Id, voucher.Id, 3);
     ChamarTudo("CancelarItemPDV", Item(voucher));
     EXPECT_FALSE(Existe(voucher.Id));
@@ -224,7 +216,7 @@ TEST_F(ExclusaoVendaTest, SaleWithAnIssuedBPeIsKeptOtherwiseItGoesWithItsSideRow
         {"não emitido", "", false, ""}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const Bilhete b = Passagem(), antiga = Passagem();
+        const BilheteExclusao b = Passagem(), antiga = Passagem();
         const int32_t venda = Venda();
         ItemBPe(venda, b.Id, Chave44(), c.protocolo, c.contingencia);
         const int32_t vinculo = dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(antiga.Id)},
@@ -252,7 +244,7 @@ TEST_F(ExclusaoVendaTest, SaleWithAnIssuedBPeIsKeptOtherwiseItGoesWithItsSideRow
 }
 
 TEST_F(ExclusaoVendaTest, DiscountClosedInCashIsNotRemoved) {
-    const Bilhete b = Passagem();
+    const BilheteExclusao b = Passagem();
     const int32_t desconto = dados->Inserir("DaROD.Desconto", {{"Nome", V("Teste exclusão")}});
     auto item = [&](bool fechado) {
         return dados->Inserir("DaROD.DescontoItem",
@@ -278,7 +270,7 @@ TEST_F(ExclusaoVendaTest, DiscountClosedInCashIsNotRemoved) {
 }
 
 TEST_F(ExclusaoVendaTest, FeeVoucherGoesWithItsLinkAndItem) {
-    const Bilhete b = Passagem(), taxa = Passagem("VOUCHER"), sem = Passagem();
+    const BilheteExclusao b = Passagem(), taxa = Passagem("VOUCHER"), sem = Passagem();
     Vinculo(b.Id, taxa.Id, 9);
     const int32_t item = ItemBPe(Venda(), taxa.Id);
     ChamarTudo("ExcluirTaxaRemarcacao", {b.Id});

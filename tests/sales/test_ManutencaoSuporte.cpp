@@ -30,18 +30,11 @@
 namespace {
 
 namespace json = boost::json;
+using vendastest::Digitos;
+using vendastest::Id;
 using horariostest::Nulo;
 using horariostest::V;
 using velumar::test::RpcClient;
-
-std::string Id(int64_t id) { return std::to_string(id); }
-
-std::string Digitos(int n) {
-    static std::mt19937_64 g{std::random_device{}()};
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char('0' + g() % 10);
-    return s;
-}
 
 struct Bilhete {
     int32_t Id = 0;

@@ -30,10 +30,6 @@ namespace {
 using velumar::test::FakeRequest;
 using velumar::test::FakeResponse;
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
 
 // Parameters these tests switch, restored at the end while the lock keeps other test
 // processes out.

@@ -23,8 +23,6 @@ using platform::EncodeDateTime;
 using platform::FieldType;
 using platform::Variant;
 
-json::value Pacote(const Variant& v) { return platform::rpc::PacketToJson(v.AsPacket()); }
-
 struct Linha {
     int Poltrona = 0;
     std::string Nome;
@@ -93,7 +91,8 @@ protected:
         Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Nome = '" + nome + "'");
     }
     velumar::test::RpcReply Executar(const std::vector<Linha>& linhas, const uCLPassagem::TPassagem& p) {
-        return Pdv.Call("TSMPassagem", "Executar", {Pacote(PacoteExecutar(linhas)), platform::rpc::TransferToJson(p)});
+        return Pdv.Call("TSMPassagem", "Executar",
+                        {PacoteJson(PacoteExecutar(linhas)), platform::rpc::TransferToJson(p)});
     }
     std::string ErroExecutar(const std::vector<Linha>& linhas, const uCLPassagem::TPassagem& p) {
         try {

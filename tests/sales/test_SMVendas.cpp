@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Linhas(const std::string& caminho) {
+std::vector<std::string> LinhasDoArquivo(const std::string& caminho) {
     std::ifstream f(caminho);
     std::vector<std::string> r;
     for (std::string l; std::getline(f, l);) r.push_back(l);
@@ -70,7 +70,7 @@ TEST_F(VendasTest, OperationLogKeepsItsColumns) {
         std::error_code ec;
         fs::remove(TSMVendas::ArquivoLogOperacoes(), ec);
         Chamar("LogArquivo", {c.operacao, c.texto, c.login});
-        const std::vector<std::string> linhas = Linhas(TSMVendas::ArquivoLogOperacoes());
+        const std::vector<std::string> linhas = LinhasDoArquivo(TSMVendas::ArquivoLogOperacoes());
         ASSERT_EQ(linhas.size(), c.esperado.size()) << c.texto;
         ASSERT_GE(linhas[0].size(), 20u);
         EXPECT_EQ(linhas[0][2], '/');
@@ -92,7 +92,7 @@ TEST_F(VendasTest, LineLogStaysInTheInstanceFolder) {
     fs::remove_all(ExeFolder() + "logvendas" + dados->Codigo(""));
     Chamar("Log", {"primeira", pasta + "/x.txt"});
     Chamar("Log", {"segunda", pasta + "/x.txt"});
-    const std::vector<std::string> linhas = Linhas(ExeFolder() + pasta + "/x.txt");
+    const std::vector<std::string> linhas = LinhasDoArquivo(ExeFolder() + pasta + "/x.txt");
     ASSERT_EQ(linhas.size(), 2u);
     // yyyy-mm-dd hh:nn:ss - text
     EXPECT_EQ(linhas[0].size(), 19u + 3u + 8u);

@@ -29,8 +29,6 @@ using platform::Currency;
 using platform::EncodeDateTime;
 using platform::Variant;
 
-json::value Pacote(const Variant& v) { return platform::rpc::PacketToJson(v.AsPacket()); }
-
 // The rows of a returned packet, column by column.
 std::vector<std::map<std::string, Variant>> Linhas(const json::value& j) {
     auto p = platform::rpc::PacketFromJson(j);
@@ -138,14 +136,14 @@ protected:
     velumar::test::RpcReply ConfirmarPacote(const std::string& metodo, const THorarioConfirmar& h,
                                             const std::vector<Marcada>& m, const std::set<std::string>& sem = {}) {
         return Pdv.Call("TSMVendas", metodo,
-                        {platform::rpc::TransferToJson(h), Pacote(PacotePassagem(sem)), Pacote(PacoteMarcacao(m)),
-                         Pacote(PacoteMarcacao({})), false, false});
+                        {platform::rpc::TransferToJson(h), PacoteJson(PacotePassagem(sem)),
+                         PacoteJson(PacoteMarcacao(m)), PacoteJson(PacoteMarcacao({})), false, false});
     }
     template <class H>
     velumar::test::RpcReply ConfirmarObjeto(const std::string& metodo, const H& h,
                                             const std::set<std::string>& sem = {}, bool obrigatorios = false) {
         return Pdv.Call("TSMVendas", metodo,
-                        {platform::rpc::TransferToJson(h), Pacote(PacotePassagem(sem, obrigatorios))});
+                        {platform::rpc::TransferToJson(h), PacoteJson(PacotePassagem(sem, obrigatorios))});
     }
     void TearDown() override {
         parametros.reset();
@@ -172,8 +170,8 @@ constexpr const char* kMembros[] = {
     "ConfirmarMarcacaoPoltronaPDV",
 };
 
-std::string Texto(const Variant& v) { return v.IsNull() ? std::string("NULL") : v.AsString(); }
-double Valor(const Variant& v) { return v.IsNull() ? -1 : v.AsFloat(); }
+std::string TextoOuNULL(const Variant& v) { return v.IsNull() ? std::string("NULL") : v.AsString(); }
+double ValorOuMenosUm(const Variant& v) { return v.IsNull() ? -1 : v.AsFloat(); }
 
 // What a sale of the test's line would leave: tickets, seat locks and their discounts
 // (other tests write these tables at the same time, so only the line's rows count).
@@ -224,9 +222,9 @@ TEST_F(ConfirmacaoTest, EveryMemberWithItsOwnColumns) {
             static_cast<THorarioConfirmar&>(h) = Venda();
             h.ClasseTarifaria_Id = 3;
             h.ClasseTarifaria_Percentual = Currency::FromDouble(7.5);
-            rep = Pdv.Call("TSMVendas", m, {platform::rpc::TransferToJson(h), Pacote(PacotePassagem()),
-                                            Pacote(PacoteMarcacao(Marcadas(1))), Pacote(PacoteMarcacao({})), false,
-                                            false});
+            rep = Pdv.Call("TSMVendas", m, {platform::rpc::TransferToJson(h), PacoteJson(PacotePassagem()),
+                                            PacoteJson(PacoteMarcacao(Marcadas(1))),
+                                            PacoteJson(PacoteMarcacao({})), false, false});
         } else {
             auto h = VendaObjeto<THorarioConfirmarFastPrecificacao>();
             h.ClasseTarifaria_Id = 3;
@@ -237,9 +235,9 @@ TEST_F(ConfirmacaoTest, EveryMemberWithItsOwnColumns) {
                 h.FImpresso.Modelo_Codigo = "BPR";
                 h.FImpresso.Serie_Codigo = "1";
                 h.FImpresso.Bilhete_Numero = 1000;
-                rep = Pdv.Call("TSMVendas", m, {platform::rpc::TransferToJson(h), Pacote(PacotePassagem()),
-                                                Pacote(PacoteMarcacao(Marcadas(1))), Pacote(PacoteMarcacao({})),
-                                                false, false});
+                rep = Pdv.Call("TSMVendas", m, {platform::rpc::TransferToJson(h), PacoteJson(PacotePassagem()),
+                                                PacoteJson(PacoteMarcacao(Marcadas(1))),
+                                                PacoteJson(PacoteMarcacao({})), false, false});
             } else if (m == kMembros[4]) {
                 rep = ConfirmarObjeto(m, VendaObjeto<THorarioConfirmarFast>());
             } else if (m == kMembros[6]) {
@@ -255,18 +253,18 @@ TEST_F(ConfirmacaoTest, EveryMemberWithItsOwnColumns) {
         const auto linhas = Linhas(rep.Out.at(1));
         ASSERT_EQ(linhas.size(), 1u);
         const auto& l = linhas[0];
-        EXPECT_EQ(Texto(l.at("SeguroViagem")), c.seguroViagem);
-        EXPECT_EQ(Texto(l.at("eOperacaoSimultanea")), c.operacao);
-        EXPECT_DOUBLE_EQ(Valor(l.at("ClasseTarifaria_ValorAcrescimo")), c.acrescimo);
-        EXPECT_EQ(Texto(l.at("MemoriaDeCalculo")), c.memoria);
-        EXPECT_DOUBLE_EQ(Valor(l.at("TarifaTela")), c.tarifa);
-        EXPECT_DOUBLE_EQ(Valor(l.at("TarifaPadrao")), c.tarifa);
-        EXPECT_EQ(Texto(l.at("Bilhete_Numero")), "1000");
-        EXPECT_EQ(Texto(l.at("Origem_Nome")), origem + " - Parada A");
+        EXPECT_EQ(TextoOuNULL(l.at("SeguroViagem")), c.seguroViagem);
+        EXPECT_EQ(TextoOuNULL(l.at("eOperacaoSimultanea")), c.operacao);
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("ClasseTarifaria_ValorAcrescimo")), c.acrescimo);
+        EXPECT_EQ(TextoOuNULL(l.at("MemoriaDeCalculo")), c.memoria);
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("TarifaTela")), c.tarifa);
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("TarifaPadrao")), c.tarifa);
+        EXPECT_EQ(TextoOuNULL(l.at("Bilhete_Numero")), "1000");
+        EXPECT_EQ(TextoOuNULL(l.at("Origem_Nome")), origem + " - Parada A");
         // The ICMS of São Paulo: 12 % of the base reduced to 41.67 %; other taxes 1.5 %.
-        EXPECT_DOUBLE_EQ(Valor(l.at("ICMS")), c.tarifa == 100 ? 5.00 : 5.38);
-        EXPECT_DOUBLE_EQ(Valor(l.at("Outros")), c.tarifa == 100 ? 1.50 : 1.61);
-        EXPECT_EQ(Texto(l.at("Registrada")), "False");
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("ICMS")), c.tarifa == 100 ? 5.00 : 5.38);
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("Outros")), c.tarifa == 100 ? 1.50 : 1.61);
+        EXPECT_EQ(TextoOuNULL(l.at("Registrada")), "False");
     }
     EXPECT_EQ(Estado(*db, linha, origem), antes);
 }
@@ -280,9 +278,9 @@ TEST_F(ConfirmacaoTest, PacketFamilyFormsAndColumns) {
     const auto linhas = Linhas(rep.Out.at(1));
     ASSERT_EQ(linhas.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Texto(linhas[i].at("Bilhete_Numero")), std::to_string(1000 + i));
-        EXPECT_EQ(Texto(linhas[i].at("Poltrona")), std::to_string(i + 1));
-        EXPECT_DOUBLE_EQ(Valor(linhas[i].at("TarifaPadrao")), Valor(linhas[i].at("TarifaTela")));
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Bilhete_Numero")), std::to_string(1000 + i));
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Poltrona")), std::to_string(i + 1));
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(linhas[i].at("TarifaPadrao")), ValorOuMenosUm(linhas[i].at("TarifaTela")));
     }
     EXPECT_EQ(platform::rpc::PacketFromJson(rep.Out.at(2))->RowCount(), 4u);
     EXPECT_EQ(std::string(rep.Out.at(4).as_string()), "");
@@ -365,10 +363,10 @@ TEST_F(ConfirmacaoTest, ContractSurchargeDiscountAndBalance) {
             const auto linhas = Linhas(rep.Out.at(1));
             ASSERT_EQ(linhas.size(), size_t(c.assentos));
             const auto& l = linhas[0];
-            EXPECT_DOUBLE_EQ(Valor(l.at("TarifaTela")), c.tarifa);
-            EXPECT_DOUBLE_EQ(Valor(l.at("Contrato_ValorAcrescimo")), c.valorAcrescimo);
-            EXPECT_DOUBLE_EQ(Valor(l.at("Contrato_ValorDesconto")), c.valorDesconto);
-            EXPECT_EQ(Texto(l.at("Contrato_ItinerarioID")), c.liberado ? "NULL" : "55");
+            EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("TarifaTela")), c.tarifa);
+            EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("Contrato_ValorAcrescimo")), c.valorAcrescimo);
+            EXPECT_DOUBLE_EQ(ValorOuMenosUm(l.at("Contrato_ValorDesconto")), c.valorDesconto);
+            EXPECT_EQ(TextoOuNULL(l.at("Contrato_ItinerarioID")), c.liberado ? "NULL" : "55");
         } catch (const velumar::test::RpcError& e) {
             EXPECT_EQ(e.Message, c.erro);
         }
@@ -446,8 +444,8 @@ TEST_F(ConfirmacaoTest, BenefitsOfBothPricingForms) {
         }
         const auto linhas = Linhas(rep.Out.at(1));
         ASSERT_EQ(linhas.size(), 1u);
-        for (const auto& [coluna, v] : c.valores) EXPECT_DOUBLE_EQ(Valor(linhas[0].at(coluna)), v) << coluna;
-        for (const auto& [coluna, t] : c.textos) EXPECT_EQ(Texto(linhas[0].at(coluna)), t) << coluna;
+        for (const auto& [coluna, v] : c.valores) EXPECT_DOUBLE_EQ(ValorOuMenosUm(linhas[0].at(coluna)), v) << coluna;
+        for (const auto& [coluna, t] : c.textos) EXPECT_EQ(TextoOuNULL(linhas[0].at(coluna)), t) << coluna;
     }
 }
 
@@ -511,7 +509,7 @@ TEST_F(ConfirmacaoTest, TypedFormWithARecordedTicket) {
             const auto linhas = Linhas(rep.Out.at(1));
             EXPECT_EQ(linhas.size(), 1u);
             for (const auto& [coluna, t] : c.textos)
-                if (!linhas.empty()) EXPECT_EQ(Texto(linhas[0].at(coluna)), t) << coluna;
+                if (!linhas.empty()) EXPECT_EQ(TextoOuNULL(linhas[0].at(coluna)), t) << coluna;
         } catch (const velumar::test::RpcError& e) {
             EXPECT_EQ(e.Message, c.erro);
         }
@@ -550,12 +548,12 @@ TEST_F(ConfirmacaoTest, PassValidityAndCompanion) {
     ASSERT_EQ(linhas.size(), 3u);
     const std::vector<std::string> nomes = {"Titular do passe", "Acompanhante", "Titular do passe"};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Texto(linhas[i].at("Passageiro_Nome")), nomes[i]) << i;
-        EXPECT_EQ(Texto(linhas[i].at("Passageiro_RG")), i == 1 ? "" : "123") << i;
-        EXPECT_EQ(Texto(linhas[i].at("Passageiro_OrgaoExp")), "RG") << i;
-        EXPECT_EQ(Texto(linhas[i].at("Pessoa_Id")), std::to_string(pessoa)) << i;
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Passageiro_Nome")), nomes[i]) << i;
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Passageiro_RG")), i == 1 ? "" : "123") << i;
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Passageiro_OrgaoExp")), "RG") << i;
+        EXPECT_EQ(TextoOuNULL(linhas[i].at("Pessoa_Id")), std::to_string(pessoa)) << i;
     }
-    EXPECT_NE(Texto(linhas[1].at("MotivoViagem")), Texto(linhas[0].at("MotivoViagem")));
+    EXPECT_NE(TextoOuNULL(linhas[1].at("MotivoViagem")), TextoOuNULL(linhas[0].at("MotivoViagem")));
 }
 
 // A BP-e sale of the object family numbers the form twice; the row carries the second
@@ -579,9 +577,9 @@ TEST_F(ConfirmacaoTest, NumberedFormTakesTheSecondNumber) {
     db->ExecSQL("DELETE FROM VRK.TarifaTrecho WHERE Linha_Id = " + std::to_string(linhaId) + " AND Embarque_Id = 1");
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(ultimo(), antes + 2);
-    EXPECT_EQ(Texto(linhas[0].at("Bilhete_Numero")), std::to_string(antes + 2));
-    EXPECT_EQ(Texto(linhas[0].at("Bilhete_Serie")), "7");
-    EXPECT_EQ(Texto(linhas[0].at("Bilhete_Modelo")), "BPE0001SP");
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Numero")), std::to_string(antes + 2));
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Serie")), "7");
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Modelo")), "BPE0001SP");
 }
 
 // The JSON of the PDV sale docs/operations.md shows (null when the section is gone).
@@ -603,14 +601,15 @@ json::value VendaDocumentada() {
 TEST_F(ConfirmacaoTest, DocumentedSaleAnswersOnDemoData) {
     const json::value venda = VendaDocumentada();
     ASSERT_TRUE(venda.is_object());
-    const auto rep = Pdv.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV", {venda, Pacote(PacotePassagem({}, false))});
+    const auto rep =
+        Pdv.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV", {venda, PacoteJson(PacotePassagem({}, false))});
     EXPECT_EQ(rep.Out.at(0), venda);  // the caller's JSON comes back as it was
     const auto linhas = Linhas(rep.Out.at(1));
     ASSERT_EQ(linhas.size(), 1u);
-    EXPECT_EQ(Texto(linhas[0].at("Poltrona")), "5");
-    EXPECT_EQ(Texto(linhas[0].at("Bilhete_Numero")), "1000");
-    EXPECT_DOUBLE_EQ(Valor(linhas[0].at("TarifaTela")), 30);
-    EXPECT_EQ(Texto(linhas[0].at("Destino_Nome")), "0120 - Agência Pouso Alegre");
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Poltrona")), "5");
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Numero")), "1000");
+    EXPECT_DOUBLE_EQ(ValorOuMenosUm(linhas[0].at("TarifaTela")), 30);
+    EXPECT_EQ(TextoOuNULL(linhas[0].at("Destino_Nome")), "0120 - Agência Pouso Alegre");
 }
 
 // The web platform sends the PDV sale over REST as a point of sale sends it over TCP:
@@ -638,7 +637,7 @@ TEST_F(ConfirmacaoTest, PdvOverRestAnswersAsOverTcp) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const json::value pacote = Pacote(PacotePassagem({}, c.obrigatorios));
+        const json::value pacote = PacoteJson(PacotePassagem({}, c.obrigatorios));
         const std::string antes = estado();
         json::value tcp;
         std::string erroTcp;
@@ -708,9 +707,9 @@ TEST_F(ConfirmacaoTest, ConnectionLegDiscount) {
         h.ConexaoDestino_Codigo = h.ConexaoDesembarque_Codigo = dados->Codigo("C");
         const auto linhas = Linhas(ConfirmarObjeto(c.membro, h).Out.at(1));
         ASSERT_EQ(linhas.size(), 1u);
-        EXPECT_DOUBLE_EQ(Valor(linhas[0].at("DescontoValor")), c.desconto);
-        EXPECT_DOUBLE_EQ(Valor(linhas[0].at("TarifaPromocional")), c.promocional);
-        EXPECT_EQ(Texto(linhas[0].at("Tipo")), "9");
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(linhas[0].at("DescontoValor")), c.desconto);
+        EXPECT_DOUBLE_EQ(ValorOuMenosUm(linhas[0].at("TarifaPromocional")), c.promocional);
+        EXPECT_EQ(TextoOuNULL(linhas[0].at("Tipo")), "9");
     }
 }
 

@@ -17,21 +17,6 @@
 namespace vendastest {
 namespace {
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-
-std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsString();
-}
-double Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsFloat();
-}
-int64_t Inteiro(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsInteger();
-}
-
 class ConsultasTest : public VendasTest {
 protected:
     // A ticket of this test process: company 00001, model BPE, series 1, a number of its own.
@@ -102,12 +87,12 @@ TEST_F(ConsultasTest, PartialPaymentIsSharedPerPassenger) {
     auto p = PacoteDe(Chamar("CarregarPassagensVendaPorCliente", {venda, 50.0}));
     ASSERT_EQ(p->RowCount(), 2u);
     EXPECT_EQ(Inteiro(*p, 0, "Pessoa_Id"), pessoaA);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalBruto"), 150.0);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalGeral"), 200.0);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "ValorAbatido"), 37.5);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Total"), 112.5);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalDisponivel"), 56.25);
-    EXPECT_DOUBLE_EQ(Valor(*p, 1, "ValorAbatido"), 12.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotalBruto"), 150.0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotalGeral"), 200.0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "ValorAbatido"), 37.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "Total"), 112.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotalDisponivel"), 56.25);
+    EXPECT_DOUBLE_EQ(Numero(*p, 1, "ValorAbatido"), 12.5);
 }
 
 // A voucher issued as a BP-e, the BP-e substituted, an excess-baggage ticket on the
@@ -157,8 +142,8 @@ TEST_F(ConsultasTest, OneTicketByKeyOnlyWhenNormal) {
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(Inteiro(*p, 0, "Id"), normal);
     EXPECT_EQ(Texto(*p, 0, "Embarque"), "0001 - Agência Central");
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotalPassagem"), 84.5);  // the ferry fee is not part of it
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Adicional"), 5.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotalPassagem"), 84.5);  // the ferry fee is not part of it
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "Adicional"), 5.5);
     EXPECT_EQ(platform::FormatDateTime("yyyy-mm-dd hh:nn",
                                        p->Value(0, size_t(p->FieldIndexOf("DataHoraEmissaoLimite"))).AsDateTime()),
               "2026-03-01 13:00");  // 180 minutes of the demo parameter
@@ -330,11 +315,11 @@ TEST_F(ConsultasTest, PendingSaleRowsKeepThePricedSeatLayout) {
     auto p = PacoteDe(Chamar("CarregarDadosVendaPendentePDV", {venda}));
     EXPECT_EQ(velumar::test::Colunas(*p), colunas);
     ASSERT_EQ(p->RowCount(), 1u);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TarifaTela"), 105.0);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TarifaGravar"), 95.0);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Total"), 106.0);  // fare, insurance, toll, boarding fee and the two extras
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Adicional"), 4.5);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "ICMS"), 10.8);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TarifaTela"), 105.0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TarifaGravar"), 95.0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "Total"), 106.0);  // fare, insurance, toll, boarding fee and the two extras
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "Adicional"), 4.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "ICMS"), 10.8);
     EXPECT_EQ(Texto(*p, 0, "Marcacao_Sentido"), "Volta");
     EXPECT_EQ(Texto(*p, 0, "Embarque_Nome"), "Agência Central");
 }

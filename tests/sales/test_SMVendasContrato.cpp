@@ -24,7 +24,7 @@ namespace {
 using platform::FieldType;
 using platform::Variant;
 
-struct LinhaPacote {
+struct LinhaContrato {
     int32_t passagem = 0;
     int32_t item = 0;  // VendaItem_Id
     int32_t pdv = 0;
@@ -79,7 +79,7 @@ protected:
         return id;
     }
     TContrato ContratoVazio() { return TContrato{}; }
-    json::value Pacote(const std::vector<LinhaPacote>& linhas) {
+    json::value Pacote(const std::vector<LinhaContrato>& linhas) {
         std::vector<platform::PacketField> campos = {
             CampoPacote("Bilhete_Empresa", FieldType::String, 5), CampoPacote("Bilhete_Modelo", FieldType::String, 10),
             CampoPacote("Bilhete_Serie", FieldType::String, 5), CampoPacote("Bilhete_Numero", FieldType::String, 10),
@@ -91,7 +91,7 @@ protected:
             CampoPacote("Contrato_ValorDesconto", FieldType::Currency),
             CampoPacote("DataHoraSaida", FieldType::DateTime)};
         auto p = std::make_shared<platform::DataPacket>(std::move(campos));
-        for (const LinhaPacote& l : linhas) {
+        for (const LinhaContrato& l : linhas) {
             platform::Query q(db.get());
             q.SetSQL("SELECT Codigo, TRIM(Modelo), TRIM(Serie), Bilhete FROM DaROD.MSGPA50 WHERE Id = :Id");
             q.ParamByName("Id").SetAsInteger(l.passagem);
@@ -107,10 +107,10 @@ protected:
         }
         return platform::rpc::PacketToJson(std::shared_ptr<const platform::DataPacket>(std::move(p)));
     }
-    json::array Args(const std::vector<LinhaPacote>& linhas, int32_t venda, int32_t alp = 0) {
+    json::array Args(const std::vector<LinhaContrato>& linhas, int32_t venda, int32_t alp = 0) {
         return {Pacote(linhas), venda, "Linha de demonstração", platform::rpc::TransferToJson(sessao), alp};
     }
-    velumar::test::RpcReply Requisitada(const std::vector<LinhaPacote>& linhas, int32_t venda, const TContrato& c,
+    velumar::test::RpcReply Requisitada(const std::vector<LinhaContrato>& linhas, int32_t venda, const TContrato& c,
                                         const TKaDadosECF& ecf = {}) {
         json::array a = Args(linhas, venda);
         a.push_back(platform::rpc::TransferToJson(c));

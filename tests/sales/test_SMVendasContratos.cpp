@@ -24,24 +24,6 @@ namespace {
 using platform::rpc::TransferFromJson;
 using platform::rpc::TransferToJson;
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsString();
-}
-double Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsFloat();
-}
-int64_t Inteiro(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsInteger();
-}
-std::vector<int64_t> Coluna(const platform::DataPacket& p, const char* campo) {
-    std::vector<int64_t> r;
-    for (size_t i = 0; i < p.RowCount(); ++i) r.push_back(Inteiro(p, i, campo));
-    return r;
-}
 
 class ContratosTest : public VendasTest {
 protected:
@@ -171,10 +153,10 @@ TEST_F(ContratosTest, AgentConfirmedSales) {
     }
     auto p = PacoteDe(Chamar("ConsultarVenda", {0, 0, "0001", sat, zero}));
     ASSERT_EQ(p->RowCount(), 2u);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "Valor"), 100.0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "Valor"), 100.0);
     EXPECT_EQ(Texto(*p, 0, "Tipo"), "Venda");
     EXPECT_EQ(Texto(*p, 1, "Tipo"), "Remarcação");
-    EXPECT_DOUBLE_EQ(Valor(*p, 1, "Valor"), 25.0) << "without plans the payments count";
+    EXPECT_DOUBLE_EQ(Numero(*p, 1, "Valor"), 25.0) << "without plans the payments count";
     EXPECT_EQ(Texto(*p, 1, "Cliente_Nome"), "CONSUMIDOR FINAL");
     EXPECT_EQ(Texto(*p, 0, "Confirmada"), "Sim");
     EXPECT_EQ(Texto(*p, 0, "AgenciaEmitente"), "Agência Central");
@@ -295,7 +277,7 @@ TEST_F(ContratosTest, DemoContractStanding) {
         {"DescontoFatura", 40},  {"SaldoContrato", 640}, {"TemValor", 1},
         {"TemItiner", 1},        {"TemUF", 1},          {"Liberado", 0},
     };
-    for (const auto& [campo, v] : valores) EXPECT_DOUBLE_EQ(Valor(*p, 0, campo), v) << campo;
+    for (const auto& [campo, v] : valores) EXPECT_DOUBLE_EQ(Numero(*p, 0, campo), v) << campo;
     EXPECT_EQ(Texto(*p, 0, "Combinacao"), "1110");
     EXPECT_EQ(p->Fields().front().Name, "Id");
 
@@ -337,7 +319,7 @@ TEST_F(ContratosTest, StandingOnlyForContractsInForce) {
         auto p = PacoteDe(Chamar("VerificarContratoRequisitada", {id}));
         EXPECT_EQ(p->RowCount(), c.linhas) << c.tipo << " " << c.status;
         if (p->RowCount() == 1) {
-            EXPECT_DOUBLE_EQ(Valor(*p, 0, "SaldoContrato"), 500);
+            EXPECT_DOUBLE_EQ(Numero(*p, 0, "SaldoContrato"), 500);
         }
     }
 }
@@ -370,9 +352,9 @@ TEST_F(ContratosTest, ItineraryWithoutQuantityOpenUntilTotalIsPassed) {
     auto p = PacoteDe(Chamar("VerificarContratoRequisitada", {contrato}));
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(Texto(*p, 0, "Combinacao"), "1101");
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasSemItiSemUf"), 100.01);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasUF"), 0);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "TotPasIti"), 0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotPasSemItiSemUf"), 100.01);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotPasUF"), 0);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "TotPasIti"), 0);
     EXPECT_EQ(Inteiro(*p, 0, "FaltaEmitirPasIti"), 1) << "an itinerary without quantity is never used up";
 }
 
@@ -435,7 +417,7 @@ TEST_F(ContratosTest, InsuranceCertificateOfATicket) {
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(Texto(*p, 0, "Bilhete_VoucherSeguro"), "0000087001");
     EXPECT_EQ(Texto(*p, 0, "Bilhete_VoucherPassagem"), "0000087002");
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "ValorSeguro"), 3.5);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "ValorSeguro"), 3.5);
     EXPECT_TRUE(p->Value(0, size_t(p->FieldIndexOf("DataHoraSeguroCancelamento"))).IsNull());
     EXPECT_EQ(PacoteDe(Chamar("ConsultarCertificadoSeguroViagem", {870001, "0000087001"}))->RowCount(), 0u);
 }
@@ -452,7 +434,7 @@ TEST_F(ContratosTest, WebCallerReadsContractsOverRest) {
     ASSERT_EQ(r.Status, 200) << r.Corpo;
     auto p = PacoteDe(json::parse(r.Corpo));
     ASSERT_EQ(p->RowCount(), 1u);
-    EXPECT_DOUBLE_EQ(Valor(*p, 0, "SaldoContrato"), 640);
+    EXPECT_DOUBLE_EQ(Numero(*p, 0, "SaldoContrato"), 640);
     r = rest("AgenciaEmiteVoucher", {"0001", 0.0});
     ASSERT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_EQ(json::parse(r.Corpo), json::value(false));

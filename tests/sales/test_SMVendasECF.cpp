@@ -16,18 +16,6 @@
 namespace vendastest {
 namespace {
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-
-std::string Campo(const platform::DataPacket& p, size_t linha, const std::string& nome) {
-    const int i = p.FieldIndex(nome);
-    if (i < 0) return "<sem campo " + nome + ">";
-    const platform::Variant& v = p.Value(linha, size_t(i));
-    return v.IsNull() || v.IsUnassigned() ? "<null>" : v.AsString();
-}
-
 class ECFTest : public VendasTest {
 protected:
     std::shared_ptr<const platform::DataPacket> Registro(std::vector<std::string> chave, int32_t venda) {

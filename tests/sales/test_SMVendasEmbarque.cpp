@@ -19,11 +19,6 @@
 namespace vendastest {
 namespace {
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-
 struct Marca {
     int32_t passagem;
     bool embarcou;

@@ -30,10 +30,10 @@ namespace {
 using platform::FieldType;
 using platform::Variant;
 
-constexpr const char* kEmpresa = "84001";
+constexpr const char* kEmpresaGravacao = "84001";
 
 // One priced row as the seat confirmation hands it to the recording.
-struct Linha {
+struct LinhaGravada {
     std::string Bilhete;
     std::string Modelo = "BPE84";
     bool ComViagem = false;  // a trip on a line no schedule knows: the schedule check refuses it
@@ -68,7 +68,7 @@ protected:
         return bilhete;
     }
 
-    json::value Pacote(const std::vector<Linha>& linhas) {
+    json::value Pacote(const std::vector<LinhaGravada>& linhas) {
         std::vector<platform::PacketField> campos;
         const std::vector<const char*> textos = {
             "Sentido", "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Empresa_Codigo",
@@ -91,7 +91,7 @@ protected:
         for (const char* n : {"DataHoraSaida", "DataHoraViagem"}) campos.push_back(CampoPacote(n, FieldType::DateTime));
         for (const char* n : {"eOperacaoSimultanea", "VendaCasada"}) campos.push_back(CampoPacote(n, FieldType::Boolean));
         auto p = std::make_shared<platform::DataPacket>(campos);
-        for (const Linha& l : linhas) {
+        for (const LinhaGravada& l : linhas) {
             std::vector<Variant> row;
             for (const char* n : textos) {
                 const std::string c = n;
@@ -99,7 +99,7 @@ protected:
                 if (l.Campos.count(c)) v = l.Campos.at(c);
                 else if (l.PoltronaDemo && c == "Linha_Codigo") v = "4000";
                 else if (c == "Sentido") v = "Ida";
-                else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = kEmpresa;
+                else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = kEmpresaGravacao;
                 else if (c == "Bilhete_Modelo") v = l.Modelo;
                 else if (c == "Bilhete_Serie") v = "1";
                 else if (c == "Bilhete_Numero") v = l.Bilhete;
@@ -154,7 +154,7 @@ protected:
         std::string msg;
         int64_t venda = 0, passagem = 0;
     };
-    Resposta Gravar(const std::vector<Linha>& linhas, const uCLPassagem::TConfirmacaoParam& p,
+    Resposta Gravar(const std::vector<LinhaGravada>& linhas, const uCLPassagem::TConfirmacaoParam& p,
                     const std::string& metodo = "ConfirmarPassagem_v3", velumar::test::RpcClient* cliente = nullptr) {
         json::array args{Pacote(linhas), platform::rpc::TransferToJson(p), "", 0, 0};
         if (metodo == "ConfirmarPassagem_v3") args.push_back(false);
@@ -228,7 +228,7 @@ TEST_F(GravacaoTest, ConfirmationsOpenOneSaleForTheCall) {
         auto p = Param();
         p.TipoBilheteGratuito = c.gratuito;
         p.TipoBilheteIdoso = c.idoso;
-        Linha l{x};
+        LinhaGravada l{x};
         l.Modelo = c.modelo;
         r = Gravar({l}, p);
         ASSERT_TRUE(r.ok) << r.msg;
@@ -256,7 +256,7 @@ TEST_F(GravacaoTest, FailureInTheLastRowLeavesNothing) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const std::string a = Numero(n++), b = Numero(n++);
-        Linha ruim{b};
+        LinhaGravada ruim{b};
         ruim.ComViagem = c.horario;
         if (!c.telefone.empty()) ruim.Campos["Passageiro_Telefone"] = c.telefone;
         const Resposta r = Gravar({{a}, ruim}, Param());
@@ -333,7 +333,7 @@ protected:
         const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
         try {
             if (rota == "v3") {
-                Linha l{Numero(40 + n)};
+                LinhaGravada l{Numero(40 + n)};
                 l.PoltronaDemo = poltrona;
                 const Resposta r = Gravar({l}, Param(), "ConfirmarPassagem_v3", &c);
                 return r.ok ? "" : r.msg;
@@ -384,7 +384,7 @@ protected:
             if (rota == "emaberto") {
                 // An open-date record that names the seat of the departure.
                 TMSGPA50_v2 m;
-                m.Codigo = m.Empresa = kEmpresa;
+                m.Codigo = m.Empresa = kEmpresaGravacao;
                 m.Modelo = "BPE84";
                 m.Serie = "1";
                 m.Bilhete = Numero(40 + n);
@@ -546,7 +546,7 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
     ASSERT_EQ(Rota("v3", Pdv, 29, 0), "");  // the form Numero(40) is now in use
     struct Caso {
         const char* nome;
-        Linha linha;
+        LinhaGravada linha;
         uCLPassagem::TConfirmacaoParam param;
         std::string erro;
     };
@@ -555,22 +555,23 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
     auto agente = Param();
     agente.Agente_CodigoSAT = "7777";
     const Caso casos[] = {
-        {"viagem desconhecida", Linha{Numero(31), "BPE84", false, "100", 2, {{"Viagem_Id", "999999"}}}, Param(),
+        {"viagem desconhecida", LinhaGravada{Numero(31), "BPE84", false, "100", 2, {{"Viagem_Id", "999999"}}}, Param(),
          "Viagem 999999 não encontrada."},
-        {"poltrona fora do mapa", Linha{Numero(32), "BPE84", false, "100", 99}, Param(),
+        {"poltrona fora do mapa", LinhaGravada{Numero(32), "BPE84", false, "100", 99}, Param(),
          "Poltrona 99 não existe no mapa de poltronas desta partida."},
-        {"tarifa negativa", Linha{Numero(33), "BPE84", false, "-30.00", 3}, Param(),
+        {"tarifa negativa", LinhaGravada{Numero(33), "BPE84", false, "-30.00", 3}, Param(),
          "Valor negativo não é aceito em tarifa: -30."},
-        {"taxa negativa", Linha{Numero(34), "BPE84", false, "100", 4, {{"TaxaEmbarque", "-5"}}}, Param(),
+        {"taxa negativa", LinhaGravada{Numero(34), "BPE84", false, "100", 4, {{"TaxaEmbarque", "-5"}}}, Param(),
          "Valor negativo não é aceito em taxa de embarque: -5."},
-        {"formulário em uso", Linha{Numero(40), "BPE84", false, "100", 9}, Param(), "já pertence à passagem"},
-        {"total acima das partes", Linha{Numero(37), "BPE84", false, "100", 5, {{"Total", "150"}}}, Param(),
+        {"formulário em uso", LinhaGravada{Numero(40), "BPE84", false, "100", 9}, Param(), "já pertence à passagem"},
+        {"total acima das partes", LinhaGravada{Numero(37), "BPE84", false, "100", 5, {{"Total", "150"}}}, Param(),
          "Total 150 não confere com a soma das partes da passagem (100)."},
-        {"total abaixo das partes", Linha{Numero(38), "BPE84", false, "100", 10, {{"Total", "50"}, {"Seguro", "2"},
-                                                                                  {"DescontoRecurso", "10"}}},
+        {"total abaixo das partes",
+         LinhaGravada{Numero(38), "BPE84", false, "100", 10,
+                      {{"Total", "50"}, {"Seguro", "2"}, {"DescontoRecurso", "10"}}},
          Param(), "Total 50 não confere com a soma das partes da passagem (de 92 a 102)."},
-        {"outra agência", Linha{Numero(35), "BPE84", false, "100", 6}, agencia, ""},
-        {"outro agente", Linha{Numero(36), "BPE84", false, "100", 7}, agente, ""},
+        {"outra agência", LinhaGravada{Numero(35), "BPE84", false, "100", 6}, agencia, ""},
+        {"outro agente", LinhaGravada{Numero(36), "BPE84", false, "100", 7}, agente, ""},
     };
     const std::string antes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001'");
     for (const Caso& c : casos) {
@@ -596,7 +597,7 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
 // agency and agent it names.
 TEST_F(GuardaPoltronaTest, WebPlatformRecordsASaleOverRest) {
     const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
-    Linha l{Numero(50)};
+    LinhaGravada l{Numero(50)};
     l.PoltronaDemo = 8;
     auto p = Param();
     p.Agencia_Codigo = "0120";
@@ -651,7 +652,7 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         p.Venda_Id = venda;
         p.Sessao.Seccionamento_Id = agenciaId;
         p.Sessao.Seccionamento_Codigo = p.Agencia_Codigo = agencia;
-        Linha l{Numero(n++)};
+        LinhaGravada l{Numero(n++)};
         l.Campos["IntermediacaoValor"] = c.valor;
         const Resposta r = Gravar({l}, p);
         ASSERT_TRUE(r.ok) << r.msg;
@@ -678,7 +679,7 @@ TEST_F(GravacaoTest, InterstateTollJoinsTheFare) {
     int n = 30;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
-        Linha l{Numero(n++)};
+        LinhaGravada l{Numero(n++)};
         l.Campos["Pedagio"] = "3.50";
         l.Campos["Total"] = "103.50";
         const Resposta r = Gravar({l}, Param(), c.metodo);
@@ -717,7 +718,7 @@ TEST_F(GravacaoTest, DocumentedConfirmationRecords) {
                       "'0000084001'");
     Limpeza.push_back("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84001 AND NOT EXISTS (SELECT 1 FROM "
                       "VRK.VendaItem WHERE VendaItem.Venda_Id = Venda.Id)");
-    Linha l{"84001"};
+    LinhaGravada l{"84001"};
     l.Modelo = "BPE";
     l.Campos = {{"Bilhete_Empresa", "00001"}, {"Empresa_Codigo", "00001"}};
     const auto rep = Pdv.Call("TSMVendas", "ConfirmarPassagem_v3", {Pacote({l}), parametros, "", 0, 0, false});

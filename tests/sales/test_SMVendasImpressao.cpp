@@ -14,14 +14,6 @@
 namespace vendastest {
 namespace {
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo))).AsString();
-}
-
 // The tax arguments a layout receives and the texts it prints from them; a percentage
 // without its value cannot be read.
 TEST(TextosImpressao, TributosDaImpressao) {

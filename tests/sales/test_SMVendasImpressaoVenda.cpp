@@ -24,31 +24,21 @@ namespace {
 const char* const kTravaEstoque = "velumar_ticket_embarque_estoque";
 const char* const kNaoConfirmada = "Venda não confirmada!\r\nnão é possível imprimir as passagens!";
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
+// The packet of a print's answer, or none when the call failed and answered no packet.
+std::shared_ptr<const platform::DataPacket> PacoteImpresso(const json::value& v) {
     if (!v.is_object() || !v.as_object().contains("packet")) return nullptr;
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
+    return PacoteDe(v);
 }
 bool Tem(const platform::DataPacket& p, const char* campo) {
     for (const auto& f : p.Fields())
         if (f.Name == campo) return true;
     return false;
 }
-const platform::Variant& Valor(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return p.Value(linha, size_t(p.FieldIndexOf(campo)));
-}
-std::string Texto(const platform::DataPacket& p, size_t linha, const char* campo) {
-    const platform::Variant& v = Valor(p, linha, campo);
-    return v.IsNull() ? std::string("<null>") : v.AsString();
-}
-double Numero(const platform::DataPacket& p, size_t linha, const char* campo) {
-    return Valor(p, linha, campo).AsFloat();
-}
 
 const std::vector<std::string> kVersoes{"ImprimirVendaPassagemFormaPagamentoRateio", "ImprimirVendaPassagemTEF",
                                         "ImprimirVendaPassagemTEF_v2"};
 
-struct TImpressao {
+struct TImpressaoVenda {
     bool ok = false;
     std::shared_ptr<const platform::DataPacket> dados, pagamento;
     json::value layout;
@@ -74,13 +64,13 @@ protected:
         VendasTest::TearDown();
     }
 
-    TImpressao Imprimir(const std::string& metodo, int32_t venda, int32_t alp = 0) {
+    TImpressaoVenda Imprimir(const std::string& metodo, int32_t venda, int32_t alp = 0) {
         auto r = ChamarTudo(metodo, {venda, alp, 1, json::array{"antigo"}});
         if (r.Out.size() != 4) ADD_FAILURE() << json::serialize(r.Result) << " " << json::serialize(r.Out);
-        TImpressao i;
+        TImpressaoVenda i;
         i.ok = r.Result.as_bool();
-        i.dados = PacoteDe(r.Out.at(0));
-        i.pagamento = PacoteDe(r.Out.at(1));
+        i.dados = PacoteImpresso(r.Out.at(0));
+        i.pagamento = PacoteImpresso(r.Out.at(1));
         i.layout = r.Out.at(2);
         i.msg = std::string(r.Out.at(3).as_string());
         return i;
@@ -204,7 +194,7 @@ TEST_F(ImpressaoVendaTest, VendaNaoConfirmadaNaoImprime) {
     for (const std::string& metodo : kVersoes)
         for (int32_t venda : {aberta, 989999999}) {
             SCOPED_TRACE(metodo + " " + std::to_string(venda));
-            const TImpressao i = Imprimir(metodo, venda);
+            const TImpressaoVenda i = Imprimir(metodo, venda);
             EXPECT_FALSE(i.ok);
             EXPECT_EQ(i.msg, kNaoConfirmada);
             EXPECT_FALSE(i.dados);
@@ -220,7 +210,7 @@ TEST_F(ImpressaoVendaTest, VendaNaoConfirmadaNaoImprime) {
 TEST_F(ImpressaoVendaTest, MenosUmConfirmaMesmoQuandoAImpressaoFalha) {
     const int32_t boa = Venda(false);
     BPe(boa, {});
-    const TImpressao i = Imprimir("ImprimirVendaPassagemTEF", boa, -1);
+    const TImpressaoVenda i = Imprimir("ImprimirVendaPassagemTEF", boa, -1);
     EXPECT_TRUE(i.ok);
     EXPECT_TRUE(Confirmada(boa));
     ASSERT_TRUE(i.dados);
@@ -289,17 +279,17 @@ TEST_F(ImpressaoVendaTest, RateioDosPagamentos) {
         }
         Impresso(venda, {});  // a paid form runs the payment step before the BP-e route
         Pagamento(venda, "Dinheiro", "100.00");
-        const TImpressao i = Imprimir("ImprimirVendaPassagemFormaPagamentoRateio", venda);
+        const TImpressaoVenda i = Imprimir("ImprimirVendaPassagemFormaPagamentoRateio", venda);
         ASSERT_TRUE(i.ok);
         ASSERT_EQ(i.pagamento->RowCount(), c.partes.size());
         for (size_t k = 0; k < c.partes.size(); ++k) {
             EXPECT_EQ(Valor(*i.pagamento, k, "Passagem_Id").AsInteger(), ids[k]);
-            EXPECT_EQ(Texto(*i.pagamento, k, "Forma"), "Dinheiro");
+            EXPECT_EQ(Campo(*i.pagamento, k, "Forma"), "Dinheiro");
             EXPECT_DOUBLE_EQ(Numero(*i.pagamento, k, "Valor"), c.partes[k]);
         }
         const size_t ultima = i.dados->RowCount() - 1;
         EXPECT_DOUBLE_EQ(Numero(*i.dados, ultima, "Acerto_Valor"), c.acerto);
-        EXPECT_EQ(Texto(*i.dados, ultima, "TipoPagamento"), "Dinheiro");
+        EXPECT_EQ(Campo(*i.dados, ultima, "TipoPagamento"), "Dinheiro");
     }
 
     // Tickets that total nothing share nothing.
@@ -309,7 +299,7 @@ TEST_F(ImpressaoVendaTest, RateioDosPagamentos) {
     zero.tipo = "01";
     BPe(gratis, zero);
     Pagamento(gratis, "Dinheiro", "5.00");
-    const TImpressao z = Imprimir("ImprimirVendaPassagemFormaPagamentoRateio", gratis);
+    const TImpressaoVenda z = Imprimir("ImprimirVendaPassagemFormaPagamentoRateio", gratis);
     ASSERT_EQ(z.pagamento->RowCount(), 1u);
     EXPECT_DOUBLE_EQ(Numero(*z.pagamento, 0, "Valor"), 0.0);
 }
@@ -324,14 +314,14 @@ TEST_F(ImpressaoVendaTest, PagamentosNoPrimeiroBilhetePago) {
     Pagamento(venda, "Cartão de crédito", "40.00", "Mastercard");
     for (const char* metodo : {"ImprimirVendaPassagemTEF", "ImprimirVendaPassagemTEF_v2"}) {
         SCOPED_TRACE(metodo);
-        const TImpressao i = Imprimir(metodo, venda);
+        const TImpressaoVenda i = Imprimir(metodo, venda);
         ASSERT_EQ(i.pagamento->RowCount(), 2u);
         EXPECT_EQ(i.pagamento->FieldCount(), 17u);
-        EXPECT_EQ(Texto(*i.pagamento, 1, "Forma"), "Cartão de crédito");
+        EXPECT_EQ(Campo(*i.pagamento, 1, "Forma"), "Cartão de crédito");
         EXPECT_TRUE(Valor(*i.pagamento, 1, "Cartao").AsBoolean());
         EXPECT_EQ(Valor(*i.pagamento, 1, "Bandeira_Id").AsInteger(), 2);
         EXPECT_DOUBLE_EQ(Numero(*i.dados, 0, "Acerto_Valor"), 60.0);
-        EXPECT_EQ(Texto(*i.dados, 0, "Comprovante1Via"), "via 1");
+        EXPECT_EQ(Campo(*i.dados, 0, "Comprovante1Via"), "via 1");
         EXPECT_DOUBLE_EQ(Numero(*i.dados, 1, "Acerto_Valor"), 0.0);
     }
 
@@ -342,10 +332,10 @@ TEST_F(ImpressaoVendaTest, PagamentosNoPrimeiroBilhetePago) {
     dados->Inserir("VRK.PlanoAcertoTEF", {{"PlanoAcerto_Id", V(credito)}, {"AcertoTEF_Id", V(tef)}});
     dados->Inserir("VRK.VendaPlanoAcerto", {{"Venda_Id", V(planos)}, {"PlanoAcerto_Id", V(credito)}});
     dados->Inserir("VRK.VendaPlanoAcerto", {{"Venda_Id", V(planos)}, {"PlanoAcerto_Id", V(Plano(10, "10.00"))}});
-    const TImpressao p = Imprimir("ImprimirVendaPassagemTEF", planos);
+    const TImpressaoVenda p = Imprimir("ImprimirVendaPassagemTEF", planos);
     ASSERT_EQ(p.pagamento->RowCount(), 1u);
-    EXPECT_EQ(Texto(*p.pagamento, 0, "Forma"), "Cartão crédito 3x");
-    EXPECT_EQ(Texto(*p.dados, 0, "TipoPagamento"), "Cartão de crédito 3x");
+    EXPECT_EQ(Campo(*p.pagamento, 0, "Forma"), "Cartão crédito 3x");
+    EXPECT_EQ(Campo(*p.dados, 0, "TipoPagamento"), "Cartão de crédito 3x");
     EXPECT_DOUBLE_EQ(Numero(*p.dados, 0, "Acerto_Valor"), 30.0);
 }
 
@@ -360,9 +350,9 @@ TEST_F(ImpressaoVendaTest, PagamentoDaALP) {
     BPe(venda, {});
     for (const std::string& metodo : kVersoes) {
         SCOPED_TRACE(metodo);
-        const TImpressao i = Imprimir(metodo, venda, alp);
+        const TImpressaoVenda i = Imprimir(metodo, venda, alp);
         ASSERT_EQ(i.pagamento->RowCount(), 1u);
-        EXPECT_EQ(Texto(*i.pagamento, 0, "Forma"), "Dinheiro");
+        EXPECT_EQ(Campo(*i.pagamento, 0, "Forma"), "Dinheiro");
         EXPECT_DOUBLE_EQ(Numero(*i.pagamento, 0, "Valor"), 50.0);
         EXPECT_DOUBLE_EQ(Numero(*i.dados, i.dados->RowCount() - 1, "Acerto_Valor"), 80.0);
     }
@@ -380,11 +370,11 @@ TEST_F(ImpressaoVendaTest, PagamentoDaALP) {
         p.pedagio = "2.00";
         const int32_t v = Venda();
         BPe(v, p);
-        const TImpressao i = Imprimir("ImprimirVendaPassagemTEF_v2", v, web);
+        const TImpressaoVenda i = Imprimir("ImprimirVendaPassagemTEF_v2", v, web);
         ASSERT_EQ(i.pagamento->RowCount(), 1u);
-        EXPECT_EQ(Texto(*i.pagamento, 0, "Forma"), c.forma);
+        EXPECT_EQ(Campo(*i.pagamento, 0, "Forma"), c.forma);
         EXPECT_TRUE(Valor(*i.pagamento, 0, "Valor").IsNull());
-        EXPECT_EQ(Texto(*i.dados, 0, "TipoPagamento"), c.forma);
+        EXPECT_EQ(Campo(*i.dados, 0, "TipoPagamento"), c.forma);
         EXPECT_DOUBLE_EQ(Numero(*i.dados, 0, "Acerto_Valor"), 12.0);
     }
 }
@@ -417,12 +407,12 @@ TEST_F(ImpressaoVendaTest, BilhetesGratuitos) {
         BPe(venda, p);
         for (size_t k = 0; k < kVersoes.size(); ++k) {
             SCOPED_TRACE(kVersoes[k]);
-            const TImpressao i = Imprimir(kVersoes[k], venda);
+            const TImpressaoVenda i = Imprimir(kVersoes[k], venda);
             ASSERT_EQ(i.dados->RowCount(), 2u);
-            EXPECT_EQ(Texto(*i.dados, 1, "TipoPagamento"), c.esperado[k]);
+            EXPECT_EQ(Campo(*i.dados, 1, "TipoPagamento"), c.esperado[k]);
             // The split version writes the sale's summary on the last row whatever it holds.
             if (k > 0) {
-                EXPECT_EQ(Texto(*i.dados, 1, "Acerto_Valor"), c.esperado[k] == "<null>" ? "<null>" : "0");
+                EXPECT_EQ(Campo(*i.dados, 1, "Acerto_Valor"), c.esperado[k] == "<null>" ? "<null>" : "0");
             }
         }
     }
@@ -437,10 +427,10 @@ TEST_F(ImpressaoVendaTest, BilhetesGratuitos) {
                                           {"Bilhete", V(bilhete)}, {"Tipo", V("Recurso")}, {"ValorDesconto", V("5")},
                                           {"Desconto_Id", V(0)}});
     BPe(venda, p);
-    const TImpressao i = Imprimir("ImprimirVendaPassagemTEF_v2", venda);
+    const TImpressaoVenda i = Imprimir("ImprimirVendaPassagemTEF_v2", venda);
     EXPECT_EQ(Valor(*i.dados, 0, "Id").AsInteger(), id);
-    EXPECT_EQ(Texto(*i.dados, 0, "Msg"), "TARIFA PROMOCIONAL");
-    EXPECT_EQ(Texto(*i.dados, 0, "TipoPagamento"), "<null>");
+    EXPECT_EQ(Campo(*i.dados, 0, "Msg"), "TARIFA PROMOCIONAL");
+    EXPECT_EQ(Campo(*i.dados, 0, "TipoPagamento"), "<null>");
     EXPECT_DOUBLE_EQ(Numero(*i.dados, 1, "ICMSVlr"), 0.0);  // no complement: no real fare to tax
 }
 
@@ -463,7 +453,7 @@ TEST_F(ImpressaoVendaTest, TributosEListaDoLayout) {
         web.tipo = "15";
         Impresso(venda, web);
         ECF(venda, p);
-        const TImpressao i = Imprimir(metodo, venda);
+        const TImpressaoVenda i = Imprimir(metodo, venda);
         ASSERT_TRUE(i.ok);
         ASSERT_EQ(pedidos->size(), 2u);
         EXPECT_EQ((*pedidos)[0].icms, icms);
@@ -471,8 +461,8 @@ TEST_F(ImpressaoVendaTest, TributosEListaDoLayout) {
         ASSERT_EQ(i.layout.as_array().size(), 2u);
         EXPECT_EQ(i.dados->RowCount(), 3u);
         for (size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(Numero(*i.dados, k, "ICMSVlr"), 1.21);
-        EXPECT_EQ(Texto(*i.dados, 2, "Modelo"), "       ECF");  // forms first, then the fiscal printer
-        EXPECT_EQ(Texto(*i.dados, 0, "TituloImpressao"), "IMP-9|" + (*pedidos)[0].bilhete);
+        EXPECT_EQ(Campo(*i.dados, 2, "Modelo"), "       ECF");  // forms first, then the fiscal printer
+        EXPECT_EQ(Campo(*i.dados, 0, "TituloImpressao"), "IMP-9|" + (*pedidos)[0].bilhete);
     }
 }
 
@@ -491,7 +481,7 @@ TEST_F(ImpressaoVendaTest, CamposDeCadaVersao) {
     for (const Caso& c : {Caso{kVersoes[0], 176, nullptr}, Caso{kVersoes[1], 171, "EmpresaEmitente_NomeUsual"},
                           Caso{kVersoes[2], 176, "EmpresaEmitente_NomeFantasia"}}) {
         SCOPED_TRACE(c.metodo);
-        const TImpressao i = Imprimir(c.metodo, venda);
+        const TImpressaoVenda i = Imprimir(c.metodo, venda);
         EXPECT_EQ(i.dados->FieldCount(), c.campos);
         const bool novos = c.campos == 176;
         for (const char* f : {"Embarque_CodigoIBGE", "EmpresaEmitente_CRT", "EmpresaEmitente_Municipio", "eQRCode"})
@@ -500,13 +490,13 @@ TEST_F(ImpressaoVendaTest, CamposDeCadaVersao) {
             EXPECT_EQ(Tem(*i.dados, f), !novos) << f;
         ASSERT_EQ(i.dados->RowCount(), 2u);
         if (novos) {
-            EXPECT_EQ(Texto(*i.dados, 1, "Embarque_CodigoIBGE"), "3152501");
+            EXPECT_EQ(Campo(*i.dados, 1, "Embarque_CodigoIBGE"), "3152501");
         }
-        EXPECT_EQ(Texto(*i.dados, 0, "Empresa_NomeUsual"), "Demonstração");
+        EXPECT_EQ(Campo(*i.dados, 0, "Empresa_NomeUsual"), "Demonstração");
         if (c.nomeEmpresa) {
-            EXPECT_EQ(Texto(*i.dados, 0, c.nomeEmpresa), "Demonstração");
+            EXPECT_EQ(Campo(*i.dados, 0, c.nomeEmpresa), "Demonstração");
         }
-        EXPECT_EQ(Texto(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "2203" : "<null>");
+        EXPECT_EQ(Campo(*i.dados, 0, "Embarque_Id"), c.metodo == kVersoes[1] ? "2203" : "<null>");
     }
 }
 
@@ -525,7 +515,7 @@ TEST_F(ImpressaoVendaTest, NumeroDAV) {
     dados->Inserir("VRK.DAVPassagem", {{"Passagem_Id", V(v)}, {"Numero", V(222)}});
     const std::vector<std::string> esperado{"111", "222", "222"};
     for (size_t k = 0; k < kVersoes.size(); ++k)
-        EXPECT_EQ(Texto(*Imprimir(kVersoes[k], venda).dados, 0, "NumeroDAV"), esperado[k]) << kVersoes[k];
+        EXPECT_EQ(Campo(*Imprimir(kVersoes[k], venda).dados, 0, "NumeroDAV"), esperado[k]) << kVersoes[k];
 }
 
 // The boarding code by version: the company turnstile, then the agency's stock, then the
@@ -555,19 +545,19 @@ TEST_F(ImpressaoVendaTest, CodigoDeEmbarque) {
     for (const std::string& metodo : kVersoes) {
         SCOPED_TRACE(metodo);
         catraca->store(false);
-        TImpressao i = Imprimir(metodo, venda);
+        TImpressaoVenda i = Imprimir(metodo, venda);
         ASSERT_TRUE(i.ok);
-        EXPECT_EQ(Texto(*i.dados, 0, "QRCode_Erro"),
+        EXPECT_EQ(Campo(*i.dados, 0, "QRCode_Erro"),
                   "Agência não possui créditos da taxa de embarque!\r\nUse a contingência manual da taxa de embarque.");
-        EXPECT_EQ(Texto(*i.dados, 1, "QRCode_Erro"), "<null>");
-        EXPECT_EQ(Texto(*i.dados, 1, "QRCode_TaxaVirtual"), "<null>");
+        EXPECT_EQ(Campo(*i.dados, 1, "QRCode_Erro"), "<null>");
+        EXPECT_EQ(Campo(*i.dados, 1, "QRCode_TaxaVirtual"), "<null>");
         catraca->store(true);
         i = Imprimir(metodo, venda);
         // The first TEF version knows only the virtual fee.
-        EXPECT_EQ(Texto(*i.dados, 0, "QRCode_TaxaVirtual"), metodo == kVersoes[1] ? "<null>" : "999004211");
+        EXPECT_EQ(Campo(*i.dados, 0, "QRCode_TaxaVirtual"), metodo == kVersoes[1] ? "<null>" : "999004211");
         if (metodo != kVersoes[1]) {
             EXPECT_TRUE(Valor(*i.dados, 0, "eQRCode").AsBoolean());
-            EXPECT_EQ(Texto(*i.dados, 0, "QRCode_Erro"), "<null>");
+            EXPECT_EQ(Campo(*i.dados, 0, "QRCode_Erro"), "<null>");
         }
     }
 }
@@ -587,8 +577,8 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
     p.embarque = "0209";
     const int32_t venda = Venda();
     BPe(venda, p);
-    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF", venda).dados, 0, "Sequencial"), "-3");
-    EXPECT_EQ(Texto(*Imprimir("ImprimirVendaPassagemTEF_v2", venda).dados, 0, "Sequencial"), "-3");
+    EXPECT_EQ(Campo(*Imprimir("ImprimirVendaPassagemTEF", venda).dados, 0, "Sequencial"), "-3");
+    EXPECT_EQ(Campo(*Imprimir("ImprimirVendaPassagemTEF_v2", venda).dados, 0, "Sequencial"), "-3");
 
     // Two sessions at once, each on its own sale.
     velumar::test::RpcClient outro;
@@ -609,9 +599,9 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
     std::string n1, n2;
     std::thread t([&] {
         auto r = outro.Call("TSMVendas", "ImprimirVendaPassagemTEF", {v1, 0, 1, json::array{}});
-        n1 = Texto(*PacoteDe(r.Out.at(0)), 0, "Sequencial");
+        n1 = Campo(*PacoteImpresso(r.Out.at(0)), 0, "Sequencial");
     });
-    n2 = Texto(*Imprimir("ImprimirVendaPassagemTEF", v2).dados, 0, "Sequencial");
+    n2 = Campo(*Imprimir("ImprimirVendaPassagemTEF", v2).dados, 0, "Sequencial");
     t.join();
     outro.Close();
     EXPECT_NE(n1, n2);
@@ -622,7 +612,7 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
                 "NOT NULL");
     const int32_t v3 = Venda();
     BPe(v3, p);
-    const std::string vazio = Texto(*Imprimir("ImprimirVendaPassagemTEF", v3).dados, 0, "Sequencial");
+    const std::string vazio = Campo(*Imprimir("ImprimirVendaPassagemTEF", v3).dados, 0, "Sequencial");
     db->ExecSQL("UPDATE VRK.TicketEmbarqueEstoque SET Passagem_Id = NULL WHERE Passagem_Id = -90999");
     EXPECT_EQ(vazio, "0");
     db->ExecSQL("UPDATE VRK.TicketEmbarqueEstoque SET Passagem_Id = NULL WHERE TicketEmbarque_Id = " +
@@ -634,26 +624,26 @@ TEST_F(ImpressaoVendaTest, NumeroDaCatraca) {
 TEST_F(ImpressaoVendaTest, VendaDeDemonstracao) {
     for (const std::string& metodo : kVersoes) {
         SCOPED_TRACE(metodo);
-        const TImpressao i = Imprimir(metodo, 90001);
+        const TImpressaoVenda i = Imprimir(metodo, 90001);
         ASSERT_TRUE(i.ok);
         ASSERT_EQ(i.dados->RowCount(), 5u);
         std::vector<std::string> modelos;
-        for (size_t k = 0; k < 5; ++k) modelos.push_back(platform::Trim(Texto(*i.dados, k, "Modelo")));
+        for (size_t k = 0; k < 5; ++k) modelos.push_back(platform::Trim(Campo(*i.dados, k, "Modelo")));
         EXPECT_EQ(modelos, (std::vector<std::string>{"IMP", "BPE", "BPE", "ECF", "TURISMO"}));
         EXPECT_EQ(i.layout.as_array().size(), 1u);
     }
-    const TImpressao r = Imprimir(kVersoes[0], 90001);
+    const TImpressaoVenda r = Imprimir(kVersoes[0], 90001);
     std::vector<double> partes;
     for (size_t k = 0; k < r.pagamento->RowCount(); ++k) partes.push_back(Numero(*r.pagamento, k, "Valor"));
     EXPECT_EQ(partes, (std::vector<double>{15, 35, 15, 35}));
-    EXPECT_EQ(Texto(*Imprimir(kVersoes[2], 90002).pagamento, 0, "Forma"), "Cartão crédito 2x");
+    EXPECT_EQ(Campo(*Imprimir(kVersoes[2], 90002).pagamento, 0, "Forma"), "Cartão crédito 2x");
     EXPECT_FALSE(Imprimir(kVersoes[2], 90003).ok);
     // Every ticket of line 1000 shows the line's regulator prefix for its category: the
     // forms and fiscal items in Prefixo, the electronic tickets (the boarding document)
     // in Linha_Prefixo.
     for (size_t k = 0; k < r.dados->RowCount(); ++k) {
-        const bool eletronico = platform::Trim(Texto(*r.dados, k, "Modelo")) == "BPE";
-        EXPECT_EQ(Texto(*r.dados, k, eletronico ? "Linha_Prefixo" : "Prefixo"), "1000-01") << k;
+        const bool eletronico = platform::Trim(Campo(*r.dados, k, "Modelo")) == "BPE";
+        EXPECT_EQ(Campo(*r.dados, k, eletronico ? "Linha_Prefixo" : "Prefixo"), "1000-01") << k;
     }
 }
 
@@ -666,13 +656,13 @@ TEST_F(ImpressaoVendaTest, ConsultasDaImpressao) {
     const int32_t id = Passagem(t);
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET HorPart = '14:30:00' WHERE Id = " + std::to_string(id));
     dados->Inserir("VRK.VendaItemTerceiro", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
-    auto v = PacoteDe(Chamar("ImprimirVoucherDeViagemDeTurismo", {venda}));
+    auto v = PacoteImpresso(Chamar("ImprimirVoucherDeViagemDeTurismo", {venda}));
     ASSERT_EQ(v->RowCount(), 1u);
-    EXPECT_EQ(Texto(*v, 0, "Venda_ClienteNome"), "CONSUMIDOR FINAL");
-    EXPECT_EQ(Texto(*v, 0, "Venda_ClienteDocumento"), "CONSUMIDOR FINAL");
-    EXPECT_EQ(Texto(*v, 0, "Viagem_HoraSaida"), "02:30");
-    EXPECT_EQ(Texto(*v, 0, "Viagem_Sentido"), "IDA");
-    EXPECT_EQ(PacoteDe(Chamar("ImprimirVoucherDeViagemDeTurismo", {Venda()}))->RowCount(), 0u);
+    EXPECT_EQ(Campo(*v, 0, "Venda_ClienteNome"), "CONSUMIDOR FINAL");
+    EXPECT_EQ(Campo(*v, 0, "Venda_ClienteDocumento"), "CONSUMIDOR FINAL");
+    EXPECT_EQ(Campo(*v, 0, "Viagem_HoraSaida"), "02:30");
+    EXPECT_EQ(Campo(*v, 0, "Viagem_Sentido"), "IDA");
+    EXPECT_EQ(PacoteImpresso(Chamar("ImprimirVoucherDeViagemDeTurismo", {Venda()}))->RowCount(), 0u);
 
     const int32_t terminal = 900000 + ::getpid() % 90000;
     EXPECT_TRUE(Chamar("InserirAtualizarProdutoImpressora", {0, 90001, terminal, "Balcão A"}).as_bool());

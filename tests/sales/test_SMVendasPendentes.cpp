@@ -21,16 +21,7 @@ namespace {
 
 using velumar::test::FakeResponse;
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
 
-std::vector<int64_t> Coluna(const platform::DataPacket& p, const char* campo) {
-    std::vector<int64_t> r;
-    for (size_t i = 0; i < p.RowCount(); ++i) r.push_back(p.Value(i, size_t(p.FieldIndexOf(campo))).AsInteger());
-    return r;
-}
 
 class PendentesTest : public VendasTest {
 protected:

@@ -18,10 +18,6 @@ namespace {
 using platform::EncodeDate;
 using platform::EncodeTime;
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
 
 class PoltronasTest : public VendasTest {
 protected:

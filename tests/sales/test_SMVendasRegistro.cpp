@@ -32,11 +32,7 @@ namespace {
 using platform::Currency;
 using platform::Variant;
 
-constexpr const char* kEmpresa = "82001";
-
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    return platform::rpc::PacketFromJson(v);
-}
+constexpr const char* kEmpresaRegistro = "82001";
 
 Currency Moeda(const char* texto) { return Currency::FromPlainString(texto); }
 
@@ -51,7 +47,7 @@ protected:
         }
         platform::Query q(db.get());
         q.SetSQL("INSERT INTO DaROD.MSGPA50 (" + nomes + ") VALUES (" + valores + ")");
-        q.ParamByName("Codigo").SetAsString(kEmpresa);
+        q.ParamByName("Codigo").SetAsString(kEmpresaRegistro);
         q.ParamByName("Modelo").SetAsString("     TESTE");
         q.ParamByName("Serie").SetAsString("    1");
         q.ParamByName("Bilhete").SetAsString(bilhete);
@@ -82,8 +78,8 @@ protected:
     }
     TMSGPA50 Registro(const std::string& bilhete) {
         TMSGPA50 m;
-        m.Codigo = kEmpresa;
-        m.Empresa = kEmpresa;
+        m.Codigo = kEmpresaRegistro;
+        m.Empresa = kEmpresaRegistro;
         m.Modelo = "TESTE";
         m.Serie = "1";
         m.Bilhete = bilhete;
@@ -194,7 +190,7 @@ TEST_F(RegistroTest, LookUpByIdTakesOnlyAWholeNumber) {
         size_t linhas;
     } casos[] = {{Id(id), 1}, {"999999999", 0}, {"1 OR 1=1", 0}, {Id(id) + "; DELETE FROM Venda", 0}, {"", 0}};
     for (const Caso& k : casos) {
-        auto p = PacoteDe(Chamar("BuscarPassagemConfirmacaoPorID", {json::value(k.arg)}));
+        auto p = platform::rpc::PacketFromJson(Chamar("BuscarPassagemConfirmacaoPorID", {json::value(k.arg)}));
         EXPECT_EQ(p ? p->RowCount() : 0u, k.linhas) << k.arg;
     }
 }
@@ -261,26 +257,27 @@ TEST_F(RegistroTest, DiscountItemsAndTheirTotal) {
                       "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "')");
     Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'");
     auto desconto = [&](double recurso, double efetivo, double limite) {
-        Chamar("DescontoPassagem", {kEmpresa, "TESTE", "1", bilhete, "0001", "3001", "Passageiro", "6999", 46000.5,
-                                    true, recurso, efetivo, 99.0, limite, 1.0, "CUPOM"});
+        Chamar("DescontoPassagem", {kEmpresaRegistro, "TESTE", "1", bilhete, "0001", "3001", "Passageiro", "6999",
+                                    46000.5, true, recurso, efetivo, 99.0, limite, 1.0, "CUPOM"});
     };
     desconto(3, 0, 4);
     desconto(0, 12.5, 0);
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, '=', ValorDesconto)) FROM DaROD.DescontoItem "
                     "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'"),
               "Efetivo=12.50");
-    dados->Inserir("DaROD.DescontoItem", {{"Desconto_Id", V(1)}, {"Empresa", V(kEmpresa)}, {"Modelo", V("TESTE")},
-                                          {"Serie", V("1")}, {"Bilhete", V(bilhete)}, {"Tipo", V("Autorizado")},
-                                          {"ValorDesconto", V("40")}});
-    EXPECT_DOUBLE_EQ(Chamar("TotalDescontoAplicadoPassagem", {kEmpresa, "TESTE", "1", bilhete}).to_number<double>(),
-                     12.5);
-    EXPECT_DOUBLE_EQ(Chamar("TotalDescontoAplicadoPassagem", {kEmpresa, "TESTE", "1", "0000000000"}).to_number<double>(),
-                     0.0);
+    dados->Inserir("DaROD.DescontoItem", {{"Desconto_Id", V(1)}, {"Empresa", V(kEmpresaRegistro)},
+                                          {"Modelo", V("TESTE")}, {"Serie", V("1")}, {"Bilhete", V(bilhete)},
+                                          {"Tipo", V("Autorizado")}, {"ValorDesconto", V("40")}});
+    EXPECT_DOUBLE_EQ(
+        Chamar("TotalDescontoAplicadoPassagem", {kEmpresaRegistro, "TESTE", "1", bilhete}).to_number<double>(), 12.5);
+    EXPECT_DOUBLE_EQ(
+        Chamar("TotalDescontoAplicadoPassagem", {kEmpresaRegistro, "TESTE", "1", "0000000000"}).to_number<double>(),
+        0.0);
 }
 
 TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
     const std::string bilhete = PadLeft(dados->Codigo("S"), 10, U'0');
-    const int id = Passagem(bilhete, {{"Empresa", V(kEmpresa)}, {"Tarifa", V("80")}});
+    const int id = Passagem(bilhete, {{"Empresa", V(kEmpresaRegistro)}, {"Tarifa", V("80")}});
     Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem "
                       "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "')");
     Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'");
@@ -297,7 +294,7 @@ TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
     linha.CreateDataSet();
     linha.Append();
     auto texto = [&](const char* c, const std::string& v) { linha.FieldByName(c).SetValue(Variant(v)); };
-    texto("Bilhete_Empresa", kEmpresa);
+    texto("Bilhete_Empresa", kEmpresaRegistro);
     texto("Bilhete_Modelo", "TESTE");
     texto("Bilhete_Serie", "1");
     texto("Bilhete_Numero", bilhete);
@@ -350,7 +347,7 @@ TEST_F(RegistroTest, ReservationsOfTheSoldSeatAreReplaced) {
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.poltrona);
         TDetalhePassagem d;
-        d.Codigo = kEmpresa;
+        d.Codigo = kEmpresaRegistro;
         d.Modelo = "TESTE";
         d.Serie = "1";
         d.Bilhete = "1";
@@ -433,14 +430,14 @@ TEST_F(RegistroTest, ItemWritersNeedTheTicketAndBPeItemsStayOne) {
         Modulo()->BPe_GravarVendaItem(venda, passagem, c);
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaItemBPE WHERE Venda_Id = " + Id(venda)), "1");
-    EXPECT_EQ(Erro("GravarVendaItemBPe", {venda, kEmpresa, "TESTE", "1", "0000000001", 0}),
+    EXPECT_EQ(Erro("GravarVendaItemBPe", {venda, kEmpresaRegistro, "TESTE", "1", "0000000001", 0}),
               "Erro ao vincular venda item BPE: Passagem não encontrada no sistema.");
-    EXPECT_EQ(Erro("GravarVendaItemECF", {venda, kEmpresa, "TESTE", "1", "0000000001", 0}),
+    EXPECT_EQ(Erro("GravarVendaItemECF", {venda, kEmpresaRegistro, "TESTE", "1", "0000000001", 0}),
               "Passagem não encontrada no sistema.");
-    EXPECT_EQ(Erro("GravarVendaItemReservaImpresso", {venda, kEmpresa, "TESTE", "1", "1"}),
+    EXPECT_EQ(Erro("GravarVendaItemReservaImpresso", {venda, kEmpresaRegistro, "TESTE", "1", "1"}),
               "Passagem não encontrada no sistema.");
-    Chamar("GravarVendaItemECF", {venda, kEmpresa, "TESTE", "1", bilhete, 0});
-    Chamar("GravarVendaItemReservaImpresso", {venda, kEmpresa, "TESTE", "1", bilhete});
+    Chamar("GravarVendaItemECF", {venda, kEmpresaRegistro, "TESTE", "1", bilhete, 0});
+    Chamar("GravarVendaItemReservaImpresso", {venda, kEmpresaRegistro, "TESTE", "1", bilhete});
     EXPECT_EQ(Valor("SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = " + Id(venda)), Id(passagem));
     EXPECT_EQ(Valor("SELECT MSGPA50_Id FROM VendaItemReserva WHERE Venda_Id = " + Id(venda)), Id(passagem));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaItemBPE WHERE Venda_Id = " + Id(venda)), "1");
@@ -670,9 +667,9 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
     for (const char* campo : {"Cashback_Valor", "Cashback_Percentagem"})
         pacote->AddField(platform::PacketField{campo, platform::FieldType::Currency, 0});
     auto linha = [&](const char* cpf, int regra) {
-        pacote->AppendRow({Variant(std::string(cpf)), Variant(std::string(kEmpresa)), Variant(std::string("TESTE")),
-                           Variant(std::string("1")), Variant(bilhete), Variant(int64_t(regra)),
-                           Variant(Moeda("3")), Variant(Moeda("5"))});
+        pacote->AppendRow({Variant(std::string(cpf)), Variant(std::string(kEmpresaRegistro)),
+                           Variant(std::string("TESTE")), Variant(std::string("1")), Variant(bilhete),
+                           Variant(int64_t(regra)), Variant(Moeda("3")), Variant(Moeda("5"))});
     };
     TSessao sessao;
     sessao.Usuario_Id = 3002;

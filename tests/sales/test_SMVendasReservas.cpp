@@ -19,18 +19,6 @@
 namespace vendastest {
 namespace {
 
-std::shared_ptr<const platform::DataPacket> PacoteDe(const json::value& v) {
-    const json::string& xml = v.as_object().at("packet").as_string();
-    return platform::DataPacket::FromXml(std::string_view(xml.data(), xml.size()));
-}
-
-std::string Campo(const platform::DataPacket& p, size_t linha, const std::string& nome) {
-    const int i = p.FieldIndex(nome);
-    if (i < 0) return "<sem campo " + nome + ">";
-    const platform::Variant& v = p.Value(linha, size_t(i));
-    return v.IsNull() ? "<null>" : v.AsString();
-}
-
 class ReservasTest : public VendasTest {
 protected:
     void SetUp() override {

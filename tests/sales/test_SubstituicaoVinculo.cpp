@@ -2,7 +2,6 @@
 // tie written once (also from two terminals at once), the questions asked about it by
 // ticket key, the old ticket's situation, and the history blocks on both tickets with and
 // without an exemption, refused for another agency or employee.
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,17 +17,10 @@
 namespace {
 
 namespace json = boost::json;
+using vendastest::Digitos;
+using vendastest::Id;
 
-std::string Id(int32_t id) { return std::to_string(id); }
-
-std::string Digitos(int n) {
-    static std::mt19937_64 g{std::random_device{}()};
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char('0' + g() % 10);
-    return s;
-}
-
-struct Bilhete {
+struct BilheteVinculo {
     int32_t Id = 0;
     std::string Numero;  // unpadded
 };
@@ -60,8 +52,8 @@ protected:
     int Contar(const std::string& sql) { return std::stoi(Valor("SELECT COUNT(*) " + sql)); }
 
     // A ticket of company 00001, model "BPE", series "1", stored padded as the sale writes it.
-    Bilhete Passagem(const std::string& sit = "N") {
-        Bilhete b;
+    BilheteVinculo Passagem(const std::string& sit = "N") {
+        BilheteVinculo b;
         b.Numero = "9" + Digitos(8);
         db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Agencia, TipoBilh, SitBilh, "
                     "NomePass) VALUES ('00001', '00001', LPAD('BPE', 10, ' '), LPAD('1', 5, ' '), LPAD('" + b.Numero +
@@ -94,8 +86,8 @@ protected:
         }
         return {};
     }
-    json::array Historico(const Bilhete& antiga, const Bilhete& nova, const std::string& agencia = "0001",
-                          const std::string& agente = "3001") {
+    json::array Historico(const BilheteVinculo& antiga, const BilheteVinculo& nova,
+                          const std::string& agencia = "0001", const std::string& agente = "3001") {
         return json::array{antiga.Id, nova.Id, "Remarcação", agencia, "Agencia Teste", agente, "Operador Teste"};
     }
 
@@ -105,7 +97,7 @@ protected:
 // ---- Provisional tie ----------------------------------------------------------------------
 
 TEST_F(SubstituicaoVinculoTest, TieIsWrittenOnceAndMarksTheNewTicket) {
-    const Bilhete antiga = Passagem(), nova = Passagem();
+    const BilheteVinculo antiga = Passagem(), nova = Passagem();
     EXPECT_FALSE(Chamar("PassagemVinculoSubstituicaoNova", {nova.Id}).as_bool());
     EXPECT_TRUE(Chamar("VincularPassagemSubstituicao", {antiga.Id, nova.Id}).as_bool());
     EXPECT_TRUE(Chamar("VincularPassagemSubstituicao", {antiga.Id, nova.Id}).as_bool());
@@ -113,7 +105,7 @@ TEST_F(SubstituicaoVinculoTest, TieIsWrittenOnceAndMarksTheNewTicket) {
     EXPECT_TRUE(Chamar("PassagemVinculoSubstituicaoNova", {nova.Id}).as_bool());
     // Only the linked side is the new ticket; a tie of another type is no substitution in progress.
     EXPECT_FALSE(Chamar("PassagemVinculoSubstituicaoNova", {antiga.Id}).as_bool());
-    const Bilhete crianca = Passagem();
+    const BilheteVinculo crianca = Passagem();
     Vinculo(antiga.Id, crianca.Id, 2);
     EXPECT_FALSE(Chamar("PassagemVinculoSubstituicaoNova", {crianca.Id}).as_bool());
 }
@@ -122,7 +114,7 @@ TEST_F(SubstituicaoVinculoTest, TieIsWrittenOnceAndMarksTheNewTicket) {
 // leaves two rows within a few rounds, so the race is run many times.
 TEST_F(SubstituicaoVinculoTest, TwoTerminalsTieOnce) {
     for (int rodada = 0; rodada < 25; ++rodada) {
-        const Bilhete antiga = Passagem(), nova = Passagem();
+        const BilheteVinculo antiga = Passagem(), nova = Passagem();
         velumar::test::RpcClient outro;
         Conectar(outro);
         std::string e1 = "-", e2 = "-";
@@ -148,13 +140,13 @@ TEST_F(SubstituicaoVinculoTest, TwoTerminalsTieOnce) {
 // ---- Questions by ticket key --------------------------------------------------------------
 
 TEST_F(SubstituicaoVinculoTest, ProcessingByKey) {
-    const Bilhete antiga = Passagem(), so8 = Passagem(), com3 = Passagem(), livre = Passagem();
+    const BilheteVinculo antiga = Passagem(), so8 = Passagem(), com3 = Passagem(), livre = Passagem();
     Vinculo(antiga.Id, so8.Id, 8);
     Vinculo(antiga.Id, com3.Id, 8);
     Vinculo(antiga.Id, com3.Id, 3);
     struct Caso {
         const char* nome;
-        const Bilhete& b;
+        const BilheteVinculo& b;
         bool esperado;
     };
     for (const Caso& c : {Caso{"only type 8", so8, true}, Caso{"type 8 and type 3", com3, false},
@@ -192,12 +184,12 @@ TEST_F(SubstituicaoVinculoTest, OldTicketMustBeSold) {
 // ---- History ------------------------------------------------------------------------------
 
 TEST_F(SubstituicaoVinculoTest, HistoryOnBothTicketsNamesTheOther) {
-    const Bilhete antiga = Passagem(), nova = Passagem();
+    const BilheteVinculo antiga = Passagem(), nova = Passagem();
     Chamar("GravarHistoricoSubstituicaoPassagem", Historico(antiga, nova));
     const auto a = Blocos(antiga.Id), n = Blocos(nova.Id);
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(n.size(), 1u);
-    auto corpo = [](const std::string& lado, const Bilhete& outra) {
+    auto corpo = [](const std::string& lado, const BilheteVinculo& outra) {
         return "Seccionamento: 0001 - Agencia Teste\r\nUsuário......: 3001 - Operador Teste\r\n"
                "Dados da passagem: Remarcação" + lado + "\r\n  Empresa....: 00001\r\n  Modelo.....: BPE\r\n"
                "  Série......: 1\r\n  Número.....: 0" + outra.Numero + "\r\n";
@@ -219,7 +211,7 @@ TEST_F(SubstituicaoVinculoTest, ExemptionAddsItsBlockToTheOldTicket) {
     for (const Caso& c : {Caso{1, 0, 1, "  Isenção da multa de remarcação \r\n  Autorização para troca de trecho do "
                                         "itinerário \r\n"},
                           Caso{0, 1, 0, "  Isenção da diferença de trecho \r\n"}, Caso{0, 0, 0, ""}}) {
-        const Bilhete antiga = Passagem(), nova = Passagem();
+        const BilheteVinculo antiga = Passagem(), nova = Passagem();
         db->ExecSQL("INSERT INTO SubstituicaoIsencao (MSGPA50_Id, Seccionamento_Id, Usuario_Id, Motivo, eMulta, "
                     "eDiferenca, eTrecho, DataHoraRegistro) VALUES (" + Id(nova.Id) + ", 1, 3002, 'Cliente idoso', " +
                     std::to_string(c.multa) + ", " + std::to_string(c.diferenca) + ", " + std::to_string(c.trecho) +
@@ -240,7 +232,7 @@ TEST_F(SubstituicaoVinculoTest, ExemptionAddsItsBlockToTheOldTicket) {
 }
 
 TEST_F(SubstituicaoVinculoTest, HistoryInAnotherNameIsRefused) {
-    const Bilhete antiga = Passagem(), nova = Passagem();
+    const BilheteVinculo antiga = Passagem(), nova = Passagem();
     EXPECT_NE(Falha("GravarHistoricoSubstituicaoPassagem", Historico(antiga, nova, "0120")), "");
     EXPECT_EQ(Falha("GravarHistoricoSubstituicaoPassagem", Historico(antiga, nova, "0001", "3002")),
               "Operação recusada: a sessão pertence a outro usuário.");

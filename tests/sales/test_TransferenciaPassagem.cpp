@@ -37,7 +37,7 @@ platform::PacketField Campo(const char* nome, FieldType tipo, int tamanho = 0) {
     return f;
 }
 
-struct LinhaPacote {
+struct LinhaTransferencia {
     std::string numero;
     int poltrona = 0;
     int32_t semaforo = 0;
@@ -78,7 +78,7 @@ protected:
         return id.is_int64() ? int32_t(id.as_int64()) : 0;
     }
 
-    json::value Pacote(const std::vector<LinhaPacote>& linhas) {
+    json::value Pacote(const std::vector<LinhaTransferencia>& linhas) {
         std::vector<platform::PacketField> campos;
         for (const char* n : {"Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Empresa_Codigo", "Linha_Codigo",
                               "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Sentido",
@@ -88,7 +88,7 @@ protected:
         for (const char* n : {"DataHoraSaida", "DataHoraViagem"}) campos.push_back(Campo(n, FieldType::DateTime));
         for (const char* n : {"Bilhete_Numero", "Poltrona", "Semaforo_Id"}) campos.push_back(Campo(n, FieldType::Integer));
         auto p = std::make_shared<platform::DataPacket>(campos);
-        for (const LinhaPacote& l : linhas)
+        for (const LinhaTransferencia& l : linhas)
             p->AppendRow({Variant("00001"), Variant(l.mod.empty() ? modelo : l.mod), Variant("1"), Variant("00001"), Variant("4000"),
                           Variant("0001"), Variant("0120"), Variant("0001"), Variant("0120"), Variant("Ida"),
                           Variant(l.categoria), Variant("NOVO PASSAGEIRO"), Variant("RG-59"), Variant("SSP"),
@@ -98,14 +98,14 @@ protected:
         return platform::rpc::PacketToJson(p);
     }
 
-    std::string Transferir(const std::vector<LinhaPacote>& linhas, bool tarifaMaior = false,
+    std::string Transferir(const std::vector<LinhaTransferencia>& linhas, bool tarifaMaior = false,
                            velumar::test::RpcClient* c = nullptr, const std::string& metodo =
                                                                       "ConfirmarOperacaoTransferirPassagem") {
         json::array args{Pacote(linhas), platform::rpc::TransferToJson(sessao), tarifaMaior, false,
                          "1899-12-30T00:00:00", "2027-07-01T00:00:00", "AUT-59"};
         return c ? Erro(*c, metodo, std::move(args)) : Erro(metodo, std::move(args));
     }
-    std::string Remarcar(const std::vector<LinhaPacote>& linhas) {
+    std::string Remarcar(const std::vector<LinhaTransferencia>& linhas) {
         return Transferir(linhas, false, nullptr, "ConfirmarOperacaoRemarcarPassagem");
     }
     int Semaforos(int32_t id) { return Contar("FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(id)); }
@@ -164,7 +164,7 @@ TEST_F(TransferenciaTest, MinimumFare) {
             Limpeza.push_back("DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND "
                               "p.Modelo = h.cMod AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " +
                               std::to_string(id));
-        LinhaPacote l{Numero(id), poltrona, Segurar(poltrona), "01", c.mod};
+        LinhaTransferencia l{Numero(id), poltrona, Segurar(poltrona), "01", c.mod};
         const std::string erro = Transferir({l}, c.tarifaMaior);
         if (c.passa) {
             EXPECT_EQ(erro, "") << c.tipo << " " << c.tarifa << " " << c.mod;
@@ -343,8 +343,8 @@ TEST_F(TransferenciaBPeTest, SeatChangeEventOnTransferOnly) {
     EXPECT_EQ(Coluna(id, "Poltrona"), "47");
     EXPECT_EQ(servico->Contar("alterar-poltrona"), 1u);
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET Saida = '2027-07-19' WHERE Id = " + std::to_string(id));
-    LinhaPacote l{Numero(id), 47, Segurar(47), "01", "BPE" + modelo.substr(2)};
-    std::vector<LinhaPacote> linhas{l};
+    LinhaTransferencia l{Numero(id), 47, Segurar(47), "01", "BPE" + modelo.substr(2)};
+    std::vector<LinhaTransferencia> linhas{l};
     json::array args{Pacote(linhas), platform::rpc::TransferToJson(sessao), false, false, "1899-12-30T00:00:00",
                      "2027-07-01T00:00:00", ""};
     EXPECT_EQ(Erro("ConfirmarOperacaoRemarcarPassagem", std::move(args)), "");
