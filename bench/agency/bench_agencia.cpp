@@ -22,7 +22,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
-#include "BuscaCrua.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {

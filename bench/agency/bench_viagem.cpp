@@ -14,7 +14,7 @@
 #include "agency/uSMCarroTransito.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
-#include "BuscaCrua.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "alp/uAlpImpressao.h"
 #include "platform/db/Query.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -98,18 +99,9 @@ void BM_ReciboContraPartidaCrua(benchmark::State& state) {
     platform::Query q(&Banco());
     q.SetSQL(alp::TImpressaoAlp::SqlReciboContraPartida());
     q.ParamByName("Id").SetAsInteger(g_alp);
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_linhas = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha = g_linhas > 0 ? double(ns) / double(state.iterations()) / g_linhas : 0;
+    const velumar::bench::MedidaCrua m = velumar::bench::BuscaCrua(state, q);
+    g_linhas = m.linhas;
+    g_cruaNsPorLinha = m.nsPorLinha;
 }
 
 BENCHMARK(BM_ReciboContraPartidaCrua)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BuscaCrua.h"
+#include "support/BuscaCrua.h"
 #include "base/KaUtils.h"
 #include "fiscal/CertificadoBlocoXTeste.h"
 #include "pafecf/uPAFECFComum.h"
@@ -167,7 +167,7 @@ void BM_ItensCru(benchmark::State& state) {
     q.SetSQL(pafecf::SqlItensBlocoX());
     q.ParamByName("ECFItem_Id").SetAsInteger(kECF);
     q.ParamByName("Data").SetAsDate(platform::EncodeDate(2027, 1, 4));
-    g_cruNsPorLinha = velumar::bench::BuscarCru(q, state).nsPorLinha;
+    g_cruNsPorLinha = velumar::bench::BuscaCrua(state, q).nsPorLinha;
 }
 
 // A month: 30 pending days of 100 coupons each, sent one after the other.

@@ -22,7 +22,7 @@
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
-#include "BuscaCrua.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -191,7 +191,7 @@ void BM_RelatorioCru(benchmark::State& state) {
         q.ParamByName("DataFinal").SetAsDate(platform::TDateTime(kFim));
     }
     if (std::string(r.metodo) == "PAFBPe_L2") q.ParamByName("SAC").SetAsString("0800 000 0000");
-    g_crua[r.metodo] = velumar::bench::BuscarCru(q, state);
+    g_crua[r.metodo] = velumar::bench::BuscaCrua(state, q);
 }
 
 BENCHMARK(BM_ListaECF)->Iterations(5)->Unit(benchmark::kMillisecond);

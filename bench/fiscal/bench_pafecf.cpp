@@ -22,7 +22,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
-#include "BuscaCrua.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -70,7 +70,7 @@ void BM_RegistroCru(benchmark::State& state) {
     q.ParamByName(r.lugar).SetAsString(r.valor);
     q.ParamByName("DataInicial").SetAsDate(platform::TDateTime(kInicio));
     q.ParamByName("DataFinal").SetAsDate(platform::TDateTime(kFim));
-    g_crua[r.metodo] = velumar::bench::BuscarCru(q, state);
+    g_crua[r.metodo] = velumar::bench::BuscaCrua(state, q);
 }
 
 // A printer of agency 0001 at point of sale 71, a sale with one coupon whose ticket is

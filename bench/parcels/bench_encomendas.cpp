@@ -16,6 +16,7 @@
 
 #include "parcels/uSMEncomendas.h"
 #include "platform/db/Query.h"
+#include "support/BuscaCrua.h"
 #include "support/Bancada.h"
 
 namespace {
@@ -96,18 +97,9 @@ void BM_RastrearEncomendaCrua(benchmark::State& state) {
     for (const char* p : {"AgOrigem", "AgDestino", "AgEmitente"}) q.ParamByName(p).Clear(FieldType::String);
     q.ParamByName("Data").Clear(FieldType::Date);
     q.ParamByName("Doc").SetAsInteger(g_remetenteMes);
-    int64_t linhas = 0, ns = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-        linhas += q.RecordCount();
-        q.Close();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_linhasMes = double(linhas) / double(state.iterations());
-    g_cruaNsPorLinha = g_linhasMes > 0 ? double(ns) / double(state.iterations()) / g_linhasMes : 0;
+    const velumar::bench::MedidaCrua m = velumar::bench::BuscaCrua(state, q);
+    g_linhasMes = m.linhas;
+    g_cruaNsPorLinha = m.nsPorLinha;
 }
 
 BENCHMARK(BM_CarregarEncomenda)->Arg(1)->Arg(5)->Arg(20)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// BuscaCrua: the agency benchmarks' yardstick of a packet: the same statement and rows
-// fetched bare on a connection of the benchmark's own, every value read once.
+// BuscaCrua: the yardstick of a packet in the business benchmarks: the same statement and
+// rows fetched bare on the benchmark's own connection, every value read once, timed per
+// round and per row.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,11 +13,11 @@
 namespace velumar::bench {
 
 struct MedidaCrua {
-    double linhas = 0;      // per iteration
-    double nsPorLinha = 0;  // 0 when no row came
+    double linhas = 0;      // rows per round
+    double nsPorLinha = 0;  // 0 when there were none
 };
 
-// Fetches the bound statement at every iteration of the loop.
+// Runs the bound query once per round of `state`.
 inline MedidaCrua BuscaCrua(benchmark::State& state, platform::Query& q) {
     int64_t linhas = 0, ns = 0;
     for (auto _ : state) {
@@ -30,7 +31,7 @@ inline MedidaCrua BuscaCrua(benchmark::State& state, platform::Query& q) {
     }
     MedidaCrua m;
     m.linhas = double(linhas) / double(state.iterations());
-    m.nsPorLinha = m.linhas > 0 ? double(ns) / double(state.iterations()) / m.linhas : 0;
+    m.nsPorLinha = linhas > 0 ? double(ns) / double(linhas) : 0;
     return m;
 }
 
