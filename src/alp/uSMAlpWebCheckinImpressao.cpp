@@ -31,6 +31,7 @@
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
+#include "sales/printing/uCopiaCampo.h"
 
 namespace {
 
@@ -119,27 +120,7 @@ const char* const kColunasBPe[] = {
     "EmpresaEmitenteLocalidade_CodigoIBGE", "EmpresaEmitenteUF_UF", "ChaveAcesso", "Protocolo", "BPeTipoCST_Codigo",
     "BPeTipoCST_CodigoParcial", "DataHoraRegistroBPe", "URLQRCode", "TipoCortesia"};
 
-// A column of the source row into a packet field of its own type; NULL stays NULL.
-void Copiar(MemTable& t, const char* campo, const Query& q, const char* coluna) {
-    platform::Field* f = t.FindField(campo);
-    if (!f) return;
-    const platform::Field& o = q.FieldByName(coluna);
-    if (o.IsNull()) {
-        f->Clear();
-        return;
-    }
-    switch (f->DataType()) {
-        case FieldType::String: f->SetAsString(o.AsString()); break;
-        case FieldType::Integer: f->SetAsInteger(o.AsInteger()); break;
-        case FieldType::Float: f->SetAsFloat(o.AsFloat()); break;
-        case FieldType::Currency: f->SetAsCurrency(o.AsCurrency()); break;
-        case FieldType::Boolean: f->SetAsBoolean(o.AsBoolean()); break;
-        case FieldType::Date: f->SetAsDateTime(platform::DateOf(o.AsDateTime())); break;
-        case FieldType::Time: f->SetAsDateTime(platform::TimeOf(o.AsDateTime())); break;
-        default: f->SetAsDateTime(o.AsDateTime()); break;
-    }
-}
-void Copiar(MemTable& t, const char* campo, const Query& q) { Copiar(t, campo, q, campo); }
+using copiacampo::Copiar;
 template <class T>
 void Definir(MemTable& t, const char* campo, const T& valor) {
     t.FieldByName(campo).SetValue(Variant(valor));
