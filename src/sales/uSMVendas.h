@@ -43,7 +43,8 @@
 //   confirmation/uPacotePassagem.h/.cpp        the priced-ticket row writer and the marked-seat
 //                                              reader the confirmations share
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
-//   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links)
+//   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links):
+//                                              forwards to TServicoVouchers
 //   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
 //   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
 //   recording/uSMVendasPassagem.cpp            PublishPassagem   (ticket row writer and loader)
@@ -103,6 +104,7 @@
 //   recording/uServicoFidelidade.h             TServicoFidelidade (loyalty)
 //   recording/uServicoCartoes.h                TServicoCartoes (card programme, wallet, cashback)
 //   recording/uServicoEmbarque.h               TServicoEmbarque (boarding marks, boarded sales)
+//   recording/uServicoVouchers.h               TServicoVouchers (voucher tickets, links)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -199,6 +201,7 @@ class TServicoFidelidade;
 class TServicoCartoes;
 class TServicoSeguro;
 class TServicoEmbarque;
+class TServicoVouchers;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -517,11 +520,8 @@ public:
     // ---- end Checagens ----
 
     // ---- Vouchers ----
-    // Each writer takes one level of the transaction guard on the write connection (inside
-    // the caller's transaction when there is one) and locks the ticket's row before it
-    // looks for the ticket's voucher, so one ticket never gets two vouchers of one kind.
-    // The other-revenue voucher of a link type; false with pVoucher_Id 0 when the ticket
-    // does not exist. On TCP the agency must be the principal's.
+    // Voucher tickets and their links (TServicoVouchers, recording/uServicoVouchers.h,
+    // which states the checks and transactions of each).
     bool GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
                                      const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
                                      const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
@@ -537,10 +537,13 @@ public:
                                                platform::Currency pValorSeguro, bool eSubstituicao);
     void GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
                                      int32_t pVenda_Id, platform::Currency pValor);
-    // The "E" copy of a fiscal-printer or form ticket as a voucher; false, writing nothing,
-    // when the ticket does not exist or its agency has no voucher series.
     bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
     Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
+
+private:
+    TServicoVouchers Vouchers();
+
+public:
     // ---- end Vouchers ----
 
     // ---- Clonagem ----

@@ -57,5 +57,5 @@ bool TSMVendas::ExcluirVenda(int32_t Venda_Id) {
 }
 
 void TSMVendas::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
-    Exclusao(*this).ExcluirTaxaRemarcacao(pPassagem_Id_Principal, true);
+    TServicoExclusaoVenda::ExcluirTaxaRemarcacao(*VelumarServidor->ConexaoMysqlGravacao(), pPassagem_Id_Principal, true);
 }

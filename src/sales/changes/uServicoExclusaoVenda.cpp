@@ -409,8 +409,9 @@ bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, st
     }
 }
 
-void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(int32_t Passagem_Id_Principal, bool VerificarDono) {
-    Query q(&gravacao_);
+void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(platform::Connection& Gravacao, int32_t Passagem_Id_Principal,
+                                                  bool VerificarDono) {
+    Query q(&Gravacao);
     q.SetSQL("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Passagem_Id   "
              "AND Tipo = :TipoVinculo ");
     q.ParamByName("Passagem_Id").SetAsInteger(Passagem_Id_Principal);
@@ -418,12 +419,12 @@ void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(int32_t Passagem_Id_Principal,
     q.Open();
     if (q.IsEmpty()) return;
     const int32_t voucher = q.Fields(0).AsInteger();
-    if (VerificarDono) VerificarPassagemDoPrincipal(gravacao_, voucher);
+    if (VerificarDono) VerificarPassagemDoPrincipal(Gravacao, voucher);
     try {
-        Executar(gravacao_, "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_Id ", voucher,
+        Executar(Gravacao, "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_Id ", voucher,
                  "Passagem_Id");
-        Executar(gravacao_, "DELETE FROM DaROD.MSGPA50 WHERE Id = :Passagem_Id ", voucher, "Passagem_Id");
-        Executar(gravacao_, "DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Passagem_Id ", voucher, "Passagem_Id");
+        Executar(Gravacao, "DELETE FROM DaROD.MSGPA50 WHERE Id = :Passagem_Id ", voucher, "Passagem_Id");
+        Executar(Gravacao, "DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Passagem_Id ", voucher, "Passagem_Id");
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao excluir taxa de remarcação: ");
     }

@@ -31,10 +31,12 @@ public:
     // With `VerificarBPe`, a sale whose ticket has an issued BP-e is kept: false and the
     // message in pMsg.
     bool ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, std::string& pMsg);
-    // Inside the caller's transaction; nothing when the ticket has no fee voucher. With
-    // `VerificarDono` (a client's own call), on TCP the voucher must be the principal
-    // agency's; the rebooking that replaces the fee removes it for whichever agency issued it.
-    void ExcluirTaxaRemarcacao(int32_t Passagem_Id_Principal, bool VerificarDono);
+    // Inside the caller's transaction on its connection; nothing when the ticket has no fee
+    // voucher. With `VerificarDono` (a client's own call), on TCP the voucher must be the
+    // principal agency's; the rebooking that replaces the fee removes it for whichever
+    // agency issued it. Static: the voucher writer, which has no sales module, calls it too.
+    static void ExcluirTaxaRemarcacao(platform::Connection& Gravacao, int32_t Passagem_Id_Principal,
+                                      bool VerificarDono);
 
 private:
     void LogItem(const std::string& texto);

@@ -1,16 +1,11 @@
-// uSMVendasVouchers: voucher tickets (model "VOUCHER") and their links: the voucher of
-// other revenue tied to a ticket (remarking fee, travel insurance, refund fine), the
-// voucher that stands for a fiscal-printer or form ticket, and the list of a sale's
-// vouchers with the ticket each was exchanged for. A voucher is numbered from the
-// agency's series, is an item of the sale and is tied to its ticket by a link row.
-//
-// Each writer works under one level of the transaction guard (the caller's transaction
-// goes on around it) and locks the ticket's row before it looks for an existing voucher:
-// two clients writing for one ticket at once see each other's voucher instead of writing
-// a second one, and a failure leaves no voucher without its link, history or complement.
+// uSMVendasVouchers: voucher tickets and their links (TServicoVouchers,
+// recording/uServicoVouchers.h, which says what each method does, its connection and its
+// transactions) and the face's forwards.
+#include <functional>
 #include <string>
 
 #include "base/KaUtils.h"
+#include "base/uUtil.h"
 #include "base/uSeccionamento.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
@@ -25,6 +20,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/changes/uServicoExclusaoVenda.h"
+#include "sales/recording/uServicoSeguro.h"
+#include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasConexoes.h"
@@ -86,7 +83,50 @@ void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
               {"iVenda_Id"});
 }
 
-bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string&,
+TServicoVouchers TSMVendas::Vouchers() {
+    TServicoVouchers::TPassos passos;
+    passos.BPe_CalcularSerieBilheteUF = [this](const std::string& a, const std::string& e, const std::string& m,
+                                               const std::string& uf) { return BPe_CalcularSerieBilheteUF(a, e, m, uf); };
+    passos.BPe_GravarVendaItem = [this](int32_t v, int32_t p, platform::Connection* c) { BPe_GravarVendaItem(v, p, c); };
+    return TServicoVouchers(*Gravacao(), *VelumarServidor->ConexaoMysqlLeitura(), std::move(passos));
+}
+
+bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
+                                            const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
+                                            const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
+                                            platform::Currency pValorTarifa, int32_t& pVoucher_Id,
+                                            const std::string& pAgencia_Codigo,
+                                            const std::string& pFuncionario_CodigoSAT,
+                                            int32_t pTipoPassagemVinculo) {
+    return Vouchers().GravarVOUCHEROutrasReceitas(pPassagem_Id, pPassagem_Empresa, pPassagem_Modelo, pPassagem_Serie,
+                                                  pPassagem_Bilhete, pTipoBilhete, pValorTarifa, pVoucher_Id,
+                                                  pAgencia_Codigo, pFuncionario_CodigoSAT, pTipoPassagemVinculo);
+}
+void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+                                          int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValorSeguro,
+                                          bool eSubstituicao) {
+    Vouchers().GravarVoucherSeguroViagem(pSessao, pEmpresaCodigo, pPassagem_Id, pVenda_Id, pValorSeguro, eSubstituicao);
+}
+void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
+                                                      const std::string& pFuncionarioCodigoSAT,
+                                                      const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
+                                                      int32_t pPassagem_Id, int32_t pVenda_Id,
+                                                      platform::Currency pValorSeguro, bool eSubstituicao) {
+    Vouchers().GravarVoucherSeguroViagemSubstituicao(pSeccionamento_Codigo, pFuncionarioCodigoSAT, pEmpresaCodigo,
+                                                     pPessoa_Id, pPassagem_Id, pVenda_Id, pValorSeguro, eSubstituicao);
+}
+void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+                                            int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
+    Vouchers().GravarVoucherTaxaRemarcacao(pSessao, pEmpresaCodigo, pPassagem_Id, pVenda_Id, pValor);
+}
+bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    return Vouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id);
+}
+TSMVendas::Variant TSMVendas::CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id) {
+    return Vouchers().CarregarVendaPassagensVoucherPendentes(iVenda_Id);
+}
+
+bool TServicoVouchers::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string&,
                                             const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
                                             const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
                                             platform::Currency pValorTarifa, int32_t& pVoucher_Id,
@@ -96,7 +136,7 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
     // The voucher is written in the agency's name: a TCP session writes only for its own.
     VerificarPrincipalSeccionamentoCodigo(pAgencia_Codigo);
     try {
-        return EmTransacao(*Gravacao(), "GravarVOUCHEROutrasReceitas", [&](platform::Connection& cx) {
+        return EmTransacao(gravacao_, "GravarVOUCHEROutrasReceitas", [&](platform::Connection& cx) {
             platform::Connection* c = &cx;
             if (!TravarPassagem(c, pPassagem_Id)) {
                 pVoucher_Id = 0;
@@ -160,7 +200,7 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
                 pVoucher_Id,
                 "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
                     "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
-                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
+                    platform::DateTimeToStr(DataHoraAtual(gravacao_)) + " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);
             m.SetSQL(
@@ -180,82 +220,73 @@ bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::str
     }
 }
 
-void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo,
-                                          int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValorSeguro,
-                                          bool eSubstituicao) {
-    VerificarPrincipalSessao(pSessao);
-    platform::Connection* c = Gravacao();
+void TServicoVouchers::GravarVoucherSeguro(const std::string& Agencia_Codigo, const std::string& FuncionarioCodigoSAT,
+                                           const std::string& EmpresaCodigo, int32_t Passagem_Id, int32_t Venda_Id,
+                                           Currency ValorSeguro, bool eSubstituicao,
+                                           const std::function<bool(int32_t Voucher_Id)>& Certificado) {
+    platform::Connection* c = &gravacao_;
     // The voucher goes into the operator's sale; in a substitution its ticket may be the
     // one sold at another agency and exchanged here.
-    VerificarVendaDoPrincipal(*c, pVenda_Id);
-    if (!eSubstituicao) VerificarPassagemDoPrincipal(*c, pPassagem_Id);
+    VerificarVendaDoPrincipal(*c, Venda_Id);
+    if (!eSubstituicao) VerificarPassagemDoPrincipal(*c, Passagem_Id);
     try {
         platform::Transaction t(*c);
-        auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+        auto serie = passos_.BPe_CalcularSerieBilheteUF(Agencia_Codigo, EmpresaCodigo, "VOUCHER", "");
         if (!serie || serie->Bilhete.empty()) {
             t.Commit();
             return;
         }
         int32_t voucher = 0;
-        if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
-                                         "27", pValorSeguro, voucher, pSessao.Seccionamento_Codigo,
-                                         pSessao.Funcionario_CodigoSAT, 11) ||
+        if (!GravarVOUCHEROutrasReceitas(Passagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
+                                         "27", ValorSeguro, voucher, Agencia_Codigo, FuncionarioCodigoSAT, 11) ||
             voucher <= 0)
             throw platform::Exception(kErroSeguro);
-        if (!GravarSeguroViagemCertificado(voucher, c)) throw platform::Exception(kErroSeguro);
-        BPe_GravarVendaItem(pVenda_Id, voucher, c);
-        if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
+        if (!Certificado(voucher)) throw platform::Exception(kErroSeguro);
+        passos_.BPe_GravarVendaItem(Venda_Id, voucher, c);
+        if (eSubstituicao) InserirVinculo(c, Passagem_Id, voucher, 3);
         t.Commit();
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro! \r\r");
     }
 }
 
-void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
-                                                      const std::string& pFuncionarioCodigoSAT,
-                                                      const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
-                                                      int32_t pPassagem_Id, int32_t pVenda_Id,
-                                                      platform::Currency pValorSeguro, bool eSubstituicao) {
+void TServicoVouchers::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+                                                 int32_t pPassagem_Id, int32_t pVenda_Id, Currency pValorSeguro,
+                                                 bool eSubstituicao) {
+    VerificarPrincipalSessao(pSessao);
+    GravarVoucherSeguro(pSessao.Seccionamento_Codigo, pSessao.Funcionario_CodigoSAT, pEmpresaCodigo, pPassagem_Id,
+                        pVenda_Id, pValorSeguro, eSubstituicao, [&](int32_t voucher) {
+                            return TServicoSeguro(gravacao_).GravarSeguroViagemCertificado(voucher);
+                        });
+}
+
+void TServicoVouchers::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
+                                                             const std::string& pFuncionarioCodigoSAT,
+                                                             const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
+                                                             int32_t pPassagem_Id, int32_t pVenda_Id,
+                                                             Currency pValorSeguro, bool eSubstituicao) {
     VerificarPrincipalSeccionamentoCodigo(pSeccionamento_Codigo);
     const int32_t fornecedor = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
-    platform::Connection* c = Gravacao();
-    VerificarVendaDoPrincipal(*c, pVenda_Id);
-    if (!eSubstituicao) VerificarPassagemDoPrincipal(*c, pPassagem_Id);
-    try {
-        platform::Transaction t(*c);
-        auto serie = BPe_CalcularSerieBilheteUF(pSeccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
-        if (!serie || serie->Bilhete.empty()) {
-            t.Commit();
-            return;
-        }
-        int32_t voucher = 0;
-        if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
-                                         "27", pValorSeguro, voucher, pSeccionamento_Codigo, pFuncionarioCodigoSAT, 11))
-            throw platform::Exception(kErroSeguro);
-        if (voucher <= 0) throw platform::Exception(kErroSeguro);
-        const bool gravado = fornecedor == 1
-                                 ? GravarSeguroViagemCertificado(voucher, c)
-                                 : GravarSeguroViagemVaiSeguro(voucher, pPessoa_Id, pValorSeguro, c);
-        if (!gravado) throw platform::Exception(kErroSeguro);
-        BPe_GravarVendaItem(pVenda_Id, voucher, c);
-        if (eSubstituicao) InserirVinculo(c, pPassagem_Id, voucher, 3);
-        t.Commit();
-    } catch (const std::exception& e) {
-        RelancarComContexto(e, "Erro! \r\r");
-    }
+    GravarVoucherSeguro(pSeccionamento_Codigo, pFuncionarioCodigoSAT, pEmpresaCodigo, pPassagem_Id, pVenda_Id,
+                        pValorSeguro, eSubstituicao, [&](int32_t voucher) {
+                            TServicoSeguro seguro(gravacao_);
+                            return fornecedor == 1 ? seguro.GravarSeguroViagemCertificado(voucher)
+                                                   : seguro.GravarSeguroViagemVaiSeguro(voucher, pPessoa_Id,
+                                                                                        pValorSeguro);
+                        });
 }
 
-void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
+void TServicoVouchers::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
                                             int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
     VerificarPrincipalSessao(pSessao);
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = &gravacao_;
     // The rebooking fee goes into the operator's sale; the ticket rebooked may be another
     // agency's.
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     // The removal of the previous fee voucher and the new one stand or fall together.
     platform::Transaction t(*c);
-    TServicoExclusaoVenda(*this, *c).ExcluirTaxaRemarcacao(pPassagem_Id, false);
-    auto serie = BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+    TServicoExclusaoVenda::ExcluirTaxaRemarcacao(gravacao_, pPassagem_Id, false);
+    auto serie = passos_.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
     if (!serie || serie->Bilhete.empty()) {
         t.Commit();
         return;
@@ -266,18 +297,18 @@ void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::s
         voucher <= 0)
         throw platform::Exception(kErroMulta);
     try {
-        BPe_GravarVendaItem(pVenda_Id, voucher, c);
+        passos_.BPe_GravarVendaItem(pVenda_Id, voucher, c);
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro! \r\r");
     }
     t.Commit();
 }
 
-bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+bool TServicoVouchers::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    VerificarPassagemDoPrincipal(gravacao_, pPassagem_Id);
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     try {
-        return EmTransacao(*Gravacao(), "GravarVOUCHERInformatizadoECF", [&](platform::Connection& cx) {
+        return EmTransacao(gravacao_, "GravarVOUCHERInformatizadoECF", [&](platform::Connection& cx) {
             platform::Connection* c = &cx;
             if (!TravarPassagem(c, pPassagem_Id)) return false;
             {
@@ -292,8 +323,8 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             p.ParamByName("Id").SetAsInteger(pPassagem_Id);
             p.Open();
             const std::string uf =
-                SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), p.FieldByName("CodOrig").AsString());
-            auto serie = BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
+                SiglaUFDoSeccionamento(leitura_, p.FieldByName("CodOrig").AsString());
+            auto serie = passos_.BPe_CalcularSerieBilheteUF(p.FieldByName("CodAgExt").AsString(), p.FieldByName("Empresa").AsString(),
                                                     "VOUCHER", uf);
             // Without a voucher series there is no number to write: the routes fail with their own texts.
             if (!serie || serie->Bilhete.empty()) {
@@ -328,12 +359,12 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             VelumarServidor->GravarHistoricoPassagem(
                 pPassagem_Id,
                 "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
-                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
+                    platform::DateTimeToStr(DataHoraAtual(gravacao_)) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
                     " " + serie->Bilhete,
                 c);
             VelumarServidor->GravarHistoricoPassagem(
                 voucher,
-                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + platform::DateTimeToStr(DataHoraBanco()) +
+                "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + platform::DateTimeToStr(DataHoraAtual(gravacao_)) +
                     " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",
                 c);
             platform::Query m(c);
@@ -352,7 +383,7 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
             m.ParamByName("Voucher").SetAsInteger(voucher);
             m.ParamByName("Id").SetAsInteger(pPassagem_Id);
             m.ExecSQL();
-            BPe_GravarVendaItem(pVenda_Id, voucher, c);
+            passos_.BPe_GravarVendaItem(pVenda_Id, voucher, c);
             return true;
         });
     } catch (const std::exception& e) {
@@ -360,9 +391,9 @@ bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVen
     }
 }
 
-platform::Variant TSMVendas::CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id) {
+TServicoVouchers::Variant TServicoVouchers::CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id) {
     // A voucher principal of several links shows its first one (lowest Id).
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL(
         "SELECT VendaItemBPe.Id AS VendaItem_Id, Voucher.CodAgExt, Voucher.Codigo, Voucher.Empresa, Voucher.Modelo, "
         "Voucher.Serie, Voucher.Bilhete, Voucher.CodLin, Voucher.Id AS Passagem_Id, Voucher.Hora, Voucher.Venda, "
