@@ -142,7 +142,7 @@ protected:
         p.Terminal_Id = 1;
         Conectar(c, p);
     }
-    // The old list's arguments at E691 for the 09:00 trip; the flags in the Part's order.
+    // The old list's arguments at E691 for the 09:00 trip; the flags in the method's parameter order.
     static json::array Lista(const std::string& agencia, bool reservas, bool tarifa, int32_t usuarioSecc = 1,
                              const std::string& horario = "09:00") {
         return {agencia, horario, kDataViagem, "R691", 1, "M1", "C1", "MOT1", "Motorista Um", false, false,
