@@ -172,17 +172,8 @@ int main(int argc, char** argv) {
     return g_bancada.Rodar(
         argc, argv,
         [](const std::string& nome, const velumar::bench::Medida&, double ms) {
-            char linha[200] = "";
             auto it = g_crua.find(nome);
-            if (it != g_crua.end() && it->second.nsPorLinha > 0 && it->second.linhas > 0) {
-                const double porLinha = ms * 1e6 / it->second.linhas;
-                std::snprintf(linha, sizeof linha,
-                              "; %.0f linhas, %.2f us por linha no pacote contra %.2f us na busca crua: %.2fx "
-                              "(meta: no máximo 2x)",
-                              it->second.linhas, porLinha / 1e3, it->second.nsPorLinha / 1e3,
-                              porLinha / it->second.nsPorLinha);
-            }
-            return std::string(linha);
+            return it == g_crua.end() ? std::string() : velumar::bench::PorLinhaContraCrua(it->second, ms);
         },
         {},
         [] {

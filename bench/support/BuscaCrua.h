@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "platform/db/Query.h"
 
@@ -33,6 +35,18 @@ inline MedidaCrua BuscaCrua(benchmark::State& state, platform::Query& q) {
     m.linhas = double(linhas) / double(state.iterations());
     m.nsPorLinha = linhas > 0 ? double(ns) / double(linhas) : 0;
     return m;
+}
+
+// The report's comparison of a packet call of `ms` per round against the bare fetch of its
+// rows (target: at most 2x per row); empty when the fetch saw no rows.
+inline std::string PorLinhaContraCrua(const MedidaCrua& crua, double ms) {
+    if (crua.nsPorLinha <= 0 || crua.linhas <= 0) return {};
+    const double porLinha = ms * 1e6 / crua.linhas;
+    char linha[200];
+    std::snprintf(linha, sizeof linha,
+                  "; %.0f linhas, %.2f us por linha no pacote contra %.2f us na busca crua: %.2fx (meta: no máximo 2x)",
+                  crua.linhas, porLinha / 1e3, crua.nsPorLinha / 1e3, porLinha / crua.nsPorLinha);
+    return linha;
 }
 
 }  // namespace velumar::bench
