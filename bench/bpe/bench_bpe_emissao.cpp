@@ -1,24 +1,25 @@
 // The issue of a sale ticket's BP-e (GerarEmissaoBPe) and the conversion of a voucher into
 // a BP-e ticket (BPe_GerarEmissaoFisco) over TCP, one new ticket per call, against the fake
-// BP-e service answering at once: each call against the statements it sent on the
-// session's connections plus one bare issue request to the same service, measured in the
-// same run. Target: each call at most 2x its statements' time plus its request's round
-// trip. The tickets are copies of demo tickets 52001 and 52011 made on a second client,
-// whose statements are not counted. Parameter reads go through the process's local
-// connection and are not among the counted statements. Needs the private MariaDB: eval
-// "$(scripts/db env)" first; run by hand: build/bench/bpe/bench_bpe_emissao
+// BP-e service answering at once. Each call is weighed against the statements it sent (on
+// the session's connections and, for its settings, on the process's local connections)
+// plus the round trip of its one request to the service, that same request sent again
+// between the iterations (MedicaoBPe.h). Target: each call at most 2x its statements' time
+// plus its request's round trip; the report gives per ticket the statements and the
+// settings read (a setting may be read once per call). The tickets are copies of demo
+// tickets 52001 and 52011 made on a second client, whose statements are not counted.
+// Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand:
+// build/bench/bpe/bench_bpe_emissao
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MedicaoBPe.h"
 #include "platform/db/Query.h"
-#include "platform/net/HttpClient.h"
-#include "support/CargaHost.h"
+#include "support/Bancada.h"
 #include "support/ClienteMedido.h"
 #include "support/FakeBPeService.h"
 #include "support/RpcClient.h"
@@ -27,14 +28,19 @@ namespace {
 
 using velumar::test::FakeBPeService;
 
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
+velumar::bench::Bancada g_bancada("velumar_bench_bpe_emissao");
+velumar::bench::LeiturasParametro g_parametrosLidos(g_bancada);
 std::atomic<int64_t> g_preparoNs{0};
 std::atomic<int64_t> g_preparoComandos{0};
-std::map<std::string, std::pair<double, double>> g_medidas;  // sql ms, statements per call
-std::map<std::string, double> g_tempos;
 std::vector<std::string> g_limpeza;
 std::map<std::string, std::string> g_parametros;  // as they were
+struct Extra {
+    double requisicaoMs = 0;
+    double leituras = 0;
+    double comandosParametro = 0;
+    std::string repetidos;
+};
+std::map<std::string, Extra> g_extras;
 
 platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchBPeEmissao"); }
 
@@ -45,6 +51,11 @@ FakeBPeService& Servico() {
         return c;
     }());
     return s;
+}
+
+velumar::bench::RequisicaoRepetida& Repeticao() {
+    static velumar::bench::RequisicaoRepetida r(Servico());
+    return r;
 }
 
 void Parametro(const std::string& nome, const std::string& valor) {
@@ -67,31 +78,34 @@ int32_t Inserir(const std::string& sql, const std::string& tabela) {
     return id;
 }
 
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = [] {
-        Parametro("ApiBPeHostProducao", Servico().BaseUrl());
-        Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
-        Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
-        // The benchmark's client works at agency 0001: its series of BP-e forms in AC.
-        Inserir("INSERT INTO VRK.SerieBilheteContador (Agencia, Empresa, Modelo, Serie, UltimoBilhete) VALUES "
-                "('0001', '00001', 'BPE0001AC', '9', 900000000)",
-                "VRK.SerieBilheteContador");
-        return velumar::bench::IniciarServidor("velumar_bench_bpe_emissao", [](TVelumarServidor&) {});
-    }();
-    return *srv;
+void Preparar() {
+    Parametro("ApiBPeHostProducao", Servico().BaseUrl());
+    Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
+    Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
+    // The benchmark's client works at agency 0001: its series of BP-e forms in AC.
+    Inserir("INSERT INTO VRK.SerieBilheteContador (Agencia, Empresa, Modelo, Serie, UltimoBilhete) VALUES "
+            "('0001', '00001', 'BPE0001AC', '9', 900000000)",
+            "VRK.SerieBilheteContador");
+    g_bancada.Cliente();
+    g_parametrosLidos.Ouvir();
 }
 
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
+std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo);
+
+// The BP-e item the repeated issue requests name: one more copy of a demo ticket.
+void ItemDaRepeticao() {
+    const int32_t passagem = NovaPassagem(52001).second;
+    platform::Query q(&Banco());
+    q.SetSQL("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = :Id");
+    q.ParamByName("Id").SetAsInteger(passagem);
+    q.Open();
+    Repeticao().Item(q.Fields(0).AsInteger());
 }
 
 velumar::test::RpcClient& Preparo() {
     static velumar::test::RpcClient c;
     static const bool aberto =
-        (velumar::bench::AbrirClienteMedido(Servidor(), c, g_preparoNs, g_preparoComandos), true);
+        (velumar::bench::AbrirClienteMedido(g_bancada.Servidor(), c, g_preparoNs, g_preparoComandos), true);
     (void)aberto;
     return c;
 }
@@ -145,25 +159,29 @@ std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo) {
     return {venda, p};
 }
 
-void Registrar(const std::string& nome, benchmark::State& state) {
-    g_medidas[nome] = {double(g_sqlNs.load()) / 1e6 / double(state.iterations()),
-                       double(g_comandos.load()) / double(state.iterations())};
+// One measured call: its settings read and its request's round trip sent again after it.
+template <typename F>
+auto Medido(F&& chamada) {
+    g_parametrosLidos.Medir(true);
+    auto r = chamada();
+    g_parametrosLidos.Medir(false);
+    return r;
 }
 
-// The issue's one request alone: same service, headers and a body of the same size.
-void BM_RequisicaoEmissao(benchmark::State& state) {
-    platform::net::HttpRequest r;
-    r.Method = platform::net::HttpMethod::Post;
-    r.Url = Servico().BaseUrl() + "emitir";
-    r.Headers = {{"Authorization", std::string("BRVN vrk:") + FakeBPeService::kTokenDemo}, {"x-log-id", "3002"}};
-    r.UserAgent = "Mozilla/4.0 (compatible; IndyLibrary) VRK/1.0.0.0";
-    r.ContentType = "application/json; charset=utf-8";
-    r.Body = R"({"id":0,"pessoa_id":3002,"modelo":"63","serie":"1","numero":1,"passageiro":{"nome":"Bench"}})";
-    for (auto _ : state) benchmark::DoNotOptimize(platform::net::Send(r));
+void ZerarTudo() {
+    g_bancada.Zerar();
+    g_parametrosLidos.Zerar();
+    Repeticao().Zerar();
+}
+
+void Registrar(const std::string& nome, benchmark::State& state) {
+    g_bancada.Registrar(nome, state, 1, "BM_" + nome + "/iterations:100");
+    g_extras[nome] = {Repeticao().MsPorChamada(), g_parametrosLidos.NomesPorChamada(),
+                      g_parametrosLidos.ComandosPorChamada(), g_parametrosLidos.Repetidos()};
 }
 
 void BM_GerarEmissaoBPe(benchmark::State& state) {
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     auto pacotes = [] {
         const auto [venda, passagem] = NovaPassagem(52001);
         (void)passagem;
@@ -176,21 +194,25 @@ void BM_GerarEmissaoBPe(benchmark::State& state) {
                        Sessao(), false, false, "", "", 0, true});
     };
     emitir(pacotes());  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    Repeticao().Repetir();
+    ZerarTudo();
     for (auto _ : state) {
         state.PauseTiming();
         const auto p = pacotes();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(emitir(p));
+        benchmark::DoNotOptimize(Medido([&] { return emitir(p); }));
+        state.PauseTiming();
+        Repeticao().Repetir();
+        state.ResumeTiming();
     }
     Registrar("GerarEmissaoBPe", state);
 }
 
 void BM_GerarEmissaoFisco(benchmark::State& state) {
-    auto& c = Cliente();
+    auto& c = g_bancada.Cliente();
     auto converter = [&](int32_t voucher) {
-        auto r = c.Call("TSMBPe", "BPe_GerarEmissaoFisco", {voucher, Sessao()});
+        auto r = Medido([&] { return c.Call("TSMBPe", "BPe_GerarEmissaoFisco", {voucher, Sessao()}); });
+        if (!r.Result.as_bool()) throw std::runtime_error("conversão recusada: " + boost::json::serialize(r.Out));
         const int32_t novo = int32_t(r.Out.at(0).to_number<int64_t>());
         const std::string n = std::to_string(novo), v = std::to_string(voucher);
         for (const std::string& s :
@@ -206,35 +228,25 @@ void BM_GerarEmissaoFisco(benchmark::State& state) {
         return r.Result.as_bool();
     };
     converter(NovaPassagem(52011).second);  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    Repeticao().Repetir();
+    ZerarTudo();
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t voucher = NovaPassagem(52011).second;
         state.ResumeTiming();
         benchmark::DoNotOptimize(converter(voucher));
+        state.PauseTiming();
+        Repeticao().Repetir();
+        state.ResumeTiming();
     }
     Registrar("GerarEmissaoFisco", state);
 }
 
-BENCHMARK(BM_RequisicaoEmissao)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GerarEmissaoBPe)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GerarEmissaoFisco)->Iterations(100)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
+void Limpar() {
+    for (const std::string& s : Repeticao().Limpeza()) g_limpeza.push_back(s);
     for (auto it = g_limpeza.rbegin(); it != g_limpeza.rend(); ++it) {
         try {
             Banco().ExecSQL(*it);
@@ -252,16 +264,28 @@ int main(int argc, char** argv) {
         q.ParamByName("Nome").SetAsString(nome);
         q.ExecSQL();
     }
-    const double ida = g_tempos.count("BM_RequisicaoEmissao/iterations:100")
-                           ? g_tempos["BM_RequisicaoEmissao/iterations:100"]
-                           : 0;
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome + "/iterations:100";
-        if (!g_tempos.count(bm) || m.first <= 0) continue;
-        const double ms = g_tempos[bm];
-        std::printf("%s: %.3f ms por passagem; %.0f comandos com %.3f ms no banco, requisição %.3f ms; "
-                    "chamada / (2 x comandos + requisição): %.2f (meta: no máximo 1)\n",
-                    nome.c_str(), ms, m.second, m.first, ida, ms / (2 * m.first + ida));
-    }
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return g_bancada.Rodar(
+        argc, argv,
+        [](const std::string& nome, const velumar::bench::Medida& m, double ms) {
+            const Extra& x = g_extras[nome];
+            const double sql = m.sqlNsPorChamada / 1e6;
+            char linha[400];
+            std::snprintf(linha, sizeof linha,
+                          "; requisição %.3f ms; chamada / (2 x comandos + requisição): %.2f (meta: no máximo 1); "
+                          "por passagem %.1f comandos, %.1f leituras de parâmetro em %.1f comandos (lidos mais de "
+                          "uma vez: %s)",
+                          x.requisicaoMs, ms / (2 * sql + x.requisicaoMs), m.comandosPorChamada / m.unidades,
+                          x.leituras / m.unidades, x.comandosParametro / m.unidades, x.repetidos.c_str());
+            return std::string(linha);
+        },
+        [] {
+            Preparar();
+            ItemDaRepeticao();
+        },
+        Limpar);
 }

@@ -51,7 +51,7 @@ public:
         const TParametro& par = ParametroGlobal();
         outros_ = Currency::FromDouble(par.AsFloat("OutrosTributos"));
         icms_ = Currency::FromDouble(
-            platform::rpc::ServerModule::Create<TSMEvento>()->ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
+            modulo_.ModuloEvento().ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
 
         auto& id = bpe_.Identificacao;
         const int32_t ambiente = par.AsInteger("BPeTipoAmbiente");
@@ -106,7 +106,7 @@ private:
         cstParcial_ = T("BPeTipoCST_CodigoParcial");
         if (!platform::SameText(T("Embarque_UF"), T("Desembarque_UF"))) return;
         auto pacote = platform::DataPacket::FromVariant(
-            platform::rpc::ServerModule::Create<TSMVendas>()->ConsultarUFReducaoBaseCalculoICMS(T("Embarque_UF")));
+            modulo_.ModuloVendas().ConsultarUFReducaoBaseCalculoICMS(T("Embarque_UF")));
         if (!pacote || pacote->RowCount() == 0) return;
         const Currency r = Currency::FromPlainString(ReplaceAll(
             pacote->Value(0, size_t(pacote->FieldIndexOf("AliquotaReducaoBaseCalculo"))).AsString(), ",", "."));
@@ -142,7 +142,7 @@ private:
     }
 
     void Passagem() {
-        PreencherPassagemBPe(modulo_, *platform::rpc::ServerModule::Create<TSMEvento>(), bpe_, q_);
+        PreencherPassagemBPe(modulo_, modulo_.ModuloEvento(), bpe_, q_);
         auto& ps = bpe_.Passagem;
         ps.TipoBilh = T("TipoBilh");
         ps.MensagemIntransferivel =
@@ -210,7 +210,7 @@ private:
         if (tipo.empty()) return;
         auto eh = [&](const char* t) { return EqualsIgnoreCase(tipo, t); };
         auto codigo = [&](const char* c) { return EqualsIgnoreCase(bpe, c); };
-        if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) || platform::rpc::ServerModule::Create<TSMVendas>()->TipoBilheteAcaoPromocional(tipo)) {
+        if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) || modulo_.ModuloVendas().TipoBilheteAcaoPromocional(tipo)) {
             if (liquida_) val.TipoDesconto = 1;
         } else if (eh("11") || codigo("02")) {
             const bool acao = T("Tipo") == "5";

@@ -279,7 +279,7 @@ int32_t TSMBPe::CriarPassagemBPe(int32_t iVoucher_Id, const TSessao& Sessao, con
     }
     std::unique_ptr<TBPe_Bilhete> serie;
     try {
-        serie = platform::rpc::ServerModule::Create<TSMVendas>()->BPe_CalcularSerieBilheteUF(
+        serie = ModuloVendas().BPe_CalcularSerieBilheteUF(
             Sessao.Seccionamento_Codigo, empresa, "BPE", uf);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -456,7 +456,7 @@ void TSMBPe::EmitirConversao(int32_t iVoucher_Id, int32_t iBPe_Id, const TSessao
             throw platform::Exception("Problemas ao emitir BP-e ao fisco: " + KaBPE.Resposta.Motivo);
         }
         log.Passo("Emissão realizada com sucesso");
-        NumerosFiscaisBPe(KaBPE, *platform::rpc::ServerModule::Create<TSMVendas>(), iBPe_Id);
+        NumerosFiscaisBPe(KaBPE, ModuloVendas(), iBPe_Id);
         KaBPE.Identificacao.URLConsulta = KaBPE.Resposta.URLConsulta;
         if (KaBPE.Resposta.Contingencia) AplicarContingenciaBPe(KaBPE, Servidor().GetDataHoraServidor());
         ConversaoPasso("Problemas ao atualizar Complemento: ", [&] {
