@@ -3,10 +3,10 @@
 // VerificaEmissaoBPeImpressao, the ticket and payment packets of demo ticket 97001 (and the
 // split of voucher 97011), and the filling of a sale ticket's document from the second
 // print packet (in process on the client's session, one ticket per iteration), each
-// against the statements it sent on the session's connections and, for the cancellation,
-// against one bare request of the same body to the same service measured in the same run.
-// Target: each call at most 2x its statements' time plus its request's round trip. Parameter reads go through the process's local
-// connection and are not among the counted statements. Needs the private MariaDB: eval
+// against the statements it sent (on the session's connections and, for its settings, on
+// the process's local connections) and, for the cancellation, against the round trip of
+// its request sent again between the iterations (MedicaoBPe.h). Target: each call at most
+// 2x its statements' time plus its request's round trip. Needs the private MariaDB: eval
 // "$(scripts/db env)" first; run by hand: build/bench/bpe/bench_bpe_tcp
 #include <benchmark/benchmark.h>
 
@@ -29,9 +29,8 @@
 #include "platform/rpc/Server.h"
 #include "platform/rpc/Session.h"
 #include "platform/db/Query.h"
-#include "platform/net/HttpClient.h"
-#include "support/CargaHost.h"
-#include "support/ClienteMedido.h"
+#include "MedicaoBPe.h"
+#include "support/Bancada.h"
 #include "support/FakeBPeService.h"
 #include "support/RpcClient.h"
 
@@ -39,11 +38,16 @@ namespace {
 
 using velumar::test::FakeBPeService;
 
-std::atomic<int64_t> g_sqlNs{0};
-std::atomic<int64_t> g_comandos{0};
-std::map<std::string, std::pair<double, double>> g_medidas;  // sql ms, statements per call
-std::map<std::string, double> g_tempos;
+velumar::bench::Bancada g_bancada("velumar_bench_bpe");
+velumar::bench::LeiturasParametro g_parametrosLidos(g_bancada);
 std::vector<std::string> g_limpeza;
+struct Extra {
+    double requisicaoMs = 0;
+    double leituras = 0;
+    double comandosParametro = 0;
+    std::string repetidos;
+};
+std::map<std::string, Extra> g_extras;
 std::map<std::string, std::string> g_parametros;  // as they were
 
 platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchBPe"); }
@@ -66,22 +70,36 @@ void Parametro(const std::string& nome, const std::string& valor) {
     u.ExecSQL();
 }
 
-TVelumarServidor& Servidor() {
-    static std::unique_ptr<TVelumarServidor> srv = [] {
-        Parametro("ApiBPeHostProducao", Servico().BaseUrl());
-        Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
-        Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
-        Parametro("DataEmbarqueParaCancelamentoBPe", "01/01/2020");
-        return velumar::bench::IniciarServidor("velumar_bench_bpe", [](TVelumarServidor&) {});
-    }();
-    return *srv;
+velumar::bench::RequisicaoRepetida& Repeticao() {
+    static velumar::bench::RequisicaoRepetida r(Servico());
+    return r;
 }
 
-velumar::test::RpcClient& Cliente() {
-    static velumar::test::RpcClient c;
-    static const bool aberto = (velumar::bench::AbrirClienteMedido(Servidor(), c, g_sqlNs, g_comandos), true);
-    (void)aberto;
-    return c;
+void Preparar() {
+    Parametro("ApiBPeHostProducao", Servico().BaseUrl());
+    Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
+    Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
+    Parametro("DataEmbarqueParaCancelamentoBPe", "01/01/2020");
+    g_bancada.Cliente();
+    g_parametrosLidos.Ouvir();
+}
+
+TVelumarServidor& Servidor() { return g_bancada.Servidor(); }
+velumar::test::RpcClient& Cliente() { return g_bancada.Cliente(); }
+
+// One measured call, its settings read heard.
+template <typename F>
+auto Medido(F&& chamada) {
+    g_parametrosLidos.Medir(true);
+    auto r = chamada();
+    g_parametrosLidos.Medir(false);
+    return r;
+}
+
+void Zerar() {
+    g_bancada.Zerar();
+    g_parametrosLidos.Zerar();
+    Repeticao().Zerar();
 }
 
 int32_t Inserir(const std::string& sql, const std::string& tabela) {
@@ -108,6 +126,7 @@ int32_t PassagemBPe() {
     const int32_t k = Inserir("INSERT INTO BPe.ChaveAcesso (TipoAmbiente, Chave) SELECT Valor, '" + chave +
                                   "' FROM VRK.Parametro WHERE Nome = 'BPeTipoAmbiente'",
                               "BPe.ChaveAcesso");
+    g_limpeza.push_back("DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = " + std::to_string(k));
     Inserir("INSERT INTO BPe.Transacao (Protocolo, ChaveAcesso_Id) VALUES ('" + protocolo + "', " + std::to_string(k) +
                 ")",
             "BPe.Transacao");
@@ -118,36 +137,27 @@ int32_t PassagemBPe() {
     return p;
 }
 
-void Registrar(const std::string& nome, benchmark::State& state) {
-    g_medidas[nome] = {double(g_sqlNs.load()) / 1e6 / double(state.iterations()),
-                       double(g_comandos.load()) / double(state.iterations())};
+void Registrar(const std::string& nome, benchmark::State& state, bool comRequisicao = false) {
+    g_bancada.Registrar(nome, state, 1, "BM_" + nome + "/iterations:200");
+    g_extras[nome] = {comRequisicao ? Repeticao().MsPorChamada() : 0, g_parametrosLidos.NomesPorChamada(),
+                      g_parametrosLidos.ComandosPorChamada(), g_parametrosLidos.Repetidos()};
 }
 
 void BM_Cancelamento(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {PassagemBPe(), "", ""});  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    Repeticao().Repetir();
+    Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t p = PassagemBPe();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {p, "", ""}));
+        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {p, "", ""}); }));
+        state.PauseTiming();
+        Repeticao().Repetir();  // the same key again: the fake records one more event of it
+        state.ResumeTiming();
     }
-    Registrar("Cancelamento", state);
-}
-
-// The cancellation's one request alone: same service, headers and body shape.
-void BM_RequisicaoCancelamento(benchmark::State& state) {
-    platform::net::HttpRequest r;
-    r.Method = platform::net::HttpMethod::Post;
-    r.Url = Servico().BaseUrl() + "cancelar";
-    r.Headers = {{"Authorization", std::string("BRVN vrk:") + FakeBPeService::kTokenDemo}, {"x-log-id", "3002"}};
-    r.UserAgent = "Mozilla/4.0 (compatible; IndyLibrary) VRK/1.0.0.0";
-    r.ContentType = "application/json; charset=utf-8";
-    r.Body = R"({"chave_acesso":"50777777777777777777777777777777777777777701","justificativa":)"
-             R"("Passageiro desistiu da compra.","protocolo":133333333333301})";
-    for (auto _ : state) benchmark::DoNotOptimize(platform::net::Send(r));
+    Registrar("Cancelamento", state, true);
 }
 
 void BM_VerificaEmissaoBPeImpressao(benchmark::State& state) {
@@ -155,28 +165,28 @@ void BM_VerificaEmissaoBPeImpressao(benchmark::State& state) {
     const int32_t p = PassagemBPe();
     const boost::json::object sessao{{"Usuario_Id", 3002}, {"Seccionamento_Id", 1}};
     c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p});  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p}));
+    Zerar();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p}); }));
     Registrar("VerificaEmissaoBPeImpressao", state);
 }
 
 void BM_CarregarDadosPassagem(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001});  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001}));
+    Zerar();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001}); }));
     Registrar("CarregarDadosPassagem", state);
 }
 
 void BM_CarregarDadosPassagemPagamentoRateio(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011});  // warm-up
-    g_sqlNs = 0;
-    g_comandos = 0;
+    Zerar();
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011}));
+        benchmark::DoNotOptimize(
+            Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011}); }));
     Registrar("CarregarDadosPassagemPagamentoRateio", state);
 }
 
@@ -233,33 +243,18 @@ void BM_PreenchimentoDocumento(benchmark::State& state) {
         benchmark::DoNotOptimize(bpe.Valor.Total);
     };
     preencher();  // warm-up; stores the ticket's texts, which later fillings read back
-    g_sqlNs = 0;
-    g_comandos = 0;
-    for (auto _ : state) preencher();
+    Zerar();
+    for (auto _ : state) Medido([&] { return preencher(), 0; });
     Registrar("PreenchimentoDocumento", state);
 }
 
-BENCHMARK(BM_RequisicaoCancelamento)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cancelamento)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerificaEmissaoBPeImpressao)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarregarDadosPassagem)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarregarDadosPassagemPagamentoRateio)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreenchimentoDocumento)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Relatorio rel;
-    benchmark::RunSpecifiedBenchmarks(&rel);
+void Limpar() {
     for (auto it = g_limpeza.rbegin(); it != g_limpeza.rend(); ++it) {
         try {
             Banco().ExecSQL(*it);
@@ -277,19 +272,26 @@ int main(int argc, char** argv) {
         q.ParamByName("Nome").SetAsString(nome);
         q.ExecSQL();
     }
-    const double ida = g_tempos.count("BM_RequisicaoCancelamento/iterations:200")
-                           ? g_tempos["BM_RequisicaoCancelamento/iterations:200"]
-                           : 0;
-    for (const auto& [nome, m] : g_medidas) {
-        const std::string bm = "BM_" + nome + "/iterations:200";
-        if (!g_tempos.count(bm) || m.first <= 0) continue;
-        const double ms = g_tempos[bm];
-        const double requisicao = nome == "Cancelamento" ? ida : 0;
-        std::printf("%s: %.3f ms por chamada; %.0f comandos com %.3f ms no banco%s; chamada / (2 x comandos + "
-                    "requisição): %.2f (meta: no máximo 1)\n",
-                    nome.c_str(), ms, m.second, m.first,
-                    requisicao > 0 ? (", requisição " + std::to_string(requisicao) + " ms").c_str() : "",
-                    ms / (2 * m.first + requisicao));
-    }
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return g_bancada.Rodar(
+        argc, argv,
+        [](const std::string& nome, const velumar::bench::Medida& m, double ms) {
+            const Extra& x = g_extras[nome];
+            const double sql = m.sqlNsPorChamada / 1e6;
+            char linha[400];
+            int n = 0;
+            if (x.requisicaoMs > 0)
+                n = std::snprintf(linha, sizeof linha,
+                                  "; requisição %.3f ms; chamada / (2 x comandos + requisição): %.2f (meta: no máximo 1)",
+                                  x.requisicaoMs, ms / (2 * sql + x.requisicaoMs));
+            std::snprintf(linha + n, sizeof linha - size_t(n),
+                          "; %.1f leituras de parâmetro em %.1f comandos (lidos mais de uma vez: %s)", x.leituras,
+                          x.comandosParametro, x.repetidos.c_str());
+            return std::string(linha);
+        },
+        Preparar, Limpar);
 }

@@ -1,6 +1,8 @@
 // uBPeLogEmissao: see the header.
 #include "bpe/uBPeLogEmissao.h"
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -27,12 +29,23 @@ TLogEmissaoBPe::~TLogEmissaoBPe() {
 }
 
 void TLogEmissaoBPe::Linha(const std::string& texto) {
-    std::string arquivo = Arquivo();
-    if (arquivo != arquivo_) {
-        Descarregar();
-        arquivo_ = std::move(arquivo);
+    const long long agora = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count();
+    if (agora != segundoArquivo_) {
+        arquivoAtual_ = Arquivo();
+        segundoArquivo_ = agora;
     }
-    pendentes_ += platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow());
+    if (arquivoAtual_ != arquivo_) {
+        Descarregar();
+        arquivo_ = arquivoAtual_;
+    }
+    const platform::TDateTime quando = LogNow();
+    const long long segundo = std::llround(quando.Value * 86400000.0) / 1000;
+    if (segundo != segundoCarimbo_) {
+        carimbo_ = platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", quando);
+        segundoCarimbo_ = segundo;
+    }
+    pendentes_ += carimbo_;
     pendentes_ += " - ";
     pendentes_ += logarquivo::UmaLinha(login_ + ": " + texto);
     pendentes_ += '\n';

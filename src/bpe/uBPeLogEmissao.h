@@ -48,6 +48,12 @@ private:
     Relogio::time_point etapa_;
     std::string arquivo_;   // the file of the lines kept
     std::string pendentes_;
+    // A call writes dozens of lines a second: the stamp and the day's file are made again
+    // only when the second they stand for has passed.
+    long long segundoCarimbo_ = -1;
+    std::string carimbo_;
+    long long segundoArquivo_ = -1;
+    std::string arquivoAtual_;
 };
 
 // The daily log of the voucher conversion: "Logs/" in the instance folder,
