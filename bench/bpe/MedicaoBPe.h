@@ -13,10 +13,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,6 +30,7 @@
 
 #include "host/uSMContainer.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 #include "support/Bancada.h"
 #include "support/FakeBPeService.h"
@@ -74,11 +78,12 @@ public:
     // Before the timed loop.
     void Zerar() {
         std::lock_guard g(m_);
-        nomes_ = comandos_ = chamadas_ = 0;
+        nomes_ = comandos_ = chamadas_ = ns_ = 0;
         repetidos_.clear();
     }
     double NomesPorChamada() const { return chamadas_ ? double(nomes_) / double(chamadas_) : 0; }
     double ComandosPorChamada() const { return chamadas_ ? double(comandos_) / double(chamadas_) : 0; }
+    double MsPorChamada() const { return chamadas_ ? double(ns_) / 1e6 / double(chamadas_) : 0; }
     std::string Repetidos() const {
         std::string t;
         for (const auto& n : repetidos_) t += (t.empty() ? "" : ", ") + n;
@@ -95,6 +100,7 @@ private:
         if (texto.find("FROM Parametro") == std::string_view::npos) return;
         std::lock_guard g(m_);
         ++comandos_;
+        ns_ += e.DatabaseTime.count();
         for (const platform::BoundValue& b : e.Params) {
             if (b.Name.rfind("Nome", 0) != 0 || !b.Value) continue;
             ++nomes_;
@@ -105,7 +111,7 @@ private:
     Bancada& bancada_;
     std::atomic<bool> medindo_{false};
     std::mutex m_;
-    int64_t nomes_ = 0, comandos_ = 0, chamadas_ = 0;
+    int64_t nomes_ = 0, comandos_ = 0, chamadas_ = 0, ns_ = 0;
     std::map<std::string, int> nomesChamada_;
     std::set<std::string> repetidos_;
     size_t conexoes_ = 0;
@@ -176,6 +182,110 @@ private:
     int64_t item_ = 0;
     int64_t ns_ = 0, n_ = 0;
     std::vector<std::string> chaves_;
+};
+
+// What both BP-e benchmarks keep beside the harness: the settings they change for the run
+// (given back at the end), the settings each measured call reads, its request's round trip,
+// and the report's additions.
+class MedicaoBPe {
+public:
+    MedicaoBPe(Bancada& bancada, std::function<velumar::test::FakeBPeService&()> servico,
+               std::function<platform::Connection&()> banco)
+        : bancada_(bancada), leituras_(bancada), servico_(std::move(servico)), banco_(std::move(banco)) {}
+
+    // Sets a setting for the run; Restaurar gives back what it was.
+    void Parametro(const std::string& nome, const std::string& valor) {
+        platform::Query q(&banco_());
+        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
+        q.ParamByName("Nome").SetAsString(nome);
+        q.Open();
+        antes_.emplace(nome, q.IsEmpty() || q.Fields(0).IsNull() ? std::string("\x01") : q.Fields(0).AsString());
+        platform::Query u(&banco_());
+        u.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
+        u.ParamByName("Nome").SetAsString(nome);
+        u.ParamByName("Valor").SetAsString(valor);
+        u.ExecSQL();
+    }
+    void Restaurar() {
+        for (const auto& [nome, valor] : antes_) {
+            platform::Query q(&banco_());
+            if (valor == "\x01") {
+                q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
+            } else {
+                q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
+                q.ParamByName("Valor").SetAsString(valor);
+            }
+            q.ParamByName("Nome").SetAsString(nome);
+            q.ExecSQL();
+        }
+    }
+
+    // With the server running.
+    void Ouvir() { leituras_.Ouvir(); }
+    RequisicaoRepetida& Repeticao() {
+        if (!repeticao_) repeticao_ = std::make_unique<RequisicaoRepetida>(servico_());
+        return *repeticao_;
+    }
+
+    // One measured call, its settings read heard.
+    template <typename F>
+    auto Medido(F&& chamada) {
+        leituras_.Medir(true);
+        auto r = chamada();
+        leituras_.Medir(false);
+        return r;
+    }
+    // Before the timed loop, after the warm-up.
+    void Zerar() {
+        bancada_.Zerar();
+        leituras_.Zerar();
+        Repeticao().Zerar();
+    }
+    // The finished loop, as the harness keeps it, with the request's round trip when the
+    // call sent one.
+    void Registrar(const std::string& nome, const benchmark::State& state, bool comRequisicao) {
+        bancada_.Registrar(nome, state, 1, "BM_" + nome + "/iterations:" + std::to_string(state.iterations()));
+        extras_[nome] = {comRequisicao ? Repeticao().MsPorChamada() : 0, leituras_.NomesPorChamada(),
+                         leituras_.ComandosPorChamada(), leituras_.MsPorChamada(), leituras_.Repetidos()};
+    }
+
+    // "; requisição R ms; chamada / (2 x comandos + requisição): Q (meta: no máximo 1)" for a
+    // call with a request, then the statements and settings read per `unidade` (one a call).
+    Bancada::Complemento Complemento(const char* unidade) {
+        return [this, unidade](const std::string& nome, const Medida& m, double ms) {
+            const Extra& x = extras_[nome];
+            char linha[400];
+            int n = 0;
+            if (x.requisicaoMs > 0)
+                n = std::snprintf(linha, sizeof linha,
+                                  "; requisição %.3f ms; chamada / (2 x comandos + requisição): %.2f (meta: no "
+                                  "máximo 1)",
+                                  x.requisicaoMs, ms / (2 * m.sqlNsPorChamada / 1e6 + x.requisicaoMs));
+            std::snprintf(linha + n, sizeof linha - size_t(n),
+                          "; por %s: %.1f comandos, %.1f leituras de parâmetro em %.1f comandos com %.3f ms no banco "
+                          "(lidos mais de uma vez: %s)",
+                          unidade, m.comandosPorChamada, x.leituras, x.comandosParametro, x.msParametro,
+                          x.repetidos.c_str());
+            return std::string(linha);
+        };
+    }
+
+private:
+    struct Extra {
+        double requisicaoMs = 0;
+        double leituras = 0;
+        double comandosParametro = 0;
+        double msParametro = 0;
+        std::string repetidos;
+    };
+
+    Bancada& bancada_;
+    LeiturasParametro leituras_;
+    std::function<velumar::test::FakeBPeService&()> servico_;
+    std::function<platform::Connection&()> banco_;
+    std::unique_ptr<RequisicaoRepetida> repeticao_;
+    std::map<std::string, std::string> antes_;  // "\x01": there was none
+    std::map<std::string, Extra> extras_;
 };
 
 }  // namespace velumar::bench

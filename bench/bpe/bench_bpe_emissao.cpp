@@ -29,18 +29,9 @@ namespace {
 using velumar::test::FakeBPeService;
 
 velumar::bench::Bancada g_bancada("velumar_bench_bpe_emissao");
-velumar::bench::LeiturasParametro g_parametrosLidos(g_bancada);
 std::atomic<int64_t> g_preparoNs{0};
 std::atomic<int64_t> g_preparoComandos{0};
 std::vector<std::string> g_limpeza;
-std::map<std::string, std::string> g_parametros;  // as they were
-struct Extra {
-    double requisicaoMs = 0;
-    double leituras = 0;
-    double comandosParametro = 0;
-    std::string repetidos;
-};
-std::map<std::string, Extra> g_extras;
 
 platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchBPeEmissao"); }
 
@@ -53,22 +44,9 @@ FakeBPeService& Servico() {
     return s;
 }
 
-velumar::bench::RequisicaoRepetida& Repeticao() {
-    static velumar::bench::RequisicaoRepetida r(Servico());
-    return r;
-}
-
-void Parametro(const std::string& nome, const std::string& valor) {
-    platform::Query q(&Banco());
-    q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-    q.ParamByName("Nome").SetAsString(nome);
-    q.Open();
-    g_parametros.emplace(nome, q.IsEmpty() || q.Fields(0).IsNull() ? std::string("\x01") : q.Fields(0).AsString());
-    platform::Query u(&Banco());
-    u.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
-    u.ParamByName("Nome").SetAsString(nome);
-    u.ParamByName("Valor").SetAsString(valor);
-    u.ExecSQL();
+velumar::bench::MedicaoBPe& Medicao() {
+    static velumar::bench::MedicaoBPe m(g_bancada, Servico, Banco);
+    return m;
 }
 
 int32_t Inserir(const std::string& sql, const std::string& tabela) {
@@ -79,15 +57,15 @@ int32_t Inserir(const std::string& sql, const std::string& tabela) {
 }
 
 void Preparar() {
-    Parametro("ApiBPeHostProducao", Servico().BaseUrl());
-    Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
-    Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
+    Medicao().Parametro("ApiBPeHostProducao", Servico().BaseUrl());
+    Medicao().Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
+    Medicao().Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
     // The benchmark's client works at agency 0001: its series of BP-e forms in AC.
     Inserir("INSERT INTO VRK.SerieBilheteContador (Agencia, Empresa, Modelo, Serie, UltimoBilhete) VALUES "
             "('0001', '00001', 'BPE0001AC', '9', 900000000)",
             "VRK.SerieBilheteContador");
     g_bancada.Cliente();
-    g_parametrosLidos.Ouvir();
+    Medicao().Ouvir();
 }
 
 std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo);
@@ -99,7 +77,7 @@ void ItemDaRepeticao() {
     q.SetSQL("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = :Id");
     q.ParamByName("Id").SetAsInteger(passagem);
     q.Open();
-    Repeticao().Item(q.Fields(0).AsInteger());
+    Medicao().Repeticao().Item(q.Fields(0).AsInteger());
 }
 
 velumar::test::RpcClient& Preparo() {
@@ -159,27 +137,6 @@ std::pair<int32_t, int32_t> NovaPassagem(int32_t modelo) {
     return {venda, p};
 }
 
-// One measured call: its settings read and its request's round trip sent again after it.
-template <typename F>
-auto Medido(F&& chamada) {
-    g_parametrosLidos.Medir(true);
-    auto r = chamada();
-    g_parametrosLidos.Medir(false);
-    return r;
-}
-
-void ZerarTudo() {
-    g_bancada.Zerar();
-    g_parametrosLidos.Zerar();
-    Repeticao().Zerar();
-}
-
-void Registrar(const std::string& nome, benchmark::State& state) {
-    g_bancada.Registrar(nome, state, 1, "BM_" + nome + "/iterations:100");
-    g_extras[nome] = {Repeticao().MsPorChamada(), g_parametrosLidos.NomesPorChamada(),
-                      g_parametrosLidos.ComandosPorChamada(), g_parametrosLidos.Repetidos()};
-}
-
 void BM_GerarEmissaoBPe(benchmark::State& state) {
     auto& c = g_bancada.Cliente();
     auto pacotes = [] {
@@ -194,24 +151,24 @@ void BM_GerarEmissaoBPe(benchmark::State& state) {
                        Sessao(), false, false, "", "", 0, true});
     };
     emitir(pacotes());  // warm-up
-    Repeticao().Repetir();
-    ZerarTudo();
+    Medicao().Repeticao().Repetir();
+    Medicao().Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const auto p = pacotes();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(Medido([&] { return emitir(p); }));
+        benchmark::DoNotOptimize(Medicao().Medido([&] { return emitir(p); }));
         state.PauseTiming();
-        Repeticao().Repetir();
+        Medicao().Repeticao().Repetir();
         state.ResumeTiming();
     }
-    Registrar("GerarEmissaoBPe", state);
+    Medicao().Registrar("GerarEmissaoBPe", state, true);
 }
 
 void BM_GerarEmissaoFisco(benchmark::State& state) {
     auto& c = g_bancada.Cliente();
     auto converter = [&](int32_t voucher) {
-        auto r = Medido([&] { return c.Call("TSMBPe", "BPe_GerarEmissaoFisco", {voucher, Sessao()}); });
+        auto r = Medicao().Medido([&] { return c.Call("TSMBPe", "BPe_GerarEmissaoFisco", {voucher, Sessao()}); });
         if (!r.Result.as_bool()) throw std::runtime_error("conversão recusada: " + boost::json::serialize(r.Out));
         const int32_t novo = int32_t(r.Out.at(0).to_number<int64_t>());
         const std::string n = std::to_string(novo), v = std::to_string(voucher);
@@ -228,61 +185,39 @@ void BM_GerarEmissaoFisco(benchmark::State& state) {
         return r.Result.as_bool();
     };
     converter(NovaPassagem(52011).second);  // warm-up
-    Repeticao().Repetir();
-    ZerarTudo();
+    Medicao().Repeticao().Repetir();
+    Medicao().Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t voucher = NovaPassagem(52011).second;
         state.ResumeTiming();
         benchmark::DoNotOptimize(converter(voucher));
         state.PauseTiming();
-        Repeticao().Repetir();
+        Medicao().Repeticao().Repetir();
         state.ResumeTiming();
     }
-    Registrar("GerarEmissaoFisco", state);
+    Medicao().Registrar("GerarEmissaoFisco", state, true);
 }
 
 BENCHMARK(BM_GerarEmissaoBPe)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GerarEmissaoFisco)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void Limpar() {
-    for (const std::string& s : Repeticao().Limpeza()) g_limpeza.push_back(s);
+    for (const std::string& s : Medicao().Repeticao().Limpeza()) g_limpeza.push_back(s);
     for (auto it = g_limpeza.rbegin(); it != g_limpeza.rend(); ++it) {
         try {
             Banco().ExecSQL(*it);
         } catch (...) {
         }
     }
-    for (const auto& [nome, valor] : g_parametros) {
-        platform::Query q(&Banco());
-        if (valor == "\x01") {
-            q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
-        } else {
-            q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-            q.ParamByName("Valor").SetAsString(valor);
-        }
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ExecSQL();
-    }
+    Medicao().Restaurar();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return g_bancada.Rodar(
-        argc, argv,
-        [](const std::string& nome, const velumar::bench::Medida& m, double ms) {
-            const Extra& x = g_extras[nome];
-            const double sql = m.sqlNsPorChamada / 1e6;
-            char linha[400];
-            std::snprintf(linha, sizeof linha,
-                          "; requisição %.3f ms; chamada / (2 x comandos + requisição): %.2f (meta: no máximo 1); "
-                          "por passagem %.1f comandos, %.1f leituras de parâmetro em %.1f comandos (lidos mais de "
-                          "uma vez: %s)",
-                          x.requisicaoMs, ms / (2 * sql + x.requisicaoMs), m.comandosPorChamada / m.unidades,
-                          x.leituras / m.unidades, x.comandosParametro / m.unidades, x.repetidos.c_str());
-            return std::string(linha);
-        },
+        argc, argv, Medicao().Complemento("passagem"),
         [] {
             Preparar();
             ItemDaRepeticao();

@@ -39,16 +39,7 @@ namespace {
 using velumar::test::FakeBPeService;
 
 velumar::bench::Bancada g_bancada("velumar_bench_bpe");
-velumar::bench::LeiturasParametro g_parametrosLidos(g_bancada);
 std::vector<std::string> g_limpeza;
-struct Extra {
-    double requisicaoMs = 0;
-    double leituras = 0;
-    double comandosParametro = 0;
-    std::string repetidos;
-};
-std::map<std::string, Extra> g_extras;
-std::map<std::string, std::string> g_parametros;  // as they were
 
 platform::Connection& Banco() { return velumar::bench::BancoProprio("BenchBPe"); }
 
@@ -57,50 +48,22 @@ FakeBPeService& Servico() {
     return s;
 }
 
-void Parametro(const std::string& nome, const std::string& valor) {
-    platform::Query q(&Banco());
-    q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-    q.ParamByName("Nome").SetAsString(nome);
-    q.Open();
-    g_parametros.emplace(nome, q.IsEmpty() || q.Fields(0).IsNull() ? std::string("\x01") : q.Fields(0).AsString());
-    platform::Query u(&Banco());
-    u.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
-    u.ParamByName("Nome").SetAsString(nome);
-    u.ParamByName("Valor").SetAsString(valor);
-    u.ExecSQL();
-}
-
-velumar::bench::RequisicaoRepetida& Repeticao() {
-    static velumar::bench::RequisicaoRepetida r(Servico());
-    return r;
+velumar::bench::MedicaoBPe& Medicao() {
+    static velumar::bench::MedicaoBPe m(g_bancada, Servico, Banco);
+    return m;
 }
 
 void Preparar() {
-    Parametro("ApiBPeHostProducao", Servico().BaseUrl());
-    Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
-    Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
-    Parametro("DataEmbarqueParaCancelamentoBPe", "01/01/2020");
+    Medicao().Parametro("ApiBPeHostProducao", Servico().BaseUrl());
+    Medicao().Parametro("ApiBPeHostHomologacao", Servico().BaseUrl());
+    Medicao().Parametro("ApiBPeToken", FakeBPeService::kTokenDemo);
+    Medicao().Parametro("DataEmbarqueParaCancelamentoBPe", "01/01/2020");
     g_bancada.Cliente();
-    g_parametrosLidos.Ouvir();
+    Medicao().Ouvir();
 }
 
 TVelumarServidor& Servidor() { return g_bancada.Servidor(); }
 velumar::test::RpcClient& Cliente() { return g_bancada.Cliente(); }
-
-// One measured call, its settings read heard.
-template <typename F>
-auto Medido(F&& chamada) {
-    g_parametrosLidos.Medir(true);
-    auto r = chamada();
-    g_parametrosLidos.Medir(false);
-    return r;
-}
-
-void Zerar() {
-    g_bancada.Zerar();
-    g_parametrosLidos.Zerar();
-    Repeticao().Zerar();
-}
 
 int32_t Inserir(const std::string& sql, const std::string& tabela) {
     Banco().ExecSQL(sql);
@@ -137,27 +100,21 @@ int32_t PassagemBPe() {
     return p;
 }
 
-void Registrar(const std::string& nome, benchmark::State& state, bool comRequisicao = false) {
-    g_bancada.Registrar(nome, state, 1, "BM_" + nome + "/iterations:200");
-    g_extras[nome] = {comRequisicao ? Repeticao().MsPorChamada() : 0, g_parametrosLidos.NomesPorChamada(),
-                      g_parametrosLidos.ComandosPorChamada(), g_parametrosLidos.Repetidos()};
-}
-
 void BM_Cancelamento(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {PassagemBPe(), "", ""});  // warm-up
-    Repeticao().Repetir();
-    Zerar();
+    Medicao().Repeticao().Repetir();
+    Medicao().Zerar();
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t p = PassagemBPe();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {p, "", ""}); }));
+        benchmark::DoNotOptimize(Medicao().Medido([&] { return c.Call("TSMBPe", "BPe_EnviarEventoDeCancelamento", {p, "", ""}); }));
         state.PauseTiming();
-        Repeticao().Repetir();  // the same key again: the fake records one more event of it
+        Medicao().Repeticao().Repetir();  // the same key again: the fake records one more event of it
         state.ResumeTiming();
     }
-    Registrar("Cancelamento", state, true);
+    Medicao().Registrar("Cancelamento", state, true);
 }
 
 void BM_VerificaEmissaoBPeImpressao(benchmark::State& state) {
@@ -165,29 +122,29 @@ void BM_VerificaEmissaoBPeImpressao(benchmark::State& state) {
     const int32_t p = PassagemBPe();
     const boost::json::object sessao{{"Usuario_Id", 3002}, {"Seccionamento_Id", 1}};
     c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p});  // warm-up
-    Zerar();
+    Medicao().Zerar();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p}); }));
-    Registrar("VerificaEmissaoBPeImpressao", state);
+        benchmark::DoNotOptimize(Medicao().Medido([&] { return c.Call("TSMBPe", "VerificaEmissaoBPeImpressao", {sessao, p}); }));
+    Medicao().Registrar("VerificaEmissaoBPeImpressao", state, false);
 }
 
 void BM_CarregarDadosPassagem(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001});  // warm-up
-    Zerar();
+    Medicao().Zerar();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001}); }));
-    Registrar("CarregarDadosPassagem", state);
+        benchmark::DoNotOptimize(Medicao().Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagem", {97001}); }));
+    Medicao().Registrar("CarregarDadosPassagem", state, false);
 }
 
 void BM_CarregarDadosPassagemPagamentoRateio(benchmark::State& state) {
     auto& c = Cliente();
     c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011});  // warm-up
-    Zerar();
+    Medicao().Zerar();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011}); }));
-    Registrar("CarregarDadosPassagemPagamentoRateio", state);
+            Medicao().Medido([&] { return c.Call("TSMBPe", "BPe_CarregarDadosPassagemPagamentoRateio", {97011}); }));
+    Medicao().Registrar("CarregarDadosPassagemPagamentoRateio", state, false);
 }
 
 // The document of a paid ticket of a sale of the benchmark's own (a copy of demo ticket
@@ -243,9 +200,9 @@ void BM_PreenchimentoDocumento(benchmark::State& state) {
         benchmark::DoNotOptimize(bpe.Valor.Total);
     };
     preencher();  // warm-up; stores the ticket's texts, which later fillings read back
-    Zerar();
-    for (auto _ : state) Medido([&] { return preencher(), 0; });
-    Registrar("PreenchimentoDocumento", state);
+    Medicao().Zerar();
+    for (auto _ : state) Medicao().Medido([&] { return preencher(), 0; });
+    Medicao().Registrar("PreenchimentoDocumento", state, false);
 }
 
 BENCHMARK(BM_Cancelamento)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -261,37 +218,9 @@ void Limpar() {
         } catch (...) {
         }
     }
-    for (const auto& [nome, valor] : g_parametros) {
-        platform::Query q(&Banco());
-        if (valor == "\x01") {
-            q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
-        } else {
-            q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-            q.ParamByName("Valor").SetAsString(valor);
-        }
-        q.ParamByName("Nome").SetAsString(nome);
-        q.ExecSQL();
-    }
+    Medicao().Restaurar();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return g_bancada.Rodar(
-        argc, argv,
-        [](const std::string& nome, const velumar::bench::Medida& m, double ms) {
-            const Extra& x = g_extras[nome];
-            const double sql = m.sqlNsPorChamada / 1e6;
-            char linha[400];
-            int n = 0;
-            if (x.requisicaoMs > 0)
-                n = std::snprintf(linha, sizeof linha,
-                                  "; requisição %.3f ms; chamada / (2 x comandos + requisição): %.2f (meta: no máximo 1)",
-                                  x.requisicaoMs, ms / (2 * sql + x.requisicaoMs));
-            std::snprintf(linha + n, sizeof linha - size_t(n),
-                          "; %.1f leituras de parâmetro em %.1f comandos (lidos mais de uma vez: %s)", x.leituras,
-                          x.comandosParametro, x.repetidos.c_str());
-            return std::string(linha);
-        },
-        Preparar, Limpar);
-}
+int main(int argc, char** argv) { return g_bancada.Rodar(argc, argv, Medicao().Complemento("chamada"), Preparar, Limpar); }
