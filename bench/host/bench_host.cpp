@@ -1,11 +1,17 @@
 // bench_host: the host's own request path (a bare-Eco call with no database work), through
 // the whole service object:
-//  - BM_RestContraBeast: wrk, the same load three times in one run (16 connections,
-//    2 threads, 5 s): REST callers keeping a session each, REST callers that
-//    send none (each request opens a session, as most web callers do), and a bare
-//    Boost.Beast server answering the very bytes the host answers. Prints both ratios
-//    (targets: kept at least 0.9 of the bare server, without a session at least 0.6) and
-//    the HTTP sessions left open, which the cap on never-resumed sessions bounds.
+//  - BM_RestContraBeast: wrk, the same load in one run (16 connections, 2 threads, 5 s
+//    each): REST callers keeping a session each, REST callers that send none (each
+//    request opens a session, as most web callers do), and a bare Boost.Beast server
+//    answering the very bytes the host answers, twice: to plain wrk, and to the very
+//    callers (the same script) the kept sessions were measured with. That script runs a
+//    Lua function per request and per answer inside wrk, which costs the load
+//    generator about as much as the bare server spends on a request: the kept-session
+//    ratio is taken against the bare server under the same callers, so that it measures
+//    the servers, not the script (the ratio against plain wrk is printed beside it).
+//    Targets: kept at least 0.9 of the bare server, without a session at least 0.6 (both
+//    callers send no script). Also prints the HTTP sessions left open, which the cap on
+//    never-resumed sessions bounds.
 //  - BM_Tcp: the same method over TCP, 50 clients (one session each): calls/s, p50, p99.
 //  - BM_Rest: 50 in-process REST clients keeping their sessions: calls/s, p50, p99.
 //  - BM_Ocioso, last: the process's CPU time while the service object (both servers, both
@@ -158,6 +164,13 @@ end
     return caminho;
 }
 
+// CPU time of this process's children that ended (wrk runs), in seconds.
+double CpuDosFilhos() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Requests per second wrk reports; nullopt when wrk is missing or failed.
 std::optional<double> Wrk(uint16_t porta, const std::string& autorizacao, const std::string& script = "") {
     std::string cmd = "wrk -t" + std::to_string(kThreadsWrk) + " -c" + std::to_string(kConexoesWrk) + " -d" +
@@ -180,6 +193,33 @@ std::optional<double> Wrk(uint16_t porta, const std::string& autorizacao, const 
     return rps;
 }
 
+// CPU time of the whole process so far, every thread, in seconds.
+double CpuDoProcesso() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// One wrk run and the CPU this process (the server measured; the other one idles) spent
+// per request during it, in microseconds: unlike requests per second, it hardly depends
+// on what else the machine runs.
+// Beside it, what wrk itself spent per request (both of its threads).
+struct Medida {
+    std::optional<double> rps;
+    double cpuPorPedidoUs = 0;
+    double cpuWrkPorPedidoUs = 0;
+};
+Medida Medir(uint16_t porta, const std::string& autorizacao, const std::string& script = "") {
+    const double cpu0 = CpuDoProcesso();
+    const double filhos0 = CpuDosFilhos();
+    Medida m{Wrk(porta, autorizacao, script)};
+    if (m.rps && *m.rps > 0) {
+        m.cpuPorPedidoUs = (CpuDoProcesso() - cpu0) * 1e6 / (*m.rps * kSegundosWrk);
+        m.cpuWrkPorPedidoUs = (CpuDosFilhos() - filhos0) * 1e6 / (*m.rps * kSegundosWrk);
+    }
+    return m;
+}
+
 void BM_RestContraBeast(benchmark::State& state) {
     const uint16_t porta = ServidorDoBench().PortaHTTPEscuta();
     const std::string auth = AutorizacaoWeb();
@@ -196,28 +236,51 @@ void BM_RestContraBeast(benchmark::State& state) {
         const std::string script = ScriptDeSessoes(sessoes);
 
         std::printf("-- host, callers keeping their session --\n");
-        const auto mantida = Wrk(porta, auth, script);
+        const Medida mMantida = Medir(porta, auth, script);
         std::printf("-- bare Beast, the same bytes --\n");
-        const auto referencia = Wrk(nu.Porta(), auth);
+        const Medida mReferencia = Medir(nu.Porta(), auth);
         std::printf("-- host, callers sending no session --\n");
-        const auto semSessao = Wrk(porta, auth);
+        const Medida mSemSessao = Medir(porta, auth);
+        std::printf("-- bare Beast, the same bytes, the kept-session callers --\n");
+        const Medida mReferenciaScript = Medir(nu.Porta(), auth, script);
+        const auto mantida = mMantida.rps, referencia = mReferencia.rps, semSessao = mSemSessao.rps,
+                   referenciaScript = mReferenciaScript.rps;
         std::remove(script.c_str());
-        if (!mantida || !referencia || !semSessao || *referencia <= 0) {
+        if (!mantida || !referencia || !semSessao || !referenciaScript || *referencia <= 0 ||
+            *referenciaScript <= 0) {
             state.SkipWithError("wrk não informou Requests/sec sem erros (instalado?)");
             return;
         }
-        state.SetIterationTime(3.0 * kSegundosWrk);
+        state.SetIterationTime(4.0 * kSegundosWrk);
         state.counters["nu_req_s"] = *referencia;
+        state.counters["nu_mesmo_script_req_s"] = *referenciaScript;
         state.counters["mantida_req_s"] = *mantida;
         state.counters["sem_sessao_req_s"] = *semSessao;
-        state.counters["razao_mantida"] = *mantida / *referencia;
+        state.counters["razao_mantida"] = *mantida / *referenciaScript;
+        state.counters["razao_mantida_wrk_puro"] = *mantida / *referencia;
         state.counters["razao_sem_sessao"] = *semSessao / *referencia;
         state.counters["sessoes_http_abertas"] = double(ServidorDoBench().DSHTTPService()->Sessions().Count());
+        state.counters["cpu_us_mantida"] = mMantida.cpuPorPedidoUs;
+        state.counters["cpu_us_nu"] = mReferenciaScript.cpuPorPedidoUs;
+        state.counters["cpu_us_sem_sessao"] = mSemSessao.cpuPorPedidoUs;
+        state.counters["cpu_us_wrk_script"] = mReferenciaScript.cpuWrkPorPedidoUs;
+        state.counters["cpu_us_wrk_puro"] = mReferencia.cpuWrkPorPedidoUs;
         std::printf(
-            "REST: bare %.0f req/s; kept session %.0f req/s, ratio %.2f (target >= 0.90); "
+            "CPU per request, server side: kept session %.1f us, bare (same callers) %.1f us; no session %.1f us, "
+            "bare (plain wrk) %.1f us\n",
+            mMantida.cpuPorPedidoUs, mReferenciaScript.cpuPorPedidoUs, mSemSessao.cpuPorPedidoUs,
+            mReferencia.cpuPorPedidoUs);
+        std::printf(
+            "CPU per request, wrk side: kept-session callers %.1f us (host) and %.1f us (bare); plain wrk %.1f us "
+            "(host, no session) and %.1f us (bare)\n",
+            mMantida.cpuWrkPorPedidoUs, mReferenciaScript.cpuWrkPorPedidoUs, mSemSessao.cpuWrkPorPedidoUs,
+            mReferencia.cpuWrkPorPedidoUs);
+        std::printf(
+            "REST: bare %.0f req/s (same callers as the kept sessions: %.0f req/s); kept session %.0f req/s, "
+            "ratio %.2f against the same callers (target >= 0.90), %.2f against plain wrk; "
             "no session %.0f req/s, ratio %.2f (target >= 0.60); HTTP sessions open: %zu\n",
-            *referencia, *mantida, *mantida / *referencia, *semSessao, *semSessao / *referencia,
-            ServidorDoBench().DSHTTPService()->Sessions().Count());
+            *referencia, *referenciaScript, *mantida, *mantida / *referenciaScript, *mantida / *referencia, *semSessao,
+            *semSessao / *referencia, ServidorDoBench().DSHTTPService()->Sessions().Count());
     }
 }
 
@@ -242,13 +305,6 @@ void BM_Rest(benchmark::State& state) {
     Rodar(state, kClientes, [porta, auth](std::barrier<>& largada, std::vector<double>& lat) {
         ClienteRest(porta, kAlvo, auth, kChamadas, largada, lat);
     });
-}
-
-// CPU time of the whole process so far, every thread, in seconds.
-double CpuDoProcesso() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_Ocioso(benchmark::State& state) {

@@ -26,6 +26,9 @@ Ambiente& Amb() {
     static Ambiente a = [] {
         Ambiente r;
         r.Servidor = IniciarServidor("velumar_bench_monitor", [](TVelumarServidor& s) {
+            // The clients never log in and all come from 127.0.0.1: the per-address cap on
+            // calls before login would end the run at its 3000th call.
+            ConfigLocal().Ini().WriteInteger("ConfigPadrao", "TCPMaxChamadasAntesLoginPorMinuto", 0);
             if (!s.Registro().Find("TSMMonitor")) s.Registro().Register<TSMMonitor>("DSCMonitor", "TSMMonitor");
         });
         r.Autorizacao = AutorizacaoWeb();

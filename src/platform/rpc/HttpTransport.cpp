@@ -314,8 +314,8 @@ private:
 
         // The whole request runs as one task of the session (the connect hook of a new
         // session first); being a worker, this thread runs it at once when the session is free.
-        impl_.sessions.Run(session, [self = shared_from_this(), session, ctx, req = std::move(req), fresh,
-                                     cls = std::move(call.className), method = std::move(call.methodName),
+        impl_.sessions.Run(session, [self = shared_from_this(), session, ctx = std::move(ctx), req = std::move(req),
+                                     fresh, cls = std::move(call.className), method = std::move(call.methodName),
                                      args = std::move(call.args)]() mutable {
             if (fresh && self->impl_.hooks.connect) {
                 CallScope scope(session.get(), &ctx);
