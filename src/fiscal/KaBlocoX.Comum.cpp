@@ -109,7 +109,7 @@ class TEscritor {
 public:
     explicit TEscritor(size_t tamanhoPrevisto) : sha_(EVP_MD_CTX_new()) {
         // With room for the Signature element, which goes in without moving the text.
-        xml_.resize(tamanhoPrevisto + 4096);
+        xml_.reserve(tamanhoPrevisto + 4096);
         Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         lido_ = fim_;
         if (!sha_ || EVP_DigestInit_ex(sha_, EVP_sha1(), nullptr) != 1) valido_ = false;
@@ -212,10 +212,12 @@ public:
 
 private:
     static constexpr size_t kBloco = 256 * 1024;
+    static constexpr size_t kTrecho = 16 * 1024;
 
-    // n bytes at the end of the text, to be written at once.
+    // n bytes at the end of the text, to be written at once. The string grows by a few
+    // pages at a time: the zeros it writes stay in cache until the text overwrites them.
     char* Espaco(size_t n) {
-        if (xml_.size() - fim_ < n) xml_.resize(std::max(2 * xml_.size(), fim_ + n));
+        if (xml_.size() - fim_ < n) xml_.resize(fim_ + std::max(n, kTrecho));
         char* p = xml_.data() + fim_;
         fim_ += n;
         return p;
