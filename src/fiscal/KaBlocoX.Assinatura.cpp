@@ -191,6 +191,20 @@ std::string AssinarXMLBlocoXCanonico(const std::string& xml, const std::string& 
 
 std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string& resumoSHA1,
                                       const std::string& arquivoPFX, const std::string& senha) {
+    std::string elemento;
+    size_t at = 0;
+    if (!ElementoAssinaturaBlocoX(xml, resumoSHA1, arquivoPFX, senha, elemento, at))
+        return AssinarXMLBlocoX(xml, arquivoPFX, senha);
+    std::string r;
+    r.reserve(xml.size() + elemento.size());
+    r.append(xml, 0, at);
+    r += elemento;
+    r.append(xml, at, std::string::npos);
+    return r;
+}
+
+bool ElementoAssinaturaBlocoX(const std::string& xml, const std::string& resumoSHA1, const std::string& arquivoPFX,
+                              const std::string& senha, std::string& elemento, size_t& posicao) {
     ChaveECertificado k;
     // The root's closing tag, named by the file's first element after the declaration.
     size_t inicio = 0;
@@ -203,8 +217,7 @@ std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string&
                                   ? "</" + xml.substr(inicio + 1, fimNome - inicio - 1) + ">"
                                   : std::string();
     const size_t at = fecho.empty() ? std::string::npos : xml.rfind(fecho);
-    if (resumoSHA1.size() != 20 || at == std::string::npos || !LerPFX(arquivoPFX, senha, k))
-        return AssinarXMLBlocoX(xml, arquivoPFX, senha);
+    if (resumoSHA1.size() != 20 || at == std::string::npos || !LerPFX(arquivoPFX, senha, k)) return false;
 
     const std::string digest = platform::Base64Encode(resumoSHA1);
     const std::string signedInfo = kSignedInfoInicio + digest + kSignedInfoFim;
@@ -227,16 +240,15 @@ std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string&
     const std::string certificado = platform::Base64Encode(ComoTexto(der, size_t(nDer)));
     OPENSSL_free(der);
 
-    std::string r;
-    r.reserve(xml.size() + kAssinaturaInicio.size() + 2048);
-    r.append(xml, 0, at);
-    r += kAssinaturaInicio;
-    r += digest;
-    r += "</DigestValue></Reference></SignedInfo><SignatureValue>";
-    r += platform::Base64Encode(assinatura);
-    r += "</SignatureValue><KeyInfo><X509Data><X509Certificate>";
-    r += certificado;
-    r += "</X509Certificate></X509Data></KeyInfo></Signature>";
-    r.append(xml, at, std::string::npos);
-    return r;
+    elemento.clear();
+    elemento.reserve(kAssinaturaInicio.size() + 2048);
+    elemento += kAssinaturaInicio;
+    elemento += digest;
+    elemento += "</DigestValue></Reference></SignedInfo><SignatureValue>";
+    elemento += platform::Base64Encode(assinatura);
+    elemento += "</SignatureValue><KeyInfo><X509Data><X509Certificate>";
+    elemento += certificado;
+    elemento += "</X509Certificate></X509Data></KeyInfo></Signature>";
+    posicao = at;
+    return true;
 }

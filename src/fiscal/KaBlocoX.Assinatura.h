@@ -5,6 +5,7 @@
 // password; neither is kept or logged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Starts the signature library and its crypto back end (once per process; later calls do
@@ -29,3 +30,8 @@ std::string AssinarXMLBlocoXCanonico(const std::string& xml, const std::string& 
 // the writer digests as it writes. An empty digest goes through AssinarXMLBlocoX.
 std::string AssinarXMLBlocoXComResumo(const std::string& xml, const std::string& resumoSHA1,
                                       const std::string& arquivoPFX, const std::string& senha);
+// The Signature element of that text alone and the offset it goes in at (the root's
+// closing tag), so a large file is not copied around it; false where AssinarXMLBlocoX must
+// sign instead (the cases above), with nothing set.
+bool ElementoAssinaturaBlocoX(const std::string& xml, const std::string& resumoSHA1, const std::string& arquivoPFX,
+                              const std::string& senha, std::string& elemento, size_t& posicao);

@@ -10,7 +10,9 @@
 // process's formats say.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,16 +99,29 @@ public:
     // GerarXML, then the signed text (else the original) and CR LF into the file.
     virtual void SaveToFile(const std::string& AXmlFileName, bool AAssinar);
 
-    const std::string& XMLOriginal() const { return xmlOriginal_; }
-    const std::string& XMLAssinado() const { return xmlAssinado_; }
+    const std::string& XMLOriginal() const;
+    const std::string& XMLAssinado() const;
+    // The signed text itself when `texto` is it (the same object), to be held instead of
+    // copied: a day's file runs to megabytes. Null otherwise.
+    std::shared_ptr<const std::string> CompartilharAssinado(const std::string& texto) const;
 
 protected:
-    void Assinar(bool assinar);
+    // The writer's text and the SHA-1 of its canonical form (empty: the signer reads the
+    // text itself) become XMLOriginal and, when asked, XMLAssinado.
+    void Concluir(std::string&& xml, const std::string& resumoCanonico, bool assinar);
+    void Limpar();
     TKaBlocoX& owner_;
-    std::string xmlOriginal_, xmlAssinado_;
-    // The SHA-1 of the canonical form of xmlOriginal_, as the writer computed it (empty:
-    // the signer reads the file itself).
-    std::string resumoCanonico_;
+
+private:
+    // The signed text to write: the same object as before unless an operation holds that
+    // one, which then keeps its text as it was.
+    std::string& AssinadoProprio();
+    // Signed by the writer's digest, the original is the signed text without its Signature
+    // element, cut out only when asked for.
+    mutable std::string xmlOriginal_;
+    mutable bool originalPendente_ = false;
+    size_t assinaturaInicio_ = 0, assinaturaTamanho_ = 0;
+    std::shared_ptr<std::string> xmlAssinado_ = std::make_shared<std::string>();
 };
 
 class TKaBlocoX_ReducaoZ : public TKaBlocoX_BaseFile {
@@ -132,6 +147,8 @@ public:
 // The text of a value as the files write it (exposed for the tests of the rules).
 namespace kablocox {
 std::string LimparTexto(const std::string& texto);
+// True when LimparTexto leaves the text as it is.
+bool TextoSimples(const std::string& texto);
 std::string Decimal(double valor, int casas);
 std::string ZerosAEsquerda(int64_t valor, size_t digitos);
 }  // namespace kablocox

@@ -1,6 +1,8 @@
 // KaBlocoX.WebServices: see KaBlocoX.WebServices.h.
 #include "fiscal/KaBlocoX.WebServices.h"
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "fiscal/KaBlocoX.EAD.h"
 #include "fiscal/KaBlocoX.h"
@@ -69,42 +72,132 @@ platform::TDateTime ValidadeCertificado(const std::string& arquivo, const std::s
 
 }  // namespace
 
-std::string CompactarXmlBlocoX(const std::string& entrada, const std::string& bytes) {
-    const auto falha = [] {
-        return EKaBlocoXException(
-            "O seu compilador não tem suporte nativo a ZipFile.\r\nInforme o XML já Zipado + Base64 em \"XMLZipado\"");
-    };
+namespace {
+
+EKaBlocoXException FalhaZip() {
+    return EKaBlocoXException(
+        "O seu compilador não tem suporte nativo a ZipFile.\r\nInforme o XML já Zipado + Base64 em \"XMLZipado\"");
+}
+
+// Entries past 4 GiB need the archive's 64-bit records, which the library writes.
+std::string CompactarComLibzip(const std::string& entrada, const std::string& bytes) {
     zip_error_t erro;
     zip_error_init(&erro);
     std::unique_ptr<zip_source_t, LiberarFonte> destino(zip_source_buffer_create(nullptr, 0, 0, &erro));
     zip_error_fini(&erro);
-    if (!destino) throw falha();
+    if (!destino) throw FalhaZip();
     // The archive writes into `destino`, which outlives it to be read back.
     zip_source_keep(destino.get());
     std::unique_ptr<zip_t, FecharZip> z(zip_open_from_source(destino.get(), ZIP_TRUNCATE, nullptr));
     if (!z) {
         zip_source_free(destino.get());
-        throw falha();
+        throw FalhaZip();
     }
     zip_source_t* conteudo = zip_source_buffer(z.get(), bytes.data(), bytes.size(), 0);
-    if (!conteudo) throw falha();
+    if (!conteudo) throw FalhaZip();
     const zip_int64_t idx = zip_file_add(z.get(), entrada.c_str(), conteudo, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(conteudo);
-        throw falha();
+        throw FalhaZip();
     }
     // The fastest Deflate level: a day's file is highly repetitive XML, and the archive is
     // sent at once, so time counts more than the last bytes.
-    if (zip_set_file_compression(z.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) < 0) throw falha();
-    if (zip_close(z.get()) < 0) throw falha();
+    if (zip_set_file_compression(z.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) < 0) throw FalhaZip();
+    if (zip_close(z.get()) < 0) throw FalhaZip();
     z.release();  // closed: freed by zip_close
     zip_stat_t st;
-    if (zip_source_stat(destino.get(), &st) < 0 || zip_source_open(destino.get()) < 0) throw falha();
+    if (zip_source_stat(destino.get(), &st) < 0 || zip_source_open(destino.get()) < 0) throw FalhaZip();
     std::string arquivo(size_t(st.size), '\0');
     const zip_int64_t lidos = zip_source_read(destino.get(), arquivo.data(), st.size);
     zip_source_close(destino.get());
-    if (lidos < 0 || zip_uint64_t(lidos) != st.size) throw falha();
+    if (lidos < 0 || zip_uint64_t(lidos) != st.size) throw FalhaZip();
     return platform::Base64Encode(arquivo);
+}
+
+
+void Le16(std::string& s, uint32_t v) {
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void Le32(std::string& s, uint32_t v) {
+    Le16(s, v & 0xFFFF);
+    Le16(s, v >> 16);
+}
+
+}  // namespace
+
+std::string CompactarXmlBlocoX(const std::string& entrada, const std::string& bytes) {
+    // One entry written here over zlib, in one Deflate call straight into the archive: the
+    // library would copy a day's file twice on the way.
+    if (bytes.size() >= 0xFFFFFFFFu || entrada.size() > 0xFFFF) return CompactarComLibzip(entrada, bytes);
+    z_stream z{};
+    // Raw Deflate at the fastest level: a day's file is highly repetitive XML, and the
+    // archive is sent at once, so time counts more than the last bytes.
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw FalhaZip();
+    const uint32_t crc = uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    const time_t agora = std::time(nullptr);
+    struct tm t {};
+    localtime_r(&agora, &t);
+    const uint32_t hora = uint32_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    const uint32_t data = uint32_t(((t.tm_year > 80 ? t.tm_year - 80 : 0) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    bool ascii = true;
+    for (unsigned char c : entrada) ascii = ascii && c < 0x80;
+    const uint32_t flags = ascii ? 0 : 0x0800;  // the name in UTF-8
+    const size_t cabecalho = 30 + entrada.size();
+    // Room for a tenth of the text first, as such a file compresses; more only when needed.
+    std::string zip(cabecalho + bytes.size() / 10 + 4096, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(zip.data() + cabecalho + z.total_out);
+        z.avail_out = uInt(zip.size() - cabecalho - z.total_out);
+        rc = deflate(&z, Z_FINISH);
+        if (rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_out == 0)) {
+            rc = Z_OK;
+            zip.resize(zip.size() * 2);
+        }
+    }
+    const uint32_t compactado = uint32_t(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw FalhaZip();
+    zip.resize(cabecalho + compactado);
+    // Fields shared by the entry's local header and its central directory record.
+    std::string comum;
+    Le16(comum, 20);  // version needed: Deflate
+    Le16(comum, flags);
+    Le16(comum, 8);  // Deflate
+    Le16(comum, hora);
+    Le16(comum, data);
+    Le32(comum, crc);
+    Le32(comum, compactado);
+    Le32(comum, uint32_t(bytes.size()));
+    Le16(comum, uint32_t(entrada.size()));
+    Le16(comum, 0);  // no extra field
+    std::string local("PK\x03\x04", 4);
+    local += comum;
+    local += entrada;
+    zip.replace(0, cabecalho, local);
+    const uint32_t inicioCentral = uint32_t(zip.size());
+    zip.append("PK\x01\x02", 4);
+    Le16(zip, 0x0314);  // made by: Unix, 2.0
+    zip += comum;
+    Le16(zip, 0);           // comment
+    Le16(zip, 0);           // disk
+    Le16(zip, 0);           // internal attributes
+    Le32(zip, 0100644u << 16);  // a regular file, rw-r--r--
+    Le32(zip, 0);           // local header at the start
+    zip += entrada;
+    const uint32_t tamanhoCentral = uint32_t(zip.size()) - inicioCentral;
+    zip.append("PK\x05\x06", 4);
+    Le16(zip, 0);
+    Le16(zip, 0);
+    Le16(zip, 1);
+    Le16(zip, 1);
+    Le32(zip, tamanhoCentral);
+    Le32(zip, inicioCentral);
+    Le16(zip, 0);
+    return platform::Base64Encode(zip);
 }
 
 void TKaBlocoX::GravarLog(const std::string& mensagem) const {
@@ -118,8 +211,13 @@ void TKaBlocoX::GravarLog(const std::string& mensagem) const {
       << " - " << mensagem << "\r\n";
 }
 
+void TXmlCompactado::SetXML(const std::string& v, std::shared_ptr<const std::string> compartilhado) {
+    if (&v != xml_.get() && v != *xml_) arquivo_.clear();
+    xml_ = compartilhado && compartilhado.get() == &v ? std::move(compartilhado) : std::make_shared<const std::string>(v);
+}
+
 const std::string& TXmlCompactado::Calcular() {
-    if (arquivo_.empty() && !xml_.empty()) arquivo_ = CompactarXmlBlocoX(entrada_, xml_);
+    if (arquivo_.empty() && !xml_->empty()) arquivo_ = CompactarXmlBlocoX(entrada_, *xml_);
     return arquivo_;
 }
 
@@ -128,6 +226,11 @@ TWebServiceBlocoX::TWebServiceBlocoX(TKaBlocoX& Owner, const char* Classe, TEndp
     : owner_(Owner), classe_(Classe), elemento_(Elemento), endpoint_(Endpoint), ns_(Ns) {}
 
 void TWebServiceBlocoX::Clear() { retornoWS_.clear(); }
+
+std::shared_ptr<const std::string> TWebServiceBlocoX::ArquivoDoComponente(const std::string& xml) const {
+    if (auto r = owner_.ReducoesZ.CompartilharAssinado(xml)) return r;
+    return owner_.Estoque.CompartilharAssinado(xml);
+}
 
 std::string TWebServiceBlocoX::DadosXml(const std::string& xml) const {
     return UsarCData ? "<pXml><![CDATA[" + xml + "]]></pXml>" : "<pXml>" + xml + "</pXml>";

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "fiscal/KaBlocoX.Retorno.h"
@@ -52,6 +53,8 @@ protected:
     virtual const char* PrefixoEnviado() const { return "enviado"; }
     // "<pXml>" + XML + "</pXml>", in a CDATA section when UsarCData.
     std::string DadosXml(const std::string& xml) const;
+    // The component's signed file when `xml` is it, to be held rather than copied.
+    std::shared_ptr<const std::string> ArquivoDoComponente(const std::string& xml) const;
 
     TKaBlocoX& owner_;
 
@@ -71,24 +74,24 @@ private:
 class TXmlCompactado {
 public:
     explicit TXmlCompactado(const char* entrada) : entrada_(entrada) {}
-    const std::string& XML() const { return xml_; }
-    void SetXML(const std::string& v) {
-        if (v != xml_) arquivo_.clear();
-        xml_ = v;
-    }
+    const std::string& XML() const { return *xml_; }
+    // `compartilhado`, when it is `v` itself, is held instead of a copy.
+    void SetXML(const std::string& v, std::shared_ptr<const std::string> compartilhado = nullptr);
     const std::string& Arquivo() const { return arquivo_; }
     void SetArquivo(const std::string& v) { arquivo_ = v; }
     const std::string& Calcular();
 
 private:
-    std::string entrada_, xml_, arquivo_;
+    std::string entrada_;
+    std::shared_ptr<const std::string> xml_ = std::make_shared<const std::string>();
+    std::string arquivo_;
 };
 
 class TEnviarBlocoX : public TWebServiceBlocoX {
 public:
     explicit TEnviarBlocoX(TKaBlocoX& o);
     const std::string& XML() const { return xml_.XML(); }
-    void SetXML(const std::string& v) { xml_.SetXML(v); }
+    void SetXML(const std::string& v) { xml_.SetXML(v, ArquivoDoComponente(v)); }
     const std::string& XMLZipado() const { return xml_.Arquivo(); }
     void SetXMLZipado(const std::string& v) { xml_.SetArquivo(v); }
     void Clear() override;
@@ -133,7 +136,7 @@ class TTransmitirArquivoBlocoX : public TWebServiceBlocoX {
 public:
     explicit TTransmitirArquivoBlocoX(TKaBlocoX& o);
     const std::string& XML() const { return xml_.XML(); }
-    void SetXML(const std::string& v) { xml_.SetXML(v); }
+    void SetXML(const std::string& v) { xml_.SetXML(v, ArquivoDoComponente(v)); }
     const std::string& XMLCompactado() const { return xml_.Arquivo(); }
     void SetXMLCompactado(const std::string& v) { xml_.SetArquivo(v); }
     void Clear() override;

@@ -127,6 +127,41 @@ TEST(KaBlocoXAssinatura, WriterSignatureEqualsTheLibrarysByteForByte) {
     }
 }
 
+// The transmission holds the file's signed text rather than a copy: a file generated again
+// afterwards must leave the text handed over as it was, and both files' texts and their
+// originals must stay each their own.
+TEST(KaBlocoXAssinatura, TextHandedToTheTransmissionKeepsWhenTheFileIsGeneratedAgain) {
+    TKaBlocoX bx;
+    Preencher(bx, "senha-teste");
+    bx.ReducoesZ.CRZ = 30;
+    bx.ReducoesZ.GerarXML(true);
+    auto& t = bx.WebServices.TransmitirArquivoBlocoX;
+    t.SetXML(bx.ReducoesZ.XMLAssinado());
+    const std::string entregue = bx.ReducoesZ.XMLAssinado();
+    const std::string original = bx.ReducoesZ.XMLOriginal();
+
+    bx.ReducoesZ.CRZ = 31;
+    bx.ReducoesZ.GerarXML(true);
+    EXPECT_EQ(t.XML(), entregue);
+    EXPECT_NE(bx.ReducoesZ.XMLAssinado().find("<CRZ>0031</CRZ>"), std::string::npos);
+    EXPECT_NE(bx.ReducoesZ.XMLOriginal().find("<CRZ>0031</CRZ>"), std::string::npos);
+    EXPECT_EQ(bx.ReducoesZ.XMLAssinado(),
+              AssinarXMLBlocoX(bx.ReducoesZ.XMLOriginal(), Certificado().pfx, Certificado().senha));
+    EXPECT_EQ(original.find("<Signature"), std::string::npos);
+    EXPECT_TRUE(Verifica(t.XML()));
+
+    // Unsigned again: no signed text, the original alone; the transmission's text stays.
+    bx.ReducoesZ.GerarXML(false);
+    EXPECT_EQ(bx.ReducoesZ.XMLAssinado(), "");
+    EXPECT_EQ(bx.ReducoesZ.XMLOriginal().find("<Signature"), std::string::npos);
+    EXPECT_EQ(t.XML(), entregue);
+    // Any other text is copied.
+    const std::string outro = "<a>1</a>";
+    t.SetXML(outro);
+    EXPECT_EQ(t.XML(), outro);
+    EXPECT_NE(&t.XML(), &outro);
+}
+
 // What the signer cannot take from the writer goes through the library, with its result
 // and errors: control characters (no XML), a missing digest, and a wrong password.
 TEST(KaBlocoXAssinatura, CanonicalSignerFallsBackToTheLibrary) {

@@ -3,6 +3,7 @@
 // archive), how replies are read (prefixes, letter case, escaped answer, no answer group),
 // and the failed exchanges (HTTP error, refused connection, time-out, a handler's retry),
 // the transmission log, the expired certificate and the download's extraction.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -182,6 +183,32 @@ TEST_F(BlocoXWebServicesTest, ArchiveIsComputedOnceAndAgainOnlyWhenTheXmlChanges
     EXPECT_TRUE(t.XMLCompactado().empty());
     ASSERT_TRUE(t.Executar());
     EXPECT_EQ(EntradaZipBase64(t.XMLCompactado()).second, "<a>2</a>");
+}
+
+// The archive is written here, not by the ZIP library: an entry must read back whole with
+// its name whatever the text compresses to (a day's repetitive file, bytes that do not
+// compress and outgrow the first buffer, accents, a single byte).
+TEST(BlocoXArquivoCompactado, EntryReadsBackWholeWithItsName) {
+    std::string dia = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ReducaoZ>";
+    for (int i = 0; i < 20000; ++i)
+        dia += "<Produto><Descricao>TARIFA</Descricao><ValorTotalLiquido>" + std::to_string(i % 97) +
+               ".50</ValorTotalLiquido></Produto>";
+    dia += "</ReducaoZ>";
+    std::string ruido(300000, '\0');
+    uint32_t x = 71;
+    for (char& c : ruido) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    for (const std::string& texto : {dia, ruido, std::string("<a>Ônibus ação</a>"), std::string("x")}) {
+        SCOPED_TRACE(texto.size());
+        const auto entrada = EntradaZipBase64(CompactarXmlBlocoX("TransmitirArquivo.xml", texto));
+        EXPECT_EQ(entrada.first, "TransmitirArquivo.xml");
+        EXPECT_TRUE(entrada.second == texto);
+    }
+    std::string bytes;
+    ASSERT_TRUE(platform::Base64Decode(CompactarXmlBlocoX("TransmitirArquivo.xml", dia), bytes));
+    EXPECT_LT(bytes.size(), dia.size() / 10);  // still compressed
 }
 
 TEST_F(BlocoXWebServicesTest, RepliesAreReadUnderAnyPrefixAndLetterCase) {
