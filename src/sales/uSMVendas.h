@@ -31,15 +31,19 @@
 //   recording/uSMVendasChecagens.cpp           sale-side yes/no checks
 //   Topics of TSMVendas (members of the face, each with its PublishXxx):
 //   confirmation/uSMVendasPermissoes.cpp       PublishPermissoes (sale permissions, free-pass
-//                                              day limit, issuing company)
+//                                              day limit, issuing company): forwards to
+//                                              TServicoVerificacoes
 //   confirmation/uSMVendasPoltronas.cpp        PublishPoltronas  (seat checks, special seats,
-//                                              seat locks)
-//   confirmation/uSMVendasVerificacoes.cpp     PublishVerificacoes (sale-side checks)
-//   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag)
-//   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat)
+//                                              seat locks): forwards to TServicoPoltronas
+//   confirmation/uSMVendasVerificacoes.cpp     PublishVerificacoes (sale by travel date):
+//                                              forwards to TServicoVerificacoes
+//   confirmation/uSMVendasImpressos.cpp        PublishImpressos  (ticket-form checks, used flag):
+//                                              forwards to TServicoImpressos
+//   confirmation/uSMVendasRegras.cpp           PublishRegras     (passenger-rule check of a seat):
+//                                              forwards to TServicoRegras
 //   confirmation/uSMVendasConfirmacao.cpp      PublishConfirmacao (seat confirmation, both
-//                                              families)
-//   confirmation/uConfirmacaoPoltrona.h/.cpp   the one seat confirmation behind them
+//                                              families): forwards to TServicoConfirmacao
+//   confirmation/uConfirmacaoPoltrona.h/.cpp   the one seat confirmation behind that service
 //   confirmation/uPacotePassagem.h/.cpp        the priced-ticket row writer and the marked-seat
 //                                              reader the confirmations share
 //   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
@@ -105,6 +109,14 @@
 //   recording/uServicoCartoes.h                TServicoCartoes (card programme, wallet, cashback)
 //   recording/uServicoEmbarque.h               TServicoEmbarque (boarding marks, boarded sales)
 //   recording/uServicoVouchers.h               TServicoVouchers (voucher tickets, links)
+//   confirmation/uServicoVerificacoes.h        TServicoVerificacoes (permissions, free-pass day
+//                                              limit, issuing company, sale by travel date)
+//   confirmation/uServicoImpressos.h           TServicoImpressos (ticket-form checks, used flag)
+//   confirmation/uServicoPoltronas.h           TServicoPoltronas (seat checks, special seats,
+//                                              seat locks)
+//   confirmation/uServicoRegras.h              TServicoRegras (passenger-rule check of a seat)
+//   confirmation/uServicoConfirmacao.h         TServicoConfirmacao (seat confirmation, both
+//                                              families)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -202,6 +214,11 @@ class TServicoCartoes;
 class TServicoSeguro;
 class TServicoEmbarque;
 class TServicoVouchers;
+class TServicoImpressos;
+class TServicoPoltronas;
+class TServicoRegras;
+class TServicoVerificacoes;
+class TServicoConfirmacao;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -299,27 +316,22 @@ public:
     // ---- end Logs ----
 
     // ---- Permissoes ----
-    // True when the user holds the point-of-sale permission (its profile's rows or its own,
-    // unless its own row blocks it); read connection. Answers for the user it names.
+    // The operator's permission of the point-of-sale program (TServicoVerificacoes,
+    // confirmation/uServicoVerificacoes.h, with the free-pass day limit and the issuing
+    // company the seat confirmation asks).
     bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
-    // Raises when the normal free pass already holds the allowed number of tickets on the
-    // departure date (parameter QtdMaxPasseLivreNormal); write connection.
-    void VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida);
-    // True when the company has a BP-e issuing company at the agency.
-    bool VerificarEmpresaEmitente(const std::string& Empresa_Codigo,
-                                  const std::string& Seccionamento_Codigo);
+
+private:
+    TServicoVerificacoes Verificacoes() override;
+
+public:
     // ---- end Permissoes ----
 
     // ---- Poltronas ----
-    // The ticket of a form key (the padded key, compared as sent) with its passenger,
-    // discounts and fare components, as a data packet.
+    // Seat checks, special seats and seat locks (TServicoPoltronas,
+    // confirmation/uServicoPoltronas.h, which states the connection and transaction of each).
     Variant VerificarPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                               const std::string& Bilhete);
-    // Raises the seat procedure's refusal when the seat is no longer this sale's; seat
-    // "00" is no seat and is not checked. Runs on the caller's connection.
-    void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
-    // True when one more special seat of the kind (or ticket type) may be marked on the
-    // trip for that stretch; the departure time counts in hours and minutes.
     bool VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
                                    const std::string& TipoGratuidade, const std::string& CodOrigem,
                                    const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
@@ -328,89 +340,80 @@ public:
                                                 const std::string& TipoBilhete, const std::string& CodOrigem,
                                                 const std::string& CodDestino, TDateTime DataSaida,
                                                 TDateTime HoraSaida, int32_t QtdOfertada);
-    // Checks the seat, then stamps the seat lock with the database's date and time.
     void VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva);
-    // Deletes the seat lock on the caller's connection; any failure raises
-    // "Semaforo Id: <id> não foi liberado".
-    void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     std::string Poltrona(int32_t Id);
-    // One row: the valid special tickets of the departure by kind.
     Variant QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
                                          TDateTime DataSaida, TDateTime HoraSaida);
     bool VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
                           const std::string& xDestino_Codigo);
-    // Raises the schedule validator's message when the ticket's trip may not be sold.
+    // The seat steps of a reservation, in process only, on the caller's connection and
+    // transaction (the recording takes them from the service).
+    void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
+    void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     void VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
                                   int32_t Conexao_Id);
+
+private:
+    TServicoPoltronas Poltronas() override;
+
+public:
     // ---- end Poltronas ----
 
     // ---- Verificacoes ----
-    // True when a sale-by-travel-date rule is in force on the travel day.
+    // Whether sales go by the travel date on a day (TServicoVerificacoes).
     bool VendaPorDataViagemVigencia(TDateTime DataViagem);
     // ---- end Verificacoes ----
 
     // ---- Impressos ----
-    // Raises the first rule the form breaks (exists, is a ticket, the operator may use it,
-    // not expired, free in the selling agency's stock); fills FImpresso. On TCP FSessao
-    // must be the session's.
+    // The ticket form a seat is confirmed on: its checks, stock look-ups and the used flag
+    // (TServicoImpressos, confirmation/uServicoImpressos.h, which states the checks,
+    // connections and transactions of each).
     void VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa, const std::string& Modelo,
                            const std::string& Serie, int32_t Bilhete, bool BilheteIdoso,
                            TImpressoPersistent& FImpresso, const TSessao& FSessao);
-    // True when the form exists (its stock state then fills Impresso; untouched otherwise).
     bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                         int32_t Numero, TImpressoPersistent& Impresso);
-    // True when the form's stock entry has a validity the server's clock has reached.
     bool ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                           int32_t Numero);
     Variant VerificarImpressoDisponivel(const std::string& Seccionamento, const std::string& Funcionario,
                                         const std::string& Terminal, const std::string& Empresa,
                                         const std::string& SubTipo);
-    // The newest terminal row of that name at the agency; 0 when none.
     int32_t BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome);
-    // The agent's first computerised ticket form of the company and subtype ("Requisitada"
-    // falls back to "Normal"); raises when there is none. On TCP Sessao must be the session's.
     std::shared_ptr<TImpresso> EstoqueInformatizadoDisponivel(const TSessao& Sessao,
                                                               std::shared_ptr<TImpresso> Impresso);
     Variant IntervaloImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie);
     std::string VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
                                          const std::string& Serie);
-    // The used flag, on the caller's connection inside its transaction: a failed update is
-    // logged and ignored, a transaction the server rolled back (deadlock, lost connection)
-    // is raised. The first form changes only a form whose ticket row exists.
+    // The used-flag writers, in process only (copies, removals and substitutions of a sale;
+    // the recording takes them from the service), on the caller's connection inside its
+    // transaction.
     void MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                      int32_t Numero, platform::Connection* Conexao);
     void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  int32_t Numero, platform::Connection* Conexao, bool Utilizado);
+
+private:
+    TServicoImpressos Impressos() override;
+
+public:
     // ---- end Impressos ----
 
     // ---- Regras ----
-    // Whether the benefit of a marked seat may be sold on this trip, from this agency, now
-    // (a THorarioMarcarPoltronaFast as JSON). True when fMsg ends empty or "MelhorIdade";
-    // false with a message or a signal word; hard violations are raised. On TCP the
-    // object's Sessao must be the session's.
+    // The passenger-rule check of a marked seat (TServicoRegras, confirmation/uServicoRegras.h,
+    // which states what each answers and raises).
     bool HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
-    // True when the line's schedule at that departure time sells "Melhor idade" and the
-    // agency's date rule of type 6 is in force on the travel day.
-    bool VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id, std::string& Msg,
-                                   TDateTime DataViagem, TDateTime HoraSaida);
-    // The general path of the check (delay, quotas, special seats by kind).
-    bool RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am);
-    // The older form of the check (a THorarioMarcarPoltrona_V2 as JSON): fewer rules, the
-    // trip's quotas as they come, same answers.
     bool HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
-    // The ticket-type code of the promotional rule; raises when its sold tickets and the
-    // new seats pass the quota (confirmadas: only confirmed rules join and the quota may be
-    // reached; otherwise every rule of the type counts and reaching it is refused).
-    std::string VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id, const TDadosConsultaHorario_V2& D,
-                                                 int32_t novas, int32_t cotaPromo, const std::string& sentido,
-                                                 bool confirmadas);
+
+private:
+    TServicoRegras Regras();
+
+public:
     // ---- end Regras ----
 
     // ---- Confirmacao ----
-    // Seat confirmation: priced ticket rows for marked seats, nothing written. The packet
-    // family confirms every "Nova" seat of FcdsMarcacaoNova (FcdsMarcacaoConexao for a
-    // connection) from the sale in FHorarioConfirmar (JSON); the object family the one seat
-    // of its input. A failure answers no row: fMsg gets the text and the call raises it.
+    // Seat confirmation, both families: priced ticket rows for marked seats, nothing written
+    // (TServicoConfirmacao, confirmation/uServicoConfirmacao.h, which states what each
+    // answers).
     bool ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
                                       Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
                                       bool fVendaCasada, bool FIdaEVolta);
@@ -434,9 +437,13 @@ public:
                                                      Variant& FcdsPassagem, std::string& fMsg);
     bool ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
                                                      Variant& FcdsPassagem, std::string& fMsg);
-    // The JSON form of ConfirmarMarcacaoPoltronaFastPrecificacao's input, priced once.
     bool ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
                                       std::string& fMsg);
+
+private:
+    TServicoConfirmacao Confirmacao();
+
+public:
     // ---- end Confirmacao ----
 
     // ---- BPe ----

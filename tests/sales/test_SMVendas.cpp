@@ -18,6 +18,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "schedules/uSMHorarios.h"
 
 namespace vendastest {
@@ -30,6 +31,12 @@ std::vector<std::string> LinhasDoArquivo(const std::string& caminho) {
     std::vector<std::string> r;
     for (std::string l; std::getline(f, l);) r.push_back(l);
     return r;
+}
+
+// The free-pass and issuing-company checks are steps of the seat confirmation, asked of
+// its checks service on the calling session's connections (inside an Escopo()).
+TServicoVerificacoes Verificacoes() {
+    return TServicoVerificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
 }
 
 // Every companion exists and serves the session that created the sales module.
@@ -202,23 +209,23 @@ TEST_F(VendasTest, FreePassDayLimit) {
     bilhete(deficiente, "E", "2031-02-10", "02");
     bilhete(deficiente, "N", "2031-02-10", "03");
 
-    TSMVendas* m = Modulo();
+    Modulo();
     auto escopo = Escopo();
     const platform::TDateTime dia = platform::EncodeDateTime(2031, 2, 10, 14, 30, 0, 0);
-    EXPECT_NO_THROW(m->VerificarPasseLivreDia(normal, dia));
-    EXPECT_NO_THROW(m->VerificarPasseLivreDia(deficiente, dia));
+    EXPECT_NO_THROW(Verificacoes().VerificarPasseLivreDia(normal, dia));
+    EXPECT_NO_THROW(Verificacoes().VerificarPasseLivreDia(deficiente, dia));
     bilhete(normal, "E", "2031-02-10", "08");
     try {
-        m->VerificarPasseLivreDia(normal, dia);
+        Verificacoes().VerificarPasseLivreDia(normal, dia);
         ADD_FAILURE() << "o passe com dois bilhetes no dia deveria ser recusado";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "O passe já esta marcado duas vezes para este dia.");
     }
-    EXPECT_NO_THROW(m->VerificarPasseLivreDia(normal, platform::EncodeDate(2031, 2, 11)));
+    EXPECT_NO_THROW(Verificacoes().VerificarPasseLivreDia(normal, platform::EncodeDate(2031, 2, 11)));
 }
 
 TEST_F(VendasTest, IssuingCompanyCheck) {
-    TSMVendas* m = Modulo();
+    Modulo();
     auto escopo = Escopo();
     struct Caso {
         std::string empresa, agencia, erro;
@@ -227,21 +234,21 @@ TEST_F(VendasTest, IssuingCompanyCheck) {
                                            {"", "0001", "Empresa não informada!"},
                                            {"80001", "", "Seccionamento não informado!"}}) {
         try {
-            m->VerificarEmpresaEmitente(c.empresa, c.agencia);
+            Verificacoes().VerificarEmpresaEmitente(c.empresa, c.agencia);
             ADD_FAILURE() << c.erro;
         } catch (const std::exception& e) {
             EXPECT_EQ(std::string(e.what()), c.erro);
         }
     }
     const std::string empresa = std::to_string(80000 + ::getpid() % 9999);
-    EXPECT_FALSE(m->VerificarEmpresaEmitente(empresa, "0001"));
+    EXPECT_FALSE(Verificacoes().VerificarEmpresaEmitente(empresa, "0001"));
     const int emissor = dados->Inserir("VRK.BPeEmpresa", {{"Empresa_Codigo", V(empresa)},
                                                           {"CNPJ", V("00000000000191")},
                                                           {"RazaoSocial", V("Emissora de teste")}});
     dados->Inserir("VRK.BPeEmpresaSeccionamento",
                    {{"BPeEmpresa_Id", V(emissor)}, {"Empresa_Codigo", V(empresa)}, {"Seccionamento_Id", V(1)}});
-    EXPECT_TRUE(m->VerificarEmpresaEmitente(empresa, "0001"));
-    EXPECT_FALSE(m->VerificarEmpresaEmitente(empresa, "' OR ''='"));
+    EXPECT_TRUE(Verificacoes().VerificarEmpresaEmitente(empresa, "0001"));
+    EXPECT_FALSE(Verificacoes().VerificarEmpresaEmitente(empresa, "' OR ''='"));
 }
 
 }  // namespace

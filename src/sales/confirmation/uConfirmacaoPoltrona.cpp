@@ -31,7 +31,6 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uPacotePassagem.h"
 #include "sales/queries/uConsultasPrecificacao.h"
-#include "sales/uSMVendas.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -123,8 +122,8 @@ std::string Formatar(const char* molde, int32_t n) {
 // The state of one call.
 class TConfirmacao {
 public:
-    TConfirmacao(TSMVendas& v, const TMembro& m, TEntradaConfirmacao& e, TPacotePassagem& l)
-        : vendas(v), M(m), E(e), linha(l) {}
+    TConfirmacao(TServicoConfirmacao::TApoio& a, const TMembro& m, TEntradaConfirmacao& e, TPacotePassagem& l)
+        : apoio(a), M(m), E(e), linha(l) {}
 
     void Preparar(bool vendaCasada, bool idaEVolta, int marcadas);
     void Assento(const TPoltronaMarcada& m);
@@ -151,7 +150,7 @@ private:
     void Cauda(const TPoltronaMarcada& m, const TTarifaDesconto_v2* td);
     void Contrato(const TPoltronaMarcada& m, Currency seguro, Currency adicional);
 
-    TSMVendas& vendas;
+    TServicoConfirmacao::TApoio& apoio;
     const TMembro& M;
     TEntradaConfirmacao& E;
     TPacotePassagem& linha;
@@ -174,8 +173,8 @@ std::unique_ptr<TBPe_Bilhete> TConfirmacao::Numerar(const std::string& empresa, 
     if (modelo == "TURISMO" || modelo == "VOUCHER")
         m = modelo;
     else
-        m = vendas.VerificarEmpresaEmitente(empresaEmitente, origem) ? "BPE" : "VOUCHER";
-    return vendas.BPe_CalcularSerieBilheteUF(E.Sessao.Seccionamento_Codigo, empresa, m, UFSeccionamento(origem));
+        m = apoio.Verificacoes.VerificarEmpresaEmitente(empresaEmitente, origem) ? "BPE" : "VOUCHER";
+    return apoio.BPe_CalcularSerieBilheteUF(E.Sessao.Seccionamento_Codigo, empresa, m, UFSeccionamento(origem));
 }
 
 void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
@@ -186,7 +185,7 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
     if (M.HabilitaPrecificacaoConexao) habilitaConexao = Param().AsBoolean("HabilitaPrecificacaoConexao");
 
     if (E.PasseDeficiente || E.PasseLivre) {
-        vendas.VerificarPasseLivreDia(E.DadosPasseLivre.Id, E.DataHoraSaida);
+        apoio.Verificacoes.VerificarPasseLivreDia(E.DadosPasseLivre.Id, E.DataHoraSaida);
         platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
         q.SetSQL("SELECT Vigencia.DataFinal FROM PessoaPasse "
                  "JOIN Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario "
@@ -232,7 +231,7 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
     if (E.Conexao_Id > 0) {
         // The trip of the leg that carries the connection discount (0 when none), as the
         // schedule module answers it to the point of sale.
-        L = vendas.SMHorario()->VerificaHorarioConexaoDesconto(E.Conexao_Id);
+        L = apoio.Horarios.VerificaHorarioConexaoDesconto(E.Conexao_Id);
         if (!habilitaConexao) {
             TKaDescontoRegra efetivo;
             if (M.Forma == TForma::TarifaFixa) {
@@ -251,7 +250,7 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
 
 TTarifaDesconto_v2 TConfirmacao::BuscaFixa(const TPoltronaMarcada* m) {
     TTarifaDesconto_v2 td;
-    TSMEvento& evento = *vendas.SMEvento();
+    TSMEvento& evento = apoio.Evento;
     td.Linha_Codigo = E.Linha_Codigo;
     td.DataViagem = E.DataHoraViagem;
     td.DataVenda = E.DataVenda;
@@ -319,7 +318,7 @@ void TConfirmacao::BuscaPipeline(const TPoltronaMarcada* m) {
     FV.Poltrona = E.MelhorIdade ? 0 : E.PoltronaSelecionada;
     FV.DataOperacao = E.DataVenda;
     const platform::TDateTime diaViagem = platform::DateOf(E.DataHoraViagem);
-    if (diaViagem.Value != 0 && vendas.VendaPorDataViagemVigencia(diaViagem)) FV.DataOperacao = diaViagem;
+    if (diaViagem.Value != 0 && apoio.Verificacoes.VendaPorDataViagemVigencia(diaViagem)) FV.DataOperacao = diaViagem;
     FV.DataViagem = E.DataHoraViagem;
     FV.DataVenda = E.DataVenda;
     if (Pacote()) {
@@ -405,7 +404,7 @@ void TConfirmacao::Registrada(const TPoltronaMarcada& m, platform::MemTable& t) 
     int32_t poltrona = 0;
     if (!platform::TryStrToInt(platform::Trim(texto("Poltrona")), poltrona)) poltrona = 0;
     if (poltrona > 0) throw platform::Exception(Formatar("A passagem %d não pode ser confirmada porque já está marcada.", N));
-    if (!vendas.VerificarPermissao("actMarcarPassagemNaoEmbarcada", E.Sessao.Usuario_Id) &&
+    if (!apoio.Verificacoes.VerificarPermissao("actMarcarPassagemNaoEmbarcada", E.Sessao.Usuario_Id) &&
         !t.FieldByName("Viagem").IsNull() && !t.FieldByName("HorPart").IsNull() && t.FieldByName("Poltrona").IsNull())
         // The running form is the one refused, also past the first seat.
         throw platform::Exception(
@@ -470,8 +469,8 @@ void TConfirmacao::Assento(const TPoltronaMarcada& m) {
             E.FImpresso.Bilhete_Numero = m.Bilhete;
             N = m.Bilhete;
         } else if (E.TipoConfirmacao == tpConfirmacao) {
-            vendas.VerificarImpresso(E.Agencia_Codigo, E.FImpresso.Empresa_Codigo, E.FImpresso.Modelo_Codigo,
-                                     E.FImpresso.Serie_Codigo, N, E.IdosoGratuito, E.FImpresso, E.Sessao);
+            apoio.Impressos.VerificarImpresso(E.Agencia_Codigo, E.FImpresso.Empresa_Codigo, E.FImpresso.Modelo_Codigo,
+                                              E.FImpresso.Serie_Codigo, N, E.IdosoGratuito, E.FImpresso, E.Sessao);
         }
     }
     linha.NovaLinha();
@@ -531,8 +530,9 @@ void TConfirmacao::Assento(const TPoltronaMarcada& m) {
     if (E.TipoConfirmacao == tpConfirmacao) {
         char numero[16];
         std::snprintf(numero, sizeof numero, "%010d", N);
-        const Variant p = vendas.VerificarPassagem(E.FImpresso.Empresa_Codigo, Alinhado(E.FImpresso.Modelo_Codigo, 10),
-                                                   Alinhado(E.FImpresso.Serie_Codigo, 5), numero);
+        const Variant p =
+            apoio.Poltronas.VerificarPassagem(E.FImpresso.Empresa_Codigo, Alinhado(E.FImpresso.Modelo_Codigo, 10),
+                                              Alinhado(E.FImpresso.Serie_Codigo, 5), numero);
         registrada.emplace();
         platform::DataPacket::FromVariant(p)->LoadIntoMemTable(*registrada);
         registrada->First();
@@ -597,9 +597,8 @@ void TConfirmacao::BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesco
     }
     auto melhorIdade = [&] {
         std::string msg;
-        if (!vendas.VerificarRegraMelhorIdade(m.Linha_Codigo,
-                                              E.Sessao.Seccionamento_Id, msg, m.DataHoraViagem,
-                                              platform::TimeOf(m.DataHoraSaida)))
+        if (!apoio.Regras.VerificarRegraMelhorIdade(m.Linha_Codigo, E.Sessao.Seccionamento_Id, msg, m.DataHoraViagem,
+                                                    platform::TimeOf(m.DataHoraSaida)))
             throw platform::Exception(msg);
         const Currency M_ = Param().AsCurrency("MelhorIdadeDescontoPercentual");
         R = R2(td.DescontoRecurso);
@@ -642,9 +641,10 @@ void TConfirmacao::BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesco
             busca = TDescontoBusca();
             busca.Tipos = "dtAutorizado";
             busca.DataViagem = E.DataHoraViagem;
-            busca.DataVenda = E.DataHoraViagem.Value != 0 && vendas.VendaPorDataViagemVigencia(E.DataHoraViagem)
-                                  ? E.DataHoraViagem
-                                  : E.DataVenda;
+            busca.DataVenda =
+                E.DataHoraViagem.Value != 0 && apoio.Verificacoes.VendaPorDataViagemVigencia(E.DataHoraViagem)
+                    ? E.DataHoraViagem
+                    : E.DataVenda;
             busca.Bilhete.Empresa = E.FImpresso.Empresa_Codigo;
             busca.Bilhete.Modelo = E.FImpresso.Modelo_Codigo;
             busca.Bilhete.Serie = E.FImpresso.Serie_Codigo;
@@ -915,7 +915,7 @@ void TConfirmacao::Cauda(const TPoltronaMarcada& m, const TTarifaDesconto_v2* td
     }
 
     const Currency X = fixa ? F : TC.TarifaGravar;
-    TSMEvento& evento = *vendas.SMEvento();
+    TSMEvento& evento = apoio.Evento;
     Currency base = X;
     const double aliquota = evento.ICMSUFEquivalencia_Seccionamento(m.Origem_Codigo, m.Destino_Codigo);
     const Currency reduzida = evento.ValorReducaoBaseDeCalculoUF(m.Origem_Codigo, m.Destino_Codigo, base);
@@ -1043,7 +1043,7 @@ TPoltronaMarcada PoltronaDaEntrada(const TEntradaConfirmacao& E) {
 
 }  // namespace
 
-bool ConfirmarMarcacao(TSMVendas& Vendas, TMembroConfirmacao Membro, TEntradaConfirmacao& Entrada,
+bool ConfirmarMarcacao(TServicoConfirmacao::TApoio& Apoio, TMembroConfirmacao Membro, TEntradaConfirmacao& Entrada,
                        Variant& FcdsPassagem, Variant* FcdsMarcacaoNova, Variant* FcdsMarcacaoConexao,
                        std::string& fMsg, bool VendaCasada, bool IdaEVolta) {
     const TMembro& M = kMembros[static_cast<int>(Membro)];
@@ -1053,7 +1053,7 @@ bool ConfirmarMarcacao(TSMVendas& Vendas, TMembroConfirmacao Membro, TEntradaCon
         // The seller is the caller: a session object naming another user or agency is refused.
         VerificarPrincipalSessao(Entrada.Sessao);
         TPacotePassagem linha(FcdsPassagem, M.Familia == TFamilia::Pacote);
-        TConfirmacao c(Vendas, M, Entrada, linha);
+        TConfirmacao c(Apoio, M, Entrada, linha);
         if (M.Familia == TFamilia::Pacote) {
             TMarcacaoNova marcacao(*FcdsMarcacaoNova, *FcdsMarcacaoConexao, Entrada.Conexao_Id != 0);
             c.Preparar(VendaCasada, IdaEVolta, marcacao.Quantidade());

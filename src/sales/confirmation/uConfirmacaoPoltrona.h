@@ -1,4 +1,4 @@
-// uConfirmacaoPoltrona: the one seat confirmation behind the ten published members. A
+// uConfirmacaoPoltrona: the one seat confirmation behind TServicoConfirmacao's ten members. A
 // member is a row of the table in uConfirmacaoPoltrona.cpp; its columns are the switches
 // where the members differ (family and input, marker, pricing form, re-pricing without the
 // outside service, fare class, pricing-rule columns, ...). The input classes are brought to
@@ -14,8 +14,8 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "sales/confirmation/uServicoConfirmacao.h"
 
-class TSMVendas;
 
 // What every input class of the two families says about a sale, in one shape. Fields a
 // class does not have stay at their defaults.
@@ -63,6 +63,6 @@ enum class TMembroConfirmacao {
 
 // The packet family: every "Nova" seat of the marked-seat packet; FcdsMarcacaoNova comes back
 // whole. The object family: the one seat of the input (Poltronas are ignored).
-bool ConfirmarMarcacao(TSMVendas& Vendas, TMembroConfirmacao Membro, TEntradaConfirmacao& Entrada,
+bool ConfirmarMarcacao(TServicoConfirmacao::TApoio& Apoio, TMembroConfirmacao Membro, TEntradaConfirmacao& Entrada,
                        platform::Variant& FcdsPassagem, platform::Variant* FcdsMarcacaoNova,
                        platform::Variant* FcdsMarcacaoConexao, std::string& fMsg, bool VendaCasada, bool IdaEVolta);

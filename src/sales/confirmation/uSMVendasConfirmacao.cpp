@@ -1,12 +1,15 @@
-// uSMVendasConfirmacao: the ten published seat confirmations. Each one brings its input
-// class to the one shape the shared confirmation takes (uConfirmacaoPoltrona) and names
-// its member; the object family hands back the input it changed (form, contract, the
-// young flag of a partial ticket).
+// uSMVendasConfirmacao: TServicoConfirmacao (confirmation/uServicoConfirmacao.h), the ten
+// published seat confirmations, and the face's forwards. Each one brings its input class
+// to the one shape the shared confirmation takes (uConfirmacaoPoltrona) and names its
+// member; the object family hands back the input it changed (form, contract, the young
+// flag of a partial ticket).
 #include <string>
 
 #include "base/uTipo_Horario.h"
+#include "base/uTipo_Passagem.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/confirmation/uConfirmacaoPoltrona.h"
+#include "sales/confirmation/uServicoConfirmacao.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -86,7 +89,7 @@ void Devolver(const TEntradaConfirmacao& e, H& h) {
 }
 
 template <class H>
-bool Pacote(TSMVendas& v, TMembroConfirmacao membro, boost::json::value& FHorarioConfirmar,
+bool Pacote(TServicoConfirmacao::TApoio& v, TMembroConfirmacao membro, boost::json::value& FHorarioConfirmar,
             platform::Variant& FcdsPassagem, platform::Variant& FcdsMarcacaoNova,
             platform::Variant& FcdsMarcacaoConexao, std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
     fMsg.clear();
@@ -98,7 +101,8 @@ bool Pacote(TSMVendas& v, TMembroConfirmacao membro, boost::json::value& FHorari
 }
 
 template <class H>
-bool Objeto(TSMVendas& v, TMembroConfirmacao membro, H& h, platform::Variant& FcdsPassagem, std::string& fMsg) {
+bool Objeto(TServicoConfirmacao::TApoio& v, TMembroConfirmacao membro, H& h, platform::Variant& FcdsPassagem,
+            std::string& fMsg) {
     TEntradaConfirmacao e = Entrada(h);
     const bool r = ConfirmarMarcacao(v, membro, e, FcdsPassagem, nullptr, nullptr, fMsg, false, false);
     Devolver(e, h);
@@ -136,69 +140,128 @@ void TSMVendas::PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t) {
               {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
 }
 
+TServicoConfirmacao TSMVendas::Confirmacao() {
+    return TServicoConfirmacao(
+        TServicoConfirmacao::TApoio{*SMEvento(), *SMHorario(), Verificacoes(), Impressos(), Poltronas(), Regras(),
+                                    [this](const std::string& Agencia, const std::string& Empresa,
+                                           const std::string& Modelo, const std::string& UF_Origem) {
+                                        return BPe_CalcularSerieBilheteUF(Agencia, Empresa, Modelo, UF_Origem);
+                                    }});
+}
+
 bool TSMVendas::ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
                                              Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
                                              std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
-    return Pacote<THorarioConfirmar>(*this, TMembroConfirmacao::Poltrona_v3, FHorarioConfirmar, FcdsPassagem,
-                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+    return Confirmacao().ConfirmarMarcacaoPoltrona_v3(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                      FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
 }
-
 bool TSMVendas::ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
                                           Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
                                           bool fVendaCasada, bool FIdaEVolta) {
-    return Pacote<THorarioConfirmar>(*this, TMembroConfirmacao::Poltrona, FHorarioConfirmar, FcdsPassagem,
-                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+    return Confirmacao().ConfirmarMarcacaoPoltrona(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                   FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
 }
-
 bool TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar,
                                                          Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
                                                          Variant& FcdsMarcacaoConexao, std::string& fMsg,
                                                          bool fVendaCasada, bool FIdaEVolta) {
-    return Pacote<THorarioConfirmarClasseTarifaria>(*this, TMembroConfirmacao::PoltronaClasseTarifaria,
-                                                    FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
-                                                    FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+    return Confirmacao().ConfirmarMarcacaoPoltronaClasseTarifaria(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                                  FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
 }
-
 bool TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(boost::json::value& FHorarioConfirmar,
                                                                 Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
                                                                 Variant& FcdsMarcacaoConexao, std::string& fMsg,
                                                                 bool FVendaCadada, bool FIdaEVolta) {
-    return Pacote<THorarioConfirmarFastPrecificacao>(*this, TMembroConfirmacao::SubstituicaoOperacaoSimultanea,
+    return Confirmacao().ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(
+        FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, FVendaCadada, FIdaEVolta);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
+                                              std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaFast(FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                          Variant& FcdsPassagem, std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacao(FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacaoV2(FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacaoV3(FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
+                                                            Variant& FcdsPassagem, std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaOperacaoSimultanea(FHorarioConfirmar, FcdsPassagem, fMsg);
+}
+bool TSMVendas::ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
+                                             std::string& fMsg) {
+    return Confirmacao().ConfirmarMarcacaoPoltronaPDV(FJSONHorarioConfirmar, FcdsPassagem, fMsg);
+}
+
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                                       Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
+                                                       std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmar>(apoio_, TMembroConfirmacao::Poltrona_v3, FHorarioConfirmar, FcdsPassagem,
+                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
+                                                    Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
+                                                    std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmar>(apoio_, TMembroConfirmacao::Poltrona, FHorarioConfirmar, FcdsPassagem,
+                                     FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar,
+                                                                   Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
+                                                                   Variant& FcdsMarcacaoConexao, std::string& fMsg,
+                                                                   bool fVendaCasada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmarClasseTarifaria>(apoio_, TMembroConfirmacao::PoltronaClasseTarifaria,
+                                                    FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
+                                                    FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
+}
+
+bool TServicoConfirmacao::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(
+    boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
+    Variant& FcdsMarcacaoConexao, std::string& fMsg, bool FVendaCadada, bool FIdaEVolta) {
+    return Pacote<THorarioConfirmarFastPrecificacao>(apoio_, TMembroConfirmacao::SubstituicaoOperacaoSimultanea,
                                                      FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
                                                      FcdsMarcacaoConexao, fMsg, FVendaCadada, FIdaEVolta);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
-                                              std::string& fMsg) {
-    return Objeto(*this, TMembroConfirmacao::Fast, FHorarioConfirmar, FcdsPassagem, fMsg);
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
+                                                        std::string& fMsg) {
+    return Objeto(apoio_, TMembroConfirmacao::Fast, FHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                          Variant& FcdsPassagem, std::string& fMsg) {
-    return Objeto(*this, TMembroConfirmacao::FastPrecificacao, FHorarioConfirmar, FcdsPassagem, fMsg);
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacao(
+    THorarioConfirmarFastPrecificacao& FHorarioConfirmar, Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(apoio_, TMembroConfirmacao::FastPrecificacao, FHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Objeto(*this, TMembroConfirmacao::FastPrecificacaoV2, FHorarioConfirmar, FcdsPassagem, fMsg);
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV2(
+    THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar, Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(apoio_, TMembroConfirmacao::FastPrecificacaoV2, FHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Objeto(*this, TMembroConfirmacao::FastPrecificacaoV3, FHorarioConfirmar, FcdsPassagem, fMsg);
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV3(
+    THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar, Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(apoio_, TMembroConfirmacao::FastPrecificacaoV3, FHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Objeto(*this, TMembroConfirmacao::OperacaoSimultanea, FHorarioConfirmar, FcdsPassagem, fMsg);
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaOperacaoSimultanea(
+    THorarioConfirmarFastPrecificacao& FHorarioConfirmar, Variant& FcdsPassagem, std::string& fMsg) {
+    return Objeto(apoio_, TMembroConfirmacao::OperacaoSimultanea, FHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
-bool TSMVendas::ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
-                                             std::string& fMsg) {
+bool TServicoConfirmacao::ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
+                                                       std::string& fMsg) {
     // Works on its own copy: the caller's JSON is left as it came.
     fMsg.clear();
     THorarioConfirmarFastPrecificacao h;
     platform::rpc::TransferFromJson(FJSONHorarioConfirmar, h);
     TEntradaConfirmacao e = Entrada(h);
-    return ConfirmarMarcacao(*this, TMembroConfirmacao::PDV, e, FcdsPassagem, nullptr, nullptr, fMsg, false, false);
+    return ConfirmarMarcacao(apoio_, TMembroConfirmacao::PDV, e, FcdsPassagem, nullptr, nullptr, fMsg, false, false);
 }

@@ -1,8 +1,6 @@
-// uSMVendasImpressos: the checks of the pre-printed ticket form a seat is confirmed on
-// (exists, is a ticket, may be used by this operator, has not expired, sits free in the
-// selling agency's stock), the look-ups of the stock state, of the agent's next
-// computerised form and of a series' range and subtype, and the two writers of the used
-// flag. Stock records are only read here; only the used flag is written.
+// uSMVendasImpressos: the ticket form a seat is confirmed on, TServicoImpressos
+// (confirmation/uServicoImpressos.h, which says what each method checks, its connection
+// and its transactions), and the face's forwards.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -15,6 +13,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -94,9 +93,60 @@ void TSMVendas::PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarSubTipoImpresso", &TSMVendas::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"});
 }
 
+TServicoImpressos TSMVendas::Impressos() {
+    return TServicoImpressos(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+                             [this](const std::string& Permissao, int32_t Usuario_Id) {
+                                 return VerificarPermissao(Permissao, Usuario_Id);
+                             });
+}
+
+void TSMVendas::VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa,
+                                  const std::string& Modelo, const std::string& Serie, int32_t Bilhete,
+                                  bool BilheteIdoso, TImpressoPersistent& FImpresso, const TSessao& FSessao) {
+    Impressos().VerificarImpresso(Agencia_Codigo, Empresa, Modelo, Serie, Bilhete, BilheteIdoso, FImpresso, FSessao);
+}
 bool TSMVendas::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                int32_t Numero, TImpressoPersistent& Impresso) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    return Impressos().ExisteImpresso(Empresa, Modelo, Serie, Numero, Impresso);
+}
+bool TSMVendas::ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 int32_t Numero) {
+    return Impressos().ValidadeImpresso(Empresa, Modelo, Serie, Numero);
+}
+platform::Variant TSMVendas::VerificarImpressoDisponivel(const std::string& Seccionamento,
+                                                         const std::string& Funcionario, const std::string& Terminal,
+                                                         const std::string& Empresa, const std::string& SubTipo) {
+    return Impressos().VerificarImpressoDisponivel(Seccionamento, Funcionario, Terminal, Empresa, SubTipo);
+}
+int32_t TSMVendas::BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome) {
+    return Impressos().BuscaTerminal_Id(Seccionamento_Codigo, Terminal_Nome);
+}
+std::shared_ptr<TImpresso> TSMVendas::EstoqueInformatizadoDisponivel(const TSessao& Sessao,
+                                                                     std::shared_ptr<TImpresso> Impresso) {
+    return Impressos().EstoqueInformatizadoDisponivel(Sessao, std::move(Impresso));
+}
+platform::Variant TSMVendas::IntervaloImpresso(const std::string& Empresa, const std::string& Modelo,
+                                               const std::string& Serie) {
+    return Impressos().IntervaloImpresso(Empresa, Modelo, Serie);
+}
+std::string TSMVendas::VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
+                                                const std::string& Serie) {
+    return Impressos().VerificarSubTipoImpresso(Empresa, Modelo, Serie);
+}
+void TSMVendas::MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                            const std::string& Serie, int32_t Numero,
+                                            platform::Connection* Conexao) {
+    Impressos().MarcarImpressoComoUtilizado(Empresa, Modelo, Serie, Numero, Conexao);
+}
+void TSMVendas::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                        const std::string& Serie, int32_t Numero, platform::Connection* Conexao,
+                                        bool Utilizado) {
+    Impressos().MarcarImpressoUtilizado(Empresa, Modelo, Serie, Numero, Conexao, Utilizado);
+}
+
+bool TServicoImpressos::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                       int32_t Numero, TImpressoPersistent& Impresso) {
+    platform::Query q(&leitura_);
     q.SetSQL(std::string(
                  "SELECT Produto.ControlaEstoque, ProdutoIndividual.Id AS ProdutoIndividual_Id, "
                  "ProdutoIndividual.Id IS NOT NULL AS ExisteEstoque, Seccionamento.Codigo AS Seccionamento_Codigo, "
@@ -135,9 +185,9 @@ bool TSMVendas::ExisteImpresso(const std::string& Empresa, const std::string& Mo
     return true;
 }
 
-bool TSMVendas::ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 int32_t Numero) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+bool TServicoImpressos::ValidadeImpresso(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie, int32_t Numero) {
+    platform::Query q(&leitura_);
     q.SetSQL(std::string("SELECT EntradaEstoqueItem.DataValidade FROM EntradaEstoqueItem "
                          "JOIN EntradaEstoque ON EntradaEstoque.Id = EntradaEstoqueItem.EntradaEstoque_Id "
                          "AND EntradaEstoque.Confirmada = 1 "
@@ -159,9 +209,9 @@ bool TSMVendas::ValidadeImpresso(const std::string& Empresa, const std::string& 
     return platform::Now() >= q.Fields(0).AsDateTime();
 }
 
-void TSMVendas::VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa,
-                                  const std::string& Modelo, const std::string& Serie, int32_t Bilhete,
-                                  bool BilheteIdoso, TImpressoPersistent& FImpresso, const TSessao& FSessao) {
+void TServicoImpressos::VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa,
+                                          const std::string& Modelo, const std::string& Serie, int32_t Bilhete,
+                                          bool BilheteIdoso, TImpressoPersistent& FImpresso, const TSessao& FSessao) {
     VerificarPrincipalSessao(FSessao);
     const std::string f = TextoImpresso(Empresa, Modelo, Serie, Bilhete);
     const std::string naoCadastrado = "Impresso não cadastrado ou indisponível.\r" + f;
@@ -169,16 +219,16 @@ void TSMVendas::VerificarImpresso(const std::string& Agencia_Codigo, const std::
     if (!platform::SameText(FImpresso.Tipo, "Passagem"))
         throw platform::Exception("Operação não permitida porque o impresso não é passagem.\r" + f);
     if (platform::SameText(Modelo, "CONEXAO") &&
-        !VerificarPermissao("actConfirmarPassagemConexao", FSessao.Usuario_Id))
+        !verificarPermissao_("actConfirmarPassagemConexao", FSessao.Usuario_Id))
         throw platform::Exception(std::string(kMsgSemPermissao) + "Confirmar passagem de conexão");
     if (platform::SameText(FImpresso.SubTipo, "Cortesia") &&
-        !VerificarPermissao("actMarcarPassagemCortesia", FSessao.Usuario_Id))
+        !verificarPermissao_("actMarcarPassagemCortesia", FSessao.Usuario_Id))
         throw platform::Exception(std::string(kMsgSemPermissao) + "Marcar passagem de cortesia");
     if (platform::SameText(FImpresso.SubTipo, "Deficiente"))
         throw platform::Exception("Não é possivel confirmar este tipo de impresso.");
     if (!BilheteIdoso && !FImpresso.Utilizado && FImpresso.Informatizado)
         throw platform::Exception("Operação não permitida com impresso informatizado.");
-    if (!VerificarPermissao("actPermitirUsarImpressoVencido", FSessao.Usuario_Id) &&
+    if (!verificarPermissao_("actPermitirUsarImpressoVencido", FSessao.Usuario_Id) &&
         ValidadeImpresso(Empresa, Modelo, Serie, Bilhete))
         throw platform::Exception("Impresso vencido!\rEmpresa: " + Empresa + ", Modelo: " + Modelo +
                                   ", Série: " + Serie + ".\r\rEntre em contato com o departamento de impressos!");
@@ -199,11 +249,13 @@ void TSMVendas::VerificarImpresso(const std::string& Agencia_Codigo, const std::
     }
 }
 
-platform::Variant TSMVendas::VerificarImpressoDisponivel(const std::string& Seccionamento,
-                                                         const std::string& Funcionario, const std::string& Terminal,
-                                                         const std::string& Empresa, const std::string& SubTipo) {
+TServicoImpressos::Variant TServicoImpressos::VerificarImpressoDisponivel(const std::string& Seccionamento,
+                                                                          const std::string& Funcionario,
+                                                                          const std::string& Terminal,
+                                                                          const std::string& Empresa,
+                                                                          const std::string& SubTipo) {
     const int32_t terminal = BuscaTerminal_Id(Seccionamento, Terminal);
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("CALL Proc_EstoqueInformatizadoDisponivel1(:Seccionamento, :Funcionario, :Empresa, :SubTipo, :Terminal)");
     q.ParamByName("Seccionamento").SetAsString(Seccionamento);
     q.ParamByName("Funcionario").SetAsString(Funcionario);
@@ -213,8 +265,8 @@ platform::Variant TSMVendas::VerificarImpressoDisponivel(const std::string& Secc
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-int32_t TSMVendas::BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+int32_t TServicoImpressos::BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome) {
+    platform::Query q(&leitura_);
     q.SetSQL("SELECT SeccionamentoPDV.Id AS PDV_Id FROM SeccionamentoPDV "
              "JOIN Seccionamento ON Seccionamento.Id = SeccionamentoPDV.Seccionamento_Id "
              "WHERE Seccionamento.Codigo = :Codigo AND SeccionamentoPDV.Terminal = :Terminal "
@@ -225,13 +277,13 @@ int32_t TSMVendas::BuscaTerminal_Id(const std::string& Seccionamento_Codigo, con
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
-std::shared_ptr<TImpresso> TSMVendas::EstoqueInformatizadoDisponivel(const TSessao& Sessao,
-                                                                     std::shared_ptr<TImpresso> Impresso) {
+std::shared_ptr<TImpresso> TServicoImpressos::EstoqueInformatizadoDisponivel(const TSessao& Sessao,
+                                                                             std::shared_ptr<TImpresso> Impresso) {
     VerificarPrincipalSessao(Sessao);
     if (!Impresso) Impresso = std::make_shared<TImpresso>();
     for (;;) {
         VelumarServidor->InserirLog("EstoqueInformatizadoDisponivel");
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(&gravacao_);
         q.SetSQL(
             "SELECT * FROM (SELECT DISTINCT PessoaEmpresa.Codigo AS Empresa_Codigo, "
             "PessoaEmpresa.Nome AS Empresa_NomeUsual, ModeloImpresso.Codigo AS Modelo_Codigo, "
@@ -285,9 +337,9 @@ std::shared_ptr<TImpresso> TSMVendas::EstoqueInformatizadoDisponivel(const TSess
     }
 }
 
-platform::Variant TSMVendas::IntervaloImpresso(const std::string& Empresa, const std::string& Modelo,
-                                               const std::string& Serie) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+TServicoImpressos::Variant TServicoImpressos::IntervaloImpresso(const std::string& Empresa, const std::string& Modelo,
+                                                                const std::string& Serie) {
+    platform::Query q(&leitura_);
     q.SetSQL(std::string("SELECT ProdutoImpresso.NumeroInicial, ProdutoImpresso.NumeroFinal ") + kJoinProdutoImpresso +
              "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
              "AND SerieImpresso.Codigo = :Serie");
@@ -295,9 +347,9 @@ platform::Variant TSMVendas::IntervaloImpresso(const std::string& Empresa, const
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-std::string TSMVendas::VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
-                                                const std::string& Serie) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+std::string TServicoImpressos::VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
+                                                        const std::string& Serie) {
+    platform::Query q(&leitura_);
     q.SetSQL(std::string("SELECT ProdutoImpresso.SubTipo ") + kJoinProdutoImpresso +
              "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
              "AND SerieImpresso.Codigo = :Serie ORDER BY Produto.Id LIMIT 1");
@@ -306,9 +358,9 @@ std::string TSMVendas::VerificarSubTipoImpresso(const std::string& Empresa, cons
     return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
-void TSMVendas::MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                            const std::string& Serie, int32_t Numero,
-                                            platform::Connection* Conexao) {
+void TServicoImpressos::MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                                    const std::string& Serie, int32_t Numero,
+                                                    platform::Connection* Conexao) {
     try {
         platform::Query q(Conexao);
         q.SetSQL("SELECT Id FROM DaROD.MSGPA50 AS Passagem "
@@ -330,9 +382,9 @@ void TSMVendas::MarcarImpressoComoUtilizado(const std::string& Empresa, const st
                     "Marcando impresso como utilizado 1 Bilhete " + std::to_string(Numero));
 }
 
-void TSMVendas::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                        const std::string& Serie, int32_t Numero, platform::Connection* Conexao,
-                                        bool Utilizado) {
+void TServicoImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                                const std::string& Serie, int32_t Numero, platform::Connection* Conexao,
+                                                bool Utilizado) {
     GravarUtilizado(Conexao, Empresa, Modelo, Serie, Numero, Utilizado,
                     std::string("Marcando impresso como utilizado ") + (Utilizado ? "-1" : "0") + " Bilhete " +
                         std::to_string(Numero));

@@ -1,26 +1,33 @@
-// uSMVendasPermissoes: the small checks the seat confirmation runs before a seat is
-// priced: the operator's permission of the point-of-sale program, the day limit of a
-// normal free pass and the BP-e issuing company of the ticket's company at the agency.
+// uSMVendasPermissoes: the permission, free-pass and issuing-company checks of
+// TServicoVerificacoes (confirmation/uServicoVerificacoes.h), the face's builder of that
+// service and its forwards.
 #include <string>
 
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarPermissao", &TSMVendas::VerificarPermissao, {"Permissao", "IdUser"});
 }
 
-bool TSMVendas::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    // Clients ask about the supervisor who authorises a step, not only about themselves.
-    return TVelumarServidor::VerificarPermissaoConexao(VelumarServidor->ConexaoMysqlLeitura(), Permissao,
-                                                       IdUser);
+TServicoVerificacoes TSMVendas::Verificacoes() {
+    return TServicoVerificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
 }
 
-void TSMVendas::VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool TSMVendas::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
+    return Verificacoes().VerificarPermissao(Permissao, IdUser);
+}
+
+bool TServicoVerificacoes::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
+    return TVelumarServidor::VerificarPermissaoConexao(&leitura_, Permissao, IdUser);
+}
+
+void TServicoVerificacoes::VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida) {
+    platform::Query q(&gravacao_);
     q.SetSQL(
         "SELECT COUNT(*) AS Qtd FROM PessoaPassePassagem "
         "JOIN PessoaPasse ON PessoaPasse.Id = PessoaPassePassagem.PessoaPasse_Id "
@@ -36,8 +43,8 @@ void TSMVendas::VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSai
         throw platform::Exception("O passe já esta marcado duas vezes para este dia.");
 }
 
-bool TSMVendas::VerificarEmpresaEmitente(const std::string& Empresa_Codigo,
-                                         const std::string& Seccionamento_Codigo) {
+bool TServicoVerificacoes::VerificarEmpresaEmitente(const std::string& Empresa_Codigo,
+                                                    const std::string& Seccionamento_Codigo) {
     if (Empresa_Codigo.empty()) throw platform::Exception("Empresa não informada!");
     if (Seccionamento_Codigo.empty()) throw platform::Exception("Seccionamento não informado!");
     return VelumarServidor->BPe_ConsEmpresaEmitente(Empresa_Codigo, Seccionamento_Codigo) > 0;

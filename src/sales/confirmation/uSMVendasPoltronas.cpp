@@ -1,8 +1,6 @@
-// uSMVendasPoltronas: the seat questions of a sale: is the marked seat still this sale's,
-// may one more special seat of a kind be marked, how many special tickets the trip has
-// sold, does the line have a resource for a stretch, the ticket of a form key; and the
-// seat lock's refresh and release. The decisions lie in database routines and in the
-// schedule validators; every value sent to them is bound.
+// uSMVendasPoltronas: the seat questions of a sale and the seat lock, TServicoPoltronas
+// (confirmation/uServicoPoltronas.h, which says what each method answers, its connection
+// and its transactions), and the face's forwards.
 #include <string>
 
 #include "base/uClassDetalhePassagem.h"
@@ -11,6 +9,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 #include "schedules/KaVerificaPoltrona.h"
@@ -22,10 +21,11 @@ std::string SentidoDe(const std::string& codigo) { return codigo == "1" ? "Ida" 
 // The departure time as the routines compare it: hours and minutes only.
 std::string HoraMinuto(platform::TDateTime hora) { return platform::FormatDateTime("hh:nn", hora); }
 
-bool PoltronaEspecial(const char* funcao, const std::string& Linha_Codigo, const std::string& Sentido,
-                      const std::string& Tipo, const std::string& CodOrigem, const std::string& CodDestino,
-                      platform::TDateTime DataSaida, platform::TDateTime HoraSaida, int32_t QtdOfertada) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool PoltronaEspecial(platform::Connection& c, const char* funcao, const std::string& Linha_Codigo,
+                      const std::string& Sentido, const std::string& Tipo, const std::string& CodOrigem,
+                      const std::string& CodDestino, platform::TDateTime DataSaida, platform::TDateTime HoraSaida,
+                      int32_t QtdOfertada) {
+    platform::Query q(&c);
     q.SetSQL(std::string("SELECT ") + funcao +
              "(:Linha, :Sentido, :Origem, :Destino, :DataSaida, :HoraSaida, :Tipo, :Qtd)");
     q.ParamByName("Linha").SetAsString(Linha_Codigo);
@@ -58,9 +58,54 @@ void TSMVendas::PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t) {
               {"xLinha_Codigo", "xOrigem_Codigo", "xDestino_Codigo"});
 }
 
+TServicoPoltronas TSMVendas::Poltronas() {
+    return TServicoPoltronas(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
+}
+
 platform::Variant TSMVendas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,
                                                const std::string& Serie, const std::string& Bilhete) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    return Poltronas().VerificarPassagem(Empresa, Modelo, Serie, Bilhete);
+}
+void TSMVendas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    Poltronas().VerificarPoltronaReserva(Passagem, Conexao);
+}
+bool TSMVendas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
+                                          const std::string& TipoGratuidade, const std::string& CodOrigem,
+                                          const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
+                                          int32_t QtdOfertada) {
+    return Poltronas().VerificarPoltronaEspecial(Linha_Codigo, Sentido, TipoGratuidade, CodOrigem, CodDestino,
+                                                 DataSaida, HoraSaida, QtdOfertada);
+}
+bool TSMVendas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                       const std::string& TipoBilhete, const std::string& CodOrigem,
+                                                       const std::string& CodDestino, TDateTime DataSaida,
+                                                       TDateTime HoraSaida, int32_t QtdOfertada) {
+    return Poltronas().VerificaPoltronaEspecialPorTipoBilhete(Linha_Codigo, Sentido, TipoBilhete, CodOrigem, CodDestino,
+                                                              DataSaida, HoraSaida, QtdOfertada);
+}
+void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
+    Poltronas().VerificarPoltronaSemaforoEAtualiza(Reserva);
+}
+void TSMVendas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    Poltronas().LiberarSemaforoPoltrona(Passagem, Conexao);
+}
+std::string TSMVendas::Poltrona(int32_t Id) { return Poltronas().Poltrona(Id); }
+platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                          TDateTime DataSaida, TDateTime HoraSaida) {
+    return Poltronas().QtdPoltronasEspeciaisPorTipo(Linha_Codigo, Sentido, DataSaida, HoraSaida);
+}
+bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
+                                 const std::string& xDestino_Codigo) {
+    return Poltronas().VerificarRecurso(xLinha_Codigo, xOrigem_Codigo, xDestino_Codigo);
+}
+void TSMVendas::VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                         int32_t Conexao_Id) {
+    Poltronas().VerificarHorarioPassagem(Passagem, Conexao, Conexao_Id);
+}
+
+TServicoPoltronas::Variant TServicoPoltronas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                                const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(&gravacao_);
     auto desconto = [](const char* tipo) {
         return std::string(
                    "(SELECT COALESCE(SUM(Item.ValorDesconto), 0) FROM DaRod.DescontoItem AS Item "
@@ -90,7 +135,7 @@ platform::Variant TSMVendas::VerificarPassagem(const std::string& Empresa, const
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-void TSMVendas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+void TServicoPoltronas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
     if (Passagem.Poltrona == "00") return;
     TKaVerificaPoltrona v;
     v.Connection = Conexao;
@@ -109,24 +154,26 @@ void TSMVendas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platf
     v.Verificar();
 }
 
-bool TSMVendas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
-                                          const std::string& TipoGratuidade, const std::string& CodOrigem,
-                                          const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
-                                          int32_t QtdOfertada) {
-    return PoltronaEspecial("Func_VerificaPoltronaEspecial", Linha_Codigo, Sentido, TipoGratuidade, CodOrigem,
-                            CodDestino, DataSaida, HoraSaida, QtdOfertada);
-}
-
-bool TSMVendas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
-                                                       const std::string& TipoBilhete, const std::string& CodOrigem,
-                                                       const std::string& CodDestino, TDateTime DataSaida,
-                                                       TDateTime HoraSaida, int32_t QtdOfertada) {
-    return PoltronaEspecial("Func_VerificaPoltronaEspecialPorTipoBilhete", Linha_Codigo, Sentido, TipoBilhete,
+bool TServicoPoltronas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
+                                                  const std::string& TipoGratuidade, const std::string& CodOrigem,
+                                                  const std::string& CodDestino, TDateTime DataSaida,
+                                                  TDateTime HoraSaida, int32_t QtdOfertada) {
+    return PoltronaEspecial(gravacao_, "Func_VerificaPoltronaEspecial", Linha_Codigo, Sentido, TipoGratuidade,
                             CodOrigem, CodDestino, DataSaida, HoraSaida, QtdOfertada);
 }
 
-void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+bool TServicoPoltronas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo,
+                                                               const std::string& Sentido,
+                                                               const std::string& TipoBilhete,
+                                                               const std::string& CodOrigem,
+                                                               const std::string& CodDestino, TDateTime DataSaida,
+                                                               TDateTime HoraSaida, int32_t QtdOfertada) {
+    return PoltronaEspecial(gravacao_, "Func_VerificaPoltronaEspecialPorTipoBilhete", Linha_Codigo, Sentido,
+                            TipoBilhete, CodOrigem, CodDestino, DataSaida, HoraSaida, QtdOfertada);
+}
+
+void TServicoPoltronas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
+    platform::Connection* c = &gravacao_;
     VerificarPoltronaReserva(Reserva, c);
     platform::Query q(c);
     q.SetSQL("UPDATE DaRod.MSGPA90 SET dGrav = CURRENT_DATE, cHoraGr = CURRENT_TIME, Sistema = 'VRK' WHERE Id = :Id");
@@ -134,7 +181,7 @@ void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reser
     q.ExecSQL();
 }
 
-void TSMVendas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+void TServicoPoltronas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
     try {
         platform::Query q(Conexao);
         q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
@@ -145,17 +192,18 @@ void TSMVendas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platfo
     }
 }
 
-std::string TSMVendas::Poltrona(int32_t Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+std::string TServicoPoltronas::Poltrona(int32_t Id) {
+    platform::Query q(&leitura_);
     q.SetSQL("SELECT Poltrona FROM DaRod.MSGPA50 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Id);
     q.Open();
     return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
-platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
-                                                          TDateTime DataSaida, TDateTime HoraSaida) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+TServicoPoltronas::Variant TServicoPoltronas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo,
+                                                                           const std::string& Sentido,
+                                                                           TDateTime DataSaida, TDateTime HoraSaida) {
+    platform::Query q(&gravacao_);
     auto conta = [](const char* tipo, const char* tarifa) {
         return std::string("COALESCE(SUM(Passagem.TipoBilh = '") + tipo + "' AND Passagem.Tarifa " + tarifa +
                "), 0)";
@@ -176,9 +224,9 @@ platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Lin
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
-                                 const std::string& xDestino_Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool TServicoPoltronas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
+                                         const std::string& xDestino_Codigo) {
+    platform::Query q(&gravacao_);
     q.SetSQL("CALL Proc_VerificarRecurso_DS(:Linha_Codigo, :Embarque_Codigo, :Desembarque_Codigo)");
     q.ParamByName("Linha_Codigo").SetAsString(xLinha_Codigo);
     q.ParamByName("Embarque_Codigo").SetAsString(xOrigem_Codigo);
@@ -187,8 +235,8 @@ bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::st
     return !q.Eof();
 }
 
-void TSMVendas::VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                         int32_t Conexao_Id) {
+void TServicoPoltronas::VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                                 int32_t Conexao_Id) {
     TKaHorarioVerifica v;
     v.Connection = Conexao;
     v.Linha = Passagem.CodLin;

@@ -1,8 +1,6 @@
-// uSMVendasRegras: whether a passenger benefit (elderly, young, student, child, military,
-// disabled person's pass, free pass, promotional ticket type) may be sold on a marked seat
-// of this trip, from this agency, now. Nothing is written. Hard violations are raised;
-// soft ones and the signal words that steer the client ("TipoBilheteJovemParcial",
-// "PodeMarcarEstudanteParcial", "MelhorIdade") come back in the message.
+// uSMVendasRegras: the passenger-rule check of a marked seat, TServicoRegras
+// (confirmation/uServicoRegras.h, which says what it answers and raises and on which
+// connection), and the face's forwards.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
 #include "pricing/uSMEvento.h"
+#include "sales/confirmation/uServicoRegras.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 
@@ -45,8 +44,8 @@ bool ItemDaLista(const std::string& lista, const std::string& item) {
     return false;
 }
 
-std::string UFDaAgencia(const std::string& codigo) {
-    return SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), codigo);
+std::string UFDaAgencia(platform::Connection& c, const std::string& codigo) {
+    return SiglaUFDoSeccionamento(c, codigo);
 }
 
 struct TRegraVenda {
@@ -55,9 +54,9 @@ struct TRegraVenda {
     bool ValidarQtdPorHorario = false;
 };
 
-TRegraVenda RegraVenda(int32_t VendaBilhete_Id) {
+TRegraVenda RegraVenda(platform::Connection& c, int32_t VendaBilhete_Id) {
     TRegraVenda r;
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&c);
     q.SetSQL("SELECT ConfPasTempoMaxAtraso, ConfPasTempoMinAntecipado, "
              "IF(ValidarQtdPermitidaPorHorario, 1, 0) AS ValidarQtdPermitidaPorHorario "
              "FROM VendaBilhete WHERE Id = :VendaBilhete_Id");
@@ -87,9 +86,9 @@ platform::TDateTime MaisMinutos(platform::TDateTime t, int32_t minutos) {
 }
 
 template <class THorario>
-void VerificarRecursoDaLinha(THorario& H) {
+void VerificarRecursoDaLinha(platform::Connection& c, THorario& H) {
     TKaHorarioVerifica v;
-    v.Connection = VelumarServidor->ConexaoMysqlGravacao();
+    v.Connection = &c;
     v.VerificarRecurso_NEW(H.Origem_Codigo, H.Destino_Codigo, H.Embarque_Codigo, H.Desembarque_Codigo,
                            H.DadosHorario.Linha_Codigo, H.DadosHorario.Sentido);
 }
@@ -103,24 +102,37 @@ void TSMVendas::PublishRegras(platform::rpc::MethodTable<TSMVendas>& t) {
               {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
 }
 
-bool TSMVendas::VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id,
-                                          std::string& Msg, TDateTime DataViagem, TDateTime HoraSaida) {
+TServicoRegras TSMVendas::Regras() {
+    return TServicoRegras(
+        *VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), *SMEvento(), Poltronas(),
+        [this](const std::string& Permissao, int32_t Usuario_Id) { return VerificarPermissao(Permissao, Usuario_Id); });
+}
+
+bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+    return Regras().HorarioMarcarPoltronaFast(FHorarioMarcarPoltrona, fMsg);
+}
+bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+    return Regras().HorarioMarcarPoltrona_V2(FHorarioMarcarPoltrona, fMsg);
+}
+
+bool TServicoRegras::VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id,
+                                               std::string& Msg, TDateTime DataViagem, TDateTime HoraSaida) {
     Msg.clear();
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Horario.Id FROM Horario JOIN Linha ON Linha.Id = Horario.Linha_Id "
              "WHERE Linha.Codigo = :CodigoLinha AND Horario.HoraSaida = :HoraSaida AND Horario.VendaMelhorIdade = 1");
     q.ParamByName("CodigoLinha").SetAsString(Linha_Codigo);
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.Open();
     if (q.Eof()) return false;
-    if (!SMEvento()->VerificaRegraPorDataVigente(Seccionamento_Id, 6, platform::DateOf(DataViagem))) {
+    if (!evento_.VerificaRegraPorDataVigente(Seccionamento_Id, 6, platform::DateOf(DataViagem))) {
         Msg = "Regras de vigência para o \"Melhor idade\" não vigente!";
         return false;
     }
     return true;
 }
 
-bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
     fMsg.clear();
     THorarioMarcarPoltronaFast H;
     platform::rpc::TransferFromJson(FHorarioMarcarPoltrona, H);
@@ -128,7 +140,7 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
     const TTipoBilhete& T = H.TiposDeBilhetes;
     const TSessao& S = H.Sessao;
     VerificarPrincipalSessao(S);
-    TSMEvento& evento = *SMEvento();
+    TSMEvento& evento = evento_;
 
     // Line block of international lines at agencies under restriction.
     const std::string bloqueio = Param().AsString("BloqueioInternacionalPorLinha");
@@ -140,9 +152,9 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
 
     bool am = false;
     if (T.EstudanteParcial || T.Crianca || T.PasseDeficienteParcial) {
-        const std::string ufOrigem = UFDaAgencia(H.Origem_Codigo);
-        const std::string ufDestino = UFDaAgencia(H.Destino_Codigo);
-        const std::string ufAgencia = UFDaAgencia(S.Seccionamento_Codigo);
+        const std::string ufOrigem = UFDaAgencia(leitura_, H.Origem_Codigo);
+        const std::string ufDestino = UFDaAgencia(leitura_, H.Destino_Codigo);
+        const std::string ufAgencia = UFDaAgencia(leitura_, S.Seccionamento_Codigo);
         if (ufOrigem != ufAgencia) throw platform::Exception(ufOrigem + kUFNaoPermitida);
         if (ufDestino != ufAgencia) throw platform::Exception(ufDestino + kUFNaoPermitida);
         am = platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "AM");
@@ -170,15 +182,15 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
 
     int32_t qtdOfertada = 0;
     // A line with a resource for the pair sells the resource's stretch.
-    VerificarRecursoDaLinha(H);
+    VerificarRecursoDaLinha(gravacao_, H);
 
     if (T.Militar && H.TipoBilheteVendaBilhete_Id > 0) {
-        const TRegraVenda regra = RegraVenda(H.TipoBilheteVendaBilhete_Id);
+        const TRegraVenda regra = RegraVenda(gravacao_, H.TipoBilheteVendaBilhete_Id);
         if (MaisMinutos(D.DataHoraViagem, regra.TempoMaxAtraso).Value <
             evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
             throw platform::Exception(MsgAtraso(regra.TempoMaxAtraso));
         if (regra.ValidarQtdPorHorario) {
-            platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+            platform::Query q(&gravacao_);
             q.SetSQL("SELECT Quantidade FROM ViagemPoltronaEspecial WHERE VendaBilhete_Id = :VendaBilhete_Id "
                      "AND Viagem_Id = :Viagem_Id ORDER BY Id DESC LIMIT 1");
             q.ParamByName("VendaBilhete_Id").SetAsInteger(H.TipoBilheteVendaBilhete_Id);
@@ -188,9 +200,9 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
             if (H.QuantidadePoltronaMarcadaNova > qtdOfertada)
                 throw platform::Exception("Não existem poltronas disponíveis para este tipo de venda!");
             // The trip's own direction text goes to this function, not the code.
-            if (!VerificaPoltronaEspecialPorTipoBilhete(D.Linha_Codigo, D.Sentido, H.TipoBilheteCodigo,
-                                                        H.Embarque_Codigo, H.Desembarque_Codigo, D.DataHoraSaida,
-                                                        D.DataHoraSaida, qtdOfertada))
+            if (!poltronas_.VerificaPoltronaEspecialPorTipoBilhete(D.Linha_Codigo, D.Sentido, H.TipoBilheteCodigo,
+                                                                   H.Embarque_Codigo, H.Desembarque_Codigo,
+                                                                   D.DataHoraSaida, D.DataHoraSaida, qtdOfertada))
                 throw platform::Exception(kCheio);
         }
         const std::vector<std::string> categorias = platform::SplitString(H.TipoBilheteCategorias, ",");
@@ -200,15 +212,15 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
             if (!ok) throw platform::Exception(kCategoriaNaoPermitida);
         }
         if (!H.TipoBilheteUF.empty() || !platform::SameText(H.TipoBilheteTipoTrecho, "Ambos")) {
-            const std::string ufAgencia = UFDaAgencia(S.Seccionamento_Codigo);
+            const std::string ufAgencia = UFDaAgencia(leitura_, S.Seccionamento_Codigo);
             if (!H.TipoBilheteUF.empty()) {
                 if (ufAgencia != H.TipoBilheteUF) throw platform::Exception(ufAgencia + kUFNaoPermitida);
                 if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoMilitar"), ufAgencia))
                     throw platform::Exception(kEstadoNaoLiberado);
             }
             if (!platform::SameText(H.TipoBilheteTipoTrecho, "Ambos")) {
-                const std::string ufOrigem = UFDaAgencia(H.Origem_Codigo);
-                const std::string ufDestino = UFDaAgencia(H.Destino_Codigo);
+                const std::string ufOrigem = UFDaAgencia(leitura_, H.Origem_Codigo);
+                const std::string ufDestino = UFDaAgencia(leitura_, H.Destino_Codigo);
                 if (platform::SameText(H.TipoBilheteTipoTrecho, "Estadual")) {
                     if (ufOrigem != ufDestino)
                         throw platform::Exception("Tipo de trecho federal não permitido para essa operação.");
@@ -220,7 +232,7 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
                 }
             }
         }
-        if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id)) {
+        if (!verificarPermissao_("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id)) {
             const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -regra.TempoMinAntecipado);
             if (evento.Seccionamento_DataHora(S.Seccionamento_Codigo).Value > limite.Value)
                 throw platform::Exception(MsgForaDoPrazo(limite));
@@ -230,17 +242,17 @@ bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPolt
     return RegrasGerais(H, fMsg, am);
 }
 
-bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am) {
+bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, bool am) {
     TDadosConsultaHorario_V2& D = H.DadosHorario;
     const TTipoBilhete& T = H.TiposDeBilhetes;
     const TSessao& S = H.Sessao;
-    TSMEvento& evento = *SMEvento();
+    TSMEvento& evento = evento_;
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
     const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
     if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
-    VerificarRecursoDaLinha(H);
+    VerificarRecursoDaLinha(gravacao_, H);
     const int32_t mult = H.MultiplicadorBeneficioOperacaoSimultanea;
     auto cota = [&](int32_t base) { return base < 1 ? 0 : base * mult; };
     const int32_t cotaIdoso = cota(D.PoltronaEspecialIdoso);
@@ -249,7 +261,7 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
     const int32_t cotaDeficiente = cota(D.PoltronaEspecialDeficiente);
     int32_t cotaPromo = 0;
     if (H.VendaBilhete_Id != 0) {
-        if (RegraVenda(H.VendaBilhete_Id).ValidarQtdPorHorario) {
+        if (RegraVenda(gravacao_, H.VendaBilhete_Id).ValidarQtdPorHorario) {
             cotaPromo = VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(D.Viagem_Id, S.Seccionamento_Codigo,
                                                                              H.VendaBilhete_Id, D.DataHoraViagem);
             if (cotaPromo > 0) cotaPromo *= mult;
@@ -259,8 +271,8 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
     }
     const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
     auto especial = [&](const std::string& tipo, int32_t qtd) {
-        return VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo, H.Desembarque_Codigo,
-                                         D.DataHoraSaida, D.DataHoraSaida, qtd);
+        return poltronas_.VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo,
+                                                    H.Desembarque_Codigo, D.DataHoraSaida, D.DataHoraSaida, qtd);
     };
     const int32_t novas = H.QuantidadePoltronaMarcadaNova;
 
@@ -331,7 +343,7 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
         } else {
             const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -antecedencia);
             if (!especial(am ? "Militar AM" : "Militar", cotaMilitar)) fMsg = am ? kCompartilhadoCheio : kCheio;
-            if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
+            if (!verificarPermissao_("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
                 fMsg = MsgForaDoPrazo(limite);
         }
     } else if (T.IdosoGratuito) {
@@ -401,10 +413,10 @@ bool TSMVendas::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fMsg, b
     return fim();
 }
 
-std::string TSMVendas::VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id, const TDadosConsultaHorario_V2& D,
-                                                         int32_t novas, int32_t cotaPromo, const std::string& sentido,
-                                                         bool confirmadas) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+std::string TServicoRegras::VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id, const TDadosConsultaHorario_V2& D,
+                                                             int32_t novas, int32_t cotaPromo,
+                                                             const std::string& sentido, bool confirmadas) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT TipoBilhete.Codigo FROM VendaBilhete JOIN TipoBilhete ON TipoBilhete.Id = VendaBilhete.TipoBilhete_Id "
              "WHERE VendaBilhete.Confirmado AND VendaBilhete.Id = :Id");
     q.ParamByName("Id").SetAsInteger(VendaBilhete_Id);
@@ -432,20 +444,20 @@ std::string TSMVendas::VerificarVendidasAcaoPromocional(int32_t VendaBilhete_Id,
     return codigo;
 }
 
-bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
+bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
     fMsg.clear();
     THorarioMarcarPoltrona_V2 H;
     platform::rpc::TransferFromJson(FHorarioMarcarPoltrona, H);
     TDadosConsultaHorario_V2& D = H.DadosHorario;
     const TSessao& S = H.Sessao;
     VerificarPrincipalSessao(S);
-    TSMEvento& evento = *SMEvento();
+    TSMEvento& evento = evento_;
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
     const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
     if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
-    VerificarRecursoDaLinha(H);
+    VerificarRecursoDaLinha(gravacao_, H);
     // This form takes the trip's quotas as they come.
     const int32_t cotaIdoso = D.PoltronaEspecialIdoso;
     const int32_t cotaJovem = D.PoltronaEspecialJovem;
@@ -454,8 +466,8 @@ bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltr
         D.Viagem_Id, S.Seccionamento_Codigo, H.VendaBilhete_Id, D.DataHoraViagem);
     const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
     auto especial = [&](const std::string& tipo, int32_t qtd) {
-        return VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo, H.Desembarque_Codigo,
-                                         D.DataHoraSaida, D.DataHoraSaida, qtd);
+        return poltronas_.VerificarPoltronaEspecial(D.Linha_Codigo, sentido, tipo, H.Embarque_Codigo,
+                                                    H.Desembarque_Codigo, D.DataHoraSaida, D.DataHoraSaida, qtd);
     };
     const int32_t novas = H.QuantidadePoltronaMarcadaNova;
 
@@ -507,7 +519,7 @@ bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltr
         }
         if (!especial("Militar", cotaMilitar)) fMsg = kCheio;
         const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -antecedencia);
-        if (!VerificarPermissao("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
+        if (!verificarPermissao_("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id) && agora.Value > limite.Value)
             fMsg = MsgForaDoPrazo(limite);
     } else if (H.IdosoGratuito) {
         if (cotaIdoso == 0) {

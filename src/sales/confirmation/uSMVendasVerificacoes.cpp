@@ -1,6 +1,8 @@
-// uSMVendasVerificacoes: the sale-side checks other sale paths ask before pricing: whether
-// sales go by the travel date on a day.
+// uSMVendasVerificacoes: the travel-date check of TServicoVerificacoes
+// (confirmation/uServicoVerificacoes.h) and the face's forward: whether sales go by the
+// travel date on a day.
 #include "host/uSMContainer.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -8,5 +10,9 @@ void TSMVendas::PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {
+    return Verificacoes().VendaPorDataViagemVigencia(DataViagem);
+}
+
+bool TServicoVerificacoes::VendaPorDataViagemVigencia(TDateTime DataViagem) {
     return VelumarServidor->VendaPorDataViagemVigencia(DataViagem);
 }

@@ -22,6 +22,9 @@ class TDetalhePassagem;
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50Complemento;
+class TServicoImpressos;
+class TServicoPoltronas;
+class TServicoVerificacoes;
 namespace platform {
 class Connection;
 class DataSet;
@@ -36,9 +39,14 @@ public:
     // The module's log writer (uSMVendas.cpp).
     virtual void Log(const std::string& sMsg, const std::string& sArquivo) = 0;
 
-    // Permissions, checks and clocks (confirmation/ and recording/uSMVendasReserva.cpp).
-    virtual bool VerificarPermissao(const std::string& Permissao, int32_t IdUser) = 0;
-    virtual bool VendaPorDataViagemVigencia(TDateTime DataViagem) = 0;
+    // The services of the confirmation topics on the session's connections: permissions
+    // and the travel-date rule, the seat checks and locks, the used flag of a ticket form
+    // (confirmation/uServicoVerificacoes.h, uServicoPoltronas.h, uServicoImpressos.h).
+    virtual TServicoVerificacoes Verificacoes() = 0;
+    virtual TServicoPoltronas Poltronas() = 0;
+    virtual TServicoImpressos Impressos() = 0;
+
+    // Checks and clocks (recording/uSMVendasReserva.cpp).
     virtual TDateTime DataHoraBanco() = 0;
     virtual TDateTime DataHoraSeccionamento(int32_t Agencia) = 0;
     virtual int32_t SeccionamentoId(const std::string& Codigo) = 0;
@@ -49,18 +57,11 @@ public:
                                            int32_t Usuario_Id) = 0;
     virtual int32_t ViagemMotivoTipoId(const std::string& Motivo) = 0;
 
-    // Seats (confirmation/uSMVendasPoltronas.cpp, recording/uSMVendasReserva.cpp).
-    virtual void VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                          int32_t Conexao_Id) = 0;
-    virtual void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) = 0;
-    virtual void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) = 0;
+    // Seats (recording/uSMVendasReserva.cpp).
     virtual void SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
                                    int32_t Passagem_Id = 0) = 0;
 
-    // Forms and series (confirmation/uSMVendasImpressos.cpp, recording/uSMVendasBPe.cpp).
-    virtual void MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                             const std::string& Serie, int32_t Numero,
-                                             platform::Connection* Conexao) = 0;
+    // Series (recording/uSMVendasBPe.cpp).
     virtual std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
                                                                      const std::string& pEmpresa,
                                                                      const std::string& pModelo,

@@ -24,6 +24,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uPassosGravacao.h"
@@ -281,7 +282,7 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
             if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
             const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
             if (!ecf) {
-                v.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
+                v.Impressos().MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
                 if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
             }
         }

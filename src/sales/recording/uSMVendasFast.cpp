@@ -38,6 +38,9 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -516,7 +519,8 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             }
         }
         // Blocked schedules: judged for the session's user with the profile stored for it.
-        const bool podeBloqueado = FPassos.VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+        const bool podeBloqueado =
+            FPassos.Verificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
         for (d.First(); !d.Eof(); d.Next()) {
             const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
             const std::string poltrona = Poltrona2(d);
@@ -562,7 +566,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     Msg += r;
                     throw platform::EAbort();
                 }
-                if (!podeBloqueado) FPassos.VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
+                if (!podeBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
             }
 
             std::unique_ptr<TMSGPA50> r = FPassos.CarregarPassagemConfirmacao(
@@ -598,7 +602,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             } else {
                 if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
                     GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
-                if (!semCheca) FPassos.VerificarPoltronaReserva(sd, c);
+                if (!semCheca) FPassos.Poltronas().VerificarPoltronaReserva(sd, c);
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
                     Variant p = Consultas().PrefixoLinhaTrecho(
@@ -765,10 +769,11 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                                             " venda = " + std::to_string(pVenda_Id));
                 r = std::make_unique<TMSGPA50>(n);
                 if (temViagem) FPassos.SubstituirReserva(sd, c, id);
-                FPassos.LiberarSemaforoPoltrona(sd, c);
+                FPassos.Poltronas().LiberarSemaforoPoltrona(sd, c);
                 if (p3 != "BPE")
-                    FPassos.MarcarImpressoComoUtilizado(Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
-                                                        platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
+                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                        Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
+                        platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
                 if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
                 GravarPasseLivreFast(d, e, id);
                 GravarCortesiaFast(d, n, id, c);

@@ -38,6 +38,8 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -324,7 +326,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     throw platform::EAbort();
                 }
                 GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
-                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) FPassos.VerificarHorarioPassagem(det, c, 0);
+                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(det, c, 0);
                 if (versao.v2) FPassos.SubstituirReserva(det, c);
             }
 
@@ -334,14 +336,14 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
             const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
             int32_t idLinha = 0;  // the ticket this row wrote or confirmed
             if (reg->Id != 0 && p.Impresso.Utilizado) {
-                FPassos.VerificarPoltronaReserva(det, c);
+                FPassos.Poltronas().VerificarPoltronaReserva(det, c);
                 bool resultado = true;
                 int32_t confirmada = 0;
                 ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
-                FPassos.LiberarSemaforoPoltrona(det, c);
+                FPassos.Poltronas().LiberarSemaforoPoltrona(det, c);
                 idLinha = reg->Id;
             } else {
-                FPassos.VerificarPoltronaReserva(det, c);
+                FPassos.Poltronas().VerificarPoltronaReserva(det, c);
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
                 if (simultanea) {
                     prefixos.clear();
@@ -609,14 +611,14 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 }
 
                 if (!semViagem && !versao.v2) FPassos.SubstituirReserva(det, c, novo);
-                FPassos.LiberarSemaforoPoltrona(det, c);
+                FPassos.Poltronas().LiberarSemaforoPoltrona(det, c);
 
                 if (versao.v2) {
-                    FPassos.MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
-                                                        platform::StrToIntDef(platform::Trim(numero), 0), c);
+                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                        empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
                 } else if (!EhBPeOuVoucher(modelo)) {
-                    FPassos.MarcarImpressoComoUtilizado(empresaBilhete, modelo, serie,
-                                                        platform::StrToIntDef(platform::Trim(numero), 0), c);
+                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                        empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
                     if (!FPassos.GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
                         throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");
                 }

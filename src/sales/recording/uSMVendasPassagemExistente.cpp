@@ -24,6 +24,8 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uPassosGravacao.h"
 
@@ -57,8 +59,9 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, plat
                                                   const uCLPassagem::TConfirmacaoParam& Param) {
     if (Param.MarcarTarifaMaior) return "";
     const platform::TDateTime dataOperacao =
-        Param.DataViagem.Value != 0 && FPassos.VendaPorDataViagemVigencia(Param.DataViagem) ? Param.DataViagem
-                                                                                            : Param.DataVenda;
+        Param.DataViagem.Value != 0 && FPassos.Verificacoes().VendaPorDataViagemVigencia(Param.DataViagem)
+            ? Param.DataViagem
+            : Param.DataVenda;
     const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Texto(Linha, "Categoria_Codigo"));
     TTarifaClass pedido;
     pedido.FLinha = Texto(Linha, "Linha_Codigo");
@@ -127,7 +130,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     platform::TryStrToInt(platform::Trim(Passagem.Poltrona), poltronaAtual);
     if (poltronaAtual > 0)
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque já está marcada."));
-    if (!FPassos.VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
+    if (!FPassos.Verificacoes().VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
         !Nulo(Linha, "DataHoraViagem") && Linha.FieldByName("DataHoraViagem").AsFloat() != 0 && Nulo(Linha, "Poltrona"))
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é uma passagem não embarcada."));
     for (const auto& [atual, novo, nome] :
@@ -227,8 +230,8 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
         int32_t idClone = 0;
         FPassos.GravarMSGP50(*atual, hc, idClone, c);
         log("Atualizando passagem modelo ECF - ", *atual);
-        FPassos.MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
-                                            clone.Bilhete_Numero, c);
+        FPassos.Impressos().MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+                                                        clone.Bilhete_Numero, c);
     }
     // The linked ticket followed is that of the current record: the clone once step 8 ran.
     const TMSGPA50& corrente = atual ? *atual : Passagem;
