@@ -101,10 +101,12 @@ const PacoteEnviado kPacotes[] = {
      ""},
     {"TSMPrincipal", "VerificaLoginTerminalSeccionamento",
      R"(["admin", "velumar", "1.0.0.0", "CAIXA-01", "DEMO-0001", "$Sessao"])", R"({"Usuario_Id": 3002})", ""},
-    // A form number no demo ticket has.
-    {"TSMVendas", "ConfirmarValidarVenda", R"(["$Passagem", 0, "", "$Sessao", 0, {}])",
-     R"({"Bilhete_Empresa": "00001", "Bilhete_Modelo": "BPR", "Bilhete_Serie": "1", "Bilhete_Numero": "2000000000"})",
-     "Passagem não encontrada no sistema."},
+    // The cancelled fiscal-printer ticket of demo sale 57004 (57_cancelamento.sql): its
+    // printer columns are read before the ticket's state refuses it.
+    {"TSMVendas", "ConfirmarValidarVenda", R"(["$Passagem", 57004, "", "$Sessao", 0, {}])",
+     R"({"Bilhete_Empresa": "00001", "Bilhete_Modelo": "ECF", "Bilhete_Serie": "1", "Bilhete_Numero": "57012",
+         "VendaItem_Id": 57012, "PDV": 1, "Seccionamento_Origem": "0001"})",
+     "Item da venda cancelado ou substituído."},
 };
 
 // One row with the columns and values of `linha`.
