@@ -390,9 +390,11 @@ std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std
         const auto it = variants.find(nome);
         if (it == variants.end())
             throw std::runtime_error(nome + " (kPacoteSemGravacao) não é um parâmetro Variant publicado");
-        const auto& [classe, metodo, parametro] = it->second;
-        if (lidas.count({classe, metodo, parametro}))
-            throw std::runtime_error(nome + " está na lista de colunas: tire-o de kPacoteSemGravacao");
+        // A test may send it a packet on a path that reads nothing ("-" alone): the reason
+        // still holds. Columns recorded for it make the reason stale.
+        const auto lida = lidas.find(it->second);
+        if (lida != lidas.end() && !lida->second.empty())
+            throw std::runtime_error(nome + " tem colunas gravadas na lista: tire-o de kPacoteSemGravacao");
     }
     for (const auto& [nome, chave] : variants) {
         const auto& [classe, metodo, parametro] = chave;
@@ -426,6 +428,7 @@ std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std
     }
     for (auto& [chave, colunas] : lidas) {
         const auto& [classe, metodo, parametro] = chave;
+        if (linhas.count(chave)) continue;  // its reason, from kPacoteSemGravacao
         std::ostringstream l;
         l << "| `" << classe << "." << metodo << "` | `" << parametro << "` | ";
         if (colunas.empty()) l << "*none*";

@@ -2,11 +2,13 @@
 // sent one over TCP, so that the recording of the columns a method reads
 // (platform/db/ColunasLidas.h, under scripts/test) lists them in docs/methods.md's "Packet
 // columns": the catalogue refuses a `Variant` parameter that list does not name.
-// - A method that reads the packet gets one row of columns it reads, with values no demo row
-//   holds, so that it refuses after reading them and writes nothing.
+// - A method that reads the packet gets one row of the columns it reads, naming rows that make
+//   it stop after reading them without writing: an id no row has, a sale without items, a
+//   cancelled ticket.
 // - A `var` packet the method only writes is sent anyway: the call must answer and send back
 //   its own packet, so the list's "none" for it is what the method did, not a refusal
-//   before it got there.
+//   before it got there. The refund rows are refused for their ticket: their cash-back packet
+//   is one the code never reads (it is overwritten first, or not even named).
 // - Rows marked as text send the packet as its XML in a string, as older clients do.
 #include <set>
 #include <string>
