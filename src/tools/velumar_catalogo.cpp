@@ -321,10 +321,43 @@ std::string Ler(const std::string& caminho) {
     return s.str();
 }
 
+// `Variant` parameters a caller sends (in or var) whose packet no test can show being read,
+// by "Class.Method.parameter", with what the catalogue says of them instead. Every other
+// such parameter of a published method must be in docs/packet-columns.tsv, or the catalogue
+// is not written: a new method taking a packet gets its columns recorded by a test
+// (tests/docs/test_PacotesDosMetodos.cpp sends one to each method no other test does).
+const std::map<std::string, std::string> kPacoteSemGravacao = {
+    {"TSMVendas.ConfirmarMarcacaoPoltrona.FcdsMarcacaoConexao",
+     "read instead of `FcdsMarcacaoNova`, with the same columns, when the departure is a connection"},
+    {"TSMVendas.ConfirmarMarcacaoPoltrona_v3.FcdsMarcacaoConexao",
+     "read instead of `FcdsMarcacaoNova`, with the same columns, when the departure is a connection"},
+    {"TSMVendas.ConfirmarMarcacaoPoltronaClasseTarifaria.FcdsMarcacaoConexao",
+     "read instead of `FcdsMarcacaoNova`, with the same columns, when the departure is a connection"},
+    {"TSMVendas.ConfirmarMarcacaoSubstituicaoOperacaoSimultanea.FcdsMarcacaoConexao",
+     "read instead of `FcdsMarcacaoNova`, with the same columns, when the departure is a connection"},
+};
+
+// The `Variant` parameters a caller sends, as "Class.Method.parameter" -> (class, method,
+// parameter); the provider calls (AS_*) move whole deltas and are left out.
+std::map<std::string, std::tuple<std::string, std::string, std::string>> ParametrosVariant(
+    const platform::rpc::Registry& registro) {
+    std::map<std::string, std::tuple<std::string, std::string, std::string>> r;
+    for (const std::string& classe : registro.ClassNames())
+        for (const auto& m : registro.Find(classe)->methods) {
+            if (m.name.rfind("AS_", 0) == 0) continue;
+            for (const auto& p : m.params)
+                if (p.typeName == "Variant" && p.dir != platform::rpc::ParamDir::Out)
+                    r[classe + "." + m.name + "." + p.name] = {classe, m.name, p.name};
+        }
+    return r;
+}
+
 // The catalogue's packet-column section, from the list beside it (docs/packet-columns.tsv:
 // "Class.Method<TAB>parameter<TAB>column<TAB>1|0", written by scripts/colunas from what the
-// test suite's calls read). A method the registry no longer publishes is refused, so the
-// list cannot keep a dead method.
+// test suite's calls read; the column "-" says the parameter was sent a packet and none of
+// its columns was read). A method the registry no longer publishes is refused, so the list
+// cannot keep a dead method; a `Variant` parameter a caller sends that neither the list nor
+// kPacoteSemGravacao names is refused, so no method taking a packet goes unlisted.
 std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std::string& lista) {
     struct Coluna {
         std::string nome;
@@ -349,7 +382,32 @@ std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std
         if (!cls || !cls->FindMethod(metodo))
             throw std::runtime_error(lista + ":" + std::to_string(n) + ": " + c[0] +
                                      " não é publicado; atualize a lista com scripts/colunas");
-        lidas[{classe, metodo, c[1]}].push_back({c[2], c[3] == "1"});
+        auto& colunas = lidas[{classe, metodo, c[1]}];
+        if (c[2] != "-") colunas.push_back({c[2], c[3] == "1"});
+    }
+    const auto variants = ParametrosVariant(registro);
+    for (const auto& [nome, motivo] : kPacoteSemGravacao) {
+        const auto it = variants.find(nome);
+        if (it == variants.end())
+            throw std::runtime_error(nome + " (kPacoteSemGravacao) não é um parâmetro Variant publicado");
+        // A test may send it a packet on a path that reads nothing ("-" alone): the reason
+        // still holds. Columns recorded for it make the reason stale.
+        const auto lida = lidas.find(it->second);
+        if (lida != lidas.end() && !lida->second.empty())
+            throw std::runtime_error(nome + " tem colunas gravadas na lista: tire-o de kPacoteSemGravacao");
+    }
+    for (const auto& [nome, chave] : variants) {
+        const auto& [classe, metodo, parametro] = chave;
+        bool listado = kPacoteSemGravacao.count(nome) > 0;
+        for (auto it = lidas.lower_bound(chave); !listado && it != lidas.end(); ++it) {
+            const auto& [c, m, p] = it->first;
+            if (c != classe || m != metodo || p.rfind(parametro, 0) != 0) break;
+            listado = p == parametro || p[parametro.size()] == '/';
+        }
+        if (!listado)
+            throw std::runtime_error(nome + " recebe um pacote que " + lista +
+                                     " não lista: grave-o com um teste que lho envie (scripts/colunas)"
+                                     " ou diga em kPacoteSemGravacao por que não");
     }
     std::ostringstream out;
     out << "## Packet columns\n\n"
@@ -357,19 +415,32 @@ std::string ColunasDosPacotes(const platform::rpc::Registry& registro, const std
            "columns of a nested dataset under `parameter/field`). They are recorded while the test\n"
            "suite calls the methods over TCP and REST, and `scripts/test` fails when a method reads a\n"
            "column this list lacks. **Bold**: looked up by a read that refuses the call when the\n"
-           "column is missing (\"Field 'X' not found\"); the others are read when present. A method\n"
-           "absent here read no column of a packet a caller sent in any test.\n\n"
+           "column is missing (\"Field 'X' not found\"); the others are read when present. *None*:\n"
+           "the method was sent a packet there and read no column of it (a `var` parameter the\n"
+           "method only writes, or one it ignores); send null. Every `Variant` parameter a caller\n"
+           "sends is listed, the provider calls (`AS_*`) aside.\n\n"
            "| Method | Parameter | Columns |\n|---|---|---|\n";
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> linhas;
+    for (const auto& [nome, motivo] : kPacoteSemGravacao) {
+        const auto& [classe, metodo, parametro] = variants.at(nome);
+        linhas[{classe, metodo, parametro}] =
+            "| `" + classe + "." + metodo + "` | `" + parametro + "` | not recorded: " + motivo + " |\n";
+    }
     for (auto& [chave, colunas] : lidas) {
         const auto& [classe, metodo, parametro] = chave;
-        out << "| `" << classe << "." << metodo << "` | `" << parametro << "` | ";
+        if (linhas.count(chave)) continue;  // its reason, from kPacoteSemGravacao
+        std::ostringstream l;
+        l << "| `" << classe << "." << metodo << "` | `" << parametro << "` | ";
+        if (colunas.empty()) l << "*none*";
         for (size_t i = 0; i < colunas.size(); ++i) {
-            if (i) out << ", ";
-            out << (colunas[i].obrigatoria ? "**`" : "`") << colunas[i].nome
+            if (i) l << ", ";
+            l << (colunas[i].obrigatoria ? "**`" : "`") << colunas[i].nome
                 << (colunas[i].obrigatoria ? "`**" : "`");
         }
-        out << " |\n";
+        l << " |\n";
+        linhas[chave] = l.str();
     }
+    for (const auto& [chave, linha] : linhas) out << linha;
     return out.str();
 }
 

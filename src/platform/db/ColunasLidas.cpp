@@ -24,10 +24,18 @@ struct Thread {
     std::string chamada;    // "Class.Method" while a call runs
     std::string parametro;
     std::unordered_map<const void*, std::string> origens;  // object -> "Class.Method\tparam"
+    std::unordered_map<size_t, std::string> textos;         // hash of a text sent -> its parameter
+};
+
+// False once the thread's table is gone (objects freed at exit may outlive it).
+thread_local bool tabelaViva = true;
+
+struct TabelaDaThread : Thread {
+    ~TabelaDaThread() { tabelaViva = false; }
 };
 
 Thread& EstaThread() {
-    thread_local Thread t;
+    thread_local TabelaDaThread t;
     return t;
 }
 
@@ -78,6 +86,7 @@ ChamadaRegistrada::ChamadaRegistrada(std::string_view classe, std::string_view m
     t.chamada.assign(classe).append(".").append(metodo);
     t.parametro.clear();
     t.origens.clear();
+    t.textos.clear();
     ativa_ = true;
 }
 
@@ -87,19 +96,35 @@ ChamadaRegistrada::~ChamadaRegistrada() {
     t.chamada.clear();
     t.parametro.clear();
     t.origens.clear();
+    t.textos.clear();
 }
 
-void ParametroAtual(std::string_view nome) {
+void ParametroAtual(std::string_view nome, std::string_view texto) {
     if (!Ativo()) return;
     Thread& t = EstaThread();
-    if (!t.chamada.empty()) t.parametro.assign(nome);
+    if (t.chamada.empty()) return;
+    t.parametro.assign(nome);
+    if (!texto.empty())
+        t.textos[std::hash<std::string_view>{}(texto)] = t.chamada + '\t' + t.parametro;
 }
 
 void PacoteRecebido(const void* pacote) {
     if (!Ativo() || !pacote) return;
     Thread& t = EstaThread();
     if (t.chamada.empty() || t.parametro.empty()) return;
-    t.origens[pacote] = t.chamada + '\t' + t.parametro;
+    const std::string origem = t.chamada + '\t' + t.parametro;
+    ORegistro().Anotar(origem, kRecebido, false);
+    t.origens[pacote] = origem;
+}
+
+void TextoAnalisado(std::string_view texto, const void* pacote) {
+    if (!Ativo() || !pacote) return;
+    Thread& t = EstaThread();
+    if (t.textos.empty()) return;
+    auto it = t.textos.find(std::hash<std::string_view>{}(texto));
+    if (it == t.textos.end()) return;
+    ORegistro().Anotar(it->second, kRecebido, false);
+    t.origens[pacote] = it->second;
 }
 
 void HerdarOrigem(const void* pai, const void* filho, std::string_view sufixo) {
@@ -117,7 +142,7 @@ void HerdarOrigem(const void* pai, const void* filho, std::string_view sufixo) {
 }
 
 void Esquecer(const void* objeto) {
-    if (!Ativo()) return;
+    if (!Ativo() || !tabelaViva) return;
     Thread& t = EstaThread();
     if (!t.origens.empty()) t.origens.erase(objeto);
 }

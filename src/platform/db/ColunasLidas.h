@@ -10,6 +10,10 @@
 // writes what it saw to <folder>/colunas-<pid>.tsv, one line per column:
 //   Class.Method <TAB> parameter <TAB> column <TAB> 1 (looked up by a read that refuses a
 //   missing column) or 0 (only looked for, read when present)
+// and one line with the column kRecebido for each parameter that was sent a packet, so that
+// a method that reads none of a packet's columns is told from one never sent a packet.
+// A packet a caller sends as XML text (a string where the method takes a Variant) is
+// followed from where the method parses that text.
 // scripts/colunas merges those files and checks them against docs/packet-columns.tsv.
 //
 // Marks live in a per-thread table cleared at the end of each call, so nothing here costs
@@ -24,6 +28,9 @@ namespace platform::colunas {
 
 bool Ativo();
 
+// The column of the line that says "this parameter was sent a packet".
+inline constexpr std::string_view kRecebido = "-";
+
 // Marks the thread's current call for its lifetime (the dispatcher's).
 class ChamadaRegistrada {
 public:
@@ -36,10 +43,13 @@ private:
     bool ativa_ = false;
 };
 
-// The parameter whose value the argument reader reads next.
-void ParametroAtual(std::string_view nome);
+// The parameter whose value the argument reader reads next; `texto`, when the caller sent
+// a text, is kept so that a packet later parsed from that very text is the parameter's.
+void ParametroAtual(std::string_view nome, std::string_view texto = {});
 // A packet just read from the current parameter's value.
 void PacoteRecebido(const void* pacote);
+// A packet the method parsed from `texto`: the parameter's when a caller sent that text.
+void TextoAnalisado(std::string_view texto, const void* pacote);
 // `filho` holds what `pai` holds (a table loaded from a packet); `sufixo` names a nested
 // packet's field.
 void HerdarOrigem(const void* pai, const void* filho, std::string_view sufixo = {});

@@ -19,6 +19,8 @@ DataPacket::DataPacket(std::vector<PacketField> fields) {
     for (auto& f : fields) AddField(std::move(f));
 }
 
+DataPacket::~DataPacket() { colunas::Esquecer(this); }
+
 int DataPacket::FieldIndex(std::string_view name) const {
     colunas::ColunaProcurada(this, name, false);
     // Exact match first: the usual case, and cheaper than case folding.

@@ -92,6 +92,12 @@ class DataPacket {
 public:
     DataPacket() = default;
     explicit DataPacket(std::vector<PacketField> fields);
+    // A packet freed no longer carries a caller's columns: a new one at its address is not it.
+    ~DataPacket();
+    DataPacket(const DataPacket&) = default;
+    DataPacket(DataPacket&&) = default;
+    DataPacket& operator=(const DataPacket&) = default;
+    DataPacket& operator=(DataPacket&&) = default;
 
     // ---- fields ----
     const std::vector<PacketField>& Fields() const { return fields_; }

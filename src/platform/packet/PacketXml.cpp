@@ -32,6 +32,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/ColunasLidas.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketText.h"
 
@@ -801,8 +802,11 @@ std::shared_ptr<const DataPacket> DataPacket::FromVariant(const Variant& v) {
             if (!p) ThrowInvalidDataPacket();
             return p;
         }
-        case VarType::String:
-            return FromXml(*v.Get<std::string>());
+        case VarType::String: {
+            auto p = FromXml(*v.Get<std::string>());
+            colunas::TextoAnalisado(*v.Get<std::string>(), p.get());
+            return p;
+        }
         case VarType::Bytes:
             return FromXml(v.Get<Bytes>()->data);
         default:

@@ -118,7 +118,7 @@ void CheckPublishNames(const std::string& method, size_t arity, std::vector<Para
 }
 
 json::value ArgFor(const ParamInfo& p, const json::value& arg) {
-    colunas::ParametroAtual(p.name);
+    colunas::ParametroAtual(p.name, arg.is_string() ? std::string_view(arg.get_string()) : std::string_view());
     return p.structured ? ParseTextArgument(arg) : arg;
 }
 
