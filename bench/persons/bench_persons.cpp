@@ -24,6 +24,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Server.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 #include "support/RpcClient.h"
 
 namespace {
@@ -151,23 +152,6 @@ BENCHMARK(BM_Pacote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Provedor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Busca)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-                cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static double Median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> real, cpu;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,14 +177,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_persons: sem banco de testes (eval \"$(scripts/db env)\"): %s\n", e.what());
         return 1;
     }
-    RatioReporter reporter;
+    velumar::bench::Relator reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     conn->ExecSQL("DROP TABLE IF EXISTS " + g_table);
-    const double bare = RatioReporter::Median(reporter.real["BM_BareFetch"]);
-    const double provedor = RatioReporter::Median(reporter.real["BM_Provedor"]);
-    const double busca = RatioReporter::Median(reporter.real["BM_Busca"]);
-    const double bareCpu = RatioReporter::Median(reporter.cpu["BM_BareFetch"]);
-    const double provedorCpu = RatioReporter::Median(reporter.cpu["BM_Provedor"]);
+    const double bare = reporter.MedianaReal("BM_BareFetch");
+    const double provedor = reporter.MedianaReal("BM_Provedor");
+    const double busca = reporter.MedianaReal("BM_Busca");
+    const double bareCpu = reporter.MedianaCpu("BM_BareFetch");
+    const double provedorCpu = reporter.MedianaCpu("BM_Provedor");
     if (bare > 0 && provedor > 0 && busca > 0)
         std::printf("\nDSPBusca in the server (%d rows x 8 columns) / bare fetch: wall time %.2f (target <= 2.0)%s,"
                     " this process's CPU time %.2f\n"

@@ -7,6 +7,7 @@
 // the ratio call / bare (the goal: at most 2). Run by hand against the private database:
 //   eval "$(scripts/db env)"; build/bench/pricing/bench_precificacao
 // Its own rows (ids from 52900, stations B001-B004, line B10) are inserted once and kept.
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "support/CargaHost.h"
 #include "support/FakeHttpServer.h"
+#include "support/Relator.h"
 
 namespace {
 
@@ -122,6 +124,7 @@ TTarifaV1 Tarifa(const char* destino) {
 }
 
 const char* kDestinos[] = {"B003", "B002", "B004"};  // outside service, own rule, discount rules
+const char* kCaminhos[] = {"serviço externo", "regra própria", "regras de desconto"};
 
 struct Observado {
     std::vector<std::string> statements;
@@ -187,4 +190,17 @@ void BM_PipelineComandosCrus(benchmark::State& state) {
 BENCHMARK(BM_PipelineObservado)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PipelineComandosCrus)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    velumar::bench::Relator rel;
+    benchmark::RunSpecifiedBenchmarks(&rel);
+    for (int c = 0; c < 3; ++c) {
+        const std::string arg = "/" + std::to_string(c);
+        if (const double r = rel.Razao("BM_Pipeline" + arg, "BM_PipelineComandosCrus" + arg); r > 0)
+            std::printf("BuscarTarifaDescontoV1, %s: %zu comandos; chamada / comandos sem camada: %.2fx "
+                        "(meta: no máximo 2x)\n",
+                        kCaminhos[c], g_observado[c].statements.size(), r);
+    }
+    return 0;
+}

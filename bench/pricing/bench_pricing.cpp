@@ -8,6 +8,7 @@
 // is the gap between the two. In process, on the demo data (agencies 0001 and 0045 in
 // São Paulo, 0120 in Minas Gerais).
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/rpc/Session.h"
 #include "pricing/uSMEvento.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 
 namespace {
 
@@ -88,4 +90,12 @@ void BM_ComandoSimples(benchmark::State& state) {
 BENCHMARK(BM_ImpostosPorPoltrona)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImpostosPorPoltronaNus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComandoSimples)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    velumar::bench::Relator rel;
+    benchmark::RunSpecifiedBenchmarks(&rel);
+    if (const double r = rel.Razao("BM_ImpostosPorPoltrona", "BM_ImpostosPorPoltronaNus"); r > 0)
+        std::printf("impostos por poltrona: chamada / comandos sem camada: %.2fx\n", r);
+    return 0;
+}

@@ -20,10 +20,10 @@
 #include "sales/uSMVendas.h"
 #include "support/HorariosTeste.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 
 namespace {
 
-std::map<std::string, double> g_tempos;
 std::unique_ptr<platform::Connection> g_conn;
 std::unique_ptr<horariostest::TDados> g_dados;
 int g_venda = 0;
@@ -126,25 +126,16 @@ BENCHMARK(BM_PendenteSemCamada)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaVenda)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaVendaSemCamada)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Relatorio rel;
+    velumar::bench::Relator rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
     for (const char* nome : {"Pendente", "DaVenda"}) {
-        const std::string a = std::string("BM_") + nome, b = a + "SemCamada";
-        if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0)
-            std::printf("%s: 40 passagens, chamada / linhas sem camada: %.2fx (meta: no máximo 2x)\n", nome,
-                        g_tempos[a] / g_tempos[b]);
+        const std::string a = std::string("BM_") + nome;
+        if (const double r = rel.Razao(a, a + "SemCamada"); r > 0)
+            std::printf("%s: 40 passagens, chamada / linhas sem camada: %.2fx (meta: no máximo 2x)\n", nome, r);
     }
     g_dados.reset();
     g_conn.reset();

@@ -23,6 +23,7 @@
 #include "platform/rpc/Session.h"
 #include "schedules/uSMHorarios.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,6 @@ namespace {
 std::unique_ptr<platform::Connection> g_conn;
 std::unique_ptr<horariostest::TDados> g_dados;
 std::unique_ptr<horariostest::TViagemTeste> g_viagem;
-std::map<std::string, double> g_tempos;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -232,29 +232,19 @@ void BM_MapaComandosSemCamada(benchmark::State& state) {
 BENCHMARK(BM_MapaPrecificacao_v2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapaComandosSemCamada)->Unit(benchmark::kMillisecond);
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     CriarDados();
-    Relatorio rel;
+    velumar::bench::Relator rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
-    if (g_tempos.count("BM_Busca") && g_tempos.count("BM_Procedimento") && g_tempos["BM_Procedimento"] > 0)
-        std::printf("busca/procedimento: %.2f\n", g_tempos["BM_Busca"] / g_tempos["BM_Procedimento"]);
-    if (g_tempos.count("BM_MapaPrecificacao_v2") && g_tempos.count("BM_MapaComandosSemCamada") &&
-        g_tempos["BM_MapaComandosSemCamada"] > 0)
+    if (const double r = rel.Razao("BM_Busca", "BM_Procedimento"); r > 0) std::printf("busca/procedimento: %.2f\n", r);
+    if (const double r = rel.Razao("BM_MapaPrecificacao_v2", "BM_MapaComandosSemCamada"); r > 0)
         std::printf("mapa de poltronas: %zu comandos, SQL ouvido %.2f ms; chamada / comandos sem camada: %.2fx "
                     "(meta: no máximo 1.5x)\n",
                     g_mapa.comandos.size(), g_mapa.sqlNsPorChamada / 1e6,
-                    g_tempos["BM_MapaPrecificacao_v2"] / g_tempos["BM_MapaComandosSemCamada"]);
+                    r);
     g_viagem.reset();
     g_dados.reset();
     return 0;

@@ -26,6 +26,7 @@
 #include "support/HorariosTeste.h"
 #include "schedules/uSMHorarios.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ std::unique_ptr<platform::Connection> g_conn;
 std::unique_ptr<horariostest::TDados> g_dados;
 int g_viagem = 0;
 std::string g_primeira, g_ultima;
-std::map<std::string, double> g_tempos;
 
 // The line, its 40 stops (one km apart times ten), the 60-seat bus and the trip, with an
 // elderly quota, a driver's bed, a women's seat and 300 tickets on random stretches.
@@ -228,28 +228,21 @@ void Registrar() {
     }
 }
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     CriarViagem();
     Registrar();
-    Relatorio rel;
+    velumar::bench::Relator rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
     for (const auto& [nome, consulta] : Consultas()) {
         const std::string chamada = "BM_" + nome, bare = chamada + "SemCamada";
-        if (!g_tempos.count(chamada) || !g_tempos.count(bare) || g_tempos[bare] <= 0) continue;
+        const double r = rel.Razao(chamada, bare);
+        if (r <= 0) continue;
         const Observado& o = g_observado[nome];
         std::printf("%s: %zu comandos, SQL ouvido %.2f ms; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)\n",
-                    nome.c_str(), o.comandos.size(), o.sqlNsPorChamada / 1e6, g_tempos[chamada] / g_tempos[bare]);
+                    nome.c_str(), o.comandos.size(), o.sqlNsPorChamada / 1e6, r);
     }
     g_dados.reset();
     g_conn.reset();

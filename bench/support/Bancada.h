@@ -23,6 +23,7 @@
 #include "support/CargaHost.h"
 #include "support/ClienteMedido.h"
 #include "support/OrcamentoComandos.h"
+#include "support/Relator.h"
 #include "support/RpcClient.h"
 
 namespace velumar::bench {
@@ -82,13 +83,12 @@ public:
               const std::function<void()>& depois = {}) {
         benchmark::Initialize(&argc, argv);
         if (antes) antes();
-        Relatorio rel;
+        Relator rel;
         benchmark::RunSpecifiedBenchmarks(&rel);
         if (depois) depois();
         for (const auto& [nome, m] : medidas) {
-            const auto t = rel.tempos.find(m.execucao);
-            if (t == rel.tempos.end() || m.sqlNsPorChamada <= 0) continue;
-            const double ms = t->second;
+            const double ms = rel.Tempo(m.execucao);
+            if (ms <= 0 || m.sqlNsPorChamada <= 0) continue;
             const double sql = m.sqlNsPorChamada / 1e6;
             std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
                         "(meta: no máximo 2x)%s\n",
@@ -108,16 +108,6 @@ public:
     std::map<std::string, Medida> medidas;
 
 private:
-    // The console report, keeping each run's adjusted real time by its name.
-    class Relatorio : public benchmark::ConsoleReporter {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs) tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-        std::map<std::string, double> tempos;
-    };
-
     std::string nome_;
     Registro registrar_;
     std::unique_ptr<TVelumarServidor> servidor_;

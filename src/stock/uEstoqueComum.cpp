@@ -12,6 +12,8 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/MemTable.h"
+#include "platform/packet/DataPacket.h"
 
 namespace estoque {
 
@@ -66,6 +68,10 @@ platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q) {
     q->Open();
     if (q->RecordCount() == 0) return {};
     return Servidor().ResultOleVariantQuery(*q);
+}
+
+platform::Variant PacoteDe(platform::MemTable& t) {
+    return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
 }
 
 void VincularChavePassagem(platform::Query& q, const std::string& empresa, const std::string& modelo,

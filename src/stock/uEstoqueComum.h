@@ -12,6 +12,10 @@
 #include "platform/core/Variant.h"
 #include "platform/db/Query.h"
 
+namespace platform {
+class MemTable;
+}
+
 namespace estoque {
 
 // From `Produto` to its company, form attributes, model and series.
@@ -60,6 +64,13 @@ void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> int
 
 // The packet of the query's rows, or an empty variant when it has none.
 platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);
+
+// Refusals the shipment and the write-off give an interval alike.
+inline constexpr const char* kMsgIntervaloInvalido = "Intervalo inválido.";
+inline constexpr const char* kMsgDuplicado = "O intervalo informado está duplicado.";
+
+// The packet of the table's rows.
+platform::Variant PacoteDe(platform::MemTable& t);
 
 // Binds a ticket key to the statement's :Empresa, :Modelo, :Serie and :Bilhete as given
 // (the statement pads what it must).

@@ -24,9 +24,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr const char* kMsgIntervaloInvalido = "Intervalo inválido.";
 constexpr const char* kMsgEmbalagem = "O intervalo informado não corresponde a embalagem ou bloco completo.";
-constexpr const char* kMsgDuplicado = "O intervalo informado está duplicado.";
 
 // A kind of write-off: the client's name, the header's Motivo and the form's flag.
 struct TMotivo {
@@ -96,7 +94,7 @@ int32_t QuantidadeEmbalagem(platform::Connection* c, int32_t produto) {
 
 // The interval's own tests: a valid interval of whole packages.
 void VerificarIntervalo(platform::Connection* c, int32_t inicial, int32_t final_, int32_t produto) {
-    if (final_ < inicial) RaiseFieldError(nullptr, kMsgIntervaloInvalido);
+    if (final_ < inicial) RaiseFieldError(nullptr, estoque::kMsgIntervaloInvalido);
     const int32_t qtd = QuantidadeEmbalagem(c, produto);
     if (qtd > 0 && !(inicial % qtd == 1 % qtd && final_ % qtd == 0)) RaiseError(kMsgEmbalagem);
 }
@@ -121,7 +119,7 @@ int Sobreposicao(platform::Connection* c, int32_t baixa, int32_t item, int32_t p
 void ValidarItemBaixa(platform::Connection& c, const TItemBaixa& i, int32_t baixa) {
     VerificarIntervalo(&c, i.NumeroInicial, i.NumeroFinal, i.Produto_Id);
     if (Sobreposicao(&c, baixa, i.Id, i.Produto_Id, i.NumeroInicial, i.NumeroFinal) != 0)
-        RaiseFieldError(nullptr, kMsgDuplicado);
+        RaiseFieldError(nullptr, estoque::kMsgDuplicado);
 }
 
 // How many forms of the interval at the agency may not be written off for the kind.
@@ -147,7 +145,7 @@ int32_t Indisponiveis(platform::Connection* c, int32_t produto, int32_t inicial,
     return int32_t(int64_t(final_) + 1 - inicial - q.Fields(0).AsLargeInt());
 }
 
-void TravarImpressos(platform::Connection& c, const std::vector<TItemBaixa>& itens) {
+void TravarImpressosDaBaixa(platform::Connection& c, const std::vector<TItemBaixa>& itens) {
     std::vector<estoque::TIntervaloProduto> v;
     for (const TItemBaixa& i : itens) v.push_back({i.Produto_Id, i.NumeroInicial, i.NumeroFinal});
     estoque::TravarImpressos(c, std::move(v));
@@ -157,7 +155,7 @@ void TravarImpressos(platform::Connection& c, const std::vector<TItemBaixa>& ite
 // its first plain read then sees every write-off committed before it got the forms.
 std::vector<TItemBaixa> TravarItens(platform::Connection& c, int32_t id) {
     std::vector<TItemBaixa> itens = ItensBaixa(c, id, true);
-    TravarImpressos(c, itens);
+    TravarImpressosDaBaixa(c, itens);
     return itens;
 }
 
@@ -521,7 +519,7 @@ void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
                                            i->NumeroFinal);
                 // The same interval again (a screen sending the write-off twice) is skipped;
                 // an overlapping one would take forms twice.
-                if (s == 2) RaiseError(kMsgDuplicado);
+                if (s == 2) RaiseError(estoque::kMsgDuplicado);
                 if (s == 0) TGenericDao::Salvar(*i, c);
             }
             return b;
@@ -560,7 +558,7 @@ void TSMBaixaEstoqueOO::VerificarDuplicacaoDoIntervalo(int32_t pBaixaEstoque_Id,
                                                        int32_t pNumeroFinal) {
     if (Sobreposicao(Servidor().ConexaoMysqlLeitura(), pBaixaEstoque_Id, pItem_Id, pProduto_Id, pNumeroInicial,
                      pNumeroFinal) != 0)
-        RaiseError(kMsgDuplicado);
+        RaiseError(estoque::kMsgDuplicado);
 }
 
 int32_t TSMBaixaEstoqueOO::ProdutoDisponivel(int32_t pProduto_Id, int32_t pNumeroInicial, int32_t pNumeroFinal,

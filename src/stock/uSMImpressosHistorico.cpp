@@ -60,10 +60,6 @@ void ParametrosImpresso(platform::Query& q, const TImpresso& f) {
     flag("Extraviado", f.ExtraviadoSet, f.Extraviado);
 }
 
-Variant PacoteDe(platform::MemTable& t) {
-    return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
-}
-
 const char* const kFlags[] = {"Utilizado", "Cancelado", "Destruido", "EmTransito", "Extraviado"};
 
 }  // namespace
@@ -100,7 +96,7 @@ Variant TSMImpressos::CarregarProdutoIndividual(const TImpresso& Impresso) {
         t.FieldByName("Intervalo").SetAsInteger(intervalo);
         t.Post();
     }
-    return PacoteDe(t);
+    return estoque::PacoteDe(t);
 }
 
 Variant TSMImpressos::RelatorioProdutoIndividual(TImpresso& pImpresso) {
@@ -249,7 +245,7 @@ Variant TSMImpressos::CarregarProdutoIndividualMovimentacao(const std::string& p
         for (const auto& d : t.FieldDefs()) t.FieldByName(d.Name).SetValue(q->FieldByName(d.Name).Value());
         t.Post();
     }
-    return PacoteDe(t);
+    return estoque::PacoteDe(t);
 }
 
 Variant TSMImpressos::RemessaPendente(const std::string& pProduto_Codigo, int32_t pNumero) {

@@ -25,8 +25,6 @@ namespace {
 constexpr const char* kMsgNaoPertence = "Produto individual não pertence ao seccionamento!";
 constexpr const char* kMsgRecebida = "Esta remessa já foi recebida.";
 constexpr const char* kMsgEstornada = "Este registro já foi estornado.";
-constexpr const char* kMsgIntervaloInvalido = "Intervalo inválido.";
-constexpr const char* kMsgDuplicado = "O intervalo informado está duplicado.";
 
 // The tables of a shipment kind and how its destination is read.
 struct TTipoRemessa {
@@ -83,7 +81,7 @@ std::vector<TItem> Itens(platform::Connection* c, const TTipoRemessa& t, int32_t
 }
 
 // Locks the items' forms (see estoque::TravarImpressos).
-void TravarImpressos(platform::Connection& c, const std::vector<TItem>& itens) {
+void TravarImpressosDaRemessa(platform::Connection& c, const std::vector<TItem>& itens) {
     std::vector<estoque::TIntervaloProduto> v;
     for (const TItem& i : itens) v.push_back({i.Produto_Id, i.NumeroInicial, i.NumeroFinal});
     estoque::TravarImpressos(c, std::move(v));
@@ -326,7 +324,7 @@ void TSMRemessaEstoque::OnCreate() {
         if (r.Conjunto() != "QRemessaAgenteItens" || r.Tipo() == platform::RowState::Deleted) return;
         const int64_t inicial = r.Valor("NumeroInicial").AsLargeInt();
         const int64_t final_ = r.Valor("NumeroFinal").AsLargeInt();
-        if (final_ < inicial) RaiseFieldError(nullptr, kMsgIntervaloInvalido);
+        if (final_ < inicial) RaiseFieldError(nullptr, estoque::kMsgIntervaloInvalido);
         // On the write connection, inside the apply transaction: an earlier row of the same
         // change set counts too.
         platform::Query q(Servidor().ConexaoMysqlGravacao());
@@ -339,7 +337,7 @@ void TSMRemessaEstoque::OnCreate() {
         q.ParamByName("Inicial").SetAsLargeInt(inicial);
         q.ParamByName("Final").SetAsLargeInt(final_);
         q.Open();
-        if (!q.Eof()) RaiseFieldError(nullptr, kMsgDuplicado);
+        if (!q.Eof()) RaiseFieldError(nullptr, estoque::kMsgDuplicado);
     };
     agente.DepoisDoRegistro = [](TRegistroProvedor& r) {
         if (r.Tipo() == platform::RowState::Inserted && r.TemCampo("pId"))
@@ -427,7 +425,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
         platform::RetryTransaction(c, "Confirmação de remessa de agente", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id);
             const std::vector<TItem> itens = Itens(&c, kAgente, pRemessaEstoqueAgente_Id, true);
-            TravarImpressos(c, itens);
+            TravarImpressosDaRemessa(c, itens);
             // One count per item: every number of the interval has its form at the agency.
             VerificarDisponiveis(c, itens,
                                  "COUNT(*) FROM ProdutoIndividual WHERE Produto_Id = :Produto_Id AND Numero BETWEEN "
@@ -515,7 +513,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCo
         platform::RetryTransaction(c, "Confirmação de remessa de cobrador", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id);
             const std::vector<TItem> itens = Itens(&c, kCobrador, RemessaEstoqueCob_Id, true);
-            TravarImpressos(c, itens);
+            TravarImpressosDaRemessa(c, itens);
             if (EmTransito)
                 VerificarDisponiveis(c, itens,
                                      "Func_QtdProdutoDisponivel_Cobrador(:Produto_Id, :Consumivel, :NumeroInicial, "

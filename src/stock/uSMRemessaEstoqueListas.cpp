@@ -41,10 +41,6 @@ Variant PacoteId(const std::string& sql, int32_t id) {
     return Pacote(sql, [&](platform::Query& q) { q.ParamByName("Id").SetAsInteger(id); });
 }
 
-Variant PacoteDe(platform::MemTable& t) {
-    return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(t)));
-}
-
 // Calls the stock-interval procedure on `q` (its result table belongs to q's connection).
 void ChamarEstoqueIntervalo(platform::Query& q, const TConsEstoqueIntervalo& f) {
     std::string empresa, modelo, serie;
@@ -141,8 +137,8 @@ void TSMRemessaEstoque::CarregarConsEstoqueIntervalo(TConsEstoqueIntervalo& f, V
         detalhe.FieldByName("Validade").SetAsString(q.FieldByName("Validade").AsString());
         detalhe.Post();
     }
-    pProduto = PacoteDe(mestre);
-    pIntervalo = PacoteDe(detalhe);
+    pProduto = estoque::PacoteDe(mestre);
+    pIntervalo = estoque::PacoteDe(detalhe);
 }
 
 Variant TSMRemessaEstoque::ImprimirConsEstoqueIntervalo(TConsEstoqueIntervalo& f) {
@@ -243,7 +239,7 @@ Variant TSMRemessaEstoque::CarregarRemessaEstoqueAgente(const TRemessaEstoqueCla
         for (const auto& d : t.FieldDefs()) t.FieldByName(d.Name).SetValue(q->FieldByName(d.Name).Value());
         t.Post();
     }
-    return PacoteDe(t);
+    return estoque::PacoteDe(t);
 }
 
 Variant TSMRemessaEstoque::CarregarRemessa(const std::string& pSeccOrigem_Codigo,
@@ -353,7 +349,7 @@ Variant TSMRemessaEstoque::CarregarItensRemessa(int32_t pRemessa_Id, const std::
             n = fimRun + 1;
         }
     }
-    return PacoteDe(t);
+    return estoque::PacoteDe(t);
 }
 
 namespace {

@@ -48,7 +48,7 @@ std::vector<TIntervalo> ItensGravados(platform::Connection* c, const estoque::TT
 
 // A shipment header as the database holds it, read under its row lock on the write
 // connection when asked.
-struct TCabecalho {
+struct TCabecalhoOO {
     bool Existe = false;
     bool Confirmada = false;
     bool Recebida = false;
@@ -58,7 +58,7 @@ struct TCabecalho {
     std::string Destino_Codigo;
 };
 
-TCabecalho LerCabecalho(platform::Connection* c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
+TCabecalhoOO LerCabecalho(platform::Connection* c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
                         int32_t id, bool travar) {
     const std::string h = t.Cabecalho;
     platform::Query q(c);
@@ -70,7 +70,7 @@ TCabecalho LerCabecalho(platform::Connection* c, const estoque::TTabelasRemessa&
              ".Id = :Id" + (travar ? " FOR UPDATE" : ""));
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
-    TCabecalho r;
+    TCabecalhoOO r;
     if (q.Eof()) return r;
     r.Existe = true;
     r.Confirmada = q.FieldByName("Confirmada").AsInteger() != 0;
@@ -370,7 +370,7 @@ TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEst
         gravar();
         const std::vector<TIntervalo> itens = ItensGravados(&c, t, id, true);
         estoque::TravarImpressos(c, itens);
-        const TCabecalho cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
+        const TCabecalhoOO cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
         VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
         TVerificacoes v = VerificarItens(&c, t, id);
         if (v.Passou()) {
@@ -406,7 +406,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
                 CopiarItens(copia.Itens);
                 GravarRemessa(copia);
             },
-            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho& cab) {
+            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalhoOO& cab) {
                 MarcarEmTransito(c, itens, true, nullptr);
                 if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Saída");
             });
@@ -441,7 +441,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
                 CopiarItens(copia.Viagens);
                 GravarRemessaCob(copia);
             },
-            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalho&) {
+            [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalhoOO&) {
                 MarcarEmTransito(c, itens, true, &gravada.Pessoa_Id_Cobrador);
             });
         if (v.Passou()) return true;
@@ -482,7 +482,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::Transaction tr(c);
     // Under the header's lock, so that two reversals of one shipment never both write.
-    const TCabecalho cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
+    const TCabecalhoOO cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
     if (!cab.Existe) throw platform::Exception("Remessa não encontrada.");
     if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
     if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
@@ -509,7 +509,7 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
         // Under the header's lock: a shipment is reversed once, and never after its receipt.
-        const TCabecalho cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
+        const TCabecalhoOO cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
                                             RemessaEstoqueCob_Id, true);
         if (!cab.Existe) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
         if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);

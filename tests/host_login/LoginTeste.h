@@ -4,9 +4,11 @@
 // builders of the rows a login reads, each test making its own agency, users and
 // terminals under names no other test process uses.
 //
-// Global parameters are only ensured to exist with the demo values, never changed in a
-// way another test process could see: HabilitaSeccionamentoRestrito reads true, which
-// restricts only the agencies listed for it (the tests list their own).
+// Global parameters are only ensured to exist with the demo values. A test that lists its
+// agency for HabilitaSeccionamentoRestrito (Restringir) turns the parameter on under its
+// database lock and the guard puts it back when the test ends: while it is on, only the
+// listed agencies are restricted, so the tests of other processes are not affected, and
+// the tests that turn it on take turns.
 #pragma once
 
 #include <unistd.h>
@@ -99,10 +101,8 @@ public:
         db->ExecSQL(
             "INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('HabilitarLoginPorTerminal', 'N'), "
             "('PrazoLimiteEmDiasParaAcessoTerceiroVencido', '0'), ('TempoVencSenha', '90'), "
-            "('TempoVencSenhaTerceiros', '0'), ('HabilitaSeccionamentoRestrito', 'S'), "
+            "('TempoVencSenhaTerceiros', '0'), ('HabilitaSeccionamentoRestrito', 'N'), "
             "('HabilitaLogAtualizacaoTerminal', 'S')");
-        db->ExecSQL("UPDATE VRK.Parametro SET Valor = 'S' WHERE Nome IN ('HabilitaSeccionamentoRestrito', "
-                    "'HabilitaLogAtualizacaoTerminal')");
         db->ExecSQL("INSERT IGNORE INTO VRK.Uf (Sigla, Nome) VALUES ('LG', 'Estado dos testes de login')");
     }
 
@@ -120,6 +120,7 @@ public:
     void TearDown() override {
         Clientes.clear();
         Servidor.reset();
+        restrito_.reset();
     }
 
     int32_t Inteiro(const std::string& sql) {
@@ -198,8 +199,13 @@ public:
                        " AND Terminal = " + Q(terminal));
     }
 
-    // Lists the agency for HabilitaSeccionamentoRestrito, so its terminals need a status.
+    // Lists the agency for HabilitaSeccionamentoRestrito and turns the parameter on until
+    // the test ends, so the agency's terminals need a status.
     void Restringir(const Agencia& a) {
+        if (!restrito_) {
+            restrito_ = std::make_unique<velumar::test::ParametrosRestaurados>("velumar_login_seccionamento_restrito");
+            restrito_->Definir("HabilitaSeccionamentoRestrito", "S");
+        }
         db->ExecSQL(
             "INSERT INTO VRK.ParametroSeccionamento (Parametro_Id, Seccionamento_Id) SELECT Id, " +
             std::to_string(a.Id) + " FROM VRK.Parametro WHERE Nome = 'HabilitaSeccionamentoRestrito'");
@@ -224,6 +230,9 @@ public:
     std::unique_ptr<TVelumarServidor> Servidor;
     std::vector<std::unique_ptr<RpcClient>> Clientes;
     int32_t LocalidadeId = 0;
+
+private:
+    std::unique_ptr<velumar::test::ParametrosRestaurados> restrito_;
 };
 
 }  // namespace logintest
