@@ -75,8 +75,9 @@
 //   recording/uSMVendasPassageiro.cpp          PublishPassageiro (passenger data of a ticket,
 //                                              small sale writers): forwards to TServicoPassageiro
 //   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
-//                                              discount coupons)
-//   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
+//                                              discount coupons): forwards to TServicoContratos
+//   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance): forwards
+//                                              to TServicoContratos
 //   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
 //                                              web payments)
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
@@ -118,6 +119,8 @@
 //   recording/uServicoDigitacao.h              TServicoDigitacao (open-date completion)
 //   recording/uServicoPassageiro.h             TServicoPassageiro (passenger data, small sale
 //                                              writers)
+//   recording/uServicoContratos.h              TServicoContratos (contracts and their balance,
+//                                              sale queries, discount coupons)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -219,6 +222,7 @@ class TServicoPassagem;
 class TServicoItens;
 class TServicoReserva;
 class TServicoPassageiro;
+class TServicoContratos;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -920,47 +924,41 @@ public:
     // ---- end Passageiro ----
 
     // ---- Contratos ----
-    // The contracts a customer may buy under, a sale's fiscal receipts, payments and
-    // header, an agent's confirmed sales, an insurance certificate, two yes/no questions
-    // and the discount-coupon writer (recording/uSMVendasContratos.cpp). Contract look-ups
-    // run on the read connection; every value a caller sends is bound.
+    // Contracts, a sale's receipts, payments and header, an agent's confirmed sales, an
+    // insurance certificate, two yes/no questions and the discount-coupon writer
+    // (TServicoContratos, recording/uServicoContratos.h, which states the connection of
+    // each).
     Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
     Variant ConsultarContratoCliente(int32_t Cliente_Id);
-    // The requisition contract of an ALP's passages (write connection); 0s when none.
     void ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id);
-    // The contract of the ALP's own requisition; Contrato untouched when none.
     void CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id);
     Variant ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto);
     Variant ConsultarCupomFiscalVenda(int32_t pVenda_Id);
-    // The agent's confirmed sales at the agency, newest first; 0 (or the zero date) drops
-    // a filter.
     Variant ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
                            const std::string& Agente_CodigoSAT, TDateTime DataRegistro);
     Variant DadosDaVenda(int32_t pVenda_Id);
     Variant FormasDePagamentoVenda(int32_t pVenda_Id);
     Variant PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
     Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
-    // Whether a refund of the sale goes to a reimbursement account; a sale without
-    // payments answers for the sale its BP-e ticket substituted, at most 10 steps back and
-    // never through a sale twice (false then).
     bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
-    // True when the agency issues vouchers and the departure lies more whole minutes away
-    // from its local time than its limit.
     bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
-    // A new coupon with a code the database draws (returned in CupomDesconto). On TCP its
-    // user and agency must be the principal's.
     bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
     // Steps back from a sale without payments: at most this many sales are visited.
     static constexpr int kMaxPassosContaReembolso = 10;
     // ---- end Contratos ----
 
     // ---- SaldoContrato ----
-    // How a contract stands and what it may still sell (recording/uSMVendasSaldoContrato.cpp),
-    // one statement each on the read connection with the contract id bound.
+    // How a contract stands and what it may still sell (TServicoContratos).
     Variant VerificarContratoRequisitada(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);
     Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
+
+private:
+    // The contract and sale query service of this session.
+    TServicoContratos Contratos();
+
+public:
     // ---- end SaldoContrato ----
     // ---- EmAberto ----
     void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
