@@ -46,17 +46,22 @@
 //   confirmation/uConfirmacaoPoltrona.h/.cpp   the one seat confirmation behind that service
 //   confirmation/uPacotePassagem.h/.cpp        the priced-ticket row writer and the marked-seat
 //                                              reader the confirmations share
-//   recording/uSMVendasBPe.cpp                 PublishBPe        (form series)
+//   recording/uSMVendasBPe.cpp                 PublishBPe        (form series): forwards to the
+//                                              service object's series look-up
 //   recording/uSMVendasVouchers.cpp            PublishVouchers   (voucher tickets, links):
 //                                              forwards to TServicoVouchers
-//   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies)
-//   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion)
-//   recording/uSMVendasPassagem.cpp            PublishPassagem   (ticket row writer and loader)
+//   recording/uSMVendasClonagem.cpp            PublishClonagem   (ticket copies): forwards to
+//                                              TServicoPassagem
+//   recording/uSMVendasDigitacao.cpp           PublishDigitacao  (open-date completion): forwards
+//                                              to TServicoDigitacao
+//   recording/uSMVendasPassagem.cpp            PublishPassagem   (ticket row writer and loader):
+//                                              forwards to TServicoPassagem
 //   recording/uSMVendasComplemento.cpp         PublishComplemento (complement, components, toll,
-//                                              discount rows)
+//                                              discount rows): forwards to TServicoPassagem
 //   recording/uSMVendasReserva.cpp             PublishReserva    (reservation replacement, small
-//                                              sale-side look-ups)
-//   recording/uSMVendasItens.cpp               PublishItens      (sale and sale-item rows)
+//                                              sale-side look-ups): forwards to TServicoReserva
+//   recording/uSMVendasItens.cpp               PublishItens      (sale and sale-item rows):
+//                                              forwards to TServicoItens
 //   recording/uSMVendasFidelidade.cpp          PublishFidelidade (loyalty, requisition fare,
 //                                              remarking receipt, ticket history)
 //   recording/uSMVendasCartoes.cpp             PublishCartoes    (card programme, wallet credit,
@@ -72,10 +77,11 @@
 //   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
 //                                              requisitions)
 //   recording/uSMVendasPassageiro.cpp          PublishPassageiro (passenger data of a ticket,
-//                                              small sale writers)
+//                                              small sale writers): forwards to TServicoPassageiro
 //   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
-//                                              discount coupons)
-//   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance)
+//                                              discount coupons): forwards to TServicoContratos
+//   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance): forwards
+//                                              to TServicoContratos
 //   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
 //                                              web payments)
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
@@ -117,6 +123,16 @@
 //   confirmation/uServicoRegras.h              TServicoRegras (passenger-rule check of a seat)
 //   confirmation/uServicoConfirmacao.h         TServicoConfirmacao (seat confirmation, both
 //                                              families)
+//   recording/uServicoPassagem.h               TServicoPassagem (the ticket row, its satellites
+//                                              and discount rows, ticket copies)
+//   recording/uServicoItens.h                  TServicoItens (the sale and sale-item rows)
+//   recording/uServicoReserva.h                TServicoReserva (reservation replacement, clocks,
+//                                              small look-ups)
+//   recording/uServicoDigitacao.h              TServicoDigitacao (open-date completion)
+//   recording/uServicoPassageiro.h             TServicoPassageiro (passenger data, small sale
+//                                              writers)
+//   recording/uServicoContratos.h              TServicoContratos (contracts and their balance,
+//                                              sale queries, discount coupons)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -219,6 +235,11 @@ class TServicoPoltronas;
 class TServicoRegras;
 class TServicoVerificacoes;
 class TServicoConfirmacao;
+class TServicoPassagem;
+class TServicoItens;
+class TServicoReserva;
+class TServicoPassageiro;
+class TServicoContratos;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -554,132 +575,97 @@ public:
     // ---- end Vouchers ----
 
     // ---- Clonagem ----
-    // Copies a ticket found by its form key onto another form, on the caller's connection
-    // and inside its transaction; raises "Passagem não encontrada no sistema." when the
-    // source does not exist. NULL columns of the source stay NULL in the copy.
+    // Copies of a ticket onto another form (TServicoPassagem, recording/uServicoPassagem.h,
+    // which states the connection and transaction of each).
     void ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
                         const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
                         const std::string& pEmpresaDestino, const std::string& pSerieDestino,
                         const std::string& pModeloDestino, const std::string& pBilheteDestino,
                         platform::Connection* pConexao);
-    // The child copy of a ticket in its own transaction: linked, with its complement and a
-    // sale item of the kind the sale holds.
     bool ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
                                    const std::string& pEmpresaDestino, const std::string& pModeloDestino,
                                    const std::string& pSerieDestino, const std::string& pBilheteDestino);
     // ---- end Clonagem ----
 
     // ---- Digitacao ----
-    // Completes an open-date ticket typed in against a trip (stretch, direction, line
-    // company, RMD, outward ticket of the sale, fare, taxes, totals); writes nothing. With
-    // TemExcesso the fare fields stay as sent.
+    // Completes an open-date ticket typed in against a trip; writes nothing
+    // (TServicoDigitacao, recording/uServicoDigitacao.h).
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
     // ---- end Digitacao ----
 
     // ---- Passagem ----
-    // The ticket row of a record on the caller's connection, inside whatever transaction
-    // it holds (none is started or ended here): Id 0 inserts a row, any other Id updates
-    // that row; Passagem_Id receives the ticket id (the record's Id is left as it was). A
-    // seat "00" is no seat: the record's Linha and Poltrona are emptied first. An update
-    // always appends Historico to the ticket's history; an insert only when the record has
-    // OpConfir or TrocaTitularidade_Usuario. A failure is logged and raised with its text.
+    // The ticket row writer and loader (TServicoPassagem, recording/uServicoPassagem.h).
     void GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
                       platform::Connection* Conexao);
-    // The ticket of a form key (company in Codigo or in Empresa; model, series and number
-    // padded here) read on the connection, with its complement's passenger and fee fields.
-    // A record with Id 0 when there is none; a failure is logged and raised, never handed
-    // back as a half-read record.
     std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
                                                           const std::string& Serie, const std::string& Bilhete,
                                                           platform::Connection* Conexao);
-    // The same look-up as a data packet.
-    Variant BuscarPassagemEmpresa(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                  const std::string& Bilhete, platform::Connection* Conexao);
-    // The ticket row of that id, read on the write connection; an id that is not a whole
-    // number gives no packet (null) without touching the database.
     Variant BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id);
+
+private:
+    // The ticket service of this session, on its current connections.
+    TServicoPassagem Passagem();
+
+public:
     // ---- end Passagem ----
 
     // ---- Complemento ----
-    // The complement row of a ticket on the caller's connection (one per ticket: a second
-    // write updates it). ICMS and other taxes are computed here from the ticket's stretch
-    // and amounts; a percentage of 0 drops the fare kind and the discount message.
-    // MSGPA50_Id 0 writes nothing.
+    // The ticket's satellite and discount rows (TServicoPassagem, recording/uServicoPassagem.h).
     void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao);
-    // The ticket's one price component on the write connection; a value of 0 carries the
-    // cash discount of the principal ticket it is linked to, when there is one.
     void GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
                                  Currency pReferencia);
-    // The toll folded into the ticket's fare, on the caller's connection.
     void GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao);
-    // The items "Recurso", "Efetivo" and "Limite" of the ticket's discount (one per kind; an
-    // amount of 0 removes the kind), all or nothing: alone in a transaction of its own,
-    // inside a caller's as a savepoint. The authorised amount and the coupon are recorded
-    // by the recording's steps below.
     void DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                           const std::string& Bilhete, const std::string& Agencia, const std::string& UsuarioSAT,
                           const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
                           bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
                           double CupomDesconto, const std::string& Cupom);
-    // DescontoPassagem as clients call it: negative amounts refused; on TCP the agency and
-    // agent are the principal's, the ticket its agency's, and the three amounts together
-    // at most the ticket's priced fare. The recording routes call DescontoPassagem itself
-    // with the amounts of the packet they checked.
+    double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie, const std::string& Bilhete);
+    void GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao);
+    void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+                                       bool GravarCupom = true);
+    void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+                                           int32_t Passagem_Id, platform::Connection* Conexao);
+
+private:
+    // Published as "DescontoPassagem": the checked form clients call.
     void DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                    const std::string& Bilhete, const std::string& Agencia,
                                    const std::string& UsuarioSAT, const std::string& Nome,
                                    const std::string& Telefone, TDateTime DataHora, bool ReciboManual,
                                    double Recurso, double Efetivo, double Autorizado, double limite,
                                    double CupomDesconto, const std::string& Cupom);
-    // The ticket's recorded discounts apart from "Autorizado" (read connection: committed
-    // rows only); the key as stored.
-    double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
-                                         const std::string& Serie, const std::string& Bilhete);
-    // The discount steps of a newly recorded ticket, given the recording's packet row and
-    // the ticket just written: the discount items, the net discount with its coupon use,
-    // and the courtesy authorisation (which replaces the ticket's first discount item with
-    // an "Autorizado" one worth the whole ticket). All on the caller's connection.
-    void GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao);
-    void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
-                                       bool GravarCupom = true);
-    void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
-                                           int32_t Passagem_Id, platform::Connection* Conexao);
+
+public:
     // ---- end Complemento ----
 
     // ---- Reserva ----
-    // Marks "S" the still valid reservations of the sold seat (same line, departure,
-    // direction, boarding and alighting), links each to the sold ticket (type 6) and writes
-    // the replacement into its history, on the caller's connection. The sold ticket's id
-    // is Passagem_Id when the caller has it (else its form key is looked up); with no id
-    // the reservation is still marked and its history written, but no link is made.
+    // Reservation replacement and small look-ups (TServicoReserva,
+    // recording/uServicoReserva.h, which states the connection of each).
     void SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
                            int32_t Passagem_Id = 0);
-    // The newest open sale of that type, agency, agent and user; 0 when none.
     int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
                                    int32_t Usuario_Id);
-    // The agency's local date and time (write connection).
     TDateTime DataHoraSeccionamento(int32_t Agencia);
-    // The database server's clock (write connection).
     TDateTime DataHoraBanco();
-    // The agency's id by its code; 0 when none.
     int32_t SeccionamentoId(const std::string& Codigo);
     std::string SeccionamentoUFSigla(const std::string& Codigo);
-    // True when both agencies exist and lie in the state RO.
     bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
-    std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
-    int32_t ViagemMotivoTipoId(const std::string& Motivo);
+
+private:
+    // The reservation and look-up service of this session, on its current connections.
+    TServicoReserva Reserva();
+
+public:
     // ---- end Reserva ----
 
     // ---- Itens ----
-    // A new open sale (Confirmada 0) stamped with the issuing agency's local time, in a
-    // transaction of its own (a savepoint inside a caller's). On TCP the agency and user
-    // must be the session's. Fails as "Erro ao gravar venda: ...".
+    // The sale row and its item rows (TServicoItens, recording/uServicoItens.h, which states
+    // the checks, connection and transaction of each).
     int32_t GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario);
     int32_t GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
                                     int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario);
-    // Item writers, one row each, inside the caller's transaction when there is one. A form
-    // key that matches no ticket raises "Passagem não encontrada no sistema." and writes
-    // nothing. A printed form is tied to a sale once, unless its model begins with "ECF".
     void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                          const std::string& Serie, const std::string& Bilhete);
     void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
@@ -690,11 +676,14 @@ public:
     void GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva);
     void GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                                         const std::string& Serie, const std::string& Bilhete);
-    void GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
-    // The BP-e or voucher item, written once per sale and ticket.
     void BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
-    // The sale's customer; 0 when none or no such sale.
     int32_t ClienteIdVenda(int32_t iVenda_Id);
+
+private:
+    // The item service of this session, on its current write connection.
+    TServicoItens Itens();
+
+public:
     // ---- end Itens ----
 
     // ---- Fidelidade ----
@@ -919,80 +908,64 @@ public:
     // ---- end Contrato ----
     // ---- Passageiro ----
     // The passenger written on a ticket and small single-purpose writers of a sale or
-    // ticket (recording/uSMVendasPassageiro.cpp), all on the session's write connection.
-    // The ticket key is matched with the model and series blank-filled on the left to 10
-    // and 5. With VerificarPassagemWEB an internet ALP's ticket is refused.
+    // ticket (TServicoPassageiro, recording/uServicoPassageiro.h, which states the checks,
+    // connection and transaction of each).
     void CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB);
     void CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB);
-    // The passenger's name, document, issuing body and phone, with the client's history
-    // entry, in one transaction (a savepoint inside a caller's): a failure keeps neither.
-    // The birth date (when not 0) goes to the complement in the same transaction. On TCP
-    // the entry's agency and employee must be the principal's.
     void AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico);
     void AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico);
-    // The writers below join the caller's transaction when one is open.
     void AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora);
-    // Stores the point of sale's access key on the ticket's BP-e items and answers the
-    // ticket's key, stops and seat (vChaveAcesso untouched for an unknown ticket).
     void IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso, TDadosChaveAcesso& vChaveAcesso);
-    // One exception row per sale: taken under a lock on the sale's row.
     bool IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id);
     bool ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id);
-    // Insurance, boarding fee, ferry and toll of the ticket to 0; false when the update
-    // fails or finds no ticket.
     bool NaoCobrarAdicionais(int32_t Passagem_Id);
-    // Pairs an outbound ticket with its open return (found by its key) and writes the
-    // same history entry on both. An unknown return ticket raises "Passagem de volta não
-    // encontrada." and writes nothing. On TCP pSessao must be the principal's.
     void VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
                              const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao);
     void VoltarVendaPendente(int32_t pVenda_Id);
-    // The missing requisition link of each passage of a requisition ALP.
     void ValidarAlpRequisicao(int32_t Alp_id);
+
+private:
+    TServicoPassageiro Passageiro();
+
+public:
     // ---- end Passageiro ----
 
     // ---- Contratos ----
-    // The contracts a customer may buy under, a sale's fiscal receipts, payments and
-    // header, an agent's confirmed sales, an insurance certificate, two yes/no questions
-    // and the discount-coupon writer (recording/uSMVendasContratos.cpp). Contract look-ups
-    // run on the read connection; every value a caller sends is bound.
+    // Contracts, a sale's receipts, payments and header, an agent's confirmed sales, an
+    // insurance certificate, two yes/no questions and the discount-coupon writer
+    // (TServicoContratos, recording/uServicoContratos.h, which states the connection of
+    // each).
     Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
     Variant ConsultarContratoCliente(int32_t Cliente_Id);
-    // The requisition contract of an ALP's passages (write connection); 0s when none.
     void ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id);
-    // The contract of the ALP's own requisition; Contrato untouched when none.
     void CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id);
     Variant ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto);
     Variant ConsultarCupomFiscalVenda(int32_t pVenda_Id);
-    // The agent's confirmed sales at the agency, newest first; 0 (or the zero date) drops
-    // a filter.
     Variant ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
                            const std::string& Agente_CodigoSAT, TDateTime DataRegistro);
     Variant DadosDaVenda(int32_t pVenda_Id);
     Variant FormasDePagamentoVenda(int32_t pVenda_Id);
     Variant PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
     Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
-    // Whether a refund of the sale goes to a reimbursement account; a sale without
-    // payments answers for the sale its BP-e ticket substituted, at most 10 steps back and
-    // never through a sale twice (false then).
     bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
-    // True when the agency issues vouchers and the departure lies more whole minutes away
-    // from its local time than its limit.
     bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
-    // A new coupon with a code the database draws (returned in CupomDesconto). On TCP its
-    // user and agency must be the principal's.
     bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
     // Steps back from a sale without payments: at most this many sales are visited.
     static constexpr int kMaxPassosContaReembolso = 10;
     // ---- end Contratos ----
 
     // ---- SaldoContrato ----
-    // How a contract stands and what it may still sell (recording/uSMVendasSaldoContrato.cpp),
-    // one statement each on the read connection with the contract id bound.
+    // How a contract stands and what it may still sell (TServicoContratos).
     Variant VerificarContratoRequisitada(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);
     Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
+
+private:
+    // The contract and sale query service of this session.
+    TServicoContratos Contratos();
+
+public:
     // ---- end SaldoContrato ----
     // ---- EmAberto ----
     void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);

@@ -5,14 +5,21 @@
 #include "base/uTipo_Passagem.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 
 TGravacaoVenda& TSMVendas::GravacaoVenda() {
     if (!FGravacao) {
         TPassosGravacao& passos = *this;
         FGravacao = std::make_unique<TGravacaoVenda>(
-            passos, TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal(),
-                                             &ConsultasVenda()});
+            passos,
+            TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal(),
+                                     &ConsultasVenda()},
+            TGravacaoVenda::TServicos{[this] { return Passagem(); }, [this] { return Itens(); },
+                                      [this] { return Reserva(); }, [this] { return Vouchers(); }});
     }
     return *FGravacao;
 }

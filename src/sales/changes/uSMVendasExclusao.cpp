@@ -24,7 +24,14 @@ void TSMVendas::PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 namespace {
-TServicoExclusaoVenda Exclusao(TSMVendas& m) { return TServicoExclusaoVenda(m, *VelumarServidor->ConexaoMysqlGravacao()); }
+TServicoExclusaoVenda Exclusao(TSMVendas& m) {
+    TServicoExclusaoVenda::TPassos passos;
+    passos.Log = [&m](const std::string& texto, const std::string& arquivo) { m.Log(texto, arquivo); };
+    passos.MarcarImpressoUtilizado = [&m](const std::string& e, const std::string& mo, const std::string& s,
+                                          int32_t n, platform::Connection* c,
+                                          bool u) { m.MarcarImpressoUtilizado(e, mo, s, n, c, u); };
+    return TServicoExclusaoVenda(*VelumarServidor->ConexaoMysqlGravacao(), std::move(passos));
+}
 }  // namespace
 
 void TSMVendas::ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,

@@ -13,7 +13,6 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -123,7 +122,7 @@ int32_t ItemAbertoDe(platform::Connection& c, const char* tabela, int32_t Passag
 }  // namespace
 
 void TServicoExclusaoVenda::LogItem(const std::string& texto) {
-    modulo_.Log(texto, "CancelamentoItem/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
+    passos_.Log(texto, "CancelamentoItem/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
 }
 
 void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::string& Modelo,
@@ -269,7 +268,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
                 Debug("Excluindo venda item " + std::to_string(item));
                 Executar(t, "DELETE FROM VendaItemBPe WHERE Id = :VendaItem_Id", item, "VendaItem_Id");
             } else {
-                modulo_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
+                passos_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
                 Debug("Marcando impresso como não utilizado Bilhete " + numero);
                 Executar(t, "DELETE FROM VendaItem WHERE Id = :VendaItem_Id", item, "VendaItem_Id");
                 Debug("Excluindo venda item " + std::to_string(item));
@@ -335,7 +334,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
     try {
         vendastransacao::EmTransacao(c, "CancelarItemPDV", [&](platform::Connection& t) {
             if (tipo.Informatizado()) {
-                modulo_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
+                passos_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
                 LogItem("Marcando impresso informatizado como não utilizado");
                 Debug("Marcando impresso como não utilizado Bilhete " + numero);
             }

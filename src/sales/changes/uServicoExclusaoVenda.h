@@ -6,13 +6,15 @@
 // Connection: the session's write connection. The refusals that ask the BP-e service (an
 // authorised key) run before the transaction; each removal is then one transaction level
 // (retried whole on a lost lock conflict when it is the outermost one), the fee voucher's
-// removal joins its caller's. One instance serves one call.
+// removal joins its caller's. Built from the write connection and two steps of other
+// sales topics (the module's log file and the form's used flag). One instance serves
+// one call.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-class TSMVendas;
 class THistoricoPassagem;
 namespace platform {
 class Connection;
@@ -20,7 +22,18 @@ class Connection;
 
 class TServicoExclusaoVenda {
 public:
-    TServicoExclusaoVenda(TSMVendas& Modulo, platform::Connection& Gravacao) : modulo_(Modulo), gravacao_(Gravacao) {}
+    // The steps of other sales topics a removal takes.
+    struct TPassos {
+        // One line appended to a log file below the instance folder (the module's log).
+        std::function<void(const std::string& Texto, const std::string& Arquivo)> Log;
+        // The form's used flag (the forms topic), on the caller's connection.
+        std::function<void(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                           int32_t Numero, platform::Connection* Conexao, bool Utilizado)>
+            MarcarImpressoUtilizado;
+    };
+
+    TServicoExclusaoVenda(platform::Connection& Gravacao, TPassos Passos)
+        : gravacao_(Gravacao), passos_(std::move(Passos)) {}
 
     // On TCP the ticket found must be the principal agency's.
     void ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
@@ -41,6 +54,6 @@ public:
 private:
     void LogItem(const std::string& texto);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
+    TPassos passos_;
 };

@@ -9,12 +9,13 @@
 // below the routes join it. Outside effects wait for the commit (Connection::AfterCommit).
 // Seats: every route that writes a seat takes the one seat guard before its seat checks.
 //
-// Built from the companion modules of its session and from the steps of the other sales
-// topics it calls (TPassosGravacao). Not thread-safe: one instance serves one session,
+// Built from the companion modules of its session, the services of the other sales topics
+// it calls and the steps of the topics not yet a service (TPassosGravacao). Not thread-safe: one instance serves one session,
 // whose calls run one at a time.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50_v2;
 class TPassosGravacao;
+class TServicoItens;
+class TServicoPassagem;
+class TServicoReserva;
+class TServicoVouchers;
 class TSessao;
 class TSMDesconto;
 class TSMEvento;
@@ -59,7 +64,20 @@ public:
         TConsultasVenda* Consultas = nullptr;
     };
 
-    TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos);
+    // The services of other sales topics the routes call, each built for one call on the
+    // session's current connections (a session's connection may be replaced between calls).
+    struct TServicos {
+        // The ticket row, its satellites and discount rows.
+        std::function<TServicoPassagem()> Passagem;
+        // The sale's item rows.
+        std::function<TServicoItens()> Itens;
+        // Reservation replacement, clocks and small look-ups.
+        std::function<TServicoReserva()> Reserva;
+        // Voucher tickets (the fiscal-printer copy, the insurance voucher).
+        std::function<TServicoVouchers()> Vouchers;
+    };
+
+    TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos, TServicos Servicos);
     TGravacaoVenda(const TGravacaoVenda&) = delete;
     TGravacaoVenda& operator=(const TGravacaoVenda&) = delete;
 
@@ -142,7 +160,12 @@ private:
     TSMHorarios* SMHorario() const { return FModulos.Horarios; }
     TSMPrincipal* SMPrincipal() const { return FModulos.Principal; }
     TConsultasVenda& Consultas() const { return *FModulos.Consultas; }
+    TServicoPassagem ServicoPassagem() const;
+    TServicoItens ServicoItens() const;
+    TServicoReserva ServicoReserva() const;
+    TServicoVouchers ServicoVouchers() const;
 
     TPassosGravacao& FPassos;
     const TModulos FModulos;
+    const TServicos FServicos;
 };

@@ -28,6 +28,9 @@
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "sales/uVendasGanchos.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -97,7 +100,8 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
     try {
         for (int32_t i = 1; i <= pQtdPassagem; ++i) {
             const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
-            auto serie = FPassos.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
+            auto serie =
+                VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
             // Without a number the voucher would be written as form 0 of no series.
             if (!serie || platform::Trim(serie->Bilhete).empty())
                 throw platform::Exception("Série de VOUCHER não configurada para a agência " +
@@ -258,16 +262,16 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
             comp.TaxaServicoValor = m.TaxaServicoValor;
             comp.TaxaServicoPercentagem = m.TaxaServicoPercentagem;
         }
-        comp.Seccionamento_UF_ICMS = FPassos.SeccionamentoUFSigla(m.CodEmb);
-        FPassos.GravarMSGP50Complemento(comp, Conexao);
+        comp.Seccionamento_UF_ICMS = ServicoReserva().SeccionamentoUFSigla(m.CodEmb);
+        ServicoPassagem().GravarMSGP50Complemento(comp, Conexao);
 
         Historico.Passagem_Id = novo;
         GravarHistoricoOperacao(*Conexao, Historico);
 
-        FPassos.BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
+        ServicoItens().BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
 
-        FPassos.DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
-                                 FPassos.DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),
+        ServicoPassagem().DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
+                                 ServicoReserva().DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),
                                  m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0, 0, m.CupomDesconto);
 
         if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency()) {

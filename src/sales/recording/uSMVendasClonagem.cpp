@@ -3,7 +3,8 @@
 // on their own connection and transaction); ClonarPassagemTipoBilhete makes the child
 // copy of a ticket for the quick attendance of a child, links it, copies the complement
 // and adds it to the sale, all in one transaction. Copies keep NULL as NULL: an open-date
-// ticket (no trip, no seat) stays open in its copy.
+// ticket (no trip, no seat) stays open in its copy. TServicoPassagem
+// (recording/uServicoPassagem.h) holds both; the face forwards.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -17,6 +18,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMTarifa.h"
+#include "base/uUtil.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 
@@ -39,11 +42,11 @@ void TSMVendas::PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t) {
                "pBilheteDestino"});
 }
 
-void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
-                               const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
-                               const std::string& pEmpresaDestino, const std::string& pSerieDestino,
-                               const std::string& pModeloDestino, const std::string& pBilheteDestino,
-                               platform::Connection* pConexao) {
+void TServicoPassagem::ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
+                                      const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
+                                      const std::string& pEmpresaDestino, const std::string& pSerieDestino,
+                                      const std::string& pModeloDestino, const std::string& pBilheteDestino,
+                                      platform::Connection* pConexao) {
     const bool pedagioIntegrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
     platform::Query o(pConexao);
     o.SetSQL(
@@ -72,11 +75,11 @@ void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::str
         // An interstate ticket carries the toll inside its fare.
         pedagioDaTarifa = pedagio > platform::Currency()
                               ? pedagio
-                              : SMTarifa()->Func_ConsPedagio(o.FieldByName("CodLin").AsString(),
-                                                            o.FieldByName("Categ").AsString(),
-                                                            o.FieldByName("CodOrig").AsString(),
-                                                            o.FieldByName("CodDes").AsString(),
-                                                            o.FieldByName("Sentido").AsString(), platform::Now());
+                              : tarifa_->Func_ConsPedagio(o.FieldByName("CodLin").AsString(),
+                                                          o.FieldByName("Categ").AsString(),
+                                                          o.FieldByName("CodOrig").AsString(),
+                                                          o.FieldByName("CodDes").AsString(),
+                                                          o.FieldByName("Sentido").AsString(), platform::Now());
         tarifa += pedagioDaTarifa;
         pedagio = platform::Currency();
     }
@@ -100,13 +103,16 @@ void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::str
         GravarMSGPA50PedagioIntegrado(copia, pedagioDaTarifa, pConexao);
 }
 
-bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
-                                          const std::string& pEmpresaDestino, const std::string& pModeloDestino,
-                                          const std::string& pSerieDestino, const std::string& pBilheteDestino) {
-    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pPassagem_Id);
-    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
+bool TServicoPassagem::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id,
+                                                 const std::string& pTipoBilhete,
+                                                 const std::string& pEmpresaDestino,
+                                                 const std::string& pModeloDestino,
+                                                 const std::string& pSerieDestino,
+                                                 const std::string& pBilheteDestino) {
+    VerificarPassagemDoPrincipal(gravacao_, pPassagem_Id);
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     try {
-        return vendastransacao::EmTransacao(*VelumarServidor->ConexaoMysqlGravacao(), "ClonarPassagemTipoBilhete",
+        return vendastransacao::EmTransacao(gravacao_, "ClonarPassagemTipoBilhete",
                            [&](platform::Connection& cx) {
             platform::Connection* c = &cx;
             platform::Query o(c);
@@ -151,7 +157,7 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
                 copia,
                 "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
                     std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +
-                    platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\nPassagem.....: " +
+                    platform::DateTimeToStr(DataHoraAtual(gravacao_)) + " ( Servidor ) \r\nPassagem.....: " +
                     o.FieldByName("Codigo").AsString() + " " + o.FieldByName("Modelo").AsString() + " " +
                     o.FieldByName("Serie").AsString() + " " + o.FieldByName("Bilhete").AsString() + "\r\n",
                 c);
@@ -208,8 +214,8 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
                 else q.ParamByName("Produto").SetAsInteger(f.Fields(0).AsInteger());
                 q.ParamByName("Copia").SetAsInteger(copia);
                 q.ExecSQL();
-                MarcarImpressoUtilizado(pEmpresaDestino, platform::Trim(pModeloDestino), platform::Trim(pSerieDestino),
-                                        numero, c, true);
+                passos_.MarcarImpressoUtilizado(pEmpresaDestino, platform::Trim(pModeloDestino),
+                                                platform::Trim(pSerieDestino), numero, c, true);
             } else if (temItens("VendaItemBPe")) {
                 inserirItem("VendaItemBPe");
             } else if (temItens("VendaItemECF")) {
@@ -220,4 +226,19 @@ bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_I
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao clonar passagem tipo bilhete: ");
     }
+}
+
+void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
+                               const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
+                               const std::string& pEmpresaDestino, const std::string& pSerieDestino,
+                               const std::string& pModeloDestino, const std::string& pBilheteDestino,
+                               platform::Connection* pConexao) {
+    Passagem().ClonarPassagem(pEmpresaOrigem, pSerieOrigem, pModeloOrigem, pBilheteOrigem, pEmpresaDestino,
+                              pSerieDestino, pModeloDestino, pBilheteDestino, pConexao);
+}
+bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
+                                          const std::string& pEmpresaDestino, const std::string& pModeloDestino,
+                                          const std::string& pSerieDestino, const std::string& pBilheteDestino) {
+    return Passagem().ClonarPassagemTipoBilhete(pPassagem_Id, pVenda_Id, pTipoBilhete, pEmpresaDestino,
+                                                pModeloDestino, pSerieDestino, pBilheteDestino);
 }

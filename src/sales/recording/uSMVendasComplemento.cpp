@@ -1,6 +1,7 @@
 // uSMVendasComplemento: the satellite rows of a recorded ticket (complement, price
 // component, integrated toll) and its discount rows: the published discount writer and
-// total, and the three discount steps the recording runs for each new ticket.
+// total, and the three discount steps the recording runs for each new ticket
+// (TServicoPassagem, recording/uServicoPassagem.h), and the face's forwards.
 #include <string>
 
 #include "base/KaNumbers.h"
@@ -20,6 +21,7 @@
 #include "pricing/uCupomGravacao.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -73,17 +75,16 @@ void TSMVendas::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t) {
               {"Empresa", "Modelo", "Serie", "Bilhete"});
 }
 
-void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
+void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
     if (Complemento.MSGPA50_Id <= 0) return;
     try {
         if (!Conexao) throw platform::Exception("Conexão não informada.");
-        platform::Connection* gravacao = VelumarServidor->ConexaoMysqlGravacao();
-        platform::Query p(gravacao);
+        platform::Query p(&gravacao_);
         p.SetSQL("SELECT CodOrig, CodDes, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa FROM DaROD.MSGPA50 WHERE Id = :Id");
         p.ParamByName("Id").SetAsInteger(Complemento.MSGPA50_Id);
         p.Open();
         auto v = [&](const char* c) { return p.Eof() ? Currency() : p.FieldByName(c).AsCurrency(); };
-        const Currency icms = Currency::FromDouble(SMEvento()->ICMSUFEquivalencia_Seccionamento(
+        const Currency icms = Currency::FromDouble(evento_->ICMSUFEquivalencia_Seccionamento(
             p.Eof() ? std::string() : p.FieldByName("CodOrig").AsString(),
             p.Eof() ? std::string() : p.FieldByName("CodDes").AsString()));
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
@@ -112,7 +113,7 @@ void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platfo
             c.DescontoMsgPassagem.clear();
         }
         const Currency base =
-            SMTarifa()->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, v("Tarifa"), v("TaxaEmb"), v("Seguro"),
+            tarifa_->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, v("Tarifa"), v("TaxaEmb"), v("Seguro"),
                                                  v("Pedagio"), v("Balsa"));
         q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
         InteiroOuNulo(q, "Viagem_Id", c.Viagem_Id == 0 ? 0 : c.Viagem_Id);
@@ -158,9 +159,9 @@ void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platfo
     }
 }
 
-void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
-                                        Currency pReferencia) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+void TServicoPassagem::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
+                                               Currency pReferencia) {
+    platform::Connection* c = &gravacao_;
     VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     platform::Query q(c);
     q.SetSQL("SELECT Id FROM MSGPA50Componente WHERE MSGPA50_Id = :MSGPA50_Id ORDER BY Id LIMIT 1");
@@ -196,7 +197,7 @@ void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, c
     q.ExecSQL();
 }
 
-void TSMVendas::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao) {
+void TServicoPassagem::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao) {
     if (!Conexao) throw platform::Exception("Conexão não informada.");
     platform::Query q(Conexao);
     q.SetSQL("SELECT Id FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = :MSGPA50_Id LIMIT 1");
@@ -216,14 +217,14 @@ void TSMVendas::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor
     }
 }
 
-void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 const std::string& Bilhete, const std::string& Agencia,
-                                 const std::string& UsuarioSAT, const std::string& Nome,
-                                 const std::string& Telefone, TDateTime DataHora, bool ReciboManual, double Recurso,
-                                 double Efetivo, double /*Autorizado*/, double limite, double /*CupomDesconto*/,
-                                 const std::string& /*Cupom*/) {
+void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                        const std::string& Serie, const std::string& Bilhete,
+                                        const std::string& Agencia, const std::string& UsuarioSAT,
+                                        const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
+                                        bool ReciboManual, double Recurso, double Efetivo, double /*Autorizado*/,
+                                        double limite, double /*CupomDesconto*/, const std::string& /*Cupom*/) {
     try {
-        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection* c = &gravacao_;
         // Three kinds or none: alone this is the transaction, inside a recording a savepoint.
         platform::Transaction t(*c);
         TKaDescontoPassagem d;
@@ -249,12 +250,13 @@ void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& 
     }
 }
 
-void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo,
-                                          const std::string& Serie, const std::string& Bilhete,
-                                          const std::string& Agencia, const std::string& UsuarioSAT,
-                                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
-                                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado,
-                                          double limite, double CupomDesconto, const std::string& Cupom) {
+void TServicoPassagem::DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete,
+                                                 const std::string& Agencia, const std::string& UsuarioSAT,
+                                                 const std::string& Nome, const std::string& Telefone,
+                                                 TDateTime DataHora, bool ReciboManual, double Recurso,
+                                                 double Efetivo, double Autorizado, double limite,
+                                                 double CupomDesconto, const std::string& Cupom) {
     for (double v : {Recurso, Efetivo, limite})
         if (v < 0)
             throw platform::Exception("Valor negativo não é aceito no desconto da passagem: " +
@@ -264,7 +266,7 @@ void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std:
         // cannot take more than the fare the ticket was priced at.
         VerificarPrincipalSeccionamentoCodigo(Agencia);
         VerificarPrincipalCodigoSAT(UsuarioSAT);
-        platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& c = gravacao_;
         platform::Query q(&c);
         q.SetSQL("SELECT P.Id, IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C "
                  "  WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) AS Precificada "
@@ -292,9 +294,9 @@ void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std:
                      Recurso, Efetivo, Autorizado, limite, CupomDesconto, Cupom);
 }
 
-double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
-                                                const std::string& Serie, const std::string& Bilhete) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+double TServicoPassagem::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                       const std::string& Serie, const std::string& Bilhete) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT IFNULL(SUM(ValorDesconto), 0) AS Total FROM DaRod.DescontoItem "
              "WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete "
              "AND Tipo <> 'Autorizado'");
@@ -306,7 +308,7 @@ double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, cons
     return q.FieldByName("Total").AsFloat();
 }
 
-void TSMVendas::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* /*Conexao*/) {
+void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* /*Conexao*/) {
     const std::string modelo = Campo(Linha, "Bilhete_Modelo");
     const std::string agencia = Campo(Linha, "Agencia_Codigo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
@@ -314,15 +316,15 @@ void TSMVendas::GravarDescontosPassagem(platform::DataSet& Linha, platform::Conn
                                     : Campo(Linha, "Bilhete_Empresa");
     DescontoPassagem(empresa, modelo, Campo(Linha, "Bilhete_Serie"), Campo(Linha, "Bilhete_Numero"), agencia,
                      Campo(Linha, "Agente_CodigoSAT"), Campo(Linha, "Passageiro_Nome"),
-                     Campo(Linha, "Passageiro_Telefone"), SMEvento()->Seccionamento_DataHora(agencia), true,
+                     Campo(Linha, "Passageiro_Telefone"), evento_->Seccionamento_DataHora(agencia), true,
                      Montante(Linha, "DescontoRecurso").ToDouble(), Montante(Linha, "DescontoEfetivo").ToDouble(),
                      Montante(Linha, "DescontoAutorizado").ToDouble(), Montante(Linha, "DescontoLimite").ToDouble(),
                      Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), Campo(Linha, "CupomDesconto"));
     VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(Linha, "Bilhete_Numero"));
 }
 
-void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
-                                              bool GravarCupom) {
+void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+                                                     bool GravarCupom) {
     const Currency liquido = Montante(Linha, "DescontoLiquido");
     if (!(liquido > Currency())) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -349,8 +351,8 @@ void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform
     VelumarServidor->InserirLog("Desconto limite adicionado ao bilhete " + numero);
 }
 
-void TSMVendas::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
-                                                  int32_t Passagem_Id, platform::Connection* Conexao) {
+void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+                                                         int32_t Passagem_Id, platform::Connection* Conexao) {
     platform::Field* f = Linha.FindField("CortesiaAutorizacao_Id");
     if (!f || f->IsNull() || f->AsInteger() == 0) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -387,4 +389,49 @@ void TSMVendas::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, cons
     q.ParamByName("Valor").SetAsCurrency(Passagem.Tarifa + Passagem.TaxaEmb + Passagem.Seguro + Passagem.Pedagio +
                                          Passagem.Balsa);
     q.ExecSQL();
+}
+
+void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
+    Passagem().GravarMSGP50Complemento(Complemento, Conexao);
+}
+void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
+                                        Currency pReferencia) {
+    Passagem().GravarMSGPA50Componente(pPassagem_Id, pValor, pTipo, pReferencia);
+}
+void TSMVendas::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao) {
+    Passagem().GravarMSGPA50PedagioIntegrado(MSGPA50_Id, Valor, Conexao);
+}
+void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                 const std::string& Bilhete, const std::string& Agencia,
+                                 const std::string& UsuarioSAT, const std::string& Nome,
+                                 const std::string& Telefone, TDateTime DataHora, bool ReciboManual, double Recurso,
+                                 double Efetivo, double Autorizado, double limite, double CupomDesconto,
+                                 const std::string& Cupom) {
+    Passagem().DescontoPassagem(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone, DataHora,
+                                ReciboManual, Recurso, Efetivo, Autorizado, limite, CupomDesconto, Cupom);
+}
+void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo,
+                                          const std::string& Serie, const std::string& Bilhete,
+                                          const std::string& Agencia, const std::string& UsuarioSAT,
+                                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
+                                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado,
+                                          double limite, double CupomDesconto, const std::string& Cupom) {
+    Passagem().DescontoPassagemPublicado(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone,
+                                         DataHora, ReciboManual, Recurso, Efetivo, Autorizado, limite, CupomDesconto,
+                                         Cupom);
+}
+double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                const std::string& Serie, const std::string& Bilhete) {
+    return Passagem().TotalDescontoAplicadoPassagem(Empresa, Modelo, Serie, Bilhete);
+}
+void TSMVendas::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao) {
+    Passagem().GravarDescontosPassagem(Linha, Conexao);
+}
+void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+                                              bool GravarCupom) {
+    Passagem().GravarDescontoLiquidoPassagem(Linha, Conexao, GravarCupom);
+}
+void TSMVendas::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem_,
+                                                  int32_t Passagem_Id, platform::Connection* Conexao) {
+    Passagem().GravarCortesiaAutorizacaoPassagem(Linha, Passagem_, Passagem_Id, Conexao);
 }

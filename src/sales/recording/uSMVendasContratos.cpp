@@ -6,6 +6,7 @@
 //
 // Every value a caller sends is bound. Contract look-ups read the read connection; the
 // queries the screens run right after a write of their own read the write connection.
+// TServicoContratos (recording/uServicoContratos.h) and the face's forwards.
 #include <cmath>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "sales/recording/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -70,8 +72,8 @@ void TSMVendas::PublishContratos(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GerarCupomDesconto", &TSMVendas::GerarCupomDesconto, {"CupomDesconto"});
 }
 
-platform::Variant TSMVendas::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {
-    platform::Query q(Leitura());
+platform::Variant TServicoContratos::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {
+    platform::Query q(leitura_());
     q.SetSQL(ContratosDoCliente(
         "EXISTS (SELECT 1 FROM ContratoSeccionamento AS Bloqueio WHERE Bloqueio.Contrato_Id = Contrato.Id) "
         "AS ExisteBloqueio, ",
@@ -84,16 +86,16 @@ platform::Variant TSMVendas::ConsultarContratoRequisitada(int32_t Cliente_Id, in
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::ConsultarContratoCliente(int32_t Cliente_Id) {
-    platform::Query q(Leitura());
+platform::Variant TServicoContratos::ConsultarContratoCliente(int32_t Cliente_Id) {
+    platform::Query q(leitura_());
     q.SetSQL(ContratosDoCliente("", ""));
     q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
     q.ParamByName("Tipo").SetAsString("Cliente com desconto");
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-void TSMVendas::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id) {
-    platform::Query q(Gravacao());
+void TServicoContratos::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id) {
+    platform::Query q(gravacao_());
     q.SetSQL(
         "SELECT Contrato.Id, Contrato.Numero, Requisicao.Id AS Requisicao_Id, AlpRequisicao.RequisitadaItinerario_Id "
         "FROM AlpPassagem JOIN AlpRequisicao ON AlpRequisicao.AlpPassagem_Id = AlpPassagem.Id "
@@ -115,8 +117,8 @@ void TSMVendas::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp
     if (!itinerario.IsNull() && itinerario.AsInteger() != 0) Contrato.Itinerario_Id = itinerario.AsInteger();
 }
 
-void TSMVendas::CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id) {
-    platform::Query q(Leitura());
+void TServicoContratos::CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT Requisicao.Contrato_Id FROM Alp JOIN Requisicao ON Requisicao.Id = Alp.Requisicao_Id "
              "WHERE Alp.Id = :Alp AND Requisicao.Contrato_Id IS NOT NULL");
     q.ParamByName("Alp").SetAsInteger(Alp_Id);
@@ -124,8 +126,8 @@ void TSMVendas::CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id)
     if (!q.IsEmpty()) Contrato.Id = q.Fields(0).AsInteger();
 }
 
-platform::Variant TSMVendas::ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto) {
-    platform::Query q(Leitura());
+platform::Variant TServicoContratos::ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto) {
+    platform::Query q(leitura_());
     q.SetSQL(
         "SELECT EXISTS (SELECT 1 FROM Requisicao JOIN Contrato ON Contrato.Id = Requisicao.Contrato_Id "
         "  WHERE Contrato.Pessoa_Id_Cliente = :Cliente AND Contrato.TipoContrato = 'Passagem Requisitada' "
@@ -135,16 +137,16 @@ platform::Variant TSMVendas::ConsultarNumCupomDescto(int32_t Cliente_Id, const s
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::ConsultarCupomFiscalVenda(int32_t pVenda_Id) {
-    platform::Query q(Leitura());
+platform::Variant TServicoContratos::ConsultarCupomFiscalVenda(int32_t pVenda_Id) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT COO, CCF, NumeroECF FROM VendaItemECF WHERE Venda_Id = :Venda AND COOCancelado IS NULL "
              "ORDER BY Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
-                                            const std::string& Agente_CodigoSAT, TDateTime DataRegistro) {
+platform::Variant TServicoContratos::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
+                                                    const std::string& Agente_CodigoSAT, TDateTime DataRegistro) {
     const bool comData = !DataRegistro.IsUnset() && !std::isnan(DataRegistro.Value) &&
                          std::floor(DataRegistro.Value) != 0;
     // Plans and payments are summed apart: joined together each plan would count once per
@@ -172,7 +174,7 @@ platform::Variant TSMVendas::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id
     if (comData) sql += "AND Venda.DataRegistro = :Data ";
     if (Cliente_Id != 0) sql += "AND Venda.Pessoa_Id_Cliente = :Cliente ";
     sql += "ORDER BY Venda.Id DESC";
-    platform::Query q(Gravacao());
+    platform::Query q(gravacao_());
     q.SetSQL(sql);
     q.ParamByName("Agencia").SetAsString(Agencia_Codigo);
     q.ParamByName("Agente").SetAsString(Agente_CodigoSAT);
@@ -182,8 +184,8 @@ platform::Variant TSMVendas::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::DadosDaVenda(int32_t pVenda_Id) {
-    platform::Query q(Leitura());
+platform::Variant TServicoContratos::DadosDaVenda(int32_t pVenda_Id) {
+    platform::Query q(leitura_());
     q.SetSQL(
         "SELECT Venda.Id, Venda.Seccionamento_Id, Venda.Pessoa_Id_Cliente, Venda.Pessoa_Id_Vendedor, "
         "Venda.Usuarios_Id, Venda.DataOperacao, Venda.DataRegistro, Venda.HoraRegistro, Venda.Tipo, "
@@ -197,8 +199,8 @@ platform::Variant TSMVendas::DadosDaVenda(int32_t pVenda_Id) {
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::FormasDePagamentoVenda(int32_t pVenda_Id) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoContratos::FormasDePagamentoVenda(int32_t pVenda_Id) {
+    platform::Query q(gravacao_());
     q.SetSQL(
         "SELECT '0' AS Empresa_Codigo, '0' AS PlanoAcerto_Id, '0' AS Cheque_Id, '0' AS CartaoPOS_Id, "
         "'0' AS PlanoPagto_Id, Pagamento.Tipo AS FormaDePagamento, Pagamento.Tipo AS Descricao, Pagamento.Valor, "
@@ -215,17 +217,17 @@ platform::Variant TSMVendas::FormasDePagamentoVenda(int32_t pVenda_Id) {
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoContratos::PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    platform::Query q(gravacao_());
     q.SetSQL("CALL PassagemFormaDePagamento(:Passagem, :Venda)");
     q.ParamByName("Passagem").SetAsInteger(pPassagem_Id);
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-platform::Variant TSMVendas::ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero,
-                                                              const std::string& sNumeroBilhete) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoContratos::ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero,
+                                                                      const std::string& sNumeroBilhete) {
+    platform::Query q(gravacao_());
     q.SetSQL(
         "SELECT Certificado.Id, Certificado.EmpresaCodigo, Certificado.Serie, Certificado.Certificado, "
         "Certificado.NumeroSorte, Seguro.Id AS PassagemSeguroViagem_Id, "
@@ -248,14 +250,14 @@ platform::Variant TSMVendas::ConsultarCertificadoSeguroViagem(int32_t iCertifica
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-bool TSMVendas::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
-    platform::Connection* c = Leitura();
+bool TServicoContratos::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
+    platform::Connection* c = leitura_();
     const bool dinheiroDevolvido =
         platform::Trim(ParametroGlobal().AsString("TipoSituacaoDevolucaoDinheiro")) == "Devolução";
     std::set<int32_t> visitadas;
     int32_t venda = pVenda_Id;
     // A chain of substitutions can lead back to a sale already seen: it ends there.
-    for (int passo = 0; passo < kMaxPassosContaReembolso && venda != 0; ++passo) {
+    for (int passo = 0; passo < TSMVendas::kMaxPassosContaReembolso && venda != 0; ++passo) {
         if (!visitadas.insert(venda).second) return false;
         platform::Query q(c);
         q.SetSQL(
@@ -281,8 +283,8 @@ bool TSMVendas::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
     return false;
 }
 
-bool TSMVendas::AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem) {
-    platform::Query q(Leitura());
+bool TServicoContratos::AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem) {
+    platform::Query q(leitura_());
     q.SetSQL(
         "SELECT Agencia.TempoEmissaoVoucher, "
         "ABS(TIMESTAMPDIFF(MINUTE, :Viagem, IFNULL(Func_HoraLocalSecc(Agencia.Id, CURRENT_TIMESTAMP), "
@@ -296,10 +298,10 @@ bool TSMVendas::AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTim
     return q.FieldByName("Minutos").AsLargeInt() > q.FieldByName("TempoEmissaoVoucher").AsInteger();
 }
 
-bool TSMVendas::GerarCupomDesconto(TCupomDesconto& CupomDesconto) {
+bool TServicoContratos::GerarCupomDesconto(TCupomDesconto& CupomDesconto) {
     VerificarPrincipalUsuario(CupomDesconto.Usuario_Id);
     VerificarPrincipalSeccionamento(CupomDesconto.Seccionamento_Id);
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = gravacao_();
     platform::Query q(c);
     q.Open("SELECT Func_CalcularCupomDesconto() AS Cupom");
     CupomDesconto.CupomDesconto = q.FieldByName("Cupom").AsString();
@@ -325,3 +327,48 @@ bool TSMVendas::GerarCupomDesconto(TCupomDesconto& CupomDesconto) {
     q.ExecSQL();
     return true;
 }
+
+TServicoContratos TSMVendas::Contratos() {
+    return TServicoContratos(vendasconexoes::Gravacao, vendasconexoes::Leitura);
+}
+
+TSMVendas::Variant TSMVendas::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {
+    return Contratos().ConsultarContratoRequisitada(Cliente_Id, Seccionamento_Id);
+}
+TSMVendas::Variant TSMVendas::ConsultarContratoCliente(int32_t Cliente_Id) {
+    return Contratos().ConsultarContratoCliente(Cliente_Id);
+}
+void TSMVendas::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id) {
+    Contratos().ConsultarContratoRequisitadaAlp(Contrato, Alp_Id);
+}
+void TSMVendas::CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id) {
+    Contratos().CarregarContratoRequisitada(Contrato, Alp_Id);
+}
+TSMVendas::Variant TSMVendas::ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto) {
+    return Contratos().ConsultarNumCupomDescto(Cliente_Id, NumCupomDescto);
+}
+TSMVendas::Variant TSMVendas::ConsultarCupomFiscalVenda(int32_t pVenda_Id) {
+    return Contratos().ConsultarCupomFiscalVenda(pVenda_Id);
+}
+TSMVendas::Variant TSMVendas::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
+                                             const std::string& Agente_CodigoSAT, TDateTime DataRegistro) {
+    return Contratos().ConsultarVenda(Venda_Id, Cliente_Id, Agencia_Codigo, Agente_CodigoSAT, DataRegistro);
+}
+TSMVendas::Variant TSMVendas::DadosDaVenda(int32_t pVenda_Id) { return Contratos().DadosDaVenda(pVenda_Id); }
+TSMVendas::Variant TSMVendas::FormasDePagamentoVenda(int32_t pVenda_Id) {
+    return Contratos().FormasDePagamentoVenda(pVenda_Id);
+}
+TSMVendas::Variant TSMVendas::PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
+    return Contratos().PassagemFormaDePagamento(pPassagem_Id, pVenda_Id);
+}
+TSMVendas::Variant TSMVendas::ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero,
+                                                               const std::string& sNumeroBilhete) {
+    return Contratos().ConsultarCertificadoSeguroViagem(iCertificadoNumero, sNumeroBilhete);
+}
+bool TSMVendas::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
+    return Contratos().ValidarPagamentoContaReembolso(pVenda_Id);
+}
+bool TSMVendas::AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem) {
+    return Contratos().AgenciaEmiteVoucher(sAgencia_Codigo, pDataHoraViagem);
+}
+bool TSMVendas::GerarCupomDesconto(TCupomDesconto& CupomDesconto) { return Contratos().GerarCupomDesconto(CupomDesconto); }

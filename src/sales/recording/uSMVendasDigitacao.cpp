@@ -2,7 +2,8 @@
 // record comes back with the stretch settled on the line's resource, the direction, the
 // company that runs the line, the agent's RMD, the outward ticket when the record is the
 // return of an outward-and-return sale, and the priced fare with discounts, taxes and
-// totals. Nothing is written.
+// totals. Nothing is written. TServicoDigitacao (recording/uServicoDigitacao.h) and the
+// face's forward.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -16,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uServicoDigitacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 
@@ -23,16 +25,16 @@ void TSMVendas::PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("CompletarDigitacao_v3", &TSMVendas::CompletarDigitacao_v3, {"pPA"});
 }
 
-void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
-    platform::Connection* gravacao = VelumarServidor->ConexaoMysqlGravacao();
-    platform::Connection* leitura = VelumarServidor->ConexaoMysqlLeitura();
+void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
+    platform::Connection* gravacao = &gravacao_;
+    platform::Connection* leitura = &leitura_;
 
     TKaHorarioVerifica recurso;
     recurso.Connection = gravacao;
     recurso.VerificarRecurso_NEW(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo, pPA.Desembarque_Codigo,
                                  pPA.Linha_Codigo, pPA.Sentido);
 
-    pPA.Sentido = SMEvento()->BuscarSentido(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo,
+    pPA.Sentido = evento_->BuscarSentido(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo,
                                             pPA.Desembarque_Codigo, pPA.Linha_Codigo) == 1
                       ? "Ida"
                       : "Volta";
@@ -51,7 +53,7 @@ void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     }
 
     TTipoRmd rmd;
-    SMEvento()->BuscarTipoRmd(rmd, pPA.Funcionario_CodigoSAT);
+    evento_->BuscarTipoRmd(rmd, pPA.Funcionario_CodigoSAT);
     pPA.NumeroRmd = rmd.Codigo;
     pPA.TipoRmd_Descricao = rmd.Descricao;
 
@@ -83,7 +85,7 @@ void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
         }
     }
 
-    const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(pPA.Categoria_Codigo);
+    const int32_t tipoVeiculo = evento_->TipoVeiculo_Id(pPA.Categoria_Codigo);
     int32_t funcionario = 0;
     {
         platform::Query q(leitura);
@@ -111,15 +113,15 @@ void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     f.DescontoBusca.Funcionario_Id = funcionario;
     f.DescontoBusca.TipoVeiculo_Id = tipoVeiculo;
     f.DescontoBusca.VendaCasada = pPA.VendaCasada;
-    if (!SMTarifa()->BuscarTarifaDesconto_v2(f)) throw platform::Exception("Tarifa não disponível para origem x destino.");
+    if (!tarifa_->BuscarTarifaDesconto_v2(f)) throw platform::Exception("Tarifa não disponível para origem x destino.");
 
-    if (VerificarPermissao("actMarcarPassagemIdosoParcialForaPrazo", pPA.Usuario_Id))
+    if (verificarPermissao_("actMarcarPassagemIdosoParcialForaPrazo", pPA.Usuario_Id))
         VelumarServidor->LogServidor("Usuário " + std::to_string(pPA.Usuario_Id) +
                                      " com permissão para marcar idoso parcial - Bilhete " +
                                      std::to_string(pPA.Bilhete_Numero));
 
-    const double aliquotaICMS = SMTarifa()->ICMSAgencia(pPA.Origem_Codigo);
-    const double aliquotaOutros = SMTarifa()->OutrosTributos("OutrosTributos");
+    const double aliquotaICMS = tarifa_->ICMSAgencia(pPA.Origem_Codigo);
+    const double aliquotaOutros = tarifa_->OutrosTributos("OutrosTributos");
     if (pPA.TemExcesso) return;
     const TDesctoProgressivo_v2& p = f.DescontoProgressivo;
     // The taxes keep every decimal: the fiscal document rounds them itself.
@@ -144,4 +146,10 @@ void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     pPA.DescontoBeneficio = f.DescontoBeneficio;
     pPA.TarifaTipo = f.TipoTarifa;
     pPA.ValorTotalPago = platform::Currency();
+}
+
+void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
+    TServicoDigitacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), SMEvento(),
+                      SMTarifa(), [this](const std::string& p, int32_t u) { return VerificarPermissao(p, u); })
+        .CompletarDigitacao_v3(pPA);
 }

@@ -27,6 +27,8 @@
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -193,8 +195,8 @@ int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, cons
 }
 
 template <class R>
-void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id,
-                    TVersaoEmAberto versao) {
+void GravarEmAberto(TPassosGravacao& v, TServicoPassagem passagem, TServicoReserva reserva, TSMEvento* evento, R m,
+                    const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
     constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
     try {
         VerificarPrincipalSessao(sessao);
@@ -214,7 +216,7 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
                                                   m.Desemb, m.CodAgExt, m.Operador, m.Id);
         const std::string historico =
             "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
-            platform::DateTimeToStr(v.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
+            platform::DateTimeToStr(reserva.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
             sessao.Seccionamento_Codigo + " - " + sessao.Seccionamento_Nome + "\r\nUsuário......: " +
             sessao.Funcionario_CodigoSAT + " - " + sessao.Funcionario_NomeUsual + "\r\n";
         if (m.Id != 0) {
@@ -224,7 +226,7 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
             q.SetSQL(sql + " WHERE Id = :Id");
             Vincular(q, m, false, versao);
             if (!versao.v2) {
-                Hora(q, "Hora", v.DataHoraBanco(), false);
+                Hora(q, "Hora", reserva.DataHoraBanco(), false);
                 Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
             }
             q.ParamByName("Id").SetAsInteger(m.Id);
@@ -246,7 +248,7 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
             Vincular(q, m, true, versao);
             TextoOuNulo(q, "OperResv", m.OpResv);
             if (!versao.v2) {
-                Data(q, "DataDigit", v.DataHoraBanco(), false);
+                Data(q, "DataDigit", reserva.DataHoraBanco(), false);
                 Hora(q, "Hora", m.Hora, false);
             }
             try {
@@ -274,8 +276,8 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
                 k.IDAmigo = m.IDAmigo;
                 k.Origem_Codigo = m.CodOrig;
                 k.Destino_Codigo = m.CodDes;
-                k.Seccionamento_UF_ICMS = v.SeccionamentoUFSigla(m.CodEmb);
-                v.GravarMSGP50Complemento(k, c);
+                k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
+                passagem.GravarMSGP50Complemento(k, c);
             }
             VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
             // The form belongs to the company that sells it, whatever company runs the line.
@@ -286,12 +288,12 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
                 if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
             }
         }
-        v.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
-                           versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
-                           evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
-                           m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
-                           (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
-                           versao.v2 ? m.CupomDesconto : std::string());
+        passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
+                                  versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
+                                  evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                                  m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
+                                  (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
+                                  versao.v2 ? m.CupomDesconto : std::string());
         if constexpr (kV2) {
             if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
                 GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
@@ -306,10 +308,10 @@ void GravarEmAberto(TPassosGravacao& v, TSMEvento* evento, R m, const TSessao& s
 }  // namespace
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
-    GravarEmAberto(FPassos, SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
+    GravarEmAberto(FPassos, ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
                                                   int32_t& MSGPA50_Id) {
-    GravarEmAberto(FPassos, SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
+    GravarEmAberto(FPassos, ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
 }

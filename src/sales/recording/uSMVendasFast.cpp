@@ -44,6 +44,10 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoVouchers.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -162,15 +166,15 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
     q.ParamByName("P").SetAsCurrency(pPercentual);
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.ExecSQL();
-    FPassos.GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
+    ServicoPassagem().GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
     t.Commit();
 }
 
 namespace {
 
 // The complement of ticket T from the row and the record (new or as stored).
-void GravarComplementoFast(TPassosGravacao& v, platform::DataSet& d, const TMSGPA50& r, int32_t T,
-                           platform::Connection* c) {
+void GravarComplementoFast(TServicoPassagem passagem, TServicoReserva reserva, platform::DataSet& d,
+                           const TMSGPA50& r, int32_t T, platform::Connection* c) {
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;
     k.Viagem_Id = Inteiro(d, "Viagem_Id");
@@ -222,11 +226,11 @@ void GravarComplementoFast(TPassosGravacao& v, platform::DataSet& d, const TMSGP
     k.Passageiro_Id = Inteiro(d, "Passageiro_Id");
     k.Origem_Codigo = Campo(d, "Origem_Codigo");
     k.Destino_Codigo = Campo(d, "Destino_Codigo");
-    k.Seccionamento_UF_ICMS = v.SeccionamentoUFSigla(Campo(d, "Embarque_Codigo"));
+    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(Campo(d, "Embarque_Codigo"));
     if (platform::Field* f = d.FindField("Passageiro_DataNascimento"); f && !f->IsNull())
         k.PassageiroDataNascimento = platform::DateOf(f->AsDateTime());
     // ICMS and the other taxes are computed by the complement writer from the stretch.
-    v.GravarMSGP50Complemento(k, c);
+    passagem.GravarMSGP50Complemento(k, c);
 }
 
 // The net discount of ticket T: one row per ticket (a second write updates it), and the
@@ -513,9 +517,9 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
         if (e.temTrechoATrecho && !d.IsEmpty()) {
             d.First();
             if (Logico(d, "eEmissaoTrechoATrecho")) {
-                const int32_t origem = FPassos.SeccionamentoId(Campo(d, "Origem_Codigo"));
+                const int32_t origem = ServicoReserva().SeccionamentoId(Campo(d, "Origem_Codigo"));
                 d.Last();
-                GravarVendaTrechoFast(e, origem, FPassos.SeccionamentoId(Campo(d, "Destino_Codigo")));
+                GravarVendaTrechoFast(e, origem, ServicoReserva().SeccionamentoId(Campo(d, "Destino_Codigo")));
             }
         }
         // Blocked schedules: judged for the session's user with the profile stored for it.
@@ -569,7 +573,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 if (!podeBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
             }
 
-            std::unique_ptr<TMSGPA50> r = FPassos.CarregarPassagemConfirmacao(
+            std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
                 Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), c);
             const bool temPedagio = Tem(d, "Pedagio");
             const Currency pedagio = temPedagio ? Valor(d, "Pedagio") : Valor(d, "Adicional");
@@ -594,7 +598,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
                 q.ParamByName("Id").SetAsInteger(id);
                 q.ExecSQL();
-                GravarComplementoFast(FPassos, d, *r, id, c);
+                GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
                 if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
                     GravarIntermediacaoFast(FPassos, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
                 if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
@@ -606,8 +610,8 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
                     Variant p = Consultas().PrefixoLinhaTrecho(
-                        Inteiro(d, "Viagem_Id"), FPassos.SeccionamentoId(sd.CodOrig),
-                        FPassos.SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
+                        Inteiro(d, "Viagem_Id"), ServicoReserva().SeccionamentoId(sd.CodOrig),
+                        ServicoReserva().SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
                     prefixos.Close();
                     platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
                 }
@@ -648,7 +652,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 if (Logico(d, "MelhorIdade")) n.Tipo = "5";
                 else if (Campo(d, "Tipo") != "6") n.Tipo = Campo(d, "Tipo");
                 if (LogicoOpcional(d, "VoucherConfigurado")) n.Tipo = "8";
-                n.MotViag = FPassos.ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
+                n.MotViag = ServicoReserva().ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
                 n.CodAgExt = n.CodOAg = agencia;
                 n.OpConfir = n.Operador = operador;
                 n.TipoBilh = tipoBilhete;
@@ -665,8 +669,8 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
                 Currency pedagioIntegrado;
                 bool comPedagio = false;
-                if (integrado && !platform::SameText(FPassos.SeccionamentoUFSigla(n.CodOrig),
-                                                     FPassos.SeccionamentoUFSigla(n.CodDes))) {
+                if (integrado && !platform::SameText(ServicoReserva().SeccionamentoUFSigla(n.CodOrig),
+                                                     ServicoReserva().SeccionamentoUFSigla(n.CodDes))) {
                     if (n.Pedagio != Currency()) {
                         pedagioIntegrado = n.Pedagio;
                         n.Pedagio = Currency();
@@ -688,11 +692,11 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                           "\r\nData saída...: " + platform::DateToStr(saida) +
                           "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
                 vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
-                FPassos.GravarMSGP50(n, h, id, c);
-                if (integrado && comPedagio) FPassos.GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
-                FPassos.GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
+                ServicoPassagem().GravarMSGP50(n, h, id, c);
+                if (integrado && comPedagio) ServicoPassagem().GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
+                ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
                                                 n.DescontoAVistaPercentual);
-                GravarComplementoFast(FPassos, d, n, id, c);
+                GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, n, id, c);
                 // The sale item by model.
                 const std::string p3 = Prefixo3(modelo);
                 if (p3 == "ECF") {
@@ -705,10 +709,10 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
                                                 Campo(d, "Bilhete_Numero"));
                 } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
-                    FPassos.BPe_GravarVendaItem(FVenda_Id, id, c);
+                    ServicoItens().BPe_GravarVendaItem(FVenda_Id, id, c);
                 } else if (FVenda_Id > 0) {
                     if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
-                        FPassos.GravarVendaItemTerceiro(FVenda_Id, id, c);
+                        ServicoItens().GravarVendaItemTerceiro(FVenda_Id, id, c);
                     } else {
                         platform::Query q(c);
                         q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
@@ -733,7 +737,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 }
                 pPassagem_Id = id;
                 n.Id = id;
-                FPassos.DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
+                ServicoPassagem().DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
                                          Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
                                          Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
                                          SMEvento()->Seccionamento_DataHora(agencia), true,
@@ -768,7 +772,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
                                             " venda = " + std::to_string(pVenda_Id));
                 r = std::make_unique<TMSGPA50>(n);
-                if (temViagem) FPassos.SubstituirReserva(sd, c, id);
+                if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
                 FPassos.Poltronas().LiberarSemaforoPoltrona(sd, c);
                 if (p3 != "BPE")
                     FPassos.Impressos().MarcarImpressoComoUtilizado(
@@ -779,7 +783,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 GravarCortesiaFast(d, n, id, c);
                 if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, id, c);
                 if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" &&
-                    !FPassos.GravarVOUCHERInformatizadoECF(id, FVenda_Id))
+                    !ServicoVouchers().GravarVOUCHERInformatizadoECF(id, FVenda_Id))
                     throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
                 // A flagged row without a segment sale has nothing to hang its item on.
                 if (e.temTrechoATrecho && id > 0 && Logico(d, "eEmissaoTrechoATrecho") && e.vendaTrecho > 0 &&
@@ -796,9 +800,9 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             }
             // Every row: insurance, cash-payment reduction, loyalty, fare class.
             if (Valor(d, "SeguroViagem") > Currency())
-                FPassos.GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
-                                                              Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
-                                                              Valor(d, "SeguroViagem"), false);
+                ServicoVouchers().GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
+                                                                        Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
+                                                                        Valor(d, "SeguroViagem"), false);
             if (id > 0 && Tem(d, "DescontoAVistaValor") && Valor(d, "DescontoAVistaValor") > Currency() && Valor(d, "TarifaGravar") != r->Tarifa) {
                 ReduzirTarifaPassagem(id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
                 platform::Query q(c);

@@ -43,6 +43,10 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoVouchers.h"
 #include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -219,7 +223,13 @@ bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Curren
     return IsOneOf(TipoBilh, {"06", "10", "11"}) && Tarifa == Currency();
 }
 
-TGravacaoVenda::TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos) : FPassos(Passos), FModulos(Modulos) {}
+TGravacaoVenda::TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos, TServicos Servicos)
+    : FPassos(Passos), FModulos(Modulos), FServicos(std::move(Servicos)) {}
+
+TServicoPassagem TGravacaoVenda::ServicoPassagem() const { return FServicos.Passagem(); }
+TServicoItens TGravacaoVenda::ServicoItens() const { return FServicos.Itens(); }
+TServicoReserva TGravacaoVenda::ServicoReserva() const { return FServicos.Reserva(); }
+TServicoVouchers TGravacaoVenda::ServicoVouchers() const { return FServicos.Vouchers(); }
 
 bool TGravacaoVenda::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
                                           std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
@@ -260,7 +270,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
         platform::MemTable cds;
         if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
         const TDateTime agora = SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo);
-        const TDateTime horaBanco = versao.v2 ? FPassos.DataHoraBanco() : TDateTime();
+        const TDateTime horaBanco = versao.v2 ? ServicoReserva().DataHoraBanco() : TDateTime();
         TDetalhePassagem det;
         TLinha L{cds};
         int32_t anterior = 0;  // this call's previous ticket
@@ -327,11 +337,11 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 }
                 GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
                 if (versao.v2 || !p.PodeMarcarHorarioBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(det, c, 0);
-                if (versao.v2) FPassos.SubstituirReserva(det, c);
+                if (versao.v2) ServicoReserva().SubstituirReserva(det, c);
             }
 
             std::unique_ptr<TMSGPA50> reg =
-                FPassos.CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
+                ServicoPassagem().CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
 
             const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
             int32_t idLinha = 0;  // the ticket this row wrote or confirmed
@@ -347,8 +357,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
                 if (simultanea) {
                     prefixos.clear();
-                    Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, FPassos.SeccionamentoId(det.CodOrig),
-                                                                FPassos.SeccionamentoId(det.CodDes), det.Categ,
+                    Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, ServicoReserva().SeccionamentoId(det.CodOrig),
+                                                                ServicoReserva().SeccionamentoId(det.CodDes), det.Categ,
                                                                 VelumarServidor->TipoBilhete_Descricao(forcar));
                     if (!pv.IsNull()) {
                         platform::MemTable pt;
@@ -409,7 +419,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 if (p.TipoBilheteMelhorIdade) m.Tipo = "5";
                 else if (!versao.v2 && p.TipoVoucherConfigurado) m.Tipo = "8";
                 else m.Tipo = L.S("Tipo");
-                m.MotViag = FPassos.ViagemMotivoTipoId(L.S("MotivoViagem"));
+                m.MotViag = ServicoReserva().ViagemMotivoTipoId(L.S("MotivoViagem"));
                 if (!versao.v2) {
                     m.OpDigit.clear();
                     m.CodAgExt = m.CodOAg = p.Agencia_Codigo;
@@ -464,8 +474,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
 
                 // Integrated toll of an interstate trip.
                 Currency pedagio{};
-                if (pedagioIntegrado && Maiusculas(FPassos.SeccionamentoUFSigla(m.CodOrig)) !=
-                                            Maiusculas(FPassos.SeccionamentoUFSigla(m.CodDes))) {
+                if (pedagioIntegrado && Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodOrig)) !=
+                                            Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodDes))) {
                     if (m.Pedagio != Currency()) {
                         pedagio = m.Pedagio;
                         m.Tarifa = m.Tarifa + m.Pedagio;
@@ -479,8 +489,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 // A form number is used once: the form check inside this transaction.
                 vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, 0, c);
                 int32_t novo = 0;
-                FPassos.GravarMSGP50(m, h, novo, c);
-                if (pedagio != Currency()) FPassos.GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
+                ServicoPassagem().GravarMSGP50(m, h, novo, c);
+                if (pedagio != Currency()) ServicoPassagem().GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
 
                 TMSGPA50Complemento comp;
                 comp.MSGPA50_Id = novo;
@@ -505,8 +515,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 if (auto* f = L.Opt("Pessoa_Id"); f && !f->IsNull()) comp.Pessoa_Id = int32_t(f->AsInteger());
                 if (auto* f = L.Opt("Passageiro_Id"); f && !f->IsNull()) comp.Passageiro_Id = int32_t(f->AsInteger());
                 if (auto* f = L.Opt("IDAmigo"); f && !f->IsNull()) comp.IDAmigo = f->AsString();
-                comp.Seccionamento_UF_ICMS = FPassos.SeccionamentoUFSigla(m.CodEmb);
-                FPassos.GravarMSGP50Complemento(comp, c);
+                comp.Seccionamento_UF_ICMS = ServicoReserva().SeccionamentoUFSigla(m.CodEmb);
+                ServicoPassagem().GravarMSGP50Complemento(comp, c);
 
                 if (!versao.v2) {
                     if (auto* f = L.Opt("Embarque_Alternativo"); f && !f->IsNull()) {
@@ -534,10 +544,10 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     if (modelo != "CONEXAO") {
                         int32_t venda = p.Venda_Id;
                         if (venda == 0)
-                            venda = FPassos.VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
+                            venda = ServicoReserva().VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
                         if (venda == 0 && !p.TipoBilheteGratuito) {
-                            const int32_t agencia = FPassos.SeccionamentoId(p.Agencia_Codigo);
-                            const TDateTime quando = FPassos.DataHoraSeccionamento(agencia);
+                            const int32_t agencia = ServicoReserva().SeccionamentoId(p.Agencia_Codigo);
+                            const TDateTime quando = ServicoReserva().DataHoraSeccionamento(agencia);
                             platform::Query q(c);
                             q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, "
                                      "Seccionamento_Id, Pessoa_Id_Vendedor, Usuarios_Id) "
@@ -571,10 +581,10 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         VelumarServidor->InserirLog("Venda ECF " + std::to_string(p.Venda_Id) +
                                                     " item gerada bilhete " + numero);
                     } else if (!versao.v2 && EhBPeOuVoucher(modelo)) {
-                        FPassos.BPe_GravarVendaItem(p.Venda_Id, novo, c);
+                        ServicoItens().BPe_GravarVendaItem(p.Venda_Id, novo, c);
                     } else if (p.Venda_Id > 0) {
                         if (!versao.v2 && Maiusculas(platform::Trim(modelo)) == "TURISMO")
-                            FPassos.GravarVendaItemTerceiro(p.Venda_Id, novo, c);
+                            ServicoItens().GravarVendaItemTerceiro(p.Venda_Id, novo, c);
                         else
                             InserirVendaItem(c, novo, p.Venda_Id, empresaBilhete, modelo, serie, numero);
                     }
@@ -583,8 +593,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 }
 
                 // Discounts.
-                FPassos.GravarDescontosPassagem(L.d, c);
-                if (L.C("DescontoLiquido") > Currency()) FPassos.GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
+                ServicoPassagem().GravarDescontosPassagem(L.d, c);
+                if (L.C("DescontoLiquido") > Currency()) ServicoPassagem().GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
                 VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
                                             " venda = " + std::to_string(p.Venda_Id));
 
@@ -598,7 +608,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
                     if (aplica && m.Tarifa > Currency()) {
                         const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
-                            FPassos.EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
+                            ServicoReserva().EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
                         if (perc != Currency()) {
                             const Currency valor = L.C("IntermediacaoValor");
                             const Currency base = valor != Currency() ? valor + m.Tarifa : m.Tarifa;
@@ -610,7 +620,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     }
                 }
 
-                if (!semViagem && !versao.v2) FPassos.SubstituirReserva(det, c, novo);
+                if (!semViagem && !versao.v2) ServicoReserva().SubstituirReserva(det, c, novo);
                 FPassos.Poltronas().LiberarSemaforoPoltrona(det, c);
 
                 if (versao.v2) {
@@ -619,7 +629,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 } else if (!EhBPeOuVoucher(modelo)) {
                     FPassos.Impressos().MarcarImpressoComoUtilizado(
                         empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
-                    if (!FPassos.GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
+                    if (!ServicoVouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
                         throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");
                 }
 
@@ -705,7 +715,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
 
             if (!versao.v2) {
                 if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
-                    FPassos.GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
+                    ServicoPassagem().GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
             }
         }
         tr.Commit();

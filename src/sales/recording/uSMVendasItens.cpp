@@ -1,6 +1,7 @@
 // uSMVendasItens: the sale row and the item rows that tie each ticket to its sale, one
 // table per kind of ticket (printed form, BP-e or voucher, fiscal printer, reservation,
-// third-party form), and the sale's customer.
+// third-party form), and the sale's customer (TServicoItens, recording/uServicoItens.h,
+// which states the connection and transaction of each), and the face's forwards.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/recording/uServicoItens.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -74,12 +76,14 @@ void VerificarReservaDoPrincipal(platform::Connection& c, int32_t Reserva) {
     VerificarPassagemDoPrincipal(c, Reserva);
 }
 
-int32_t NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t Usuario, int32_t Solicitante,
-                  int32_t AgenteSolicitante, TSMVendas& m) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+}  // namespace
+
+int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t Usuario,
+                                 int32_t Solicitante, int32_t AgenteSolicitante) {
+    platform::Connection* c = &gravacao_;
     try {
         platform::Transaction t(*c);
-        const platform::TDateTime local = m.DataHoraSeccionamento(Emitente);
+        const platform::TDateTime local = dataHoraSeccionamento_(Emitente);
         platform::Query q(c);
         q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, Seccionamento_Id, "
                  "Pessoa_Id_Vendedor, Usuarios_Id, Seccionamento_Id_Solicitante, Pessoa_Id_Solicitante) "
@@ -106,8 +110,6 @@ int32_t NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t
     }
 }
 
-}  // namespace
-
 void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarVenda", &TSMVendas::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"});
     t.Publish("GravarVendaOutraAgencia", &TSMVendas::GravarVendaOutraAgencia,
@@ -124,14 +126,15 @@ void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("ClienteIdVenda", &TSMVendas::ClienteIdVenda, {"iVenda_Id"});
 }
 
-int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
+int32_t TServicoItens::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
     VerificarPrincipalSeccionamento(Agencia);
     VerificarPrincipalUsuario(Usuario);
-    return NovaVenda(TipoVenda, Agencia, Agente, Usuario, 0, 0, *this);
+    return NovaVenda(TipoVenda, Agencia, Agente, Usuario, 0, 0);
 }
 
-int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
-                                           int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario) {
+int32_t TServicoItens::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante,
+                                               int32_t Agencia_Emitente, int32_t Agente_Solicitante,
+                                               int32_t Agente_Emitente, int32_t Usuario) {
     VerificarPrincipalUsuario(Usuario);
     // The operator sells for another agency from its own: one of the two is the principal's.
     const auto principal = PrincipalAtual();
@@ -139,13 +142,12 @@ int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_So
         (!principal || (principal->Seccionamento_Id != Agencia_Solicitante &&
                         principal->Seccionamento_Id != Agencia_Emitente)))
         VerificarPrincipalSeccionamento(Agencia_Solicitante);
-    return NovaVenda(TipoVenda, Agencia_Emitente, Agente_Emitente, Usuario, Agencia_Solicitante, Agente_Solicitante,
-                     *this);
+    return NovaVenda(TipoVenda, Agencia_Emitente, Agente_Emitente, Usuario, Agencia_Solicitante, Agente_Solicitante);
 }
 
-void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                                const std::string& Serie, const std::string& Bilhete) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+void TServicoItens::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                    const std::string& Serie, const std::string& Bilhete) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, Venda);
     const std::string modelo = platform::Trim(Modelo), serie = platform::Trim(Serie);
     const int32_t numero = platform::StrToInt(platform::Trim(Bilhete));
@@ -182,9 +184,10 @@ void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const
     q.ExecSQL();
 }
 
-void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+void TServicoItens::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete,
+                                       int32_t pMSGPA50_Id) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMSGPA50_Id != 0) {
         InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
@@ -204,9 +207,10 @@ void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpres
                                 pBilhete);
 }
 
-void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete,
+                                       int32_t pMsgpA50_Id) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMsgpA50_Id != 0) {
         InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
@@ -221,20 +225,21 @@ void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpres
     VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada bilhete " + pBilhete);
 }
 
-void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao) {
+void TServicoItens::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao) {
     if (!pConexao) throw platform::Exception("Conexão não informada.");
     InserirItem(pConexao, "VendaItemReserva", Venda, Reserva);
 }
 
-void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
-    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Venda);
-    VerificarReservaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Reserva);
-    InserirItem(VelumarServidor->ConexaoMysqlGravacao(), "VendaItemReserva", Venda, Reserva);
+void TServicoItens::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
+    VerificarVendaDoPrincipal(gravacao_, Venda);
+    VerificarReservaDoPrincipal(gravacao_, Reserva);
+    InserirItem(&gravacao_, "VendaItemReserva", Venda, Reserva);
 }
 
-void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                                               const std::string& Serie, const std::string& Bilhete) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+void TServicoItens::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa,
+                                                   const std::string& Modelo, const std::string& Serie,
+                                                   const std::string& Bilhete) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, Venda);
     const int32_t passagem = IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
                                         PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10));
@@ -243,12 +248,12 @@ void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string&
     InserirItem(c, "VendaItemReserva", Venda, passagem);
 }
 
-void TSMVendas::GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
+void TServicoItens::GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
     if (!pConexao) throw platform::Exception("Conexão não informada.");
     InserirItem(pConexao, "VendaItemTerceiro", Venda_Id, MSGPA50_Id);
 }
 
-void TSMVendas::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
+void TServicoItens::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
     if (!pConexao) throw platform::Exception("Conexão não informada.");
     platform::Query q(pConexao);
     q.SetSQL("SELECT Id FROM VendaItemBPe WHERE Venda_Id = :Venda_Id AND MSGPA50_Id = :MSGPA50_Id");
@@ -258,10 +263,50 @@ void TSMVendas::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platfo
     if (q.Eof()) InserirItem(pConexao, "VendaItemBPe", Venda_Id, MSGPA50_Id);
 }
 
-int32_t TSMVendas::ClienteIdVenda(int32_t iVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+int32_t TServicoItens::ClienteIdVenda(int32_t iVenda_Id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT IFNULL(Pessoa_Id_Cliente, 0) AS Pessoa_Id_Cliente FROM Venda WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(iVenda_Id);
     q.Open();
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
+
+TServicoItens TSMVendas::Itens() {
+    return TServicoItens(*VelumarServidor->ConexaoMysqlGravacao(),
+                         [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
+}
+
+int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
+    return Itens().GravarVenda(TipoVenda, Agencia, Agente, Usuario);
+}
+int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
+                                           int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario) {
+    return Itens().GravarVendaOutraAgencia(TipoVenda, Agencia_Solicitante, Agencia_Emitente, Agente_Solicitante,
+                                           Agente_Emitente, Usuario);
+}
+void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                const std::string& Serie, const std::string& Bilhete) {
+    Itens().GravarVendaItem(Venda, Empresa, Modelo, Serie, Bilhete);
+}
+void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id) {
+    Itens().GravarVendaItemBPe(pVenda_Id, pEmpresa, pModelo, pSerie, pBilhete, pMSGPA50_Id);
+}
+void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id) {
+    Itens().GravarVendaItemECF(pVenda_Id, pEmpresa, pModelo, pSerie, pBilhete, pMsgpA50_Id);
+}
+void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao) {
+    Itens().GravarVendaItemReserva(Venda, Reserva, pConexao);
+}
+void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
+    Itens().GravarVendaItemReservaPublic(Venda, Reserva);
+}
+void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                                               const std::string& Serie, const std::string& Bilhete) {
+    Itens().GravarVendaItemReservaImpresso(Venda, Empresa, Modelo, Serie, Bilhete);
+}
+void TSMVendas::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
+    Itens().BPe_GravarVendaItem(Venda_Id, MSGPA50_Id, pConexao);
+}
+int32_t TSMVendas::ClienteIdVenda(int32_t iVenda_Id) { return Itens().ClienteIdVenda(iVenda_Id); }

@@ -4,7 +4,8 @@
 // the instalment exception a sale used, extra charges waived, a round trip with open
 // return, a reopened sale and the requisition links of an ALP.
 //
-// Everything runs on the session's write connection. The two corrections group their
+// TServicoPassageiro (recording/uServicoPassageiro.h) and the face's forwards. Everything
+// runs on the session's write connection. The two corrections group their
 // writes in one transaction level; the other writers join whatever transaction the caller
 // holds open, statement by statement.
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/recording/uServicoPassageiro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -35,8 +37,6 @@ constexpr const char* kMsgPassagemWeb =
 constexpr const char* kMsgErroDadosPassageiro = "Erro ao atualizar dados do passageiro: ";
 constexpr const char* kMsgErroComplemento = "Erro ao atualizar complemento do passageiro: ";
 constexpr const char* kMsgVoltaNaoEncontrada = "Passagem de volta não encontrada.";
-
-using vendasconexoes::Gravacao;
 
 // The ticket key as the sale wrote it: model and series right-aligned in 10 and 5.
 void VincularChave(platform::Query& q, const std::string& Codigo, const std::string& Modelo,
@@ -69,12 +69,12 @@ bool PassagemAlpInternet(platform::Connection* c, int32_t Passagem_Id) {
 
 // On TCP the history entry must name the principal's agency and the principal's own
 // employee code: the entry is what an auditor reads of the correction.
-void VerificarHistoricoDoPrincipal(const THistoricoPassagem& h) {
+void VerificarHistoricoDoPrincipal(platform::Connection* (*Leitura)(), const THistoricoPassagem& h) {
     if (!SessaoVinculadaAoPrincipal()) return;
     VerificarPrincipalSeccionamentoCodigo(h.Seccionamento_Codigo);
     const auto p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(Leitura());
     q.SetSQL("SELECT PessoaFuncionario.CodigoSAT FROM VRK.Usuarios "
              "JOIN VRK.PessoaFuncionario ON PessoaFuncionario.Id = Usuarios.Pessoa_Id_Funcionario "
              "WHERE Usuarios.IdUser = :Usuario");
@@ -131,8 +131,8 @@ void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"});
 }
 
-void TSMVendas::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
-    platform::Connection* c = Gravacao();
+void TServicoPassageiro::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
+    platform::Connection* c = &gravacao_;
     platform::Query q(c);
     q.SetSQL(std::string("SELECT Passagem.Id, Passagem.NomePass, Passagem.NumDoc, Passagem.OrgExp, Passagem.Fone, "
                          "Passagem.TipoBilh FROM DaROD.MSGPA50 AS Passagem WHERE ") +
@@ -150,8 +150,8 @@ void TSMVendas::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassage
     pMSGP50.TipoBilh = q.FieldByName("TipoBilh").AsString();
 }
 
-void TSMVendas::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB) {
-    platform::Connection* c = Gravacao();
+void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB) {
+    platform::Connection* c = &gravacao_;
     platform::Query q(c);
     q.SetSQL(std::string("SELECT Passagem.Id, Passagem.NomePass, Passagem.NumDoc, Passagem.OrgExp, Passagem.Fone, "
                          "Passagem.TipoBilh, Complemento.Passageiro_Id, "
@@ -176,9 +176,9 @@ void TSMVendas::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool V
     pDados.TipoBilh = q.FieldByName("TipoBilh").AsString();
 }
 
-void TSMVendas::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
-    VerificarHistoricoDoPrincipal(pHistorico);
-    platform::Connection* c = Gravacao();
+void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
+    VerificarHistoricoDoPrincipal(leitura_, pHistorico);
+    platform::Connection* c = &gravacao_;
     try {
         // One level with its history entry: a correction nobody can trace is not kept.
         platform::Transaction t(*c);
@@ -190,9 +190,9 @@ void TSMVendas::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistorico
     }
 }
 
-void TSMVendas::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
-    VerificarHistoricoDoPrincipal(pHistorico);
-    platform::Connection* c = Gravacao();
+void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
+    VerificarHistoricoDoPrincipal(leitura_, pHistorico);
+    platform::Connection* c = &gravacao_;
     std::string mensagem;
     try {
         platform::Transaction t(*c);
@@ -224,9 +224,9 @@ void TSMVendas::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, c
     }
 }
 
-void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
-    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
-    platform::Query q(Gravacao());
+void TServicoPassageiro::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
+    VerificarPassagemDoPrincipal(gravacao_, Passagem_Id);
+    platform::Query q(&gravacao_);
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Venda = :Data, Hora = :Hora WHERE Id = :Id");
     q.ParamByName("Data").SetAsDate(DataHora);
     q.ParamByName("Hora").SetAsTime(DataHora);
@@ -234,9 +234,9 @@ void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
     q.ExecSQL();
 }
 
-void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso,
-                                   TDadosChaveAcesso& vChaveAcesso) {
-    platform::Connection* c = Gravacao();
+void TServicoPassageiro::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso,
+                                            TDadosChaveAcesso& vChaveAcesso) {
+    platform::Connection* c = &gravacao_;
     VerificarPassagemDoPrincipal(*c, pPassagem_Id);
     platform::Query q(c);
     q.SetSQL("UPDATE VendaItemBPE SET ChaveAcessoVRK = :Chave WHERE MSGPA50_Id = :Id");
@@ -265,8 +265,8 @@ void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sCha
     vChaveAcesso.ChaveAcesso = sChaveAcesso;
 }
 
-bool TSMVendas::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id) {
-    platform::Connection* c = Gravacao();
+bool TServicoPassageiro::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, iVenda_Id);
     // The sale's row is the lock two sessions recording one sale meet on: the second waits
     // and then sees the first one's row.
@@ -289,18 +289,18 @@ bool TSMVendas::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoEx
     return true;
 }
 
-bool TSMVendas::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
-    platform::Query q(Gravacao());
+bool TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("DELETE FROM VendaParcelamentoExcecaoItem WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(iVendaParcelamentoExcecao_id);
     q.ExecSQL();
     return true;
 }
 
-bool TSMVendas::NaoCobrarAdicionais(int32_t Passagem_Id) {
-    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
+bool TServicoPassageiro::NaoCobrarAdicionais(int32_t Passagem_Id) {
+    VerificarPassagemDoPrincipal(gravacao_, Passagem_Id);
     try {
-        platform::Query q(Gravacao());
+        platform::Query q(&gravacao_);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Seguro = 0, TaxaEmb = 0, Balsa = 0, Pedagio = 0 WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         return q.ExecSQL() > 0;
@@ -310,10 +310,10 @@ bool TSMVendas::NaoCobrarAdicionais(int32_t Passagem_Id) {
     }
 }
 
-void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
-                                    const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao) {
+void TServicoPassageiro::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
+                                             const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = &gravacao_;
     const int32_t volta = IdPassagem(c, pEmpresa, pModelo, pSerie, pBilhete);
     if (volta == 0) throw platform::Exception(kMsgVoltaNaoEncontrada);
     VerificarPassagemDoPrincipal(*c, volta);
@@ -342,17 +342,17 @@ void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string&
     }
 }
 
-void TSMVendas::VoltarVendaPendente(int32_t pVenda_Id) {
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+void TServicoPassageiro::VoltarVendaPendente(int32_t pVenda_Id) {
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     VelumarServidor->InserirLog("Voltar venda pendente: " + std::to_string(pVenda_Id));
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Venda SET Confirmada = 0 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(pVenda_Id);
     q.ExecSQL();
 }
 
-void TSMVendas::ValidarAlpRequisicao(int32_t Alp_id) {
-    platform::Query q(Gravacao());
+void TServicoPassageiro::ValidarAlpRequisicao(int32_t Alp_id) {
+    platform::Query q(&gravacao_);
     q.SetSQL(
         "INSERT INTO AlpRequisicao (AlpPassagem_Id, Requisicao_Id, RequisitadaItinerario_Id) "
         "SELECT AlpPassagem.Id, Alp.Requisicao_Id, 0 FROM Alp JOIN AlpPassagem ON AlpPassagem.ALP_Id = Alp.Id "
@@ -363,3 +363,40 @@ void TSMVendas::ValidarAlpRequisicao(int32_t Alp_id) {
     q.ParamByName("Alp").SetAsInteger(Alp_id);
     q.ExecSQL();
 }
+
+TServicoPassageiro TSMVendas::Passageiro() {
+    return TServicoPassageiro(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura);
+}
+
+void TSMVendas::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
+    Passageiro().CarregarDadosPassageiro(pMSGP50, VerificarPassagemWEB);
+}
+void TSMVendas::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB) {
+    Passageiro().CarregarDadosPassageiroPassagem(pDados, VerificarPassagemWEB);
+}
+void TSMVendas::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
+    Passageiro().AlterarDadosPassageiro(pMSGP50, pHistorico);
+}
+void TSMVendas::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
+    Passageiro().AlterarDadosPassageiroPassagem(pDados, pHistorico);
+}
+void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
+    Passageiro().AtualizarDataHora(Passagem_Id, DataHora);
+}
+void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso,
+                                   TDadosChaveAcesso& vChaveAcesso) {
+    Passageiro().IncluirChaveAcesso(pPassagem_Id, sChaveAcesso, vChaveAcesso);
+}
+bool TSMVendas::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id) {
+    return Passageiro().IncluirVendaParcelamentoExcecaoItem(iVendaParcelamentoExcecao_Id, iVenda_Id);
+}
+bool TSMVendas::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
+    return Passageiro().ExcluirVendaParcelamentoExcecaoItem(iVendaParcelamentoExcecao_id);
+}
+bool TSMVendas::NaoCobrarAdicionais(int32_t Passagem_Id) { return Passageiro().NaoCobrarAdicionais(Passagem_Id); }
+void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
+                                    const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao) {
+    Passageiro().VincularVendaCasada(pPassagem_Id_Ida, pEmpresa, pModelo, pSerie, pBilhete, pSessao);
+}
+void TSMVendas::VoltarVendaPendente(int32_t pVenda_Id) { Passageiro().VoltarVendaPendente(pVenda_Id); }
+void TSMVendas::ValidarAlpRequisicao(int32_t Alp_id) { Passageiro().ValidarAlpRequisicao(Alp_id); }

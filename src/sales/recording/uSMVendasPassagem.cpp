@@ -1,6 +1,8 @@
 // uSMVendasPassagem: the ticket row writer every recording path goes through (insert or
 // update of DaROD.MSGPA50 from a ticket record, with its history entry) and the loader
-// that reads a ticket back into a record or a data packet.
+// that reads a ticket back into a record or a data packet (TServicoPassagem,
+// recording/uServicoPassagem.h, which states the connection and transaction of each), and
+// the face's forwards.
 #include <cctype>
 #include <memory>
 #include <string>
@@ -15,7 +17,9 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace {
 
@@ -87,7 +91,7 @@ void TSMVendas::PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("BuscarPassagemConfirmacaoPorID", &TSMVendas::BuscarPassagemConfirmacaoPorID, {"MSGPA50_Id"});
 }
 
-void TSMVendas::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+void TServicoPassagem::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
                              platform::Connection* Conexao) {
     try {
         if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -197,7 +201,7 @@ void TSMVendas::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, in
     }
 }
 
-platform::Variant TSMVendas::BuscarPassagemEmpresa(const std::string& Empresa, const std::string& Modelo,
+platform::Variant TServicoPassagem::BuscarPassagemEmpresa(const std::string& Empresa, const std::string& Modelo,
                                                    const std::string& Serie, const std::string& Bilhete,
                                                    platform::Connection* Conexao) {
     if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -206,11 +210,11 @@ platform::Variant TSMVendas::BuscarPassagemEmpresa(const std::string& Empresa, c
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-std::unique_ptr<TMSGPA50> TSMVendas::CarregarPassagemConfirmacao(const std::string& Empresa,
-                                                                 const std::string& Modelo,
-                                                                 const std::string& Serie,
-                                                                 const std::string& Bilhete,
-                                                                 platform::Connection* Conexao) {
+std::unique_ptr<TMSGPA50> TServicoPassagem::CarregarPassagemConfirmacao(const std::string& Empresa,
+                                                                        const std::string& Modelo,
+                                                                        const std::string& Serie,
+                                                                        const std::string& Bilhete,
+                                                                        platform::Connection* Conexao) {
     auto r = std::make_unique<TMSGPA50>();
     try {
         if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -301,10 +305,10 @@ std::unique_ptr<TMSGPA50> TSMVendas::CarregarPassagemConfirmacao(const std::stri
     }
 }
 
-platform::Variant TSMVendas::BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id) {
+platform::Variant TServicoPassagem::BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id) {
     // Only a whole number is an id: any other text finds nothing without reaching the database.
     if (!SomenteDigitos(MSGPA50_Id)) return platform::Variant::Null();
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL(
         "SELECT Id, Codigo, Modelo, Serie, Bilhete, Empresa, CodLin, Linha, Sentido, Categ, Venda, Hora, Saida, "
         "HorInic, Viagem, HorPart, CodOrig, CodDes, CodEmb, Desemb, Poltrona, Tarifa, Seguro, TaxaEmb, Pedagio, "
@@ -313,4 +317,28 @@ platform::Variant TSMVendas::BuscarPassagemConfirmacaoPorID(const std::string& M
         "FROM DaRod.MSGPA50 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(std::stoi(MSGPA50_Id));
     return VelumarServidor->ResultOleVariantMasterQuery(q);
+}
+
+TServicoPassagem TSMVendas::Passagem() {
+    TServicoPassagem::TPassos passos;
+    passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& m, const std::string& s,
+                                            int32_t n, platform::Connection* c,
+                                            bool u) { MarcarImpressoUtilizado(e, m, s, n, c, u); };
+    return TServicoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura, SMEvento(), SMTarifa(),
+                            std::move(passos));
+}
+
+void TSMVendas::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
+                             platform::Connection* Conexao) {
+    Passagem().GravarMSGP50(MSGP50, Historico, Passagem_Id, Conexao);
+}
+std::unique_ptr<TMSGPA50> TSMVendas::CarregarPassagemConfirmacao(const std::string& Empresa,
+                                                                 const std::string& Modelo,
+                                                                 const std::string& Serie,
+                                                                 const std::string& Bilhete,
+                                                                 platform::Connection* Conexao) {
+    return Passagem().CarregarPassagemConfirmacao(Empresa, Modelo, Serie, Bilhete, Conexao);
+}
+platform::Variant TSMVendas::BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id) {
+    return Passagem().BuscarPassagemConfirmacaoPorID(MSGPA50_Id);
 }

@@ -27,6 +27,8 @@
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uPassosGravacao.h"
 
 namespace {
@@ -105,7 +107,7 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, plat
         tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble(), busca.Efetivo.ValorLiquido.ToDouble(),
         busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(), busca.Limite.Percentagem.ToDouble(),
         Param.TipoBilheteIdosoParcial);
-    const double aplicados = FPassos.TotalDescontoAplicadoPassagem(
+    const double aplicados = ServicoPassagem().TotalDescontoAplicadoPassagem(
         Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
         PadZeros(Texto(Linha, "Bilhete_Numero"), 10));
     if (minimo > Passagem.Tarifa.ToDouble() - aplicados + 1e-9)
@@ -153,7 +155,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     if ((Passagem.TipoBilh != "11" || Passagem.Tarifa != platform::Currency()) && !tipoSemMinimo &&
         !platform::SameText(modelo, "CONEXAO") && !cortesia) {
         bool verificar = true;
-        if (FPassos.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
+        if (ServicoReserva().TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
             // Within RO only a move into a dearer category is held to the minimum.
             const std::string de = Passagem.Categ, para = Texto(Linha, "Categoria_Codigo");
             auto em = [](const std::string& v, std::initializer_list<const char*> l) {
@@ -213,22 +215,22 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
 
     reescrever(Passagem, true, Texto(Linha, "Empresa_Codigo"));
     THistoricoPassagem h = historico(Passagem.Id, "Confirmação de passagem");
-    FPassos.GravarMSGP50(Passagem, h, Passagem_Id, c);
+    ServicoPassagem().GravarMSGP50(Passagem, h, Passagem_Id, c);
     log("Atualizando passagem - ", Passagem);
 
     std::unique_ptr<TMSGPA50> atual;
     if (Param.VinculoECF_Aberto) {
         const TImpressoPersistent& clone = Param.ImpressoClone;
-        FPassos.ClonarPassagem(Passagem.Empresa, Passagem.Serie, Passagem.Modelo, Passagem.Bilhete,
+        ServicoPassagem().ClonarPassagem(Passagem.Empresa, Passagem.Serie, Passagem.Modelo, Passagem.Bilhete,
                                clone.Empresa_Codigo, clone.Serie_Codigo, clone.Modelo_Codigo,
                                std::to_string(clone.Bilhete_Numero), c);
-        atual = FPassos.CarregarPassagemConfirmacao(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+        atual = ServicoPassagem().CarregarPassagemConfirmacao(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
                                                     std::to_string(clone.Bilhete_Numero), c);
         if (!atual || atual->Id == 0) throw platform::Exception(kNaoEncontrada);
         reescrever(*atual, false, clone.Empresa_Codigo);
         THistoricoPassagem hc = historico(atual->Id, "Confirmação de passagem em aberto modelo ECF");
         int32_t idClone = 0;
-        FPassos.GravarMSGP50(*atual, hc, idClone, c);
+        ServicoPassagem().GravarMSGP50(*atual, hc, idClone, c);
         log("Atualizando passagem modelo ECF - ", *atual);
         FPassos.Impressos().MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
                                                         clone.Bilhete_Numero, c);
@@ -243,7 +245,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
         if (!dados.IsEmpty() && !dados.FieldByName("Codigo").AsString().empty() &&
             !dados.FieldByName("Modelo").AsString().empty() && !dados.FieldByName("Serie").AsString().empty() &&
             !dados.FieldByName("Bilhete").AsString().empty()) {
-            auto vinculada = FPassos.CarregarPassagemConfirmacao(
+            auto vinculada = ServicoPassagem().CarregarPassagemConfirmacao(
                 dados.FieldByName("Codigo").AsString(), dados.FieldByName("Modelo").AsString(),
                 dados.FieldByName("Serie").AsString(), dados.FieldByName("Bilhete").AsString(), c);
             if (!vinculada || vinculada->Id == 0) throw platform::Exception(kNaoEncontrada);
@@ -251,7 +253,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
             vinculada->Agencia = Param.Sessao.Seccionamento_Codigo;
             THistoricoPassagem hv = historico(vinculada->Id, "Confirmação de passagem");
             int32_t idVinculada = 0;
-            FPassos.GravarMSGP50(*vinculada, hv, idVinculada, c);
+            ServicoPassagem().GravarMSGP50(*vinculada, hv, idVinculada, c);
             log("Atualizando passagem - ", *vinculada);
         }
     }

@@ -1,6 +1,7 @@
 // uSMVendasReserva: the replacement of a still valid reservation by the ticket sold on its
 // seat, and the small look-ups the recording paths share (open sale, agency clocks and
-// ids, state of a stretch, voucher company, gratuity ticket types, trip reason).
+// ids, state of a stretch, voucher company, trip reason): TServicoReserva
+// (recording/uServicoReserva.h) and the face's forwards.
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 
 void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
@@ -24,8 +27,8 @@ void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"});
 }
 
-void TSMVendas::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                  int32_t Passagem_Id) {
+void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                        int32_t Passagem_Id) {
     if (!Conexao) throw platform::Exception("Conexão não informada.");
     platform::Query q(Conexao);
     q.SetSQL(
@@ -100,9 +103,9 @@ void TSMVendas::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Co
     }
 }
 
-int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
-                                          int32_t Usuario_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+int32_t TServicoReserva::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo,
+                                                int32_t Agente_Id, int32_t Usuario_Id) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT MAX(Venda.Id) AS Id FROM Venda "
              "LEFT JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
              "WHERE Venda.Tipo = :TipoVenda AND Venda.Confirmada = 0 AND Seccionamento.Codigo = :Agencia "
@@ -115,30 +118,30 @@ int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& 
     return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
-platform::TDateTime TSMVendas::DataHoraSeccionamento(int32_t Agencia) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+platform::TDateTime TServicoReserva::DataHoraSeccionamento(int32_t Agencia) {
+    platform::Query q(gravacao_());
     q.SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP) AS DataHora");
     q.ParamByName("Agencia").SetAsInteger(Agencia);
     q.Open();
     return q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
 }
 
-platform::TDateTime TSMVendas::DataHoraBanco() { return DataHoraAtual(*VelumarServidor->ConexaoMysqlGravacao()); }
+platform::TDateTime TServicoReserva::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
-int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+int32_t TServicoReserva::SeccionamentoId(const std::string& Codigo) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
     q.ParamByName("Codigo").SetAsString(Codigo);
     q.Open();
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
-std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
-    return SiglaUFDoSeccionamento(*VelumarServidor->ConexaoMysqlLeitura(), Codigo);
+std::string TServicoReserva::SeccionamentoUFSigla(const std::string& Codigo) {
+    return SiglaUFDoSeccionamento(*leitura_(), Codigo);
 }
 
-bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+bool TServicoReserva::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
+    platform::Query q(leitura_());
     q.SetSQL("SELECT IF(UfOrigem.Sigla = 'RO' AND UfDestino.Sigla = 'RO', 1, 0) AS Estadual "
              "FROM Seccionamento AS Origem "
              "JOIN Localidade AS LocOrigem ON LocOrigem.Id = Origem.Localidade_Id "
@@ -153,8 +156,32 @@ bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::stri
     return !q.Eof() && q.FieldByName("Estadual").AsInteger() == 1;
 }
 
-std::string TSMVendas::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
+std::string TServicoReserva::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
     return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
 }
 
-int32_t TSMVendas::ViagemMotivoTipoId(const std::string& Motivo) { return SMEvento()->ViagemMotivoTipo_Id(Motivo); }
+int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) { return evento_->ViagemMotivoTipo_Id(Motivo); }
+
+TServicoReserva TSMVendas::Reserva() {
+    return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
+}
+
+void TSMVendas::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+                                  int32_t Passagem_Id) {
+    Reserva().SubstituirReserva(Passagem, Conexao, Passagem_Id);
+}
+int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
+                                          int32_t Usuario_Id) {
+    return Reserva().VerificarVendaEmAberto(TipoVenda, Agencia_Codigo, Agente_Id, Usuario_Id);
+}
+platform::TDateTime TSMVendas::DataHoraSeccionamento(int32_t Agencia) {
+    return Reserva().DataHoraSeccionamento(Agencia);
+}
+platform::TDateTime TSMVendas::DataHoraBanco() { return Reserva().DataHoraBanco(); }
+int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) { return Reserva().SeccionamentoId(Codigo); }
+std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
+    return Reserva().SeccionamentoUFSigla(Codigo);
+}
+bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
+    return Reserva().TrechoEstadual(Origem_Codigo, Destino_Codigo);
+}

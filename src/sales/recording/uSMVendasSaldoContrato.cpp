@@ -6,17 +6,17 @@
 // What a contract has used is the value issued under it: provisional tickets
 // (PassagemTemp "Normal"), loose requisition items (confirmed requisitions without an
 // ALP) and ALP authorisations bought under it (confirmed, numbered, not refunded). One
-// statement per method on the read connection, the contract id bound.
+// statement per method on the read connection, the contract id bound. TServicoContratos
+// (recording/uServicoContratos.h) and the face's forwards.
 #include <string>
 
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
+#include "sales/recording/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
-
-using vendasconexoes::Leitura;
 
 constexpr const char* kMesCorrente =
     "YEAR(Temp.DataVenda) = YEAR(CURRENT_DATE) AND MONTH(Temp.DataVenda) = MONTH(CURRENT_DATE)";
@@ -27,8 +27,8 @@ constexpr const char* kAlpsDoContrato =
     "WHERE AlpReq.Contrato_Id = Contrato.Id AND Alp.Confirmada = 1 "
     "AND NOT EXISTS (SELECT 1 FROM AlpDevolucao WHERE AlpDevolucao.Alp_Id = Alp.Id)";
 
-platform::Variant Pacote(const std::string& sql, int32_t Contrato_Id) {
-    platform::Query q(Leitura());
+platform::Variant Pacote(platform::Connection* c, const std::string& sql, int32_t Contrato_Id) {
+    platform::Query q(c);
     q.SetSQL(sql);
     q.ParamByName("Contrato").SetAsInteger(Contrato_Id);
     return VelumarServidor->ResultOleVariantQuery(q);
@@ -67,7 +67,7 @@ void TSMVendas::PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("BuscarContratoRequisitadaUF", &TSMVendas::BuscarContratoRequisitadaUF, {"Contrato_Id"});
 }
 
-platform::Variant TSMVendas::VerificarContratoRequisitada(int32_t Contrato_Id) {
+platform::Variant TServicoContratos::VerificarContratoRequisitada(int32_t Contrato_Id) {
     const std::string somaAlp =
         std::string(
             "SELECT SUM(IFNULL(AlpPassagem.Quantidade, 0) * (IFNULL(AlpPassagem.Tarifa, 0) "
@@ -158,11 +158,11 @@ platform::Variant TSMVendas::VerificarContratoRequisitada(int32_t Contrato_Id) {
         "      AND Contrato.StatusContrato = 'Aprovado' "
         "      AND (Contrato.ValidoAte IS NULL OR Contrato.ValidoAte >= CURRENT_DATE)) AS Base) AS Saldo) AS Fatura "
         "ORDER BY Liberado DESC, TemPassageiro, TemItiner DESC, TemUF DESC, ValorContrato";
-    return Pacote(sql, Contrato_Id);
+    return Pacote(leitura_(), sql, Contrato_Id);
 }
 
-platform::Variant TSMVendas::BuscarContratoRequisitadaItinerario(int32_t Contrato_Id) {
-    return Pacote(ItinerariosEmAberto(
+platform::Variant TServicoContratos::BuscarContratoRequisitadaItinerario(int32_t Contrato_Id) {
+    return Pacote(leitura_(), ItinerariosEmAberto(
                       "IFNULL((SELECT SUM(AlpPassagem.Quantidade) FROM AlpPassagem JOIN " + std::string(kAlpsDoContrato) +
                       " AND AlpPassagem.ALP_Id = Alp.Id "
                       "AND AlpPassagem.Seccionamento_Id_Origem <=> Itinerario.Seccionamento_Id_Origem "
@@ -170,16 +170,16 @@ platform::Variant TSMVendas::BuscarContratoRequisitadaItinerario(int32_t Contrat
                   Contrato_Id);
 }
 
-platform::Variant TSMVendas::BuscarContratoClienteItinerario(int32_t Contrato_Id) {
-    return Pacote(ItinerariosEmAberto(std::string("(SELECT COUNT(*) FROM PassagemTemp AS Temp "
+platform::Variant TServicoContratos::BuscarContratoClienteItinerario(int32_t Contrato_Id) {
+    return Pacote(leitura_(), ItinerariosEmAberto(std::string("(SELECT COUNT(*) FROM PassagemTemp AS Temp "
                                                   "WHERE Temp.PassagemRequisitadaItinerario_Id = Itinerario.Id "
                                                   "AND Temp.Situacao = 'Normal' AND ") +
                                       kMesCorrente + ")"),
                   Contrato_Id);
 }
 
-platform::Variant TSMVendas::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
-    return Pacote(
+platform::Variant TServicoContratos::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
+    return Pacote(leitura_(), 
         "SELECT CONCAT(UFOrigem.Nome, ' x ', UFDestino.Nome) AS UFCombinada, UFOrigem.Sigla AS UF_Origem_Sigla, "
         "UFDestino.Sigla AS UF_Destino_Sigla "
         "FROM PassagemRequisitadaUF AS Origem JOIN UF AS UFOrigem ON UFOrigem.Id = Origem.UF_Id "
@@ -187,4 +187,17 @@ platform::Variant TSMVendas::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
         "JOIN UF AS UFDestino ON UFDestino.Id = Destino.UF_Id "
         "WHERE Origem.Contrato_Id = :Contrato ORDER BY UFOrigem.Sigla, UFDestino.Sigla",
         Contrato_Id);
+}
+
+TSMVendas::Variant TSMVendas::VerificarContratoRequisitada(int32_t Contrato_Id) {
+    return Contratos().VerificarContratoRequisitada(Contrato_Id);
+}
+TSMVendas::Variant TSMVendas::BuscarContratoRequisitadaItinerario(int32_t Contrato_Id) {
+    return Contratos().BuscarContratoRequisitadaItinerario(Contrato_Id);
+}
+TSMVendas::Variant TSMVendas::BuscarContratoClienteItinerario(int32_t Contrato_Id) {
+    return Contratos().BuscarContratoClienteItinerario(Contrato_Id);
+}
+TSMVendas::Variant TSMVendas::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
+    return Contratos().BuscarContratoRequisitadaUF(Contrato_Id);
 }

@@ -1,0 +1,75 @@
+// uServicoContratos: `TServicoContratos`, what the point of sale reads around a sale and a
+// company contract, behind TSMVendas's methods of the same names: the contracts a customer
+// may buy under, a sale's fiscal receipts, payments and header, an agent's confirmed
+// sales, an insurance certificate, two yes/no questions and the discount-coupon writer
+// (recording/uSMVendasContratos.cpp); how a contract stands and what it may still sell
+// (recording/uSMVendasSaldoContrato.cpp).
+//
+// Connection: contract look-ups and balances read the read connection; the queries the
+// screens run right after a write of their own, and the coupon writer, use the write
+// connection. Each connection is taken when a method needs it. Opens no transaction: the
+// coupon writer's statements join the caller's, if any. Every value a caller sends is
+// bound. One instance serves one session: it is built for one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+class TContrato;
+class TCupomDesconto;
+namespace platform {
+class Connection;
+}
+
+class TServicoContratos {
+public:
+    using TDateTime = platform::TDateTime;
+    using Variant = platform::Variant;
+    // One of the session's connections, asked for when a method needs it.
+    using TConexao = platform::Connection* (*)();
+
+    TServicoContratos(TConexao Gravacao, TConexao Leitura) : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // ---- Contracts and sale queries (uSMVendasContratos.cpp) ----
+    Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
+    Variant ConsultarContratoCliente(int32_t Cliente_Id);
+    // The requisition contract of an ALP's passages (write connection); 0s when none.
+    void ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id);
+    // The contract of the ALP's own requisition; Contrato untouched when none.
+    void CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id);
+    Variant ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto);
+    Variant ConsultarCupomFiscalVenda(int32_t pVenda_Id);
+    // The agent's confirmed sales at the agency, newest first; 0 (or the zero date) drops
+    // a filter.
+    Variant ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
+                           const std::string& Agente_CodigoSAT, TDateTime DataRegistro);
+    Variant DadosDaVenda(int32_t pVenda_Id);
+    Variant FormasDePagamentoVenda(int32_t pVenda_Id);
+    Variant PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
+    Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
+    // Whether a refund of the sale goes to a reimbursement account; a sale without
+    // payments answers for the sale its BP-e ticket substituted, at most
+    // TSMVendas::kMaxPassosContaReembolso steps back and never through a sale twice (false
+    // then).
+    bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
+    // True when the agency issues vouchers and the departure lies more whole minutes away
+    // from its local time than its limit.
+    bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
+    // A new coupon with a code the database draws (returned in CupomDesconto). On TCP its
+    // user and agency must be the principal's.
+    bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
+
+    // ---- Contract balance (uSMVendasSaldoContrato.cpp) ----
+    // One statement each on the read connection with the contract id bound.
+    Variant VerificarContratoRequisitada(int32_t Contrato_Id);
+    Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);
+    Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
+    Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
+
+private:
+    TConexao gravacao_;
+    TConexao leitura_;
+};

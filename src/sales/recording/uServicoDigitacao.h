@@ -1,0 +1,48 @@
+// uServicoDigitacao: `TServicoDigitacao`, the completion of an open-date ticket typed in
+// against a real trip, behind TSMVendas's CompletarDigitacao_v3
+// (recording/uSMVendasDigitacao.cpp).
+//
+// Connection: reads only, the line's resource on the write connection, the rest on the
+// read connection; opens no transaction and writes nothing. Built from the session's
+// connections, its event and fare companions and the permission check of the
+// permissions topic. One instance serves one session: it is built for one call on the
+// session's current connections.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TSMEvento;
+class TSMTarifa;
+class TVendaPassagemAberta_v3;
+namespace platform {
+class Connection;
+}
+
+class TServicoDigitacao {
+public:
+    // Whether the user holds a point-of-sale permission.
+    using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t IdUser)>;
+
+    TServicoDigitacao(platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento* Evento,
+                      TSMTarifa* Tarifa, TVerificarPermissao VerificarPermissao)
+        : gravacao_(Gravacao),
+          leitura_(Leitura),
+          evento_(Evento),
+          tarifa_(Tarifa),
+          verificarPermissao_(std::move(VerificarPermissao)) {}
+
+    // The record comes back with the stretch settled on the line's resource, the
+    // direction, the company that runs the line, the agent's RMD, the outward ticket when
+    // the record is the return of an outward-and-return sale, and the priced fare with
+    // discounts, taxes and totals. With TemExcesso the fare fields stay as sent.
+    void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
+
+private:
+    platform::Connection& gravacao_;
+    platform::Connection& leitura_;
+    TSMEvento* evento_;
+    TSMTarifa* tarifa_;
+    TVerificarPermissao verificarPermissao_;
+};

@@ -1,0 +1,61 @@
+// uServicoReserva: `TServicoReserva`, the replacement of a still valid reservation by the
+// ticket sold on its seat, and the small look-ups the recording paths share (open sale,
+// agency clocks and ids, state of a stretch, voucher company, trip reason), behind
+// TSMVendas's methods of the same names and the recording routes' steps
+// (recording/uSMVendasReserva.cpp).
+//
+// Connection: SubstituirReserva runs on the caller's connection and joins its
+// transaction; the clocks read the write connection; the other look-ups read the read
+// connection. Each connection is taken when a method needs it, so that a look-up never
+// opens the other one. Opens no transaction. One instance serves one session: it is built for one
+// call on the session's current connections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/DateTime.h"
+
+class TDetalhePassagem;
+class TSMEvento;
+namespace platform {
+class Connection;
+}
+
+class TServicoReserva {
+public:
+    using TDateTime = platform::TDateTime;
+
+    // Evento (the trip-reason look-up) is the session's companion module.
+    // One of the session's connections, asked for when a method needs it.
+    using TConexao = platform::Connection* (*)();
+
+    TServicoReserva(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
+        : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento) {}
+
+    // Marks "S" the still valid reservations of the sold seat (same line, departure,
+    // direction, boarding and alighting), links each to the sold ticket (type 6) and writes
+    // the replacement into its history. The sold ticket's id is Passagem_Id when the
+    // caller has it (else its form key is looked up); with no id the reservation is still
+    // marked and its history written, but no link is made.
+    void SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao, int32_t Passagem_Id = 0);
+    // The newest open sale of that type, agency, agent and user; 0 when none.
+    int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
+                                   int32_t Usuario_Id);
+    // The agency's local date and time.
+    TDateTime DataHoraSeccionamento(int32_t Agencia);
+    // The database server's clock.
+    TDateTime DataHoraBanco();
+    // The agency's id by its code; 0 when none.
+    int32_t SeccionamentoId(const std::string& Codigo);
+    std::string SeccionamentoUFSigla(const std::string& Codigo);
+    // True when both agencies exist and lie in the state RO.
+    bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
+    std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
+    int32_t ViagemMotivoTipoId(const std::string& Motivo);
+
+private:
+    TConexao gravacao_;
+    TConexao leitura_;
+    TSMEvento* evento_;
+};
