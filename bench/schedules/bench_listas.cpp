@@ -5,12 +5,14 @@
 // session's connections; the same statements are then replayed bare through
 // Connector/C, each on a bare session standing for the connection it went to. Printed at
 // the end: the call's time over the bare statements' (aim: at most 1.5x), and per listed
-// entry the round trips and the statements the server ran (aim: at most 3). What does not change between rows
-// (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
-// segments, vehicle types, revenue and kilometres) is asked once per call, so the
-// statements per entry are those of the per-row routines: loyalty, and the fare pipeline
-// per category. The third version's list of the same day (its own fare procedures) is
-// measured beside it: statements per listed entry, those the server ran and their time.
+// entry the round trips and the statements the server ran (aim: at most 3). What does
+// not change between rows (parameters, permissions, the PIX percentage, the fare-date
+// rule, fare classes, route segments, vehicle types, revenue and kilometres) is asked once
+// per call, and the cashback and sale-restriction procedures once for all rows (their
+// list forms), so the statements per entry are those of the per-row routines: loyalty,
+// and the fare pipeline per category. The third version's list of the same day (its own
+// fare procedures) is measured beside it: statements per listed entry, those the server
+// ran and their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
