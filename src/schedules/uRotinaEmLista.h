@@ -6,9 +6,8 @@
 // value, and the list costs one statement instead of two a row.
 // A row's arguments are given as the per-row statement binds them (the same values,
 // types and NULLs), so that the procedure sees the same arguments either way.
-// The per-row procedure's answer table is left holding the last row's answer, which the
-// call's read memory (platform/db/ReadMemo.h) does not know: send the list before any
-// per-row CALL of the same procedure whose answer table the call reads afterwards.
+// The list form leaves the per-row procedure's answer table as it found it, so that what
+// the call's read memory (platform/db/ReadMemo.h) knows of that table stays true.
 #pragma once
 
 #include <cstddef>

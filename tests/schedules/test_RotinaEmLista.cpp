@@ -1,7 +1,8 @@
 // The list forms of the per-row company procedures: for a table of rows, the answer rows
 // each row gets through one statement of the list form (TRotinaEmLista) are those the
 // per-row statement and the read of its answer table give, in the same order: rows with
-// several answer rows, none, repeated rows, NULL arguments and texts with accents.
+// several answer rows, none, repeated rows, NULL arguments and texts with accents; and the
+// per-row answer table is left as the list found it.
 #include <cstdint>
 #include <string>
 #include <unistd.h>
@@ -102,7 +103,16 @@ TEST_F(RotinaEmListaTest, DescontosPoltronaDaListaSaoOsDaChamadaPorLinha) {
     for (const Caso& k : casos) chaves.push_back(lista.Anexar(*chamada(k), {platform::Variant(int64_t(0))}));
     EXPECT_EQ(chaves[4], chaves[0]) << "a row asked twice is asked once";
     EXPECT_EQ(lista.Linhas(), casos.size() - 1);
+    // The session's per-row answer table holds a row without discounts: the list, whose
+    // last row has three, leaves it so (a read memory that saw the per-row CALL trusts it).
+    chamada(casos[1])->ExecSQL();
     lista.Executar();
+    {
+        Query q(db.get());
+        q.SetSQL("SELECT COUNT(*) FROM Proc_ConsDescontoPoltrona");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    }
 
     for (size_t i = 0; i < casos.size(); ++i) {
         auto q = chamada(casos[i]);

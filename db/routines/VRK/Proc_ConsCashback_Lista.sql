@@ -2,12 +2,13 @@
 -- every row: pArgumentos is a JSON array with one array per row (the row's key, then the
 -- procedure's twelve arguments in order, dates 'yyyy-mm-dd', the time 'hh:mm:ss'); each
 -- row's answer rows are gathered behind its key K, and all of them come back as one result
--- set in the rows' order (N numbers the answer rows). The per-row answer table keeps the
--- last row's answer.
+-- set in the rows' order (N numbers the answer rows). The per-row answer table is left as
+-- the list found it, so that a session reading it after the list reads what it held before.
 DELIMITER //
 CREATE OR REPLACE PROCEDURE VRK.Proc_ConsCashback_Lista(IN pArgumentos LONGTEXT)
 BEGIN
   DECLARE vFim, vPrimeira INT DEFAULT 0;
+  DECLARE vTinha INT DEFAULT 1;
   DECLARE vK, vTipoVeiculo_Id INT;
   DECLARE vDataVenda, vDataViagem, vDataSaida DATE;
   DECLARE vHoraSaida TIME;
@@ -18,6 +19,12 @@ BEGIN
            Embarque, Desembarque, Agencia, TipoVeiculo_Id
       FROM Proc_ConsCashback_Argumentos ORDER BY K;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1;
+  BEGIN
+    DECLARE EXIT HANDLER FOR 1146 SET vTinha = 0;
+    DROP TEMPORARY TABLE IF EXISTS Proc_ConsCashback_Anterior;
+    CREATE TEMPORARY TABLE Proc_ConsCashback_Anterior LIKE Proc_ConsCashback;
+    INSERT INTO Proc_ConsCashback_Anterior SELECT * FROM Proc_ConsCashback;
+  END;
   DROP TEMPORARY TABLE IF EXISTS Proc_ConsCashback_Argumentos;
   CREATE TEMPORARY TABLE Proc_ConsCashback_Argumentos AS
     SELECT * FROM JSON_TABLE(pArgumentos, '$[*]' COLUMNS (
@@ -42,6 +49,12 @@ BEGIN
     INSERT INTO Proc_ConsCashback_Lista SELECT NULL, vK, r.* FROM Proc_ConsCashback r;
   END LOOP;
   CLOSE cLinhas;
+  DROP TEMPORARY TABLE IF EXISTS Proc_ConsCashback;
+  IF vTinha = 1 THEN
+    CREATE TEMPORARY TABLE Proc_ConsCashback LIKE Proc_ConsCashback_Anterior;
+    INSERT INTO Proc_ConsCashback SELECT * FROM Proc_ConsCashback_Anterior;
+    DROP TEMPORARY TABLE Proc_ConsCashback_Anterior;
+  END IF;
   IF vPrimeira = 0 THEN
     SELECT NULL AS K FROM DUAL WHERE FALSE;
   ELSE

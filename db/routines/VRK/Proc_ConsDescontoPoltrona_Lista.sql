@@ -3,11 +3,13 @@
 -- then the procedure's fifteen arguments in order, dates 'yyyy-mm-dd', the time
 -- 'hh:mm:ss'); each row's answer rows are gathered behind its key K, and all of them come
 -- back as one result set in the rows' order (N numbers the answer rows). The per-row
--- answer table keeps the last row's answer.
+-- answer table is left as the list found it, so that a session reading it after the list
+-- reads what it held before.
 DELIMITER //
 CREATE OR REPLACE PROCEDURE VRK.Proc_ConsDescontoPoltrona_Lista(IN pArgumentos LONGTEXT)
 BEGIN
   DECLARE vFim, vPrimeira INT DEFAULT 0;
+  DECLARE vTinha INT DEFAULT 1;
   DECLARE vK, vTipoVeiculo_Id, vFuncionario_Id INT;
   DECLARE vExclusivoWEB TINYINT;
   DECLARE vDesconto_Tipo VARCHAR(20);
@@ -20,6 +22,12 @@ BEGIN
            Destino, Embarque, Desembarque, Agencia_Codigo, TipoVeiculo_Id, Funcionario_Id, ExclusivoWEB
       FROM Proc_ConsDescontoPoltrona_Argumentos ORDER BY K;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1;
+  BEGIN
+    DECLARE EXIT HANDLER FOR 1146 SET vTinha = 0;
+    DROP TEMPORARY TABLE IF EXISTS Proc_ConsDescontoPoltrona_Anterior;
+    CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona_Anterior LIKE Proc_ConsDescontoPoltrona;
+    INSERT INTO Proc_ConsDescontoPoltrona_Anterior SELECT * FROM Proc_ConsDescontoPoltrona;
+  END;
   DROP TEMPORARY TABLE IF EXISTS Proc_ConsDescontoPoltrona_Argumentos;
   CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona_Argumentos AS
     SELECT * FROM JSON_TABLE(pArgumentos, '$[*]' COLUMNS (
@@ -47,6 +55,12 @@ BEGIN
     INSERT INTO Proc_ConsDescontoPoltrona_Lista SELECT NULL, vK, r.* FROM Proc_ConsDescontoPoltrona r;
   END LOOP;
   CLOSE cLinhas;
+  DROP TEMPORARY TABLE IF EXISTS Proc_ConsDescontoPoltrona;
+  IF vTinha = 1 THEN
+    CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona LIKE Proc_ConsDescontoPoltrona_Anterior;
+    INSERT INTO Proc_ConsDescontoPoltrona SELECT * FROM Proc_ConsDescontoPoltrona_Anterior;
+    DROP TEMPORARY TABLE Proc_ConsDescontoPoltrona_Anterior;
+  END IF;
   IF vPrimeira = 0 THEN
     SELECT NULL AS K FROM DUAL WHERE FALSE;
   ELSE

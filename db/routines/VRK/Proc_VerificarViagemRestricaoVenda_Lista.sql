@@ -2,11 +2,13 @@
 -- still answers every row: pArgumentos is a JSON array with one array per row (the row's
 -- key, then the procedure's eight arguments in order); each row's answer rows are gathered
 -- behind its key K, and all of them come back as one result set in the rows' order (N
--- numbers the answer rows). The per-row answer table keeps the last row's answer.
+-- numbers the answer rows). The per-row answer table is left as the list found it, so that
+-- a session reading it after the list reads what it held before.
 DELIMITER //
 CREATE OR REPLACE PROCEDURE VRK.Proc_VerificarViagemRestricaoVenda_Lista(IN pArgumentos LONGTEXT)
 BEGIN
   DECLARE vFim, vPrimeira INT DEFAULT 0;
+  DECLARE vTinha INT DEFAULT 1;
   DECLARE vK, vViagem_Id, vPoltrona INT;
   DECLARE vOrigem, vDestino, vEmbarque, vDesembarque, vTipoRestricao VARCHAR(10);
   DECLARE vTipo VARCHAR(20);
@@ -14,6 +16,12 @@ BEGIN
     SELECT K, Viagem_Id, Origem, Destino, Embarque, Desembarque, Poltrona, Tipo, TipoRestricao
       FROM Proc_VerificarViagemRestricaoVenda_Argumentos ORDER BY K;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1;
+  BEGIN
+    DECLARE EXIT HANDLER FOR 1146 SET vTinha = 0;
+    DROP TEMPORARY TABLE IF EXISTS Proc_VerificarViagemRestricaoVenda_Anterior;
+    CREATE TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda_Anterior LIKE Proc_VerificarViagemRestricaoVenda;
+    INSERT INTO Proc_VerificarViagemRestricaoVenda_Anterior SELECT * FROM Proc_VerificarViagemRestricaoVenda;
+  END;
   DROP TEMPORARY TABLE IF EXISTS Proc_VerificarViagemRestricaoVenda_Argumentos;
   CREATE TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda_Argumentos AS
     SELECT * FROM JSON_TABLE(pArgumentos, '$[*]' COLUMNS (
@@ -35,6 +43,12 @@ BEGIN
     INSERT INTO Proc_VerificarViagemRestricaoVenda_Lista SELECT NULL, vK, r.* FROM Proc_VerificarViagemRestricaoVenda r;
   END LOOP;
   CLOSE cLinhas;
+  DROP TEMPORARY TABLE IF EXISTS Proc_VerificarViagemRestricaoVenda;
+  IF vTinha = 1 THEN
+    CREATE TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda LIKE Proc_VerificarViagemRestricaoVenda_Anterior;
+    INSERT INTO Proc_VerificarViagemRestricaoVenda SELECT * FROM Proc_VerificarViagemRestricaoVenda_Anterior;
+    DROP TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda_Anterior;
+  END IF;
   IF vPrimeira = 0 THEN
     SELECT NULL AS K FROM DUAL WHERE FALSE;
   ELSE
