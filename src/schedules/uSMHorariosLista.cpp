@@ -387,7 +387,8 @@ std::vector<std::pair<std::string, Currency>> TSMHorarios::TMemoria::DescontosPo
     q->SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
     q->Open();
     for (q->First(); !q->Eof(); q->Next())
-        r.emplace_back(q->FieldByName("Desconto_Poltrona").AsString(), q->FieldByName("Desconto_Percentagem").AsCurrency());
+        r.emplace_back(q->FieldByName("Desconto_Poltrona").AsString(),
+                       q->FieldByName("Desconto_Percentagem").AsCurrency());
     return r;
 }
 
@@ -1516,9 +1517,9 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         };
         // The pricing of an entry's categories, on the row `p`.
         auto precoDe = [&](const TKaHorario& h, const std::array<std::string, 4>& t, TPacote& p, bool& progressivo) {
-            return TPrecoV3{mem,         p,           DataViagem, Sessao_AgenciaCodigo, Sessao_FuncionarioId,
-                            h.Linha->Codigo, h.Sentido(), t[0],       t[1],                 t[2],
-                            t[3],        Mais(h.DataSaidaRef, h.HoraSaidaRef), progressivo, Currency(), std::string()};
+            return TPrecoV3{mem,         p,    DataViagem, Sessao_AgenciaCodigo, Sessao_FuncionarioId, h.Linha->Codigo,
+                            h.Sentido(), t[0], t[1],       t[2],                 t[3],
+                            Mais(h.DataSaidaRef, h.HoraSaidaRef), progressivo, Currency(), std::string()};
         };
         // The categories an entry's row prices.
         auto categoriasDe = [&](const TKaHorario& h) {
@@ -1529,29 +1530,34 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         // Every priced row asks the sale restriction of its trip and stretch and then, per
         // category, the seat discounts of its departure: each procedure once for all rows.
         // What fails here fails again in its row, which reports it as it always did.
-        if (buscaTarifa && MostrarTarifa) try {
-            std::vector<std::pair<const TKaHorario*, std::array<std::string, 4>>> precificadas;
-            for (const TKaHorario* hp : entradas)
-                if (hp->Conexao_Id == 0)
-                    if (const auto t = trecho(*hp)) precificadas.emplace_back(hp, *t);
-            if (!precificadas.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId)) {
-                std::vector<TMemoria::TTrechoViagem> trechos;
-                for (const auto& [hp, t] : precificadas) trechos.push_back({hp->Viagem_Id, t[0], t[1], t[2], t[3]});
-                mem.CarregarRestricoes(trechos);
-                std::erase_if(precificadas, [&](const auto& x) {
-                    return mem.Restrita({x.first->Viagem_Id, x.second[0], x.second[1], x.second[2], x.second[3]});
-                });
+        if (buscaTarifa && MostrarTarifa) {
+            try {
+                std::vector<std::pair<const TKaHorario*, std::array<std::string, 4>>> precificadas;
+                for (const TKaHorario* hp : entradas)
+                    if (hp->Conexao_Id == 0)
+                        if (const auto t = trecho(*hp)) precificadas.emplace_back(hp, *t);
+                if (!precificadas.empty() &&
+                    !mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId)) {
+                    std::vector<TMemoria::TTrechoViagem> trechos;
+                    for (const auto& [hp, t] : precificadas)
+                        trechos.push_back({hp->Viagem_Id, t[0], t[1], t[2], t[3]});
+                    mem.CarregarRestricoes(trechos);
+                    std::erase_if(precificadas, [&](const auto& x) {
+                        return mem.Restrita({x.first->Viagem_Id, x.second[0], x.second[1], x.second[2], x.second[3]});
+                    });
+                }
+                TPacote rascunho = PacoteListaV3();
+                bool progressivoRascunho = false;
+                std::vector<std::unique_ptr<platform::Query>> chamadas;
+                for (const auto& [hp, t] : precificadas) {
+                    const TPrecoV3 preco = precoDe(*hp, t, rascunho, progressivoRascunho);
+                    for (const std::string& c : categoriasDe(*hp))
+                        chamadas.push_back(preco.ChamadaPoltronas(preco.Entrada(c)));
+                }
+                mem.CarregarDescontosPoltrona(chamadas);
+            } catch (const std::exception& ex) {
+                if (platform::IsLockConflict(ex)) throw;
             }
-            TPacote rascunho = PacoteListaV3();
-            bool progressivoRascunho = false;
-            std::vector<std::unique_ptr<platform::Query>> chamadas;
-            for (const auto& [hp, t] : precificadas) {
-                const TPrecoV3 preco = precoDe(*hp, t, rascunho, progressivoRascunho);
-                for (const std::string& c : categoriasDe(*hp)) chamadas.push_back(preco.ChamadaPoltronas(preco.Entrada(c)));
-            }
-            mem.CarregarDescontosPoltrona(chamadas);
-        } catch (const std::exception& ex) {
-            if (platform::IsLockConflict(ex)) throw;
         }
 
         // The row of one entry, appended to `p` (none when the entry is not listed); a

@@ -169,7 +169,8 @@ TEST_F(RotinaEmListaTest, RestricoesDaListaSaoAsDaChamadaPorLinha) {
         const auto chave = lista.Chave(*q);
         ASSERT_TRUE(chave.has_value());
         const Linhas daLista = DaLista(lista, *chave, {"BloquearAproveitamento", "Mensagem"});
-        EXPECT_EQ(daLista, PorLinha(db.get(), *q, "Proc_VerificarViagemRestricaoVenda", "BloquearAproveitamento, Mensagem"));
+        EXPECT_EQ(daLista,
+                  PorLinha(db.get(), *q, "Proc_VerificarViagemRestricaoVenda", "BloquearAproveitamento, Mensagem"));
         respostas.push_back(daLista.size());
     }
     // Restricted where it boards at 0001 (the origin when no boarding stop is given).
