@@ -101,3 +101,13 @@ const platform::Query& TRotinaEmLista::Resposta(size_t chave, size_t i) {
     resposta_->SetRecNo(posicoes_.at(chave).at(i));
     return *resposta_;
 }
+
+const std::vector<platform::ListForm>& RotinasEmLinhas() {
+    static const std::vector<platform::ListForm> rotinas = {
+        {"Proc_ConsDescontoPoltrona", "Proc_ConsDescontoPoltrona_Linhas", 15, "SELECT * FROM Proc_ConsDescontoPoltrona"},
+        {"Proc_ConsDesconto1", "Proc_ConsDesconto1_Linhas", 20, ""},
+        {"Proc_ConsPrecificacaoZozididoz", "Proc_ConsPrecificacaoZozididoz_Linhas", 12, ""},
+        {"Proc_ConsFidelidade", "Proc_ConsFidelidade_Linhas", 11, ""},
+    };
+    return rotinas;
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "platform/db/ReadMemo.h"
 
 namespace platform {
 class Connection;
@@ -64,3 +65,9 @@ private:
     std::map<size_t, std::vector<int>> posicoes_;  // row key -> record numbers of its answer rows
     std::map<std::string, size_t> chaves_;         // per-row statement -> row key
 };
+
+// The per-row procedures a row of a schedule list calls with values of its own that
+// answer a whole round of rows through a list form of one result set per row
+// (platform::ReadInRounds): the fare pipeline's discount rule and seat discounts, the
+// outside pricing rule and the loyalty rule.
+const std::vector<platform::ListForm>& RotinasEmLinhas();

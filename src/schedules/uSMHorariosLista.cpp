@@ -1109,7 +1109,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                     Variant t;
                     linhaDe(*entradas[i], *rascunho, f, t);
                 },
-                {"SELECT * FROM Proc_ConsDescontoPoltrona"});
+                {"SELECT * FROM Proc_ConsDescontoPoltrona"}, RotinasEmLinhas());
         }
         TPacote lista = PacoteLista();
         TFidelidade fidelidade;
@@ -1612,7 +1612,8 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                     linhaDe(*entradas[i], *rascunho, progressivoRascunho);
                 },
                 {"SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda",
-                 "SELECT * FROM Proc_ConsDescontoPoltrona"});
+                 "SELECT * FROM Proc_ConsDescontoPoltrona"},
+                RotinasEmLinhas());
         }
         TPacote p = PacoteListaV3();
         std::set<int32_t> diretas;

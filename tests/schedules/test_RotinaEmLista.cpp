@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "schedules/uRotinaEmLista.h"
 #include "support/TestDb.h"
 
@@ -185,3 +186,77 @@ TEST_F(RotinaEmListaTest, ListaSemLinhasNaoPerguntaNada) {
 }
 
 }  // namespace
+
+// The list forms of one result set per row (RotinasEmLinhas): a round of rows that call the
+// fare pipeline's and the loyalty look-up's procedures asks each procedure once, and every
+// row then reads from memory the very answer its own CALL gives (column names and texts,
+// NULL arguments, accents, decimals, times, the answer table of the seat discounts).
+TEST_F(RotinaEmListaTest, FormasEmLinhasRespondemCadaLinhaComoSuaPropriaChamada) {
+    const std::string varias = "RF" + sufixo;
+    db->ExecSQL("INSERT INTO DescontoPoltrona (Linha_Codigo, Poltrona, Percentagem) VALUES ('" + varias +
+                "', 12, 20), ('" + varias + "', 5, 10.5)");
+    limpar.push_back("DELETE FROM DescontoPoltrona WHERE Linha_Codigo = '" + varias + "'");
+    const std::string leitura = "SELECT * FROM Proc_ConsDescontoPoltrona";
+    struct Chamada {
+        std::string sql;
+        bool tabela;  // answers through its answer table
+    };
+    const std::string desconto1 = "CALL Proc_ConsDesconto1(  'Efetivo',   ", poltrona = "CALL Proc_ConsDescontoPoltrona(";
+    const std::vector<Chamada> chamadas = {
+        {desconto1 + "'2026-12-15', '2026-12-16', 'L001', NULL, NULL, NULL, '0001', '0002', '0001', '0002', "
+                     "'AG1', 1, 2, 0, 12.3456, 0, 0, 0, NULL);", false},
+        {desconto1 + "'2026-12-15', '2026-12-20', 'L001', '2026-12-20', '08:30:00', 'Ida', 'São', 'Jo''ão', "
+                     "'São', 'Jo''ão', 'AG1', 1, 2, 14, 99.5, 1, 0, 1, 'Aproveitamento');", false},
+        {desconto1 + "NULL, NULL, 'OUTRA', NULL, NULL, NULL, '0001', '0002', '0001', '0002', NULL, 1, NULL, "
+                     "0, 0, 0, 1, 0, NULL);", false},
+        {poltrona + "'Efetivo', '2026-12-15', '2026-12-16', '" + varias + "', '2026-12-16', '08:00:00', 'Ida', "
+                    "'0001', '0002', '0001', '0002', 'AG1', 1, 2, 0);", true},
+        {poltrona + "'Efetivo', '2026-12-15', '2026-12-16', 'RN" + sufixo + "', '2026-12-16', NULL, 'Ida', "
+                    "'0001', '0002', '0001', '0002', 'AG1', 1, 2, 0);", true},
+        {"CALL Proc_ConsPrecificacaoZozididoz('2026-12-15', '2026-12-16', 4001, NULL, 7, 1, 2202, 1, 2202, 3, "
+         "1, 2); ", false},
+        {"CALL Proc_ConsPrecificacaoZozididoz('2026-12-15', '2026-12-16', 4001, 55, 7, 1, 9, 1, 9, 3, 1, 2); ",
+         false},
+        {"CALL Proc_ConsFidelidade( '2026-12-15', '2026-12-16', 4001, 55, 7, '0001', '0002', '0001', '0002', "
+         "1, \"Velumar PDV\"); ", false},
+        {"CALL Proc_ConsFidelidade( '2026-12-15', '2026-12-16', 4001, NULL, 7, 'São', '0002', '0001', '0002', "
+         "999999, \"Velumar PDV\"); ", false},
+    };
+    auto responde = [&](const Chamada& c) {
+        Linhas r;
+        Query q(db.get());
+        Query t(db.get());
+        Query* a = &q;
+        if (c.tabela) {
+            q.ExecSQL(c.sql);
+            t.Open(leitura);
+            a = &t;
+        } else {
+            q.Open(c.sql);
+        }
+        for (a->First(); !a->Eof(); a->Next()) {
+            std::vector<std::string> linha = Celulas(*a);
+            for (int i = 0; i < a->FieldCount(); ++i) {
+                const platform::Field& f = a->Fields(i);
+                linha[size_t(i)] = f.Name() + ":" + std::to_string(int(f.DataType())) + ":" +
+                                   std::to_string(f.Size()) + "=" + linha[size_t(i)];
+            }
+            r.push_back(linha);
+        }
+        return r;
+    };
+    std::vector<Linhas> sozinhas;
+    for (const Chamada& c : chamadas) sozinhas.push_back(responde(c));
+    std::vector<std::string> enviados;
+    db->SetStatementObserver([&](const platform::StatementEvent& e) { enviados.emplace_back(e.Sql); });
+    platform::ReadMemoScope memo;
+    platform::ReadInRounds(chamadas.size(), [&](size_t i) { responde(chamadas[i]); }, {leitura}, RotinasEmLinhas());
+    size_t listas = 0;
+    for (const std::string& e : enviados) listas += e.find("_Linhas(") != std::string::npos;
+    // The first row reads alone; the others: one list per procedure.
+    EXPECT_EQ(listas, 4u);
+    const size_t antes = enviados.size();
+    for (size_t i = 0; i < chamadas.size(); ++i) EXPECT_EQ(responde(chamadas[i]), sozinhas[i]) << chamadas[i].sql;
+    EXPECT_EQ(enviados.size(), antes);  // every row from memory
+    db->SetStatementObserver({});
+}
