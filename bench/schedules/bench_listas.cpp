@@ -9,10 +9,11 @@
 // not change between rows (parameters, permissions, the PIX percentage, the fare-date
 // rule, fare classes, route segments, vehicle types, revenue and kilometres) is asked once
 // per call, and the cashback and sale-restriction procedures once for all rows (their
-// list forms), so the statements per entry are those of the per-row routines: loyalty,
-// and the fare pipeline per category. The third version's list of the same day (its own
-// fare procedures) is measured beside it: statements per listed entry, those the server
-// ran and their time.
+// list forms); the per-row routines (loyalty, and the fare pipeline per category) go once
+// per round of the rows' reads, each through its list form, so what is left per entry is
+// a fraction of a statement. The third version's list of the same day (its own fare
+// procedures) is measured beside it: statements per listed entry, those the server ran and
+// their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
