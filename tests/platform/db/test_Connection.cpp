@@ -19,6 +19,14 @@ using velumar::test::DbTest;
 
 namespace {
 
+// Drops a procedure the test created, however the test ends.
+struct DropProc {
+    std::string name;
+    ~DropProc() {
+        try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
+    }
+};
+
 int CountRows(Connection& c, const std::string& table) {
     Query q(&c);
     q.Open("SELECT COUNT(*) FROM " + table);
@@ -44,12 +52,7 @@ TEST_F(DbTest, CallReturningRowsLeavesTheConnectionReady) {
     db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pN INT)\nBEGIN\n"
                 "  SELECT pN AS N, 'x:y' AS Txt UNION ALL SELECT pN + 1, 'z';\n"
                 "  SELECT 'segundo' AS Outro;\nEND");
-    struct DropProc {
-        std::string name;
-        ~DropProc() {
-            try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
-        }
-    } drop{proc};
+    DropProc drop{proc};
     Query q(db.get());
     q.SetSQL("CALL " + proc + "(:N)");
     q.ParamByName("N").SetAsInteger(41);
@@ -74,12 +77,7 @@ TEST_F(DbTest, RunKeepsEveryResultSetOfACallWhenAskedTo) {
     db->ExecSQL("CREATE PROCEDURE " + proc + "()\nBEGIN\n"
                 "  SELECT 1 AS A UNION ALL SELECT 2;\n  SELECT 'nada' AS B FROM DUAL WHERE FALSE;\n"
                 "  SELECT 'três' AS C;\nEND");
-    struct DropProc {
-        std::string name;
-        ~DropProc() {
-            try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
-        }
-    } drop{proc};
+    DropProc drop{proc};
     std::vector<ResultSet> todos;
     AllResultSets pede(todos);
     EXPECT_FALSE(db->Run("CALL " + proc + "()").Result);
