@@ -3,13 +3,17 @@
 // selling both fares, fares on, loyalty, PIX and cashback as the demo parameters say) and
 // 10 connections of one leg each. Every statement the call sends is heard on the
 // session's connections; the same statements are then replayed bare through
-// Connector/C, each on a bare session standing for the connection it went to. Printed at the end: the call's time over the bare statements' (aim: at
-// most 1.5x) and the statements per listed entry. What does not change between rows
-// (parameters, permissions, the PIX percentage, the fare-date rule, fare classes, route
-// segments, vehicle types, revenue and kilometres) is asked once per call, so the
-// statements per entry are those of the per-row routines: loyalty, and the fare pipeline
-// per category. The third version's list of the same day (its own fare procedures) is
-// measured beside it: statements per listed entry, those the server ran and their time.
+// Connector/C, each on a bare session standing for the connection it went to. Printed at
+// the end: the call's time over the bare statements' (aim: at most 1.5x), and per listed
+// entry the round trips and the statements the server ran (aim: at most 3). What does
+// not change between rows (parameters, permissions, the PIX percentage, the fare-date
+// rule, fare classes, route segments, vehicle types, revenue and kilometres) is asked once
+// per call, and the cashback and sale-restriction procedures once for all rows (their
+// list forms); the per-row routines (loyalty, and the fare pipeline per category) go once
+// per round of the rows' reads, each through its list form, so what is left per entry is
+// a fraction of a statement. The third version's list of the same day (its own fare
+// procedures) is measured beside it: statements per listed entry, those the server ran and
+// their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
@@ -145,6 +149,7 @@ struct Observado {
     std::vector<std::string> comandos;           // of the last call, one per round trip
     std::vector<int> conexoes;                   // the session connection each one went to
     std::vector<std::vector<std::string>> lotes;  // the statements a round trip carried, when several
+    std::vector<double> ms;                       // each round trip's database time
     size_t Executados() const {
         size_t n = 0;
         for (const auto& l : lotes) n += l.empty() ? 1 : l.size();
@@ -181,18 +186,21 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
     std::vector<std::string> comandos;
     std::vector<int> de;
     std::vector<std::vector<std::string>> lotes;
+    std::vector<double> ms;
     for (size_t i = 0; i < conexoes.size(); ++i)
         conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
             sql += e.DatabaseTime;
             comandos.emplace_back(e.Sql);
             de.push_back(int(i));
             lotes.emplace_back(e.Batch.begin(), e.Batch.end());
+            ms.push_back(double(e.DatabaseTime.count()) / 1e6);
         });
     size_t linhas = 0;
     for (auto _ : state) {
         comandos.clear();
         de.clear();
         lotes.clear();
+        ms.clear();
         linhas = listar();
     }
     for (auto* c : conexoes) c->SetStatementObserver({});
@@ -201,6 +209,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
     obs.comandos = std::move(comandos);
     obs.conexoes = std::move(de);
     obs.lotes = std::move(lotes);
+    obs.ms = std::move(ms);
 }
 
 void BM_CarregarHorariosParam(benchmark::State& state) {
@@ -267,36 +276,47 @@ int main(int argc, char** argv) {
     Relatorio rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
     const std::string a = "BM_CarregarHorariosParam", b = "BM_ListaComandosSemCamada";
-    if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0 && g_lista.linhas > 0)
-    {
-        const double porLinha = double(g_lista.comandos.size()) / double(g_lista.linhas);
+    if (g_lista.linhas > 0) {
+        // A round trip may carry several statements (the rows' reads sent together): the
+        // target counts what the server ran.
+        const double porLinha = double(g_lista.Executados()) / double(g_lista.linhas);
         const double sqlMs = g_lista.sqlNsPorChamada / 1e6;
-        std::printf("lista de horários: %zu linhas, %zu comandos (%.1f por linha; meta: no máximo 3)%s, SQL ouvido "
-                    "%.2f ms (meta: no máximo 300 ms)%s; chamada / comandos sem camada: %.2fx (meta: no máximo "
-                    "1.5x)\n",
-                    g_lista.linhas, g_lista.comandos.size(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META",
-                    sqlMs, sqlMs <= 300.0 ? "" : " ACIMA DA META", g_tempos[a] / g_tempos[b]);
-        // A round trip may carry several statements (the rows' reads sent together): what
-        // the server ran.
-        std::printf("  comandos executados no servidor: %zu (%.1f por linha)\n", g_lista.Executados(),
-                    double(g_lista.Executados()) / double(g_lista.linhas));
+        std::printf("lista de horários: %zu linhas, %zu idas e voltas (%.2f por linha), executados no servidor %zu "
+                    "(%.1f por linha; meta: no máximo 3)%s, SQL ouvido %.2f ms (meta: no máximo 300 ms)%s",
+                    g_lista.linhas, g_lista.comandos.size(), double(g_lista.comandos.size()) / double(g_lista.linhas),
+                    g_lista.Executados(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs,
+                    sqlMs <= 300.0 ? "" : " ACIMA DA META");
+        if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0)
+            std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", g_tempos[a] / g_tempos[b]);
+        std::printf("\n");
     }
     if (g_listaV3.linhas > 0) {
-        const double porLinha = double(g_listaV3.comandos.size()) / double(g_listaV3.linhas);
+        const double porLinha = double(g_listaV3.Executados()) / double(g_listaV3.linhas);
         const double sqlMs = g_listaV3.sqlNsPorChamada / 1e6;
-        std::printf("lista de horários v3: %zu linhas, %zu comandos (%.1f por linha; meta: no máximo 3)%s, "
-                    "executados no servidor %zu (%.1f por linha), SQL ouvido %.2f ms (meta: no máximo 300 ms)%s\n",
-                    g_listaV3.linhas, g_listaV3.comandos.size(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META",
-                    g_listaV3.Executados(), double(g_listaV3.Executados()) / double(g_listaV3.linhas), sqlMs,
-                    sqlMs <= 300.0 ? "" : " ACIMA DA META");
+        std::printf("lista de horários v3: %zu linhas, %zu idas e voltas (%.2f por linha), executados no servidor %zu "
+                    "(%.1f por linha; meta: no máximo 3)%s, SQL ouvido %.2f ms (meta: no máximo 300 ms)%s\n",
+                    g_listaV3.linhas, g_listaV3.comandos.size(),
+                    double(g_listaV3.comandos.size()) / double(g_listaV3.linhas), g_listaV3.Executados(), porLinha,
+                    porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs, sqlMs <= 300.0 ? "" : " ACIMA DA META");
     }
-    // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements, one a line, to see where
-    // the round trips go.
-    if (const char* arquivo = std::getenv("VELUMAR_BENCH_COMANDOS"))
-        if (FILE* out = std::fopen(arquivo, "w")) {
-            for (const std::string& c : g_lista.comandos) std::fprintf(out, "%s\n", c.c_str());
+    // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements as the server ran them, one
+    // a line, each round trip led by its database time (a round trip of several statements
+    // indented after the first), to see where they go; the third version's in <file>.v3.
+    if (const char* arquivo = std::getenv("VELUMAR_BENCH_COMANDOS")) {
+        auto escrever = [](const std::string& nome, const Observado& obs) {
+            FILE* out = std::fopen(nome.c_str(), "w");
+            if (!out) return;
+            for (size_t i = 0; i < obs.comandos.size(); ++i) {
+                std::fprintf(out, "[%.2f ms] ", obs.ms[i]);
+                if (obs.lotes[i].empty()) std::fprintf(out, "%s\n", obs.comandos[i].c_str());
+                for (size_t j = 0; j < obs.lotes[i].size(); ++j)
+                    std::fprintf(out, "%s%s\n", j ? "  " : "", obs.lotes[i][j].c_str());
+            }
             std::fclose(out);
-        }
+        };
+        escrever(arquivo, g_lista);
+        escrever(std::string(arquivo) + ".v3", g_listaV3);
+    }
     g_viagem.reset();
     g_dados.reset();
     return 0;

@@ -15,6 +15,7 @@
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
+#include "schedules/uRotinaEmLista.h"
 
 using platform::Query;
 using platform::TDateTime;
@@ -254,8 +255,7 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             "CALL Proc_ConsCashback(:DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, :HoraSaida, "
             ":Horario_Sentido, :Origem, :Destino, :Embarque, :Desembarque, :AgenciaEmitente, "
             ":TipoVeiculo_Id)");
-        r.SetSQL("SELECT * FROM Proc_ConsCashback");
-        auto perguntar = [&](const TKaHorario* h) {
+        auto vincular = [&](const TKaHorario* h) {
             c.ParamByName("DataVenda").SetAsDate(platform::Today());
             c.ParamByName("DataViagem").SetAsDate(platform::DateOf(DataViagem));
             c.ParamByName("Linha_Codigo").SetAsString(h->Linha->Codigo);
@@ -268,27 +268,42 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             c.ParamByName("Desembarque").SetAsString(Desembarque);
             c.ParamByName("AgenciaEmitente").SetAsString(AgenciaEmitente);
             c.ParamByName("TipoVeiculo_Id").SetAsInteger(h->TipoVeiculo->Id);
-            c.ExecSQL();
-            r.Open();
         };
-        // Within a call that remembers its reads, all rows' offers come in one round trip.
-        std::vector<const TKaHorario*> comViagem;
+        r.SetSQL("SELECT * FROM Proc_ConsCashback");
+        // The procedure answers every row, all of them in one statement (its list form).
+        std::vector<TKaHorario*> comViagem;
         for (const auto& h : linhas)
             if (h->Viagem_Id > 0) comViagem.push_back(h.get());
-        platform::ReadInRounds(comViagem.size(), [&](size_t i) { perguntar(comViagem[i]); },
-                               {"SELECT * FROM Proc_ConsCashback"});
-        for (auto& h : linhas) {
-            if (h->Viagem_Id <= 0) continue;
-            perguntar(h.get());
-            if (r.IsEmpty()) continue;
-            if (IsOneOfIgnoreCase(r.FieldByName("Cashback_Emissor").AsString(),
+        TRotinaEmLista lista(Connection, "Proc_ConsCashback_Lista");
+        std::vector<size_t> chaves;
+        for (const TKaHorario* h : comViagem) {
+            vincular(h);
+            chaves.push_back(lista.Anexar(c));
+        }
+        lista.Executar();
+        for (size_t i = 0; i < comViagem.size(); ++i) {
+            TKaHorario* h = comViagem[i];
+            // The row's answer out of the list or, when the list could not be sent, its
+            // own statement's.
+            const platform::Query* resposta = &r;
+            if (lista.Executada()) {
+                if (lista.Respostas(chaves[i]) == 0) continue;
+                resposta = &lista.Resposta(chaves[i], 0);
+            } else {
+                vincular(h);
+                c.ExecSQL();
+                r.Open();
+                if (r.IsEmpty()) continue;
+            }
+            const platform::Query& a = *resposta;
+            if (IsOneOfIgnoreCase(a.FieldByName("Cashback_Emissor").AsString(),
                                   {"Agência", "Agência, internet e aplicativo"})) {
-                h->CashBack_Id = r.FieldByName("CashBack_Id").AsInteger();
+                h->CashBack_Id = a.FieldByName("CashBack_Id").AsInteger();
                 h->CashBack_Ativo = h->CashBack_Id != 0;
-                h->CashBack_Descricao = r.FieldByName("CashBack_Descricao").AsString();
-                h->CashBack_Tipo = r.FieldByName("Cashback_Tipo").AsString();
-                h->CashBack_Valor = r.FieldByName("CashBack_Valor").AsCurrency();
-                h->CashBack_VendaEmAberto = r.FieldByName("CashBack_VendaEmAberto").AsInteger() != 0;
+                h->CashBack_Descricao = a.FieldByName("CashBack_Descricao").AsString();
+                h->CashBack_Tipo = a.FieldByName("Cashback_Tipo").AsString();
+                h->CashBack_Valor = a.FieldByName("CashBack_Valor").AsCurrency();
+                h->CashBack_VendaEmAberto = a.FieldByName("CashBack_VendaEmAberto").AsInteger() != 0;
             } else {
                 h->CashBack_Ativo = false;
                 h->CashBack_Id = 0;

@@ -28,6 +28,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "pricing/uSMPrecificacao.h"
@@ -320,6 +321,75 @@ Currency TSMHorarios::TMemoria::Km(const TKaHorario& h) {
     const Currency v = Modulo.BuscarKmTotalViagem(h);
     kms_.emplace(h.Viagem_Id, v);
     return v;
+}
+
+namespace {
+std::unique_ptr<platform::Query> ChamadaRestricao(const TSMHorarios::TMemoria::TTrechoViagem& t) {
+    auto c = Servidor().CriarADQueryGravacao();
+    c->SetSQL(
+        "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem,   :Destino, :Embarque, "
+        ":Desembarque, :Poltrona, :Tipo, :TipoRestricao);");
+    c->ParamByName("Viagem_Id").SetAsInteger(t.Viagem_Id);
+    c->ParamByName("Origem").SetAsString(t.Origem);
+    c->ParamByName("Destino").SetAsString(t.Destino);
+    c->ParamByName("Embarque").SetAsString(t.Embarque);
+    c->ParamByName("Desembarque").SetAsString(t.Desembarque);
+    c->ParamByName("Poltrona").Clear(FieldType::String);
+    c->ParamByName("Tipo").SetAsString("Agência");
+    c->ParamByName("TipoRestricao").SetAsString("Ambos");
+    return c;
+}
+}  // namespace
+
+void TSMHorarios::TMemoria::CarregarRestricoes(const std::vector<TTrechoViagem>& Trechos) {
+    if (Trechos.empty()) return;
+    restricoes_ = std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(),
+                                                   "Proc_VerificarViagemRestricaoVenda_Lista");
+    for (const TTrechoViagem& t : Trechos) restricoes_->Anexar(*ChamadaRestricao(t));
+    restricoes_->Executar();
+}
+
+bool TSMHorarios::TMemoria::Restrita(const TTrechoViagem& Trecho) {
+    auto c = ChamadaRestricao(Trecho);
+    if (restricoes_)
+        if (const auto k = restricoes_->Chave(*c))
+            return restricoes_->Respostas(*k) > 0 &&
+                   !restricoes_->Resposta(*k, 0).FieldByName("Mensagem").AsString().empty();
+    c->ExecSQL();
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda");
+    q->Open();
+    return !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
+}
+
+void TSMHorarios::TMemoria::CarregarDescontosPoltrona(const std::vector<std::unique_ptr<platform::Query>>& Chamadas) {
+    if (Chamadas.empty()) return;
+    descontosPoltrona_ =
+        std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(), "Proc_ConsDescontoPoltrona_Lista");
+    // The per-row statement passes its last argument (ExclusivoWEB) as the literal 0.
+    for (const auto& c : Chamadas) descontosPoltrona_->Anexar(*c, {Variant(int64_t(0))});
+    descontosPoltrona_->Executar();
+}
+
+std::vector<std::pair<std::string, Currency>> TSMHorarios::TMemoria::DescontosPoltrona(platform::Query& Chamada) {
+    std::vector<std::pair<std::string, Currency>> r;
+    if (descontosPoltrona_)
+        if (const auto k = descontosPoltrona_->Chave(Chamada)) {
+            for (size_t i = 0; i < descontosPoltrona_->Respostas(*k); ++i) {
+                const platform::Query& q = descontosPoltrona_->Resposta(*k, i);
+                r.emplace_back(q.FieldByName("Desconto_Poltrona").AsString(),
+                               q.FieldByName("Desconto_Percentagem").AsCurrency());
+            }
+            return r;
+        }
+    Chamada.ExecSQL();
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next())
+        r.emplace_back(q->FieldByName("Desconto_Poltrona").AsString(),
+                       q->FieldByName("Desconto_Percentagem").AsCurrency());
+    return r;
 }
 
 // ---- Shared category pricing of the list and of the second connection itinerary ----
@@ -846,6 +916,37 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             }
             return t;
         };
+        // The state rule looks only at the request's stops: once per call.
+        std::optional<bool> estadualRO;
+        auto buscaTarifaDaChamada = [&]() {
+            bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
+            if (FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO) {
+                if (!estadualRO) {
+                    const std::string uf = mem.UF(r.Origem);
+                    estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
+                }
+                if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
+            }
+            return buscaTarifa;
+        };
+        // Every listed departure of its own that shows its categories or its fares asks the
+        // sale restriction of its trip and stretch: all of them in one statement. What
+        // fails here fails again in its row, which reports it as it always did.
+        if (!entradas.empty()) {
+            try {
+                const bool buscaTarifa = buscaTarifaDaChamada();
+                std::vector<TMemoria::TTrechoViagem> trechos;
+                for (const TKaHorario* hp : entradas) {
+                    if (hp->Conexao_Id != 0 || (buscaTarifa && !r.MostrarTarifa)) continue;
+                    if (const auto t = trecho(*hp))
+                        trechos.push_back({hp->Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
+                }
+                if (!trechos.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id))
+                    mem.CarregarRestricoes(trechos);
+            } catch (const std::exception& ex) {
+                if (platform::IsLockConflict(ex)) throw;
+            }
+        }
         if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) {
             // Every departure's fare asks whether an own pricing rule prices it (the fare
             // pipeline's check, on the write connection): all of them are asked in one
@@ -886,19 +987,10 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             platform::ReadAhead(runs);
         }
 
-        // The state rule looks only at the request's stops: once per call.
-        std::optional<bool> estadualRO;
         // The row of one entry, appended to `p` (none when the entry is not listed); the
         // loyalty record and the connection totals are the call's, shared by its rows.
         auto linhaDe = [&](const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
-            bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
-            if (FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO) {
-                if (!estadualRO) {
-                    const std::string uf = mem.UF(r.Origem);
-                    estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
-                }
-                if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
-            }
+            const bool buscaTarifa = buscaTarifaDaChamada();
             const std::string linha = h.Linha->Codigo, sentido = h.Sentido(), categoria = h.TipoVeiculo->CategoriaSAT;
             const TDateTime partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
             const auto t = trecho(h);
@@ -928,27 +1020,8 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
             std::optional<bool> restrita;
             auto viagemRestrita = [&]() {
                 if (!restrita) {
-                    if (mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id)) {
-                        restrita = false;
-                    } else {
-                        auto c = Servidor().CriarADQueryGravacao();
-                        c->SetSQL(
-                            "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem,   :Destino, :Embarque, "
-                            ":Desembarque, :Poltrona, :Tipo, :TipoRestricao);");
-                        c->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
-                        c->ParamByName("Origem").SetAsString(o);
-                        c->ParamByName("Destino").SetAsString(d);
-                        c->ParamByName("Embarque").SetAsString(e);
-                        c->ParamByName("Desembarque").SetAsString(s);
-                        c->ParamByName("Poltrona").Clear(FieldType::String);
-                        c->ParamByName("Tipo").SetAsString("Agência");
-                        c->ParamByName("TipoRestricao").SetAsString("Ambos");
-                        c->ExecSQL();
-                        auto q = Servidor().CriarADQueryGravacao();
-                        q->SetSQL("SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda");
-                        q->Open();
-                        restrita = !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
-                    }
+                    restrita = !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id) &&
+                               mem.Restrita({h.Viagem_Id, o, d, e, s});
                 }
                 return *restrita;
             };
@@ -1036,7 +1109,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                     Variant t;
                     linhaDe(*entradas[i], *rascunho, f, t);
                 },
-                {"SELECT * FROM Proc_ConsDescontoPoltrona"});
+                {"SELECT * FROM Proc_ConsDescontoPoltrona"}, RotinasEmLinhas());
         }
         TPacote lista = PacoteLista();
         TFidelidade fidelidade;
@@ -1145,29 +1218,60 @@ struct TPrecoV3 {
     Currency primeira;
     std::string listaPoltronas;
 
+    // The category's fare input as the pricing sets it before asking the database.
+    TTarifaDesconto Entrada(const std::string& categoria) const {
+        TTarifaDesconto td;
+        td.Linha_Codigo = linha;
+        td.DataViagem = dataPedido;
+        td.DataVenda = platform::Today();
+        if (double(dataPedido) != 0 && mem.VendaPorData(platform::DateOf(dataPedido)))
+            td.DataVenda = platform::DateOf(dataPedido);
+        td.DataSaida = platform::DateOf(partida);
+        td.HoraSaida = platform::TimeOf(partida);
+        td.Categoria_Codigo = categoria;
+        td.TipoVeiculo_Id = mem.TipoVeiculo(categoria);
+        td.BuscarLinhaEstadual = true;
+        td.Origem_Codigo = o;
+        td.Destino_Codigo = d;
+        td.Embarque_Codigo = e;
+        td.Desembarque_Codigo = s;
+        td.DescontoBusca.Tipos = "dtEfetivo";
+        td.DescontoBusca.Horario_Sentido = sentido;
+        td.DescontoBusca.Agencia_Codigo = agencia;
+        td.DescontoBusca.Funcionario_Id = funcionario;
+        td.DescontoBusca.TipoVeiculo_Id = td.TipoVeiculo_Id;
+        return td;
+    }
+
+    // The seat-discount statement of a category's pricing, bound.
+    std::unique_ptr<platform::Query> ChamadaPoltronas(const TTarifaDesconto& td) const {
+        auto c = Servidor().CriarADQueryGravacao();
+        c->SetSQL(
+            "CALL Proc_ConsDescontoPoltrona(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
+            ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
+            ":Embarque_Codigo,   :Desembarque_Codigo,   :Agencia_Codigo,   :TipoVeiculo_Id,   "
+            ":Funcionario_Id,   0);");
+        c->ParamByName("Desconto_Tipo").SetAsString("Efetivo");
+        c->ParamByName("DataVenda").SetAsDate(platform::DateOf(td.DataVenda));
+        c->ParamByName("DataViagem").SetAsDate(platform::DateOf(td.DataViagem));
+        c->ParamByName("Linha_Codigo").SetAsString(linha);
+        c->ParamByName("DataSaida").SetAsDate(td.DataSaida);
+        c->ParamByName("HoraSaida").SetAsTime(td.HoraSaida);
+        c->ParamByName("Horario_Sentido").SetAsString(sentido);
+        c->ParamByName("Origem_Codigo").SetAsString(o);
+        c->ParamByName("Destino_Codigo").SetAsString(d);
+        c->ParamByName("Embarque_Codigo").SetAsString(e);
+        c->ParamByName("Desembarque_Codigo").SetAsString(s);
+        c->ParamByName("Agencia_Codigo").SetAsString(agencia);
+        c->ParamByName("TipoVeiculo_Id").SetAsInteger(td.TipoVeiculo_Id);
+        c->ParamByName("Funcionario_Id").SetAsInteger(funcionario);
+        return c;
+    }
+
     void Precificar(const std::string& categoria) {
         std::string contexto;
         try {
-            TTarifaDesconto td;
-            td.Linha_Codigo = linha;
-            td.DataViagem = dataPedido;
-            td.DataVenda = platform::Today();
-            if (double(dataPedido) != 0 && mem.VendaPorData(platform::DateOf(dataPedido)))
-                td.DataVenda = platform::DateOf(dataPedido);
-            td.DataSaida = platform::DateOf(partida);
-            td.HoraSaida = platform::TimeOf(partida);
-            td.Categoria_Codigo = categoria;
-            td.TipoVeiculo_Id = mem.TipoVeiculo(categoria);
-            td.BuscarLinhaEstadual = true;
-            td.Origem_Codigo = o;
-            td.Destino_Codigo = d;
-            td.Embarque_Codigo = e;
-            td.Desembarque_Codigo = s;
-            td.DescontoBusca.Tipos = "dtEfetivo";
-            td.DescontoBusca.Horario_Sentido = sentido;
-            td.DescontoBusca.Agencia_Codigo = agencia;
-            td.DescontoBusca.Funcionario_Id = funcionario;
-            td.DescontoBusca.TipoVeiculo_Id = td.TipoVeiculo_Id;
+            TTarifaDesconto td = Entrada(categoria);
             contexto = "Linha: " + linha + " SAT: " + categoria + "\r\n   Sentido: " + sentido +
                        " DataHora: " + platform::FormatDateTime("dd/mm/yyyy hh:nn", partida) + "\r\n   Origem: " + o +
                        " Destino: " + d + "\r\n   Embarque: " + e + " Desembarque: " + s;
@@ -1323,43 +1427,19 @@ struct TPrecoV3 {
             }
 
             if (td.KmRecurso.Raw() == 0) {
-                auto c = Servidor().CriarADQueryGravacao();
-                c->SetSQL(
-                    "CALL Proc_ConsDescontoPoltrona(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
-                    ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
-                    ":Embarque_Codigo,   :Desembarque_Codigo,   :Agencia_Codigo,   :TipoVeiculo_Id,   "
-                    ":Funcionario_Id,   0);");
-                c->ParamByName("Desconto_Tipo").SetAsString("Efetivo");
-                c->ParamByName("DataVenda").SetAsDate(platform::DateOf(td.DataVenda));
-                c->ParamByName("DataViagem").SetAsDate(platform::DateOf(td.DataViagem));
-                c->ParamByName("Linha_Codigo").SetAsString(linha);
-                c->ParamByName("DataSaida").SetAsDate(td.DataSaida);
-                c->ParamByName("HoraSaida").SetAsTime(td.HoraSaida);
-                c->ParamByName("Horario_Sentido").SetAsString(sentido);
-                c->ParamByName("Origem_Codigo").SetAsString(o);
-                c->ParamByName("Destino_Codigo").SetAsString(d);
-                c->ParamByName("Embarque_Codigo").SetAsString(e);
-                c->ParamByName("Desembarque_Codigo").SetAsString(s);
-                c->ParamByName("Agencia_Codigo").SetAsString(agencia);
-                c->ParamByName("TipoVeiculo_Id").SetAsInteger(td.TipoVeiculo_Id);
-                c->ParamByName("Funcionario_Id").SetAsInteger(funcionario);
-                c->ExecSQL();
-                auto q = Servidor().CriarADQueryGravacao();
-                q->SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
-                q->Open();
+                const auto descontos = mem.DescontosPoltrona(*ChamadaPoltronas(td));
                 Currency menor;
                 bool leu = false;
-                for (q->First(); !q->Eof(); q->Next()) {
+                for (const auto& [numero, percentual] : descontos) {
                     leu = true;
-                    Currency perc = q->FieldByName("Desconto_Percentagem").AsCurrency();
+                    Currency perc = percentual;
                     if (progressivo && perc.Raw() > 0)
                         perc = TSMHorarios::CalcularPercentualAcumulado(perc, ef.Percentagem);
                     const Currency liquida = td.Tarifa - td.DescontoRecurso;
                     const Currency desconto = Arred(LD(liquida) * LD(perc) / 100);
                     const Currency poltrona = liquida - desconto + td.Seguro + td.Balsa + td.Pedagio + td.TaxaEmbarque;
                     if (menor.Raw() == 0 || menor > poltrona) menor = poltrona;
-                    listaPoltronas = AppendSeparated(listaPoltronas, ";",
-                                                     PadZeros(q->FieldByName("Desconto_Poltrona").AsString(), 2));
+                    listaPoltronas = AppendSeparated(listaPoltronas, ";", PadZeros(numero, 2));
                     listaPoltronas = AppendSeparated(listaPoltronas, "=", FormatMoney(LD(poltrona)));
                     listaPoltronas = AppendSeparated(listaPoltronas, "&", FormatMoney(LD(perc)));
                 }
@@ -1415,33 +1495,77 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         mem.CarregarViagens(entradas);
         if (FpHabilitarBuscaTarifaConsultaDeHorario && MostrarTarifa) mem.CarregarMultiplas(entradas);
 
+        const bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
+        // The stretch an entry is priced on (origin, destination, boarding, alighting), or
+        // none when the entry is not listed.
+        auto trecho = [&](const TKaHorario& h) -> std::optional<std::array<std::string, 4>> {
+            std::array<std::string, 4> t = {Origem, Destino, Embarque, Desembarque};
+            if (!buscaTarifa || h.Conexao_Id != 0) return t;
+            bool recurso = false;
+            if (h.Linha->Recurso == 1) {
+                if (auto seg = mem.Recurso(h.Linha->Codigo, Origem, Destino)) {
+                    recurso = true;
+                    const bool ida = EqualsIgnoreCase(h.Sentido(), "Ida");
+                    t = {ida ? seg->first : seg->second, ida ? seg->second : seg->first, Origem, Destino};
+                }
+            }
+            if (!(Origem == Embarque && Destino == Desembarque)) {
+                t = {Origem, Destino, Embarque, Desembarque};
+                if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) return std::nullopt;
+            }
+            return t;
+        };
+        // The pricing of an entry's categories, on the row `p`.
+        auto precoDe = [&](const TKaHorario& h, const std::array<std::string, 4>& t, TPacote& p, bool& progressivo) {
+            return TPrecoV3{mem,         p,    DataViagem, Sessao_AgenciaCodigo, Sessao_FuncionarioId, h.Linha->Codigo,
+                            h.Sentido(), t[0], t[1],       t[2],                 t[3],
+                            Mais(h.DataSaidaRef, h.HoraSaidaRef), progressivo, Currency(), std::string()};
+        };
+        // The categories an entry's row prices.
+        auto categoriasDe = [&](const TKaHorario& h) {
+            const std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
+            if (mem.Multiplas(h.Id) && cats.size() >= 2) return cats;
+            return std::vector<std::string>{h.TipoVeiculo->CategoriaSAT};
+        };
+        // Every priced row asks the sale restriction of its trip and stretch and then, per
+        // category, the seat discounts of its departure: each procedure once for all rows.
+        // What fails here fails again in its row, which reports it as it always did.
+        if (buscaTarifa && MostrarTarifa) {
+            try {
+                std::vector<std::pair<const TKaHorario*, std::array<std::string, 4>>> precificadas;
+                for (const TKaHorario* hp : entradas)
+                    if (hp->Conexao_Id == 0)
+                        if (const auto t = trecho(*hp)) precificadas.emplace_back(hp, *t);
+                if (!precificadas.empty() &&
+                    !mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId)) {
+                    std::vector<TMemoria::TTrechoViagem> trechos;
+                    for (const auto& [hp, t] : precificadas)
+                        trechos.push_back({hp->Viagem_Id, t[0], t[1], t[2], t[3]});
+                    mem.CarregarRestricoes(trechos);
+                    std::erase_if(precificadas, [&](const auto& x) {
+                        return mem.Restrita({x.first->Viagem_Id, x.second[0], x.second[1], x.second[2], x.second[3]});
+                    });
+                }
+                TPacote rascunho = PacoteListaV3();
+                bool progressivoRascunho = false;
+                std::vector<std::unique_ptr<platform::Query>> chamadas;
+                for (const auto& [hp, t] : precificadas) {
+                    const TPrecoV3 preco = precoDe(*hp, t, rascunho, progressivoRascunho);
+                    for (const std::string& c : categoriasDe(*hp))
+                        chamadas.push_back(preco.ChamadaPoltronas(preco.Entrada(c)));
+                }
+                mem.CarregarDescontosPoltrona(chamadas);
+            } catch (const std::exception& ex) {
+                if (platform::IsLockConflict(ex)) throw;
+            }
+        }
+
         // The row of one entry, appended to `p` (none when the entry is not listed); a
         // progressive discount once met holds for the rows after it.
         auto linhaDe = [&](const TKaHorario& h, TPacote& p, bool& progressivo) {
-            const bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
-            std::string o = Origem, d = Destino, e = Embarque, s = Desembarque;
-            bool mostrar = true;
-            if (buscaTarifa && h.Conexao_Id == 0) {
-                bool recurso = false;
-                if (h.Linha->Recurso == 1) {
-                    if (auto seg = mem.Recurso(h.Linha->Codigo, Origem, Destino)) {
-                        recurso = true;
-                        const bool ida = EqualsIgnoreCase(h.Sentido(), "Ida");
-                        o = ida ? seg->first : seg->second;
-                        d = ida ? seg->second : seg->first;
-                        e = Origem;
-                        s = Destino;
-                    }
-                }
-                if (!(Origem == Embarque && Destino == Desembarque)) {
-                    o = Origem;
-                    d = Destino;
-                    e = Embarque;
-                    s = Desembarque;
-                    if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) mostrar = false;
-                }
-            }
-            if (!mostrar) return;
+            const auto t = trecho(h);
+            if (!t) return;
+            const std::string &o = (*t)[0], &d = (*t)[1], &e = (*t)[2], &s = (*t)[3];
             p.Anexar();
             ColunasDaEntrada(p, h, DataViagem);
             const Currency km = mem.Km(h), receita = mem.Receita(h);
@@ -1456,30 +1580,10 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
             p.Set("TarifaPromocionalMsgVigencia", std::string());
             p.Set("ListaDescontoPoltrona", std::string());
             if (!(buscaTarifa && MostrarTarifa && h.Conexao_Id == 0)) return;
-            bool restrita = false;
-            if (!mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId)) {
-                auto c = Servidor().CriarADQueryGravacao();
-                c->SetSQL(
-                    "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem,   :Destino, :Embarque, "
-                    ":Desembarque, :Poltrona, :Tipo, :TipoRestricao);");
-                c->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
-                c->ParamByName("Origem").SetAsString(o);
-                c->ParamByName("Destino").SetAsString(d);
-                c->ParamByName("Embarque").SetAsString(e);
-                c->ParamByName("Desembarque").SetAsString(s);
-                c->ParamByName("Poltrona").Clear(FieldType::String);
-                c->ParamByName("Tipo").SetAsString("Agência");
-                c->ParamByName("TipoRestricao").SetAsString("Ambos");
-                c->ExecSQL();
-                auto q = Servidor().CriarADQueryGravacao();
-                q->SetSQL("SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda");
-                q->Open();
-                restrita = !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
-            }
-            if (restrita) return;
-            TPrecoV3 preco{mem, p, DataViagem, Sessao_AgenciaCodigo, Sessao_FuncionarioId, h.Linha->Codigo,
-                           h.Sentido(), o, d, e, s, Mais(h.DataSaidaRef, h.HoraSaidaRef), progressivo, Currency(),
-                           std::string()};
+            if (!mem.Permissao("actConsultarTarifaHorarioRestrito", Sessao_UsuarioId) &&
+                mem.Restrita({h.Viagem_Id, o, d, e, s}))
+                return;
+            TPrecoV3 preco = precoDe(h, *t, p, progressivo);
             const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
             if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
                 p.Set("CategVisualizar", p.Texto("CategoriaSAT_Lista"));
@@ -1508,7 +1612,8 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                     linhaDe(*entradas[i], *rascunho, progressivoRascunho);
                 },
                 {"SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda",
-                 "SELECT * FROM Proc_ConsDescontoPoltrona"});
+                 "SELECT * FROM Proc_ConsDescontoPoltrona"},
+                RotinasEmLinhas());
         }
         TPacote p = PacoteListaV3();
         std::set<int32_t> diretas;

@@ -4,7 +4,9 @@
 // fare-date rule, fare classes and route segments per line and stretch, the multiple-fare
 // flag per schedule, vehicle types, stop ids and states, seat categories, the agency's
 // local time, and the revenue and kilometres of all the call's departures (one statement
-// each). Nothing outlives the call; a connection itinerary run by a list shares the
+// each); and the answers of the company procedures the rows call with arguments of their
+// own (sale restriction, seat discounts), asked for all rows through the procedures' list
+// forms. Nothing outlives the call; a connection itinerary run by a list shares the
 // list's memory. Implemented in uSMHorariosLista.cpp.
 #pragma once
 
@@ -22,7 +24,9 @@
 #include "base/uTipo_Tarifa.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
 #include "schedules/KaHorario.h"
+#include "schedules/uRotinaEmLista.h"
 #include "schedules/uSMHorarios.h"
 
 struct TSMHorarios::TMemoria {
@@ -54,6 +58,24 @@ struct TSMHorarios::TMemoria {
     platform::Currency Receita(const TKaHorario& Horario);
     platform::Currency Km(const TKaHorario& Horario);
 
+    // The trip and the stretch (origin, destination, boarding, alighting) a sale
+    // restriction is asked for.
+    struct TTrechoViagem {
+        int32_t Viagem_Id = 0;
+        std::string Origem, Destino, Embarque, Desembarque;
+    };
+    // Whether Proc_VerificarViagemRestricaoVenda answers a message for the trip and
+    // stretch. The stretches given to CarregarRestricoes are asked in one statement (the
+    // procedure's list form); any other is asked alone.
+    void CarregarRestricoes(const std::vector<TTrechoViagem>& Trechos);
+    bool Restrita(const TTrechoViagem& Trecho);
+    // The seat discounts of the third version's list (Proc_ConsDescontoPoltrona): the
+    // per-row statement, bound, is answered from the list form when CarregarDescontosPoltrona
+    // was given the same statement, else sent with the read of its answer table. Answers
+    // each seat and its percentage, in the procedure's order.
+    void CarregarDescontosPoltrona(const std::vector<std::unique_ptr<platform::Query>>& Chamadas);
+    std::vector<std::pair<std::string, platform::Currency>> DescontosPoltrona(platform::Query& Chamada);
+
 private:
     using ChaveReceita = std::tuple<std::string, std::string, double, double>;
     static ChaveReceita Chave(const TKaHorario& h);
@@ -73,6 +95,8 @@ private:
     std::map<int32_t, platform::TDateTime> horaLocal_;
     std::map<ChaveReceita, platform::Currency> receitas_;
     std::map<int32_t, platform::Currency> kms_;
+    std::unique_ptr<TRotinaEmLista> restricoes_;
+    std::unique_ptr<TRotinaEmLista> descontosPoltrona_;
 };
 
 // Gives the call a memory of its own unless an enclosing call of the same module already

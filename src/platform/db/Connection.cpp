@@ -1,7 +1,7 @@
 // Connection over MariaDB Connector/C. Statements go through the text protocol with
 // parameters already rendered as escaped literals (Query), so CALLs with several result
 // sets need nothing special: every result set is stored or drained before the lock is
-// released. A lost connection is reopened and the statement sent again only when the
+// released (or, when the read memory asks for them, all kept: ReadMemo.h, AllResultSets). A lost connection is reopened and the statement sent again only when the
 // server cannot have run it (the connection was already gone or killed when the
 // statement was sent) and no transaction was open; inside a transaction the work of the
 // transaction is gone with the session, so the error goes to the caller and the
@@ -345,10 +345,13 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     StatementResult r;
     r.InsertId = mysql_insert_id(mysql_);
     bool affectedSet = false;
+    // The read memory may ask for every result set (a list form answers one per row).
+    std::vector<ResultSet>* all = readmemo_detail::TakeResultSets();
     for (;;) {
         ResultSet res(mysql_store_result(mysql_));
         if (res) {
-            if (!r.Result) r.Result = std::move(res);
+            if (all) all->push_back(std::move(res));
+            else if (!r.Result) r.Result = std::move(res);
         } else if (mysql_field_count(mysql_) != 0) {
             RaiseError(initiator);
         } else if (!affectedSet) {
@@ -365,6 +368,8 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     if (r.InsertId) lastInsertId_ = r.InsertId;
     seen.affectedRows = r.AffectedRows;
     seen.rows = r.Result ? uint64_t(mysql_num_rows(r.Result.get())) : 0;
+    if (all)
+        for (const ResultSet& res : *all) seen.rows += uint64_t(mysql_num_rows(res.get()));
     return r;
 }
 

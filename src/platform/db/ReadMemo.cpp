@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Connection.h"
@@ -51,9 +53,11 @@ struct Memo {
     Probe* probe = nullptr;  // the probe running, if any
     // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
     std::map<std::string, std::vector<std::string>> followUps;
+    std::vector<ListForm> listForms;  // of the rounds running
 };
 
 thread_local Memo* t_memo = nullptr;
+thread_local std::vector<ResultSet>* t_allResultSets = nullptr;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool NameChar(char c) {
@@ -154,6 +158,8 @@ std::string Key(PerConnection& pc, const std::string& sql, const std::string& lo
 }  // namespace
 
 bool Active() { return t_memo != nullptr; }
+
+std::vector<ResultSet>* TakeResultSets() { return std::exchange(t_allResultSets, nullptr); }
 
 const Answer* Find(Connection* c, const std::string& sql) {
     if (!t_memo) return nullptr;
@@ -416,8 +422,216 @@ void ReadAhead(const std::vector<Query*>& runs) {
 
 namespace {
 
+// A stored answer as the memory keeps it: the result and its rows.
+readmemo_detail::Answer AnswerOf(ResultSet result) {
+    readmemo_detail::Answer a;
+    if (!result) return a;
+    MYSQL_RES* res = result.get();
+    const unsigned nf = mysql_num_fields(res);
+    auto kept = std::make_shared<readmemo_detail::MemoRows>();
+    mysql_data_seek(res, 0);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        kept->rows.push_back(row);
+        const unsigned long* len = mysql_fetch_lengths(res);
+        kept->lengths.insert(kept->lengths.end(), len, len + nf);
+    }
+    kept->result = std::move(result);
+    a.rows = std::move(kept);
+    return a;
+}
+
+}  // namespace
+
+bool Preload(Connection* c, const std::string& call, ResultSet rows, const std::string& read) {
+    using namespace readmemo_detail;
+    if (!t_memo || !c) return false;
+    std::string lower, procedure;
+    const Kind kind = Classify(call, lower, procedure);
+    if (read.empty()) {
+        if (kind != Kind::Read && kind != Kind::Call) return false;
+        Keep(c, call, AnswerOf(std::move(rows)));
+        return true;
+    }
+    std::string readLower, none;
+    if (kind != Kind::Call || Classify(read, readLower, none) != Kind::Read) return false;
+    const std::vector<std::string> tables = Procedures(readLower);
+    if (tables.size() != 1 || tables.front() != procedure) return false;
+    Keep(c, call, Answer{});
+    // The read is kept as one asked right after this CALL: under its answer.
+    PerConnection& pc = t_memo->connections[c];
+    auto it = pc.asked.find(procedure);
+    const std::optional<std::string> before =
+        it == pc.asked.end() ? std::nullopt : std::optional<std::string>(it->second);
+    pc.asked[procedure] = call;
+    Keep(c, read, AnswerOf(std::move(rows)));
+    if (before) pc.asked[procedure] = *before;
+    else pc.asked.erase(procedure);
+    return true;
+}
+
+namespace {
+
 using readmemo_detail::Need;
 using readmemo_detail::PerConnection;
+
+// The arguments of a CALL text when every one is a plain literal (a quoted text, a number,
+// NULL), each as the text it gives the procedure (none for NULL); nothing otherwise.
+std::optional<std::vector<std::optional<std::string>>> CallArguments(std::string_view sql) {
+    const size_t open = sql.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::vector<std::optional<std::string>> out;
+    size_t i = open + 1;
+    auto blanks = [&] {
+        while (i < sql.size() && static_cast<unsigned char>(sql[i]) <= ' ') ++i;
+    };
+    blanks();
+    if (i < sql.size() && sql[i] == ')') {
+        ++i;
+    } else {
+        for (;;) {
+            blanks();
+            if (i >= sql.size()) return std::nullopt;
+            const char q = sql[i];
+            if (q == '\'' || q == '"') {
+                std::string text;
+                for (++i;; ++i) {
+                    if (i >= sql.size()) return std::nullopt;
+                    if (sql[i] != q) {
+                        text += sql[i];
+                    } else if (i + 1 < sql.size() && sql[i + 1] == q) {
+                        text += q;
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                }
+                out.emplace_back(std::move(text));
+            } else {
+                const size_t start = i;
+                while (i < sql.size() && (readmemo_detail::NameChar(sql[i]) || sql[i] == '.' || sql[i] == '-' ||
+                                          sql[i] == '+'))
+                    ++i;
+                const std::string word(sql.substr(start, i - start));
+                if (readmemo_detail::LowerText(word) == "null") {
+                    out.emplace_back(std::nullopt);
+                } else {
+                    // A number: digits with an optional sign, point and exponent.
+                    size_t k = word[0] == '-' || word[0] == '+' ? 1 : 0;
+                    bool digit = false;
+                    while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k, digit = true;
+                    if (k < word.size() && word[k] == '.')
+                        for (++k; k < word.size() && word[k] >= '0' && word[k] <= '9';) ++k, digit = true;
+                    if (digit && k < word.size() && (word[k] == 'e' || word[k] == 'E')) {
+                        ++k;
+                        if (k < word.size() && (word[k] == '-' || word[k] == '+')) ++k;
+                        bool exp = false;
+                        while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k, exp = true;
+                        if (!exp) return std::nullopt;
+                    }
+                    if (!digit || k != word.size()) return std::nullopt;
+                    out.emplace_back(word);
+                }
+            }
+            blanks();
+            if (i < sql.size() && sql[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (i < sql.size() && sql[i] == ')') {
+                ++i;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    for (; i < sql.size(); ++i)
+        if (static_cast<unsigned char>(sql[i]) > ' ' && sql[i] != ';') return std::nullopt;
+    return out;
+}
+
+void JsonText(std::string& out, const std::string& text) {
+    out += '"';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+// The round's CALLs of procedures that have a list form, read a list form each; answers
+// the needs left to the batch, and in `kept` whether any answer was kept.
+std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Need*>& needs, bool& kept) {
+    using namespace readmemo_detail;
+    Memo& memo = *t_memo;
+    if (memo.listForms.empty()) return needs;
+    PerConnection& pc = memo.connections[conn];
+    std::vector<const Need*> rest;
+    std::map<size_t, std::vector<const Need*>> per;  // list form -> its CALLs
+    for (const Need* n : needs) {
+        size_t f = memo.listForms.size();
+        if (n->call)
+            for (size_t i = 0; i < memo.listForms.size(); ++i)
+                if (LowerText(memo.listForms[i].Procedure) == n->procedure) f = i;
+        if (f == memo.listForms.size()) rest.push_back(n);
+        else per[f].push_back(n);
+    }
+    for (auto& [f, calls] : per) {
+        const ListForm form = memo.listForms[f];
+        std::vector<const Need*> rows;
+        std::set<std::string> seen;
+        std::string json = "[";
+        for (const Need* n : calls) {
+            if (pc.answers.count(n->sql) || !seen.insert(n->sql).second) continue;
+            const auto args = CallArguments(n->sql);
+            if (!args || args->size() != form.Arguments) {
+                rest.push_back(n);
+                continue;
+            }
+            if (!rows.empty()) json += ',';
+            json += '[';
+            for (size_t a = 0; a < args->size(); ++a) {
+                if (a) json += ',';
+                if ((*args)[a]) JsonText(json, *(*args)[a]);
+                else json += "null";
+            }
+            json += ']';
+            rows.push_back(n);
+        }
+        json += ']';
+        if (rows.empty()) continue;
+        try {
+            const std::string call = "CALL " + form.List + "(" + conn->QuoteString(json) + ")";
+            std::vector<ResultSet> results;
+            {
+                AllResultSets all(results);
+                conn->Run(call, "Query");
+            }
+            // The procedure's answer table now holds the last row's answer: whichever
+            // answer the code asks for next is brought to it before it is read.
+            pc.held.erase(LowerText(form.Procedure));
+            if (results.size() == rows.size()) {
+                for (size_t i = 0; i < rows.size(); ++i)
+                    kept = Preload(conn, rows[i]->sql, std::move(results[i]), form.Read) || kept;
+                continue;
+            }
+        } catch (const std::exception& e) {
+            if (IsLockConflict(e)) throw;
+        }
+        rest.insert(rest.end(), rows.begin(), rows.end());
+    }
+    return rest;
+}
 
 std::string Statement(std::string_view text) {
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == ';'))
@@ -427,9 +641,11 @@ std::string Statement(std::string_view text) {
 }
 
 // One connection's noted reads in one round trip. False when nothing could be kept.
-bool Fetch(Connection* conn, const std::vector<const Need*>& needs) {
+bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
     using namespace readmemo_detail;
     Memo& memo = *t_memo;
+    bool listed = false;
+    const std::vector<const Need*> needs = ReadLists(conn, asked, listed);
     PerConnection& pc = memo.connections[conn];
     // What each statement of the batch is: a CALL (its text and procedure) or a read
     // (its text, and the CALL each answer table it names holds when it runs).
@@ -472,7 +688,7 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& needs) {
             if (std::find(reads.begin(), reads.end(), n->sql) == reads.end()) reads.push_back(n->sql);
         }
     }
-    if (steps.empty()) return false;
+    if (steps.empty()) return listed;
     std::vector<std::string> texts;
     std::vector<bool> calls;
     for (const Step& st : steps) {
@@ -488,7 +704,7 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& needs) {
         Failed();
         return false;
     }
-    bool kept = false;
+    bool kept = listed;
     for (size_t i = 0; i < steps.size(); ++i) {
         Answer a;
         a.affectedRows = results[i].AffectedRows;
@@ -527,10 +743,16 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& needs) {
 
 }  // namespace
 
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps) {
+void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
+                  const std::vector<ListForm>& listForms) {
     using namespace readmemo_detail;
     if (!t_memo || t_memo->probe || n == 0) return;
     Memo& memo = *t_memo;
+    memo.listForms = listForms;
+    struct Forget {
+        Memo& m;
+        ~Forget() { m.listForms.clear(); }
+    } forget{memo};
     for (const std::string& f : followUps) {
         const std::vector<std::string> procs = Procedures(LowerText(f));
         if (procs.size() != 1) continue;
@@ -603,6 +825,13 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
 void ProbeBarrier() {
     if (readmemo_detail::t_memo && readmemo_detail::t_memo->probe) readmemo_detail::Stop();
 }
+
+AllResultSets::AllResultSets(std::vector<ResultSet>& into) {
+    into.clear();
+    readmemo_detail::t_allResultSets = &into;
+}
+
+AllResultSets::~AllResultSets() { readmemo_detail::t_allResultSets = nullptr; }
 
 ReadMemoScope::ReadMemoScope() : owner_(readmemo_detail::t_memo == nullptr) {
     if (owner_) readmemo_detail::t_memo = new readmemo_detail::Memo();

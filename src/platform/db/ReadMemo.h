@@ -63,7 +63,40 @@ void ReadAhead(const std::vector<Query*>& runs);
 // (`followUps`, e.g. "SELECT * FROM Proc_X") is sent right after each CALL of its
 // procedure, so that its answer comes in the same round; the memory also learns such
 // reads as it meets them. Inside a probe, or without a memory, does nothing.
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {});
+// `listForms`: procedures whose CALLs a round reads for all its probes in one statement
+// instead of one each (ListForm).
+struct ListForm;
+void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {},
+                  const std::vector<ListForm>& listForms = {});
+
+// The list form of a procedure: one CALL that takes the arguments of many CALLs of the
+// procedure and answers one result set per CALL, in order, each what that CALL would have
+// answered (the list form calls the procedure for each one inside the server). A round of
+// ReadInRounds sends the CALLs of the procedure its probes noted as one CALL of the list
+// form, the arguments as a JSON array of arrays (texts or null, as each CALL's literals
+// give them), and keeps each answer as that CALL's (Preload). A CALL whose arguments are
+// not all plain literals, or a list form that fails or answers another number of result
+// sets, leaves the CALLs to the round's batch, one statement each.
+struct ListForm {
+    std::string Procedure;  // the per-row procedure ("Proc_ConsDesconto1")
+    std::string List;       // its list form ("Proc_ConsDesconto1_Linhas")
+    size_t Arguments = 0;   // how many arguments a CALL of the procedure has
+    // For a procedure that answers through its answer table: the read of that table the
+    // code sends after the CALL, word for word; the list form answers that read per row.
+    // Empty when the CALL answers itself.
+    std::string Read;
+};
+
+// Keeps `rows` as the answer the call's memory gives to `call` sent on `c`, as if it had
+// been sent now and answered so: the answer of one row of a list form, under the row's own
+// statement text. For a procedure that answers through its table, `read` is the read of
+// that table (word for word as the code sends it) and `rows` its answer; the CALL itself is
+// then remembered without rows. What the memory keeps and what makes it forget are as for
+// an answer it read itself: a later statement that could change it (a write, a read that
+// locks, a failure) forgets it, and a read of the answer table that the memory cannot
+// answer first brings the table to this CALL's answer for real. Outside a memory, or for a
+// statement the memory would not keep, keeps nothing and answers false.
+bool Preload(Connection* c, const std::string& call, ResultSet rows, const std::string& read = {});
 
 // Where a probe of ReadInRounds must stop: before an effect the call must have once (a
 // line written to a log, a call to an outside service). Elsewhere does nothing.
@@ -73,8 +106,24 @@ void ProbeBarrier();
 // do not take it for a failure of their own.
 struct ProbeStop {};
 
+// While it lives, the next statement Run sends on this thread keeps every result set that
+// has columns in `into`, in the order they came (a list form's CALL answers one per row),
+// instead of its first one only; its StatementResult then holds none. Only that one
+// statement: the next ones keep their first result set again.
+class AllResultSets {
+public:
+    explicit AllResultSets(std::vector<ResultSet>& into);
+    ~AllResultSets();
+    AllResultSets(const AllResultSets&) = delete;
+    AllResultSets& operator=(const AllResultSets&) = delete;
+};
+
 // The connection's and the query's side of the memory.
 namespace readmemo_detail {
+
+// Connection::Run: where the statement it is about to read keeps all its result sets
+// (AllResultSets), or null; asking again answers null until the next AllResultSets.
+std::vector<ResultSet>* TakeResultSets();
 
 // A stored answer of a query: the result, shared with the queries that read it, and its
 // rows (pointers into the result) with their cell lengths.

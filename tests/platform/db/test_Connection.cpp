@@ -3,11 +3,14 @@
 // that carry the server's own text.
 #include <gtest/gtest.h>
 
+#include <mysql.h>
+
 #include <atomic>
 #include <thread>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "platform/db/Transaction.h"
 #include "support/TestDb.h"
 
@@ -15,6 +18,14 @@ using namespace platform;
 using velumar::test::DbTest;
 
 namespace {
+
+// Drops a procedure the test created, however the test ends.
+struct DropProc {
+    std::string name;
+    ~DropProc() {
+        try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
+    }
+};
 
 int CountRows(Connection& c, const std::string& table) {
     Query q(&c);
@@ -41,12 +52,7 @@ TEST_F(DbTest, CallReturningRowsLeavesTheConnectionReady) {
     db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pN INT)\nBEGIN\n"
                 "  SELECT pN AS N, 'x:y' AS Txt UNION ALL SELECT pN + 1, 'z';\n"
                 "  SELECT 'segundo' AS Outro;\nEND");
-    struct DropProc {
-        std::string name;
-        ~DropProc() {
-            try { velumar::test::OpenTestDb()->ExecSQL("DROP PROCEDURE IF EXISTS " + name); } catch (...) {}
-        }
-    } drop{proc};
+    DropProc drop{proc};
     Query q(db.get());
     q.SetSQL("CALL " + proc + "(:N)");
     q.ParamByName("N").SetAsInteger(41);
@@ -62,6 +68,40 @@ TEST_F(DbTest, CallReturningRowsLeavesTheConnectionReady) {
     // The first query keeps its rows after the connection moved on.
     q.First();
     EXPECT_EQ(q.FieldByName("N").AsInteger(), 41);
+}
+
+// Asked for all of them, Run answers every result set of a CALL in order, empty ones
+// included, for that one statement only, and leaves the connection ready.
+TEST_F(DbTest, RunKeepsEveryResultSetOfACallWhenAskedTo) {
+    std::string proc = velumar::test::UniqueName("Proc");
+    db->ExecSQL("CREATE PROCEDURE " + proc + "()\nBEGIN\n"
+                "  SELECT 1 AS A UNION ALL SELECT 2;\n  SELECT 'nada' AS B FROM DUAL WHERE FALSE;\n"
+                "  SELECT 'três' AS C;\nEND");
+    DropProc drop{proc};
+    std::vector<ResultSet> todos;
+    AllResultSets pede(todos);
+    EXPECT_FALSE(db->Run("CALL " + proc + "()").Result);
+    ASSERT_EQ(todos.size(), 3u);
+    EXPECT_EQ(mysql_num_rows(todos[0].get()), 2u);
+    EXPECT_EQ(mysql_num_rows(todos[1].get()), 0u);
+    ASSERT_EQ(mysql_num_rows(todos[2].get()), 1u);
+    EXPECT_STREQ(mysql_fetch_row(todos[2].get())[0], "três");
+    // A statement without rows answers none and its count.
+    // Only that statement: the next keeps its first result set again.
+    EXPECT_EQ(mysql_num_rows(db->Run("CALL " + proc + "()").Result.get()), 2u);
+    const std::string t = CreateTable("RunAll", "(Id INT)");
+    {
+        AllResultSets pede2(todos);
+        EXPECT_EQ(db->Run("INSERT INTO " + t + " VALUES (1), (2)").AffectedRows, 2u);
+        EXPECT_TRUE(todos.empty());
+    }
+    {
+        AllResultSets pede3(todos);
+        EXPECT_THROW(db->Run("CALL " + proc + "_nao_existe()"), EMySQLNativeException);
+    }
+    Query q(db.get());
+    q.Open("SELECT 7 AS Sete");
+    EXPECT_EQ(q.Fields(0).AsInteger(), 7);
 }
 
 TEST_F(DbTest, InnerCommitThenOuterRollbackLeavesNothing) {

@@ -4,6 +4,7 @@
 // that a shared result outlives the query that first read it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -282,5 +283,157 @@ TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
             EXPECT_EQ(real, sozinhas[i]) << i;
         }
         if (caso.valores[1] >= 0) EXPECT_EQ(sent.size(), antes);  // every row from memory
+    }
+}
+
+// An answer preloaded for a statement stands for it only while nothing could have changed
+// it: a write (on any connection), a read that locks or a failed statement forgets it, and
+// the statement then goes to the database. A CALL preloaded with its answer table's read
+// brings the table to its real answer before a read the memory cannot answer.
+TEST_F(ReadMemoTest, APreloadedAnswerIsForgottenByWhatCouldChangeIt) {
+    const std::string t = CreateTable("Preload", "(Id INT PRIMARY KEY, V VARCHAR(20))");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 'real')");
+    const std::string proc = "Proc_TestePreload_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pId INT) BEGIN SELECT V FROM " + t + " WHERE Id = pId; END");
+    DropRoutine drop{"PROCEDURE", proc};
+    const std::string tab = "Proc_TesteTabela_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + tab);
+    db->ExecSQL("CREATE PROCEDURE " + tab + "(IN v INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + tab +
+                "; CREATE TEMPORARY TABLE " + tab + " AS SELECT v AS Valor; END");
+    DropRoutine dropTab{"PROCEDURE", tab};
+    const std::string call = "CALL " + proc + "(1)", callTab = "CALL " + tab + "(5)";
+    const std::string leitura = "SELECT Valor FROM " + tab;
+    auto outra = velumar::test::OpenTestDb();
+    struct Caso {
+        const char* nome;
+        std::function<void()> muda;
+    };
+    const Caso casos[] = {
+        {"escrita", [&] { db->ExecSQL("UPDATE " + t + " SET V = 'real' WHERE Id = 1"); }},
+        {"escrita noutra conexão", [&] { outra->ExecSQL("UPDATE " + t + " SET V = 'real' WHERE Id = 1"); }},
+        {"leitura que trava", [&] { Read("SELECT V FROM " + t + " WHERE Id = 1 FOR UPDATE"); }},
+        {"falha", [&] { EXPECT_ANY_THROW(Read("SELECT * FROM " + t + "_nao_existe")); }},
+    };
+    EXPECT_FALSE(Preload(db.get(), call, db->Run("SELECT 'antigo' AS V").Result));  // no memory
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ReadMemoScope memo;
+        sent.clear();
+        ASSERT_TRUE(Preload(db.get(), call, db->Run("SELECT 'antigo' AS V").Result));
+        ASSERT_TRUE(Preload(db.get(), callTab, db->Run("SELECT 99 AS Valor").Result, leitura));
+        EXPECT_EQ(Read(call), "antigo;");
+        Query q(db.get());
+        q.ExecSQL(callTab);
+        EXPECT_EQ(Read(leitura), "99;");
+        EXPECT_EQ(Sent(call) + Sent(callTab) + Sent(leitura), 0u);
+        c.muda();
+        // (Before a read that locks, the memory also sends the CALLs it answered, for
+        // their answer tables: the CALL may go twice then.)
+        EXPECT_EQ(Read(call), "real;");
+        EXPECT_GE(Sent(call), 1u);
+        q.ExecSQL(callTab);
+        EXPECT_EQ(Read(leitura), "5;");
+    }
+    {
+        // A read of the answer table the memory cannot answer finds the preloaded CALL's
+        // real answer there: the CALL is sent for real first.
+        ReadMemoScope memo;
+        sent.clear();
+        ASSERT_TRUE(Preload(db.get(), callTab, db->Run("SELECT 99 AS Valor").Result, leitura));
+        Query q(db.get());
+        q.ExecSQL(callTab);
+        EXPECT_EQ(Read("SELECT Valor * 3 FROM " + tab), "15;");
+        EXPECT_EQ(Sent(callTab), 1u);
+        // The read of another procedure's table, or a write, is not a preload.
+        EXPECT_FALSE(Preload(db.get(), callTab, db->Run("SELECT 1").Result, "SELECT * FROM " + t));
+        EXPECT_FALSE(Preload(db.get(), "DELETE FROM " + t, db->Run("SELECT 1").Result));
+    }
+}
+
+// A round's CALLs of a procedure with a list form go as one CALL of the list form, whatever
+// the arguments hold (NULL, quotes, accents, decimals), and each row then answers as its
+// own CALL would have, from memory; a CALL whose arguments are not plain literals, or a
+// list form that fails, leaves its rows to the round's batch.
+TEST_F(ReadMemoTest, ListFormsAnswerEachRowAsItsOwnCall) {
+    const std::string pid = std::to_string(::getpid());
+    const std::string eco = "Proc_TesteEco_" + pid, tab = "Proc_TesteTab_" + pid;
+    const std::string args = "(IN a INT, IN b VARCHAR(20), IN c DECIMAL(12,4), IN d DATE)";
+    const std::string cols = "a INT PATH '$[0]', b VARCHAR(20) PATH '$[1]', c DECIMAL(12,4) PATH '$[2]', "
+                             "d DATE PATH '$[3]'";
+    auto lista = [&](const std::string& p, const std::string& depois) {
+        return "CREATE PROCEDURE " + p + "_Linhas(IN pLinhas LONGTEXT) BEGIN DECLARE vFim INT DEFAULT 0; "
+               "DECLARE va INT; DECLARE vb VARCHAR(20); DECLARE vc DECIMAL(12,4); DECLARE vd DATE; "
+               "DECLARE cur CURSOR FOR SELECT a, b, c, d FROM JSON_TABLE(pLinhas, '$[*]' COLUMNS (N FOR ORDINALITY, " +
+               cols + ")) AS j ORDER BY N; DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1; OPEN cur; "
+               "l: LOOP SET vFim = 0; FETCH cur INTO va, vb, vc, vd; IF vFim = 1 THEN LEAVE l; END IF; CALL " +
+               p + "(va, vb, vc, vd); " + depois + " END LOOP; CLOSE cur; END";
+    };
+    for (const std::string& p : {eco, tab}) {
+        db->ExecSQL("DROP PROCEDURE IF EXISTS " + p);
+        db->ExecSQL("DROP PROCEDURE IF EXISTS " + p + "_Linhas");
+    }
+    db->ExecSQL("CREATE PROCEDURE " + eco + args + " BEGIN SELECT a, b, c, d, CONCAT(b, '!') AS e; END");
+    db->ExecSQL("CREATE PROCEDURE " + tab + args + " BEGIN DROP TEMPORARY TABLE IF EXISTS " + tab +
+                "; CREATE TEMPORARY TABLE " + tab + " AS SELECT a * 2 AS Dobro, b AS Texto, c + 1 AS Mais; END");
+    db->ExecSQL(lista(eco, ""));
+    db->ExecSQL(lista(tab, "SELECT * FROM " + tab + ";"));
+    DropRoutine d1{"PROCEDURE", eco}, d2{"PROCEDURE", tab}, d3{"PROCEDURE", eco + "_Linhas"},
+        d4{"PROCEDURE", tab + "_Linhas"};
+    const std::string leitura = "SELECT * FROM " + tab;
+    struct Linha {
+        int a;
+        const char* b;  // null: NULL
+        const char* c;
+        bool expressao;  // the CALL gives its first argument as an expression
+    };
+    const std::vector<Linha> linhas = {{1, "um", "1.5", false},        {2, nullptr, "0", false},
+                                       {3, "d'água \"x\"", "-2.25", false}, {1, "um", "1.5", false},
+                                       {4, "ção", "1e2", true}};
+    auto texto = [&](const std::string& p, const Linha& l) {
+        std::string b = l.b ? db->QuoteString(l.b) : "NULL";
+        return "CALL " + p + "(" + (l.expressao ? "1 + " + std::to_string(l.a - 1) : std::to_string(l.a)) + ", " +
+               b + ", " + l.c + ", '2026-12-15'); ";
+    };
+    auto linha = [&](const Linha& l) {
+        Query q(db.get());
+        q.Open(texto(eco, l));
+        std::string out;
+        for (int i = 0; i < q.FieldCount(); ++i) out += q.Fields(i).AsString() + "|";
+        Query e(db.get());
+        e.ExecSQL(texto(tab, l));
+        Query r(db.get());
+        r.Open(leitura);
+        for (int i = 0; i < r.FieldCount(); ++i) out += r.Fields(i).AsString() + "|";
+        return out;
+    };
+    std::vector<std::string> sozinhas;
+    for (const Linha& l : linhas) sozinhas.push_back(linha(l));
+    const std::vector<ListForm> formas = {{eco, eco + "_Linhas", 4, ""}, {tab, tab + "_Linhas", 4, leitura}};
+    for (bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "lista que falha" : "lista");
+        if (falha) db->ExecSQL("DROP PROCEDURE " + eco + "_Linhas");
+        ReadMemoScope memo;
+        sent.clear();
+        ReadInRounds(linhas.size(), [&](size_t i) { linha(linhas[i]); }, {leitura}, formas);
+        size_t listas = 0, porLinha = 0;
+        auto conta = [](const std::string& s, const std::string& parte) {
+            size_t n = 0;
+            for (size_t at = s.find(parte); at != std::string::npos; at = s.find(parte, at + 1)) ++n;
+            return n;
+        };
+        for (const std::string& s : sent) {
+            listas += conta(s, "_Linhas(");
+            porLinha += conta(s, "CALL " + eco + "(");
+        }
+        const size_t antes = sent.size();
+        for (size_t i = 0; i < linhas.size(); ++i) EXPECT_EQ(linha(linhas[i]), sozinhas[i]) << i;
+        // Every row from memory; the failed list made the memory forget what it held
+        // before it (the first row's answers).
+        if (!falha) EXPECT_EQ(sent.size(), antes);
+        // The first row reads alone; the others' CALLs go as one list per procedure, but
+        // the row with an expression, and every CALL of a failing list, go on their own.
+        EXPECT_EQ(listas, 2u);
+        EXPECT_EQ(porLinha, falha ? 4u : 2u);
     }
 }
