@@ -62,7 +62,8 @@
 //   recording/uSMVendasSeguro.cpp              PublishSeguro     (travel insurance)
 //   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks):
 //                                              forwards to TServicoFechamento
-//   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
+//   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement): forwards to
+//                                              TServicoAcertoTEF
 //   recording/uSMVendasReservas.cpp            PublishReservas   (reservations)
 //   recording/uVendasOperador.h/.cpp           checks and steps the recording, reservation and
 //                                              channel-confirmation paths share
@@ -109,6 +110,7 @@
 //   recording/uServicoPendentes.h              TServicoPendentes (pending POS cards, cheques
 //                                              and web payments)
 //   recording/uServicoFechamento.h             TServicoFechamento (sale closing checks)
+//   recording/uServicoAcertoTEF.h              TServicoAcertoTEF (TEF settlement)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -208,6 +210,7 @@ class TServicoEmbarque;
 class TServicoVouchers;
 class TServicoPendentes;
 class TServicoFechamento;
+class TServicoAcertoTEF;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -802,24 +805,24 @@ public:
 
     // ---- AcertoTEF ----
     // Card transactions reported by the point of sale's TEF terminal and the settlement
-    // plans they pay; every writer keeps all its rows or none. Card numbers are stored
-    // masked ("1234 56** **** ****") and never logged.
+    // plans they pay (TServicoAcertoTEF, recording/uServicoAcertoTEF.h, which states what
+    // each writes and its checks).
     void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
-    // The transaction (reused when the same sale, value, agency and receipt NSU was
-    // reported before) with a new plan for the sale: 15 for debit, 14 for credit.
     bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
-    // Every payment of one operation (a JSON array of TAcerto) in one transaction;
-    // Resultado 1000 when kept. Fails as "Erro ao finalizar acerto: ...".
     bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
     bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
     Variant TransacaoTEFNSU(int32_t pVenda_Id);
     Variant CarregarComprovanteTEF(int32_t pVenda_Id);
     Variant CarregarCaixaCartao(int32_t pSeccionamento_Id);
     void ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia);
-    // Whether the sale at the head of the ticket's substitution chain was paid by credit card.
     bool FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id);
     // "1234 56** **** ****": the first six digits kept, the rest hidden.
     static std::string MascararCartao(const std::string& Numero);
+
+private:
+    TServicoAcertoTEF AcertoTEFServico();
+
+public:
     // ---- end AcertoTEF ----
     // ---- Gravacao ----
     // The recording routes (TGravacaoVenda, recording/uGravacaoVenda.h): forwards.
