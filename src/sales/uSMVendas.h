@@ -69,8 +69,10 @@
 //   recording/uMovimentoKacard.h               the card-programme movement the server's own
 //                                              flows write
 //   recording/uSMVendasSeguro.cpp              PublishSeguro     (travel insurance)
-//   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks)
-//   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement)
+//   recording/uSMVendasFechamento.cpp          PublishFechamento (sale closing checks):
+//                                              forwards to TServicoFechamento
+//   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement): forwards to
+//                                              TServicoAcertoTEF
 //   recording/uSMVendasReservas.cpp            PublishReservas   (reservations)
 //   recording/uVendasOperador.h/.cpp           checks and steps the recording, reservation and
 //                                              channel-confirmation paths share
@@ -83,7 +85,7 @@
 //   recording/uSMVendasSaldoContrato.cpp       PublishSaldoContrato (contract balance): forwards
 //                                              to TServicoContratos
 //   recording/uSMVendasPendentes.cpp           PublishPendentes  (pending POS cards, cheques and
-//                                              web payments)
+//                                              web payments): forwards to TServicoPendentes
 //   recording/uSMVendasEmbarque.cpp            PublishEmbarque   (boarding marks and queries,
 //                                              boarded sales): forwards to TServicoEmbarque
 //   changes/uSMVendasCancelamento.cpp          PublishCancelamento (the cancellation record,
@@ -133,6 +135,10 @@
 //                                              writers)
 //   recording/uServicoContratos.h              TServicoContratos (contracts and their balance,
 //                                              sale queries, discount coupons)
+//   recording/uServicoPendentes.h              TServicoPendentes (pending POS cards, cheques
+//                                              and web payments)
+//   recording/uServicoFechamento.h             TServicoFechamento (sale closing checks)
+//   recording/uServicoAcertoTEF.h              TServicoAcertoTEF (TEF settlement)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -240,6 +246,9 @@ class TServicoItens;
 class TServicoReserva;
 class TServicoPassageiro;
 class TServicoContratos;
+class TServicoPendentes;
+class TServicoFechamento;
+class TServicoAcertoTEF;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -766,14 +775,12 @@ public:
                                bool pSubistituicao);
     // ---- end Impressao ----
     // ---- Fechamento ----
-    // Closing a sale (write connection, each statement alone). A sale without BP-e items is
-    // confirmed at once; one with BP-e items only when its payments pass the method's test.
-    // A link payment is never taken as paid by the value methods (false, nothing changed).
+    // Closing a sale and asking whether it is confirmed or settled (TServicoFechamento,
+    // recording/uServicoFechamento.h, which states the test and checks of each).
     void ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id);
     bool ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor);
     void ConfirmarVenda_Id(int32_t pVenda_Id);
     bool ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor);
-    // Confirms with no test (the excess-baggage confirmation calls it too).
     void FinalizarVenda(int32_t Venda_Id);
     bool VendaConfirmada(int32_t iVenda_Id);
     bool ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens);
@@ -782,33 +789,36 @@ public:
                                        Variant& pDados);
     bool ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double pValorVenda,
                                            Variant& pDados);
-    // The sale of a ticket; 0 when none.
     int32_t Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
                      const std::string& pBilhete);
-    // True when the sale is paid; false for a web sale; an unpaid sale aborts (EAbort).
     bool ValidarVendaPagamento(int32_t pVenda_Id);
+
+private:
+    TServicoFechamento Fechamento();
+
+public:
     // ---- end Fechamento ----
 
     // ---- AcertoTEF ----
     // Card transactions reported by the point of sale's TEF terminal and the settlement
-    // plans they pay; every writer keeps all its rows or none. Card numbers are stored
-    // masked ("1234 56** **** ****") and never logged.
+    // plans they pay (TServicoAcertoTEF, recording/uServicoAcertoTEF.h, which states what
+    // each writes and its checks).
     void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
-    // The transaction (reused when the same sale, value, agency and receipt NSU was
-    // reported before) with a new plan for the sale: 15 for debit, 14 for credit.
     bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
-    // Every payment of one operation (a JSON array of TAcerto) in one transaction;
-    // Resultado 1000 when kept. Fails as "Erro ao finalizar acerto: ...".
     bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
     bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
     Variant TransacaoTEFNSU(int32_t pVenda_Id);
     Variant CarregarComprovanteTEF(int32_t pVenda_Id);
     Variant CarregarCaixaCartao(int32_t pSeccionamento_Id);
     void ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia);
-    // Whether the sale at the head of the ticket's substitution chain was paid by credit card.
     bool FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id);
     // "1234 56** **** ****": the first six digits kept, the rest hidden.
     static std::string MascararCartao(const std::string& Numero);
+
+private:
+    TServicoAcertoTEF AcertoTEFServico();
+
+public:
     // ---- end AcertoTEF ----
     // ---- Gravacao ----
     // The recording routes (TGravacaoVenda, recording/uGravacaoVenda.h): forwards.
@@ -973,17 +983,19 @@ public:
     // ---- end EmAberto ----
     // ---- Pendentes ----
     // POS cards and cheques recorded with amount and number only, completed later; web
-    // sales whose payment the web platform has not confirmed yet. On TCP the agency and
-    // user of the two lists must be the session's.
+    // sales whose payment the web platform has not confirmed yet (TServicoPendentes,
+    // recording/uServicoPendentes.h, which states what each answers).
     Variant ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id);
     bool ConfirmarPOSPendente(const TCartaoPOS& Dados);
     Variant ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id);
     bool ConfirmarChequePendente(const TCheque& Dados);
     Variant ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial, TDateTime DataFinal);
-    // Asks the sales API of the web platform (APIv4URL) for the payment's status and
-    // confirms its sale when approved. False for any other status, a failed request (one
-    // line in log\ConfirmarVendaWeb.txt), a reply of another shape, or an unknown payment.
     bool ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id);
+
+private:
+    TServicoPendentes Pendentes();
+
+public:
     // ---- end Pendentes ----
     // ---- Embarque ----
     // Boarding marks, boarding and baggage queries and boarded sales (TServicoEmbarque,

@@ -1,9 +1,6 @@
-// uSMVendasAcertoTEF: what the point of sale reports after a card transaction ran on its
-// TEF terminal. The transaction is kept as an AcertoTEF row and, when it pays a sale, an
-// ALP or a parcel, as a settlement plan tied to what it paid. The multi-payment settlement
-// also takes cash, cheques and stand-alone POS cards. Also here: the reads that give the
-// point of sale its card receipts and the agent's open card transactions, and whether a
-// substituted ticket's first sale was paid by credit card (refunds ask).
+// uSMVendasAcertoTEF: TEF settlement (TServicoAcertoTEF, recording/uServicoAcertoTEF.h,
+// which says what each method does, its connection and its transactions) and the face's
+// forwards.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -17,15 +14,13 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/recording/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
 
 namespace json = boost::json;
-
-using vendasconexoes::Gravacao;
-using vendasconexoes::Leitura;
 
 using vendaslog::Debug;
 
@@ -66,44 +61,6 @@ bool Carteira(const std::string& descricao) {
     return d == "cardse" || d == "carteira digital";
 }
 
-// The AcertoTEF row of a single-transaction writer; its new id.
-int32_t InserirAcertoTEF(platform::Connection* c, const TAcertoTEFNew& t, int32_t tipoCartao, bool semCartao) {
-    const IdsTEF ids = Codigos(Leitura(), t);
-    platform::Query q(c);
-    q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, DataRegistro, "
-             "HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, CodigoEstabelecimento, "
-             "Estabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela, Venda_Id, ALP_Id, "
-             "Valor, Agencia, CodigoHASH, Descricao, TipoTransacao, TipoCartao) VALUES (:Rede, :Bandeira, :Grupo, "
-             ":SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, :NSUComprovante, :NSU, :Estabelecimento, "
-             ":Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas, :Venda, :ALP, :Valor, :Agencia, "
-             ":Hash, :Descricao, :TipoTransacao, :TipoCartao)");
-    q.ParamByName("Rede").SetAsInteger(ids.Rede);
-    q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
-    q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
-    q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
-    q.ParamByName("Via1").SetAsMemo(t.Comprovante1Via);
-    q.ParamByName("Via2").SetAsMemo(t.Comprovante2Via);
-    q.ParamByName("NSUComprovante").SetAsString(t.NSUComprovante);
-    q.ParamByName("NSU").SetAsString(t.NSU);
-    q.ParamByName("Estabelecimento").SetAsString(t.CodigoEstabelecimento);
-    q.ParamByName("Autorizacao").SetAsString(t.CodigoAutorizacao);
-    q.ParamByName("Autenticacao").SetAsString(t.CodigoAutenticacao);
-    if (semCartao) q.ParamByName("Cartao").SetValue(platform::Variant::Null());
-    else q.ParamByName("Cartao").SetAsString(TSMVendas::MascararCartao(t.NumeroCartao));
-    q.ParamByName("Parcelas").SetAsInteger(t.QtdParcela ? t.QtdParcela : 1);
-    IdOuNulo(q, "Venda", t.Venda_Id);
-    IdOuNulo(q, "ALP", t.ALP_Id);
-    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(t.Valor));
-    q.ParamByName("Agencia").SetAsString(t.Agencia);
-    q.ParamByName("Hash").SetAsString(t.CodigoHASH);
-    q.ParamByName("Descricao").SetAsString(t.Descricao);
-    q.ParamByName("TipoTransacao")
-        .SetAsString(t.eCancelamento ? "Cancelamento" : t.eReimpressao ? "Reimpressao" : "Venda");
-    q.ParamByName("TipoCartao").SetAsInteger(tipoCartao);
-    q.ExecSQL();
-    return int32_t(c->LastInsertId());
-}
-
 int32_t InserirId(platform::Query& q, platform::Connection* c) {
     q.ExecSQL();
     return int32_t(c->LastInsertId());
@@ -141,8 +98,106 @@ void LigarPagamento(platform::Connection* c, const char* tabela, const char* col
     q.ExecSQL();
 }
 
-// The cash of a sale at an agency with a card-programme account is a movement of it.
-void MovimentoKacard(TSMVendas& m, platform::Connection* c, const TAcerto& a) {
+}  // namespace
+
+void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
+    using platform::rpc::Out;
+    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"});
+    t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
+              {"TEF", "iVenda_Id", "sEmpresa"});
+    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")});
+    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")});
+    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"});
+    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"});
+    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"});
+    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"});
+    t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
+              {"pMSGPA50_Id"});
+}
+
+std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
+
+TServicoAcertoTEF TSMVendas::AcertoTEFServico() {
+    return TServicoAcertoTEF(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura(),
+                             [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
+}
+
+void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
+    AcertoTEFServico().GravarAcertoTEFAposConfirmarTransacaoNew(TEF);
+}
+bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
+                                                      const std::string& sEmpresa) {
+    return AcertoTEFServico().GravarAcertoTEFAposConfirmarTransacao(TEF, iVenda_Id, sEmpresa);
+}
+bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto,
+                                     int32_t& Resultado) {
+    return AcertoTEFServico().AcertoTEF_PorEmpresa(pEmpresa, pAcerto, Resultado);
+}
+bool TSMVendas::AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado) {
+    return AcertoTEFServico().AcertoTEF(pAcerto, Resultado);
+}
+platform::Variant TSMVendas::TransacaoTEFNSU(int32_t pVenda_Id) {
+    return AcertoTEFServico().TransacaoTEFNSU(pVenda_Id);
+}
+platform::Variant TSMVendas::CarregarComprovanteTEF(int32_t pVenda_Id) {
+    return AcertoTEFServico().CarregarComprovanteTEF(pVenda_Id);
+}
+platform::Variant TSMVendas::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
+    return AcertoTEFServico().CarregarCaixaCartao(pSeccionamento_Id);
+}
+void TSMVendas::ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia) {
+    AcertoTEFServico().ProcessarCaixaCartao(pAcertoTEF_Id, pAgencia);
+}
+bool TSMVendas::FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id) {
+    return AcertoTEFServico().FormaDePagamentoPassagemVinculadaTEF(pMSGPA50_Id);
+}
+
+std::string TServicoAcertoTEF::MascararCartao(const std::string& Numero) {
+    const std::string n = platform::Trim(Numero);
+    if (n.empty()) return {};
+    return n.substr(0, std::min<size_t>(4, n.size())) + " " + (n.size() > 4 ? n.substr(4, 2) : std::string()) +
+           "** **** ****";
+}
+
+int32_t TServicoAcertoTEF::InserirAcertoTEF(const TAcertoTEFNew& t, int32_t tipoCartao, bool semCartao) {
+    const IdsTEF ids = Codigos(&leitura_, t);
+    platform::Query q(&gravacao_);
+    q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, DataRegistro, "
+             "HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, CodigoEstabelecimento, "
+             "Estabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela, Venda_Id, ALP_Id, "
+             "Valor, Agencia, CodigoHASH, Descricao, TipoTransacao, TipoCartao) VALUES (:Rede, :Bandeira, :Grupo, "
+             ":SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, :NSUComprovante, :NSU, :Estabelecimento, "
+             ":Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas, :Venda, :ALP, :Valor, :Agencia, "
+             ":Hash, :Descricao, :TipoTransacao, :TipoCartao)");
+    q.ParamByName("Rede").SetAsInteger(ids.Rede);
+    q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
+    q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
+    q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
+    q.ParamByName("Via1").SetAsMemo(t.Comprovante1Via);
+    q.ParamByName("Via2").SetAsMemo(t.Comprovante2Via);
+    q.ParamByName("NSUComprovante").SetAsString(t.NSUComprovante);
+    q.ParamByName("NSU").SetAsString(t.NSU);
+    q.ParamByName("Estabelecimento").SetAsString(t.CodigoEstabelecimento);
+    q.ParamByName("Autorizacao").SetAsString(t.CodigoAutorizacao);
+    q.ParamByName("Autenticacao").SetAsString(t.CodigoAutenticacao);
+    if (semCartao) q.ParamByName("Cartao").SetValue(platform::Variant::Null());
+    else q.ParamByName("Cartao").SetAsString(MascararCartao(t.NumeroCartao));
+    q.ParamByName("Parcelas").SetAsInteger(t.QtdParcela ? t.QtdParcela : 1);
+    IdOuNulo(q, "Venda", t.Venda_Id);
+    IdOuNulo(q, "ALP", t.ALP_Id);
+    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(t.Valor));
+    q.ParamByName("Agencia").SetAsString(t.Agencia);
+    q.ParamByName("Hash").SetAsString(t.CodigoHASH);
+    q.ParamByName("Descricao").SetAsString(t.Descricao);
+    q.ParamByName("TipoTransacao")
+        .SetAsString(t.eCancelamento ? "Cancelamento" : t.eReimpressao ? "Reimpressao" : "Venda");
+    q.ParamByName("TipoCartao").SetAsInteger(tipoCartao);
+    q.ExecSQL();
+    return int32_t(gravacao_.LastInsertId());
+}
+
+void TServicoAcertoTEF::MovimentoKacard(const TAcerto& a) {
+    platform::Connection* c = &gravacao_;
     if (platform::Trim(a.Agencia).empty()) throw platform::Exception("Verificação KaCard sem dados da agência.");
     platform::Query conta(c);
     conta.SetSQL("SELECT Conta.Id, Conta.Seccionamento_Id FROM SeccionamentoCartaoKacard AS Conta "
@@ -169,39 +224,15 @@ void MovimentoKacard(TSMVendas& m, platform::Connection* c, const TAcerto& a) {
     q.ParamByName("Conta").SetAsInteger(contaId);
     IdOuNulo(q, "Venda", venda ? a.Venda_Id : 0);
     q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
-    q.ParamByName("DataHora").SetAsDateTime(m.DataHoraSeccionamento(agenciaId));
+    q.ParamByName("DataHora").SetAsDateTime(dataHoraAgencia_(agenciaId));
     q.ExecSQL();
 }
 
-}  // namespace
-
-std::string TSMVendas::MascararCartao(const std::string& Numero) {
-    const std::string n = platform::Trim(Numero);
-    if (n.empty()) return {};
-    return n.substr(0, std::min<size_t>(4, n.size())) + " " + (n.size() > 4 ? n.substr(4, 2) : std::string()) +
-           "** **** ****";
-}
-
-void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
-    using platform::rpc::Out;
-    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"});
-    t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
-              {"TEF", "iVenda_Id", "sEmpresa"});
-    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")});
-    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")});
-    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"});
-    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"});
-    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"});
-    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"});
-    t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
-              {"pMSGPA50_Id"});
-}
-
-void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
-    platform::Connection* c = Gravacao();
+void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
+    platform::Connection* c = &gravacao_;
     platform::Transaction tr(*c);
     const bool carteira = Carteira(TEF.Descricao);
-    const int32_t id = InserirAcertoTEF(c, TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
+    const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
     if (carteira) {
         platform::Query q(c);
         q.SetSQL("INSERT INTO AcertoTEFPIX (AcertoTEF_Id, CodigoAutorizacao, NSUComprovante) "
@@ -214,9 +245,9 @@ void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
     tr.Commit();
 }
 
-bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
-                                                      const std::string& sEmpresa) {
-    platform::Connection* c = Gravacao();
+bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
+                                                              const std::string& sEmpresa) {
+    platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, iVenda_Id);
     VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
     try {
@@ -229,7 +260,7 @@ bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_
         busca.ParamByName("Agencia").SetAsString(TEF.Agencia);
         busca.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
         busca.Open();
-        const int32_t acerto = busca.IsEmpty() ? InserirAcertoTEF(c, TEF, TEF.eDebito ? 0 : 1, false)
+        const int32_t acerto = busca.IsEmpty() ? InserirAcertoTEF(TEF, TEF.eDebito ? 0 : 1, false)
                                                : busca.Fields(0).AsInteger();
 
         // Debit transactions are plan 15 and credit 14, as the refunds read them.
@@ -241,7 +272,7 @@ bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_
         if (sEmpresa.empty()) {
             plano.ParamByName("Empresa").SetValue(platform::Variant::Null());
         } else {
-            platform::Query e(Leitura());
+            platform::Query e(&leitura_);
             e.SetSQL("SELECT Id FROM PessoaEmpresa WHERE Codigo = :Codigo");
             e.ParamByName("Codigo").SetAsString(sEmpresa);
             e.Open();
@@ -261,10 +292,10 @@ bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_
     }
 }
 
-bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto,
-                                     int32_t& Resultado) {
+bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto,
+                                             int32_t& Resultado) {
     Resultado = 0;
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = &gravacao_;
     try {
         if (!pAcerto.is_array()) throw platform::Exception("a lista de acertos não é uma lista.");
         platform::Transaction tr(*c);
@@ -357,7 +388,7 @@ bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::j
                 Debug("Gravação PlanoAcertoTEF");
             }
 
-            if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(*this, c, a);
+            if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(a);
 
             if (a.TipoModulo == mdVenda) {
                 if (LigarUmaVez(c, "VendaPlanoAcerto", "Venda_Id", a.Venda_Id, planoId))
@@ -381,10 +412,10 @@ bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::j
     }
 }
 
-bool TSMVendas::AcertoTEF(const boost::json::value&, int32_t&) { return false; }
+bool TServicoAcertoTEF::AcertoTEF(const boost::json::value&, int32_t&) { return false; }
 
-platform::Variant TSMVendas::TransacaoTEFNSU(int32_t pVenda_Id) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoAcertoTEF::TransacaoTEFNSU(int32_t pVenda_Id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Empresa.Codigo AS Empresa_Codigo, Item.CartaoNumero AS NumeroCartao, Item.Operadora AS Descricao, "
              "Item.ComprovanteNSU AS NSU, Item.ComprovanteNSU AS NSUComprovante, Item.DataHoraRegistro AS DataRegistro, "
              "Pag.Valor, '' AS Agencia, Item.Operacao AS TipoCartao "
@@ -399,8 +430,8 @@ platform::Variant TSMVendas::TransacaoTEFNSU(int32_t pVenda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarComprovanteTEF(int32_t pVenda_Id) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoAcertoTEF::CarregarComprovanteTEF(int32_t pVenda_Id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT CAST(COALESCE(Item.AutorizacaoCodigo, '') AS CHAR(20)) AS AutorizacaoCodigo, "
              "CAST(COALESCE(Item.Comprovante1Via, '') AS CHAR(800)) AS Comprovante1via, "
              "CAST(COALESCE(Item.Comprovante2Via, '') AS CHAR(800)) AS Comprovante2via "
@@ -411,8 +442,8 @@ platform::Variant TSMVendas::CarregarComprovanteTEF(int32_t pVenda_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-platform::Variant TSMVendas::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
-    platform::Query q(Gravacao());
+platform::Variant TServicoAcertoTEF::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Tef.Id AS AcertoTEF, Tef.DataRegistro AS DataOperacao, Bandeira.Descricao AS Bandeira, "
              "Grupo.Descricao AS Grupo, Tef.Valor FROM AcertoTEF AS Tef "
              "JOIN Seccionamento ON Seccionamento.Codigo = Tef.Agencia AND Seccionamento.Id = :Agencia "
@@ -423,10 +454,10 @@ platform::Variant TSMVendas::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-void TSMVendas::ProcessarCaixaCartao(int32_t, const std::string&) {}
+void TServicoAcertoTEF::ProcessarCaixaCartao(int32_t, const std::string&) {}
 
-bool TSMVendas::FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id) {
-    platform::Connection* c = Gravacao();
+bool TServicoAcertoTEF::FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id) {
+    platform::Connection* c = &gravacao_;
     int32_t passagem = pMSGPA50_Id;
     for (int passo = 0; passo < 10; ++passo) {
         platform::Query q(c);

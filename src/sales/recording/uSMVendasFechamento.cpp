@@ -1,8 +1,6 @@
-// uSMVendasFechamento: how a recorded sale is closed. A sale stays unconfirmed until its
-// items, links and payments agree; the point of sale closes it through one of several
-// methods, each with its own test, and asks whether a sale is confirmed or settled. Each
-// statement runs alone (auto-commit) on the write connection and only the Venda row is
-// written.
+// uSMVendasFechamento: how a recorded sale is closed (TServicoFechamento,
+// recording/uServicoFechamento.h, which says what each method does, its connection and
+// its transactions) and the face's forwards.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -13,27 +11,26 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "sales/recording/uServicoFechamento.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
 
-using vendasconexoes::Gravacao;
-
 using vendaslog::Debug;
 
 std::string Valor(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 
-int32_t ItensBPe(int32_t venda) {
-    platform::Query q(Gravacao());
+int32_t ItensBPe(platform::Connection* c, int32_t venda) {
+    platform::Query q(c);
     q.SetSQL("SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda");
     q.ParamByName("Venda").SetAsInteger(venda);
     q.Open();
     return q.Fields(0).AsInteger();
 }
 
-platform::Currency SomaPagamentos(int32_t venda) {
-    platform::Query q(Gravacao());
+platform::Currency SomaPagamentos(platform::Connection* c, int32_t venda) {
+    platform::Query q(c);
     q.SetSQL("SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda");
     q.ParamByName("Venda").SetAsInteger(venda);
     q.Open();
@@ -47,8 +44,8 @@ bool PagamentoPorLink(const std::string& tipo) {
 }
 
 // Walks the sale's payments in order: false when one is a link payment, else their sum.
-bool SomaSemLink(int32_t venda, platform::Currency& soma, bool& algum) {
-    platform::Query q(Gravacao());
+bool SomaSemLink(platform::Connection* c, int32_t venda, platform::Currency& soma, bool& algum) {
+    platform::Query q(c);
     q.SetSQL("SELECT Tipo, Valor FROM VendaPagamento WHERE Venda_Id = :Venda ORDER BY Id");
     q.ParamByName("Venda").SetAsInteger(venda);
     q.Open();
@@ -59,33 +56,6 @@ bool SomaSemLink(int32_t venda, platform::Currency& soma, bool& algum) {
         soma = soma + q.FieldByName("Valor").AsCurrency();
     }
     return true;
-}
-
-// Confirmed and, when an agency is given, stamped with that agency's local date and time.
-void Confirmar(TSMVendas& m, int32_t venda, int32_t agencia, bool comDatas) {
-    platform::Query q(Gravacao());
-    if (comDatas) {
-        const platform::TDateTime agora = m.DataHoraSeccionamento(agencia);
-        q.SetSQL("UPDATE Venda SET Confirmada = 1, DataOperacao = :Data, DataRegistro = :Data, "
-                 "HoraRegistro = :Hora WHERE Id = :Venda");
-        q.ParamByName("Data").SetAsDate(agora);
-        q.ParamByName("Hora").SetAsTime(agora);
-    } else {
-        q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = :Venda");
-    }
-    q.ParamByName("Venda").SetAsInteger(venda);
-    q.ExecSQL();
-}
-
-// The confirmation of the two plain methods, its failure logged and raised their way.
-void ConfirmarRegistrando(TSMVendas& m, int32_t venda, int32_t agencia, bool comDatas) {
-    try {
-        Confirmar(m, venda, agencia, comDatas);
-        Debug("UPDATE realizado: Venda confirmada " + std::to_string(venda));
-    } catch (const std::exception& e) {
-        Debug("Problemas ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
-        throw platform::Exception("Erro ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
-    }
 }
 
 }  // namespace
@@ -110,30 +80,92 @@ void TSMVendas::PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("ValidarVendaPagamento", &TSMVendas::ValidarVendaPagamento, {"pVenda_Id"});
 }
 
+TServicoFechamento TSMVendas::Fechamento() {
+    return TServicoFechamento(*vendasconexoes::Gravacao(),
+                              [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
+}
+
 void TSMVendas::ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id) {
+    Fechamento().ConfirmarVendaSeccionamento(pVenda_Id, pAgencia_Id);
+}
+bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor) {
+    return Fechamento().ConfirmarVendaSeccionamentoValor(pVenda_Id, pAgencia_Id, pValor);
+}
+void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) { Fechamento().ConfirmarVenda_Id(pVenda_Id); }
+bool TSMVendas::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
+    return Fechamento().ConfirmarVenda_Id_Valor(pVenda_Id, vValor);
+}
+void TSMVendas::FinalizarVenda(int32_t Venda_Id) { Fechamento().FinalizarVenda(Venda_Id); }
+bool TSMVendas::VendaConfirmada(int32_t iVenda_Id) { return Fechamento().VendaConfirmada(iVenda_Id); }
+bool TSMVendas::ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens) {
+    return Fechamento().ExisteVendaConfirmada(pVenda_Id, pPassagens);
+}
+bool TSMVendas::VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda) {
+    return Fechamento().VendaConfirmadaPlanoAcerto(pVenda_Id, pSeccionamento_Id, pValorVenda);
+}
+bool TSMVendas::VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda,
+                                              Variant& pDados) {
+    return Fechamento().VendaConfirmadaPlanoAcertoNEW(pVenda_Id, pSeccionamento_Id, pValorVenda, pDados);
+}
+bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double pValorVenda,
+                                                  Variant& pDados) {
+    return Fechamento().ALPTelevendaConfirmadaPlanoAcerto(pALP_Id, pSeccionamento_Id, pValorVenda, pDados);
+}
+int32_t TSMVendas::Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
+                            const std::string& pBilhete) {
+    return Fechamento().Venda_Id(pEmpresa, pSerie, pModelo, pBilhete);
+}
+bool TSMVendas::ValidarVendaPagamento(int32_t pVenda_Id) { return Fechamento().ValidarVendaPagamento(pVenda_Id); }
+
+void TServicoFechamento::Confirmar(int32_t venda, int32_t agencia, bool comDatas) {
+    platform::Query q(&gravacao_);
+    if (comDatas) {
+        const platform::TDateTime agora = dataHoraAgencia_(agencia);
+        q.SetSQL("UPDATE Venda SET Confirmada = 1, DataOperacao = :Data, DataRegistro = :Data, "
+                 "HoraRegistro = :Hora WHERE Id = :Venda");
+        q.ParamByName("Data").SetAsDate(agora);
+        q.ParamByName("Hora").SetAsTime(agora);
+    } else {
+        q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = :Venda");
+    }
+    q.ParamByName("Venda").SetAsInteger(venda);
+    q.ExecSQL();
+}
+
+void TServicoFechamento::ConfirmarRegistrando(int32_t venda, int32_t agencia, bool comDatas) {
+    try {
+        Confirmar(venda, agencia, comDatas);
+        Debug("UPDATE realizado: Venda confirmada " + std::to_string(venda));
+    } catch (const std::exception& e) {
+        Debug("Problemas ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
+        throw platform::Exception("Erro ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
+    }
+}
+
+void TServicoFechamento::ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id) {
     VerificarPrincipalSeccionamento(pAgencia_Id);
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     Debug("ConfirmarVenda_Id Venda: " + std::to_string(pVenda_Id));
-    const int32_t itens = ItensBPe(pVenda_Id);
+    const int32_t itens = ItensBPe(&gravacao_, pVenda_Id);
     Debug("Quantidade de passagens no VendaItemBPe " + std::to_string(itens));
     if (itens > 0) {
-        const Currency soma = SomaPagamentos(pVenda_Id);
+        const Currency soma = SomaPagamentos(&gravacao_, pVenda_Id);
         Debug("SUM(Valor) VendaPagamento da venda N° " + std::to_string(pVenda_Id) + " Valor: " +
               platform::CurrToStr(soma));
         if (!(soma > Currency())) return;
     }
-    ConfirmarRegistrando(*this, pVenda_Id, pAgencia_Id, true);
+    ConfirmarRegistrando(pVenda_Id, pAgencia_Id, true);
 }
 
-bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor) {
+bool TServicoFechamento::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor) {
     VerificarPrincipalSeccionamento(pAgencia_Id);
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     Debug("Function -> ConfirmarVendaSeccionamentoValor: " + std::to_string(pVenda_Id) +
           " Seccionamento Id: " + std::to_string(pAgencia_Id) + " Valor R$: " + Valor(pValor));
-    if (ItensBPe(pVenda_Id) > 0) {
+    if (ItensBPe(&gravacao_, pVenda_Id) > 0) {
         Currency soma;
         bool algum = false;
-        if (!SomaSemLink(pVenda_Id, soma, algum) || !algum) return false;
+        if (!SomaSemLink(&gravacao_, pVenda_Id, soma, algum) || !algum) return false;
         if (soma > pValor) {
             Debug("Valor total pago: " + Valor(pValor) + " Valor total na venda pagamento: " + Valor(soma));
             throw platform::Exception("Valor da venda n° " + std::to_string(pVenda_Id) + "\r\n" +
@@ -143,84 +175,84 @@ bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAge
         }
     }
     try {
-        Confirmar(*this, pVenda_Id, pAgencia_Id, true);
+        Confirmar(pVenda_Id, pAgencia_Id, true);
     } catch (const std::exception& e) {
         throw platform::Exception(std::string("Erro ao atualizar venda: ") + e.what());
     }
     return true;
 }
 
-void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) {
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+void TServicoFechamento::ConfirmarVenda_Id(int32_t pVenda_Id) {
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     Debug("ConfirmarVenda_Id Venda: " + std::to_string(pVenda_Id));
     {
         // An unpaid sale is left open without a word, as callers expect; a sale that does not
         // exist is the caller's mistake and must not pass for one.
-        platform::Query q(Gravacao());
+        platform::Query q(&gravacao_);
         q.SetSQL("SELECT 1 FROM Venda WHERE Id = :Venda");
         q.ParamByName("Venda").SetAsInteger(pVenda_Id);
         q.Open();
         if (q.IsEmpty()) throw platform::Exception("Venda não encontrada: " + std::to_string(pVenda_Id));
     }
-    const int32_t itens = ItensBPe(pVenda_Id);
+    const int32_t itens = ItensBPe(&gravacao_, pVenda_Id);
     Debug("Quantidade de passagens no VendaItemBPe " + std::to_string(itens));
     if (itens > 0) {
         // A ticket reissued for processing was paid in the sale it came from.
-        platform::Query q(Gravacao());
+        platform::Query q(&gravacao_);
         q.SetSQL("SELECT 1 FROM VendaItemBPe AS Item JOIN PassagemVinculo AS Vinculo "
                  "ON Vinculo.Passagem_Id_Vinculada = Item.MSGPA50_Id AND Vinculo.Tipo = 8 "
                  "WHERE Item.Venda_Id = :Venda LIMIT 1");
         q.ParamByName("Venda").SetAsInteger(pVenda_Id);
         q.Open();
         if (q.IsEmpty()) {
-            const Currency soma = SomaPagamentos(pVenda_Id);
+            const Currency soma = SomaPagamentos(&gravacao_, pVenda_Id);
             Debug("SUM(Valor) VendaPagamento da venda N° " + std::to_string(pVenda_Id) + " Valor: " +
                   platform::CurrToStr(soma));
             if (!(soma > Currency())) return;
         }
     }
-    ConfirmarRegistrando(*this, pVenda_Id, 0, false);
+    ConfirmarRegistrando(pVenda_Id, 0, false);
 }
 
-bool TSMVendas::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
-    VerificarVendaDoPrincipal(*Gravacao(), pVenda_Id);
+bool TServicoFechamento::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     Debug("Function->ConfirmarVenda_Id_Valor Venda: " + std::to_string(pVenda_Id) + " Valor: " + Valor(vValor));
     if (vValor == Currency()) throw platform::Exception("Valor do pagamento não informado!");
     Currency soma;
     bool algum = false;
-    const bool semLink = SomaSemLink(pVenda_Id, soma, algum);
+    const bool semLink = SomaSemLink(&gravacao_, pVenda_Id, soma, algum);
     if (!algum)
         throw platform::Exception("Venda " + std::to_string(pVenda_Id) + " informada não existe formas de pagamento!");
     if (!semLink || soma > vValor) return false;
     try {
-        Confirmar(*this, pVenda_Id, 0, false);
+        Confirmar(pVenda_Id, 0, false);
     } catch (const std::exception&) {
         throw platform::Exception("Problemas ao confirmar venda n° " + std::to_string(pVenda_Id));
     }
     return true;
 }
 
-void TSMVendas::FinalizarVenda(int32_t Venda_Id) {
-    VerificarVendaDoPrincipal(*Gravacao(), Venda_Id);
+void TServicoFechamento::FinalizarVenda(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(gravacao_, Venda_Id);
     // The payment rule of the other confirmers: a sale of tickets needs its payment first.
-    if (ItensBPe(Venda_Id) > 0 && !(SomaPagamentos(Venda_Id) > Currency()))
+    if (ItensBPe(&gravacao_, Venda_Id) > 0 && !(SomaPagamentos(&gravacao_, Venda_Id) > Currency()))
         throw platform::Exception("Venda " + std::to_string(Venda_Id) +
                                   " sem pagamento registrado: não é possível finalizá-la.");
-    Confirmar(*this, Venda_Id, 0, false);
+    Confirmar(Venda_Id, 0, false);
 }
 
-bool TSMVendas::VendaConfirmada(int32_t iVenda_Id) {
-    platform::Query q(Gravacao());
+bool TServicoFechamento::VendaConfirmada(int32_t iVenda_Id) {
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Confirmada FROM Venda WHERE Id = :Venda");
     q.ParamByName("Venda").SetAsInteger(iVenda_Id);
     q.Open();
     return !q.IsEmpty() && q.Fields(0).AsInteger() == 1;
 }
 
-bool TSMVendas::ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens) {
+bool TServicoFechamento::ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens) {
     pPassagens = Variant();
     if (!VendaConfirmada(pVenda_Id)) return false;
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete "
              "FROM VendaItemBPe AS Item JOIN DaRod.MSGPA50 AS Passagem ON Passagem.Id = Item.MSGPA50_Id "
              "WHERE Item.Venda_Id = :Venda ORDER BY Item.Id");
@@ -229,9 +261,9 @@ bool TSMVendas::ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens) {
     return true;
 }
 
-bool TSMVendas::VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda) {
+bool TServicoFechamento::VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda) {
     Debug("Verificando se existe acerto: " + std::to_string(pVenda_Id));
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT COALESCE((SELECT SUM(Plano.Valor) FROM VendaPlanoAcerto AS VP "
              "JOIN PlanoAcerto AS Plano ON Plano.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = Venda.Id), "
              "(SELECT SUM(Pag.Valor) FROM VendaPagamento AS Pag WHERE Pag.Venda_Id = Venda.Id), 0) AS Acertado "
@@ -251,11 +283,11 @@ bool TSMVendas::VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionam
     return false;
 }
 
-bool TSMVendas::VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double,
+bool TServicoFechamento::VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double,
                                               Variant& pDados) {
     Debug("Verificando se existe acerto: " + std::to_string(pVenda_Id));
     pDados = Variant();
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Pag.Tipo AS TipoPagamento, CONCAT(COALESCE(Empresa.Codigo, ''), ' - ', "
              "COALESCE(Pessoa.NomeUsual, '')) AS Empresa, Empresa.Codigo AS Empresa_Codigo, Pag.Valor, "
              "Pag.DataHoraRegistro AS DataRegistro, Pag.DataHoraRegistro AS HoraRegistro, "
@@ -274,11 +306,11 @@ bool TSMVendas::VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccio
     return true;
 }
 
-bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double,
+bool TServicoFechamento::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double,
                                                   Variant& pDados) {
     Debug("Verificando se existe acerto ALP/Televenda: " + std::to_string(pALP_Id));
     pDados = Variant();
-    platform::Query alp(Gravacao());
+    platform::Query alp(&gravacao_);
     alp.SetSQL("SELECT Id FROM ALP WHERE Id = :ALP AND Seccionamento_Id_AgenciaEmitente = :Agencia");
     alp.ParamByName("ALP").SetAsInteger(pALP_Id);
     alp.ParamByName("Agencia").SetAsInteger(pSeccionamento_Id);
@@ -286,7 +318,7 @@ bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSecc
     if (alp.IsEmpty()) return false;
 
     // One row per distinct NSU: the first transaction reported with it.
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Empresa.Codigo AS Empresa_Codigo, Tef.DataRegistro, Tef.HoraRegistro, Tef.NSU, "
              "Tef.Comprovante1Via, Tef.Comprovante2Via, Tef.QtdParcela, Tef.CodigoAutorizacao, Tef.Valor, "
              "Tef.TipoCartao FROM AcertoTEF AS Tef "
@@ -303,7 +335,7 @@ bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSecc
         pDados = VelumarServidor->ResultOleVariantMasterQuery(q);
         return true;
     }
-    platform::Query p(Gravacao());
+    platform::Query p(&gravacao_);
     p.SetSQL("SELECT Empresa.Codigo AS Empresa_Codigo, ALP.DataRegistro, ALP.HoraRegistro, '' AS NSU, "
              "'' AS Comprovante1Via, '' AS Comprovante2Via, 1 AS QtdParcela, '' AS CodigoAutorizacao, "
              "Plano.Valor, 0 AS TipoCartao FROM ALP JOIN ALPPlanoAcerto AS AP ON AP.ALP_Id = ALP.Id "
@@ -317,9 +349,9 @@ bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSecc
     return true;
 }
 
-int32_t TSMVendas::Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
+int32_t TServicoFechamento::Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
                             const std::string& pBilhete) {
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT Func_BilheteVenda_Id(:Empresa, :Modelo, :Serie, :Bilhete)");
     q.ParamByName("Empresa").SetAsString(pEmpresa);
     q.ParamByName("Modelo").SetAsString(platform::Trim(pModelo));
@@ -329,8 +361,8 @@ int32_t TSMVendas::Venda_Id(const std::string& pEmpresa, const std::string& pSer
     return q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
-bool TSMVendas::ValidarVendaPagamento(int32_t pVenda_Id) {
-    platform::Query tipo(Gravacao());
+bool TServicoFechamento::ValidarVendaPagamento(int32_t pVenda_Id) {
+    platform::Query tipo(&gravacao_);
     tipo.SetSQL("SELECT Passagem.TipoBilh FROM DaRod.MSGPA50 AS Passagem WHERE Passagem.Id IN ("
                 "SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda UNION "
                 "SELECT MSGPA50_Id FROM VendaItemBPE WHERE Venda_Id = :Venda UNION "
@@ -339,7 +371,7 @@ bool TSMVendas::ValidarVendaPagamento(int32_t pVenda_Id) {
     tipo.Open();
     if (!tipo.IsEmpty() && tipo.Fields(0).AsString() == "15") return false;
 
-    platform::Query planos(Gravacao());
+    platform::Query planos(&gravacao_);
     planos.SetSQL("SELECT COUNT(*), ROUND(COALESCE(SUM(Plano.Valor), 0), 2) FROM VendaPlanoAcerto AS VP "
                   "JOIN PlanoAcerto AS Plano ON Plano.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = :Venda");
     planos.ParamByName("Venda").SetAsInteger(pVenda_Id);
@@ -351,7 +383,7 @@ bool TSMVendas::ValidarVendaPagamento(int32_t pVenda_Id) {
 
     // Every link payment must have been approved by the payment service; the other forms
     // count as paid when recorded.
-    platform::Query q(Gravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("SELECT ROUND(COALESCE(SUM(Pag.Valor), 0), 2) AS Total, Func_VendaValorTotalPassagens(:Venda) AS Venda, "
              "COALESCE(MIN(CASE WHEN LOWER(TRIM(Pag.Tipo)) <> 'pagamento por link' THEN 1 "
              "WHEN EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = Pag.Id "

@@ -1,9 +1,6 @@
-// uSMVendasPendentes: payments a sale records before their details are known. A card paid
-// on a stand-alone POS terminal and a cheque are settled with amount and number only and
-// completed later by the agent; a web sale waits until the web platform's sales API says
-// its payment was approved. The lists read on the read connection (the web one on the
-// write connection, which sees the newest situations); the completions are single
-// auto-committed updates.
+// uSMVendasPendentes: payments a sale records before their details are known
+// (TServicoPendentes, recording/uServicoPendentes.h, which says what each method does, its
+// connection and its transactions) and the face's forwards.
 #include <string>
 
 #include <boost/json.hpp>
@@ -18,6 +15,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
+#include "sales/recording/uServicoPendentes.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -35,11 +33,45 @@ std::string FalhaRequisicao(const std::exception& e) {
     return "Error: [" + platform::ClassNameOf(e) + "] " + e.what();
 }
 
+void Inteiro(platform::Query& q, const char* nome, int32_t v) { q.ParamByName(nome).SetAsInteger(v); }
+
+}  // namespace
+
+void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"});
+    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"});
+    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"});
+    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"});
+    t.Publish("ConsultarPagamentoPendenteInternet", &TSMVendas::ConsultarPagamentoPendenteInternet,
+              {"iCliente_Id", "DataInicial", "DataFinal"});
+    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"});
+}
+
+TServicoPendentes TSMVendas::Pendentes() {
+    return TServicoPendentes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
+}
+
+TSMVendas::Variant TSMVendas::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+    return Pendentes().ConsultarPOSPendente(pAgencia, pUsuario_Id);
+}
+TSMVendas::Variant TSMVendas::ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+    return Pendentes().ConsultarChequePendente(pAgencia, pUsuario_Id);
+}
+bool TSMVendas::ConfirmarPOSPendente(const TCartaoPOS& Dados) { return Pendentes().ConfirmarPOSPendente(Dados); }
+bool TSMVendas::ConfirmarChequePendente(const TCheque& Dados) { return Pendentes().ConfirmarChequePendente(Dados); }
+TSMVendas::Variant TSMVendas::ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial,
+                                                                 TDateTime DataFinal) {
+    return Pendentes().ConsultarPagamentoPendenteInternet(iCliente_Id, DataInicial, DataFinal);
+}
+bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
+    return Pendentes().ConfirmarPagamentoVendaInternet(iPagamento_Id);
+}
+
 // A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.
-TSMVendas::Variant ListaPendentes(const char* tabela, const char* pendente, const std::string& agencia,
-                                  int32_t usuario) {
+TServicoPendentes::Variant TServicoPendentes::ListaPendentes(const char* tabela, const char* pendente,
+                                                             const std::string& agencia, int32_t usuario) {
     const std::string t = tabela;
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(&leitura_);
     q.SetSQL("SELECT Venda" + t + ".Venda_Id, 0 AS ALP_Id, Venda" + t + ".PlanoAcerto_Id, " + t + ".* "
              "FROM Venda" + t + " JOIN " + t + " ON " + t + ".Id = Venda" + t + "." + t + "_Id "
              "JOIN Venda ON Venda.Id = Venda" + t + ".Venda_Id "
@@ -58,35 +90,22 @@ TSMVendas::Variant ListaPendentes(const char* tabela, const char* pendente, cons
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-void Inteiro(platform::Query& q, const char* nome, int32_t v) { q.ParamByName(nome).SetAsInteger(v); }
-
-}  // namespace
-
-void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"});
-    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"});
-    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"});
-    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"});
-    t.Publish("ConsultarPagamentoPendenteInternet", &TSMVendas::ConsultarPagamentoPendenteInternet,
-              {"iCliente_Id", "DataInicial", "DataFinal"});
-    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"});
-}
-
-TSMVendas::Variant TSMVendas::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+TServicoPendentes::Variant TServicoPendentes::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
     return ListaPendentes("CartaoPOS",
                           "CartaoPOS.Empresa_Id IS NULL AND CartaoPOS.RedeTEF_Id IS NULL AND "
                           "CartaoPOS.BandeiraTEF_Id IS NULL",
                           pAgencia, pUsuario_Id);
 }
 
-TSMVendas::Variant TSMVendas::ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id) {
+TServicoPendentes::Variant TServicoPendentes::ConsultarChequePendente(const std::string& pAgencia,
+                                                                     int32_t pUsuario_Id) {
     return ListaPendentes("Cheque",
                           "Cheque.Empresa_Id IS NULL AND Cheque.Banco_Id IS NULL AND Cheque.Pessoa_Id IS NULL",
                           pAgencia, pUsuario_Id);
 }
 
-bool TSMVendas::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool TServicoPendentes::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
+    platform::Query q(&gravacao_);
     q.SetSQL("UPDATE CartaoPOS SET Empresa_Id = :Empresa_Id, RedeTEF_Id = :RedeTEF_Id, "
              "BandeiraTEF_Id = :BandeiraTEF_Id, Tipo = :Tipo, NumeroDocumento = :NumeroDocumento WHERE Id = :Id");
     Inteiro(q, "Empresa_Id", Dados.Empresa_Id);
@@ -99,8 +118,8 @@ bool TSMVendas::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
     return true;
 }
 
-bool TSMVendas::ConfirmarChequePendente(const TCheque& Dados) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+bool TServicoPendentes::ConfirmarChequePendente(const TCheque& Dados) {
+    platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Cheque SET Empresa_Id = :Empresa_Id, Banco_Id = :Banco_Id, Pessoa_Id = :Pessoa_Id, "
              "Agencia = :Agencia, Conta = :Conta, DataPredatado = :DataPredatado, Observacao = :Observacao "
              "WHERE Id = :Id");
@@ -116,9 +135,10 @@ bool TSMVendas::ConfirmarChequePendente(const TCheque& Dados) {
     return true;
 }
 
-TSMVendas::Variant TSMVendas::ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial,
-                                                                 TDateTime DataFinal) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+TServicoPendentes::Variant TServicoPendentes::ConsultarPagamentoPendenteInternet(int32_t iCliente_Id,
+                                                                                 TDateTime DataInicial,
+                                                                                 TDateTime DataFinal) {
+    platform::Query q(&gravacao_);
     q.SetSQL(
         "SELECT Venda.Id AS Venda_Id, Venda.DataOperacao, Pessoa.Nome AS Cliente_Nome, "
         "IFNULL((SELECT PessoaFisica.CPF FROM PessoaFisica WHERE PessoaFisica.Pessoa_Id = Pessoa.Id "
@@ -151,7 +171,7 @@ TSMVendas::Variant TSMVendas::ConsultarPagamentoPendenteInternet(int32_t iClient
     return VelumarServidor->ResultOleVariantQuery(q);
 }
 
-bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
+bool TServicoPendentes::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
     const std::string base = ParametroGlobal().AsString("APIv4URL");
     if (platform::Trim(base).empty())
         throw platform::Exception("Parâmetro não configurado para confirmar pagamento venda internet: APIv4URL");
@@ -209,7 +229,7 @@ bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
     }
     if (!platform::SameText(status, "Aprovado") && !platform::SameText(status, "Confirmado")) return false;
 
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = (SELECT Venda_Id FROM VendaPagamento WHERE Id = :Id)");
     q.ParamByName("Id").SetAsInteger(iPagamento_Id);
     return q.ExecSQL() > 0;

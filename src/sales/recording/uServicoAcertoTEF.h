@@ -1,0 +1,69 @@
+// uServicoAcertoTEF: `TServicoAcertoTEF`, what the point of sale reports after a card
+// transaction ran on its TEF terminal, behind TSMVendas's TEF settlement methods. The
+// transaction is kept as an AcertoTEF row and, when it pays a sale, an ALP or a parcel, as
+// a settlement plan tied to what it paid. The multi-payment settlement also takes cash,
+// cheques and stand-alone POS cards. Also here: the reads that give the point of sale its
+// card receipts and the agent's open card transactions, and whether a substituted
+// ticket's first sale was paid by credit card (refunds ask). Card numbers are stored
+// masked ("1234 56** **** ****") and never logged.
+//
+// Connection: the write connection it is given, for every write and read; the read
+// connection only for the TEF code tables of a single-transaction writer and the company
+// of a sale's plan. Transactions: every writer opens its own (a savepoint inside a
+// caller's) and keeps all its rows or none. One instance serves one session.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <boost/json/fwd.hpp>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+class TAcertoTEFNew;
+class TAcerto;
+namespace platform {
+class Connection;
+}
+
+class TServicoAcertoTEF {
+public:
+    using Variant = platform::Variant;
+    using TDateTime = platform::TDateTime;
+    // The agency's local date and time (the sales module's clock of an agency).
+    using TDataHoraAgencia = std::function<TDateTime(int32_t Agencia_Id)>;
+
+    TServicoAcertoTEF(platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
+        : gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+
+    // The transaction alone (a digital wallet's with its PIX row and no card).
+    void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
+    // The transaction (reused when the same sale, value, agency and receipt NSU was
+    // reported before) with a new plan for the sale: 15 for debit, 14 for credit. On TCP
+    // the sale and the agency must be the principal's.
+    bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
+    // Every payment of one operation (a JSON array of TAcerto) in one transaction;
+    // Resultado 1000 when kept. Fails as "Erro ao finalizar acerto: ...".
+    bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
+    bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
+    Variant TransacaoTEFNSU(int32_t pVenda_Id);
+    Variant CarregarComprovanteTEF(int32_t pVenda_Id);
+    Variant CarregarCaixaCartao(int32_t pSeccionamento_Id);
+    void ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia);
+    // Whether the sale at the head of the ticket's substitution chain was paid by credit card.
+    bool FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id);
+    // "1234 56** **** ****": the first six digits kept, the rest hidden.
+    static std::string MascararCartao(const std::string& Numero);
+
+private:
+    // The AcertoTEF row of a single-transaction writer; its new id.
+    int32_t InserirAcertoTEF(const TAcertoTEFNew& t, int32_t tipoCartao, bool semCartao);
+    // The cash of a sale at an agency with a card-programme account is a movement of it.
+    void MovimentoKacard(const TAcerto& a);
+
+    platform::Connection& gravacao_;
+    platform::Connection& leitura_;
+    TDataHoraAgencia dataHoraAgencia_;
+};
