@@ -34,6 +34,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/Bancada.h"
 #include "support/FakeBPeService.h"
+#include "support/ParametrosDaCorrida.h"
 
 namespace velumar::bench {
 
@@ -191,34 +192,11 @@ class MedicaoBPe {
 public:
     MedicaoBPe(Bancada& bancada, std::function<velumar::test::FakeBPeService&()> servico,
                std::function<platform::Connection&()> banco)
-        : bancada_(bancada), leituras_(bancada), servico_(std::move(servico)), banco_(std::move(banco)) {}
+        : bancada_(bancada), leituras_(bancada), servico_(std::move(servico)), banco_(std::move(banco)), parametros_(banco_) {}
 
     // Sets a setting for the run; Restaurar gives back what it was.
-    void Parametro(const std::string& nome, const std::string& valor) {
-        platform::Query q(&banco_());
-        q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-        q.ParamByName("Nome").SetAsString(nome);
-        q.Open();
-        antes_.emplace(nome, q.IsEmpty() || q.Fields(0).IsNull() ? std::string("\x01") : q.Fields(0).AsString());
-        platform::Query u(&banco_());
-        u.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
-        u.ParamByName("Nome").SetAsString(nome);
-        u.ParamByName("Valor").SetAsString(valor);
-        u.ExecSQL();
-    }
-    void Restaurar() {
-        for (const auto& [nome, valor] : antes_) {
-            platform::Query q(&banco_());
-            if (valor == "\x01") {
-                q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
-            } else {
-                q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-                q.ParamByName("Valor").SetAsString(valor);
-            }
-            q.ParamByName("Nome").SetAsString(nome);
-            q.ExecSQL();
-        }
-    }
+    void Parametro(const std::string& nome, const std::string& valor) { parametros_.Definir(nome, valor); }
+    void Restaurar() { parametros_.Restaurar(); }
 
     // With the server running.
     void Ouvir() { leituras_.Ouvir(); }
@@ -283,8 +261,8 @@ private:
     LeiturasParametro leituras_;
     std::function<velumar::test::FakeBPeService&()> servico_;
     std::function<platform::Connection&()> banco_;
+    ParametrosDaCorrida parametros_;
     std::unique_ptr<RequisicaoRepetida> repeticao_;
-    std::map<std::string, std::string> antes_;  // "\x01": there was none
     std::map<std::string, Extra> extras_;
 };
 

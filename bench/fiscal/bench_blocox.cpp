@@ -23,11 +23,11 @@
 #include "platform/db/Query.h"
 #include "support/Bancada.h"
 #include "support/FakeHttpServer.h"
+#include "support/ParametrosDaCorrida.h"
 
 namespace {
 
 velumar::bench::Bancada g_bancada("velumar_bench_blocox");
-std::map<std::string, std::string> g_parametrosAntigos;
 std::map<int64_t, double> g_msPorDia;  // coupons of the day -> ms per call
 double g_cruNsPorLinha = 0;
 constexpr int32_t kECF = 71902;
@@ -56,19 +56,12 @@ velumar::test::FakeHttpServer& Servico() {
     return s;
 }
 
-void DefinirParametro(const std::string& nome, const std::string& valor) {
-    platform::Query q(&Banco());
-    q.SetSQL("SELECT Valor FROM VRK.Parametro WHERE Nome = :Nome");
-    q.ParamByName("Nome").SetAsString(nome);
-    q.Open();
-    if (!g_parametrosAntigos.count(nome)) g_parametrosAntigos[nome] = q.IsEmpty() ? "\x01" : q.Fields(0).AsString();
-    q.Close();
-    platform::Query u(&Banco());
-    u.SetSQL("INSERT INTO VRK.Parametro (Nome, Valor) VALUES (:Nome, :Valor) ON DUPLICATE KEY UPDATE Valor = :Valor");
-    u.ParamByName("Nome").SetAsString(nome);
-    u.ParamByName("Valor").SetAsString(valor);
-    u.ExecSQL();
+velumar::bench::ParametrosDaCorrida& Parametros() {
+    static velumar::bench::ParametrosDaCorrida p(Banco);
+    return p;
 }
+
+void DefinirParametro(const std::string& nome, const std::string& valor) { Parametros().Definir(nome, valor); }
 
 // The printer, the certificate and the settings, once.
 void Preparar() {
@@ -218,19 +211,9 @@ int main(int argc, char** argv) {
         RemoverLinhas,
         [] {
             RemoverLinhas();
-            for (const auto& [nome, valor] : g_parametrosAntigos) {
-                try {
-                    platform::Query q(&Banco());
-                    if (valor == "\x01") {
-                        q.SetSQL("DELETE FROM VRK.Parametro WHERE Nome = :Nome");
-                    } else {
-                        q.SetSQL("UPDATE VRK.Parametro SET Valor = :Valor WHERE Nome = :Nome");
-                        q.ParamByName("Valor").SetAsString(valor);
-                    }
-                    q.ParamByName("Nome").SetAsString(nome);
-                    q.ExecSQL();
-                } catch (...) {
-                }
+            try {
+                Parametros().Restaurar();
+            } catch (...) {
             }
         });
 }
