@@ -48,27 +48,6 @@ class Query;
 // for itself. Read ahead, a column keeps its name only where the text names it (AS).
 void ReadAhead(const std::vector<Query*>& runs);
 
-// Reads a list's per-row look-ups in rounds instead of a round trip each. While the
-// call's read memory lives, runs `probe(i)` for every i in [0, n) as a probe: the first read
-// of a probe that the memory cannot answer (a SELECT or a CALL sent through a Query) is
-// noted and stops that probe; then the noted reads of all probes are sent together, one
-// round trip per connection carrying several statements, and their answers kept in the
-// memory; and again, until the probes note nothing new. The caller then runs its rows for
-// real, and they find their reads in memory. Answers cannot change: a row's reads are
-// still its own statements, word for word, answered as the memory answers a repeat; what
-// a probe does not reach is simply asked by the row itself.
-// A probe must have no effect: it works on scratch state, and whatever would have one
-// stops it: a statement that is not a read, a CALL sent other than through a Query, and
-// the places that call ProbeBarrier (log lines, outside calls). A read of an answer table
-// (`followUps`, e.g. "SELECT * FROM Proc_X") is sent right after each CALL of its
-// procedure, so that its answer comes in the same round; the memory also learns such
-// reads as it meets them. Inside a probe, or without a memory, does nothing.
-// `listForms`: procedures whose CALLs a round reads for all its probes in one statement
-// instead of one each (ListForm).
-struct ListForm;
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {},
-                  const std::vector<ListForm>& listForms = {});
-
 // The list form of a procedure: one CALL that takes the arguments of many CALLs of the
 // procedure and answers one result set per CALL, in order, each what that CALL would have
 // answered (the list form calls the procedure for each one inside the server). A round of
@@ -86,6 +65,26 @@ struct ListForm {
     // Empty when the CALL answers itself.
     std::string Read;
 };
+
+// Reads a list's per-row look-ups in rounds instead of a round trip each. While the
+// call's read memory lives, runs `probe(i)` for every i in [0, n) as a probe: the first read
+// of a probe that the memory cannot answer (a SELECT or a CALL sent through a Query) is
+// noted and stops that probe; then the noted reads of all probes are sent together, one
+// round trip per connection carrying several statements, and their answers kept in the
+// memory; and again, until the probes note nothing new. The caller then runs its rows for
+// real, and they find their reads in memory. Answers cannot change: a row's reads are
+// still its own statements, word for word, answered as the memory answers a repeat; what
+// a probe does not reach is simply asked by the row itself.
+// A probe must have no effect: it works on scratch state, and whatever would have one
+// stops it: a statement that is not a read, a CALL sent other than through a Query, and
+// the places that call ProbeBarrier (log lines, outside calls). A read of an answer table
+// (`followUps`, e.g. "SELECT * FROM Proc_X") is sent right after each CALL of its
+// procedure, so that its answer comes in the same round; the memory also learns such
+// reads as it meets them. Inside a probe, or without a memory, does nothing.
+// `listForms`: procedures whose CALLs a round reads for all its probes in one statement
+// instead of one each (ListForm).
+void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {},
+                  const std::vector<ListForm>& listForms = {});
 
 // Keeps `rows` as the answer the call's memory gives to `call` sent on `c`, as if it had
 // been sent now and answered so: the answer of one row of a list form, under the row's own
