@@ -73,7 +73,8 @@
 //                                              forwards to TServicoFechamento
 //   recording/uSMVendasAcertoTEF.cpp           PublishAcertoTEF  (TEF settlement): forwards to
 //                                              TServicoAcertoTEF
-//   recording/uSMVendasReservas.cpp            PublishReservas   (reservations)
+//   recording/uSMVendasReservas.cpp            PublishReservas   (reservations): forwards to
+//                                              TServicoReservas
 //   recording/uVendasOperador.h/.cpp           checks and steps the recording, reservation and
 //                                              channel-confirmation paths share
 //   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
@@ -139,6 +140,8 @@
 //                                              and web payments)
 //   recording/uServicoFechamento.h             TServicoFechamento (sale closing checks)
 //   recording/uServicoAcertoTEF.h              TServicoAcertoTEF (TEF settlement)
+//   recording/uServicoReservas.h               TServicoReservas (reservations: recording,
+//                                              numbers, look-ups, log entry)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
 //   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
@@ -244,6 +247,7 @@ class TServicoConfirmacao;
 class TServicoPassagem;
 class TServicoItens;
 class TServicoReserva;
+class TServicoReservas;
 class TServicoPassageiro;
 class TServicoContratos;
 class TServicoPendentes;
@@ -833,35 +837,29 @@ public:
     void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
     // ---- end Fast ----
     // ---- Reservas ----
-    // Reservations (recording/uSMVendasReservas.cpp). ConfirmarReserva records one in a
-    // transaction of its own: trip check, replacement of older reservations of the seat,
-    // number from the agency's "RESERVA" series, seat check, the row and its complement,
-    // seat-lock release; any failure undoes all and raises "5219 ConfirmarReserva - ...".
-    // On TCP the detail's agency and operator must be the principal's.
+    // Reservations (TServicoReservas, recording/uServicoReservas.h, which states the
+    // checks, connection and transaction of each).
     void ConfirmarReserva(TDetalhePassagem& Reserva);
-    void CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
+    // In process only: the reservation row on the caller's connection and transaction.
     void GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
-    // The next manual reservation number of the operator (model "RESERVA", series "99999");
-    // reserves nothing: two calls before a recording answer the same number.
     int32_t GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
                                    int32_t Usuario_Id);
     Variant BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
                           const std::string& Bilhete);
-    // The active ticket of that exact key with what a sale of it needs; a ticket whose
-    // boarding or alighting agency has no state gives no row.
     Variant VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
                                           const std::string& Serie, const std::string& Bilhete);
     bool VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
                                 const std::string& Serie, const std::string& Bilhete);
-    // The log entry of a confirmed reservation; nothing when the operator has no user. On
-    // TCP the agency and operator must be the principal's.
     void GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
                                  const std::string& pSeccionamentoCodigo, const std::string& pSeccionamentoNome,
                                  const std::string& pUsuarioCodSAT, const std::string& pUsuarioNome,
                                  const std::string& pLinha, int32_t pPassagem_Id);
-    // The seat steps of a ticket on the caller's connection and transaction, nothing written
-    // of the ticket itself (in process only).
-    void ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao);
+
+private:
+    // The reservation service of this session, on its current connections.
+    TServicoReservas Reservas();
+
+public:
     // ---- end Reservas ----
     // ---- ECF ----
     // Fiscal-printer print data and the printers of a terminal's products

@@ -1,9 +1,7 @@
-// uSMVendasReservas: reservations. A reservation is a ticket row of type "04" that holds a
-// seat until its expiry (kept in the trip columns Viagem and HorPart), numbered in the
-// agency's "RESERVA" series; it is recorded in one transaction with the seat checks, the
+// uSMVendasReservas: reservations (TServicoReservas, recording/uServicoReservas.h, which
+// says what each method does, its connection and its transactions) and the face's
+// forwards. A reservation is recorded in one transaction with the seat checks, the
 // replacement of older reservations of the same seat and the release of the seat lock.
-// Here too: the manual reservation numbers, the look-ups of a reservation and the log
-// entry of a confirmed one.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,15 +25,16 @@
 #include "pricing/KaDescontoPassagem.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
+#include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoReservas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
-
-using vendasconexoes::Gravacao;
-using vendasconexoes::Leitura;
 
 bool Verdadeiro(const std::string& texto) {
     const std::string t = platform::LowerCase(platform::Trim(texto));
@@ -62,7 +61,59 @@ platform::Currency MetadeParaPar(platform::Currency v) {
     return platform::Currency::FromRaw(q);
 }
 
-void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connection* c) {
+}  // namespace
+
+void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
+    t.Publish("ConfirmarReserva", &TSMVendas::ConfirmarReserva, {"Reserva"});
+    t.Publish("GerarNumBilheteReserva", &TSMVendas::GerarNumBilheteReserva,
+              {"Empresa", "Funcionario_CodigoSAT", "Usuario_Id"});
+    t.Publish("BuscarReserva", &TSMVendas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("VerificarReservaVendaPassagem", &TSMVendas::VerificarReservaVendaPassagem,
+              {"Empresa", "Modelo", "Serie", "Bilhete"});
+    t.Publish("VerificarReservaAlpWeb", &TSMVendas::VerificarReservaAlpWeb,
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+    t.Publish("GravarReservarHistorico", &TSMVendas::GravarReservarHistorico,
+              {"pDataHoraExpiracao", "pDataHoraSaida", "pSeccionamentoCodigo", "pSeccionamentoNome", "pUsuarioCodSAT",
+               "pUsuarioNome", "pLinha", "pPassagem_Id"});
+}
+
+TServicoReservas TSMVendas::Reservas() {
+    return TServicoReservas(vendasconexoes::Gravacao, vendasconexoes::Leitura,
+                            TServicoReservas::TApoio{SMEvento(), SMPrincipal(), [this] { return Poltronas(); },
+                                                     [this] { return Reserva(); },
+                                                     [this] { return Verificacoes(); }});
+}
+
+void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) { Reservas().ConfirmarReserva(Reserva); }
+void TSMVendas::GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
+    Reservas().GravarReserva(Reserva, Conexao);
+}
+int32_t TSMVendas::GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
+                                         int32_t Usuario_Id) {
+    return Reservas().GerarNumBilheteReserva(Empresa, Funcionario_CodigoSAT, Usuario_Id);
+}
+platform::Variant TSMVendas::BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                           const std::string& Serie, const std::string& Bilhete) {
+    return Reservas().BuscarReserva(Empresa_Codigo, Modelo, Serie, Bilhete);
+}
+platform::Variant TSMVendas::VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
+                                                           const std::string& Serie, const std::string& Bilhete) {
+    return Reservas().VerificarReservaVendaPassagem(Empresa, Modelo, Serie, Bilhete);
+}
+bool TSMVendas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
+                                       const std::string& Serie, const std::string& Bilhete) {
+    return Reservas().VerificarReservaAlpWeb(Empresa_Codigo, Modelo, Serie, Bilhete);
+}
+void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
+                                        const std::string& pSeccionamentoCodigo,
+                                        const std::string& pSeccionamentoNome, const std::string& pUsuarioCodSAT,
+                                        const std::string& pUsuarioNome, const std::string& pLinha,
+                                        int32_t pPassagem_Id) {
+    Reservas().GravarReservarHistorico(pDataHoraExpiracao, pDataHoraSaida, pSeccionamentoCodigo, pSeccionamentoNome,
+                                       pUsuarioCodSAT, pUsuarioNome, pLinha, pPassagem_Id);
+}
+
+void TServicoReservas::PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Connection* c) {
     TTarifaV1 F;
     F.Origem_Codigo = R.CodOrig;
     F.Destino_Codigo = R.CodDes;
@@ -72,7 +123,7 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
     F.Linha_Codigo = R.CodLin;
     const std::string sentido = R.Sentido == "1" ? "Ida" : "Volta";
     {
-        platform::Query q(Leitura());
+        platform::Query q(leitura_());
         q.SetSQL("SELECT Id FROM Linha WHERE Codigo = :Codigo");
         q.ParamByName("Codigo").SetAsString(R.CodLin);
         q.Open();
@@ -92,7 +143,7 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
         q.Open();
         F.Viagem_Id = q.Eof() ? 0 : q.Fields(0).AsInteger();
     }
-    F.Agencia_Id = m.SeccionamentoId(R.Agencia);
+    F.Agencia_Id = apoio_.Reserva().SeccionamentoId(R.Agencia);
     // The pipeline prices in the name of the session that asks: on TCP it must be its own.
     if (const std::optional<platform::rpc::Principal> p = PrincipalAtual()) {
         F.Sessao.Usuario_Id = p->Usuario_Id;
@@ -114,7 +165,7 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
     platform::TDateTime viagem;
     const bool temViagem = DataDoTexto(R.Viagem, viagem);
     F.DataOperacao = platform::DateOf(platform::Now());
-    if (temViagem && m.VendaPorDataViagemVigencia(viagem)) F.DataOperacao = viagem;
+    if (temViagem && apoio_.Verificacoes().VendaPorDataViagemVigencia(viagem)) F.DataOperacao = viagem;
     F.Poltrona = std::atoi(R.Poltrona.c_str());
     F.eIdosoParcial = R.MarcacaoIdosoParcial;
     F.eMelhorIdade = R.MelhorIdade;
@@ -145,7 +196,7 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
     d.UsuarioSAT = R.Operador;
     d.Nome = R.NomePass;
     d.Telefone = R.Fone;
-    d.DataHoraGravacao = m.SMEvento()->Seccionamento_DataHora(R.Agencia);
+    d.DataHoraGravacao = apoio_.Evento->Seccionamento_DataHora(R.Agencia);
     d.ReciboManual = true;
     d.GravarSemAgencia("Recurso", T.DescontoRecurso);
     if (T.TarifaTipo != "Líquida") d.GravarSemAgencia("Efetivo", T.DescontoEfetivo);
@@ -153,27 +204,11 @@ void PrecificarAlpTelevenda(TSMVendas& m, TDetalhePassagem& R, platform::Connect
     d.GravarSemAgencia("Limite", T.DescontoLimite);
 }
 
-}  // namespace
-
-void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("ConfirmarReserva", &TSMVendas::ConfirmarReserva, {"Reserva"});
-    t.Publish("GerarNumBilheteReserva", &TSMVendas::GerarNumBilheteReserva,
-              {"Empresa", "Funcionario_CodigoSAT", "Usuario_Id"});
-    t.Publish("BuscarReserva", &TSMVendas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("VerificarReservaVendaPassagem", &TSMVendas::VerificarReservaVendaPassagem,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("VerificarReservaAlpWeb", &TSMVendas::VerificarReservaAlpWeb,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("GravarReservarHistorico", &TSMVendas::GravarReservarHistorico,
-              {"pDataHoraExpiracao", "pDataHoraSaida", "pSeccionamentoCodigo", "pSeccionamentoNome", "pUsuarioCodSAT",
-               "pUsuarioNome", "pLinha", "pPassagem_Id"});
-}
-
-void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) {
+void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     // The row is written in the name of the agency and operator the detail carries.
     VerificarPrincipalSeccionamentoCodigo(Reserva.CodAgExt);
     VerificarPrincipalCodigoSAT(Reserva.Operador);
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = gravacao_();
     LeituraConfirmada(c);
     try {
         platform::Transaction t(*c);
@@ -185,15 +220,15 @@ void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) {
             vendasoperador::RecusarValorNegativo(nome, valor);
         GuardarPoltrona(c, Reserva.CodLin, Reserva.Sentido, Reserva.Saida, Reserva.HorInic,
                         platform::StrToIntDef(platform::Trim(Reserva.Poltrona), 0));
-        VerificarHorarioPassagem(Reserva, c, 0);
+        apoio_.Poltronas().VerificarHorarioPassagem(Reserva, c, 0);
         const std::vector<int32_t> anteriores = vendasoperador::ReservasValidasDaPoltrona(Reserva, c);
-        SubstituirReserva(Reserva, c);
+        apoio_.Reserva().SubstituirReserva(Reserva, c);
         CalcularSerieBilheteReserva(Reserva, c);
-        VerificarPoltronaReserva(Reserva, c);
+        apoio_.Poltronas().VerificarPoltronaReserva(Reserva, c);
         GravarReserva(Reserva, c);
         // The replaced reservations point at the new one: its id exists only now.
         vendasoperador::VincularReservasSubstituidas(anteriores, Reserva.MSGPA50_Id, c);
-        LiberarSemaforoPoltrona(Reserva, c);
+        apoio_.Poltronas().LiberarSemaforoPoltrona(Reserva, c);
         t.Commit();
     } catch (const std::exception& e) {
         throw platform::Exception("5219 ConfirmarReserva - " + platform::MessageOf(e) + " " +
@@ -201,7 +236,7 @@ void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     }
 }
 
-void TSMVendas::CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
+void TServicoReservas::CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
     platform::Query q(Conexao);
     q.SetSQL("CALL Proc_CalcularSerieBilhete_DS(:Agencia, :Empresa, 'RESERVA')");
     q.ParamByName("Agencia").SetAsString(Reserva.CodAgExt);
@@ -215,9 +250,9 @@ void TSMVendas::CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform:
     Reserva.Bilhete = q.FieldByName("Bilhete").AsString();
 }
 
-void TSMVendas::GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
-    if (Reserva.AlpTelevenda) PrecificarAlpTelevenda(*this, Reserva, Conexao);
-    Currency tarifa = Reserva.Tarifa;
+void TServicoReservas::GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
+    if (Reserva.AlpTelevenda) PrecificarAlpTelevenda(Reserva, Conexao);
+    platform::Currency tarifa = Reserva.Tarifa;
     if (Reserva.AlpTelevenda && Reserva.MarcacaoIdosoParcial) tarifa = MetadeParaPar(Reserva.Tarifa);
     try {
         platform::Query q(Conexao);
@@ -293,9 +328,9 @@ void TSMVendas::GravarReserva(TDetalhePassagem& Reserva, platform::Connection* C
     q.ExecSQL();
 }
 
-int32_t TSMVendas::GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
+int32_t TServicoReservas::GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
                                          int32_t Usuario_Id) {
-    platform::Query q(Gravacao());
+    platform::Query q(gravacao_());
     q.SetSQL("SELECT MAX(CAST(Bilhete AS UNSIGNED)) + 1 FROM DaRod.MSGPA50 WHERE Codigo = :Empresa "
              "AND Modelo = LPAD('RESERVA', 10, ' ') AND Serie = LPAD('99999', 5, ' ') AND Operador = :Operador");
     q.ParamByName("Empresa").SetAsString(Empresa);
@@ -305,10 +340,10 @@ int32_t TSMVendas::GerarNumBilheteReserva(const std::string& Empresa, const std:
     return platform::StrToInt(std::to_string(Usuario_Id) + "01");
 }
 
-platform::Variant TSMVendas::BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo,
+platform::Variant TServicoReservas::BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo,
                                            const std::string& Serie, const std::string& Bilhete) {
     try {
-        platform::Query q(Gravacao());
+        platform::Query q(gravacao_());
         q.SetSQL(
             "SELECT P.Id, P.Modelo, P.Serie, "
             "CONCAT(P.CodOrig, ' - ', Origem.Nome) AS Origem, CONCAT(P.CodDes, ' - ', Destino.Nome) AS Destino, "
@@ -338,14 +373,14 @@ platform::Variant TSMVendas::BuscarReserva(const std::string& Empresa_Codigo, co
     }
 }
 
-platform::Variant TSMVendas::VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
+platform::Variant TServicoReservas::VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
                                                            const std::string& Serie, const std::string& Bilhete) {
     const std::string tempo = ParametroGlobal().AsString("TempoCancelarPassagem");
     int32_t minutos = 0;
     if (!platform::TryStrToInt(platform::Trim(tempo), minutos))
         throw platform::Exception("O parâmetro TempoCancelarPassagem deve ser um número inteiro de minutos (valor: " +
                                   tempo + ").");
-    platform::Query q(Gravacao());
+    platform::Query q(gravacao_());
     q.SetSQL(
         "SELECT P.Id, P.Codigo, P.Modelo, P.Serie, P.Bilhete, P.Empresa, P.CodLin, P.Linha, P.Sentido, P.Categ, "
         "P.Venda, P.Hora, P.Saida, P.HorInic, P.Viagem, P.HorPart, P.CodOrig, P.CodDes, P.CodEmb, P.Desemb, "
@@ -381,9 +416,9 @@ platform::Variant TSMVendas::VerificarReservaVendaPassagem(const std::string& Em
     return VelumarServidor->ResultOleVariantMasterQuery(q);
 }
 
-bool TSMVendas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
+bool TServicoReservas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
                                        const std::string& Serie, const std::string& Bilhete) {
-    platform::Query q(Leitura());
+    platform::Query q(leitura_());
     q.SetSQL("SELECT 1 AS ReservaWEB FROM DaRod.MSGPA50 AS P "
              "JOIN AlpPassagemReserva AS R ON R.MSGPA50_Id = P.Id "
              "JOIN AlpPassagem AS AP ON AP.Id = R.AlpPassagem_Id "
@@ -398,13 +433,13 @@ bool TSMVendas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const 
     return !q.Eof() && q.FieldByName("ReservaWEB").AsInteger() == 1;
 }
 
-void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
+void TServicoReservas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
                                         const std::string& pSeccionamentoCodigo,
                                         const std::string& pSeccionamentoNome, const std::string& pUsuarioCodSAT,
                                         const std::string& pUsuarioNome, const std::string& pLinha, int32_t) {
     VerificarPrincipalSeccionamentoCodigo(pSeccionamentoCodigo);
     VerificarPrincipalCodigoSAT(pUsuarioCodSAT);
-    platform::Query q(Leitura());
+    platform::Query q(leitura_());
     q.SetSQL("SELECT Usuarios.IdUser FROM Usuarios JOIN PessoaFuncionario "
              "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario "
              "WHERE PessoaFuncionario.CodigoSAT = :CodigoSAT ORDER BY Usuarios.IdUser LIMIT 1");
@@ -417,9 +452,9 @@ void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime 
         "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + "\r\n"
         "Seccionamento: " + pSeccionamentoCodigo + " - " + pSeccionamentoNome + "\r\n"
         "Usuário......: " + pUsuarioCodSAT + " - " + pUsuarioNome + "\r\n"
-        "Data e hora..: " + platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) \r\n"
+        "Data e hora..: " + platform::DateTimeToStr(apoio_.Reserva().DataHoraBanco()) + " ( Servidor ) \r\n"
         "Linha........: " + pLinha + "\r\n"
-        "Descrição....: " + SMPrincipal()->Linha_Descricao(pLinha) + "\r\n"
+        "Descrição....: " + apoio_.Principal->Linha_Descricao(pLinha) + "\r\n"
         "Data saída...: " + platform::DateToStr(pDataHoraSaida) + "\r\n"
         "Hora saída...: " + platform::FormatDateTime("hh:nn", pDataHoraSaida) + "\r\n"
         "Data expirar.: " + platform::DateToStr(pDataHoraExpiracao) + "\r\n"
@@ -427,11 +462,11 @@ void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime 
     VelumarServidor->LogBanco("VRK", "Confirmação de reserva (VRK XE)", texto, "", 0, usuario);
 }
 
-void TSMVendas::ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+void TServicoReservas::ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao) {
     GuardarPoltrona(Conexao, Passagem.CodLin, Passagem.Sentido, Passagem.Saida, Passagem.HorInic,
                     platform::StrToIntDef(platform::Trim(Passagem.Poltrona), 0));
-    LiberarSemaforoPoltrona(Passagem, Conexao);
-    VerificarHorarioPassagem(Passagem, Conexao, 0);
-    VerificarPoltronaReserva(Passagem, Conexao);
-    SubstituirReserva(Passagem, Conexao);
+    apoio_.Poltronas().LiberarSemaforoPoltrona(Passagem, Conexao);
+    apoio_.Poltronas().VerificarHorarioPassagem(Passagem, Conexao, 0);
+    apoio_.Poltronas().VerificarPoltronaReserva(Passagem, Conexao);
+    apoio_.Reserva().SubstituirReserva(Passagem, Conexao);
 }
