@@ -78,7 +78,8 @@
 //   recording/uVendasOperador.h/.cpp           checks and steps the recording, reservation and
 //                                              channel-confirmation paths share
 //   recording/uSMVendasContrato.cpp            PublishContrato   (channel confirmation, contract
-//                                              requisitions)
+//                                              requisitions): forwards to
+//                                              TServicoConfirmacaoCanal
 //   recording/uSMVendasPassageiro.cpp          PublishPassageiro (passenger data of a ticket,
 //                                              small sale writers): forwards to TServicoPassageiro
 //   recording/uSMVendasContratos.cpp           PublishContratos  (sale and contract queries,
@@ -136,6 +137,8 @@
 //                                              writers)
 //   recording/uServicoContratos.h              TServicoContratos (contracts and their balance,
 //                                              sale queries, discount coupons)
+//   recording/uServicoConfirmacaoCanal.h       TServicoConfirmacaoCanal (channel confirmation,
+//                                              contract requisitions)
 //   recording/uServicoPendentes.h              TServicoPendentes (pending POS cards, cheques
 //                                              and web payments)
 //   recording/uServicoFechamento.h             TServicoFechamento (sale closing checks)
@@ -250,6 +253,7 @@ class TServicoReserva;
 class TServicoReservas;
 class TServicoPassageiro;
 class TServicoContratos;
+class TServicoConfirmacaoCanal;
 class TServicoPendentes;
 class TServicoFechamento;
 class TServicoAcertoTEF;
@@ -881,38 +885,25 @@ private:
 public:
     // ---- end ECF ----
     // ---- Contrato ----
-    // Channel confirmation of a sale whose tickets exist (recording/uSMVendasContrato.cpp):
-    // every ticket of the packet re-read and checked, its contract, ALP, alternative-
-    // boarding and fiscal-printer rows written, the ticket written back with its history,
-    // then the sale confirmed (unless paid by link), PIX vouchers re-numbered, the ALP
-    // checked for pending itineraries and the loyalty transaction recorded, all in one
-    // transaction; any failure undoes all and is raised. Id is 1000 when it completes. A
-    // contract ticket ("02", "14") needs the contract the session was given (FContrato).
-    // On TCP Sessao must be the principal's.
+    // Channel confirmation of a sale whose tickets exist, and contract requisitions
+    // (TServicoConfirmacaoCanal, recording/uServicoConfirmacaoCanal.h, which states the
+    // checks, connection and transaction of each).
     bool ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto, int32_t& Id,
                                TKaDadosECF& ADadosECF);
     bool ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                    const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto);
-    // Keeps Contrato as the session's contract (FContrato), then confirms.
     bool ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                    const TSessao& Sessao, int32_t AlpId, const TContrato& Contrato,
                                    double& TotalDesconto, TKaDadosECF& ADadosECF);
-    // A requisition of the contract when it has none yet (its id comes back in Contrato).
     void GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
-    // The requisition of an ALP itinerary; AlpPassagem_Id must be a whole number.
     void GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
-    void InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao);
-    void AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSessao& Sessao, platform::Connection* Conexao,
-                         bool ApenasPassagemTemp);
-    void VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int32_t AlpId, const TSessao& Sessao,
-                             platform::Connection* Conexao);
-    void AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, int32_t n, const TKaDadosECF& E,
-                                const TECF& Impressora, const TSessao& Sessao, int32_t OrdinalCOO,
-                                platform::Connection* Conexao);
-    void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
-    // Serving an ALP (AlpId > 0) calls the ALP module's steps (uVendasGanchos.h); until they
-    // are set it raises "Atendimento de ALP indisponível neste servidor.".
+
+private:
+    // The channel-confirmation service of this session, on its current connections.
+    TServicoConfirmacaoCanal ConfirmacaoCanal();
+
+public:
     // ---- end Contrato ----
     // ---- Passageiro ----
     // The passenger written on a ticket and small single-purpose writers of a sale or

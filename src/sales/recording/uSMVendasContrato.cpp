@@ -1,12 +1,6 @@
-// uSMVendasContrato: confirmation of a sale whose tickets were written earlier with the
-// sale still open, for the channels that skip the main recording route: ALP attendance,
-// phone and web sales served at an agency, requisitioned tickets under a company contract
-// and contract customers with a discount. Each ticket named by the client's packet is
-// re-read, checked, given the side rows its kind needs (requisition fare, ALP link,
-// alternative boarding, fiscal-printer counters) and written back with its history entry;
-// then the sale is confirmed, PIX vouchers re-numbered and the ALP checked for pending
-// itineraries. Everything, the modules called included, runs in one transaction on the
-// session's write connection: any failure leaves no row of the call.
+// uSMVendasContrato: channel confirmation and contract requisitions
+// (TServicoConfirmacaoCanal, recording/uServicoConfirmacaoCanal.h, which says what each
+// method does, its connection and its transaction) and the face's forwards.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,6 +23,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uServicoConfirmacaoCanal.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "stock/uSMImpressos.h"
@@ -96,7 +91,42 @@ void TSMVendas::PublishContrato(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("GravarAlpRequisicao", &TSMVendas::GravarAlpRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"});
 }
 
-void TSMVendas::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao) {
+TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
+    TServicoConfirmacaoCanal::TServicos servicos;
+    servicos.Passagem = [this] { return Passagem(); };
+    servicos.Reserva = [this] { return Reserva(); };
+    servicos.Fidelidade = [this] { return Fidelidade(); };
+    servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
+        return ECFItemId(Serial, Agencia_Codigo);
+    };
+    return TServicoConfirmacaoCanal(Gravacao, SMTarifa(), FContrato, std::move(servicos));
+}
+
+bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+                                      const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto, int32_t& Id,
+                                      TKaDadosECF& ADadosECF) {
+    return ConfirmacaoCanal().ConfirmarValidarVenda(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId,
+                                                    FTotalDesconto, Id, ADadosECF);
+}
+bool TSMVendas::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+                                          const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto) {
+    return ConfirmacaoCanal().ConfirmarVendaAtendimento(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId,
+                                                        FTotalDesconto);
+}
+bool TSMVendas::ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id,
+                                          const std::string& Linha_Descricao, const TSessao& Sessao, int32_t AlpId,
+                                          const TContrato& Contrato, double& TotalDesconto, TKaDadosECF& ADadosECF) {
+    return ConfirmacaoCanal().ConfirmarVendaRequisitada(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId, Contrato,
+                                                        TotalDesconto, ADadosECF);
+}
+void TSMVendas::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
+    ConfirmacaoCanal().GravarRequisicao(Contrato, Sessao, AlpPassagem_Id);
+}
+void TSMVendas::GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
+    ConfirmacaoCanal().GravarAlpRequisicao(Contrato, Sessao, AlpPassagem_Id);
+}
+
+void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao) {
     platform::Query q(Conexao);
     q.SetSQL("INSERT INTO Requisicao (Seccionamento_Id_Agencia, Pessoa_Id_Agente, Contrato_Id, NumeroManual, "
              "DataEmissao, Situacao, Confirmada, QtdMaxPassagem) VALUES (:Agencia, :Agente, :Contrato, :Numero, "
@@ -110,19 +140,19 @@ void TSMVendas::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, pl
     Contrato.Requisicao_Id = VelumarServidor->GetLastInsertId(Conexao);
 }
 
-void TSMVendas::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string&) {
+void TServicoConfirmacaoCanal::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string&) {
     VerificarPrincipalSessao(Sessao);
     if (Contrato.Requisicao_Id != 0) return;
-    InserirRequisicao(Contrato, Sessao, Gravacao());
+    InserirRequisicao(Contrato, Sessao, gravacao_());
 }
 
-void TSMVendas::GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
+void TServicoConfirmacaoCanal::GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
     VerificarPrincipalSessao(Sessao);
     const std::string id = platform::Trim(AlpPassagem_Id);
     bool digitos = !id.empty() && id.size() <= 9;
     for (char c : id) digitos = digitos && c >= '0' && c <= '9';
     if (!digitos) throw platform::Exception("Itinerário da ALP inválido: \"" + AlpPassagem_Id + "\".");
-    platform::Query q(Gravacao());
+    platform::Query q(gravacao_());
     q.SetSQL("INSERT INTO AlpRequisicao (AlpPassagem_Id, Requisicao_Id, RequisitadaItinerario_Id) "
              "VALUES (:AlpPassagem, :Requisicao, :Itinerario)");
     q.ParamByName("AlpPassagem").SetAsInteger(platform::StrToInt(id));
@@ -131,7 +161,7 @@ void TSMVendas::GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, 
     q.ExecSQL();
 }
 
-bool TSMVendas::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+bool TServicoConfirmacaoCanal::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                           const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto) {
     Debug("ConfirmarVendaAtendimento");
     TKaDadosECF ecf;
@@ -139,22 +169,22 @@ bool TSMVendas::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVend
     return ConfirmarValidarVenda(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId, FTotalDesconto, id, ecf);
 }
 
-bool TSMVendas::ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id,
+bool TServicoConfirmacaoCanal::ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id,
                                           const std::string& Linha_Descricao, const TSessao& Sessao, int32_t AlpId,
                                           const TContrato& Contrato, double& TotalDesconto, TKaDadosECF& ADadosECF) {
     Debug("ConfirmarVendaRequisitada Venda: " + std::to_string(FVenda_Id));
     VerificarPrincipalSessao(Sessao);
-    FContrato = std::make_shared<TContrato>(Contrato);
+    contrato_ = std::make_shared<TContrato>(Contrato);
     int32_t id = 0;
     return ConfirmarValidarVenda(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId, TotalDesconto, id, ADadosECF);
 }
 
-void TSMVendas::AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSessao& Sessao,
+void TServicoConfirmacaoCanal::AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSessao& Sessao,
                                 platform::Connection* c, bool ApenasPassagemTemp) {
     // A contract ticket is written against the contract the session was given: without
     // one its requisition and fare row would name nothing.
-    if (!FContrato) throw platform::Exception("Contrato não informado para a venda requisitada.");
-    TContrato& contrato = *FContrato;
+    if (!contrato_) throw platform::Exception("Contrato não informado para a venda requisitada.");
+    TContrato& contrato = *contrato_;
     Currency descontoSomado;
     if (!ApenasPassagemTemp) {
         contrato.Itinerario_Id =
@@ -227,7 +257,7 @@ void TSMVendas::AjustarContrato(TMSGPA50& P, platform::DataSet& Linha, const TSe
     P.Tarifa = P.Tarifa - descontoSomado;
 }
 
-void TSMVendas::VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int32_t AlpId, const TSessao& Sessao,
+void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int32_t AlpId, const TSessao& Sessao,
                                     platform::Connection* c) {
     const auto buscar = vendasganchos::BuscarPassagemAtend();
     if (!buscar) throw platform::Exception(kAlpIndisponivel);
@@ -259,14 +289,14 @@ void TSMVendas::VincularAlpPassagem(const TMSGPA50& P, int32_t Passagem_Id, int3
             platform::Trim(v.Fields(2).AsString()) + " / " + v.Fields(3).AsString() + "\r\n"
             "ALP Id.......: " + std::to_string(AlpId) + "\r\n"
             "Usuário......: " + Sessao.Funcionario_CodigoSAT + " - " + Sessao.Funcionario_NomeUsual + "\r\n"
-            "Data e hora..: " + platform::DateTimeToStr(DataHoraBanco()) + " ( Servidor ) ";
+            "Data e hora..: " + platform::DateTimeToStr(servicos_.Reserva().DataHoraBanco()) + " ( Servidor ) ";
         VelumarServidor->GravarHistoricoPassagem(Passagem_Id, texto, c);
     } catch (const std::exception& ex) {
         Debug("Erro ao incluir ALP Passagem: " + platform::MessageOf(ex));
     }
 }
 
-void TSMVendas::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, int32_t n, const TKaDadosECF& E,
+void TServicoConfirmacaoCanal::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, int32_t n, const TKaDadosECF& E,
                                        const TECF& Impressora, const TSessao& Sessao, int32_t OrdinalCOO,
                                        platform::Connection* c) {
     platform::Query q(c);
@@ -287,8 +317,8 @@ void TSMVendas::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, i
     double totalizador = E.TotalizadorParcial;
     if (n > 1) totalizador += TotalItemECF(P).ToDouble();
     q.ParamByName("Totalizador").SetAsFloat(totalizador);  // a floating-point column
-    q.ParamByName("Aliquota").SetAsFloat(SMTarifa()->ICMSAgencia(P.CodAgExt));
-    q.ParamByName("ECFItem").SetAsInteger(ECFItemId(E.NumeroFabricacaoECF, Sessao.Seccionamento_Codigo));
+    q.ParamByName("Aliquota").SetAsFloat(tarifa_->ICMSAgencia(P.CodAgExt));
+    q.ParamByName("ECFItem").SetAsInteger(servicos_.ECFItemId(E.NumeroFabricacaoECF, Sessao.Seccionamento_Codigo));
     if (E.NF != 0) q.ParamByName("NF").SetAsInteger(E.NF);
     else q.ParamByName("NF").Clear(platform::FieldType::Integer);
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
@@ -306,7 +336,7 @@ void TSMVendas::AtualizarContadoresECF(const TMSGPA50& P, int32_t Passagem_Id, i
     Debug("Atualizando bilhetes " + std::to_string(Contador(P.Bilhete)) + " Serial " + Impressora.Serial);
 }
 
-void TSMVendas::RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* c) {
+void TServicoConfirmacaoCanal::RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* c) {
     const std::string empresaPix = ParametroGlobal().AsString("EmpresaVoucherPix");
     platform::Query q(c);
     q.SetSQL("SELECT P.Id, P.Codigo, P.Modelo, P.Serie, P.Bilhete, P.CodAgExt, P.CodOrig FROM VendaItemBPe AS I "
@@ -317,7 +347,7 @@ void TSMVendas::RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* c) {
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const int32_t id = q.FieldByName("Id").AsInteger();
-        const std::string uf = SeccionamentoUFSigla(q.FieldByName("CodOrig").AsString());
+        const std::string uf = servicos_.Reserva().SeccionamentoUFSigla(q.FieldByName("CodOrig").AsString());
         std::unique_ptr<TBPe_Bilhete> novo =
             VelumarServidor->BPe_CalcularSerieBilheteUF(q.FieldByName("CodAgExt").AsString(), empresaPix, "VOUCHER", uf);
         // A voucher without a number could never be printed or found again.
@@ -351,14 +381,14 @@ void TSMVendas::RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* c) {
     }
 }
 
-bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
+bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                       const TSessao& Sessao, int32_t AlpId, double&, int32_t& Id,
                                       TKaDadosECF& ADadosECF) {
     Debug("ConfirmarValidarVenda");
     Id = 0;
     // The history and requisition rows are written in the session's name.
     VerificarPrincipalSessao(Sessao);
-    platform::Connection* c = Gravacao();
+    platform::Connection* c = gravacao_();
     try {
         platform::Transaction t(*c);
         platform::MemTable linhas;
@@ -366,7 +396,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
         const bool temEmbarqueAlternativo = linhas.FindField("Embarque_Alternativo") != nullptr;
         int32_t n = 0;
         for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-            std::unique_ptr<TMSGPA50> p = CarregarPassagemConfirmacao(
+            std::unique_ptr<TMSGPA50> p = servicos_.Passagem().CarregarPassagemConfirmacao(
                 linhas.FieldByName("Bilhete_Empresa").AsString(),
                 PadLeft(linhas.FieldByName("Bilhete_Modelo").AsString(), 10),
                 PadLeft(linhas.FieldByName("Bilhete_Serie").AsString(), 5),
@@ -399,7 +429,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
                                  Sessao.Funcionario_CodigoSAT, Sessao.Usuario_Login, Sessao.Funcionario_NomeUsual, "",
                                  TextoHistorico(P, Linha_Descricao, AlpId));
             int32_t passagemId = 0;
-            GravarMSGP50(P, h, passagemId, c);
+            servicos_.Passagem().GravarMSGP50(P, h, passagemId, c);
 
             if (temEmbarqueAlternativo && !Nulo(linhas, "Embarque_Alternativo")) {
                 try {
@@ -430,7 +460,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
         }
 
         if (!consultaspagamento::VendaLinkDePagamento(FVenda_Id)) {
-            const TDateTime agora = DataHoraSeccionamento(Sessao.Seccionamento_Id);
+            const platform::TDateTime agora = servicos_.Reserva().DataHoraSeccionamento(Sessao.Seccionamento_Id);
             platform::Query v(c);
             v.SetSQL("UPDATE Venda SET Confirmada = 1, DataOperacao = :Data, DataRegistro = :Data, HoraRegistro = :Hora "
                      "WHERE Id = :Venda");
@@ -446,7 +476,7 @@ bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id
             if (!pendente) throw platform::Exception(kAlpIndisponivel);
             pendente(AlpId, c);
         }
-        GravarTransacaoFidelidade(FVenda_Id);
+        servicos_.Fidelidade().GravarTransacaoFidelidade(FVenda_Id);
         t.Commit();
     } catch (const std::exception& e) {
         Debug("Erro ao confirmar venda: " + platform::MessageOf(e));
