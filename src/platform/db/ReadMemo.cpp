@@ -496,6 +496,9 @@ std::optional<std::vector<std::optional<std::string>>> CallArguments(std::string
                 std::string text;
                 for (++i;; ++i) {
                     if (i >= sql.size()) return std::nullopt;
+                    // The server reads a backslash as an escape, so a bound text that held a
+                    // quote reads differently here: such a CALL stays on the batch.
+                    if (sql[i] == '\\') return std::nullopt;
                     if (sql[i] != q) {
                         text += sql[i];
                     } else if (i + 1 < sql.size() && sql[i + 1] == q) {
