@@ -178,10 +178,14 @@ bool TKaHorarioBusca::Executar() {
     }
 
     Query q(Connection);
+    // The day's trips mostly share one seat layout: each layout's categories are a
+    // subquery of its own, which the server's subquery cache asks once per distinct layout
+    // instead of once per row.
     q.SetSQL(
         "SELECT P.*, IFNULL(Viagem.MapaPoltrona_Id, 0) AS MapaPoltrona_Id, "
-        "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista, "
-        "Func_ViagemMapaPoltrona_Categoria_DescricaoReduzida(Viagem.MapaPoltrona_Id) "
+        "(SELECT Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) FROM (SELECT 1) U) "
+        "AS CategoriaSAT_Lista, "
+        "(SELECT Func_ViagemMapaPoltrona_Categoria_DescricaoReduzida(Viagem.MapaPoltrona_Id) FROM (SELECT 1) U) "
         "AS Categoria_DescricaoReduzida_Lista "
         "FROM Proc_ConsHorarios P LEFT JOIN Viagem ON Viagem.Id = P.Viagem_Id "
         "WHERE P.DataSaidaRef IS NOT NULL AND P.Linha_Tipo = :Linha_Tipo "

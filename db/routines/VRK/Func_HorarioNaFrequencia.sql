@@ -7,18 +7,27 @@ CREATE OR REPLACE FUNCTION VRK.Func_HorarioNaFrequencia(pHorario_Id INT, pData D
 RETURNS INT
 READS SQL DATA
 BEGIN
-  DECLARE vFeriado INT;
-  IF EXISTS (SELECT 1 FROM VRK.HorarioData d WHERE d.Horario_Id = pHorario_Id AND d.Data = pData) THEN
+  DECLARE vListada, vFeriado INT;
+  -- The holiday of the line's state is looked up only on a date some holiday falls on:
+  -- the search asks this of every schedule of a day, and most days are none.
+  SELECT EXISTS (SELECT 1 FROM VRK.HorarioData d WHERE d.Horario_Id = pHorario_Id AND d.Data = pData),
+         EXISTS (SELECT 1 FROM VRK.Feriado fe
+                  WHERE (fe.Tipo = 'Móvel' AND fe.DataMovel = pData)
+                     OR (fe.Tipo = 'Fixo' AND fe.Dia = DAY(pData) AND fe.Mes = MONTH(pData)))
+    INTO vListada, vFeriado;
+  IF vListada THEN
     RETURN 1;
   END IF;
-  SET vFeriado = EXISTS (
-    SELECT 1 FROM VRK.Feriado fe
-     WHERE ((fe.Tipo = 'Móvel' AND fe.DataMovel = pData)
-            OR (fe.Tipo = 'Fixo' AND fe.Dia = DAY(pData) AND fe.Mes = MONTH(pData)))
-       AND (fe.UF_Id IS NULL OR fe.UF_Id = (SELECT pc.UF_Id FROM VRK.Horario h
-                                               JOIN VRK.Linha l ON l.Id = h.Linha_Id
-                                               LEFT JOIN VRK.PoderConcedente pc ON pc.Id = l.PoderConcedente_Id
-                                              WHERE h.Id = pHorario_Id)));
+  IF vFeriado THEN
+    SET vFeriado = EXISTS (
+      SELECT 1 FROM VRK.Feriado fe
+       WHERE ((fe.Tipo = 'Móvel' AND fe.DataMovel = pData)
+              OR (fe.Tipo = 'Fixo' AND fe.Dia = DAY(pData) AND fe.Mes = MONTH(pData)))
+         AND (fe.UF_Id IS NULL OR fe.UF_Id = (SELECT pc.UF_Id FROM VRK.Horario h
+                                                 JOIN VRK.Linha l ON l.Id = h.Linha_Id
+                                                 LEFT JOIN VRK.PoderConcedente pc ON pc.Id = l.PoderConcedente_Id
+                                                WHERE h.Id = pHorario_Id)));
+  END IF;
   RETURN EXISTS (
     SELECT 1 FROM VRK.HorarioFrequencia hf
       JOIN VRK.Frequencia f ON f.Id = hf.Frequencia_Id
