@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "support/HorariosTeste.h"
 #include "support/TarifasTeste.h"
 #include "support/CargaHost.h"
+#include "support/Relator.h"
 #include "support/RpcClient.h"
 
 namespace {
@@ -43,7 +43,6 @@ using horariostest::V;
 std::unique_ptr<platform::Connection> g_conn;
 std::unique_ptr<horariostest::TDados> g_dados;
 std::unique_ptr<horariostest::TViagemTeste> g_viagem;
-std::map<std::string, double> g_tempos;
 
 constexpr int kPartidas = 300;
 constexpr int kConexoes = 10;
@@ -260,22 +259,13 @@ BENCHMARK(BM_CarregarHorariosParam_v3)->Unit(benchmark::kMillisecond)->MinTime(5
 BENCHMARK(BM_ListaComandosSemCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 BENCHMARK(BM_ListaComandosPelaCamada)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-class Relatorio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_tempos[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     CriarDados();
-    Relatorio rel;
+    velumar::bench::Relator rel;
     benchmark::RunSpecifiedBenchmarks(&rel);
-    const std::string a = "BM_CarregarHorariosParam", b = "BM_ListaComandosSemCamada";
     if (g_lista.linhas > 0) {
         // A round trip may carry several statements (the rows' reads sent together): the
         // target counts what the server ran.
@@ -286,8 +276,12 @@ int main(int argc, char** argv) {
                     g_lista.linhas, g_lista.comandos.size(), double(g_lista.comandos.size()) / double(g_lista.linhas),
                     g_lista.Executados(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs,
                     sqlMs <= 300.0 ? "" : " ACIMA DA META");
-        if (g_tempos.count(a) && g_tempos.count(b) && g_tempos[b] > 0)
-            std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", g_tempos[a] / g_tempos[b]);
+        // The runs carry their minimum time in their names: their times are read by the
+        // benchmark's own name.
+        const double chamada = rel.MedianaReal("BM_CarregarHorariosParam"),
+                     semCamada = rel.MedianaReal("BM_ListaComandosSemCamada");
+        if (chamada > 0 && semCamada > 0)
+            std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", chamada / semCamada);
         std::printf("\n");
     }
     if (g_listaV3.linhas > 0) {

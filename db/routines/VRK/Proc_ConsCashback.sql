@@ -6,8 +6,9 @@ CREATE OR REPLACE PROCEDURE VRK.Proc_ConsCashback(
   IN pHoraSaida TIME, IN pHorario_Sentido VARCHAR(5), IN pOrigem VARCHAR(10), IN pDestino VARCHAR(10),
   IN pEmbarque VARCHAR(10), IN pDesembarque VARCHAR(10), IN pAgencia VARCHAR(10), IN pTipoVeiculo_Id INT)
 BEGIN
-  -- Emptied rather than dropped and made again: a list asks once per row, and creating a
-  -- temporary table costs several times the query.
+  -- Emptied rather than dropped and made again, and kept in memory: a list asks once per
+  -- row, and creating a temporary table, or a transaction on one, costs several times the
+  -- query.
   CREATE TEMPORARY TABLE IF NOT EXISTS Proc_ConsCashback (
     CashBack_Id INT NOT NULL DEFAULT 0,
     CashBack_Descricao VARCHAR(60) NULL,
@@ -15,7 +16,7 @@ BEGIN
     CashBack_Valor DECIMAL(12,2) NOT NULL DEFAULT 0,
     CashBack_VendaEmAberto TINYINT NOT NULL DEFAULT 0,
     Cashback_Emissor VARCHAR(40) NULL
-  );
+  ) ENGINE=MEMORY;
   DELETE FROM Proc_ConsCashback;
   INSERT INTO Proc_ConsCashback
   SELECT cb.Id, cb.Descricao, cb.Tipo, cb.Valor, cb.VendaEmAberto, cb.Emissor

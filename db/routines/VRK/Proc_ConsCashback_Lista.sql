@@ -42,7 +42,7 @@ BEGIN
     CALL VRK.Proc_ConsCashback(vDataVenda, vDataViagem, vLinha_Codigo, vDataSaida, vHoraSaida, vHorario_Sentido,
                                vOrigem, vDestino, vEmbarque, vDesembarque, vAgencia, vTipoVeiculo_Id);
     IF vPrimeira = 0 THEN
-      CREATE TEMPORARY TABLE Proc_ConsCashback_Lista (N INT NOT NULL AUTO_INCREMENT PRIMARY KEY)
+      CREATE TEMPORARY TABLE Proc_ConsCashback_Lista (N INT NOT NULL AUTO_INCREMENT PRIMARY KEY) ENGINE=MEMORY
         SELECT 0 AS K, r.* FROM Proc_ConsCashback r LIMIT 0;
       SET vPrimeira = 1;
     END IF;

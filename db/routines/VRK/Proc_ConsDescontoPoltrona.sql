@@ -8,12 +8,13 @@ CREATE PROCEDURE VRK.Proc_ConsDescontoPoltrona(
   IN pDestino_Codigo VARCHAR(10), IN pEmbarque_Codigo VARCHAR(10), IN pDesembarque_Codigo VARCHAR(10),
   IN pAgencia_Codigo VARCHAR(10), IN pTipoVeiculo_Id INT, IN pFuncionario_Id INT, IN pExclusivoWEB TINYINT)
 BEGIN
-  -- Emptied rather than dropped and made again: a list asks once per row, and creating a
-  -- temporary table costs several times the query.
+  -- Emptied rather than dropped and made again, and kept in memory: a list asks once per
+  -- row, and creating a temporary table, or a transaction on one, costs several times the
+  -- query.
   CREATE TEMPORARY TABLE IF NOT EXISTS Proc_ConsDescontoPoltrona (
     Desconto_Poltrona INT NOT NULL,
     Desconto_Percentagem DECIMAL(10,4) NOT NULL
-  );
+  ) ENGINE=MEMORY;
   DELETE FROM Proc_ConsDescontoPoltrona;
   INSERT INTO Proc_ConsDescontoPoltrona (Desconto_Poltrona, Desconto_Percentagem)
     SELECT Poltrona, Percentagem FROM VRK.DescontoPoltrona

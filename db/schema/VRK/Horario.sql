@@ -178,7 +178,9 @@ CREATE TABLE IF NOT EXISTS VRK.HorarioConexao (
   Descricao VARCHAR(60) NULL,
   Seccionamento_Id_Origem INT NOT NULL,
   Seccionamento_Id_Destino INT NOT NULL,
-  PRIMARY KEY (Id)
+  PRIMARY KEY (Id),
+  -- The schedule search lists the connections between two stops.
+  KEY IX_HorarioConexao_Trecho (Seccionamento_Id_Origem, Seccionamento_Id_Destino)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The legs of a connection in order of Id: the leg's schedule and trip, its first and
