@@ -10,11 +10,12 @@
 // Connection: the session's write connection. Each published operation is one
 // transaction level (retried whole on a lost lock conflict when it is the outermost one,
 // a savepoint of the caller's otherwise), and every ticket it cancels is locked before it
-// is read; the shared steps open none and join the caller's. BP-e events are sent once the transaction committed, every one of them even
-// when one fails; each failure goes to the BP-e topic log and the first reaches the
-// caller. The history blocks are stamped with the database's clock (TServicoReserva's);
-// the companions of a free pass come from the persons module. One instance serves one
-// session: it is built for one call on the session's write connection and companions.
+// is read; the shared steps open none and join the caller's. BP-e events are sent once
+// the transaction committed, every one of them even when one fails; each failure goes to
+// the BP-e topic log and the first reaches the caller. The history blocks are stamped
+// with the database's clock (TServicoReserva's); the companions of a free pass come from
+// the persons module. One instance serves one session: it is built for one call on the
+// session's write connection and companions.
 #pragma once
 
 #include <cstdint>
