@@ -257,6 +257,9 @@ class TServicoConfirmacaoCanal;
 class TServicoPendentes;
 class TServicoFechamento;
 class TServicoAcertoTEF;
+class TServicoSubstituicao;
+class TServicoSubstituicaoVoucher;
+class TServicoTransferencia;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -1152,6 +1155,14 @@ public:
     bool VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
                                            const std::string& Desembarque_Codigo, const std::string& Sentido,
                                            const std::string& Categoria);
+
+private:
+    // The transfer service acting for Sessao and the substitution-by-voucher service, each
+    // built from the companions and sales services it leans on.
+    TServicoTransferencia Transferencia(const TSessao& Sessao);
+    TServicoSubstituicaoVoucher SubstituicaoVoucher();
+
+public:
     // ---- end Mudancas ----
     // ---- Exclusao ----
     // Removals of an open sale's parts (changes/uServicoExclusaoVenda.h); on TCP the
