@@ -451,6 +451,66 @@ TEST_F(SubstituicaoPrimeiraTest, RefusalAndFailureKeepNothing) {
     EXPECT_EQ(SitDe(f.Antiga), "N");
 }
 
+// A ticket the first member exchanged is given away: no member exchanges it again, and two
+// terminals exchanging it at once leave one link, one confirmed sale and, into another
+// company, one refund.
+TEST_F(SubstituicaoPrimeiraTest, OneOldTicketIsExchangedOnce) {
+    LimparSubstituicao();
+    const std::string trocada =
+        "Passagem a ser substituída já foi trocada por outra passagem e não pode ser substituída novamente!";
+    for (const bool trocaDeEmpresa : {false, true}) {
+        SCOPED_TRACE(trocaDeEmpresa ? "another company" : "same company");
+        const TTroca t = Troca(Antiga(), Nova());
+        LimparTroca(t.Venda);
+        TVendaSubstituicao v = Pedido(t.Antiga, t.Nova, t.Venda);
+        v.TrocaDeEmpresa = trocaDeEmpresa;
+        ASSERT_TRUE(Pdv.Call(Classe, "ConfirmarSubstituicaoDePassagem", ArgsTroca(v)).Result.as_bool());
+        const std::string situacao = SitDe(t.Antiga);
+
+        const int32_t nova2 = Passagem(Nova());
+        const int32_t venda2 = Venda(nova2, {}, false);
+        LimparTroca(venda2);
+        TVendaSubstituicao outra = Pedido(t.Antiga, nova2, venda2);
+        outra.TrocaDeEmpresa = trocaDeEmpresa;
+        EXPECT_EQ(Erro("ConfirmarSubstituicaoDePassagem", ArgsTroca(outra)), std::string(kEnvoltorio) + trocada);
+        for (int m = 0; m < 4; ++m) EXPECT_EQ(Chamar(m, Pedido(t.Antiga, nova2, venda2)).Erro, trocada) << kMembros[m];
+
+        EXPECT_EQ(VinculosDe(t.Antiga), "10:-:" + Um("SELECT TipoBilh FROM DaROD.MSGPA50 WHERE Id = " +
+                                                      std::to_string(t.Nova)) + ";");
+        EXPECT_EQ(SitDe(t.Antiga), situacao);
+        EXPECT_EQ(Um("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(venda2)), "0");
+        EXPECT_EQ(Contar("FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(t.Antiga)),
+                  trocaDeEmpresa ? 1 : 0);
+    }
+
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE("rodada " + std::to_string(rodada));
+        const TTroca t = Troca(Antiga(), Nova());
+        const int32_t nova2 = Passagem(Nova());
+        const int32_t venda2 = Venda(nova2, {}, false);
+        velumar::test::RpcClient outro;
+        Conectar(outro);
+        std::string e1 = "-", e2 = "-";
+        auto trocar = [&](velumar::test::RpcClient& c, int32_t nova, int32_t venda, std::string& erro) {
+            TVendaSubstituicao p = Pedido(t.Antiga, nova, venda);
+            p.TrocaDeEmpresa = true;
+            erro = Erro(c, "ConfirmarSubstituicaoDePassagem", ArgsTroca(p));
+        };
+        std::thread x([&] { trocar(Pdv, t.Nova, t.Venda, e1); });
+        std::thread y([&] { trocar(outro, nova2, venda2, e2); });
+        x.join();
+        y.join();
+        EXPECT_TRUE((e1.empty() && e2 == std::string(kEnvoltorio) + trocada) ||
+                    (e2.empty() && e1 == std::string(kEnvoltorio) + trocada))
+            << e1 << " / " << e2;
+        EXPECT_EQ(Contar("FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(t.Antiga)), 1);
+        EXPECT_EQ(Contar("FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(t.Antiga)), 1);
+        EXPECT_EQ(Contar("FROM VRK.Venda WHERE Confirmada = 1 AND Id IN (" + std::to_string(t.Venda) + "," +
+                         std::to_string(venda2) + ")"),
+                  1);
+    }
+}
+
 // The old BP-e is cancelled after the commit only when the request says it is one and no
 // event settled it; a refused cancellation leaves the exchange made and the call true.
 TEST_F(SubstituicaoPrimeiraTest, OldBPeIsCancelledAfterTheCommit) {

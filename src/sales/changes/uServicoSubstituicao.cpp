@@ -41,7 +41,7 @@ const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de mult
 
 // The refusal of a second substitution reaches the caller as it is, without the wrapper.
 struct TRecusaSubstituicao : platform::Exception {
-    TRecusaSubstituicao() : platform::Exception(kMsgSubstituicaoExistente) {}
+    explicit TRecusaSubstituicao(const char* Mensagem = kMsgSubstituicaoExistente) : platform::Exception(Mensagem) {}
 };
 
 std::vector<int32_t> Ids(platform::Connection& c, const std::string& sql, int32_t valor) {
@@ -113,8 +113,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
                                   TContaReembolso& conta) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
     // Two terminals exchanging one ticket queue here: the second sees the first one's link.
-    const bool existe =
-        !Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga).empty();
+    const bool existe = TravarAntiga(c, antiga);
     RecusarSegunda(c, antiga, o.IgnorarVinculoSeguro);
 
     // 4-5: classification and link.
@@ -219,6 +218,26 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
 
     // 23: read now, sent once committed.
     if (o.EventoBPe) EventoAposCommit(c, o, antiga, nova, tipo);
+}
+
+// The old ticket's row, locked for the rest of the exchange; false when there is none.
+// Refuses a ticket the first member already exchanged: its type-10 link never refuses by
+// type, so the situation it left ("S", or "D" into another company) tells.
+bool TServicoSubstituicao::TravarAntiga(platform::Connection& c, int32_t Antiga_Id) {
+    std::string situacao;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(Antiga_Id);
+        q.Open();
+        if (q.IsEmpty()) return false;
+        situacao = platform::Trim(Texto(q, "SitBilh"));
+    }
+    if ((situacao == "S" || situacao == "D") &&
+        !Ids(c, "SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 10 LIMIT 1", Antiga_Id)
+             .empty())
+        throw TRecusaSubstituicao(kMsgPassagemJaTrocada);
+    return true;
 }
 
 void TServicoSubstituicao::RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro) {
@@ -736,8 +755,9 @@ bool TServicoSubstituicao::ConfirmarTroca(TVendaSubstituicao& v, bool eECF, cons
 void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF,
                                        const TKaDadosECF& ecf) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
-    // As in the newer members, two terminals exchanging one ticket queue on its row.
-    Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga);
+    // As in the newer members, two terminals exchanging one ticket queue on its row; the
+    // second one finds the ticket already exchanged.
+    TravarAntiga(c, antiga);
     RecusarSegunda(c, antiga, false);
     {
         // Type 10, not 3: this member's links never refuse a later exchange of the ticket.

@@ -6,7 +6,9 @@
 // event. `_V5` to `_V2` are option sets of this one pipeline (`TOpcoesSubstituicao`);
 // each step and money block is a switch there. The first member is a smaller exchange of
 // its own (`ConfirmarTroca`): a type-10 link, the old ticket "S", or "D" with its own
-// refund when the company changes, the rebooking and exchange rows, a queued notice.
+// refund when the company changes, the rebooking and exchange rows, a queued notice. Its
+// type-10 link refuses no later exchange by type, but a ticket it exchanged ("S", or "D"
+// into another company, with that link) is refused by every member until it is undone.
 //
 // Connection: the session's write connection. Everything from the link to the cashback is
 // one transaction level (retried whole on a lost lock conflict when it is the outermost
@@ -31,6 +33,8 @@ class TVendaSubstituicao;
 class TVendaSubstituicaoV3;
 
 inline constexpr const char* kMsgSubstituicaoExistente = "Passagem principal já existe vínculo de substituição!";
+inline constexpr const char* kMsgPassagemJaTrocada =
+    "Passagem a ser substituída já foi trocada por outra passagem e não pode ser substituída novamente!";
 
 struct TOpcoesSubstituicao {
     // The method's name in the debug line of a failed BP-e event.
@@ -117,6 +121,7 @@ private:
                 const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato, TContaReembolso& conta);
     int32_t Classificar(platform::Connection& c, int32_t Antiga_Id, int32_t Nova_Id);
     void Contadores(platform::Connection& c, const TVendaSubstituicao& v, const TKaDadosECF& ecf);
+    bool TravarAntiga(platform::Connection& c, int32_t Antiga_Id);
     void RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro);
     void PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF, const TKaDadosECF& ecf);
     int32_t DevolucaoTroca(platform::Connection& c, const TVendaSubstituicao& v);
