@@ -72,6 +72,19 @@ protected:
         Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(pessoa));
         return pessoa;
     }
+    // An exchange ready to confirm and a second new ticket in an open sale of its own: two
+    // exchanges that compete for one old ticket.
+    struct TDuasTrocas {
+        TTroca Troca;
+        int32_t Nova2 = 0, Venda2 = 0;
+    };
+    TDuasTrocas DuasTrocas() {
+        TDuasTrocas d;
+        d.Troca = Troca(Antiga(), Nova());
+        d.Nova2 = Passagem(Nova());
+        d.Venda2 = Venda(d.Nova2, {}, false);
+        return d;
+    }
     // Departure in an hour (a late exchange with MaxAntDesmarcarPassagem 180).
     TBilhete Perto() {
         TBilhete b = Nova();
@@ -301,9 +314,7 @@ TEST_F(SubstituicaoVersoesTest, OlderMembersLinkOnceAndKeepNothingOnFailure) {
     }
     for (int rodada = 0; rodada < 3; ++rodada) {
         SCOPED_TRACE("rodada " + std::to_string(rodada));
-        const TTroca t = Troca(Antiga(), Nova());
-        const int32_t nova2 = Passagem(Nova());
-        const int32_t venda2 = Venda(nova2, {}, false);
+        const auto [t, nova2, venda2] = DuasTrocas();
         velumar::test::RpcClient outro;
         Conectar(outro);
         TResultado r1, r2;
@@ -460,16 +471,14 @@ TEST_F(SubstituicaoPrimeiraTest, OneOldTicketIsExchangedOnce) {
         "Passagem a ser substituída já foi trocada por outra passagem e não pode ser substituída novamente!";
     for (const bool trocaDeEmpresa : {false, true}) {
         SCOPED_TRACE(trocaDeEmpresa ? "another company" : "same company");
-        const TTroca t = Troca(Antiga(), Nova());
+        const auto [t, nova2, venda2] = DuasTrocas();
         LimparTroca(t.Venda);
+        LimparTroca(venda2);
         TVendaSubstituicao v = Pedido(t.Antiga, t.Nova, t.Venda);
         v.TrocaDeEmpresa = trocaDeEmpresa;
         ASSERT_TRUE(Pdv.Call(Classe, "ConfirmarSubstituicaoDePassagem", ArgsTroca(v)).Result.as_bool());
         const std::string situacao = SitDe(t.Antiga);
 
-        const int32_t nova2 = Passagem(Nova());
-        const int32_t venda2 = Venda(nova2, {}, false);
-        LimparTroca(venda2);
         TVendaSubstituicao outra = Pedido(t.Antiga, nova2, venda2);
         outra.TrocaDeEmpresa = trocaDeEmpresa;
         EXPECT_EQ(Erro("ConfirmarSubstituicaoDePassagem", ArgsTroca(outra)), std::string(kEnvoltorio) + trocada);
@@ -485,9 +494,7 @@ TEST_F(SubstituicaoPrimeiraTest, OneOldTicketIsExchangedOnce) {
 
     for (int rodada = 0; rodada < 3; ++rodada) {
         SCOPED_TRACE("rodada " + std::to_string(rodada));
-        const TTroca t = Troca(Antiga(), Nova());
-        const int32_t nova2 = Passagem(Nova());
-        const int32_t venda2 = Venda(nova2, {}, false);
+        const auto [t, nova2, venda2] = DuasTrocas();
         velumar::test::RpcClient outro;
         Conectar(outro);
         std::string e1 = "-", e2 = "-";
