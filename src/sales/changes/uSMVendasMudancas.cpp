@@ -89,8 +89,8 @@ void TSMVendas::ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, con
                                                     const std::string& Autorizacao) {
     try {
         VerificarPrincipalSessao(Sessao);
-        Transferencia(Sessao).Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
-                                  Autorizacao));
+        Transferencia(Sessao).Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial,
+                                                   DataViagem, DataVenda, Autorizacao));
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("3488 ConfirmarOperacaoTransferirPassagem - " + platform::MessageOf(e) + " " +

@@ -309,8 +309,8 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
         } else if (voucher || platform::Trim(modeloNovo).substr(0, 3) == "BPE") {
             itemSimples("VendaItemBPe");
         } else {
-            servicos_.Impressos.MarcarImpressoUtilizado(I.Empresa_Codigo, I.Modelo_Codigo, I.Serie_Codigo, I.Bilhete_Numero, c,
-                                            true);
+            servicos_.Impressos.MarcarImpressoUtilizado(I.Empresa_Codigo, I.Modelo_Codigo, I.Serie_Codigo,
+                                                        I.Bilhete_Numero, c, true);
             if (v1) servicos_.Vouchers.GravarVOUCHERInformatizadoECF(nova, P.Venda_Id);
             platform::Query q(c);
             q.SetSQL("INSERT INTO VendaItem SET   VendaItem.MSGPA50_Id = :MSGPA50_Id,   VendaItem.Venda_Id = :Venda_Id,"

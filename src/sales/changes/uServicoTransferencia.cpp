@@ -86,7 +86,8 @@ bool TServicoTransferencia::ExigeTarifaMinima(const TMSGPA50& p, platform::DataS
     for (const std::string& parte : platform::SplitString(ParametroGlobal().AsString("ModeloPassagemCortesia"), ","))
         for (const std::string& item : platform::SplitString(parte, " "))
             if (!item.empty() && item == modelo) return false;
-    if (!servicos_.Reserva.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) return true;
+    if (!servicos_.Reserva.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo")))
+        return true;
     // Within one state only a move into a dearer category is held to the minimum.
     const std::string para = Texto(Linha, "Categoria_Codigo");
     return (Em(p.Categ, {"01", "02", "05", "06"}) && Em(para, {"07", "03"})) ||
@@ -96,9 +97,9 @@ bool TServicoTransferencia::ExigeTarifaMinima(const TMSGPA50& p, platform::DataS
 void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::DataSet& Linha,
                                                   const TModoMudanca& Modo) {
     const platform::TDateTime dataOperacao =
-        Modo.DataViagem.Value == 0                                         ? Modo.DataVenda
+        Modo.DataViagem.Value == 0                                            ? Modo.DataVenda
         : servicos_.Verificacoes.VendaPorDataViagemVigencia(Modo.DataViagem) ? Modo.DataViagem
-                                                                           : Modo.DataVenda;
+                                                                              : Modo.DataVenda;
     const std::string categoria = Texto(Linha, "Categoria_Codigo");
     const int32_t tipoVeiculo = companheiros_.Evento.TipoVeiculo_Id(categoria);
     TTarifaClass pedido;
@@ -312,7 +313,8 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         const std::string cc = Texto(c, "Codigo"), cm = Texto(c, "Modelo"), cs = Texto(c, "Serie");
         const std::string cb = PadZeros(platform::Trim(Texto(c, "Bilhete")), 10);
         c.Close();
-        std::unique_ptr<TMSGPA50> companheira = servicos_.Passagem.CarregarPassagemConfirmacao(cc, cm, cs, cb, &gravacao_);
+        std::unique_ptr<TMSGPA50> companheira =
+            servicos_.Passagem.CarregarPassagemConfirmacao(cc, cm, cs, cb, &gravacao_);
         if (!companheira || companheira->Id == 0) NaoEncontrada(cc, cm, cs, cb);
         copiarTrecho(*companheira);
         THistoricoPassagem hc = h;
@@ -334,7 +336,8 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
     std::vector<int32_t> ids;
     try {
         platform::MemTable vinculos;
-        platform::DataPacket::FromVariant(servicos_.Consultas.VinculosPassagem(Passagem_Id))->LoadIntoMemTable(vinculos);
+        platform::DataPacket::FromVariant(servicos_.Consultas.VinculosPassagem(Passagem_Id))
+            ->LoadIntoMemTable(vinculos);
         for (vinculos.First(); !vinculos.Eof(); vinculos.Next())
             ids.push_back(vinculos.FieldByName("Passagem_Id").AsInteger());
     } catch (const std::exception& e) {
