@@ -153,6 +153,10 @@ void TSMVendas::Log(const std::string& sMsg, const std::string& sArquivo) {
                                     logarquivo::UmaLinha(sMsg) + "\n");
 }
 
+std::function<void(const std::string& Texto, const std::string& Arquivo)> TSMVendas::EscritorLog() {
+    return [this](const std::string& Texto, const std::string& Arquivo) { Log(Texto, Arquivo); };
+}
+
 std::string TSMVendas::ArquivoLogOperacoes() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -223,6 +223,13 @@ class TMSGPA50_v2;
 class TMSGPA50Complemento;
 class THistoricoPassagem;
 class TVendaCancelamento;
+class TServicoCancelamentoPassagem;
+class TServicoCancelamentoVenda;
+class TServicoNaoEmbarque;
+class TServicoVinculoSubstituicao;
+class TServicoDevolucaoAutomatica;
+class TServicoDesmarcacao;
+class TServicoDesfazerSubstituicao;
 class TContaReembolso;
 class TVendaSubstituicaoV3;
 class TGerarCashback;
@@ -354,6 +361,12 @@ public:
     // The entry LogArquivo writes (without the date): login and operation in columns.
     static std::string EntradaLogArquivo(const std::string& Operacao, const std::string& Texto,
                                          const std::string& Usuario_Login);
+
+private:
+    // Log as the services that keep a log file take it.
+    std::function<void(const std::string& Texto, const std::string& Arquivo)> EscritorLog();
+
+public:
     // ---- end Logs ----
 
     // ---- Permissoes ----
@@ -1050,6 +1063,15 @@ public:
     // The no-show (TServicoNaoEmbarque, changes/uServicoNaoEmbarque.h). On TCP pSessao must
     // be the session's.
     void BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao);
+
+private:
+    // The cancellation services of this session, on its write connection and companions;
+    // Sessao names who cancels.
+    TServicoCancelamentoPassagem CancelamentoPassagem(const TSessao& Sessao);
+    TServicoCancelamentoVenda CancelamentoVenda(const TSessao& Sessao);
+    TServicoNaoEmbarque NaoEmbarque(const TSessao& Sessao);
+
+public:
     // ---- end Cancelamento ----
     // ---- Substituicao ----
     // Substitution links and history (TServicoVinculoSubstituicao,
@@ -1085,6 +1107,13 @@ public:
                                              int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
                                              const std::string& pObs, bool pDevolverTaxaEmbarque,
                                              Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura);
+
+private:
+    // The link and refund services of this session, on its write connection.
+    TServicoVinculoSubstituicao Vinculos();
+    TServicoDevolucaoAutomatica DevolucaoAutomatica();
+
+public:
     // The substitution of a sold ticket (TServicoSubstituicao, changes/uServicoSubstituicao.h).
     // On TCP the request's user and agency must be the session's and the sale the agency's.
     bool ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
@@ -1161,6 +1190,9 @@ private:
     // built from the companions and sales services it leans on.
     TServicoTransferencia Transferencia(const TSessao& Sessao);
     TServicoSubstituicaoVoucher SubstituicaoVoucher();
+    // The unmarking and undo services of this session, on its connections and companions.
+    TServicoDesmarcacao Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao);
+    TServicoDesfazerSubstituicao Desfazer();
 
 public:
     // ---- end Mudancas ----

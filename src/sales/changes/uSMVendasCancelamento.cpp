@@ -17,6 +17,7 @@
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/changes/uServicoCancelamentoVenda.h"
 #include "sales/changes/uServicoNaoEmbarque.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -61,12 +62,26 @@ TOpcoesPorChave OpcoesPorChave(bool v2, bool impresso) {
 
 }  // namespace
 
+TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem(const TSessao& Sessao) {
+    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), Sessao, Reserva(), *SMPessoa());
+}
+
+TServicoCancelamentoVenda TSMVendas::CancelamentoVenda(const TSessao& Sessao) {
+    return TServicoCancelamentoVenda(*VelumarServidor->ConexaoMysqlGravacao(), CancelamentoPassagem(Sessao),
+                                     *SMPrincipal(), EscritorLog());
+}
+
+TServicoNaoEmbarque TSMVendas::NaoEmbarque(const TSessao& Sessao) {
+    return TServicoNaoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), Sessao, CancelamentoPassagem(Sessao),
+                               *SMPessoa());
+}
+
 void TSMVendas::CancelarPassagemIndividual_V2(const std::string& pEmpresa, const std::string& pModelo,
                                               const std::string& pSerie, const std::string& pBilhete,
                                               const TSessao& pSessao, const std::string& sMotivo, int32_t,
                                               Currency) {
     VerificarPrincipalSessao(pSessao);
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    CancelamentoPassagem(pSessao)
         .CancelarPorChave(OpcoesPorChave(true, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
 }
 
@@ -74,7 +89,7 @@ void TSMVendas::CancelarPassagemIndividual(const std::string& pEmpresa, const st
                                            const std::string& pSerie, const std::string& pBilhete,
                                            const TSessao& pSessao, const std::string& sMotivo) {
     VerificarPrincipalSessao(pSessao);
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    CancelamentoPassagem(pSessao)
         .CancelarPorChave(OpcoesPorChave(false, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
 }
 
@@ -82,14 +97,14 @@ void TSMVendas::CancelarPassagemECFEmAberto(const std::string& pEmpresa, const s
                                             const std::string& pSerie, const std::string& pBilhete,
                                             const TSessao& pSessao, const std::string& sMotivo) {
     VerificarPrincipalSessao(pSessao);
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    CancelamentoPassagem(pSessao)
         .CancelarPorChave(OpcoesPorChave(false, false), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
 }
 
 bool TSMVendas::CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo,
                                            const std::string& pSerie, const std::string& pBilhete) {
     const TSessao nenhuma;
-    return TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+    return CancelamentoPassagem(nenhuma)
         .CancelarPassagemReservaBPe(pEmpresa, pModelo, pSerie, pBilhete);
 }
 
@@ -97,7 +112,7 @@ void TSMVendas::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& H
     VerificarPrincipalSeccionamentoCodigo(Historico.Seccionamento_Codigo);
     VerificarPrincipalCodigoSAT(Historico.Usuario_CodigoSAT);
     const TSessao nenhuma;
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+    CancelamentoPassagem(nenhuma)
         .CancelarReserva(Passagem_Id, Historico);
 }
 
@@ -105,7 +120,7 @@ bool TSMVendas::ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSess
                                                 std::string& sChaveAcesso, const std::string& sMotivo, int32_t,
                                                 Currency) {
     VerificarPrincipalSessao(pSessao);
-    return TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    return CancelamentoPassagem(pSessao)
         .ConfirmarCancelamentoDePassagem(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
 }
 
@@ -113,14 +128,14 @@ void TSMVendas::BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pS
                                           std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
                                           Currency) {
     VerificarPrincipalSessao(pSessao);
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    CancelamentoPassagem(pSessao)
         .BPe_EventoCancelamento_V2(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo, iVenda_Id);
 }
 
 void TSMVendas::BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
                                        std::string& sChaveAcesso, const std::string& sMotivo) {
     VerificarPrincipalSessao(pSessao);
-    TServicoCancelamentoPassagem(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    CancelamentoPassagem(pSessao)
         .BPe_EventoCancelamento(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
 }
 
@@ -128,25 +143,25 @@ bool TSMVendas::CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Vari
                               const Variant& DadosPagamento, const std::string& pMotivo) {
     VerificarPrincipalUsuario(pUsuario_Id);
     const TSessao nenhuma;
-    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+    return CancelamentoVenda(nenhuma)
         .CancelarVenda(pVenda_Id, pUsuario_Id, DadosPassagem, DadosPagamento, pMotivo);
 }
 
 bool TSMVendas::CancelarVendaPDV(TVendaCancelamento& ADados) {
     VerificarPrincipalUsuario(ADados.Usuario_Id);
     const TSessao nenhuma;
-    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma).CancelarVendaPDV(ADados);
+    return CancelamentoVenda(nenhuma).CancelarVendaPDV(ADados);
 }
 
 bool TSMVendas::CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
-    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao)
+    return CancelamentoVenda(pSessao)
         .CancelamentoPassagensViaTEF(pVenda_Id);
 }
 
 bool TSMVendas::CancelamentoECFZemlor(int32_t, int32_t iPassagem_Id, Currency, const TSessao& FSessao) {
     VerificarPrincipalSessao(FSessao);
-    return TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), FSessao)
+    return CancelamentoVenda(FSessao)
         .CancelamentoECFZemlor(iPassagem_Id);
 }
 
@@ -154,13 +169,13 @@ void TSMVendas::CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVen
                                          Currency cValor) {
     VerificarPrincipalSeccionamento(iSeccionamento_Id);
     const TSessao nenhuma;
-    TServicoCancelamentoVenda(*this, *VelumarServidor->ConexaoMysqlGravacao(), nenhuma)
+    CancelamentoVenda(nenhuma)
         .CancelamentoCartaoKaCARD(iSeccionamento_Id, iVenda_Id, iALP_Id, cValor);
 }
 
 void TSMVendas::BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
-    TServicoNaoEmbarque(*this, *VelumarServidor->ConexaoMysqlGravacao(), pSessao).BPe_EventoNaoEmbarque(Passagem_Id);
+    NaoEmbarque(pSessao).BPe_EventoNaoEmbarque(Passagem_Id);
 }
 
 void TSMVendas::GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs) {

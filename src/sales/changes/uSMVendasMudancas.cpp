@@ -14,6 +14,8 @@
 #include "sales/changes/uServicoDesmarcacao.h"
 #include "sales/changes/uServicoSubstituicaoVoucher.h"
 #include "sales/changes/uServicoTransferencia.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -114,6 +116,13 @@ bool TSMVendas::ExisteRemarcacao(int32_t pPassagem_id) {
     return Transferencia(semSessao).ExisteRemarcacao(pPassagem_id);
 }
 
+TServicoDesmarcacao TSMVendas::Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao) {
+    return TServicoDesmarcacao(Gravacao(), Sessao, Usuario_Permissao,
+                               {*SMEvento(), *SMPessoa(), Reserva(), [this] { return Verificacoes(); }});
+}
+
+TServicoDesfazerSubstituicao TSMVendas::Desfazer() { return TServicoDesfazerSubstituicao(Gravacao(), EscritorLog()); }
+
 void TSMVendas::DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
                                       const std::string& Bilhete, const std::string& IdosoMotivo,
                                       bool PassNaoEmbarcada, const TSessao& pSessao) {
@@ -121,7 +130,7 @@ void TSMVendas::DesmarcarPassagem_New(const std::string& Codigo, const std::stri
     // The late-unmark permission is the acting user's: on TCP the principal's.
     const auto principal = PrincipalAtual();
     const int32_t usuario = principal ? principal->Usuario_Id : pSessao.Usuario_Id;
-    TServicoDesmarcacao(*this, Gravacao(), pSessao, usuario)
+    Desmarcacao(pSessao, usuario)
         .DesmarcarPassagem(Codigo, Modelo, Serie, Bilhete, IdosoMotivo, PassNaoEmbarcada);
 }
 
@@ -129,8 +138,8 @@ namespace {
 
 bool SubstituirVoucher(TServicoSubstituicaoVoucher Servico, int32_t ECFItem_Id, const std::string& pEmpresa,
                        const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
-                       const std::string& pAgencia, const std::string& pAgenteCodigoSAT, const TImpressoPersistent& AImpresso, int32_t pVenda_Id,
-                       bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
+                       const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                       const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
     // The substitution is made at the principal's agency, by the principal's agent, into a
     // sale of that agency.
     VerificarPrincipalSeccionamentoCodigo(pAgencia);
@@ -185,34 +194,34 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEm
 bool TSMVendas::DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool,
                                                   TKaDadosECF&) {
     TVendaSubstituicao s = VendaSubstituicao;
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+    return Desfazer().DesfazerSubstituicao(s);
 }
 
 bool TSMVendas::DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool,
                                                   TKaDadosECF&) {
     TVendaSubstituicao s = VendaSubstituicao;
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+    return Desfazer().DesfazerSubstituicao(s);
 }
 
 bool TSMVendas::DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool, TKaDadosECF&) {
     TVendaSubstituicao s = VendaSubstituicao;
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerSubstituicao(s);
+    return Desfazer().DesfazerSubstituicao(s);
 }
 
 bool TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerProcessoEmissaoBPe(iVenda_Id, true, pMsg);
+    return Desfazer().DesfazerProcessoEmissaoBPe(iVenda_Id, true, pMsg);
 }
 
 bool TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id) {
     std::string semTexto;
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerProcessoEmissaoBPe(iVenda_Id, false, semTexto);
+    return Desfazer().DesfazerProcessoEmissaoBPe(iVenda_Id, false, semTexto);
 }
 
 bool TSMVendas::DesfazerBPeTemporario(const std::string& pEmpresa, const std::string& pModelo,
                                       const std::string& pSerie, const std::string& pBilhete,
                                       std::string& pEmpresaVoucher, std::string& pModeloVoucher,
                                       std::string& pSerieVoucher, std::string& pBilheteVoucher) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao())
+    return Desfazer()
         .DesfazerBPeTemporario(pEmpresa, pModelo, pSerie, pBilhete, pEmpresaVoucher, pModeloVoucher, pSerieVoucher,
                                pBilheteVoucher);
 }
@@ -220,25 +229,25 @@ bool TSMVendas::DesfazerBPeTemporario(const std::string& pEmpresa, const std::st
 bool TSMVendas::AtualizarPassagemVoucher(const std::string& sError, int32_t pPassagem_Id, const std::string& sCodigo,
                                          const std::string& sModelo, const std::string& sSerie,
                                          const std::string& sBilhete) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao())
+    return Desfazer()
         .AtualizarPassagemVoucher(sError, pPassagem_Id, sCodigo, sModelo, sSerie, sBilhete);
 }
 
 bool TSMVendas::DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo,
                                               const std::string& Serie, const std::string& Bilhete) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao()).DesfazerVinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
+    return Desfazer().DesfazerVinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
 }
 
 bool TSMVendas::DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo,
                                            const std::string& Serie, const std::string& Bilhete) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao())
+    return Desfazer()
         .DesfazerVinculoProcessando(false, Empresa, Modelo, Serie, Bilhete);
 }
 
 bool TSMVendas::VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
                                                   const std::string& Desembarque_Codigo, const std::string& Sentido,
                                                   const std::string& Categoria) {
-    return TServicoDesfazerSubstituicao(*this, Gravacao())
+    return Desfazer()
         .VerificarPassagemVinculoEhSimilar(pPassagem_Id_Principal, Embarque_Codigo, Desembarque_Codigo, Sentido,
                                            Categoria);
 }

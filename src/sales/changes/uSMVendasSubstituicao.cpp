@@ -14,6 +14,7 @@
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
 #include "sales/changes/uServicoSubstituicao.h"
 #include "sales/changes/uServicoVinculoSubstituicao.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -53,32 +54,30 @@ void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
               {"VendaSubstituicao", "eECF", "ADadosECF"});
 }
 
-namespace {
-TServicoVinculoSubstituicao Vinculos(TSMVendas& m) {
-    return TServicoVinculoSubstituicao(m, *VelumarServidor->ConexaoMysqlGravacao());
+TServicoVinculoSubstituicao TSMVendas::Vinculos() {
+    return TServicoVinculoSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), Reserva());
 }
-}  // namespace
 
 bool TSMVendas::PassagemVinculoSubstituicaoNova(int32_t pPassagem_Id) {
-    return Vinculos(*this).PassagemVinculoSubstituicaoNova(pPassagem_Id);
+    return Vinculos().PassagemVinculoSubstituicaoNova(pPassagem_Id);
 }
 
 bool TSMVendas::VincularPassagemSubstituicao(int32_t pPassagem_Id_Principal, int32_t pPassagem_Id_Vinculada) {
-    return Vinculos(*this).VincularPassagemSubstituicao(pPassagem_Id_Principal, pPassagem_Id_Vinculada);
+    return Vinculos().VincularPassagemSubstituicao(pPassagem_Id_Principal, pPassagem_Id_Vinculada);
 }
 
 bool TSMVendas::VerificaVinculoProcessando(const std::string& Empresa, const std::string& Modelo,
                                            const std::string& Serie, const std::string& Bilhete) {
-    return Vinculos(*this).VerificaVinculoProcessando(false, Empresa, Modelo, Serie, Bilhete);
+    return Vinculos().VerificaVinculoProcessando(false, Empresa, Modelo, Serie, Bilhete);
 }
 
 bool TSMVendas::VerificaVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo,
                                               const std::string& Serie, const std::string& Bilhete) {
-    return Vinculos(*this).VerificaVinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
+    return Vinculos().VerificaVinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
 }
 
 bool TSMVendas::ValidaSituacaoPassagemSubstituida(int32_t pPassagem_Id_Principal) {
-    return Vinculos(*this).ValidaSituacaoPassagemSubstituida(pPassagem_Id_Principal);
+    return Vinculos().ValidaSituacaoPassagemSubstituida(pPassagem_Id_Principal);
 }
 
 void TSMVendas::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga, int32_t iPassagem_Id_Nova,
@@ -90,17 +89,20 @@ void TSMVendas::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,
     // The blocks name who did it: on TCP that is the session's agency and employee.
     VerificarPrincipalSeccionamentoCodigo(sSeccionamento_Codigo);
     VerificarPrincipalCodigoSAT(sFuncionario_CodigoSAT);
-    Vinculos(*this).GravarHistoricoSubstituicaoPassagem(
+    Vinculos().GravarHistoricoSubstituicaoPassagem(
         iPassagem_Id_Antiga, iPassagem_Id_Nova,
         {sOperacao, sSeccionamento_Codigo, sSeccionamento_Nome, sFuncionario_CodigoSAT, sFuncionario_NomeUsual});
 }
 
+TServicoDevolucaoAutomatica TSMVendas::DevolucaoAutomatica() {
+    return TServicoDevolucaoAutomatica(*VelumarServidor->ConexaoMysqlGravacao(), Reserva(), EscritorLog());
+}
+
 namespace {
-int32_t Devolver(TSMVendas& m, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p) {
-    // The refund is issued in the name of the session's user and agency.
+// The refund is issued in the name of the session's user and agency.
+void VerificarPedido(const TPedidoDevolucaoAutomatica& p) {
     VerificarPrincipalUsuario(p.Usuario_Id);
     VerificarPrincipalSeccionamento(p.Agencia_Id);
-    return TServicoDevolucaoAutomatica(m, *VelumarServidor->ConexaoMysqlGravacao()).Gerar(o, p);
 }
 }  // namespace
 
@@ -109,20 +111,22 @@ int32_t TSMVendas::GerarDevolucaoPassagemAutomatica_V3(
     int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
     Currency pValorRestituirViaFatura, Currency pValorCashback, TContaReembolso& pContaReembolso, bool pConfirmada,
     bool /*eTransacao: every call is one level, its own or the caller's*/) {
-    return Devolver(*this, kDevolucaoV3,
-                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
-                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, pValorCashback,
-                     &pContaReembolso, pConfirmada});
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, pValorCashback, &pContaReembolso, pConfirmada};
+    VerificarPedido(p);
+    return DevolucaoAutomatica().Gerar(kDevolucaoV3, p);
 }
 
 int32_t TSMVendas::GerarDevolucaoPassagemAutomatica_V2(
     int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
     int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
     Currency pValorRestituirViaFatura, Currency pValorCashback, bool /*eTransacao*/) {
-    return Devolver(*this, kDevolucaoV2,
-                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
-                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, pValorCashback,
-                     nullptr, true});
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, pValorCashback, nullptr, true};
+    VerificarPedido(p);
+    return DevolucaoAutomatica().Gerar(kDevolucaoV2, p);
 }
 
 int32_t TSMVendas::GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
@@ -130,10 +134,11 @@ int32_t TSMVendas::GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTi
                                                     int32_t pPassagem_Id, const std::string& pObs,
                                                     bool pDevolverTaxaEmbarque, Currency pValorRestituirViaAgencia,
                                                     Currency pValorRestituirViaFatura) {
-    return Devolver(*this, kDevolucaoV1,
-                    {pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id, pPassagem_Id, pObs,
-                     pDevolverTaxaEmbarque, pValorRestituirViaAgencia, pValorRestituirViaFatura, Currency(), nullptr,
-                     true});
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, Currency(), nullptr, true};
+    VerificarPedido(p);
+    return DevolucaoAutomatica().Gerar(kDevolucaoV1, p);
 }
 
 namespace {

@@ -20,7 +20,6 @@
 #include "platform/packet/DataPacket.h"
 #include "persons/uSMPessoa.h"
 #include "sales/changes/uServicoCancelamento.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -87,7 +86,7 @@ void TServicoCancelamentoPassagem::Situacao(int32_t Passagem_Id, const char* Sit
 }
 
 void TServicoCancelamentoPassagem::Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco) {
-    const std::string texto = TextoBlocoCancelamento(Bloco, sessao_, platform::DateTimeToStr(modulo_.DataHoraBanco()),
+    const std::string texto = TextoBlocoCancelamento(Bloco, sessao_, platform::DateTimeToStr(reserva_.DataHoraBanco()),
                                                      VelumarServidor->ServidorDS());
     VelumarServidor->GravarHistoricoPassagem(Passagem_Id, texto, &gravacao_);
 }
@@ -501,7 +500,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
             std::vector<int32_t> companheiros;
             if (platform::SameText(tipo, "06")) {
                 platform::MemTable cds;
-                platform::DataPacket::FromVariant(modulo_.SMPessoa()->CarregarListaPessoaPassePassagem(pessoa, x))
+                platform::DataPacket::FromVariant(pessoa_.CarregarListaPessoaPassePassagem(pessoa, x))
                     ->LoadIntoMemTable(cds);
                 for (cds.First(); !cds.Eof(); cds.Next()) {
                     const int32_t id = cds.FieldByName("Id").AsInteger();

@@ -10,9 +10,11 @@
 // Connection: the session's write connection. Each published operation is one
 // transaction level (retried whole on a lost lock conflict when it is the outermost one,
 // a savepoint of the caller's otherwise), and every ticket it cancels is locked before it
-// is read. BP-e events are sent once the transaction committed, every one of them even
+// is read; the shared steps open none and join the caller's. BP-e events are sent once the transaction committed, every one of them even
 // when one fails; each failure goes to the BP-e topic log and the first reaches the
-// caller. One instance serves one call.
+// caller. The history blocks are stamped with the database's clock (TServicoReserva's);
+// the companions of a free pass come from the persons module. One instance serves one
+// session: it is built for one call on the session's write connection and companions.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,10 @@
 
 #include "base/uTipo_Sessao.h"
 #include "sales/changes/uBlocoCancelamento.h"
+#include "sales/recording/uServicoReserva.h"
 
-class TSMVendas;
 class THistoricoPassagem;
+class TSMPessoa;
 namespace platform {
 class Connection;
 }
@@ -46,8 +49,11 @@ struct TOpcoesPorChave {
 
 class TServicoCancelamentoPassagem {
 public:
-    TServicoCancelamentoPassagem(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao)
-        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao) {}
+    // Sessao: who cancels (the history blocks' lines). Pessoa is the session's persons
+    // module.
+    TServicoCancelamentoPassagem(platform::Connection& Gravacao, const TSessao& Sessao, TServicoReserva Reserva,
+                                 TSMPessoa& Pessoa)
+        : gravacao_(Gravacao), sessao_(Sessao), reserva_(Reserva), pessoa_(Pessoa) {}
 
     // ---- Published operations ----
     void CancelarPorChave(const TOpcoesPorChave& o, const std::string& pEmpresa, const std::string& pModelo,
@@ -92,7 +98,8 @@ public:
     static void EventosAposCommit(platform::Connection& Gravacao, std::vector<int32_t> Passagens);
 
 private:
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
+    TServicoReserva reserva_;
+    TSMPessoa& pessoa_;
 };

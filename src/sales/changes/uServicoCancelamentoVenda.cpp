@@ -21,7 +21,6 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/changes/uServicoCancelamento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
@@ -71,7 +70,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
     }
     try {
         EmTransacao(gravacao_, "Cancelamento de venda", [&](platform::Connection&) {
-            TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+            TServicoCancelamentoPassagem& p = cancelamento_;
             {
                 platform::Query q(&gravacao_);
                 q.SetSQL("INSERT INTO VendaCancelamento (Venda_Id, Usuario_Id, DataOperacao, HoraOperacao, Obs) "
@@ -81,7 +80,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                 q.ParamByName("Motivo").SetAsString(pMotivo);
                 q.ExecSQL();
             }
-            const int32_t agencia = modulo_.SMPrincipal()->Seccionamento_Id_Usuario(pUsuario_Id);
+            const int32_t agencia = principal_.Seccionamento_Id_Usuario(pUsuario_Id);
             std::vector<int32_t> eventos;
             for (passagens.First(); !passagens.Eof(); passagens.Next()) {
                 const int32_t id = passagens.FieldByName("Id").AsInteger();
@@ -147,7 +146,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
 }
 
 void TServicoCancelamentoVenda::LogPDV(const std::string& texto) {
-    modulo_.Log(texto, "CancelamentoItem/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
+    log_(texto, "CancelamentoItem/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
 }
 
 bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
@@ -164,7 +163,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
     };
     try {
         return EmTransacao(gravacao_, "Cancelamento de venda PDV", [&](platform::Connection&) {
-            TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+            TServicoCancelamentoPassagem& p = cancelamento_;
             {
                 // The sale's row orders two terminals: the second one finds it confirmed.
                 platform::Query q(&gravacao_);
@@ -270,7 +269,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
 bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
     try {
         EmTransacao(gravacao_, "Cancelamento de passagens via TEF", [&](platform::Connection&) {
-            TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+            TServicoCancelamentoPassagem& p = cancelamento_;
             TBlocoCancelamento bloco;
             bloco.Operacao = kNotaTEF;
             auto cancelar = [&](int32_t t, const TBlocoCancelamento& b) {
@@ -356,7 +355,7 @@ bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
     const int32_t x = iPassagem_Id;
     try {
         EmTransacao(gravacao_, "Cancelamento de ECF", [&](platform::Connection&) {
-            TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+            TServicoCancelamentoPassagem& p = cancelamento_;
             p.ExigirPassagem(x);
             const TAgenciaOrigem origem = p.AgenciaOrigem(x);
             p.CancelarRegistroPassagem(x, kRegistroECF, origem);
@@ -390,7 +389,7 @@ void TServicoCancelamentoVenda::CancelamentoCartaoKaCARD(int32_t iSeccionamento_
                                                          int32_t iALP_Id, platform::Currency cValor) {
     if (cValor == platform::Currency()) return;
     if (cValor < platform::Currency()) throw platform::Exception("O valor do cancelamento não pode ser negativo.");
-    TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+    TServicoCancelamentoPassagem& p = cancelamento_;
     const std::vector<int32_t> contas =
         p.Ids("SELECT Id FROM SeccionamentoCartaoKaCard WHERE Seccionamento_Id = :Seccionamento_Id ORDER BY Id",
               "Seccionamento_Id", iSeccionamento_Id);

@@ -8,18 +8,22 @@
 // transaction level (retried whole on a lost lock conflict when it is the outermost one)
 // that locks every ticket before it reads it; the BP-e events of CancelarVenda and
 // CancelamentoPassagensViaTEF are queued for after the commit (a rollback sends none,
-// their errors are only logged). The ticket steps are TServicoCancelamentoPassagem's.
-// One instance serves one call.
+// their errors are only logged); CancelamentoCartaoKaCARD opens none and joins the
+// caller's. The ticket steps are TServicoCancelamentoPassagem's, the user's agency the
+// login module's. One instance serves one session: it is built for one call on the
+// session's write connection and companions.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
-#include "base/uTipo_Sessao.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
 
-class TSMVendas;
+class TSMPrincipal;
 class TVendaCancelamento;
 namespace platform {
 class Connection;
@@ -27,8 +31,13 @@ class Connection;
 
 class TServicoCancelamentoVenda {
 public:
-    TServicoCancelamentoVenda(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao)
-        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao) {}
+    // Cancelamento runs on the same write connection (its session names who cancels);
+    // Principal is the session's login module; Log appends one line to a log file below the
+    // instance folder (the module's log).
+    TServicoCancelamentoVenda(platform::Connection& Gravacao, TServicoCancelamentoPassagem Cancelamento,
+                              TSMPrincipal& Principal,
+                              std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
+        : gravacao_(Gravacao), cancelamento_(Cancelamento), principal_(Principal), log_(std::move(Log)) {}
 
     // Refuses, before writing, a packet ticket that is no item of the sale.
     bool CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const platform::Variant& DadosPassagem,
@@ -43,7 +52,8 @@ public:
 private:
     void LogPDV(const std::string& texto);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
-    const TSessao& sessao_;
+    TServicoCancelamentoPassagem cancelamento_;
+    TSMPrincipal& principal_;
+    std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;
 };

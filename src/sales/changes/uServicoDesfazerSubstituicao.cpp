@@ -16,7 +16,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 
@@ -76,7 +75,7 @@ void TServicoDesfazerSubstituicao::Executar(const std::string& sql,
 }
 
 void TServicoDesfazerSubstituicao::Log(const std::string& texto, const std::string& arquivo) {
-    modulo_.Log(texto, arquivo);
+    log_(texto, arquivo);
 }
 
 void TServicoDesfazerSubstituicao::ExcluirUltimoHistorico(int32_t Passagem_Id) {

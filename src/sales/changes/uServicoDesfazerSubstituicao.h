@@ -6,11 +6,15 @@
 // provisionally (type 8). Each leaves the principal ticket normal ("N") again and keeps
 // what other modules wrote on the way (cashback reversal, wallet, accounts, BP-e events).
 //
-// Connection: the session's write connection; each call is one transaction (retried whole
-// on a lost lock conflict). One instance serves one call.
+// Connection: the session's write connection; each call that writes is one transaction
+// level: its own (retried whole on a lost lock conflict) when none is open, a savepoint of
+// the caller's otherwise. The steps of an undone substitution go to the module's log
+// writer. One instance serves one session: it is built for one call on the session's
+// write connection.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -18,13 +22,14 @@
 namespace platform {
 class Connection;
 }
-class TSMVendas;
 class TVendaSubstituicao;
 
 class TServicoDesfazerSubstituicao {
 public:
-    TServicoDesfazerSubstituicao(TSMVendas& Modulo, platform::Connection& Gravacao)
-        : modulo_(Modulo), gravacao_(Gravacao) {}
+    // Log: one line appended to a log file below the instance folder (the module's log).
+    TServicoDesfazerSubstituicao(platform::Connection& Gravacao,
+                                 std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
+        : gravacao_(Gravacao), log_(std::move(Log)) {}
 
     // Every member of the family; the object's link id is replaced by the one found.
     bool DesfazerSubstituicao(TVendaSubstituicao& Substituicao);
@@ -51,6 +56,6 @@ private:
     void ExcluirUltimoHistorico(int32_t Passagem_Id);
     void Log(const std::string& texto, const std::string& arquivo);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
+    std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;
 };

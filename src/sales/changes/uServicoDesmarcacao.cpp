@@ -16,7 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
-#include "sales/uSMVendas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 
@@ -80,8 +80,8 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
             throw platform::Exception(
                 "A passagem informada não pode ser desmarcada porque é uma gratuidade.\rPara realizar esta operação "
                 "desmarque a passagem a qual ela foi vinculada.");
-        const platform::TDateTime agora = modulo_.SMEvento()->Seccionamento_DataHora(Texto(q.FieldByName("CodEmb")));
-        const bool pode = modulo_.VerificarPermissao("actDesmarcarPassagemComAtraso", usuarioPermissao_);
+        const platform::TDateTime agora = apoio_.Evento.Seccionamento_DataHora(Texto(q.FieldByName("CodEmb")));
+        const bool pode = apoio_.Verificacoes().VerificarPermissao("actDesmarcarPassagemComAtraso", usuarioPermissao_);
         const auto& partida = q.FieldByName("Partida");
         if (!pode && !partida.IsNull() && partida.AsDateTime().Value < agora.Value)
             throw platform::Exception("Usuário sem permissão para desmarcar passagem com atraso.");
@@ -195,7 +195,7 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
             motivo_ = IdosoMotivo;
             naoEmbarcada_ = PassNaoEmbarcada;
             semVerificacao_ = false;
-            dataHora_ = platform::DateTimeToStr(modulo_.DataHoraBanco());
+            dataHora_ = platform::DateTimeToStr(apoio_.Reserva.DataHoraBanco());
 
             const TDesmarcada principal = Desmarcar(Codigo, Modelo, Serie, Bilhete);
 
@@ -220,7 +220,7 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
             if (platform::SameText(principal.TipoBilh, "06")) {
                 platform::MemTable lista;
                 platform::DataPacket::FromVariant(
-                    modulo_.SMPessoa()->CarregarListaPessoaPassePassagem(principal.Pessoa_Id, principal.Id))
+                    apoio_.Pessoa.CarregarListaPessoaPassePassagem(principal.Pessoa_Id, principal.Id))
                     ->LoadIntoMemTable(lista);
                 for (lista.First(); !lista.Eof(); lista.Next()) {
                     const int32_t id = lista.FieldByName("Id").AsInteger();

@@ -5,25 +5,46 @@
 // unmarked along, travel-insurance vouchers of the unmarked tickets are cancelled with
 // their insurance, and every touched ticket gets a history block.
 //
-// Connection: the session's write connection, one transaction for the whole call (retried
-// whole on a lost lock conflict); each ticket row is locked before it is checked. One
-// instance serves one call.
+// Connection: the session's write connection, one transaction level for the whole call
+// (its own, retried whole on a lost lock conflict, when none is open; a savepoint of the
+// caller's otherwise); each ticket row is locked before it is checked. The late-unmarking
+// permission is read on the read connection, taken only when a ticket is checked. One
+// instance serves one session: it is built for one call on the session's connections and
+// companions.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+
+#include "sales/recording/uServicoReserva.h"
 
 namespace platform {
 class Connection;
 }
-class TSMVendas;
 class TSessao;
+class TSMEvento;
+class TSMPessoa;
+class TServicoVerificacoes;
 
 class TServicoDesmarcacao {
 public:
-    TServicoDesmarcacao(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao,
-                        int32_t Usuario_Permissao)
-        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao), usuarioPermissao_(Usuario_Permissao) {}
+    // What an unmarking leans on: the session's companions (the boarding agency's clock of
+    // the event module, the companions of a free pass of the persons module), the
+    // database's clock and the operator's permissions, built when a step needs them.
+    struct TApoio {
+        TSMEvento& Evento;
+        TSMPessoa& Pessoa;
+        TServicoReserva Reserva;
+        std::function<TServicoVerificacoes()> Verificacoes;
+    };
+
+    // Sessao: who unmarks (the history blocks' lines); Usuario_Permissao: the user whose
+    // permission lets a ticket past its departure be unmarked.
+    TServicoDesmarcacao(platform::Connection& Gravacao, const TSessao& Sessao, int32_t Usuario_Permissao,
+                        TApoio Apoio)
+        : gravacao_(Gravacao), sessao_(Sessao), usuarioPermissao_(Usuario_Permissao), apoio_(std::move(Apoio)) {}
 
     void DesmarcarPassagem(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
                            const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada);
@@ -39,10 +60,10 @@ private:
     void CancelarVoucherSeguro(int32_t Passagem_Id);
     std::string Cabecalho(const std::string& operacao);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
     int32_t usuarioPermissao_;
+    TApoio apoio_;
     std::string rotulo_;
     std::string motivo_;
     bool naoEmbarcada_ = false;

@@ -17,7 +17,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
@@ -73,18 +72,18 @@ vendasganchos::TDevolucaoPagamentos Pagamentos() {
 }  // namespace
 
 void TServicoDevolucaoAutomatica::Log(const std::string& Texto) {
-    if (log_) modulo_.Log(Texto, arquivo_);
+    if (comLog_) log_(Texto, arquivo_);
 }
 
 int32_t TServicoDevolucaoAutomatica::Gerar(const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p) {
-    log_ = !o.LinhaErro.empty();
+    comLog_ = !o.LinhaErro.empty();
     arquivo_ = "DevolucaoAutomatica/" + platform::FormatDateTime("dd-mm-yy", LogNow()) + ".txt";
     Log("");
     Log("--- INICIO SUBSTITUIÇÃO / REMARCAÇÃO / DEVOLUÇÃO AUTOMÁTICA ----");
     Log("");
     const bool propria = !gravacao_.InTransaction();
     const int32_t id = vendastransacao::EmTransacao(gravacao_, "Devolução automática", [&](platform::Connection& c) {
-        if (!log_) return Passos(c, o, p);
+        if (!comLog_) return Passos(c, o, p);
         if (propria) Log("START Transaction");
         try {
             return Passos(c, o, p);
@@ -110,10 +109,10 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     Log("Valor restituir via agência: " + Dinheiro(p.Agencia));
     Log("Valor restituir via fatura: " + Dinheiro(p.Fatura));
     Log("Valor restituir via cashback: " + Dinheiro(o.Completa ? p.Cashback : Currency()));
-    if (log_) Log("Data hora: " + platform::DateTimeToStr(modulo_.DataHoraSeccionamento(p.Agencia_Id)));
+    if (comLog_) Log("Data hora: " + platform::DateTimeToStr(reserva_.DataHoraSeccionamento(p.Agencia_Id)));
 
     // Header.
-    const platform::TDateTime local = modulo_.DataHoraSeccionamento(p.Agencia_Id);
+    const platform::TDateTime local = reserva_.DataHoraSeccionamento(p.Agencia_Id);
     std::string situacao = "Devolução";
     bool scd = false;
     platform::TDateTime liberar{};

@@ -8,19 +8,23 @@
 // own transaction (retried whole on a lost lock conflict) when none is open, a savepoint
 // of the caller's otherwise, so a substitution keeps or drops the refund with its own
 // rows. The number comes from the refunds' locked numbering (payments module, through
-// vendasganchos::DevolucaoPagamentos). One instance serves one call.
+// vendasganchos::DevolucaoPagamentos). The agency's clock is TServicoReserva's; the
+// debug lines of the later generations go to the module's log writer. One instance serves
+// one session: it is built for one call on the session's write connection.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/core/Currency.h"
+#include "sales/recording/uServicoReserva.h"
 
 namespace platform {
 class Connection;
 }
 class TContaReembolso;
-class TSMVendas;
 
 struct TOpcoesDevolucaoAutomatica {
     // The generation's debug line of a failure; empty: the first generation, which keeps
@@ -58,8 +62,10 @@ struct TPedidoDevolucaoAutomatica {
 
 class TServicoDevolucaoAutomatica {
 public:
-    TServicoDevolucaoAutomatica(TSMVendas& Modulo, platform::Connection& Gravacao)
-        : modulo_(Modulo), gravacao_(Gravacao) {}
+    // Log: one line appended to a log file below the instance folder (the module's log).
+    TServicoDevolucaoAutomatica(platform::Connection& Gravacao, TServicoReserva Reserva,
+                                std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
+        : gravacao_(Gravacao), reserva_(Reserva), log_(std::move(Log)) {}
 
     // The refund's id.
     int32_t Gerar(const TOpcoesDevolucaoAutomatica& Opcoes, const TPedidoDevolucaoAutomatica& Pedido);
@@ -70,8 +76,9 @@ private:
                 int32_t Devolucao_Id, int32_t Item_Id);
     void Log(const std::string& Texto);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
-    bool log_ = false;
+    TServicoReserva reserva_;
+    std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;
+    bool comLog_ = false;
     std::string arquivo_;
 };

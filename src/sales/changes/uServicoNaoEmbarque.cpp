@@ -16,7 +16,6 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -88,13 +87,13 @@ void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
         LeituraConfirmada(&gravacao_);
         vendastransacao::EmTransacao(gravacao_, "Não embarque", [&](platform::Connection&) {
             VelumarServidor->LogBPeText("Desmarcar (não embarque) passagem BP-e ID = " + std::to_string(x));
-            TServicoCancelamentoPassagem p(modulo_, gravacao_, sessao_);
+            TServicoCancelamentoPassagem& p = cancelamento_;
             const TLiberada propria = LiberarPoltrona(p, x);
             std::vector<int32_t> eventos{x};
             std::vector<int32_t> companheiros;
             if (platform::SameText(propria.TipoBilh, "06")) {
                 platform::MemTable cds;
-                platform::DataPacket::FromVariant(modulo_.SMPessoa()->CarregarListaPessoaPassePassagem(propria.Pessoa_Id, x))
+                platform::DataPacket::FromVariant(pessoa_.CarregarListaPessoaPassePassagem(propria.Pessoa_Id, x))
                     ->LoadIntoMemTable(cds);
                 for (cds.First(); !cds.Eof(); cds.Next()) {
                     const int32_t id = cds.FieldByName("Id").AsInteger();

@@ -7,24 +7,31 @@
 // the past refuses the whole call.
 //
 // Connection: the session's write connection, one transaction level (retried whole on a
-// lost lock conflict when it is the outermost one). One instance serves one call.
+// lost lock conflict when it is the outermost one, a savepoint of the caller's
+// otherwise). The ticket steps are TServicoCancelamentoPassagem's, the companions of a
+// free pass the persons module's. One instance serves one session: it is built for one
+// call on the session's write connection and companions.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/uTipo_Sessao.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
 
-class TSMVendas;
-class TServicoCancelamentoPassagem;
+class TSMPessoa;
 namespace platform {
 class Connection;
 }
 
 class TServicoNaoEmbarque {
 public:
-    TServicoNaoEmbarque(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao)
-        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao) {}
+    // Sessao: who releases the seats (its agency's clock, the history blocks' lines through
+    // Cancelamento, which runs on the same write connection and session). Pessoa is the
+    // session's persons module.
+    TServicoNaoEmbarque(platform::Connection& Gravacao, const TSessao& Sessao,
+                        TServicoCancelamentoPassagem Cancelamento, TSMPessoa& Pessoa)
+        : gravacao_(Gravacao), sessao_(Sessao), cancelamento_(Cancelamento), pessoa_(Pessoa) {}
 
     void BPe_EventoNaoEmbarque(int32_t Passagem_Id);
 
@@ -36,7 +43,8 @@ private:
     TLiberada LiberarPoltrona(TServicoCancelamentoPassagem& p, int32_t Passagem_Id);
     void DesvincularEmbarque(int32_t Passagem_Id);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
+    TServicoCancelamentoPassagem cancelamento_;
+    TSMPessoa& pessoa_;
 };

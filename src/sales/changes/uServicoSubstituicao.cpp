@@ -27,6 +27,7 @@
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
@@ -170,7 +171,9 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     d.Cashback = v.ValorRestituirViaCashback;
     d.Conta = &conta;
     d.Confirmada = !link;
-    const int32_t devolucao = TServicoDevolucaoAutomatica(modulo_, c).Gerar(o.Devolucao, d);
+    const TServicoReserva reserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, modulo_.SMEvento());
+    auto log = [this](const std::string& t, const std::string& a) { modulo_.Log(t, a); };
+    const int32_t devolucao = TServicoDevolucaoAutomatica(c, reserva, log).Gerar(o.Devolucao, d);
     if (o.CreditoCarteira && devolucao > 0 && v.VendaPessoa_Id > 0 && v.RestituirCarteiraDigital &&
         v.ValorRestituirViaAgencia > Currency())
         modulo_.GravarCreditoCarteiraDigital(v.VendaPessoa_Id, v.SessaoUsuario_Id, v.SessaoSeccionamento_Id, devolucao,
@@ -361,7 +364,9 @@ void TServicoSubstituicao::CancelarSeguroDe(platform::Connection& c, const TVend
     const int32_t voucher = UltimoSeguro(c, Passagem_Id);
     if (voucher == 0) return;
     const TSessao sessao = SessaoDe(v);
-    TServicoCancelamentoPassagem cancelamento(modulo_, c, sessao);
+    TServicoCancelamentoPassagem cancelamento(
+        c, sessao, TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, modulo_.SMEvento()),
+        *modulo_.SMPessoa());
     cancelamento.CancelarSeguro(voucher);
     cancelamento.Situacao(voucher, "C");
     TBlocoCancelamento bloco;

@@ -8,7 +8,6 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 
 namespace {
@@ -159,7 +158,7 @@ std::string TServicoVinculoSubstituicao::BlocoIsencao(int32_t Nova_Id) {
 
 void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t Antiga_Id, int32_t Nova_Id,
                                                                       const TAutorHistoricoSubstituicao& Autor) {
-    const std::string agora = platform::DateTimeToStr(modulo_.DataHoraBanco());
+    const std::string agora = platform::DateTimeToStr(reserva_.DataHoraBanco());
     VelumarServidor->GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
                                              &gravacao_);
     const std::string isencao = BlocoIsencao(Nova_Id);

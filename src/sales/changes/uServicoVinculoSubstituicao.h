@@ -7,16 +7,19 @@
 // Connection: the session's write connection. The tie is written in one transaction level
 // (retried whole on a lost lock conflict when it is the outermost one) under the principal
 // ticket's row lock, so two terminals tying the same pair leave one row. The history joins
-// the caller's transaction. One instance serves one call.
+// the caller's transaction and opens none; the blocks are stamped with the database's
+// clock (TServicoReserva's). One instance serves one session: it is built for one call on
+// the session's write connection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "sales/recording/uServicoReserva.h"
+
 namespace platform {
 class Connection;
 }
-class TSMVendas;
 
 // The provisional link type of PassagemVinculo: a substitution in progress.
 namespace tipovinculo {
@@ -34,8 +37,8 @@ struct TAutorHistoricoSubstituicao {
 
 class TServicoVinculoSubstituicao {
 public:
-    TServicoVinculoSubstituicao(TSMVendas& Modulo, platform::Connection& Gravacao)
-        : modulo_(Modulo), gravacao_(Gravacao) {}
+    TServicoVinculoSubstituicao(platform::Connection& Gravacao, TServicoReserva Reserva)
+        : gravacao_(Gravacao), reserva_(Reserva) {}
 
     // True when the ticket is the new ticket of a substitution in progress.
     bool PassagemVinculoSubstituicaoNova(int32_t Passagem_Id);
@@ -64,6 +67,6 @@ private:
                                   const char* lado, const TChave& chave);
     std::string BlocoIsencao(int32_t Nova_Id);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
+    TServicoReserva reserva_;
 };
