@@ -1135,6 +1135,12 @@ public:
                                             const TContrato& pContrato);
     // The first member: a type-10 link, its own refund when the company changes, a notice.
     bool ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF, TKaDadosECF& ADadosECF);
+
+private:
+    // The substitution service, built from the companions and sales services it leans on.
+    TServicoSubstituicao Substituicao();
+
+public:
     // ---- end Substituicao ----
     // ---- Mudancas ----
     // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the
