@@ -264,6 +264,9 @@ class TServicoConfirmacaoCanal;
 class TServicoPendentes;
 class TServicoFechamento;
 class TServicoAcertoTEF;
+class TServicoSubstituicao;
+class TServicoSubstituicaoVoucher;
+class TServicoTransferencia;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
@@ -1132,6 +1135,12 @@ public:
                                             const TContrato& pContrato);
     // The first member: a type-10 link, its own refund when the company changes, a notice.
     bool ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF, TKaDadosECF& ADadosECF);
+
+private:
+    // The substitution service, built from the companions and sales services it leans on.
+    TServicoSubstituicao Substituicao();
+
+public:
     // ---- end Substituicao ----
     // ---- Mudancas ----
     // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the
@@ -1183,6 +1192,10 @@ public:
                                            const std::string& Categoria);
 
 private:
+    // The transfer service acting for Sessao and the substitution-by-voucher service, each
+    // built from the companions and sales services it leans on.
+    TServicoTransferencia Transferencia(const TSessao& Sessao);
+    TServicoSubstituicaoVoucher SubstituicaoVoucher();
     // The unmarking and undo services of this session, on its connections and companions.
     TServicoDesmarcacao Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao);
     TServicoDesfazerSubstituicao Desfazer();

@@ -72,6 +72,19 @@ protected:
         Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(pessoa));
         return pessoa;
     }
+    // An exchange ready to confirm and a second new ticket in an open sale of its own: two
+    // exchanges that compete for one old ticket.
+    struct TDuasTrocas {
+        TTroca Troca;
+        int32_t Nova2 = 0, Venda2 = 0;
+    };
+    TDuasTrocas DuasTrocas() {
+        TDuasTrocas d;
+        d.Troca = Troca(Antiga(), Nova());
+        d.Nova2 = Passagem(Nova());
+        d.Venda2 = Venda(d.Nova2, {}, false);
+        return d;
+    }
     // Departure in an hour (a late exchange with MaxAntDesmarcarPassagem 180).
     TBilhete Perto() {
         TBilhete b = Nova();
@@ -301,9 +314,7 @@ TEST_F(SubstituicaoVersoesTest, OlderMembersLinkOnceAndKeepNothingOnFailure) {
     }
     for (int rodada = 0; rodada < 3; ++rodada) {
         SCOPED_TRACE("rodada " + std::to_string(rodada));
-        const TTroca t = Troca(Antiga(), Nova());
-        const int32_t nova2 = Passagem(Nova());
-        const int32_t venda2 = Venda(nova2, {}, false);
+        const auto [t, nova2, venda2] = DuasTrocas();
         velumar::test::RpcClient outro;
         Conectar(outro);
         TResultado r1, r2;
@@ -449,6 +460,62 @@ TEST_F(SubstituicaoPrimeiraTest, RefusalAndFailureKeepNothing) {
     outroUsuario.SessaoUsuario_Id = 3001;
     EXPECT_NE(Erro("ConfirmarSubstituicaoDePassagem", ArgsTroca(outroUsuario)), "");
     EXPECT_EQ(SitDe(f.Antiga), "N");
+}
+
+// A ticket the first member exchanged is given away: no member exchanges it again, and two
+// terminals exchanging it at once leave one link, one confirmed sale and, into another
+// company, one refund.
+TEST_F(SubstituicaoPrimeiraTest, OneOldTicketIsExchangedOnce) {
+    LimparSubstituicao();
+    const std::string trocada =
+        "Passagem a ser substituída já foi trocada por outra passagem e não pode ser substituída novamente!";
+    for (const bool trocaDeEmpresa : {false, true}) {
+        SCOPED_TRACE(trocaDeEmpresa ? "another company" : "same company");
+        const auto [t, nova2, venda2] = DuasTrocas();
+        LimparTroca(t.Venda);
+        LimparTroca(venda2);
+        TVendaSubstituicao v = Pedido(t.Antiga, t.Nova, t.Venda);
+        v.TrocaDeEmpresa = trocaDeEmpresa;
+        ASSERT_TRUE(Pdv.Call(Classe, "ConfirmarSubstituicaoDePassagem", ArgsTroca(v)).Result.as_bool());
+        const std::string situacao = SitDe(t.Antiga);
+
+        TVendaSubstituicao outra = Pedido(t.Antiga, nova2, venda2);
+        outra.TrocaDeEmpresa = trocaDeEmpresa;
+        EXPECT_EQ(Erro("ConfirmarSubstituicaoDePassagem", ArgsTroca(outra)), std::string(kEnvoltorio) + trocada);
+        for (int m = 0; m < 4; ++m) EXPECT_EQ(Chamar(m, Pedido(t.Antiga, nova2, venda2)).Erro, trocada) << kMembros[m];
+
+        EXPECT_EQ(VinculosDe(t.Antiga), "10:-:" + Um("SELECT TipoBilh FROM DaROD.MSGPA50 WHERE Id = " +
+                                                      std::to_string(t.Nova)) + ";");
+        EXPECT_EQ(SitDe(t.Antiga), situacao);
+        EXPECT_EQ(Um("SELECT Confirmada + 0 FROM VRK.Venda WHERE Id = " + std::to_string(venda2)), "0");
+        EXPECT_EQ(Contar("FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(t.Antiga)),
+                  trocaDeEmpresa ? 1 : 0);
+    }
+
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE("rodada " + std::to_string(rodada));
+        const auto [t, nova2, venda2] = DuasTrocas();
+        velumar::test::RpcClient outro;
+        Conectar(outro);
+        std::string e1 = "-", e2 = "-";
+        auto trocar = [&](velumar::test::RpcClient& c, int32_t nova, int32_t venda, std::string& erro) {
+            TVendaSubstituicao p = Pedido(t.Antiga, nova, venda);
+            p.TrocaDeEmpresa = true;
+            erro = Erro(c, "ConfirmarSubstituicaoDePassagem", ArgsTroca(p));
+        };
+        std::thread x([&] { trocar(Pdv, t.Nova, t.Venda, e1); });
+        std::thread y([&] { trocar(outro, nova2, venda2, e2); });
+        x.join();
+        y.join();
+        EXPECT_TRUE((e1.empty() && e2 == std::string(kEnvoltorio) + trocada) ||
+                    (e2.empty() && e1 == std::string(kEnvoltorio) + trocada))
+            << e1 << " / " << e2;
+        EXPECT_EQ(Contar("FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + std::to_string(t.Antiga)), 1);
+        EXPECT_EQ(Contar("FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(t.Antiga)), 1);
+        EXPECT_EQ(Contar("FROM VRK.Venda WHERE Confirmada = 1 AND Id IN (" + std::to_string(t.Venda) + "," +
+                         std::to_string(venda2) + ")"),
+                  1);
+    }
 }
 
 // The old BP-e is cancelled after the commit only when the request says it is one and no

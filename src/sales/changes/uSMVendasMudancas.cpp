@@ -75,15 +75,24 @@ TModoMudanca Modo(bool remarcacao, bool marcarTarifaMaior, bool parcial, platfor
 
 }  // namespace
 
+TServicoTransferencia TSMVendas::Transferencia(const TSessao& Sessao) {
+    return TServicoTransferencia(Gravacao(), Sessao,
+                                 {*SMHorario(), *SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
+                                 {Passagem(), Reserva(), Verificacoes(), ConsultasVenda()});
+}
+
+TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {
+    return TServicoSubstituicaoVoucher(Gravacao(), *SMTarifa(), {Reserva(), Passagem(), Impressos(), Vouchers()});
+}
+
 void TSMVendas::ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
                                                     bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
                                                     TDateTime DataViagem, TDateTime DataVenda,
                                                     const std::string& Autorizacao) {
     try {
         VerificarPrincipalSessao(Sessao);
-        TServicoTransferencia(*this, Gravacao(), Sessao)
-            .Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
-                                  Autorizacao));
+        Transferencia(Sessao).Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial,
+                                                   DataViagem, DataVenda, Autorizacao));
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("3488 ConfirmarOperacaoTransferirPassagem - " + platform::MessageOf(e) + " " +
@@ -95,8 +104,7 @@ void TSMVendas::ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const
                                                   TDateTime, TDateTime, const std::string& Autorizacao) {
     try {
         VerificarPrincipalSessao(Sessao);
-        TServicoTransferencia(*this, Gravacao(), Sessao)
-            .Mover(Passagem, Modo(true, false, false, TDateTime(), TDateTime(), Autorizacao));
+        Transferencia(Sessao).Mover(Passagem, Modo(true, false, false, TDateTime(), TDateTime(), Autorizacao));
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e) + " " + platform::ClassNameOf(e));
@@ -105,7 +113,7 @@ void TSMVendas::ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const
 
 bool TSMVendas::ExisteRemarcacao(int32_t pPassagem_id) {
     static const TSessao semSessao;
-    return TServicoTransferencia(*this, Gravacao(), semSessao).ExisteRemarcacao(pPassagem_id);
+    return Transferencia(semSessao).ExisteRemarcacao(pPassagem_id);
 }
 
 TServicoDesmarcacao TSMVendas::Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao) {
@@ -128,10 +136,10 @@ void TSMVendas::DesmarcarPassagem_New(const std::string& Codigo, const std::stri
 
 namespace {
 
-bool SubstituirVoucher(TSMVendas& m, int32_t ECFItem_Id, const std::string& pEmpresa, const std::string& pSerie,
-                       const std::string& pModelo, const std::string& pBilhete, const std::string& pAgencia,
-                       const std::string& pAgenteCodigoSAT, const TImpressoPersistent& AImpresso, int32_t pVenda_Id,
-                       bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
+bool SubstituirVoucher(TServicoSubstituicaoVoucher Servico, int32_t ECFItem_Id, const std::string& pEmpresa,
+                       const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
+                       const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                       const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
     // The substitution is made at the principal's agency, by the principal's agent, into a
     // sale of that agency.
     VerificarPrincipalSeccionamentoCodigo(pAgencia);
@@ -149,7 +157,7 @@ bool SubstituirVoucher(TSMVendas& m, int32_t ECFItem_Id, const std::string& pEmp
     TVersaoSubstituicaoVoucher v;
     v.V2 = V2;
     v.eBPe = eBPe;
-    iPassagem_Nova_Id = TServicoSubstituicaoVoucher(m, Gravacao()).Substituir(p, AImpresso, ADadosECF, v);
+    iPassagem_Nova_Id = Servico.Substituir(p, AImpresso, ADadosECF, v);
     return true;
 }
 
@@ -165,8 +173,8 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpre
     const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
                             ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
-    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
-                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
+    return SubstituirVoucher(SubstituicaoVoucher(), ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia,
+                             pAgenteCodigoSAT, AImpresso, pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
 }
 
 bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
@@ -179,8 +187,8 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEm
     const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
                             ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
-    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
-                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
+    return SubstituirVoucher(SubstituicaoVoucher(), ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia,
+                             pAgenteCodigoSAT, AImpresso, pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
 }
 
 bool TSMVendas::DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool,

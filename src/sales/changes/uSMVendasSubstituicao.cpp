@@ -144,32 +144,37 @@ int32_t TSMVendas::GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTi
 namespace {
 // Every member makes the exchange, refunds and charges it in the session's name, into its
 // agency's sale.
-TServicoSubstituicao Substituicao(TSMVendas& m, const TVendaSubstituicao& v) {
+void VerificarPedido(const TVendaSubstituicao& v) {
     VerificarPrincipalUsuario(v.SessaoUsuario_Id);
     VerificarPrincipalSeccionamento(v.SessaoSeccionamento_Id);
     VerificarPrincipalSeccionamentoCodigo(v.SessaoSeccionamento_Codigo);
     VerificarPrincipalCodigoSAT(v.SessaoFuncionario_CodigoSAT);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarVendaDoPrincipal(c, v.Venda_Id);
-    return TServicoSubstituicao(m, c);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), v.Venda_Id);
 }
 
 // An older member's request runs as the newest one's; the fields it lacks stay empty and
 // the link's id comes back.
 template <class TPedido>
-bool SubstituirComo(TSMVendas& m, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
+bool SubstituirComo(TServicoSubstituicao Servico, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
                     const TKaDadosECF& ecf, std::string& oProtocolo, std::string& oChaveAcesso,
                     int32_t& oBPeTipoEvento, const TContrato& contrato) {
     oProtocolo.clear();
     oChaveAcesso.clear();
     TVendaSubstituicaoV3 v;
     static_cast<TPedido&>(v) = pedido;
+    VerificarPedido(v);
     TContaReembolso conta;
-    const bool r = Substituicao(m, v).Confirmar(o, v, eECF, ecf, oBPeTipoEvento, contrato, conta);
+    const bool r = Servico.Confirmar(o, v, eECF, ecf, oBPeTipoEvento, contrato, conta);
     pedido.PassagemVinculo_Id = v.PassagemVinculo_Id;
     return r;
 }
 }  // namespace
+
+TServicoSubstituicao TSMVendas::Substituicao() {
+    return TServicoSubstituicao(
+        *VelumarServidor->ConexaoMysqlGravacao(), *SMEvento(), *SMPessoa(),
+        {Passagem(), Vouchers(), Itens(), Reserva(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
+}
 
 bool TSMVendas::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
                                                    TKaDadosECF& ADadosECF, std::string& oProtocolo,
@@ -177,16 +182,16 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSu
                                                    const TContrato& pContrato, TContaReembolso& pContaReembolso) {
     oProtocolo.clear();
     oChaveAcesso.clear();
-    return Substituicao(*this, VendaSubstituicao)
-        .Confirmar(TOpcoesSubstituicao::V5(), VendaSubstituicao, eECF, ADadosECF, oBPeTipoEvento, pContrato,
-                   pContaReembolso);
+    VerificarPedido(VendaSubstituicao);
+    return Substituicao().Confirmar(TOpcoesSubstituicao::V5(), VendaSubstituicao, eECF, ADadosECF, oBPeTipoEvento,
+                                    pContrato, pContaReembolso);
 }
 
 bool TSMVendas::ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
                                                    TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                    std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                    const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(Substituicao(), TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
@@ -194,7 +199,7 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSu
                                                    TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                    std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                    const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(Substituicao(), TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
@@ -202,11 +207,12 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubs
                                                    TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                    std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                    const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(Substituicao(), TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
 bool TSMVendas::ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF,
                                                 TKaDadosECF& ADadosECF) {
-    return Substituicao(*this, VendaSubstituicao).ConfirmarTroca(VendaSubstituicao, eECF, ADadosECF);
+    VerificarPedido(VendaSubstituicao);
+    return Substituicao().ConfirmarTroca(VendaSubstituicao, eECF, ADadosECF);
 }

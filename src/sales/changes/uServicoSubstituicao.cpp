@@ -26,8 +26,6 @@
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/recording/uConsultasVenda.h"
-#include "sales/uSMVendas.h"
-#include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
@@ -42,7 +40,7 @@ const char* const kErroMulta = "Erro ao gravar o VOUCHER Outras Receitas de mult
 
 // The refusal of a second substitution reaches the caller as it is, without the wrapper.
 struct TRecusaSubstituicao : platform::Exception {
-    TRecusaSubstituicao() : platform::Exception(kMsgSubstituicaoExistente) {}
+    explicit TRecusaSubstituicao(const char* Mensagem = kMsgSubstituicaoExistente) : platform::Exception(Mensagem) {}
 };
 
 std::vector<int32_t> Ids(platform::Connection& c, const std::string& sql, int32_t valor) {
@@ -114,8 +112,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
                                   TContaReembolso& conta) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
     // Two terminals exchanging one ticket queue here: the second sees the first one's link.
-    const bool existe =
-        !Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga).empty();
+    const bool existe = TravarAntiga(c, antiga);
     RecusarSegunda(c, antiga, o.IgnorarVinculoSeguro);
 
     // 4-5: classification and link.
@@ -155,7 +152,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     }
     const bool link = o.LinkDePagamento && consultaspagamento::VendaLinkDePagamento(v.Venda_Id);
 
-    if (o.Componente) modulo_.GravarMSGPA50Componente(nova, Currency(), "", Currency());
+    if (o.Componente) servicos_.Passagem.GravarMSGPA50Componente(nova, Currency(), "", Currency());
     if (o.ContadoresECF && eECF && !ecf.ModoEmRede) Contadores(c, v, ecf);
 
     // 11-12: the old ticket's refund, inside this transaction.
@@ -172,14 +169,12 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     d.Cashback = v.ValorRestituirViaCashback;
     d.Conta = &conta;
     d.Confirmada = !link;
-    const TServicoReserva reserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, modulo_.SMEvento());
-    auto log = [this](const std::string& t, const std::string& a) { modulo_.Log(t, a); };
-    const int32_t devolucao = TServicoDevolucaoAutomatica(c, reserva, log).Gerar(o.Devolucao, d);
+    const int32_t devolucao = TServicoDevolucaoAutomatica(c, servicos_.Reserva, log_).Gerar(o.Devolucao, d);
     if (o.CreditoCarteira && devolucao > 0 && v.VendaPessoa_Id > 0 && v.RestituirCarteiraDigital &&
         v.ValorRestituirViaAgencia > Currency())
-        modulo_.GravarCreditoCarteiraDigital(v.VendaPessoa_Id, v.SessaoUsuario_Id, v.SessaoSeccionamento_Id, devolucao,
-                                             "Devolução", v.ValorRestituirViaAgencia,
-                                             platform::IncHour(v.PassagemDataVendaOriginal, 8760));
+        servicos_.Cartoes.GravarCreditoCarteiraDigital(v.VendaPessoa_Id, v.SessaoUsuario_Id, v.SessaoSeccionamento_Id,
+                                                       devolucao, "Devolução", v.ValorRestituirViaAgencia,
+                                                       platform::IncHour(v.PassagemDataVendaOriginal, 8760));
 
     // 13-15.
     const TChave chaveNova = Chave(c, nova, "Passagem a nova substituída!");
@@ -212,16 +207,37 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     }
 
     // 18-22.
-    modulo_.CarregarPassagemConfirmacao(chaveNova.Codigo, chaveNova.Modelo, chaveNova.Serie, chaveNova.Bilhete, &c);
+    servicos_.Passagem.CarregarPassagemConfirmacao(chaveNova.Codigo, chaveNova.Modelo, chaveNova.Serie,
+                                                   chaveNova.Bilhete, &c);
     if (o.TaxaVirtual && TemTaxaVirtual(c, o, antiga)) TServicoEmbarqueVirtual(c).CancelarTaxaVirtual(antiga);
     if (o.VoucherECF && !platform::SameText(chaveNova.Modelo.substr(0, 3), "BPE") && chaveNova.Modelo != "VOUCHER" &&
-        !modulo_.GravarVOUCHERInformatizadoECF(nova, v.Venda_Id))
+        !servicos_.Vouchers.GravarVOUCHERInformatizadoECF(nova, v.Venda_Id))
         throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
-    if (o.Fidelidade) modulo_.GravarTransacaoFidelidade(v.Venda_Id);
+    if (o.Fidelidade) servicos_.Fidelidade.GravarTransacaoFidelidade(v.Venda_Id);
     if (o.Cashback && v.Cashback.Id != 0) Cashback(c, o, v, chaveNova);
 
     // 23: read now, sent once committed.
     if (o.EventoBPe) EventoAposCommit(c, o, antiga, nova, tipo);
+}
+
+// The old ticket's row, locked for the rest of the exchange; false when there is none.
+// Refuses a ticket the first member already exchanged: its type-10 link never refuses by
+// type, so the situation it left ("S", or "D" into another company) tells.
+bool TServicoSubstituicao::TravarAntiga(platform::Connection& c, int32_t Antiga_Id) {
+    std::string situacao;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(Antiga_Id);
+        q.Open();
+        if (q.IsEmpty()) return false;
+        situacao = platform::Trim(Texto(q, "SitBilh"));
+    }
+    if ((situacao == "S" || situacao == "D") &&
+        !Ids(c, "SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 10 LIMIT 1", Antiga_Id)
+             .empty())
+        throw TRecusaSubstituicao(kMsgPassagemJaTrocada);
+    return true;
 }
 
 void TServicoSubstituicao::RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro) {
@@ -279,8 +295,8 @@ int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antig
     const TDados a = ler(Antiga_Id, true);
     const platform::TDateTime saida(a.Data + a.Hora);
     const int32_t antecedencia = ParametroGlobal().AsInteger("MaxAntDesmarcarPassagem");
-    platform::TDateTime agora = modulo_.DataHoraBanco();
-    if (TSMEvento* evento = modulo_.SMEvento()) agora = platform::IncMinute(agora, evento->Seccionamento_Fuso(a.Embarque));
+    platform::TDateTime agora = servicos_.Reserva.DataHoraBanco();
+    agora = platform::IncMinute(agora, evento_.Seccionamento_Fuso(a.Embarque));
     if (!(agora > platform::IncMinute(saida, -antecedencia))) return 0;
     const TDados n = ler(Nova_Id, false);
     const bool nome = a.Nome == n.Nome, documento = a.Documento == n.Documento;
@@ -345,9 +361,7 @@ void TServicoSubstituicao::CancelarSeguroDe(platform::Connection& c, const TVend
     const int32_t voucher = UltimoSeguro(c, Passagem_Id);
     if (voucher == 0) return;
     const TSessao sessao = SessaoDe(v);
-    TServicoCancelamentoPassagem cancelamento(
-        c, sessao, TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, modulo_.SMEvento()),
-        *modulo_.SMPessoa());
+    TServicoCancelamentoPassagem cancelamento(c, sessao, servicos_.Reserva, pessoa_);
     cancelamento.CancelarSeguro(voucher);
     cancelamento.Situacao(voucher, "C");
     TBlocoCancelamento bloco;
@@ -403,12 +417,12 @@ void TServicoSubstituicao::SeguroNova(platform::Connection& c, const TOpcoesSubs
     const int32_t antes = UltimoSeguro(c, v.PassagemVinculo_Vinculada);
     // The voucher goes into the sale of the new ticket; the old one is tied to it below.
     if (o.SeguroPeloFornecedor)
-        modulo_.GravarVoucherSeguroViagemSubstituicao(v.SessaoSeccionamento_Codigo, v.SessaoFuncionario_CodigoSAT,
-                                                      nova.Codigo, v.VendaPessoa_Id, v.PassagemVinculo_Vinculada,
-                                                      v.Venda_Id, v.ValorSeguroViagem, false);
+        servicos_.Vouchers.GravarVoucherSeguroViagemSubstituicao(
+            v.SessaoSeccionamento_Codigo, v.SessaoFuncionario_CodigoSAT, nova.Codigo, v.VendaPessoa_Id,
+            v.PassagemVinculo_Vinculada, v.Venda_Id, v.ValorSeguroViagem, false);
     else
-        modulo_.GravarVoucherSeguroViagem(SessaoDe(v), nova.Codigo, v.PassagemVinculo_Vinculada, v.Venda_Id,
-                                          v.ValorSeguroViagem, false);
+        servicos_.Vouchers.GravarVoucherSeguroViagem(SessaoDe(v), nova.Codigo, v.PassagemVinculo_Vinculada,
+                                                     v.Venda_Id, v.ValorSeguroViagem, false);
     const int32_t voucher = UltimoSeguro(c, v.PassagemVinculo_Vinculada);
     if (voucher == 0 || voucher == antes) return;  // no form could be numbered
     try {
@@ -431,18 +445,17 @@ void TServicoSubstituicao::MultaEIsencao(platform::Connection& c, const TOpcoesS
             if (v.SubstituicaoIsencao_Id > 0 || v.eIsento) Isencao(c, v, multa);
             if (multa > Currency()) {
                 try {
-                    auto serie = modulo_.BPe_CalcularSerieBilheteUF(v.SessaoSeccionamento_Codigo, nova.Codigo,
-                                                                    "VOUCHER", "");
+                    auto serie = VelumarServidor->BPe_CalcularSerieBilheteUF(v.SessaoSeccionamento_Codigo,
+                                                                             nova.Codigo, "VOUCHER", "");
                     if (serie && !serie->Bilhete.empty()) {
                         int32_t voucher = 0;
-                        if (!modulo_.GravarVOUCHEROutrasReceitas(v.PassagemVinculo_Vinculada, serie->Codigo,
-                                                                 serie->Modelo, serie->Serie, serie->Bilhete, "25",
-                                                                 v.ValorRemarcacao, voucher,
-                                                                 v.SessaoSeccionamento_Codigo,
-                                                                 v.SessaoFuncionario_CodigoSAT, 9) ||
+                        if (!servicos_.Vouchers.GravarVOUCHEROutrasReceitas(
+                                v.PassagemVinculo_Vinculada, serie->Codigo, serie->Modelo, serie->Serie,
+                                serie->Bilhete, "25", v.ValorRemarcacao, voucher, v.SessaoSeccionamento_Codigo,
+                                v.SessaoFuncionario_CodigoSAT, 9) ||
                             voucher < 1)
                             throw platform::Exception(kErroMulta);
-                        modulo_.BPe_GravarVendaItem(v.Venda_Id, voucher, &c);
+                        servicos_.Itens.BPe_GravarVendaItem(v.Venda_Id, voucher, &c);
                     }
                 } catch (const std::exception& e) {
                     RelancarComContexto(e, "Erro! \r\r");
@@ -520,7 +533,7 @@ void TServicoSubstituicao::Isencao(platform::Connection& c, const TVendaSubstitu
         v.PassagemVinculo_Vinculada,
         "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf +
             "Data e hora..: " + registro + " ( Isenção ) " + kCrLf + "Data e hora..: " +
-            platform::DateTimeToStr(modulo_.DataHoraBanco()) + " ( Servidor ) " + kCrLf +
+            platform::DateTimeToStr(servicos_.Reserva.DataHoraBanco()) + " ( Servidor ) " + kCrLf +
             "Motivo.......: " + Texto(q, "Motivo") + kCrLf + "Seccionamento: " + Texto(q, "Seccionamento") + kCrLf +
             "Usuário......: " + Texto(q, "NomeUsuario") + kCrLf,
         &c);
@@ -543,7 +556,7 @@ void TServicoSubstituicao::DevolucaoCartao(platform::Connection& c, const TVenda
             q.ParamByName("Cartao").SetAsInteger(cartao);
             q.ParamByName("Venda").SetAsInteger(v.Venda_Id);
             q.ParamByName("Valor").SetAsCurrency(v.ValorRestituirViaAgencia);
-            q.ParamByName("DataHora").SetAsDateTime(modulo_.DataHoraSeccionamento(v.SessaoSeccionamento_Id));
+            q.ParamByName("DataHora").SetAsDateTime(servicos_.Reserva.DataHoraSeccionamento(v.SessaoSeccionamento_Id));
             q.ExecSQL();
         } catch (const std::exception& e) {
             RelancarComContexto(e, "Erro ao gravar VendaTransacaoCartao: ");
@@ -579,7 +592,7 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSub
     }
     try {
         const std::unique_ptr<TMSGPA50> p =
-            modulo_.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
+            servicos_.Passagem.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
         platform::Query q(&c);
         q.SetSQL("INSERT INTO PassagemTemp (Situacao, Contrato_Id, Requisicao_Id, PassagemRequisitadaItinerario_Id, "
                  "A50Codigo, A50cEmpresa, A50cModelo, A50cSerie, A50cBilhete, A50cCodOrig, A50cCodDes, A50cCodEmb, "
@@ -629,7 +642,7 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSub
 void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubstituicao& o,
                                     const TVendaSubstituicaoV3& v, const TChave& nova) {
     const std::unique_ptr<TMSGPA50> p =
-        modulo_.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
+        servicos_.Passagem.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
     std::string cpf;
     if (o.CashbackCPF) {
         platform::Query q(&c);
@@ -665,7 +678,7 @@ void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubsti
     TSessao sessao;
     sessao.Usuario_Id = v.SessaoUsuario_Id;
     sessao.Seccionamento_Id = v.SessaoSeccionamento_Id;
-    if (!modulo_.VerificarEIncluirCashbackVenda(v.Venda_Id, pacote, sessao))
+    if (!servicos_.Cartoes.VerificarEIncluirCashbackVenda(pacote, sessao))
         throw platform::Exception("Erro ao incluir cashback!");
 }
 
@@ -741,8 +754,9 @@ bool TServicoSubstituicao::ConfirmarTroca(TVendaSubstituicao& v, bool eECF, cons
 void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF,
                                        const TKaDadosECF& ecf) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
-    // As in the newer members, two terminals exchanging one ticket queue on its row.
-    Ids(c, "SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE", antiga);
+    // As in the newer members, two terminals exchanging one ticket queue on its row; the
+    // second one finds the ticket already exchanged.
+    TravarAntiga(c, antiga);
     RecusarSegunda(c, antiga, false);
     {
         // Type 10, not 3: this member's links never refuse a later exchange of the ticket.
@@ -778,16 +792,14 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
         email.Destinatario = ParametroGlobal().AsString("Substituicao_EnviarEmail_Destinatario");
         email.Assunto = assunto;
         email.Mensagem.Append(AvisoTroca(c, v, sufixo));
-        TSMEvento* evento = modulo_.SMEvento();
-        if (!evento) throw platform::Exception("Módulo de eventos indisponível neste servidor.");
-        evento->EnviarEmail(email);
+        evento_.EnviarEmail(email);
     }
 
     VelumarServidor->GravarHistoricoPassagem(
         nova,
         "Operação.....: Substituição de passagem " + sufixo + kCrLf + "Servidor DS..: " +
             std::to_string(VelumarServidor->ServidorDS()) + kCrLf + "Data e hora..: " +
-            platform::DateTimeToStr(modulo_.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
+            platform::DateTimeToStr(servicos_.Reserva.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
             v.SessaoSeccionamento_Codigo + " - " + v.SessaoSeccionamento_Nome + kCrLf + "Usuário......: " +
             v.SessaoFuncionario_CodigoSAT + " - " + v.SessaoFuncionario_NomeUsual + kCrLf + "Passagem substituída " +
             sufixo + kCrLf + "  Empresa....: " + velha.Codigo + kCrLf + "  Modelo.....: " + velha.Modelo + kCrLf +
@@ -894,11 +906,12 @@ int32_t TServicoSubstituicao::DevolucaoTroca(platform::Connection& c, const TVen
 std::string TServicoSubstituicao::AvisoTroca(platform::Connection& c, const TVendaSubstituicao& v,
                                              const std::string& sufixo) {
     std::string t = std::string("Operação.....: Substituição de passagem ") + sufixo + kCrLf + "Data e hora..: " +
-                    platform::DateTimeToStr(modulo_.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
+                    platform::DateTimeToStr(servicos_.Reserva.DataHoraBanco()) + " ( Servidor ) " + kCrLf +
+                    "Seccionamento: " +
                     v.SessaoSeccionamento_Codigo + " - " + v.SessaoSeccionamento_Nome + kCrLf + "Usuário......: " +
                     v.SessaoFuncionario_CodigoSAT + " - " + v.SessaoFuncionario_NomeUsual + kCrLf;
     auto agencia = [&](const std::string& codigo) {
-        return codigo + " - " + modulo_.ConsultasVenda().SeccionamentoNome(codigo);
+        return codigo + " - " + servicos_.Consultas.SeccionamentoNome(codigo);
     };
     auto data = [](platform::Query& q, const char* campo) {
         return q.FieldByName(campo).IsNull() ? std::string() : platform::DateToStr(q.FieldByName(campo).AsDateTime());

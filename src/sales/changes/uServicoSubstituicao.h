@@ -6,31 +6,51 @@
 // event. `_V5` to `_V2` are option sets of this one pipeline (`TOpcoesSubstituicao`);
 // each step and money block is a switch there. The first member is a smaller exchange of
 // its own (`ConfirmarTroca`): a type-10 link, the old ticket "S", or "D" with its own
-// refund when the company changes, the rebooking and exchange rows, a queued notice.
+// refund when the company changes, the rebooking and exchange rows, a queued notice. Its
+// type-10 link refuses no later exchange by type, but a ticket it exchanged ("S", or "D"
+// into another company, with that link) is refused by every member until it is undone.
 //
+// Built from the session's write connection, the event module (an agency's time zone, the
+// first member's notice), the person module (the old tickets' insurance cancelled), the
+// sales services it leans on (the ticket writer, vouchers, sale items, clocks, loyalty,
+// wallet and cashback, the agency names of the notice) and the module's log writer; the
+// automatic refund and the insurance cancellation are built from these.
 // Connection: the session's write connection. Everything from the link to the cashback is
-// one transaction level (retried whole on a lost lock conflict when it is the outermost
-// one); the old ticket's row is locked before the check that refuses a second
-// substitution, so two terminals exchanging one ticket leave one link, one refund and one
-// confirmed sale. The BP-e event waits for the commit. One instance serves one call.
+// one transaction level it opens (a level of the caller's when there is one; retried whole
+// on a lost lock conflict when it is the outermost one); the old ticket's row is locked
+// before the checks that refuse a second substitution, so two terminals exchanging one
+// ticket leave one link, one refund and one confirmed sale. The BP-e event waits for the
+// commit. One instance serves one session.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
+#include "sales/recording/uServicoCartoes.h"
+#include "sales/recording/uServicoFidelidade.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoVouchers.h"
 
 namespace platform {
 class Connection;
 }
+class TConsultasVenda;
 class TContaReembolso;
 class TContrato;
 class TKaDadosECF;
-class TSMVendas;
+class TSMEvento;
+class TSMPessoa;
 class TVendaSubstituicao;
 class TVendaSubstituicaoV3;
 
 inline constexpr const char* kMsgSubstituicaoExistente = "Passagem principal já existe vínculo de substituição!";
+inline constexpr const char* kMsgPassagemJaTrocada =
+    "Passagem a ser substituída já foi trocada por outra passagem e não pode ser substituída novamente!";
 
 struct TOpcoesSubstituicao {
     // The method's name in the debug line of a failed BP-e event.
@@ -100,7 +120,23 @@ struct TOpcoesSubstituicao {
 
 class TServicoSubstituicao {
 public:
-    TServicoSubstituicao(TSMVendas& Modulo, platform::Connection& Gravacao) : modulo_(Modulo), gravacao_(Gravacao) {}
+    // The sales services an exchange leans on.
+    struct TServicos {
+        TServicoPassagem Passagem;      // the new ticket's price component, the ticket reloaded
+        TServicoVouchers Vouchers;      // fiscal-printer, fine and insurance vouchers
+        TServicoItens Itens;            // the fine voucher's sale item
+        TServicoReserva Reserva;        // the database's and the agency's clocks
+        TServicoFidelidade Fidelidade;  // the sale's loyalty transaction
+        TServicoCartoes Cartoes;        // the wallet credit of the refund, cashback
+        TConsultasVenda& Consultas;     // agency names of the notice
+    };
+
+    // The module log the automatic refund writes its failures to: text and file.
+    using TLog = std::function<void(const std::string& Texto, const std::string& Arquivo)>;
+
+    TServicoSubstituicao(platform::Connection& Gravacao, TSMEvento& Evento, TSMPessoa& Pessoa, TServicos Servicos,
+                         TLog Log)
+        : gravacao_(Gravacao), evento_(Evento), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
 
     // True; `VendaSubstituicao.PassagemVinculo_Id` and `oBPeTipoEvento` are written back.
     bool Confirmar(const TOpcoesSubstituicao& Opcoes, TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
@@ -117,6 +153,7 @@ private:
                 const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato, TContaReembolso& conta);
     int32_t Classificar(platform::Connection& c, int32_t Antiga_Id, int32_t Nova_Id);
     void Contadores(platform::Connection& c, const TVendaSubstituicao& v, const TKaDadosECF& ecf);
+    bool TravarAntiga(platform::Connection& c, int32_t Antiga_Id);
     void RecusarSegunda(platform::Connection& c, int32_t Antiga_Id, bool IgnorarVinculoSeguro);
     void PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF, const TKaDadosECF& ecf);
     int32_t DevolucaoTroca(platform::Connection& c, const TVendaSubstituicao& v);
@@ -139,6 +176,9 @@ private:
                           int32_t tipo);
     TChave Chave(platform::Connection& c, int32_t Passagem_Id, const char* erro);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
+    TSMEvento& evento_;
+    TSMPessoa& pessoa_;
+    TServicos servicos_;
+    TLog log_;
 };

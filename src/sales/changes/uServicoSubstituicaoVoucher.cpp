@@ -19,7 +19,6 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/queries/uConsultasPagamento.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -136,13 +135,13 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
     platform::Currency pedagioLinha;
     bool linhaPedagio = false;
     if (v1 && pedagioIntegrado &&
-        !platform::SameText(modulo_.SeccionamentoUFSigla(Texto(s.FieldByName("CodOrig"))),
-                            modulo_.SeccionamentoUFSigla(Texto(s.FieldByName("CodDes"))))) {
+        !platform::SameText(servicos_.Reserva.SeccionamentoUFSigla(Texto(s.FieldByName("CodOrig"))),
+                            servicos_.Reserva.SeccionamentoUFSigla(Texto(s.FieldByName("CodDes"))))) {
         if (pedagio != platform::Currency()) {
             pedagioLinha = pedagio;
             linhaPedagio = true;
         } else {
-            pedagioLinha = modulo_.SMTarifa()->Func_ConsPedagio(
+            pedagioLinha = tarifa_.Func_ConsPedagio(
                 Texto(s.FieldByName("CodLin")), Texto(s.FieldByName("Categ")), Texto(s.FieldByName("CodOrig")),
                 Texto(s.FieldByName("CodDes")), Texto(s.FieldByName("Sentido")), platform::Now());
             linhaPedagio = pedagioLinha != platform::Currency();
@@ -153,8 +152,8 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
     s.Close();
 
     const std::string tipoNovo = platform::SameText(tipo, "12") || platform::SameText(tipo, "03") ? "01" : tipo;
-    const platform::TDateTime venda = platform::DateOf(modulo_.DataHoraSeccionamento(agencia_Id));
-    const platform::TDateTime hora = platform::TimeOf(modulo_.DataHoraSeccionamento(agencia_Id));
+    const platform::TDateTime venda = platform::DateOf(servicos_.Reserva.DataHoraSeccionamento(agencia_Id));
+    const platform::TDateTime hora = platform::TimeOf(servicos_.Reserva.DataHoraSeccionamento(agencia_Id));
     int32_t nova = 0;
     {
         platform::Query i(c);
@@ -189,7 +188,7 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
         // VOUCHER, whose company code is the agency's voucher company.
         nova = int32_t(c->LastInsertId());
     }
-    if (linhaPedagio) modulo_.GravarMSGPA50PedagioIntegrado(nova, pedagioLinha, c);
+    if (linhaPedagio) servicos_.Passagem.GravarMSGPA50PedagioIntegrado(nova, pedagioLinha, c);
 
     const std::string modeloNovoTrim = platform::Trim(I.Modelo_Codigo), serieNovaTrim = platform::Trim(I.Serie_Codigo);
     {
@@ -310,9 +309,9 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
         } else if (voucher || platform::Trim(modeloNovo).substr(0, 3) == "BPE") {
             itemSimples("VendaItemBPe");
         } else {
-            modulo_.MarcarImpressoUtilizado(I.Empresa_Codigo, I.Modelo_Codigo, I.Serie_Codigo, I.Bilhete_Numero, c,
-                                            true);
-            if (v1) modulo_.GravarVOUCHERInformatizadoECF(nova, P.Venda_Id);
+            servicos_.Impressos.MarcarImpressoUtilizado(I.Empresa_Codigo, I.Modelo_Codigo, I.Serie_Codigo,
+                                                        I.Bilhete_Numero, c, true);
+            if (v1) servicos_.Vouchers.GravarVOUCHERInformatizadoECF(nova, P.Venda_Id);
             platform::Query q(c);
             q.SetSQL("INSERT INTO VendaItem SET   VendaItem.MSGPA50_Id = :MSGPA50_Id,   VendaItem.Venda_Id = :Venda_Id,"
                      "   VendaItem.ProdutoIndividual_Id =     (SELECT ProdutoIndividual.Id        FROM "

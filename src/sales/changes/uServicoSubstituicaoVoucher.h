@@ -5,19 +5,29 @@
 // beforehand, and that sale is confirmed. The two published members are one routine; what
 // tells them apart is `TVersaoSubstituicaoVoucher`.
 //
-// Connection: the session's write connection, one transaction (retried whole on a lost lock
-// conflict). The substituted ticket's row is locked before its links are looked at, so two
-// terminals substituting the same ticket at once make one new ticket: the second one finds
-// the first one's link and is refused. One instance serves one call.
+// Built from the session's write connection, the fare module (the toll of a line) and the
+// sales services it leans on: the agency look-ups and clock, the toll row of a ticket, the
+// form's used flag and the fiscal-printer voucher.
+// Connection: the session's write connection; the transaction is its own (a level of the
+// caller's when there is one, retried whole on a lost lock conflict when outermost). The
+// substituted ticket's row is locked before its links are looked at, so two terminals
+// substituting the same ticket at once make one new ticket: the second one finds the
+// first one's link and is refused. One instance serves one session.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoVouchers.h"
 
 namespace platform {
 class Connection;
 }
-class TSMVendas;
+class TSMTarifa;
 class TImpressoPersistent;
 class TKaDadosECF;
 
@@ -38,8 +48,17 @@ struct TPedidoSubstituicaoVoucher {
 
 class TServicoSubstituicaoVoucher {
 public:
-    TServicoSubstituicaoVoucher(TSMVendas& Modulo, platform::Connection& Gravacao)
-        : modulo_(Modulo), gravacao_(Gravacao) {}
+    // The sales services the new ticket is written with: the agencies' states and clocks,
+    // the integrated toll row, the form's used flag, the fiscal-printer voucher.
+    struct TServicos {
+        TServicoReserva Reserva;
+        TServicoPassagem Passagem;
+        TServicoImpressos Impressos;
+        TServicoVouchers Vouchers;
+    };
+
+    TServicoSubstituicaoVoucher(platform::Connection& Gravacao, TSMTarifa& Tarifa, TServicos Servicos)
+        : gravacao_(Gravacao), tarifa_(Tarifa), servicos_(std::move(Servicos)) {}
 
     // The new ticket's id; raises "Erro ao gravar a substituição de passagem " + the reason.
     int32_t Substituir(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,
@@ -52,6 +71,7 @@ private:
     int32_t Gravar(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,
                    const TKaDadosECF& DadosECF, const TVersaoSubstituicaoVoucher& Versao, bool PedagioIntegrado);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
+    TSMTarifa& tarifa_;
+    TServicos servicos_;
 };

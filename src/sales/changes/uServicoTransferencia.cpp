@@ -29,8 +29,8 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
-#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -77,7 +77,7 @@ struct TTrechoAnterior {
 
 }  // namespace
 
-bool TServicoTransferencia::ExigeTarifaMinima(TSMVendas& Modulo, const TMSGPA50& p, platform::DataSet& Linha) {
+bool TServicoTransferencia::ExigeTarifaMinima(const TMSGPA50& p, platform::DataSet& Linha) {
     const bool tarifaZero = p.Tarifa == platform::Currency();
     if ((p.TipoBilh == "10" && tarifaZero) || (p.TipoBilh == "11" && tarifaZero)) return false;
     if (Em(p.TipoBilh, {"02", "05", "06", "08", "09", "13", "14"})) return false;
@@ -86,7 +86,8 @@ bool TServicoTransferencia::ExigeTarifaMinima(TSMVendas& Modulo, const TMSGPA50&
     for (const std::string& parte : platform::SplitString(ParametroGlobal().AsString("ModeloPassagemCortesia"), ","))
         for (const std::string& item : platform::SplitString(parte, " "))
             if (!item.empty() && item == modelo) return false;
-    if (!Modulo.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) return true;
+    if (!servicos_.Reserva.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo")))
+        return true;
     // Within one state only a move into a dearer category is held to the minimum.
     const std::string para = Texto(Linha, "Categoria_Codigo");
     return (Em(p.Categ, {"01", "02", "05", "06"}) && Em(para, {"07", "03"})) ||
@@ -96,11 +97,11 @@ bool TServicoTransferencia::ExigeTarifaMinima(TSMVendas& Modulo, const TMSGPA50&
 void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::DataSet& Linha,
                                                   const TModoMudanca& Modo) {
     const platform::TDateTime dataOperacao =
-        Modo.DataViagem.Value == 0                                         ? Modo.DataVenda
-        : modulo_.VendaPorDataViagemVigencia(Modo.DataViagem) ? Modo.DataViagem
-                                                                           : Modo.DataVenda;
+        Modo.DataViagem.Value == 0                                            ? Modo.DataVenda
+        : servicos_.Verificacoes.VendaPorDataViagemVigencia(Modo.DataViagem) ? Modo.DataViagem
+                                                                              : Modo.DataVenda;
     const std::string categoria = Texto(Linha, "Categoria_Codigo");
-    const int32_t tipoVeiculo = modulo_.SMEvento()->TipoVeiculo_Id(categoria);
+    const int32_t tipoVeiculo = companheiros_.Evento.TipoVeiculo_Id(categoria);
     TTarifaClass pedido;
     pedido.FLinha = Texto(Linha, "Linha_Codigo");
     pedido.FOrigem = Texto(Linha, "Origem_Codigo");
@@ -112,7 +113,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     pedido.FDataOperacao = dataOperacao;
     pedido.FBuscarLinhaEstadual = true;
     std::unique_ptr<TTarifaClass> tarifa;
-    if (!modulo_.SMTarifa()->BuscarTarifa(pedido, tarifa) || !tarifa)
+    if (!companheiros_.Tarifa.BuscarTarifa(pedido, tarifa) || !tarifa)
         throw platform::Exception(tarifa ? tarifa->FMsgErro : pedido.FMsgErro);
     const double base = tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble();
 
@@ -138,13 +139,13 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     busca.Bilhete.Modelo = Texto(Linha, "Bilhete_Modelo");
     busca.Bilhete.Serie = Texto(Linha, "Bilhete_Serie");
     busca.Bilhete.Numero = Inteiro(Linha, "Bilhete_Numero");
-    modulo_.SMDesconto()->Buscar(busca);
+    companheiros_.Desconto.Buscar(busca);
 
     const double minimo = TGravacaoVenda::TarifaMinimaPermitida(
         base, busca.Efetivo.ValorTarifa.ToDouble(), busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(),
         busca.Limite.Percentagem.ToDouble(), Modo.TipoBilheteParcial);
     const double aplicados =
-        std::round(modulo_.TotalDescontoAplicadoPassagem(busca.Bilhete.Empresa, busca.Bilhete.Modelo,
+        std::round(servicos_.Passagem.TotalDescontoAplicadoPassagem(busca.Bilhete.Empresa, busca.Bilhete.Modelo,
                                                          busca.Bilhete.Serie, PadZerosInt(busca.Bilhete.Numero, 10)) *
                    10000) /
         10000;
@@ -164,14 +165,14 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     const int32_t numero = Inteiro(Linha, "Bilhete_Numero");
     const std::string bilhete = PadZerosInt(numero, 10);
 
-    const std::string horario = modulo_.SMHorario()->VerificarHorario(
+    const std::string horario = companheiros_.Horario.VerificarHorario(
         linha, origem, destino, embarque, desembarque, sentido, categoria, "hvDataSaida", saida, platform::Now(),
         poltrona, Modo.Remarcacao, 0);
     if (!horario.empty()) throw platform::Exception(horario);
 
     // The ticket comes first: the seat check is made for this row's own ticket.
     const std::string empresaBusca = Modo.Remarcacao ? Texto(Linha, "Empresa_Codigo") : Texto(Linha, "Bilhete_Empresa");
-    std::unique_ptr<TMSGPA50> p = modulo_.CarregarPassagemConfirmacao(
+    std::unique_ptr<TMSGPA50> p = servicos_.Passagem.CarregarPassagemConfirmacao(
         empresaBusca, Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"), bilhete, &gravacao_);
     if (!p || p->Id == 0)
         NaoEncontrada(Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
@@ -245,7 +246,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     de.Sentido = p->Sentido == "1" ? "Ida" : "Volta";
     de.Poltrona = p->Poltrona;
 
-    if (!Modo.Remarcacao && !Modo.MarcarTarifaMaior && ExigeTarifaMinima(modulo_, *p, Linha))
+    if (!Modo.Remarcacao && !Modo.MarcarTarifaMaior && ExigeTarifaMinima(*p, Linha))
         VerificarTarifaMinima(*p, Linha, Modo);
 
     const std::string poltronaTexto = PadZerosInt(poltrona, 2);
@@ -269,7 +270,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     p->OrgExp = Texto(Linha, "Passageiro_OrgaoExpedidor");
     p->Fone = Texto(Linha, "Passageiro_Telefone");
 
-    auto descricao = [&](const std::string& l) { return modulo_.SMPrincipal()->Linha_Descricao(l); };
+    auto descricao = [&](const std::string& l) { return companheiros_.Principal.Linha_Descricao(l); };
     std::string t = std::string("  DE") + kCrLf;
     t += "Linha........: " + de.Linha + " - " + descricao(de.Linha) + kCrLf;
     t += "Sentido......: " + de.Sentido + "     Poltrona.....: " + de.Poltrona + kCrLf;
@@ -292,7 +293,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     h.Texto = t;
 
     int32_t gravada = 0;
-    modulo_.GravarMSGP50(*p, h, gravada, &gravacao_);
+    servicos_.Passagem.GravarMSGP50(*p, h, gravada, &gravacao_);
 
     if (!Modo.Remarcacao) {
         liberarSemaforo();
@@ -312,11 +313,12 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         const std::string cc = Texto(c, "Codigo"), cm = Texto(c, "Modelo"), cs = Texto(c, "Serie");
         const std::string cb = PadZeros(platform::Trim(Texto(c, "Bilhete")), 10);
         c.Close();
-        std::unique_ptr<TMSGPA50> companheira = modulo_.CarregarPassagemConfirmacao(cc, cm, cs, cb, &gravacao_);
+        std::unique_ptr<TMSGPA50> companheira =
+            servicos_.Passagem.CarregarPassagemConfirmacao(cc, cm, cs, cb, &gravacao_);
         if (!companheira || companheira->Id == 0) NaoEncontrada(cc, cm, cs, cb);
         copiarTrecho(*companheira);
         THistoricoPassagem hc = h;
-        modulo_.GravarMSGP50(*companheira, hc, gravada, &gravacao_);
+        servicos_.Passagem.GravarMSGP50(*companheira, hc, gravada, &gravacao_);
     }
 }
 
@@ -334,7 +336,8 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
     std::vector<int32_t> ids;
     try {
         platform::MemTable vinculos;
-        platform::DataPacket::FromVariant(modulo_.VinculosPassagem(Passagem_Id))->LoadIntoMemTable(vinculos);
+        platform::DataPacket::FromVariant(servicos_.Consultas.VinculosPassagem(Passagem_Id))
+            ->LoadIntoMemTable(vinculos);
         for (vinculos.First(); !vinculos.Eof(); vinculos.Next())
             ids.push_back(vinculos.FieldByName("Passagem_Id").AsInteger());
     } catch (const std::exception& e) {

@@ -5,26 +5,39 @@
 // ticket linked to a moved ticket moves with it. Also the question whether a ticket's chain
 // holds a substitution made close to the previous ticket's departure.
 //
-// Connection: the session's write connection. A whole packet is one transaction (retried
-// whole on a lost lock conflict); the transfer takes the seat guard of each new seat before
-// that seat's check, so two transfers onto one seat never both succeed. The BP-e seat-change
-// event is sent inside the transaction: a refusal undoes the move. One instance serves one
-// call.
+// Built from the session's write connection, its companion modules (schedule, fare,
+// discount, event, login) and the sales services it leans on: the ticket writer and loader,
+// the small look-ups, the travel-date rule and the link query.
+// Connection: the session's write connection; the chain question reads the read
+// connection. A whole packet is one transaction it opens (retried whole on a lost lock
+// conflict; a level of the caller's when there is one); the transfer takes the seat guard
+// of each new seat before that seat's check, so two transfers onto one seat never both
+// succeed. The BP-e seat-change event is sent inside the transaction: a refusal undoes the
+// move. One instance serves one session.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
 
 namespace platform {
 class Connection;
 class DataSet;
 }  // namespace platform
-class TSMVendas;
-class TSessao;
+class TConsultasVenda;
 class TMSGPA50;
+class TSessao;
+class TSMDesconto;
+class TSMEvento;
+class TSMHorarios;
+class TSMPrincipal;
+class TSMTarifa;
 
 // What distinguishes the two moves.
 struct TModoMudanca {
@@ -38,8 +51,27 @@ struct TModoMudanca {
 
 class TServicoTransferencia {
 public:
-    TServicoTransferencia(TSMVendas& Modulo, platform::Connection& Gravacao, const TSessao& Sessao)
-        : modulo_(Modulo), gravacao_(Gravacao), sessao_(Sessao) {}
+    // The session's companion modules a move asks: the schedule check, the fare and the
+    // discounts of the minimum fare, the vehicle type, the line names of the history.
+    struct TCompanheiros {
+        TSMHorarios& Horario;
+        TSMTarifa& Tarifa;
+        TSMDesconto& Desconto;
+        TSMEvento& Evento;
+        TSMPrincipal& Principal;
+    };
+    // The sales services a move leans on: the ticket row's loader and writer and its
+    // recorded discounts, the state of a stretch, the travel-date rule, the ticket's links.
+    struct TServicos {
+        TServicoPassagem Passagem;
+        TServicoReserva Reserva;
+        TServicoVerificacoes Verificacoes;
+        TConsultasVenda& Consultas;
+    };
+
+    TServicoTransferencia(platform::Connection& Gravacao, const TSessao& Sessao, TCompanheiros Companheiros,
+                          TServicos Servicos)
+        : gravacao_(Gravacao), sessao_(Sessao), companheiros_(Companheiros), servicos_(std::move(Servicos)) {}
 
     // Moves every ticket of the packet (one row each) or none.
     void Mover(const platform::Variant& Passagem, const TModoMudanca& Modo);
@@ -51,9 +83,10 @@ public:
 private:
     void MoverLinha(platform::DataSet& Linha, const TModoMudanca& Modo);
     void VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha, const TModoMudanca& Modo);
-    static bool ExigeTarifaMinima(TSMVendas& Modulo, const TMSGPA50& Passagem, platform::DataSet& Linha);
+    bool ExigeTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha);
 
-    TSMVendas& modulo_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
+    TCompanheiros companheiros_;
+    TServicos servicos_;
 };
