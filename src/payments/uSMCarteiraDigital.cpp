@@ -13,7 +13,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uServicoCartoes.h"
+#include "sales/uVendasGanchos.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void TSMCarteiraDigital::Publish(platform::rpc::MethodTable<TSMCarteiraDigital>&
               {"iPessoa_Id"});
 }
 
-void TSMCarteiraDigital::InstalarNaVenda() { TSMVendas::DefinirCadastroCarteiraDigital(&CadastrarCarteira); }
+void TSMCarteiraDigital::InstalarNaVenda() { vendasganchos::DefinirCadastroCarteiraDigital(&CadastrarCarteira); }
 
 bool TSMCarteiraDigital::CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
@@ -117,8 +118,8 @@ bool TSMCarteiraDigital::CadastrarCarteira(int32_t iPessoa_Id, int32_t iUsuario_
 }
 
 bool TSMCarteiraDigital::ClientePossueCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id) {
-    return TSMVendas::ClientePossueCarteiraDigital(VelumarServidor->ConexaoMysqlLeitura(), iPessoa_Id,
-                                                   iCarteiraDigital_Id);
+    return TServicoCartoes::ClientePossueCarteiraDigital(VelumarServidor->ConexaoMysqlLeitura(), iPessoa_Id,
+                                                         iCarteiraDigital_Id);
 }
 
 platform::Variant TSMCarteiraDigital::CarregarCarteiraDigitalItens(int32_t iPessoa_Id, bool eSomenteCashBack) {

@@ -15,7 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
 
 namespace cb_cashback {
 
@@ -94,7 +94,7 @@ void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
                Out("pValorBloqueado"), Out("pValorDisponivel")});
 }
 
-void TSMCashBack::InstalarNaVenda() { TSMVendas::DefinirGeracaoCashback(&TSMCashBack::GerarCredito); }
+void TSMCashBack::InstalarNaVenda() { vendasganchos::DefinirGeracaoCashback(&TSMCashBack::GerarCredito); }
 
 bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
     CashBack = TCashBack();

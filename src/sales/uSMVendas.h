@@ -15,11 +15,12 @@
 //   uVendasConexoes.h                          the session's two connections, for every file
 //   uVendasGanchos.h/.cpp                      every hook of the module (steps other modules
 //                                              serve for sales), set once at start
+//   uVendasTransacao.h                         the transaction guard every sales writer runs
+//                                              under (a lost lock conflict runs again)
+//   CMakeLists.txt                             the library velumar_sales and its link line
 //   Recording service (TGravacaoVenda):
 //   recording/uGravacaoVenda.h                 the class: v3/v2, fast, open-date and voucher
 //                                              routes, their private steps
-//   recording/uPassosGravacao.h                the steps of other topics the routes call
-//                                              (TSMVendas implements them)
 //   recording/uSMVendasGravacao.cpp            v3/v2 route of priced seats
 //   recording/uSMVendasPassagemExistente.cpp   its existing-ticket step, minimum fare
 //   recording/uSMVendasFast.cpp                fast route, cash-payment fare reduction
@@ -112,6 +113,8 @@
 //   printing/uSMVendasImpressaoVenda.cpp       print data of a sale in three versions, their
 //                                              payment rows and split
 //   printing/uSMVendasImpressaoConsultas.cpp   the look-ups of that print data
+//   printing/uCopiaCampo.h                     a query row copied into a print packet (also the
+//                                              ALP web check-in's prints)
 //   Services of the insurance, loyalty, card and cancellation topics (their PublishXxx and
 //   forwards stay in the topic files listed above):
 //   recording/uServicoSeguro.h                 TServicoSeguro (travel insurance)
@@ -147,20 +150,24 @@
 //                                              numbers, look-ups, log entry)
 //   changes/uServicoCancelamento.h             TServicoCancelamento (the cancellation record)
 //   changes/uBlocoCancelamento.h               the history block of every cancellation path
-//   changes/uServicoCancelamentoPassagem.h     TServicoCancelamentoPassagem (ticket and BP-e
+//   changes/uServicoCancelamentoPassagem.h/.cpp
+//                                              TServicoCancelamentoPassagem (ticket and BP-e
 //                                              cancellations, the steps they share)
-//   changes/uServicoCancelamentoVenda.h        TServicoCancelamentoVenda (sale cancellations)
-//   changes/uServicoNaoEmbarque.h              TServicoNaoEmbarque (BP-e no-show)
-//   changes/uServicoVinculoSubstituicao.h      TServicoVinculoSubstituicao (substitution links
+//   changes/uServicoCancelamentoVenda.h/.cpp   TServicoCancelamentoVenda (sale cancellations)
+//   changes/uServicoNaoEmbarque.h/.cpp         TServicoNaoEmbarque (BP-e no-show)
+//   changes/uServicoVinculoSubstituicao.h/.cpp TServicoVinculoSubstituicao (substitution links
 //                                              and history)
-//   changes/uServicoDevolucaoAutomatica.h      TServicoDevolucaoAutomatica (automatic refund
+//   changes/uServicoDevolucaoAutomatica.h/.cpp TServicoDevolucaoAutomatica (automatic refund
 //                                              of a substituted ticket)
-//   changes/uServicoSubstituicao.h             TServicoSubstituicao (ticket substitution)
-//   changes/uServicoTransferencia.h            TServicoTransferencia (transfer and rebooking)
-//   changes/uServicoDesmarcacao.h              TServicoDesmarcacao (unmarking)
-//   changes/uServicoSubstituicaoVoucher.h      TServicoSubstituicaoVoucher (substitution by voucher)
-//   changes/uServicoDesfazerSubstituicao.h     TServicoDesfazerSubstituicao (undo operations)
+//   changes/uServicoSubstituicao.h/.cpp        TServicoSubstituicao (ticket substitution)
+//   changes/uServicoTransferencia.h/.cpp       TServicoTransferencia (transfer and rebooking)
+//   changes/uServicoDesmarcacao.h/.cpp         TServicoDesmarcacao (unmarking)
+//   changes/uServicoSubstituicaoVoucher.h/.cpp TServicoSubstituicaoVoucher (substitution by voucher)
+//   changes/uServicoDesfazerSubstituicao.h/.cpp
+//                                              TServicoDesfazerSubstituicao (undo operations)
 //   changes/uBPeEmitido.h                      whether a ticket's or a sale's BP-e was issued
+//   changes/uServicoExclusaoVenda.h/.cpp       TServicoExclusaoVenda (removals of an open sale's
+//                                              items, discounts and sales)
 //   Look-ups other modules use in process (no published method):
 //   queries/uConsultasPrecificacao.h/.cpp      trip-reason look-ups and the discounted fare
 //   queries/uConsultasPagamento.h/.cpp         a sale's payment link, PIX and payment forms
@@ -174,6 +181,13 @@
 //                                              face
 //   boarding/uServicoEmbarqueVirtual.h/.cpp    its service, also called by the sale print
 //   boarding/uRespostaEmbarque.h/.cpp          the electronic-boarding API's status reply
+//   changes/uSMManutencaoSuporte.h/.cpp        `TSMManutencaoSuporte`, the support team's
+//                                              maintenance screen; its corrections of cash
+//   changes/uSMManutencaoSuporteCaixa.cpp      dates, links, pending sales and TEF codes, and
+//   changes/uSMManutencaoSuporteWeb.cpp        of web and ALP tickets
+//   changes/uSuporteComum.h                    what the support files share
+//   changes/uNumeracaoALP.h/.cpp               the one numbering of ALPs (the ALP module and
+//                                              the support correction)
 //
 // A later topic is a service class with a header of its own (its connection, whether it
 // opens a transaction or joins the caller's, one instance per session), a section of
@@ -185,7 +199,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,7 +209,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
-#include "sales/recording/uPassosGravacao.h"
 #include "sales/printing/uServicoImpressao.h"
 
 class TSMEvento;
@@ -232,7 +244,6 @@ class TServicoDesmarcacao;
 class TServicoDesfazerSubstituicao;
 class TContaReembolso;
 class TVendaSubstituicaoV3;
-class TGerarCashback;
 class TAcertoTEFNew;
 class TKaDadosECF;
 class TECF;
@@ -282,7 +293,7 @@ namespace uCLPassagem {
 class TConfirmacaoParam;
 }
 
-class TSMVendas : public platform::rpc::ServerModule, private TPassosGravacao {
+class TSMVendas : public platform::rpc::ServerModule {
 public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
@@ -301,6 +312,9 @@ public:
     void OnDestroy() override;
 
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+private:
+    // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t);
@@ -339,6 +353,10 @@ public:
     static void PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
+
+public:
 
     // ---- Logs ----
     // One line "yyyy-mm-dd hh:nn:ss - sMsg" appended to sArquivo, a path below the
@@ -356,13 +374,14 @@ public:
     // Kept for the clients that call it between steps: a server has no window messages
     // to let run, so it answers at once.
     void StatusInfo(const std::string& sMsg);
+
+private:
     // The operation log: the executable's name with ".log" in the instance folder.
     static std::string ArquivoLogOperacoes();
     // The entry LogArquivo writes (without the date): login and operation in columns.
     static std::string EntradaLogArquivo(const std::string& Operacao, const std::string& Texto,
                                          const std::string& Usuario_Login);
 
-private:
     // Log as the services that keep a log file take it.
     std::function<void(const std::string& Texto, const std::string& Arquivo)> EscritorLog();
 
@@ -376,7 +395,7 @@ public:
     bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
 
 private:
-    TServicoVerificacoes Verificacoes() override;
+    TServicoVerificacoes Verificacoes();
 
 public:
     // ---- end Permissoes ----
@@ -400,15 +419,9 @@ public:
                                          TDateTime DataSaida, TDateTime HoraSaida);
     bool VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
                           const std::string& xDestino_Codigo);
-    // The seat steps of a reservation, in process only, on the caller's connection and
-    // transaction (the recording takes them from the service).
-    void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
-    void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
-    void VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                  int32_t Conexao_Id);
 
 private:
-    TServicoPoltronas Poltronas() override;
+    TServicoPoltronas Poltronas();
 
 public:
     // ---- end Poltronas ----
@@ -438,16 +451,14 @@ public:
     Variant IntervaloImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie);
     std::string VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
                                          const std::string& Serie);
-    // The used-flag writers, in process only (copies, removals and substitutions of a sale;
-    // the recording takes them from the service), on the caller's connection inside its
+    // The used-flag writer, in process only (removals and substitutions of a sale; the
+    // recording takes it from the service), on the caller's connection inside its
     // transaction.
-    void MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                     int32_t Numero, platform::Connection* Conexao);
     void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  int32_t Numero, platform::Connection* Conexao, bool Utilizado);
 
 private:
-    TServicoImpressos Impressos() override;
+    TServicoImpressos Impressos();
 
 public:
     // ---- end Impressos ----
@@ -655,11 +666,6 @@ public:
                           double CupomDesconto, const std::string& Cupom);
     double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
                                          const std::string& Serie, const std::string& Bilhete);
-    void GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao);
-    void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
-                                       bool GravarCupom = true);
-    void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
-                                           int32_t Passagem_Id, platform::Connection* Conexao);
 
 private:
     // Published as "DescontoPassagem": the checked form clients call.
@@ -676,8 +682,6 @@ public:
     // ---- Reserva ----
     // Reservation replacement and small look-ups (TServicoReserva,
     // recording/uServicoReserva.h, which states the connection of each).
-    void SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                           int32_t Passagem_Id = 0);
     int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
                                    int32_t Usuario_Id);
     TDateTime DataHoraSeccionamento(int32_t Agencia);
@@ -746,20 +750,6 @@ public:
                                       int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                       Currency pTotalCredito, TDateTime pDataValidade);
     bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const Variant& pDados, const TSessao& FSessao);
-
-    // The wallet and cashback services the cashback calls. ClientePossueCarteiraDigital is
-    // the one query a usable wallet is known by; the other two belong to the payments
-    // modules, which install them at start. Until then they raise "Carteira digital
-    // indisponível neste servidor." and "Cashback indisponível neste servidor.".
-    using TCadastrarCarteira = std::function<bool(int32_t Pessoa_Id, int32_t Usuario_Id, int32_t& CarteiraDigital_Id)>;
-    using TGerarCreditoCashback = std::function<bool(TGerarCashback& Param)>;
-    static bool ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
-                                             int32_t& CarteiraDigital_Id);
-    static void DefinirCadastroCarteiraDigital(TCadastrarCarteira f);
-    static void DefinirGeracaoCashback(TGerarCreditoCashback f);
-    static bool CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
-                                                       int32_t& CarteiraDigital_Id);
-    static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
 
 private:
     TServicoCartoes Cartoes();
@@ -860,8 +850,6 @@ public:
     // Reservations (TServicoReservas, recording/uServicoReservas.h, which states the
     // checks, connection and transaction of each).
     void ConfirmarReserva(TDetalhePassagem& Reserva);
-    // In process only: the reservation row on the caller's connection and transaction.
-    void GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
     int32_t GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
                                    int32_t Usuario_Id);
     Variant BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
@@ -965,8 +953,6 @@ public:
     bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
     bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
     bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
-    // Steps back from a sale without payments: at most this many sales are visited.
-    static constexpr int kMaxPassosContaReembolso = 10;
     // ---- end Contratos ----
 
     // ---- SaldoContrato ----
@@ -1259,7 +1245,6 @@ public:
     void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
     void LogHTTP(const std::string& ATag, const std::string& AContent);
     void GravarLog(const std::string& sMsg);
-    static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
 
 private:
     // The voucher recordings' insurance steps, on the session's write connection inside
@@ -1276,7 +1261,6 @@ public:
                                                int32_t iALPPassagem_Id);
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
                                                            const std::string& pModelo);
-    static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
     // ---- end BPeVoucher ----
 
     // Companion modules (present between creation and destruction).
@@ -1292,13 +1276,15 @@ public:
     // The session's read-only queries and checks.
     TConsultasVenda& ConsultasVenda();
 
+private:
+    // Tests read the session state below, which no method publishes.
+    friend struct TSMVendasTeste;
+
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;
     // The company contract of the sale being served: the last one ConfirmarVendaRequisitada
     // was given; it lives with the session's module.
     std::shared_ptr<TContrato> FContrato;
-
-private:
     TModulo<TSMEvento> FSMevento;
     TModulo<TSMDesconto> FSMDesconto;
     TModulo<TSMTarifa> FSMTarifa;

@@ -1,8 +1,13 @@
 // uSMVendasFaceGravacao: the published recording methods of the sales module, each a
 // forward to the session's recording service (recording/uGravacaoVenda.h).
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "base/uTipo_Passagem.h"
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoItens.h"
@@ -13,13 +18,19 @@
 
 TGravacaoVenda& TSMVendas::GravacaoVenda() {
     if (!FGravacao) {
-        TPassosGravacao& passos = *this;
+        TGravacaoVenda::TServicos servicos;
+        servicos.Passagem = [this] { return Passagem(); };
+        servicos.Itens = [this] { return Itens(); };
+        servicos.Reserva = [this] { return Reserva(); };
+        servicos.Vouchers = [this] { return Vouchers(); };
+        servicos.Verificacoes = [this] { return Verificacoes(); };
+        servicos.Poltronas = [this] { return Poltronas(); };
+        servicos.Impressos = [this] { return Impressos(); };
+        servicos.Log = [this](const std::string& Texto, const std::string& Arquivo) { Log(Texto, Arquivo); };
         FGravacao = std::make_unique<TGravacaoVenda>(
-            passos,
             TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal(),
                                      &ConsultasVenda()},
-            TGravacaoVenda::TServicos{[this] { return Passagem(); }, [this] { return Itens(); },
-                                      [this] { return Reserva(); }, [this] { return Vouchers(); }});
+            std::move(servicos));
     }
     return *FGravacao;
 }

@@ -11,6 +11,8 @@ TGancho<TGeradorLayoutImpressao> gGeradorLayoutImpressao;
 TGancho<TEmbarqueImpressao> gEmbarqueImpressao;
 TGancho<TEventosBPe> gEventosBPe;
 TGancho<TDevolucaoPagamentos> gDevolucaoPagamentos;
+TGancho<TCadastrarCarteira> gCadastroCarteira;
+TGancho<TGerarCreditoCashback> gGeracaoCashback;
 }  // namespace
 
 void DefinirCarregarPassageirosRequisitadaItinerario(TCarregarPassageirosRequisitadaItinerario f) {
@@ -37,5 +39,11 @@ TEventosBPe EventosBPe() { return gEventosBPe.Obter(); }
 
 void DefinirDevolucaoPagamentos(TDevolucaoPagamentos d) { gDevolucaoPagamentos.Definir(std::move(d)); }
 TDevolucaoPagamentos DevolucaoPagamentos() { return gDevolucaoPagamentos.Obter(); }
+
+void DefinirCadastroCarteiraDigital(TCadastrarCarteira f) { gCadastroCarteira.Definir(std::move(f)); }
+TCadastrarCarteira CadastroCarteiraDigital() { return gCadastroCarteira.Obter(); }
+
+void DefinirGeracaoCashback(TGerarCreditoCashback f) { gGeracaoCashback.Definir(std::move(f)); }
+TGerarCreditoCashback GeracaoCashback() { return gGeracaoCashback.Obter(); }
 
 }  // namespace vendasganchos

@@ -21,6 +21,7 @@
 #include "platform/core/Variant.h"
 
 class TContaReembolso;
+class TGerarCashback;
 class TSMVendas;
 class TSessao;
 namespace platform {
@@ -98,6 +99,16 @@ struct TDevolucaoPagamentos {
 };
 void DefinirDevolucaoPagamentos(TDevolucaoPagamentos d);
 TDevolucaoPagamentos DevolucaoPagamentos();
+
+// Payments modules (above sales): the wallet registration of a customer who has none (its
+// id in CarteiraDigital_Id) and the cashback credit to a wallet, both for the cashback of
+// a sale's tickets.
+using TCadastrarCarteira = std::function<bool(int32_t Pessoa_Id, int32_t Usuario_Id, int32_t& CarteiraDigital_Id)>;
+void DefinirCadastroCarteiraDigital(TCadastrarCarteira f);
+TCadastrarCarteira CadastroCarteiraDigital();
+using TGerarCreditoCashback = std::function<bool(TGerarCashback& Param)>;
+void DefinirGeracaoCashback(TGerarCreditoCashback f);
+TGerarCreditoCashback GeracaoCashback();
 
 // Printing: a stand-in for the layout builder of a system-printed form in the sale print
 // data, answering the marshalled TLayout (JSON null for none); empty means the print's own

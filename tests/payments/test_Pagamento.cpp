@@ -16,6 +16,7 @@
 #include "platform/rpc/Transfer.h"
 #include "payments/PagamentosTeste.h"
 #include "sales/VendasTeste.h"
+#include "sales/recording/uServicoCartoes.h"
 
 namespace vendastest {
 namespace {
@@ -445,7 +446,7 @@ TEST_F(PagamentoTest, WalletRegistrationAndStatement) {
     {
         auto escopo = Escopo();
         int32_t id = 0;
-        EXPECT_TRUE(TSMVendas::CadastrarClienteCarteiraDigitalUsuario(pessoa, 3002, id));
+        EXPECT_TRUE(TServicoCartoes::CadastrarClienteCarteiraDigitalUsuario(pessoa, 3002, id));
         EXPECT_GT(id, 0);
     }
     EXPECT_EQ(Linhas("SELECT S.Situacao, S.Obs, S.Usuario_Id FROM VRK.CarteiraDigitalSituacao S JOIN VRK.CarteiraDigital W "

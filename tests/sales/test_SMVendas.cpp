@@ -4,6 +4,7 @@
 // issuing-company check.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "schedules/uSMHorarios.h"
+
+// The session state of the sales module that no method publishes.
+struct TSMVendasTeste {
+    static std::string ArquivoLogOperacoes() { return TSMVendas::ArquivoLogOperacoes(); }
+    static const std::shared_ptr<TContrato>& Contrato(const TSMVendas& m) { return m.FContrato; }
+    static bool AtendimentoAlpManual(const TSMVendas& m) { return m.FAtendimentoAlpManual; }
+};
 
 namespace vendastest {
 namespace {
@@ -51,8 +59,8 @@ TEST_F(VendasTest, CompanionsServeTheCallingSession) {
         EXPECT_EQ(companheiros[i]->GetSession(), s.get()) << i;
     }
     EXPECT_NE(m->SMHorario()->MapaLugar(), nullptr);  // its own creation handler ran
-    EXPECT_EQ(m->FContrato, nullptr);
-    EXPECT_FALSE(m->FAtendimentoAlpManual);
+    EXPECT_EQ(TSMVendasTeste::Contrato(*m), nullptr);
+    EXPECT_FALSE(TSMVendasTeste::AtendimentoAlpManual(*m));
 }
 
 // The operation log: columns of 15 and 20 characters, blank lines dropped, further lines
@@ -75,9 +83,9 @@ TEST_F(VendasTest, OperationLogKeepsItsColumns) {
     for (const Caso& c : casos) {
         Vincular(3002, c.login);
         std::error_code ec;
-        fs::remove(TSMVendas::ArquivoLogOperacoes(), ec);
+        fs::remove(TSMVendasTeste::ArquivoLogOperacoes(), ec);
         Chamar("LogArquivo", {c.operacao, c.texto, c.login});
-        const std::vector<std::string> linhas = LinhasDoArquivo(TSMVendas::ArquivoLogOperacoes());
+        const std::vector<std::string> linhas = LinhasDoArquivo(TSMVendasTeste::ArquivoLogOperacoes());
         ASSERT_EQ(linhas.size(), c.esperado.size()) << c.texto;
         ASSERT_GE(linhas[0].size(), 20u);
         EXPECT_EQ(linhas[0][2], '/');
@@ -89,9 +97,9 @@ TEST_F(VendasTest, OperationLogKeepsItsColumns) {
 // Another operator's login is refused on TCP and nothing is written.
 TEST_F(VendasTest, OperationLogRefusesAnotherLogin) {
     std::error_code ec;
-    fs::remove(TSMVendas::ArquivoLogOperacoes(), ec);
+    fs::remove(TSMVendasTeste::ArquivoLogOperacoes(), ec);
     EXPECT_NE(Erro("LogArquivo", {"Venda", "texto", "outro"}), "");
-    EXPECT_FALSE(fs::exists(TSMVendas::ArquivoLogOperacoes()));
+    EXPECT_FALSE(fs::exists(TSMVendasTeste::ArquivoLogOperacoes()));
 }
 
 TEST_F(VendasTest, LineLogStaysInTheInstanceFolder) {

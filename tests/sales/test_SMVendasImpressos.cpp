@@ -10,6 +10,7 @@
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/db/DbError.h"
+#include "sales/confirmation/uServicoImpressos.h"
 
 namespace vendastest {
 namespace {
@@ -185,7 +186,8 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     };
     // No ticket row for the form: the first writer changes nothing.
     c->StartTransaction();
-    m->MarcarImpressoComoUtilizado(empresa, u, "3", 1010, c);
+    TServicoImpressos(*c, *VelumarServidor->ConexaoMysqlLeitura(), {})
+        .MarcarImpressoComoUtilizado(empresa, u, "3", 1010, c);
     c->Commit();
     EXPECT_EQ(utilizado(), 0);
 

@@ -11,6 +11,7 @@
 #include "base/uClassDetalhePassagem.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/confirmation/uServicoPoltronas.h"
 
 namespace vendastest {
 namespace {
@@ -24,6 +25,11 @@ protected:
     void SetUp() override {
         VendasTest::SetUp();
         linha = dados->Codigo("L");
+    }
+    // The seat service as the sales module builds it, on the session's connections (inside
+    // an Escopo()).
+    TServicoPoltronas Poltronas() {
+        return TServicoPoltronas(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
     }
     // A ticket of the test's line on 2031-03-05 at 07:05, outward.
     int Bilhete(const char* tipo, const char* tarifa, const char* sit, const char* poltrona,
@@ -124,14 +130,14 @@ TEST_F(PoltronasTest, SeatLockIsRefreshedThenReleased) {
     EXPECT_EQ(q.FieldByName("Hoje").AsInteger(), 1);
     EXPECT_EQ(q.FieldByName("ComHora").AsInteger(), 1);
 
-    TSMVendas* m = Modulo();
     auto escopo = Escopo();
-    m->LiberarSemaforoPoltrona(d, db.get());
+    TServicoPoltronas poltronas = Poltronas();
+    poltronas.LiberarSemaforoPoltrona(d, db.get());
     q.Open();
     EXPECT_TRUE(q.Eof());
-    m->LiberarSemaforoPoltrona(d, db.get());  // nothing left: nothing to do
+    poltronas.LiberarSemaforoPoltrona(d, db.get());  // nothing left: nothing to do
     try {
-        m->LiberarSemaforoPoltrona(d, nullptr);
+        poltronas.LiberarSemaforoPoltrona(d, nullptr);
         ADD_FAILURE() << "sem conexão a liberação deveria falhar";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Semaforo Id: " + std::to_string(trava) + " não foi liberado");
@@ -140,13 +146,12 @@ TEST_F(PoltronasTest, SeatLockIsRefreshedThenReleased) {
 
 // Seat "00" is no seat: the check returns before it touches a connection.
 TEST_F(PoltronasTest, NoSeatNeedsNoCheck) {
-    TSMVendas* m = Modulo();
     auto escopo = Escopo();
     TDetalhePassagem d;
     d.Poltrona = "00";
-    EXPECT_NO_THROW(m->VerificarPoltronaReserva(d, nullptr));
+    EXPECT_NO_THROW(Poltronas().VerificarPoltronaReserva(d, nullptr));
     d.Poltrona = "x1";
-    EXPECT_ANY_THROW(m->VerificarPoltronaReserva(d, db.get()));
+    EXPECT_ANY_THROW(Poltronas().VerificarPoltronaReserva(d, db.get()));
 }
 
 TEST_F(PoltronasTest, TicketOfAFormKeyAndItsSeat) {

@@ -25,6 +25,9 @@
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uMovimentoKacard.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/uVendasConexoes.h"
 
 namespace vendastest {
 namespace {
@@ -38,6 +41,15 @@ Currency Moeda(const char* texto) { return Currency::FromPlainString(texto); }
 
 class RegistroTest : public VendasTest {
 protected:
+    // The ticket and reservation services as the sales module builds them, on the session's
+    // connections and companions (inside an Escopo()).
+    TServicoPassagem ServicoPassagem() {
+        return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, Modulo()->SMEvento(),
+                                Modulo()->SMTarifa(), {});
+    }
+    TServicoReserva ServicoReserva() {
+        return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, Modulo()->SMEvento());
+    }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {
         std::string nomes = "Codigo, Modelo, Serie, Bilhete", valores = ":Codigo, :Modelo, :Serie, :Bilhete";
@@ -308,8 +320,8 @@ TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
 
     auto escopo = Escopo();
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    Modulo()->GravarDescontosPassagem(linha, c);
-    Modulo()->GravarDescontoLiquidoPassagem(linha, c);
+    ServicoPassagem().GravarDescontosPassagem(linha, c);
+    ServicoPassagem().GravarDescontoLiquidoPassagem(linha, c);
     const std::string itens = "SELECT GROUP_CONCAT(CONCAT(Tipo, '=', ValorDesconto) ORDER BY Id) FROM DaROD.DescontoItem "
                               "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'";
     EXPECT_EQ(Valor(itens), "Efetivo=8.00");
@@ -320,7 +332,7 @@ TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
     m.Modelo = "     TESTE";
     m.Tarifa = Moeda("80");
     m.TaxaEmb = Moeda("4.5");
-    Modulo()->GravarCortesiaAutorizacaoPassagem(linha, m, id, c);
+    ServicoPassagem().GravarCortesiaAutorizacaoPassagem(linha, m, id, c);
     EXPECT_EQ(Valor(itens), "Autorizado=84.50");
     EXPECT_EQ(Valor("SELECT CortesiaAutorizacao_Id FROM CortesiaAutorizacaoPassagem WHERE MSGPA50_Id = " + Id(id)),
               "77");
@@ -360,7 +372,7 @@ TEST_F(RegistroTest, ReservationsOfTheSoldSeatAreReplaced) {
         d.Poltrona = k.poltrona;
         d.CodAgExt = "0001";
         d.Operador = "3001";
-        Modulo()->SubstituirReserva(d, VelumarServidor->ConexaoMysqlGravacao(), vendida);
+        ServicoReserva().SubstituirReserva(d, VelumarServidor->ConexaoMysqlGravacao(), vendida);
         EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + Id(k.reserva)), k.situacao);
         const bool trocada = std::string(k.situacao) == "S";
         EXPECT_EQ(Valor("SELECT CONCAT(Passagem_Id_Vinculada, '/', Tipo) FROM VRK.PassagemVinculo "
@@ -379,7 +391,7 @@ TEST_F(RegistroTest, ReservationsOfTheSoldSeatAreReplaced) {
     d.CodEmb = "0001";
     d.Desemb = "0002";
     d.Poltrona = "21";
-    Modulo()->SubstituirReserva(d, VelumarServidor->ConexaoMysqlGravacao(), vendida);
+    ServicoReserva().SubstituirReserva(d, VelumarServidor->ConexaoMysqlGravacao(), vendida);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = 82001"), "1");
 }
 

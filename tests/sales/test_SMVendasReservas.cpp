@@ -15,6 +15,11 @@
 #include "base/uClassDetalhePassagem.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoReservas.h"
+#include "sales/uVendasConexoes.h"
 
 namespace vendastest {
 namespace {
@@ -369,7 +374,16 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         auto escopo = Escopo();
         platform::Connection* cx = VelumarServidor->ConexaoMysqlGravacao();
         platform::Transaction t(*cx);
-        m->GravarReserva(d, cx);
+        // The reservation service on the session's connections and companions, as the
+        // sales module builds it for ConfirmarReserva.
+        TServicoReservas reservas(
+            vendasconexoes::Gravacao, vendasconexoes::Leitura,
+            TServicoReservas::TApoio{
+                m->SMEvento(), m->SMPrincipal(),
+                [] { return TServicoPoltronas(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); },
+                [m] { return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, m->SMEvento()); },
+                [] { return TServicoVerificacoes(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); }});
+        reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));
         platform::Query q(cx);
         q.SetSQL("SELECT CAST(Tarifa AS CHAR) FROM DaROD.MSGPA50 WHERE Id = :Id");

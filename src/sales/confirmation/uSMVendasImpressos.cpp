@@ -133,11 +133,6 @@ std::string TSMVendas::VerificarSubTipoImpresso(const std::string& Empresa, cons
                                                 const std::string& Serie) {
     return Impressos().VerificarSubTipoImpresso(Empresa, Modelo, Serie);
 }
-void TSMVendas::MarcarImpressoComoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                            const std::string& Serie, int32_t Numero,
-                                            platform::Connection* Conexao) {
-    Impressos().MarcarImpressoComoUtilizado(Empresa, Modelo, Serie, Numero, Conexao);
-}
 void TSMVendas::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                         const std::string& Serie, int32_t Numero, platform::Connection* Conexao,
                                         bool Utilizado) {

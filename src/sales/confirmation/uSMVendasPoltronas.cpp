@@ -66,9 +66,6 @@ platform::Variant TSMVendas::VerificarPassagem(const std::string& Empresa, const
                                                const std::string& Serie, const std::string& Bilhete) {
     return Poltronas().VerificarPassagem(Empresa, Modelo, Serie, Bilhete);
 }
-void TSMVendas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
-    Poltronas().VerificarPoltronaReserva(Passagem, Conexao);
-}
 bool TSMVendas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
                                           const std::string& TipoGratuidade, const std::string& CodOrigem,
                                           const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
@@ -86,9 +83,6 @@ bool TSMVendas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_
 void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
     Poltronas().VerificarPoltronaSemaforoEAtualiza(Reserva);
 }
-void TSMVendas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
-    Poltronas().LiberarSemaforoPoltrona(Passagem, Conexao);
-}
 std::string TSMVendas::Poltrona(int32_t Id) { return Poltronas().Poltrona(Id); }
 platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
                                                           TDateTime DataSaida, TDateTime HoraSaida) {
@@ -97,10 +91,6 @@ platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Lin
 bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
                                  const std::string& xDestino_Codigo) {
     return Poltronas().VerificarRecurso(xLinha_Codigo, xOrigem_Codigo, xDestino_Codigo);
-}
-void TSMVendas::VerificarHorarioPassagem(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                         int32_t Conexao_Id) {
-    Poltronas().VerificarHorarioPassagem(Passagem, Conexao, Conexao_Id);
 }
 
 TServicoPoltronas::Variant TServicoPoltronas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,

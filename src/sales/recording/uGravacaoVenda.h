@@ -10,7 +10,7 @@
 // Seats: every route that writes a seat takes the one seat guard before its seat checks.
 //
 // Built from the companion modules of its session, the services of the other sales topics
-// it calls and the steps of the topics not yet a service (TPassosGravacao). Not thread-safe: one instance serves one session,
+// it calls and the module's log writer. Not thread-safe: one instance serves one session,
 // whose calls run one at a time.
 #pragma once
 
@@ -29,10 +29,12 @@ class TConsultasVenda;
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50_v2;
-class TPassosGravacao;
+class TServicoImpressos;
 class TServicoItens;
 class TServicoPassagem;
+class TServicoPoltronas;
 class TServicoReserva;
+class TServicoVerificacoes;
 class TServicoVouchers;
 class TSessao;
 class TSMDesconto;
@@ -75,9 +77,16 @@ public:
         std::function<TServicoReserva()> Reserva;
         // Voucher tickets (the fiscal-printer copy, the insurance voucher).
         std::function<TServicoVouchers()> Vouchers;
+        // The confirmation topics: permissions and the travel-date rule, the seat checks and
+        // locks, the used flag of a ticket form.
+        std::function<TServicoVerificacoes()> Verificacoes;
+        std::function<TServicoPoltronas()> Poltronas;
+        std::function<TServicoImpressos()> Impressos;
+        // One line appended to a log file below the instance folder (the module's log).
+        std::function<void(const std::string& Texto, const std::string& Arquivo)> Log;
     };
 
-    TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos, TServicos Servicos);
+    TGravacaoVenda(const TModulos& Modulos, TServicos Servicos);
     TGravacaoVenda(const TGravacaoVenda&) = delete;
     TGravacaoVenda& operator=(const TGravacaoVenda&) = delete;
 
@@ -164,8 +173,10 @@ private:
     TServicoItens ServicoItens() const;
     TServicoReserva ServicoReserva() const;
     TServicoVouchers ServicoVouchers() const;
+    TServicoVerificacoes ServicoVerificacoes() const;
+    TServicoPoltronas ServicoPoltronas() const;
+    TServicoImpressos ServicoImpressos() const;
 
-    TPassosGravacao& FPassos;
     const TModulos FModulos;
     const TServicos FServicos;
 };

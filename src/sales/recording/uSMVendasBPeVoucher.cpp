@@ -31,7 +31,6 @@
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uPassosGravacao.h"
 #include "sales/uVendasGanchos.h"
 #include "schedules/KaGuardaPoltrona.h"
 

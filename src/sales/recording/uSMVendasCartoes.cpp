@@ -2,7 +2,6 @@
 // card-programme account, credits to a customer's digital wallet and the cashback the
 // sold tickets earn. The wallet registration and the cashback credit belong to the
 // payments modules, which install them here; the usable-wallet query is this module's.
-#include <mutex>
 #include <string>
 
 #include "base/uTipo_Sessao.h"
@@ -20,6 +19,7 @@
 #include "sales/recording/uMovimentoKacard.h"
 #include "sales/recording/uServicoCartoes.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
 namespace {
@@ -78,9 +78,6 @@ ValoresDaVenda VendaConfirmadaDoPrincipal(platform::Connection& c, int32_t Venda
 
 std::string Dinheiro(platform::Currency v) { return platform::FormatFloat("0.00", v.ToDouble()); }
 
-std::mutex GanchosMutex;
-TSMVendas::TCadastrarCarteira CadastroCarteira;      // guarded by GanchosMutex
-TSMVendas::TGerarCreditoCashback GeracaoCashback;  // guarded by GanchosMutex
 
 }  // namespace
 
@@ -117,11 +114,6 @@ void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuar
 bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Variant& pDados, const TSessao& FSessao) {
     return Cartoes().VerificarEIncluirCashbackVenda(pDados, FSessao);
 }
-bool TSMVendas::ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
-                                             int32_t& CarteiraDigital_Id) {
-    return TServicoCartoes::ClientePossueCarteiraDigital(Conexao, Pessoa_Id, CarteiraDigital_Id);
-}
-
 void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
                            int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
     TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura())
@@ -129,33 +121,15 @@ void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, 
                                iObservacao);
 }
 
-void TSMVendas::DefinirCadastroCarteiraDigital(TCadastrarCarteira f) {
-    std::lock_guard<std::mutex> l(GanchosMutex);
-    CadastroCarteira = std::move(f);
-}
-
-void TSMVendas::DefinirGeracaoCashback(TGerarCreditoCashback f) {
-    std::lock_guard<std::mutex> l(GanchosMutex);
-    GeracaoCashback = std::move(f);
-}
-
-bool TSMVendas::CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
-                                                       int32_t& CarteiraDigital_Id) {
-    TCadastrarCarteira f;
-    {
-        std::lock_guard<std::mutex> l(GanchosMutex);
-        f = CadastroCarteira;
-    }
+bool TServicoCartoes::CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
+                                                             int32_t& CarteiraDigital_Id) {
+    const vendasganchos::TCadastrarCarteira f = vendasganchos::CadastroCarteiraDigital();
     if (!f) throw platform::Exception(kMsgCarteiraIndisponivel);
     return f(Pessoa_Id, Usuario_Id, CarteiraDigital_Id);
 }
 
-bool TSMVendas::GerarCreditoDigitalCashBack(TGerarCashback& Param) {
-    TGerarCreditoCashback f;
-    {
-        std::lock_guard<std::mutex> l(GanchosMutex);
-        f = GeracaoCashback;
-    }
+bool TServicoCartoes::GerarCreditoDigitalCashBack(TGerarCashback& Param) {
+    const vendasganchos::TGerarCreditoCashback f = vendasganchos::GeracaoCashback();
     if (!f) throw platform::Exception(kMsgCashbackIndisponivel);
     return f(Param);
 }
@@ -346,7 +320,7 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(const platform::Variant& pD
         if (beneficiario == 0) continue;
         int32_t carteira = 0;
         if (!ClientePossueCarteiraDigital(&leitura_, beneficiario, carteira))
-            TSMVendas::CadastrarClienteCarteiraDigitalUsuario(beneficiario, FSessao.Usuario_Id, carteira);
+            CadastrarClienteCarteiraDigitalUsuario(beneficiario, FSessao.Usuario_Id, carteira);
         if (carteira == 0) continue;
         TGerarCashback g;
         g.CarteiraDigital_Id = carteira;
@@ -364,7 +338,7 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(const platform::Variant& pD
         g.DataOperacao = VelumarServidor->DataHoraSeccionamento(FSessao.Seccionamento_Id);
         g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
         g.Ativo = false;
-        if (!TSMVendas::GerarCreditoDigitalCashBack(g))
+        if (!GerarCreditoDigitalCashBack(g))
             throw platform::Exception("Erro ao gerar crédito na carteira digital cash back");
     }
     return true;

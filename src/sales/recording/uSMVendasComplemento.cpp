@@ -424,14 +424,3 @@ double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, cons
                                                 const std::string& Serie, const std::string& Bilhete) {
     return Passagem().TotalDescontoAplicadoPassagem(Empresa, Modelo, Serie, Bilhete);
 }
-void TSMVendas::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao) {
-    Passagem().GravarDescontosPassagem(Linha, Conexao);
-}
-void TSMVendas::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
-                                              bool GravarCupom) {
-    Passagem().GravarDescontoLiquidoPassagem(Linha, Conexao, GravarCupom);
-}
-void TSMVendas::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem_,
-                                                  int32_t Passagem_Id, platform::Connection* Conexao) {
-    Passagem().GravarCortesiaAutorizacaoPassagem(Linha, Passagem_, Passagem_Id, Conexao);
-}

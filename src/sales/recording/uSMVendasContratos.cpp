@@ -257,7 +257,7 @@ bool TServicoContratos::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
     std::set<int32_t> visitadas;
     int32_t venda = pVenda_Id;
     // A chain of substitutions can lead back to a sale already seen: it ends there.
-    for (int passo = 0; passo < TSMVendas::kMaxPassosContaReembolso && venda != 0; ++passo) {
+    for (int passo = 0; passo < kMaxPassosContaReembolso && venda != 0; ++passo) {
         if (!visitadas.insert(venda).second) return false;
         platform::Query q(c);
         q.SetSQL(

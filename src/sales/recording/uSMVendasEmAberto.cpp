@@ -29,7 +29,6 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
 namespace {
@@ -195,8 +194,8 @@ int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, cons
 }
 
 template <class R>
-void GravarEmAberto(TPassosGravacao& v, TServicoPassagem passagem, TServicoReserva reserva, TSMEvento* evento, R m,
-                    const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoReserva reserva, TSMEvento* evento,
+                    R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
     constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
     try {
         VerificarPrincipalSessao(sessao);
@@ -284,7 +283,7 @@ void GravarEmAberto(TPassosGravacao& v, TServicoPassagem passagem, TServicoReser
             if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
             const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
             if (!ecf) {
-                v.Impressos().MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
+                impressos.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
                 if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
             }
         }
@@ -308,10 +307,12 @@ void GravarEmAberto(TPassosGravacao& v, TServicoPassagem passagem, TServicoReser
 }  // namespace
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
-    GravarEmAberto(FPassos, ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{false});
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+                   TVersaoEmAberto{false});
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
                                                   int32_t& MSGPA50_Id) {
-    GravarEmAberto(FPassos, ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id, TVersaoEmAberto{true});
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+                   TVersaoEmAberto{true});
 }

@@ -9,6 +9,7 @@
 // seat guard (KaGuardaPoltrona.h) taken before the seat check and held to the end of the
 // transaction, which reads committed rows: the second one's seat check sees the first
 // one's ticket.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,6 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
-#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -271,8 +271,8 @@ void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connec
     q.ExecSQL();
 }
 
-void GravarIntermediacaoFast(TPassosGravacao& v, TSMEvento* evento, platform::DataSet& d, const TEstadoFast& e,
-                             int32_t I, Currency base) {
+void GravarIntermediacaoFast(const std::function<void(const std::string&, const std::string&)>& Log, TSMEvento* evento,
+                             platform::DataSet& d, const TEstadoFast& e, int32_t I, Currency base) {
     const std::string agencia = e.sessao->Seccionamento_Codigo;
     const std::string tipo = platform::UpperCase(evento->VerificarIntermediacaoTipoTrecho(agencia));
     const bool iguais = UFDoSeccionamento(e.c, Campo(d, "Origem_Codigo")) ==
@@ -282,8 +282,8 @@ void GravarIntermediacaoFast(TPassosGravacao& v, TSMEvento* evento, platform::Da
     const Currency tela = Valor(d, "TarifaTela");
     if (tela <= Currency()) {
         if (Campo(d, "TipoBilhete") == "01")
-            v.Log("Bilhete do tipo normal com TarifaTela = 0 (" + std::to_string(I) + ")",
-                  "LogIntermediacao/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
+            Log("Bilhete do tipo normal com TarifaTela = 0 (" + std::to_string(I) + ")",
+                "LogIntermediacao/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
         return;
     }
     const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
@@ -524,7 +524,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
         }
         // Blocked schedules: judged for the session's user with the profile stored for it.
         const bool podeBloqueado =
-            FPassos.Verificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+            ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
         for (d.First(); !d.Eof(); d.Next()) {
             const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
             const std::string poltrona = Poltrona2(d);
@@ -570,7 +570,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     Msg += r;
                     throw platform::EAbort();
                 }
-                if (!podeBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
+                if (!podeBloqueado) ServicoPoltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
             }
 
             std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
@@ -600,13 +600,13 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 q.ExecSQL();
                 GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
                 if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(FPassos, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
+                    GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
                 if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
                 GravarPasseLivreFast(d, e, id);
             } else {
                 if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
                     GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
-                if (!semCheca) FPassos.Poltronas().VerificarPoltronaReserva(sd, c);
+                if (!semCheca) ServicoPoltronas().VerificarPoltronaReserva(sd, c);
                 const bool simultanea = Logico(d, "eOperacaoSimultanea");
                 if (simultanea) {
                     Variant p = Consultas().PrefixoLinhaTrecho(
@@ -773,9 +773,9 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                                             " venda = " + std::to_string(pVenda_Id));
                 r = std::make_unique<TMSGPA50>(n);
                 if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
-                FPassos.Poltronas().LiberarSemaforoPoltrona(sd, c);
+                ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
                 if (p3 != "BPE")
-                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                    ServicoImpressos().MarcarImpressoComoUtilizado(
                         Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
                         platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
                 if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
@@ -796,7 +796,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     q.ExecSQL();
                 }
                 if (id > 0 && SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(FPassos, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
+                    GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
             }
             // Every row: insurance, cash-payment reduction, loyalty, fare class.
             if (Valor(d, "SeguroViagem") > Currency())

@@ -40,6 +40,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -47,7 +48,6 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
-#include "sales/recording/uPassosGravacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -223,13 +223,16 @@ bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Curren
     return IsOneOf(TipoBilh, {"06", "10", "11"}) && Tarifa == Currency();
 }
 
-TGravacaoVenda::TGravacaoVenda(TPassosGravacao& Passos, const TModulos& Modulos, TServicos Servicos)
-    : FPassos(Passos), FModulos(Modulos), FServicos(std::move(Servicos)) {}
+TGravacaoVenda::TGravacaoVenda(const TModulos& Modulos, TServicos Servicos)
+    : FModulos(Modulos), FServicos(std::move(Servicos)) {}
 
 TServicoPassagem TGravacaoVenda::ServicoPassagem() const { return FServicos.Passagem(); }
 TServicoItens TGravacaoVenda::ServicoItens() const { return FServicos.Itens(); }
 TServicoReserva TGravacaoVenda::ServicoReserva() const { return FServicos.Reserva(); }
 TServicoVouchers TGravacaoVenda::ServicoVouchers() const { return FServicos.Vouchers(); }
+TServicoVerificacoes TGravacaoVenda::ServicoVerificacoes() const { return FServicos.Verificacoes(); }
+TServicoPoltronas TGravacaoVenda::ServicoPoltronas() const { return FServicos.Poltronas(); }
+TServicoImpressos TGravacaoVenda::ServicoImpressos() const { return FServicos.Impressos(); }
 
 bool TGravacaoVenda::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
                                           std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
@@ -336,7 +339,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     throw platform::EAbort();
                 }
                 GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
-                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) FPassos.Poltronas().VerificarHorarioPassagem(det, c, 0);
+                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) ServicoPoltronas().VerificarHorarioPassagem(det, c, 0);
                 if (versao.v2) ServicoReserva().SubstituirReserva(det, c);
             }
 
@@ -346,14 +349,14 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
             const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
             int32_t idLinha = 0;  // the ticket this row wrote or confirmed
             if (reg->Id != 0 && p.Impresso.Utilizado) {
-                FPassos.Poltronas().VerificarPoltronaReserva(det, c);
+                ServicoPoltronas().VerificarPoltronaReserva(det, c);
                 bool resultado = true;
                 int32_t confirmada = 0;
                 ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
-                FPassos.Poltronas().LiberarSemaforoPoltrona(det, c);
+                ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
                 idLinha = reg->Id;
             } else {
-                FPassos.Poltronas().VerificarPoltronaReserva(det, c);
+                ServicoPoltronas().VerificarPoltronaReserva(det, c);
                 const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
                 if (simultanea) {
                     prefixos.clear();
@@ -621,13 +624,13 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 }
 
                 if (!semViagem && !versao.v2) ServicoReserva().SubstituirReserva(det, c, novo);
-                FPassos.Poltronas().LiberarSemaforoPoltrona(det, c);
+                ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
 
                 if (versao.v2) {
-                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                    ServicoImpressos().MarcarImpressoComoUtilizado(
                         empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
                 } else if (!EhBPeOuVoucher(modelo)) {
-                    FPassos.Impressos().MarcarImpressoComoUtilizado(
+                    ServicoImpressos().MarcarImpressoComoUtilizado(
                         empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
                     if (!ServicoVouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
                         throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");

@@ -29,7 +29,6 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uPassosGravacao.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, plat
                                                   const uCLPassagem::TConfirmacaoParam& Param) {
     if (Param.MarcarTarifaMaior) return "";
     const platform::TDateTime dataOperacao =
-        Param.DataViagem.Value != 0 && FPassos.Verificacoes().VendaPorDataViagemVigencia(Param.DataViagem)
+        Param.DataViagem.Value != 0 && ServicoVerificacoes().VendaPorDataViagemVigencia(Param.DataViagem)
             ? Param.DataViagem
             : Param.DataVenda;
     const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Texto(Linha, "Categoria_Codigo"));
@@ -132,7 +131,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     platform::TryStrToInt(platform::Trim(Passagem.Poltrona), poltronaAtual);
     if (poltronaAtual > 0)
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque já está marcada."));
-    if (!FPassos.Verificacoes().VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
+    if (!ServicoVerificacoes().VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
         !Nulo(Linha, "DataHoraViagem") && Linha.FieldByName("DataHoraViagem").AsFloat() != 0 && Nulo(Linha, "Poltrona"))
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é uma passagem não embarcada."));
     for (const auto& [atual, novo, nome] :
@@ -232,7 +231,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
         int32_t idClone = 0;
         ServicoPassagem().GravarMSGP50(*atual, hc, idClone, c);
         log("Atualizando passagem modelo ECF - ", *atual);
-        FPassos.Impressos().MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
+        ServicoImpressos().MarcarImpressoComoUtilizado(clone.Empresa_Codigo, clone.Modelo_Codigo, clone.Serie_Codigo,
                                                         clone.Bilhete_Numero, c);
     }
     // The linked ticket followed is that of the current record: the clone once step 8 ran.

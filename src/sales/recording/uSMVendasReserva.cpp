@@ -166,10 +166,6 @@ TServicoReserva TSMVendas::Reserva() {
     return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
 }
 
-void TSMVendas::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
-                                  int32_t Passagem_Id) {
-    Reserva().SubstituirReserva(Passagem, Conexao, Passagem_Id);
-}
 int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
                                           int32_t Usuario_Id) {
     return Reserva().VerificarVendaEmAberto(TipoVenda, Agencia_Codigo, Agente_Id, Usuario_Id);

@@ -85,9 +85,6 @@ TServicoReservas TSMVendas::Reservas() {
 }
 
 void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) { Reservas().ConfirmarReserva(Reserva); }
-void TSMVendas::GravarReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao) {
-    Reservas().GravarReserva(Reserva, Conexao);
-}
 int32_t TSMVendas::GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
                                          int32_t Usuario_Id) {
     return Reservas().GerarNumBilheteReserva(Empresa, Funcionario_CodigoSAT, Usuario_Id);

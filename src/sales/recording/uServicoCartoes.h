@@ -2,7 +2,8 @@
 // TSMVendas's card methods: movements of the agency's card-programme account, credits to
 // a customer's digital wallet and the cashback the sold tickets earn. The wallet
 // registration and the cashback credit belong to the payments modules, which install
-// them on TSMVendas at start; the usable-wallet query is this service's.
+// them at start as hooks (sales/uVendasGanchos.h); the usable-wallet query is this
+// service's.
 //
 // Connection: writes and locking reads on the write connection it is given; the wallet
 // look-up of the cashback on the read connection. Transactions: a checked card movement
@@ -19,6 +20,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
+class TGerarCashback;
 class TSessao;
 namespace platform {
 class Connection;
@@ -63,6 +65,12 @@ public:
     // is "Normal".
     static bool ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,
                                              int32_t& CarteiraDigital_Id);
+    // The payments modules' wallet registration and cashback credit (their hooks); until
+    // they are installed, "Carteira digital indisponível neste servidor." and "Cashback
+    // indisponível neste servidor." are raised.
+    static bool CadastrarClienteCarteiraDigitalUsuario(int32_t Pessoa_Id, int32_t Usuario_Id,
+                                                       int32_t& CarteiraDigital_Id);
+    static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
 
 private:
     platform::Connection& gravacao_;

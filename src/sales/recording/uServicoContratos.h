@@ -52,9 +52,10 @@ public:
     Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
     // Whether a refund of the sale goes to a reimbursement account; a sale without
     // payments answers for the sale its BP-e ticket substituted, at most
-    // TSMVendas::kMaxPassosContaReembolso steps back and never through a sale twice (false
-    // then).
+    // kMaxPassosContaReembolso steps back and never through a sale twice (false then).
     bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
+    // Steps back from a sale without payments: at most this many sales are visited.
+    static constexpr int kMaxPassosContaReembolso = 10;
     // True when the agency issues vouchers and the departure lies more whole minutes away
     // from its local time than its limit.
     bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
