@@ -28,7 +28,8 @@ set(_velumar_pch_std_headers
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
   <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <unordered_map>
   <utility> <vector> <boost/json.hpp>)
-set(_velumar_pch_test_headers ${_velumar_pch_std_headers} <gmock/gmock.h> <gtest/gtest.h>)
+set(_velumar_pch_test_headers ${_velumar_pch_std_headers} <gmock/gmock.h> <gtest/gtest.h>
+  <VelumarCaminhos.h>)
 # The business libraries' header: the same library headers plus the platform and host
 # headers nearly every business file includes (most of a business file's compile was
 # parsing them). A change to one of these rebuilds every business file, as it did anyway.
@@ -64,15 +65,51 @@ endfunction()
 if(VELUMAR_PCH)
   _velumar_pch_holder(velumar_pch_test HEADERS ${_velumar_pch_test_headers}
                       DEPS Boost::json GTest::gmock GTest::gtest)
+  target_include_directories(velumar_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
   # Compiled with the business libraries' options: velumar_platform gives them all.
   _velumar_pch_holder(velumar_pch_src HEADERS ${_velumar_pch_src_headers} DEPS velumar_platform)
 endif()
+
+# velumar_caminhos(<target> NAME path [NAME path...]): the absolute paths a test or
+# benchmark reads at run time (a folder of the tree, a program of the build), as macros.
+# A path written into a -D definition made every file of the program differ between two
+# clones, so a second clone compiled them all again instead of taking them from the
+# compiler cache. Each NAME instead expands to VelumarCaminho("NAME") (cmake/VelumarCaminhos.h,
+# in the test programs' precompiled header), answered by one small generated file that
+# holds the paths; only that file differs between clones. A path may be a generator
+# expression ($<TARGET_FILE:...>).
+function(velumar_caminhos target)
+  set(corpo "")
+  set(defs)
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args nome caminho)
+    string(APPEND corpo "    if (std::strcmp(nome, \"${nome}\") == 0) return \"${caminho}\";\n")
+    list(APPEND defs "${nome}=VelumarCaminho(\"${nome}\")")
+  endwhile()
+  set(arquivo ${CMAKE_CURRENT_BINARY_DIR}/caminhos/${target}.cpp)
+  file(GENERATE OUTPUT ${arquivo} CONTENT
+"#include <cstring>\n#include \"VelumarCaminhos.h\"\n\nconst char* VelumarCaminho(const char* nome) {\n${corpo}    return nullptr;\n}\n")
+  set_source_files_properties(${arquivo} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                              SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+  target_sources(${target} PRIVATE ${arquivo})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+  target_compile_definitions(${target} PRIVATE ${defs})
+  get_target_property(sem_pch ${target} DISABLE_PRECOMPILE_HEADERS)
+  if(NOT VELUMAR_PCH OR sem_pch)
+    target_compile_options(${target} PRIVATE -include VelumarCaminhos.h)
+  endif()
+endfunction()
 
 # Gives <target> the precompiled header of its kind (test: test programs and benchmarks;
 # src: the business libraries).
 function(velumar_use_pch target kind)
   if(VELUMAR_PCH)
     target_precompile_headers(${target} REUSE_FROM velumar_pch_${kind})
+    if(kind STREQUAL "test")
+      # The header's own folders, for a compile that parses it instead of loading it.
+      target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+    endif()
     _velumar_pch_options(${target})
   endif()
 endfunction()
