@@ -326,6 +326,12 @@ public:
         return *this;
     }
 
+    // Methods built once for every class (the provider calls), appended in their order.
+    MethodTable& Include(std::vector<MethodInfo> built) {
+        for (auto& m : built) Add(std::move(m));
+        return *this;
+    }
+
     std::vector<MethodInfo> Take() {
         if (openBeforeLogin_)
             for (auto& m : methods_) m.beforeLogin = true;

@@ -16,6 +16,16 @@ const MethodInfo* ServerClass::FindMethod(std::string_view name) const {
     return nullptr;
 }
 
+std::vector<MethodInfo> Registry::ProviderMethods() {
+    MethodTable<ServerModule> t;
+    t.Publish("AS_GetRecords", &ServerModule::AS_GetRecords,
+              {"ProviderName", "Count", Out("RecsOut"), "Options", "CommandText", "Params", "OwnerData"});
+    t.Publish("AS_ApplyUpdates", &ServerModule::AS_ApplyUpdates,
+              {"ProviderName", "Delta", "MaxErrors", Out("ErrorCount"), "OwnerData"});
+    t.Publish("AS_GetProviderNames", &ServerModule::AS_GetProviderNames, {});
+    return t.Take();
+}
+
 ServerClass& Registry::Add(ServerClass c) {
     for (const auto& e : classes_)
         if (SameText(e->className, c.className))

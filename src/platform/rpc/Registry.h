@@ -36,7 +36,7 @@ public:
         static_assert(std::is_base_of_v<ServerModule, M>, "a classe não é um ServerModule");
         MethodTable<M> table;
         M::Publish(table);
-        PublishProviderMethods(table);
+        table.Include(ProviderMethods());
         std::vector<std::string> providers = table.Providers();
         return Add(ServerClass{std::move(registrationName), std::move(className),
                                [] { return MakeModule<M>(); }, table.Take(), std::move(providers)});
@@ -56,15 +56,9 @@ public:
     bool LoginRequired() const { return loginRequired_; }
 
 private:
-    template <class M>
-    static void PublishProviderMethods(MethodTable<M>& t) {
-        t.Publish("AS_GetRecords", &ServerModule::AS_GetRecords,
-                  {"ProviderName", "Count", Out("RecsOut"), "Options", "CommandText", "Params",
-                   "OwnerData"});
-        t.Publish("AS_ApplyUpdates", &ServerModule::AS_ApplyUpdates,
-                  {"ProviderName", "Delta", "MaxErrors", Out("ErrorCount"), "OwnerData"});
-        t.Publish("AS_GetProviderNames", &ServerModule::AS_GetProviderNames, {});
-    }
+    // The provider calls every class answers, built once: compiled per class they were
+    // half of the class table's compile time.
+    static std::vector<MethodInfo> ProviderMethods();
     ServerClass& Add(ServerClass c);
 
     std::vector<std::unique_ptr<ServerClass>> classes_;
