@@ -45,6 +45,11 @@ protected:
 };
 
 TEST_F(PendentesTest, PendingCardsAndChequesOfTheAgentUntilCompleted) {
+    // The operator works at the test's agency.
+    platform::rpc::Principal p = Operador;
+    p.Seccionamento_Id = agenciaId;
+    p.Seccionamento_Codigo = agencia;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
     const int32_t minha = Venda(3002), alheia = Venda(3003);
     // An ALP issued here by the employee behind user 3002.
     const int32_t alp = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(agenciaId)},
@@ -95,8 +100,15 @@ TEST_F(PendentesTest, PendingCardsAndChequesOfTheAgentUntilCompleted) {
     EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(NumeroCheque, ''), ' ', Conta, ' ', DATE(DataPredatado)) FROM VRK.Cheque WHERE Id = " +
                     std::to_string(cheques[2])),
               " 123 2031-01-02");
-    // The agency code is a value, never SQL.
-    EXPECT_EQ(PacoteDe(Chamar("ConsultarPOSPendente", {agencia + "' OR '1'='1", 3002}))->RowCount(), 0u);
+    // On a TCP session the lists are the session's own: another agency's or another
+    // user's are refused, never answered (the agency code a value, never SQL).
+    for (const std::string metodo : {"ConsultarPOSPendente", "ConsultarChequePendente"}) {
+        SCOPED_TRACE(metodo);
+        EXPECT_EQ(Erro(metodo, {"0001", 3002}), "Operação recusada: a sessão pertence a outro seccionamento.");
+        EXPECT_EQ(Erro(metodo, {agencia + "' OR '1'='1", 3002}),
+                  "Operação recusada: a sessão pertence a outro seccionamento.");
+        EXPECT_EQ(Erro(metodo, {agencia, 3003}), "Operação recusada: a sessão pertence a outro usuário.");
+    }
 }
 
 class VendaWebTest : public PendentesTest {

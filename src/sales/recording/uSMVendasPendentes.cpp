@@ -70,6 +70,9 @@ bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
 // A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.
 TServicoPendentes::Variant TServicoPendentes::ListaPendentes(const char* tabela, const char* pendente,
                                                              const std::string& agencia, int32_t usuario) {
+    // On a TCP session the list is the session's own agency's and user's.
+    VerificarPrincipalSeccionamentoCodigo(agencia);
+    VerificarPrincipalUsuario(usuario);
     const std::string t = tabela;
     platform::Query q(&leitura_);
     q.SetSQL("SELECT Venda" + t + ".Venda_Id, 0 AS ALP_Id, Venda" + t + ".PlanoAcerto_Id, " + t + ".* "
