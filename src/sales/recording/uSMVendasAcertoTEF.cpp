@@ -17,6 +17,7 @@
 #include "sales/recording/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
