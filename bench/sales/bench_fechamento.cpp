@@ -25,8 +25,10 @@
 
 namespace {
 
-// Statements per call measured when the budget was set (see OrcamentoComandos.h).
-const std::map<std::string, int> kOrcamento = {{"ConfirmarValidarVenda/1", 18}, {"ConfirmarValidarVenda/10", 99}, {"ConfirmarValidarVenda/40", 369}};
+// Statements per call measured when the budget was set (see OrcamentoComandos.h). One per
+// call reads the sale's agency: the loyalty step's owner check, the one check that the
+// sale the call confirms is the operator's.
+const std::map<std::string, int> kOrcamento = {{"ConfirmarValidarVenda/1", 19}, {"ConfirmarValidarVenda/10", 100}, {"ConfirmarValidarVenda/40", 370}};
 
 velumar::bench::Bancada g_bancada("velumar_bench_fechamento");
 

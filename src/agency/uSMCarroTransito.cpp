@@ -471,7 +471,9 @@ void TSMCarroTransito::ExcluirDigitacao(const Variant& cds) {
         platform::Query q(&c);
         q.SetSQL(kDelete);
         q.ParamByName("CarroTransito_Id").SetAsInteger(id);
-        q.ExecSQL();
+        // An id that names no entry deletes nothing: the screen must not take it for done.
+        if (q.ExecSQL() == 0)
+            RaiseError("Digitação do carro em trânsito não encontrada: " + std::to_string(id) + ".");
     });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -153,7 +154,9 @@ void TKaDescontoPassagem::Registrar(const std::string& Tipo, Currency Valor, con
         q.ParamByName("Desconto_Id").SetAsInteger(descontoId);
         q.ParamByName("DescontoItem_Id").SetAsInteger(itemId);
         q.ExecSQL();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A lost lock goes up as it is: the caller's transaction runs again.
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(kErro);
     }
 }

@@ -7,7 +7,8 @@
 //
 // The recorder opens no transaction: every statement runs on the caller's connection as
 // it stands, so the caller's transaction decides what stays. Every failure reaches the
-// caller as "Error Message" (the callers show that text alone). Not thread-safe.
+// caller as "Error Message" (the callers show that text alone), except a lost lock
+// conflict, which goes up unchanged for the caller's retry. Not thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 // stop by stop and a bridge on its last leg. Entries and the pending trips are each test's.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 #include "support/HostTestServer.h"
 
@@ -306,6 +308,23 @@ TEST_F(CarroTransitoTest, GravarEExcluirSomenteComOPrincipal) {
     const int propria = Contar("SELECT Id FROM VRK.CarroTransito WHERE ViagemItem_Id = 69102");
     agente.Call(Classe, "ExcluirDigitacaoPorId", {propria});
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.CarroTransito WHERE ViagemItem_Id BETWEEN 69101 AND 69199"), 1);
+
+    // The screen's delete takes the packet's entry; one that names no entry (deleted
+    // already) is refused rather than answered as done.
+    auto pacote = [](int id) {
+        platform::PacketField campo;
+        campo.Name = "Id";
+        campo.Type = platform::FieldType::Integer;
+        auto p = std::make_shared<platform::DataPacket>(std::vector<platform::PacketField>{campo});
+        p->AppendRow({platform::Variant(int64_t(id))});
+        return platform::rpc::PacketToJson(std::shared_ptr<const platform::DataPacket>(std::move(p)));
+    };
+    Gravar(agente, Entrada(69102, "C692"));
+    const int nova = Contar("SELECT Id FROM VRK.CarroTransito WHERE ViagemItem_Id = 69102");
+    EXPECT_EQ(Erro(agente, "ExcluirDigitacao", {pacote(nova)}), "");
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.CarroTransito WHERE ViagemItem_Id = 69102"), 0);
+    EXPECT_EQ(Erro(agente, "ExcluirDigitacao", {pacote(nova)}),
+              "Digitação do carro em trânsito não encontrada: " + std::to_string(nova) + ".");
 }
 
 TEST_F(CarroTransitoTest, VerificacoesContraParadasVizinhas) {

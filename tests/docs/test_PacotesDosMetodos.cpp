@@ -48,9 +48,11 @@ struct PacoteEnviado {
 // connection 4001 from 0001 to 0300 (40_horarios.sql), ALP 65001 (65_alp_atendimento.sql).
 const PacoteEnviado kPacotes[] = {
     {"TSMAlp", "CarregarAtendimentoAlp", R"([65001, 0, false, "$Passagem", "$Reserva"])", R"({"Id": 65001})", ""},
-    // An entry no demo row has: nothing to remove.
-    {"TSMCarroTransito", "ExcluirDigitacao", R"(["$cds"])", R"({"Id": 2000000000})", ""},
-    {"TSMCarroTransito", "ExcluirDigitacao", R"(["$cds"])", R"({"Id": 2000000000})", "", true},
+    // An entry no demo row has: refused as naming nothing, once its id was read.
+    {"TSMCarroTransito", "ExcluirDigitacao", R"(["$cds"])", R"({"Id": 2000000000})",
+     "Digitação do carro em trânsito não encontrada: 2000000000."},
+    {"TSMCarroTransito", "ExcluirDigitacao", R"(["$cds"])", R"({"Id": 2000000000})",
+     "Digitação do carro em trânsito não encontrada: 2000000000.", true},
     {"TSMCashBack", "EstornarCreditoDigitalCashBack", R"(["$cdsCashback", true, 1, 3002])",
      R"({"Venda_Id": 2000000000})", ""},
     {"TSMCashBack", "EstornarCreditoDigitalCashBack", R"(["$cdsCashback", true, 1, 3002])",

@@ -7,11 +7,15 @@
 // deleted at the end), users and profiles, keyed by IdUser, with Usuario() below.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -19,6 +23,7 @@
 
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Server.h"
@@ -172,6 +177,51 @@ protected:
         q.ParamByName("Obj").SetAsString(obj);
         q.ParamByName("B").SetAsInteger(bloqueio);
         q.ExecSQL();
+    }
+
+    // Runs `chamada` (a call of `Pdv`) while another session holds the rows `bloqueio`
+    // (a SELECT ... FOR UPDATE) locks, with the client session's lock wait cut to a
+    // second. The lock goes only once the session waits again on its statement with
+    // `trecho` in a new round, so a writer that reports its lost lock fails and one that
+    // runs again succeeds. Returns the call's error text ("" when it answered).
+    std::string ComBloqueioAteNovaRodada(const std::string& bloqueio, const std::string& trecho,
+                                         const std::function<std::string()>& chamada) {
+        auto tempoDeEspera = [&](const char* valor) {
+            auto escopo = Escopo();
+            platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+            c->ExecSQL(std::string("SET SESSION innodb_lock_wait_timeout = ") + valor);
+            return c->ThreadId();
+        };
+        const uint64_t sessao = tempoDeEspera("1");
+        auto outra = velumar::test::OpenTestDb();
+        platform::Transaction t(*outra);
+        platform::Query(outra.get()).Open(bloqueio);
+        std::atomic<bool> fim{false};
+        std::string erro;
+        std::thread th([&] {
+            erro = chamada();
+            fim = true;
+        });
+        // A statement that waits again with less time behind it is the next round's.
+        double ultimo = -1;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fim && std::chrono::steady_clock::now() < limite) {
+            platform::Query q(db.get());
+            q.SetSQL("SELECT TIME_MS FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE :Trecho");
+            q.ParamByName("Id").SetAsLargeInt(int64_t(sessao));
+            q.ParamByName("Trecho").SetAsString("%" + trecho + "%");
+            q.Open();
+            if (!q.Eof()) {
+                const double ms = q.Fields(0).AsFloat();
+                if (ultimo >= 0 && ms < ultimo) break;
+                ultimo = ms;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        t.Rollback();
+        th.join();
+        tempoDeEspera("DEFAULT");
+        return erro;
     }
 
     std::unique_ptr<TDados> dados;

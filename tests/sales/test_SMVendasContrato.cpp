@@ -342,6 +342,64 @@ TEST_F(ContratoTest, AlpAttendance) {
               "2");
 }
 
+// Another terminal holds the sale's row past the lock wait when the confirmation reaches
+// it: the whole confirmation runs again from the start and writes everything once.
+TEST_F(ContratoTest, ConfirmationRunsAgainAfterALostLock) {
+    const int32_t venda = Venda();
+    const int32_t a = Passagem("02", "100.00");
+    const TContrato c = Contrato();
+    const std::string erro = ComBloqueioAteNovaRodada(
+        "SELECT Id FROM VRK.Venda WHERE Id = " + Id(venda) + " FOR UPDATE", "SET Confirmada = 1", [&] {
+            json::array args = Args({{a, 0, 0, 0, 10, 7}}, venda);
+            args.push_back(platform::rpc::TransferToJson(c));
+            args.push_back(0.0);
+            args.push_back(platform::rpc::TransferToJson(TKaDadosECF{}));
+            return Erro("ConfirmarVendaRequisitada", std::move(args));
+        });
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)), "1");
+    // One requisition and one fare row: the lost round left nothing and was not kept as done.
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "'"), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemTemp T JOIN DaROD.MSGPA50 P ON P.Bilhete = T.A50cBilhete "
+                    "AND P.Codigo = T.A50Codigo WHERE P.Id = " + Id(a) + " AND T.Requisicao_Id = (SELECT Id FROM "
+                    "VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "')"),
+              "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                    "AND P.Codigo = H.cCodigo WHERE P.Id = " + Id(a)),
+              "1");
+}
+
+// Another terminal ties the same ticket to an ALP while this confirmation runs: the link
+// cannot be written, so the confirmation fails whole (no confirmed sale, no history) and
+// the other terminal's link stays.
+TEST_F(ContratoTest, AlpLinkThatCannotBeWrittenFailsTheConfirmation) {
+    const int32_t venda = Venda();
+    const int32_t p = Passagem("01", "70.00");
+    const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Televenda")}});
+    const int32_t itinerario = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});
+    const int32_t outro = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});
+    vendasganchos::DefinirBuscarPassagemAtend([&](int32_t, const std::string&, const std::string&, const std::string&,
+                                                  const std::string&, platform::Connection*) {
+        // The other terminal commits its link after this call's transaction began reading.
+        auto outra = velumar::test::OpenTestDb();
+        outra->ExecSQL("INSERT INTO VRK.AlpPassagemEmitida (ALPPassagem_Id, MSGPA50_Id) VALUES (" + Id(outro) + ", " +
+                       Id(p) + ")");
+        vendasganchos::TPassagemAtendAlp r;
+        r.AlpPassagem_Id = itinerario;
+        r.MSGPA50_Id = p;
+        return r;
+    });
+    vendasganchos::DefinirVerificarPassagemPendenteCX([](int32_t, platform::Connection*) {});
+    EXPECT_EQ(Erro("ConfirmarVendaAtendimento", Args({{p}}, venda, alp)),
+              "Erro ao vincular a passagem " + Id(p) + " à ALP " + Id(alp) + ": a passagem já está vinculada a uma ALP.");
+    EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*), MAX(ALPPassagem_Id) FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + Id(p)),
+              "1|" + Id(outro));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                    "AND P.Codigo = H.cCodigo WHERE P.Id = " + Id(p)),
+              "0");
+}
+
 // The requisition writers: one requisition per contract without one, and the ALP
 // itinerary's requisition only for an itinerary id made of digits.
 TEST_F(ContratoTest, RequisitionWriters) {
@@ -364,6 +422,40 @@ TEST_F(ContratoTest, RequisitionWriters) {
     EXPECT_EQ(Valor("SELECT AlpPassagem_Id, RequisitadaItinerario_Id FROM VRK.AlpRequisicao WHERE Requisicao_Id = " +
                     std::to_string(requisicao)),
               "8601|3");
+}
+
+// On a TCP session a requisition is written only under a contract the operator's agency
+// may use: one released to another agency only, or one that does not exist, is refused
+// and nothing is written; the ALP's requisition is judged by the contract its requisition
+// row has, not by the one the caller sends.
+TEST_F(ContratoTest, RequisitionsOnlyUnderAContractOfTheOperatorsAgency) {
+    const std::string soDeOutra = "Operação recusada: o contrato 87003 não está liberado para o seccionamento da sessão.";
+    struct Caso {
+        int32_t id;  // the contract, then the requisition
+        std::string erro;
+    };
+    for (const Caso& k : std::vector<Caso>{{87003, soDeOutra}, {2000000000, "Contrato não encontrado: 2000000000."}}) {
+        SCOPED_TRACE(k.id);
+        TContrato c = Contrato();
+        c.Id = k.id;
+        EXPECT_EQ(Erro("GravarRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), ""}),
+                  k.erro);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Requisicao WHERE NumeroManual = '" + c.NumeroManual + "'"), "0");
+    }
+
+    const int32_t alheia = dados->Inserir("VRK.Requisicao", {{"Contrato_Id", V(87003)}, {"Confirmada", V(1)}});
+    Limpeza.push_back("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(alheia));
+    for (const Caso& k : std::vector<Caso>{{alheia, soDeOutra},
+                                           {2000000000, "Requisição não encontrada: 2000000000."}}) {
+        SCOPED_TRACE(k.id);
+        TContrato c = Contrato();
+        c.Id = 87001;  // a contract the agency may use, which the requisition is not of
+        c.Requisicao_Id = k.id;
+        EXPECT_EQ(Erro("GravarAlpRequisicao",
+                       {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), "8601"}),
+                  k.erro);
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(alheia)), "0");
 }
 
 }  // namespace

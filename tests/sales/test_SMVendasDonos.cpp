@@ -386,6 +386,29 @@ TEST_F(DonosTest, DiscountsTakeTheOperatorsTicketAndStayWithinItsFare) {
     }
 }
 
+// Another terminal holds the ticket's discount row past the lock wait: recording the
+// discount again waits its turn and lands in a new round instead of failing.
+TEST_F(DonosTest, ADiscountRecordedAgainRunsAgainAfterALostLock) {
+    const int32_t id = Passagem("0001");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Bilhete = LPAD(Id, 10, '0') WHERE Id = " + std::to_string(id));
+    const std::string bilhete = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+    const std::string chave = "Empresa = '82001' AND Modelo = 'TESTE' AND Serie = '1' AND Bilhete = '" + bilhete + "'";
+    Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE " +
+                      chave + ")");
+    Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE " + chave);
+    auto args = [&](double efetivo) {
+        return json::array{"82001", "TESTE",      "1",  bilhete, "0001", "3001", "Passageiro", "11 5555-0000",
+                           platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value, true, 0.0, efetivo, 0.0, 0.0,
+                           0.0,     ""};
+    };
+    EXPECT_EQ(Erro("DescontoPassagem", args(12.5)), "");
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM DaROD.DescontoItem WHERE " + chave + " FOR UPDATE",
+                                       "SET ValorDesconto", [&] { return Erro("DescontoPassagem", args(20)); }),
+              "");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', ValorDesconto)) FROM DaROD.DescontoItem WHERE " + chave),
+              "Efetivo:20.00");
+}
+
 // A sale takes in a reservation made at the operator's agency or at a digital agency,
 // whose reservations every agency may sell; never another agency's own.
 TEST_F(DonosTest, ASaleTakesOnlyReservationsItMaySell) {

@@ -99,6 +99,21 @@ TEST_F(FechamentoTest, PlainMethodsConfirmOnlyWhatTheirTestAllows) {
     EXPECT_EQ(Chamar("VendaConfirmada", {-1}), json::value(false));
 }
 
+// Another terminal holds the sale's row past the lock wait: the plain methods wait their
+// turn and confirm the sale in a new round instead of reporting the lost lock.
+TEST_F(FechamentoTest, PlainMethodsConfirmAfterALostLock) {
+    for (const char* metodo : {"ConfirmarVendaSeccionamento", "ConfirmarVenda_Id"}) {
+        SCOPED_TRACE(metodo);
+        const int32_t venda = Venda();
+        json::array args{venda};
+        if (std::string(metodo) == "ConfirmarVendaSeccionamento") args.push_back(1);
+        EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.Venda WHERE Id = " + std::to_string(venda) + " FOR UPDATE",
+                                           "SET Confirmada = 1", [&] { return Erro(metodo, args); }),
+                  "");
+        EXPECT_EQ(Confirmada(venda), 1);
+    }
+}
+
 // The two value methods against the declared value: a link payment in any spelling keeps
 // the sale open; one cent over raises in one and answers false in the other.
 TEST_F(FechamentoTest, ValueMethodsComparePaymentsWithTheDeclaredValue) {

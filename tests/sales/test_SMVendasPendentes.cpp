@@ -45,6 +45,11 @@ protected:
 };
 
 TEST_F(PendentesTest, PendingCardsAndChequesOfTheAgentUntilCompleted) {
+    // The operator works at the test's agency.
+    platform::rpc::Principal p = Operador;
+    p.Seccionamento_Id = agenciaId;
+    p.Seccionamento_Codigo = agencia;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
     const int32_t minha = Venda(3002), alheia = Venda(3003);
     // An ALP issued here by the employee behind user 3002.
     const int32_t alp = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(agenciaId)},
@@ -95,8 +100,72 @@ TEST_F(PendentesTest, PendingCardsAndChequesOfTheAgentUntilCompleted) {
     EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(NumeroCheque, ''), ' ', Conta, ' ', DATE(DataPredatado)) FROM VRK.Cheque WHERE Id = " +
                     std::to_string(cheques[2])),
               " 123 2031-01-02");
-    // The agency code is a value, never SQL.
-    EXPECT_EQ(PacoteDe(Chamar("ConsultarPOSPendente", {agencia + "' OR '1'='1", 3002}))->RowCount(), 0u);
+    // On a TCP session the lists are the session's own: another agency's or another
+    // user's are refused, never answered (the agency code a value, never SQL).
+    for (const std::string metodo : {"ConsultarPOSPendente", "ConsultarChequePendente"}) {
+        SCOPED_TRACE(metodo);
+        EXPECT_EQ(Erro(metodo, {"0001", 3002}), "Operação recusada: a sessão pertence a outro seccionamento.");
+        EXPECT_EQ(Erro(metodo, {agencia + "' OR '1'='1", 3002}),
+                  "Operação recusada: a sessão pertence a outro seccionamento.");
+        EXPECT_EQ(Erro(metodo, {agencia, 3003}), "Operação recusada: a sessão pertence a outro usuário.");
+    }
+}
+
+TEST_F(PendentesTest, PendingCardsAndChequesAreCompletedOnlyByTheirAgency) {
+    platform::rpc::Principal p = Operador;
+    p.Seccionamento_Id = agenciaId;
+    p.Seccionamento_Codigo = agencia;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
+    const int32_t outra = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(dados->Codigo("Q"))}, {"Nome", V("Outra")}});
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Seccionamento_Id", V(outra)},
+                                                             {"Usuarios_Id", V(3002)}});
+    const int32_t alpAlheia = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(outra)},
+                                                         {"Pessoa_Id_AgenteEmitente", V(3001)}});
+    const std::string recusa = "Operação recusada: a venda pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        const char* dono;  // "venda", "alp", "" (tied to nothing), "inexistente"
+        std::string erroPOS, erroCheque;
+    };
+    const std::vector<Caso> casos = {
+        {"venda de outro seccionamento", "venda", recusa, recusa},
+        {"ALP de outro seccionamento", "alp", recusa, recusa},
+        {"sem venda nem ALP", "", recusa, recusa},
+        {"id inexistente", "inexistente", "Cartão POS não encontrado: ", "Cheque não encontrado: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        int32_t pos = dados->Inserir("VRK.CartaoPOS", {{"Valor", platform::Variant(platform::Currency::FromPlainString("10"))}});
+        int32_t cheque = dados->Inserir("VRK.Cheque", {{"Valor", platform::Variant(platform::Currency::FromPlainString("20"))}});
+        const std::string dono = c.dono;
+        if (dono == "venda") {
+            dados->Inserir("VRK.VendaCartaoPOS", {{"CartaoPOS_Id", V(pos)}, {"PlanoAcerto_Id", V(1)}, {"Venda_Id", V(vendaAlheia)}});
+            dados->Inserir("VRK.VendaCheque", {{"Cheque_Id", V(cheque)}, {"PlanoAcerto_Id", V(1)}, {"Venda_Id", V(vendaAlheia)}});
+        } else if (dono == "alp") {
+            dados->Inserir("VRK.ALPCartaoPOS", {{"CartaoPOS_Id", V(pos)}, {"PlanoAcerto_Id", V(1)}, {"ALP_Id", V(alpAlheia)}});
+            dados->Inserir("VRK.ALPCheque", {{"Cheque_Id", V(cheque)}, {"PlanoAcerto_Id", V(1)}, {"ALP_Id", V(alpAlheia)}});
+        }
+        const int32_t idPOS = dono == "inexistente" ? 2147480001 : pos;
+        const int32_t idCheque = dono == "inexistente" ? 2147480001 : cheque;
+        TCartaoPOS cartao;
+        cartao.Id = idPOS;
+        cartao.Empresa_Id = 2201;
+        cartao.RedeTEF_Id = 1;
+        cartao.BandeiraTEF_Id = 1;
+        TCheque h;
+        h.Id = idCheque;
+        h.Empresa_Id = 2201;
+        h.Banco_Id = 1;
+        h.Pessoa_Id = 3101;
+        const bool inexistente = dono == "inexistente";
+        EXPECT_EQ(Erro("ConfirmarPOSPendente", {platform::rpc::TransferToJson(cartao)}),
+                  inexistente ? c.erroPOS + std::to_string(idPOS) + "." : c.erroPOS);
+        EXPECT_EQ(Erro("ConfirmarChequePendente", {platform::rpc::TransferToJson(h)}),
+                  inexistente ? c.erroCheque + std::to_string(idCheque) + "." : c.erroCheque);
+        // Nothing of the refused call was written.
+        EXPECT_EQ(Valor("SELECT Empresa_Id FROM VRK.CartaoPOS WHERE Id = " + std::to_string(pos)), "NULL");
+        EXPECT_EQ(Valor("SELECT Empresa_Id FROM VRK.Cheque WHERE Id = " + std::to_string(cheque)), "NULL");
+    }
 }
 
 class VendaWebTest : public PendentesTest {

@@ -111,9 +111,10 @@ protected:
     std::unique_ptr<TravaBanco> trava;
 };
 
-// One reservation recorded on a seat that an older, still valid reservation held: the
-// older one ends "S" and linked (type 6) to the new one, the seat lock is gone, the row
-// carries the expiry in the trip columns and the detail comes back numbered.
+// One reservation recorded on a seat that an older, still valid reservation held (and
+// another terminal kept locked past the lock wait): the older one ends "S" and linked
+// (type 6) to the new one, the seat lock is gone, the row carries the expiry in the trip
+// columns and the detail comes back numbered.
 TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLock) {
     // The departure's trip: a reservation is replaced only while its trip exists. It is on
     // a day no other test uses, so no one else finds this trip row.
@@ -131,7 +132,20 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
     d.NumAlp = "0";
     d.Passageiro_Id = 0;
     d.Pessoa_Id = 6001;
-    const auto rep = ChamarTudo("ConfirmarReserva", {platform::rpc::TransferToJson(d)});
+    // Another terminal holds the older reservation past the lock wait: the call waits its
+    // turn and records the reservation once, in a new round.
+    velumar::test::RpcReply rep;
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(antiga) +
+                                           " FOR UPDATE",
+                                       "SET SitBilh = 'S' WHERE Id", [&]() -> std::string {
+                                           try {
+                                               rep = ChamarTudo("ConfirmarReserva", {platform::rpc::TransferToJson(d)});
+                                           } catch (const velumar::test::RpcError& e) {
+                                               return e.Message;
+                                           }
+                                           return "";
+                                       }),
+              "");
     ASSERT_FALSE(rep.Out.empty());
     const json::object& fields = rep.Out[0].as_object().at("fields").as_object();
     const int64_t id = fields.at("MSGPA50_Id").to_number<int64_t>();

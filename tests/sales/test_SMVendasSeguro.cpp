@@ -302,7 +302,8 @@ TEST_F(SeguroTest, PrintRowsAndCancelledInsurance) {
     EXPECT_FALSE(l->Value(0, "DataHoraCancelamento").IsNull());
 }
 
-// Only an insurance voucher is removed, with its item, link and record.
+// Only an insurance voucher is removed, with its item, link and record, also after a
+// lost lock.
 TEST_F(SeguroTest, CancelRemovesOnlyAnInsuranceVoucher) {
     Certificado(empresa, 3);
     int32_t viagem = 0;
@@ -319,7 +320,12 @@ TEST_F(SeguroTest, CancelRemovesOnlyAnInsuranceVoucher) {
     EXPECT_EQ(Erro("CancelarSeguroViagemPDV", chave(viagem)),
               "Problemas ao cancelar seguro viagem: A passagem informada não é um voucher de seguro viagem.");
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(viagem)), 1);
-    EXPECT_EQ(Chamar("CancelarSeguroViagemPDV", chave(voucher)), json::value(true));
+    // Another terminal holds the voucher past the lock wait: the cancellation waits its turn.
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(voucher) +
+                                           " FOR UPDATE",
+                                       "SELECT Id, Modelo, TipoBilh FROM DaROD.MSGPA50",
+                                       [&] { return Erro("CancelarSeguroViagemPDV", chave(voucher)); }),
+              "");
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(voucher)), 0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + std::to_string(voucher)), 0);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + std::to_string(voucher)),

@@ -17,6 +17,7 @@
 #include "sales/recording/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -230,19 +231,20 @@ void TServicoAcertoTEF::MovimentoKacard(const TAcerto& a) {
 
 void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
     platform::Connection* c = &gravacao_;
-    platform::Transaction tr(*c);
-    const bool carteira = Carteira(TEF.Descricao);
-    const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
-    if (carteira) {
-        platform::Query q(c);
-        q.SetSQL("INSERT INTO AcertoTEFPIX (AcertoTEF_Id, CodigoAutorizacao, NSUComprovante) "
-                 "VALUES (:Id, :Autorizacao, :NSUComprovante)");
-        q.ParamByName("Id").SetAsInteger(id);
-        q.ParamByName("Autorizacao").SetAsString(TEF.CodigoAutorizacao);
-        q.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
-        q.ExecSQL();
-    }
-    tr.Commit();
+    // Alone it is the transaction, run again after a lost lock; inside the caller's a savepoint.
+    vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacaoNew", [&](platform::Connection&) {
+        const bool carteira = Carteira(TEF.Descricao);
+        const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
+        if (carteira) {
+            platform::Query q(c);
+            q.SetSQL("INSERT INTO AcertoTEFPIX (AcertoTEF_Id, CodigoAutorizacao, NSUComprovante) "
+                     "VALUES (:Id, :Autorizacao, :NSUComprovante)");
+            q.ParamByName("Id").SetAsInteger(id);
+            q.ParamByName("Autorizacao").SetAsString(TEF.CodigoAutorizacao);
+            q.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
+            q.ExecSQL();
+        }
+    });
 }
 
 bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
@@ -251,43 +253,44 @@ bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF
     VerificarVendaDoPrincipal(*c, iVenda_Id);
     VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
     try {
-        platform::Transaction tr(*c);
-        platform::Query busca(c);
-        busca.SetSQL("SELECT Id FROM AcertoTEF WHERE Venda_Id <=> :Venda AND Valor = :Valor AND Agencia = :Agencia "
-                     "AND NSUComprovante = :NSUComprovante ORDER BY Id LIMIT 1");
-        IdOuNulo(busca, "Venda", TEF.Venda_Id);
-        busca.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
-        busca.ParamByName("Agencia").SetAsString(TEF.Agencia);
-        busca.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
-        busca.Open();
-        const int32_t acerto = busca.IsEmpty() ? InserirAcertoTEF(TEF, TEF.eDebito ? 0 : 1, false)
-                                               : busca.Fields(0).AsInteger();
+        vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacao", [&](platform::Connection&) {
+            platform::Query busca(c);
+            busca.SetSQL("SELECT Id FROM AcertoTEF WHERE Venda_Id <=> :Venda AND Valor = :Valor AND Agencia = :Agencia "
+                         "AND NSUComprovante = :NSUComprovante ORDER BY Id LIMIT 1");
+            IdOuNulo(busca, "Venda", TEF.Venda_Id);
+            busca.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
+            busca.ParamByName("Agencia").SetAsString(TEF.Agencia);
+            busca.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
+            busca.Open();
+            const int32_t acerto = busca.IsEmpty() ? InserirAcertoTEF(TEF, TEF.eDebito ? 0 : 1, false)
+                                                   : busca.Fields(0).AsInteger();
 
-        // Debit transactions are plan 15 and credit 14, as the refunds read them.
-        platform::Query plano(c);
-        plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) "
-                     "VALUES (:Plano, :Valor, :Valor, :Empresa)");
-        plano.ParamByName("Plano").SetAsInteger(TEF.eDebito ? 15 : 14);
-        plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
-        if (sEmpresa.empty()) {
-            plano.ParamByName("Empresa").SetValue(platform::Variant::Null());
-        } else {
-            platform::Query e(&leitura_);
-            e.SetSQL("SELECT Id FROM PessoaEmpresa WHERE Codigo = :Codigo");
-            e.ParamByName("Codigo").SetAsString(sEmpresa);
-            e.Open();
-            plano.ParamByName("Empresa").SetAsInteger(e.IsEmpty() ? 0 : e.Fields(0).AsInteger());
-        }
-        const int32_t planoId = InserirId(plano, c);
-        Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(TEF.Valor));
-        Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
-        Debug("Gravação PlanoAcertoTEF");
-        Ligar(c, "VendaPlanoAcerto", "Venda_Id", iVenda_Id, "PlanoAcerto_Id", planoId);
-        Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
-        tr.Commit();
+            // Debit transactions are plan 15 and credit 14, as the refunds read them.
+            platform::Query plano(c);
+            plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) "
+                         "VALUES (:Plano, :Valor, :Valor, :Empresa)");
+            plano.ParamByName("Plano").SetAsInteger(TEF.eDebito ? 15 : 14);
+            plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(TEF.Valor));
+            if (sEmpresa.empty()) {
+                plano.ParamByName("Empresa").SetValue(platform::Variant::Null());
+            } else {
+                platform::Query e(&leitura_);
+                e.SetSQL("SELECT Id FROM PessoaEmpresa WHERE Codigo = :Codigo");
+                e.ParamByName("Codigo").SetAsString(sEmpresa);
+                e.Open();
+                plano.ParamByName("Empresa").SetAsInteger(e.IsEmpty() ? 0 : e.Fields(0).AsInteger());
+            }
+            const int32_t planoId = InserirId(plano, c);
+            Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(TEF.Valor));
+            Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
+            Debug("Gravação PlanoAcertoTEF");
+            Ligar(c, "VendaPlanoAcerto", "Venda_Id", iVenda_Id, "PlanoAcerto_Id", planoId);
+            Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
+        });
         return true;
     } catch (const std::exception& e) {
         Debug(std::string("Erro AcertoTEF: ") + e.what());
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(e.what());
     }
 }
@@ -298,117 +301,117 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
     platform::Connection* c = &gravacao_;
     try {
         if (!pAcerto.is_array()) throw platform::Exception("a lista de acertos não é uma lista.");
-        platform::Transaction tr(*c);
-        int32_t planoId = 0;
-        int n = 0;
-        for (const json::value& elemento : pAcerto.get_array()) {
-            ++n;
-            if (elemento.is_null()) throw platform::Exception("o acerto " + std::to_string(n) + " está vazio.");
-            const json::object* o = elemento.if_object();
-            const json::value* tipo = o ? o->if_contains("type") : nullptr;
-            if (!tipo || !tipo->is_string() || tipo->get_string() != "uTipo.TAcerto")
-                throw platform::Exception("o acerto " + std::to_string(n) + " não é um TAcerto.");
-            TAcerto a;
-            platform::rpc::TransferFromJson(elemento, a);
+        vendastransacao::EmTransacao(*c, "AcertoTEF_PorEmpresa", [&](platform::Connection&) {
+            int32_t planoId = 0;
+            int n = 0;
+            for (const json::value& elemento : pAcerto.get_array()) {
+                ++n;
+                if (elemento.is_null()) throw platform::Exception("o acerto " + std::to_string(n) + " está vazio.");
+                const json::object* o = elemento.if_object();
+                const json::value* tipo = o ? o->if_contains("type") : nullptr;
+                if (!tipo || !tipo->is_string() || tipo->get_string() != "uTipo.TAcerto")
+                    throw platform::Exception("o acerto " + std::to_string(n) + " não é um TAcerto.");
+                TAcerto a;
+                platform::rpc::TransferFromJson(elemento, a);
 
-            if (a.Valor == 0) {
-                Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
-                throw platform::Exception("Acerto TEF sem valor");
-            }
-            platform::Query plano(c);
-            plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) VALUES "
-                         "(:Plano, :Valor, :Pago, (SELECT Id FROM PessoaEmpresa WHERE Codigo = :Empresa))");
-            plano.ParamByName("Plano").SetAsInteger(a.PlanoPagto_Id);
-            plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
-            plano.ParamByName("Pago").SetAsCurrency(platform::Currency::FromDouble(a.ValorPago != 0 ? a.ValorPago : a.Valor));
-            plano.ParamByName("Empresa").SetAsString(pEmpresa);
-            planoId = InserirId(plano, c);
-            Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(a.Valor));
-
-            int32_t pos = 0, cheque = 0;
-            if (a.TipoAcerto == acPOS) {
-                platform::Query q(c);
-                q.SetSQL("INSERT INTO CartaoPOS (DataHoraRegistro, Valor, NumeroAutorizacao) "
-                         "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
-                q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
-                q.ParamByName("Numero").SetAsString(a.NumeroAutorizacaoPOS);
-                pos = InserirId(q, c);
-            } else if (a.TipoAcerto == acCheque) {
-                platform::Query q(c);
-                q.SetSQL("INSERT INTO Cheque (DataHoraRegistro, Valor, NumeroCheque) "
-                         "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
-                q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
-                q.ParamByName("Numero").SetAsString(a.NumeroCheque);
-                cheque = InserirId(q, c);
-            }
-
-            if (a.TipoAcerto == acCartao || a.TipoAcerto == acPIX) {
-                Debug("Cartão de crédito/Débito/PIX");
-                Debug("NSU: " + a.TEF.NSU);
-                // The same transaction reported again today for the same sale or ALP.
-                platform::Query busca(c);
-                busca.SetSQL("SELECT Id FROM AcertoTEF WHERE DataRegistro = :Hoje AND NSU = :NSU "
-                             "AND (Venda_Id = :Venda OR ALP_Id = :ALP) ORDER BY Id LIMIT 1");
-                busca.ParamByName("Hoje").SetAsDate(platform::Now());
-                busca.ParamByName("NSU").SetAsString(a.TEF.NSU);
-                IdOuNulo(busca, "Venda", a.Venda_Id);
-                IdOuNulo(busca, "ALP", a.ALP_Id);
-                busca.Open();
-                int32_t acerto = busca.IsEmpty() ? 0 : busca.Fields(0).AsInteger();
-                if (!acerto) {
-                    const IdsTEF ids = Codigos(c, a.TEF);
-                    platform::Query q(c);
-                    q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, "
-                             "DataRegistro, HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, "
-                             "CodigoEstabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela) "
-                             "VALUES (:Rede, :Bandeira, :Grupo, :SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, "
-                             ":NSUComprovante, :NSU, :Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas)");
-                    q.ParamByName("Rede").SetAsInteger(ids.Rede);
-                    q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
-                    q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
-                    q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
-                    q.ParamByName("Via1").SetAsMemo(a.TEF.Comprovante1Via);
-                    q.ParamByName("Via2").SetAsMemo(a.TEF.Comprovante2Via);
-                    q.ParamByName("NSUComprovante").SetAsString(a.TEF.NSUComprovante);
-                    q.ParamByName("NSU").SetAsString(a.TEF.NSU);
-                    q.ParamByName("Estabelecimento").SetAsString(a.TEF.CodigoEstabelecimento);
-                    q.ParamByName("Autorizacao").SetAsString(a.TEF.CodigoAutorizacao);
-                    q.ParamByName("Autenticacao").SetAsString(a.TEF.CodigoAutenticacao);
-                    q.ParamByName("Cartao").SetAsString(MascararCartao(a.TEF.NumeroCartao));
-                    q.ParamByName("Parcelas").SetAsInteger(a.TEF.QtdParcela ? a.TEF.QtdParcela : 1);
-                    try {
-                        acerto = InserirId(q, c);
-                    } catch (const std::exception& e) {
-                        Debug(std::string("Erro AcertoTEF: ") + e.what());
-                        throw;
-                    }
+                if (a.Valor == 0) {
+                    Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
+                    throw platform::Exception("Acerto TEF sem valor");
                 }
-                Debug("TEF AcertoTEF Cartão - " + std::to_string(acerto) + " Modalidade: " + a.TEF.Modalidade);
-                Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
-                Debug("Gravação PlanoAcertoTEF");
-            }
+                platform::Query plano(c);
+                plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) VALUES "
+                             "(:Plano, :Valor, :Pago, (SELECT Id FROM PessoaEmpresa WHERE Codigo = :Empresa))");
+                plano.ParamByName("Plano").SetAsInteger(a.PlanoPagto_Id);
+                plano.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+                plano.ParamByName("Pago").SetAsCurrency(platform::Currency::FromDouble(a.ValorPago != 0 ? a.ValorPago : a.Valor));
+                plano.ParamByName("Empresa").SetAsString(pEmpresa);
+                planoId = InserirId(plano, c);
+                Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(a.Valor));
 
-            if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(a);
+                int32_t pos = 0, cheque = 0;
+                if (a.TipoAcerto == acPOS) {
+                    platform::Query q(c);
+                    q.SetSQL("INSERT INTO CartaoPOS (DataHoraRegistro, Valor, NumeroAutorizacao) "
+                             "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
+                    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+                    q.ParamByName("Numero").SetAsString(a.NumeroAutorizacaoPOS);
+                    pos = InserirId(q, c);
+                } else if (a.TipoAcerto == acCheque) {
+                    platform::Query q(c);
+                    q.SetSQL("INSERT INTO Cheque (DataHoraRegistro, Valor, NumeroCheque) "
+                             "VALUES (CURRENT_TIMESTAMP, :Valor, :Numero)");
+                    q.ParamByName("Valor").SetAsCurrency(platform::Currency::FromDouble(a.Valor));
+                    q.ParamByName("Numero").SetAsString(a.NumeroCheque);
+                    cheque = InserirId(q, c);
+                }
 
-            if (a.TipoModulo == mdVenda) {
-                if (LigarUmaVez(c, "VendaPlanoAcerto", "Venda_Id", a.Venda_Id, planoId))
-                    Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(a.Venda_Id));
-                if (cheque) LigarPagamento(c, "VendaCheque", "Cheque_Id", cheque, planoId, "Venda_Id", a.Venda_Id);
-                if (pos) LigarPagamento(c, "VendaCartaoPOS", "CartaoPOS_Id", pos, planoId, "Venda_Id", a.Venda_Id);
-            } else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) {
-                if (LigarUmaVez(c, "ALPPlanoAcerto", "ALP_Id", a.ALP_Id, planoId))
-                    Debug("Alp - AlpPlanoAcerto - " + std::to_string(a.ALP_Id));
-                if (cheque) LigarPagamento(c, "ALPCheque", "Cheque_Id", cheque, planoId, "ALP_Id", a.ALP_Id);
-                if (pos) LigarPagamento(c, "ALPCartaoPOS", "CartaoPOS_Id", pos, planoId, "ALP_Id", a.ALP_Id);
-            } else if (a.TipoModulo == mdEncomenda) {
-                Ligar(c, "EncomendaPlanoAcerto", "Encomenda_Id", a.Encomenda_Id, "PlanoAcerto_Id", planoId);
+                if (a.TipoAcerto == acCartao || a.TipoAcerto == acPIX) {
+                    Debug("Cartão de crédito/Débito/PIX");
+                    Debug("NSU: " + a.TEF.NSU);
+                    // The same transaction reported again today for the same sale or ALP.
+                    platform::Query busca(c);
+                    busca.SetSQL("SELECT Id FROM AcertoTEF WHERE DataRegistro = :Hoje AND NSU = :NSU "
+                                 "AND (Venda_Id = :Venda OR ALP_Id = :ALP) ORDER BY Id LIMIT 1");
+                    busca.ParamByName("Hoje").SetAsDate(platform::Now());
+                    busca.ParamByName("NSU").SetAsString(a.TEF.NSU);
+                    IdOuNulo(busca, "Venda", a.Venda_Id);
+                    IdOuNulo(busca, "ALP", a.ALP_Id);
+                    busca.Open();
+                    int32_t acerto = busca.IsEmpty() ? 0 : busca.Fields(0).AsInteger();
+                    if (!acerto) {
+                        const IdsTEF ids = Codigos(c, a.TEF);
+                        platform::Query q(c);
+                        q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, "
+                                 "DataRegistro, HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, "
+                                 "CodigoEstabelecimento, CodigoAutorizacao, CodigoAutenticacao, NumeroCartao, QtdParcela) "
+                                 "VALUES (:Rede, :Bandeira, :Grupo, :SubGrupo, CURRENT_DATE, CURRENT_TIME, :Via1, :Via2, "
+                                 ":NSUComprovante, :NSU, :Estabelecimento, :Autorizacao, :Autenticacao, :Cartao, :Parcelas)");
+                        q.ParamByName("Rede").SetAsInteger(ids.Rede);
+                        q.ParamByName("Bandeira").SetAsInteger(ids.Bandeira);
+                        q.ParamByName("Grupo").SetAsInteger(ids.Grupo);
+                        q.ParamByName("SubGrupo").SetAsInteger(ids.SubGrupo);
+                        q.ParamByName("Via1").SetAsMemo(a.TEF.Comprovante1Via);
+                        q.ParamByName("Via2").SetAsMemo(a.TEF.Comprovante2Via);
+                        q.ParamByName("NSUComprovante").SetAsString(a.TEF.NSUComprovante);
+                        q.ParamByName("NSU").SetAsString(a.TEF.NSU);
+                        q.ParamByName("Estabelecimento").SetAsString(a.TEF.CodigoEstabelecimento);
+                        q.ParamByName("Autorizacao").SetAsString(a.TEF.CodigoAutorizacao);
+                        q.ParamByName("Autenticacao").SetAsString(a.TEF.CodigoAutenticacao);
+                        q.ParamByName("Cartao").SetAsString(MascararCartao(a.TEF.NumeroCartao));
+                        q.ParamByName("Parcelas").SetAsInteger(a.TEF.QtdParcela ? a.TEF.QtdParcela : 1);
+                        try {
+                            acerto = InserirId(q, c);
+                        } catch (const std::exception& e) {
+                            Debug(std::string("Erro AcertoTEF: ") + e.what());
+                            throw;
+                        }
+                    }
+                    Debug("TEF AcertoTEF Cartão - " + std::to_string(acerto) + " Modalidade: " + a.TEF.Modalidade);
+                    Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
+                    Debug("Gravação PlanoAcertoTEF");
+                }
+
+                if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(a);
+
+                if (a.TipoModulo == mdVenda) {
+                    if (LigarUmaVez(c, "VendaPlanoAcerto", "Venda_Id", a.Venda_Id, planoId))
+                        Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(a.Venda_Id));
+                    if (cheque) LigarPagamento(c, "VendaCheque", "Cheque_Id", cheque, planoId, "Venda_Id", a.Venda_Id);
+                    if (pos) LigarPagamento(c, "VendaCartaoPOS", "CartaoPOS_Id", pos, planoId, "Venda_Id", a.Venda_Id);
+                } else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) {
+                    if (LigarUmaVez(c, "ALPPlanoAcerto", "ALP_Id", a.ALP_Id, planoId))
+                        Debug("Alp - AlpPlanoAcerto - " + std::to_string(a.ALP_Id));
+                    if (cheque) LigarPagamento(c, "ALPCheque", "Cheque_Id", cheque, planoId, "ALP_Id", a.ALP_Id);
+                    if (pos) LigarPagamento(c, "ALPCartaoPOS", "CartaoPOS_Id", pos, planoId, "ALP_Id", a.ALP_Id);
+                } else if (a.TipoModulo == mdEncomenda) {
+                    Ligar(c, "EncomendaPlanoAcerto", "Encomenda_Id", a.Encomenda_Id, "PlanoAcerto_Id", planoId);
+                }
             }
-        }
-        tr.Commit();
+        });
         Resultado = 1000;
         return true;
     } catch (const std::exception& e) {
-        throw platform::Exception(std::string("Erro ao finalizar acerto: ") + e.what());
+        vendastransacao::RelancarComContexto(e, "Erro ao finalizar acerto: ");
     }
 }
 

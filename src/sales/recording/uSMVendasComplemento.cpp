@@ -23,6 +23,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -225,27 +226,29 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
                                         double limite, double /*CupomDesconto*/, const std::string& /*Cupom*/) {
     try {
         platform::Connection* c = &gravacao_;
-        // Three kinds or none: alone this is the transaction, inside a recording a savepoint.
-        platform::Transaction t(*c);
-        TKaDescontoPassagem d;
-        d.Connection = c;
-        d.Empresa = Empresa;
-        d.Modelo = Modelo;
-        d.Serie = Serie;
-        d.Bilhete = Bilhete;
-        d.Agencia = Agencia;
-        d.UsuarioSAT = UsuarioSAT;
-        d.Nome = Nome;
-        d.Telefone = Telefone;
-        d.DataHoraGravacao = DataHora;
-        d.ReciboManual = ReciboManual;
-        d.Gravar("Recurso", Currency::FromDouble(Recurso), "");
-        d.Gravar("Efetivo", Currency::FromDouble(Efetivo), "");
-        d.Gravar("Limite", Currency::FromDouble(limite), "");
-        t.Commit();
+        // Three kinds or none: alone this is the transaction (run again after a lost lock),
+        // inside a recording a savepoint.
+        vendastransacao::EmTransacao(*c, "DescontoPassagem", [&](platform::Connection&) {
+            TKaDescontoPassagem d;
+            d.Connection = c;
+            d.Empresa = Empresa;
+            d.Modelo = Modelo;
+            d.Serie = Serie;
+            d.Bilhete = Bilhete;
+            d.Agencia = Agencia;
+            d.UsuarioSAT = UsuarioSAT;
+            d.Nome = Nome;
+            d.Telefone = Telefone;
+            d.DataHoraGravacao = DataHora;
+            d.ReciboManual = ReciboManual;
+            d.Gravar("Recurso", Currency::FromDouble(Recurso), "");
+            d.Gravar("Efetivo", Currency::FromDouble(Efetivo), "");
+            d.Gravar("Limite", Currency::FromDouble(limite), "");
+        });
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
         VelumarServidor->InserirLog("Erro ao buscar desconto passagem: " + msg);
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(msg);
     }
 }

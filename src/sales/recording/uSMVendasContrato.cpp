@@ -3,6 +3,7 @@
 // method does, its connection and its transaction) and the face's forwards.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/KaUtils.h"
@@ -26,6 +27,7 @@
 #include "sales/recording/uServicoConfirmacaoCanal.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
+#include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
 #include "sales/uVendasConexoes.h"
 
@@ -73,6 +75,26 @@ std::string TextoHistorico(const TMSGPA50& p, const std::string& Linha_Descricao
 bool Nulo(platform::DataSet& d, const char* campo) {
     platform::Field* f = d.FindField(campo);
     return !f || f->Value().IsNull() || f->Value().IsUnassigned();
+}
+
+// On a TCP session a requisition is written only under a contract the principal's agency
+// may use: one released to no agency in particular or to this one, as the contract list
+// of the point of sale shows them.
+void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const auto principal = PrincipalAtual();
+    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(&c);
+    q.SetSQL("SELECT NOT EXISTS (SELECT 1 FROM ContratoSeccionamento AS B WHERE B.Contrato_Id = Contrato.Id) "
+             "OR EXISTS (SELECT 1 FROM ContratoSeccionamento AS L WHERE L.Contrato_Id = Contrato.Id "
+             "  AND L.Seccionamento_Id = :Agencia) AS Liberado FROM Contrato WHERE Contrato.Id = :Id");
+    q.ParamByName("Agencia").SetAsInteger(principal->Seccionamento_Id);
+    q.ParamByName("Id").SetAsInteger(Contrato_Id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception("Contrato não encontrado: " + std::to_string(Contrato_Id) + ".");
+    if (q.Fields(0).AsInteger() == 0)
+        throw platform::Exception("Operação recusada: o contrato " + std::to_string(Contrato_Id) +
+                                  " não está liberado para o seccionamento da sessão.");
 }
 
 }  // namespace
@@ -143,6 +165,7 @@ void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSes
 void TServicoConfirmacaoCanal::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string&) {
     VerificarPrincipalSessao(Sessao);
     if (Contrato.Requisicao_Id != 0) return;
+    VerificarContratoDoPrincipal(*gravacao_(), Contrato.Id);
     InserirRequisicao(Contrato, Sessao, gravacao_());
 }
 
@@ -152,6 +175,16 @@ void TServicoConfirmacaoCanal::GravarAlpRequisicao(TContrato& Contrato, const TS
     bool digitos = !id.empty() && id.size() <= 9;
     for (char c : id) digitos = digitos && c >= '0' && c <= '9';
     if (!digitos) throw platform::Exception("Itinerário da ALP inválido: \"" + AlpPassagem_Id + "\".");
+    if (SessaoVinculadaAoPrincipal()) {
+        // The contract is the requisition's own, as the database has it.
+        platform::Query r(gravacao_());
+        r.SetSQL("SELECT Contrato_Id FROM Requisicao WHERE Id = :Id");
+        r.ParamByName("Id").SetAsInteger(Contrato.Requisicao_Id);
+        r.Open();
+        if (r.IsEmpty() || r.Fields(0).IsNull())
+            throw platform::Exception("Requisição não encontrada: " + std::to_string(Contrato.Requisicao_Id) + ".");
+        VerificarContratoDoPrincipal(*gravacao_(), r.Fields(0).AsInteger());
+    }
     platform::Query q(gravacao_());
     q.SetSQL("INSERT INTO AlpRequisicao (AlpPassagem_Id, Requisicao_Id, RequisitadaItinerario_Id) "
              "VALUES (:AlpPassagem, :Requisicao, :Itinerario)");
@@ -247,6 +280,7 @@ void TServicoConfirmacaoCanal::AjustarContrato(TMSGPA50& P, platform::DataSet& L
         }
     } catch (const std::exception& ex) {
         Debug("Erro ao gravar passagem: " + platform::MessageOf(ex));
+        if (platform::IsLockConflict(ex)) throw;
         throw platform::Exception(platform::MessageOf(ex) + " " + platform::ClassNameOf(ex));
     }
     if (ApenasPassagemTemp) return;
@@ -292,7 +326,15 @@ void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Pa
             "Data e hora..: " + platform::DateTimeToStr(servicos_.Reserva().DataHoraBanco()) + " ( Servidor ) ";
         VelumarServidor->GravarHistoricoPassagem(Passagem_Id, texto, c);
     } catch (const std::exception& ex) {
+        // The link is what counts the ticket as issued for its itinerary (the pending check
+        // and the ALP's print read it): a confirmation without it must not commit.
         Debug("Erro ao incluir ALP Passagem: " + platform::MessageOf(ex));
+        if (platform::IsLockConflict(ex)) throw;
+        const auto* db = dynamic_cast<const platform::EMySQLNativeException*>(&ex);
+        throw platform::Exception("Erro ao vincular a passagem " + std::to_string(Passagem_Id) + " à ALP " +
+                                  std::to_string(AlpId) + ": " +
+                                  (db && db->IsDuplicateKey() ? std::string("a passagem já está vinculada a uma ALP.")
+                                                              : platform::MessageOf(ex)));
     }
 }
 
@@ -389,8 +431,12 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
     // The history and requisition rows are written in the session's name.
     VerificarPrincipalSessao(Sessao);
     platform::Connection* c = gravacao_();
-    try {
-        platform::Transaction t(*c);
+    // Alone this is the transaction, run again from the contract as it came after a lost
+    // lock (a round fills in the requisition it wrote); inside the caller's a savepoint.
+    const std::optional<TContrato> contratoRecebido =
+        contrato_ ? std::optional<TContrato>(*contrato_) : std::nullopt;
+    auto rodada = [&](platform::Connection&) {
+        if (contratoRecebido) *contrato_ = *contratoRecebido;
         platform::MemTable linhas;
         platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(linhas);
         const bool temEmbarqueAlternativo = linhas.FindField("Embarque_Alternativo") != nullptr;
@@ -440,7 +486,8 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
                     e.ParamByName("Id").SetAsInteger(passagemId);
                     e.ParamByName("Embarque").SetAsString(linhas.FieldByName("Embarque_Alternativo").AsString());
                     e.ExecSQL();
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
+                    if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao gravar Embarque Auxiliar");
                 }
             }
@@ -477,9 +524,12 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
             pendente(AlpId, c);
         }
         servicos_.Fidelidade().GravarTransacaoFidelidade(FVenda_Id);
-        t.Commit();
+    };
+    try {
+        vendastransacao::EmTransacao(*c, "ConfirmarValidarVenda", rodada);
     } catch (const std::exception& e) {
         Debug("Erro ao confirmar venda: " + platform::MessageOf(e));
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
     }
     Id = 1000;

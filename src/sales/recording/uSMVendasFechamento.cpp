@@ -10,7 +10,9 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "sales/recording/uServicoFechamento.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -134,10 +136,16 @@ void TServicoFechamento::Confirmar(int32_t venda, int32_t agencia, bool comDatas
 
 void TServicoFechamento::ConfirmarRegistrando(int32_t venda, int32_t agencia, bool comDatas) {
     try {
-        Confirmar(venda, agencia, comDatas);
+        // The update commits alone: run again after a lost lock, unless a caller's
+        // transaction holds it (that caller's retry runs it again).
+        if (gravacao_.InTransaction())
+            Confirmar(venda, agencia, comDatas);
+        else
+            platform::RetryOnLockConflict("Confirmação de venda", [&] { Confirmar(venda, agencia, comDatas); });
         Debug("UPDATE realizado: Venda confirmada " + std::to_string(venda));
     } catch (const std::exception& e) {
         Debug("Problemas ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
     }
 }

@@ -175,6 +175,8 @@ void TServicoFidelidade::GravarTransacaoFidelidade(int32_t Venda_Id) {
         t.Commit();
     } catch (const std::exception& e) {
         VelumarServidor->InserirLog(std::string(kMsgErroFidelidade) + ": " + platform::MessageOf(e));
+        // A lost lock goes up as it is, for the retry of the confirmation that called.
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(kMsgErroFidelidade);
     }
 }

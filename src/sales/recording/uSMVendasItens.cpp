@@ -16,6 +16,7 @@
 #include "platform/db/Transaction.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -82,30 +83,31 @@ int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Ve
                                  int32_t Solicitante, int32_t AgenteSolicitante) {
     platform::Connection* c = &gravacao_;
     try {
-        platform::Transaction t(*c);
-        const platform::TDateTime local = dataHoraSeccionamento_(Emitente);
-        platform::Query q(c);
-        q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, Seccionamento_Id, "
-                 "Pessoa_Id_Vendedor, Usuarios_Id, Seccionamento_Id_Solicitante, Pessoa_Id_Solicitante) "
-                 "VALUES (:Tipo, 0, :Data, :Data, :Hora, :Agencia, :Vendedor, :Usuario, :Solicitante, "
-                 ":AgenteSolicitante)");
-        q.ParamByName("Tipo").SetAsInteger(TipoVenda);
-        q.ParamByName("Data").SetAsDate(platform::DateOf(local));
-        q.ParamByName("Hora").SetAsTime(platform::TimeOf(local));
-        q.ParamByName("Agencia").SetAsInteger(Emitente);
-        q.ParamByName("Vendedor").SetAsInteger(Vendedor);
-        q.ParamByName("Usuario").SetAsInteger(Usuario);
-        if (Solicitante) q.ParamByName("Solicitante").SetAsInteger(Solicitante);
-        else q.ParamByName("Solicitante").Clear(platform::FieldType::Integer);
-        if (Solicitante) q.ParamByName("AgenteSolicitante").SetAsInteger(AgenteSolicitante);
-        else q.ParamByName("AgenteSolicitante").Clear(platform::FieldType::Integer);
-        q.ExecSQL();
-        const int32_t id = int32_t(c->LastInsertId());
-        t.Commit();
-        return id;
+        // Alone it is the transaction, run again after a lost lock; inside the caller's a savepoint.
+        return vendastransacao::EmTransacao(*c, "Gravação de venda", [&](platform::Connection&) {
+            const platform::TDateTime local = dataHoraSeccionamento_(Emitente);
+            platform::Query q(c);
+            q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, Seccionamento_Id, "
+                     "Pessoa_Id_Vendedor, Usuarios_Id, Seccionamento_Id_Solicitante, Pessoa_Id_Solicitante) "
+                     "VALUES (:Tipo, 0, :Data, :Data, :Hora, :Agencia, :Vendedor, :Usuario, :Solicitante, "
+                     ":AgenteSolicitante)");
+            q.ParamByName("Tipo").SetAsInteger(TipoVenda);
+            q.ParamByName("Data").SetAsDate(platform::DateOf(local));
+            q.ParamByName("Hora").SetAsTime(platform::TimeOf(local));
+            q.ParamByName("Agencia").SetAsInteger(Emitente);
+            q.ParamByName("Vendedor").SetAsInteger(Vendedor);
+            q.ParamByName("Usuario").SetAsInteger(Usuario);
+            if (Solicitante) q.ParamByName("Solicitante").SetAsInteger(Solicitante);
+            else q.ParamByName("Solicitante").Clear(platform::FieldType::Integer);
+            if (Solicitante) q.ParamByName("AgenteSolicitante").SetAsInteger(AgenteSolicitante);
+            else q.ParamByName("AgenteSolicitante").Clear(platform::FieldType::Integer);
+            q.ExecSQL();
+            return int32_t(c->LastInsertId());
+        });
     } catch (const std::exception& e) {
         const std::string texto = "Erro ao gravar venda: " + platform::MessageOf(e);
         VelumarServidor->InserirLog(texto);
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(texto);
     }
 }

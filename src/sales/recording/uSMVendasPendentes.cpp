@@ -7,6 +7,7 @@
 
 #include "base/uTipo_Pagamento.h"
 #include "host/uConfigLocal.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -34,6 +35,33 @@ std::string FalhaRequisicao(const std::exception& e) {
 }
 
 void Inteiro(platform::Query& q, const char* nome, int32_t v) { q.ParamByName(nome).SetAsInteger(v); }
+
+// On a TCP session a pending card or cheque is completed only by the agency that holds it:
+// the agency of its sale (VerificarVendaDoPrincipal) or the issuing agency of its ALP. An id
+// that names no row is refused, never answered as done; one tied to no sale or ALP is no
+// session's to complete.
+void VerificarPendenteDoPrincipal(platform::Connection& c, const std::string& tabela, int32_t id,
+                                  const std::string& nome) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT (SELECT Venda_Id FROM Venda" + tabela + " WHERE " + tabela + "_Id = :Id LIMIT 1) AS Venda_Id, "
+             "(SELECT ALP.Seccionamento_Id_AgenciaEmitente FROM ALP" + tabela + " JOIN ALP ON ALP.Id = ALP" + tabela +
+             ".ALP_Id WHERE ALP" + tabela + "." + tabela + "_Id = :Id LIMIT 1) AS Alp_Agencia "
+             "FROM " + tabela + " WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception(nome + " não encontrado: " + std::to_string(id) + ".");
+    if (!SessaoVinculadaAoPrincipal()) return;
+    if (!q.FieldByName("Venda_Id").IsNull()) {
+        VerificarVendaDoPrincipal(c, q.FieldByName("Venda_Id").AsInteger());
+    } else if (!q.FieldByName("Alp_Agencia").IsNull()) {
+        const auto principal = PrincipalAtual();
+        if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+        if (principal->Seccionamento_Id != q.FieldByName("Alp_Agencia").AsInteger())
+            throw platform::Exception(kMsgVendaOutroSeccionamento);
+    } else {
+        throw platform::Exception(kMsgVendaOutroSeccionamento);
+    }
+}
 
 }  // namespace
 
@@ -70,6 +98,9 @@ bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
 // A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.
 TServicoPendentes::Variant TServicoPendentes::ListaPendentes(const char* tabela, const char* pendente,
                                                              const std::string& agencia, int32_t usuario) {
+    // On a TCP session the list is the session's own agency's and user's.
+    VerificarPrincipalSeccionamentoCodigo(agencia);
+    VerificarPrincipalUsuario(usuario);
     const std::string t = tabela;
     platform::Query q(&leitura_);
     q.SetSQL("SELECT Venda" + t + ".Venda_Id, 0 AS ALP_Id, Venda" + t + ".PlanoAcerto_Id, " + t + ".* "
@@ -105,6 +136,7 @@ TServicoPendentes::Variant TServicoPendentes::ConsultarChequePendente(const std:
 }
 
 bool TServicoPendentes::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
+    VerificarPendenteDoPrincipal(gravacao_, "CartaoPOS", Dados.Id, "Cartão POS");
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE CartaoPOS SET Empresa_Id = :Empresa_Id, RedeTEF_Id = :RedeTEF_Id, "
              "BandeiraTEF_Id = :BandeiraTEF_Id, Tipo = :Tipo, NumeroDocumento = :NumeroDocumento WHERE Id = :Id");
@@ -119,6 +151,7 @@ bool TServicoPendentes::ConfirmarPOSPendente(const TCartaoPOS& Dados) {
 }
 
 bool TServicoPendentes::ConfirmarChequePendente(const TCheque& Dados) {
+    VerificarPendenteDoPrincipal(gravacao_, "Cheque", Dados.Id, "Cheque");
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Cheque SET Empresa_Id = :Empresa_Id, Banco_Id = :Banco_Id, Pessoa_Id = :Pessoa_Id, "
              "Agencia = :Agencia, Conta = :Conta, DataPredatado = :DataPredatado, Observacao = :Observacao "

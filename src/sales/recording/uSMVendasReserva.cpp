@@ -14,6 +14,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uServicoReserva.h"
@@ -97,7 +98,9 @@ void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platfo
                 "Série........: " + platform::Trim(Passagem.Serie) + "\r\n"
                 "Bilhete......: " + PadLeft(Passagem.Bilhete, 10, U'0');
             VelumarServidor->GravarHistoricoPassagem(reserva, texto, Conexao);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // A lost lock goes up as it is, for the retry of the transaction around.
+            if (platform::IsLockConflict(e)) throw;
             throw platform::Exception("não foi possível substituir a reserva anterior. Id: " + std::to_string(reserva));
         }
     }

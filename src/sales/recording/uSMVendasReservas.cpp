@@ -20,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/KaDescontoPassagem.h"
@@ -206,8 +207,13 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     VerificarPrincipalSeccionamentoCodigo(Reserva.CodAgExt);
     VerificarPrincipalCodigoSAT(Reserva.Operador);
     platform::Connection* c = gravacao_();
-    LeituraConfirmada(c);
-    try {
+    // A round lost to another session's lock starts again from the detail as it came
+    // (the writers fill in its series, number and id), in a transaction of its own; inside
+    // a caller's transaction it is that caller's retry that runs it again.
+    const TDetalhePassagem recebida = Reserva;
+    auto rodada = [&] {
+        Reserva = recebida;
+        LeituraConfirmada(c);
         platform::Transaction t(*c);
         using Valor = std::pair<const char*, platform::Currency>;
         for (const auto& [nome, valor] :
@@ -227,7 +233,14 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
         vendasoperador::VincularReservasSubstituidas(anteriores, Reserva.MSGPA50_Id, c);
         apoio_.Poltronas().LiberarSemaforoPoltrona(Reserva, c);
         t.Commit();
+    };
+    try {
+        if (c->InTransaction())
+            rodada();
+        else
+            platform::RetryOnLockConflict("ConfirmarReserva", rodada);
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("5219 ConfirmarReserva - " + platform::MessageOf(e) + " " +
                                   platform::ClassNameOf(e));
     }

@@ -38,6 +38,7 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uServicoSeguro.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 
 namespace json = boost::json;
 
@@ -295,8 +296,7 @@ bool TServicoSeguro::GravarSeguroViagemCertificado(int32_t iPassagem_Id) {
             }
         }
     } catch (const std::exception& e) {
-        throw platform::Exception("Erro ao inserir dados do seguro viagem certificado/passagem: " +
-                                  platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "Erro ao inserir dados do seguro viagem certificado/passagem: ");
     }
 }
 
@@ -715,68 +715,66 @@ bool TServicoSeguro::CancelarSeguroViagemPDV(const std::string& Empresa, const s
                                         const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = Gravacao();
     try {
-        platform::Transaction tr(*c);
-        platform::Query q(c);
-        q.SetSQL("SELECT Id, Modelo, TipoBilh FROM DaROD.MSGPA50 WHERE Empresa = :E AND Modelo = :M AND Serie = :S "
-                 "AND Bilhete = :B ORDER BY Id DESC LIMIT 1 FOR UPDATE");
-        q.ParamByName("E").SetAsString(Empresa);
-        q.ParamByName("M").SetAsString(Modelo);
-        q.ParamByName("S").SetAsString(Serie);
-        q.ParamByName("B").SetAsString(Bilhete);
-        q.Open();
-        if (q.Eof()) throw platform::Exception("Passagem não encontrada");
-        VerificarPassagemDoPrincipal(*c, q.FieldByName("Id").AsInteger());
-        // Only an insurance voucher goes: any other ticket named here would be deleted
-        // with its sale item and links.
-        if (!platform::SameText(platform::Trim(Campo(q, "Modelo")), "VOUCHER") || Campo(q, "TipoBilh") != "27")
-            throw platform::Exception("A passagem informada não é um voucher de seguro viagem.");
-        const int32_t id = int32_t(q.FieldByName("Id").AsInteger());
-        for (const char* sql : {"DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id",
-                                "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 11",
-                                "DELETE FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id IN "
-                                "(SELECT Id FROM SeguroViagemPassagem WHERE Passagem_Id = :Id)",
-                                "DELETE FROM SeguroViagemPassagem WHERE Passagem_Id = :Id",
-                                "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
-                                "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
-            platform::Query d(c);
-            d.SetSQL(sql);
-            d.ParamByName("Id").SetAsInteger(id);
-            d.ExecSQL();
-        }
-        tr.Commit();
+        vendastransacao::EmTransacao(*c, "CancelarSeguroViagemPDV", [&](platform::Connection&) {
+            platform::Query q(c);
+            q.SetSQL("SELECT Id, Modelo, TipoBilh FROM DaROD.MSGPA50 WHERE Empresa = :E AND Modelo = :M "
+                     "AND Serie = :S AND Bilhete = :B ORDER BY Id DESC LIMIT 1 FOR UPDATE");
+            q.ParamByName("E").SetAsString(Empresa);
+            q.ParamByName("M").SetAsString(Modelo);
+            q.ParamByName("S").SetAsString(Serie);
+            q.ParamByName("B").SetAsString(Bilhete);
+            q.Open();
+            if (q.Eof()) throw platform::Exception("Passagem não encontrada");
+            VerificarPassagemDoPrincipal(*c, q.FieldByName("Id").AsInteger());
+            // Only an insurance voucher goes: any other ticket named here would be deleted
+            // with its sale item and links.
+            if (!platform::SameText(platform::Trim(Campo(q, "Modelo")), "VOUCHER") || Campo(q, "TipoBilh") != "27")
+                throw platform::Exception("A passagem informada não é um voucher de seguro viagem.");
+            const int32_t id = int32_t(q.FieldByName("Id").AsInteger());
+            for (const char* sql : {"DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id",
+                                    "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 11",
+                                    "DELETE FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id IN "
+                                    "(SELECT Id FROM SeguroViagemPassagem WHERE Passagem_Id = :Id)",
+                                    "DELETE FROM SeguroViagemPassagem WHERE Passagem_Id = :Id",
+                                    "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
+                                    "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
+                platform::Query d(c);
+                d.SetSQL(sql);
+                d.ParamByName("Id").SetAsInteger(id);
+                d.ExecSQL();
+            }
+        });
         return true;
     } catch (const std::exception& e) {
-        throw platform::Exception("Problemas ao cancelar seguro viagem: " + platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "Problemas ao cancelar seguro viagem: ");
     }
 }
 
 void TServicoSeguro::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
     platform::Connection* c = Gravacao();
-    platform::Transaction tr(*c);
-    platform::Query q(c);
-    q.SetSQL("SELECT PV.Passagem_Id_Vinculada, COALESCE((SELECT S.Id FROM SeguroViagemPassagem S "
-             "  WHERE S.Passagem_Id = PV.Passagem_Id_Vinculada ORDER BY S.Id DESC LIMIT 1), 0) AS Seguro_Id "
-             "FROM PassagemVinculo PV WHERE PV.Passagem_Id_Principal = :Id AND PV.Tipo = 11 ORDER BY PV.Id DESC LIMIT 1");
-    q.ParamByName("Id").SetAsInteger(pPassagem_Id_Principal);
-    q.Open();
-    if (q.Eof()) {
-        tr.Commit();
-        return;
-    }
-    const int32_t voucher = int32_t(q.FieldByName("Passagem_Id_Vinculada").AsInteger());
-    const int32_t seguro = int32_t(q.FieldByName("Seguro_Id").AsInteger());
-    auto exec = [&](const char* sql, int32_t id) {
-        platform::Query d(c);
-        d.SetSQL(sql);
-        d.ParamByName("Id").SetAsInteger(id);
-        d.ExecSQL();
-    };
-    exec("DELETE FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = :Id", seguro);
-    exec("DELETE FROM SeguroViagemPassagem WHERE Id = :Id", seguro);
-    exec("DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id", voucher);
-    exec("DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id", voucher);
-    exec("DELETE FROM DaRod.MSGPA50 WHERE Id = :Id", voucher);
-    tr.Commit();
+    vendastransacao::EmTransacao(*c, "ExcluirSeguroViagemSubstituicao", [&](platform::Connection&) {
+        platform::Query q(c);
+        q.SetSQL("SELECT PV.Passagem_Id_Vinculada, COALESCE((SELECT S.Id FROM SeguroViagemPassagem S "
+                 "  WHERE S.Passagem_Id = PV.Passagem_Id_Vinculada ORDER BY S.Id DESC LIMIT 1), 0) AS Seguro_Id "
+                 "FROM PassagemVinculo PV WHERE PV.Passagem_Id_Principal = :Id AND PV.Tipo = 11 "
+                 "ORDER BY PV.Id DESC LIMIT 1");
+        q.ParamByName("Id").SetAsInteger(pPassagem_Id_Principal);
+        q.Open();
+        if (q.Eof()) return;
+        const int32_t voucher = int32_t(q.FieldByName("Passagem_Id_Vinculada").AsInteger());
+        const int32_t seguro = int32_t(q.FieldByName("Seguro_Id").AsInteger());
+        auto exec = [&](const char* sql, int32_t id) {
+            platform::Query d(c);
+            d.SetSQL(sql);
+            d.ParamByName("Id").SetAsInteger(id);
+            d.ExecSQL();
+        };
+        exec("DELETE FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id = :Id", seguro);
+        exec("DELETE FROM SeguroViagemPassagem WHERE Id = :Id", seguro);
+        exec("DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id", voucher);
+        exec("DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id", voucher);
+        exec("DELETE FROM DaRod.MSGPA50 WHERE Id = :Id", voucher);
+    });
 }
 
 void TServicoSeguro::LogHTTP(const std::string& ATag, const std::string& AContent) {

@@ -254,10 +254,13 @@ void TServicoVouchers::GravarVoucherSeguroViagem(const TSessao& pSessao, const s
                                                  int32_t pPassagem_Id, int32_t pVenda_Id, Currency pValorSeguro,
                                                  bool eSubstituicao) {
     VerificarPrincipalSessao(pSessao);
-    GravarVoucherSeguro(pSessao.Seccionamento_Codigo, pSessao.Funcionario_CodigoSAT, pEmpresaCodigo, pPassagem_Id,
-                        pVenda_Id, pValorSeguro, eSubstituicao, [&](int32_t voucher) {
-                            return TServicoSeguro(gravacao_).GravarSeguroViagemCertificado(voucher);
-                        });
+    // The certificate is a row of ours: the whole voucher runs again after a lost lock.
+    EmTransacao(gravacao_, "GravarVoucherSeguroViagem", [&](platform::Connection&) {
+        GravarVoucherSeguro(pSessao.Seccionamento_Codigo, pSessao.Funcionario_CodigoSAT, pEmpresaCodigo, pPassagem_Id,
+                            pVenda_Id, pValorSeguro, eSubstituicao, [&](int32_t voucher) {
+                                return TServicoSeguro(gravacao_).GravarSeguroViagemCertificado(voucher);
+                            });
+    });
 }
 
 void TServicoVouchers::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
@@ -267,13 +270,19 @@ void TServicoVouchers::GravarVoucherSeguroViagemSubstituicao(const std::string& 
                                                              Currency pValorSeguro, bool eSubstituicao) {
     VerificarPrincipalSeccionamentoCodigo(pSeccionamento_Codigo);
     const int32_t fornecedor = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
-    GravarVoucherSeguro(pSeccionamento_Codigo, pFuncionarioCodigoSAT, pEmpresaCodigo, pPassagem_Id, pVenda_Id,
-                        pValorSeguro, eSubstituicao, [&](int32_t voucher) {
-                            TServicoSeguro seguro(gravacao_);
-                            return fornecedor == 1 ? seguro.GravarSeguroViagemCertificado(voucher)
-                                                   : seguro.GravarSeguroViagemVaiSeguro(voucher, pPessoa_Id,
-                                                                                        pValorSeguro);
-                        });
+    auto gravar = [&](platform::Connection&) {
+        GravarVoucherSeguro(pSeccionamento_Codigo, pFuncionarioCodigoSAT, pEmpresaCodigo, pPassagem_Id, pVenda_Id,
+                            pValorSeguro, eSubstituicao, [&](int32_t voucher) {
+                                TServicoSeguro seguro(gravacao_);
+                                return fornecedor == 1 ? seguro.GravarSeguroViagemCertificado(voucher)
+                                                       : seguro.GravarSeguroViagemVaiSeguro(voucher, pPessoa_Id,
+                                                                                            pValorSeguro);
+                            });
+    };
+    // Our own certificate runs again after a lost lock; the outside insurer's registration
+    // is not repeated (a second round would register the passenger twice).
+    if (fornecedor == 1) EmTransacao(gravacao_, "GravarVoucherSeguroViagemSubstituicao", gravar);
+    else gravar(gravacao_);
 }
 
 void TServicoVouchers::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
@@ -283,25 +292,24 @@ void TServicoVouchers::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const
     // The rebooking fee goes into the operator's sale; the ticket rebooked may be another
     // agency's.
     VerificarVendaDoPrincipal(*c, pVenda_Id);
-    // The removal of the previous fee voucher and the new one stand or fall together.
-    platform::Transaction t(*c);
-    TServicoExclusaoVenda::ExcluirTaxaRemarcacao(gravacao_, pPassagem_Id, false);
-    auto serie = passos_.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
-    if (!serie || serie->Bilhete.empty()) {
-        t.Commit();
-        return;
-    }
-    int32_t voucher = 0;
-    if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete, "25",
-                                     pValor, voucher, pSessao.Seccionamento_Codigo, pSessao.Funcionario_CodigoSAT, 9) ||
-        voucher <= 0)
-        throw platform::Exception(kErroMulta);
-    try {
-        passos_.BPe_GravarVendaItem(pVenda_Id, voucher, c);
-    } catch (const std::exception& e) {
-        RelancarComContexto(e, "Erro! \r\r");
-    }
-    t.Commit();
+    // The removal of the previous fee voucher and the new one stand or fall together, and
+    // run again after a lost lock.
+    EmTransacao(gravacao_, "GravarVoucherTaxaRemarcacao", [&](platform::Connection&) {
+        TServicoExclusaoVenda::ExcluirTaxaRemarcacao(gravacao_, pPassagem_Id, false);
+        auto serie = passos_.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
+        if (!serie || serie->Bilhete.empty()) return;
+        int32_t voucher = 0;
+        if (!GravarVOUCHEROutrasReceitas(pPassagem_Id, serie->Codigo, serie->Modelo, serie->Serie, serie->Bilhete,
+                                         "25", pValor, voucher, pSessao.Seccionamento_Codigo,
+                                         pSessao.Funcionario_CodigoSAT, 9) ||
+            voucher <= 0)
+            throw platform::Exception(kErroMulta);
+        try {
+            passos_.BPe_GravarVendaItem(pVenda_Id, voucher, c);
+        } catch (const std::exception& e) {
+            RelancarComContexto(e, "Erro! \r\r");
+        }
+    });
 }
 
 bool TServicoVouchers::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
