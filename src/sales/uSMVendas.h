@@ -1273,12 +1273,13 @@ public:
 
     // The session's recording service (made at its first use, freed before the companions).
     TGravacaoVenda& GravacaoVenda();
-    // The session's read-only queries and checks.
-    TConsultasVenda& ConsultasVenda();
 
 private:
     // Tests read the session state below, which no method publishes.
     friend struct TSMVendasTeste;
+
+    // The session's read-only queries and checks.
+    TConsultasVenda& ConsultasVenda();
 
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;

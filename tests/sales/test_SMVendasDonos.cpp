@@ -38,6 +38,18 @@ protected:
                                                 {"Agencia", V(agencia)},
                                                 {"Tarifa", V("100.00")}});
     }
+    // A ticket of `agencia` (fare 100.00) whose number is its id, zero-filled as stored, with
+    // its discount rows removed at the end: its number and the key of its discount rows.
+    std::pair<std::string, std::string> PassagemComDesconto(const char* agencia) {
+        const int32_t id = Passagem(agencia);
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Bilhete = LPAD(Id, 10, '0') WHERE Id = " + std::to_string(id));
+        const std::string bilhete = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
+        const std::string chave = "Empresa = '82001' AND Modelo = 'TESTE' AND Serie = '1' AND Bilhete = '" + bilhete + "'";
+        Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE " +
+                          chave + ")");
+        Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE " + chave);
+        return {bilhete, chave};
+    }
     // An unconfirmed sale of agency id `agencia`.
     int32_t Venda(int32_t agencia) {
         return dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(agencia)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
@@ -332,17 +344,6 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
 // A discount is recorded in the operator's name, on a ticket of its agency, within the
 // ticket's priced fare; each refused call leaves the ticket without discount rows.
 TEST_F(DonosTest, DiscountsTakeTheOperatorsTicketAndStayWithinItsFare) {
-    // A ticket of `agencia` (fare 100.00) whose number is its id, zero-filled as stored.
-    auto passagem = [&](const char* agencia) {
-        const int32_t id = Passagem(agencia);
-        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Bilhete = LPAD(Id, 10, '0') WHERE Id = " + std::to_string(id));
-        const std::string bilhete = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
-        const std::string chave = "Empresa = '82001' AND Modelo = 'TESTE' AND Serie = '1' AND Bilhete = '" + bilhete + "'";
-        Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE " +
-                          chave + ")");
-        Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE " + chave);
-        return std::make_pair(bilhete, chave);
-    };
     const double quando = platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value;
     auto args = [&](const std::string& bilhete, const char* agencia, const char* agente, double recurso,
                     double efetivo, double limite) {
@@ -375,7 +376,7 @@ TEST_F(DonosTest, DiscountsTakeTheOperatorsTicketAndStayWithinItsFare) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const auto [bilhete, chave] = passagem(*c.dono ? c.dono : "0001");
+        const auto [bilhete, chave] = PassagemComDesconto(*c.dono ? c.dono : "0001");
         const std::string alvo = *c.dono ? bilhete : "9" + bilhete.substr(1);
         const std::string erro = Erro("DescontoPassagem", args(alvo, c.agencia, c.agente, c.recurso, c.efetivo, c.limite));
         if (c.erro.empty()) EXPECT_EQ(erro, "");
@@ -389,13 +390,9 @@ TEST_F(DonosTest, DiscountsTakeTheOperatorsTicketAndStayWithinItsFare) {
 // Another terminal holds the ticket's discount row past the lock wait: recording the
 // discount again waits its turn and lands in a new round instead of failing.
 TEST_F(DonosTest, ADiscountRecordedAgainRunsAgainAfterALostLock) {
-    const int32_t id = Passagem("0001");
-    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Bilhete = LPAD(Id, 10, '0') WHERE Id = " + std::to_string(id));
-    const std::string bilhete = Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id));
-    const std::string chave = "Empresa = '82001' AND Modelo = 'TESTE' AND Serie = '1' AND Bilhete = '" + bilhete + "'";
-    Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE " +
-                      chave + ")");
-    Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE " + chave);
+    const auto ticket = PassagemComDesconto("0001");
+    const std::string& bilhete = ticket.first;
+    const std::string& chave = ticket.second;
     auto args = [&](double efetivo) {
         return json::array{"82001", "TESTE",      "1",  bilhete, "0001", "3001", "Passageiro", "11 5555-0000",
                            platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value, true, 0.0, efetivo, 0.0, 0.0,
