@@ -3,19 +3,29 @@
 // that holds them with the class's properties in walking order: the class's own in
 // declaration order, then the inherited UsuarioHistorico and Funcionario_CodigoSAT.
 //
-// An entity declares itself once, next to the class:
+// An entity's header declares the class, and one .cpp of its module declares its
+// properties once:
 //
+//   // tbExemplo.h
 //   class TCLExemplo : public orm::TKaEntidadeGenerica {
 //   public:
 //       int32_t Id = 0;
 //       std::string Nome;
 //       ORM_ENTIDADE(TCLExemplo)
 //   };
-//   ORM_DECLARACAO(TCLExemplo, orm::TableName("Exemplo"), orm::KeyField("Id"))
+//   ORM_TRANSFER_DECLARADO(TCLExemplo)   // optional: the same properties as a transfer object
+//
+//   // the module's declarations file
+//   ORM_DEFINICAO(TCLExemplo, orm::TableName("Exemplo"), orm::KeyField("Id"))
 //       .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger))
 //       .ORM_PROPRIEDADE(Nome, orm::Campo({orm::ffHistory}, orm::ftString, "", "Nome", 40))
 //       .ORM_FIM
-//   ORM_TRANSFER(TCLExemplo, "tbExemplo")   // optional: the same properties as a transfer object
+//   ORM_TRANSFER_DEFINICAO(TCLExemplo, "tbExemplo")
+//
+// The declaration instantiates a property's accessors and transfer field per property;
+// written inline in the header, every file that included it compiled them all again.
+// ORM_DECLARACAO and ORM_TRANSFER are the same two written inline, for an entity whose
+// header is all there is (the test programs' own entities).
 //
 // ORM_PROPRIEDADE gives the FieldDefs the property's own name, so the two never differ.
 #pragma once
@@ -285,12 +295,14 @@ private:
 
 // Opens the declaration of Classe (closed by ORM_FIM after the last property). The
 // attributes of the class follow the name: a TableName and a KeyField, either optional
-// (pass std::nullopt).
-#define ORM_DECLARACAO(Classe, ...)                                                    \
-    inline const ::orm::TDeclaracaoEntidade<Classe>& Classe::Declaracao() {            \
+// (pass std::nullopt). ORM_DEFINICAO in the module's .cpp, ORM_DECLARACAO inline in a header.
+#define ORM_DECLARACAO_(especificador, Classe, ...)                                    \
+    especificador const ::orm::TDeclaracaoEntidade<Classe>& Classe::Declaracao() {     \
         using OrmClasse_ = Classe;                                                     \
         static const ::orm::TDeclaracaoEntidade<Classe> d =                            \
             ::orm::TDeclaracaoEntidade<Classe>(#Classe, __VA_ARGS__)
+#define ORM_DEFINICAO(Classe, ...) ORM_DECLARACAO_(, Classe, __VA_ARGS__)
+#define ORM_DECLARACAO(Classe, ...) ORM_DECLARACAO_(inline, Classe, __VA_ARGS__)
 
 // One property: its name is the member's name, also given to its FieldDefs.
 #define ORM_PROPRIEDADE(membro, ...) Propriedade(#membro, &OrmClasse_::membro __VA_OPT__(,) __VA_ARGS__)
@@ -299,10 +311,16 @@ private:
         return d;                                                                      \
     }
 
-// The entity as a transfer object: the same properties, in the same order.
-#define ORM_TRANSFER(Classe, Unit)                                                     \
-    inline const ::platform::rpc::TransferInfo<Classe>& VelumarTransferInfo(const Classe*) { \
+// The entity as a transfer object: the same properties, in the same order. The header
+// says ORM_TRANSFER_DECLARADO, the module's .cpp ORM_TRANSFER_DEFINICAO; ORM_TRANSFER is
+// both inline in a header.
+#define ORM_TRANSFER_DECLARADO(Classe)                                                 \
+    const ::platform::rpc::TransferInfo<Classe>& VelumarTransferInfo(const Classe*);
+#define ORM_TRANSFER_(especificador, Classe, Unit)                                     \
+    especificador const ::platform::rpc::TransferInfo<Classe>& VelumarTransferInfo(const Classe*) { \
         static const ::platform::rpc::TransferInfo<Classe> info(                      \
             std::string(Unit) + "." #Classe, Classe::Declaracao().CamposTransferencia()); \
         return info;                                                                   \
     }
+#define ORM_TRANSFER_DEFINICAO(Classe, Unit) ORM_TRANSFER_(, Classe, Unit)
+#define ORM_TRANSFER(Classe, Unit) ORM_TRANSFER_(inline, Classe, Unit)

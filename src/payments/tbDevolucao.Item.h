@@ -35,34 +35,5 @@ public:
     ORM_ENTIDADE(TCLDevolucaoPassagemItem)
 };
 
-ORM_DECLARACAO(TCLDevolucaoPassagemItem, orm::TableName("DevolucaoPassagemItem"), orm::KeyField("Id"))
-    .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "DevolucaoPassagemItem.Id", "Id", 8))
-    .ORM_PROPRIEDADE(DevolucaoPassagem_Id,
-                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger,
-                                "DevolucaoPassagemItem.DevolucaoPassagem_Id", "Devolução passagem Id", 12))
-    .ORM_PROPRIEDADE(MSGPA50_Id, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                            orm::ftInteger, "DevolucaoPassagemItem.MSGPA50_Id", "Passagem Id", 15))
-    .ORM_PROPRIEDADE(Comissao, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftCurrency,
-                                          "DevolucaoPassagemItem.Comissao", "Comissão", 18))
-    .ORM_PROPRIEDADE(DiferencaTrecho, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftCurrency,
-                                                 "DevolucaoPassagemItem.DiferencaTrecho", "Diferença de trecho", 18))
-    .ORM_PROPRIEDADE(Credito, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger,
-                                         "IF(DevolucaoPassagemItem.Credito,1,0)", "Crédito", 15))
-    .ORM_PROPRIEDADE(Passagem, orm::Lista("MSGPA50_Id"))
-    .ORM_PROPRIEDADE(Total)
-    .ORM_PROPRIEDADE(Multa)
-    .ORM_PROPRIEDADE(CodigoRecebimento)
-    .ORM_PROPRIEDADE(IdosoParcial)
-    .ORM_PROPRIEDADE(eForaDoPrazo, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger,
-                                              "IF(DevolucaoPassagemItem.eForaDoPrazo,1,0)", "Fora do Prazo", 15))
-    .ORM_PROPRIEDADE(eSemEventoNaoEmbarque)
-    .ORM_PROPRIEDADE(eComEventoNaoEmbarque)
-    .ORM_PROPRIEDADE(Venda_Id)
-    .ORM_PROPRIEDADE(ALP_Id)
-    .ORM_PROPRIEDADE(ValorDinheiro, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftCurrency,
-                                               "DevolucaoPassagemItem.ValorDinheiro", "Valor em dinheiro", 18))
-    .ORM_PROPRIEDADE(ValorCredito, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftCurrency,
-                                              "DevolucaoPassagemItem.ValorCredito", "Valor em cartão de crédito", 18))
-    .ORM_FIM
-
-ORM_TRANSFER(TCLDevolucaoPassagemItem, "tbDevolucao.Item")
+// Its properties are declared in payments/uEntidadesDevolucao.cpp.
+ORM_TRANSFER_DECLARADO(TCLDevolucaoPassagemItem)

@@ -31,35 +31,8 @@ public:
     ORM_ENTIDADE(TCLBaixaEstoque)
 };
 
-ORM_DECLARACAO(TCLBaixaEstoque, orm::TableName("BaixaEstoque"), orm::KeyField("Id"))
-    .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "", "", 8))
-    .ORM_PROPRIEDADE(Seccionamento_Id,
-                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftInteger,
-                                "BaixaEstoque.Seccionamento_Id", "Seccionamento", 10),
-                     orm::Join("LEFT JOIN Seccionamento ON Seccionamento.Id = BaixaEstoque.Seccionamento_Id"))
-    .ORM_PROPRIEDADE(Seccionamento_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "Seccionamento.Codigo",
-                                                      "Código do secciomanento", 12))
-    .ORM_PROPRIEDADE(Seccionamento_Nome,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Seccionamento.Nome", "Nome do seccionamento", 45))
-    .ORM_PROPRIEDADE(DataBaixa, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftDate, "",
-                                           "Data da baixa", 12))
-    .ORM_PROPRIEDADE(HoraBaixa, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftTime, "", "Hora da baixa", 12))
-    .ORM_PROPRIEDADE(Confirmada, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger,
-                                            "IF(BaixaEstoque.Confirmada,1,0)", "Confirmada?", 12))
-    .ORM_PROPRIEDADE(Obs, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftString,
-                                     "BaixaEstoque.Obs", "Observação", 255))
-    .ORM_PROPRIEDADE(Estorno_Data, orm::Campo({orm::ffReadOnly}, orm::ftDate, "Estorno.DataEstorno", "Data do estorno", 12),
-                     orm::Join("LEFT JOIN EstornoBaixaEstoque AS Estorno ON Estorno.BaixaEstoque_id = BaixaEstoque.Id "
-                               "LEFT JOIN Usuarios AS UsuarioEstorno ON UsuarioEstorno.IdUser = Estorno.Usuario_Id"))
-    .ORM_PROPRIEDADE(Estorno_Hora, orm::Campo({orm::ffReadOnly}, orm::ftTime, "Estorno.HoraEstorno", "Hora do estorno", 12))
-    .ORM_PROPRIEDADE(Estorno_Obs, orm::Campo({orm::ffReadOnly}, orm::ftString, "Estorno.Obs", "Motivo do estorno", 255))
-    .ORM_PROPRIEDADE(Estorno_Usuario,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "UsuarioEstorno.Nome", "Usuário que estornou", 45))
-    .ORM_PROPRIEDADE(Motivo, orm::Campo({orm::ffInsert}, orm::ftString, "BaixaEstoque.Motivo", "Motivo da baixa", 80))
-    .ORM_PROPRIEDADE(Itens)
-    .ORM_FIM
-
-ORM_TRANSFER(TCLBaixaEstoque, "tbBaixaEstoque")
+// Its properties are declared in stock/uEntidadesEstoque.cpp.
+ORM_TRANSFER_DECLARADO(TCLBaixaEstoque)
 
 // The reversal of a write-off, as its client sends it.
 class TCLEstornoBaixaEstoque {
@@ -71,11 +44,5 @@ public:
     std::string Obs;
 };
 
-// Its field table inline: the stock library has no file of transfer definitions.
-inline const ::platform::rpc::TransferInfo<TCLEstornoBaixaEstoque>& VelumarTransferInfo(const TCLEstornoBaixaEstoque*) {
-    static const ::platform::rpc::TransferInfo<TCLEstornoBaixaEstoque> info(
-        std::string("tbBaixaEstoque.TCLEstornoBaixaEstoque"),
-        std::vector<::platform::rpc::TransferField<TCLEstornoBaixaEstoque>>{VELUMAR_PP_FOR_EACH(
-            VELUMAR_TRANSFER_FIELD_, TCLEstornoBaixaEstoque, Id, BaixaEstoque_Id, Usuario_Id, DataHoraEstorno, Obs)});
-    return info;
-}
+// Its field table is built in stock/uEntidadesEstoque.cpp.
+const ::platform::rpc::TransferInfo<TCLEstornoBaixaEstoque>& VelumarTransferInfo(const TCLEstornoBaixaEstoque*);
