@@ -1105,6 +1105,8 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                 entradas.size(),
                 [&](size_t i) {
                     if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteLista());
+                    // A probe builds its one row; the rows of the probes before it are not needed.
+                    rascunho->Esvaziar();
                     TFidelidade f;
                     Variant t;
                     linhaDe(*entradas[i], *rascunho, f, t);
@@ -1608,6 +1610,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
                 entradas.size(),
                 [&](size_t i) {
                     if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteListaV3());
+                    rascunho->Esvaziar();
                     bool progressivoRascunho = false;
                     linhaDe(*entradas[i], *rascunho, progressivoRascunho);
                 },

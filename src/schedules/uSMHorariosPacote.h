@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ public:
         linha_ = p_->RowCount() - 1;
     }
     size_t Linhas() const { return p_->RowCount(); }
+    // No rows, the room they took kept: a scratch packet built again row after row.
+    void Esvaziar() {
+        p_->ClearRows();
+        linha_ = 0;
+    }
 
     void Set(std::string_view coluna, const platform::Variant& v) {
         const size_t i = Indice(coluna);
@@ -68,7 +74,7 @@ public:
     }
     // For a column that some of the packets sharing a row filler lack.
     void SetSeHouver(std::string_view coluna, const platform::Variant& v) {
-        if (indice_.count(std::string(coluna))) Set(coluna, v);
+        if (indice_.find(coluna) != indice_.end()) Set(coluna, v);
     }
     const platform::Variant& Get(std::string_view coluna) const { return p_->Value(linha_, Indice(coluna)); }
     const platform::Variant& Get(size_t linha, std::string_view coluna) const {
@@ -98,12 +104,17 @@ public:
 
 private:
     size_t Indice(std::string_view coluna) const {
-        auto it = indice_.find(std::string(coluna));
+        auto it = indice_.find(coluna);
         if (it == indice_.end()) return p_->FieldIndexOf(coluna);
         return it->second;
     }
     std::shared_ptr<platform::DataPacket> p_;
-    std::unordered_map<std::string, size_t> indice_;
+    // Looked up by the caller's text as it is: a cell set allocates no name.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> indice_;
     size_t linha_ = 0;
 };
 

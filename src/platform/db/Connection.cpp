@@ -77,8 +77,9 @@ struct Connection::Observation {
                 std::span<const std::string> batch = {})
         : conn(c.observed_.load(std::memory_order_relaxed) ? &c : nullptr), sql(sql), initiator(initiator),
           source(source), batch(batch), exceptions(std::uncaught_exceptions()) {
-        if (conn) start = std::chrono::steady_clock::now();
+        // The read memory's look at the text is the client's work, not the database's.
         if (batch.empty()) readmemo_detail::Sending(&c, sql);
+        if (conn) start = std::chrono::steady_clock::now();
     }
     ~Observation() {
         if (std::uncaught_exceptions() > exceptions) readmemo_detail::Failed();

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
@@ -144,11 +147,59 @@ bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
+// Where a text's parameters are and their names in order of first use: what parsing a
+// text gives, kept per thread by text, since the same few texts are set again and again
+// (a list's rows each open the same queries, and are probed round after round).
+struct Query::Parsed {
+    std::vector<ParamRef> refs;
+    std::vector<std::string> names;
+};
+
+namespace {
+
+struct ParsedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// Texts are kept up to these bounds; a text built with its values inside (an IN list)
+// seldom comes again, and the memory starts over when it is full.
+constexpr size_t kParsedTextMax = 16 * 1024;
+constexpr size_t kParsedEntries = 2048;
+
+}  // namespace
+
 void Query::ParseSQL() {
+    using Cache = std::unordered_map<std::string, std::shared_ptr<const Parsed>, ParsedHash, std::equal_to<>>;
+    thread_local Cache cache;
+    std::shared_ptr<const Parsed> parsed;
+    if (auto it = cache.find(sql_); it != cache.end()) {
+        parsed = it->second;
+    } else {
+        parsed = std::make_shared<const Parsed>(Parse(sql_));
+        if (sql_.size() <= kParsedTextMax) {
+            if (cache.size() >= kParsedEntries) cache.clear();
+            cache.emplace(sql_, parsed);
+        }
+    }
     std::vector<std::unique_ptr<Param>> old;
     old.swap(params_);
-    refs_.clear();
-    const std::string& s = sql_;
+    refs_ = parsed->refs;
+    params_.reserve(parsed->names.size());
+    for (const std::string& name : parsed->names) {
+        std::unique_ptr<Param> p;
+        for (auto& o : old)
+            if (o && SameText(o->Name(), name)) {
+                p = std::move(o);
+                break;
+            }
+        if (!p) p = std::make_unique<Param>(name);
+        params_.push_back(std::move(p));
+    }
+}
+
+Query::Parsed Query::Parse(const std::string& s) {
+    Parsed out;
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
@@ -180,22 +231,19 @@ void Query::ParseSQL() {
             while (j < n && IsNameChar(s[j])) ++j;
             std::string name = s.substr(i + 1, j - i - 1);
             int index = -1;
-            for (size_t k = 0; k < params_.size(); ++k)
-                if (SameText(params_[k]->Name(), name)) { index = int(k); break; }
+            for (size_t k = 0; k < out.names.size(); ++k)
+                if (SameText(out.names[k], name)) { index = int(k); break; }
             if (index < 0) {
-                std::unique_ptr<Param> p;
-                for (auto& o : old)
-                    if (o && SameText(o->Name(), name)) { p = std::move(o); break; }
-                if (!p) p = std::make_unique<Param>(name);
-                params_.push_back(std::move(p));
-                index = int(params_.size() - 1);
+                out.names.push_back(std::move(name));
+                index = int(out.names.size() - 1);
             }
-            refs_.push_back({i, j, index});
+            out.refs.push_back({i, j, index});
             i = j;
         } else {
             ++i;
         }
     }
+    return out;
 }
 
 Param& Query::Params(int index) {
@@ -205,6 +253,9 @@ Param& Query::Params(int index) {
 }
 
 Param* Query::FindParam(std::string_view name) {
+    // Code names a parameter as its text does, nearly always: that is looked for first.
+    for (auto& p : params_)
+        if (p->Name() == name) return p.get();
     for (auto& p : params_)
         if (p->Name().size() == name.size() && SameText(p->Name(), name)) return p.get();
     return nullptr;

@@ -106,6 +106,8 @@ protected:
 
 private:
     struct ParamRef { size_t begin, end; int param; };
+    struct Parsed;
+    static Parsed Parse(const std::string& sql);
     void ParseSQL();
     StatementResult RunStatement();
     void DescribeColumns();

@@ -47,8 +47,22 @@ struct Probe {
     std::vector<Need> needs;
 };
 
+// What a statement is, as the memory treats it: worked out once per text, since a list's
+// rows are probed round after round and send the same texts again and again.
+struct Class {
+    Kind kind = Kind::Other;
+    std::string procedure;            // of a CALL
+    std::vector<std::string> tables;  // of a read: the answer tables it names
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct Memo {
     std::unordered_map<Connection*, PerConnection> connections;
+    std::unordered_map<std::string, Class, TextHash, std::equal_to<>> classes;
     bool restoring = false;  // sending a CALL again for its answer table
     Probe* probe = nullptr;  // the probe running, if any
     // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
@@ -144,10 +158,20 @@ Kind Classify(std::string_view sql, std::string& lower, std::string& procedure) 
     return Kind::Other;
 }
 
+const Class& ClassOf(std::string_view sql) {
+    auto it = t_memo->classes.find(sql);
+    if (it != t_memo->classes.end()) return it->second;
+    Class c;
+    std::string lower;
+    c.kind = Classify(sql, lower, c.procedure);
+    if (c.kind == Kind::Read) c.tables = Procedures(lower);
+    return t_memo->classes.emplace(std::string(sql), std::move(c)).first->second;
+}
+
 // A read's answer depends on which CALL each answer table it names holds.
-std::string Key(PerConnection& pc, const std::string& sql, const std::string& lower) {
+std::string Key(PerConnection& pc, const std::string& sql, const Class& cls) {
     std::string key = sql;
-    for (const std::string& p : Procedures(lower)) {
+    for (const std::string& p : cls.tables) {
         key += '\x1f';
         auto it = pc.asked.find(p);
         if (it != pc.asked.end()) key += it->second;
@@ -163,29 +187,31 @@ std::vector<ResultSet>* TakeResultSets() { return std::exchange(t_allResultSets,
 
 const Answer* Find(Connection* c, const std::string& sql) {
     if (!t_memo) return nullptr;
-    std::string lower, procedure;
-    const Kind kind = Classify(sql, lower, procedure);
-    if (kind != Kind::Read && kind != Kind::Call) return nullptr;
+    const Class& cls = ClassOf(sql);
+    if (cls.kind != Kind::Read && cls.kind != Kind::Call) return nullptr;
     PerConnection& pc = t_memo->connections[c];
-    auto it = pc.answers.find(kind == Kind::Call ? sql : Key(pc, sql, lower));
+    auto it = cls.tables.empty() ? pc.answers.find(sql) : pc.answers.find(Key(pc, sql, cls));
     if (it == pc.answers.end()) return nullptr;
-    if (kind == Kind::Call) pc.asked[procedure] = sql;
+    if (cls.kind == Kind::Call) {
+        auto asked = pc.asked.find(cls.procedure);
+        if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, sql);
+        else if (asked->second != sql) asked->second = sql;
+    }
     return &it->second;
 }
 
 void Prepare(Connection* c, std::string_view sql) {
     if (!t_memo) return;
-    std::string lower, procedure;
-    const Kind kind = Classify(sql, lower, procedure);
-    if (kind == Kind::Call) return;
+    const Class& cls = ClassOf(sql);
+    if (cls.kind == Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
     // A read restores the tables it names; any other statement (it may write them) all
     // of them first, so that it finds them as the code expects.
     std::vector<std::string> names;
-    if (kind == Kind::Other)
+    if (cls.kind == Kind::Other)
         for (const auto& [p, call] : pc.asked) names.push_back(p);
     else
-        names = Procedures(lower);
+        names = cls.tables;
     for (const std::string& p : names) {
         auto asked = pc.asked.find(p);
         if (asked == pc.asked.end()) continue;
@@ -204,11 +230,10 @@ void Prepare(Connection* c, std::string_view sql) {
 
 void Keep(Connection* c, const std::string& sql, Answer answer) {
     if (!t_memo) return;
-    std::string lower, procedure;
-    const Kind kind = Classify(sql, lower, procedure);
-    if (kind != Kind::Read && kind != Kind::Call) return;
+    const Class& cls = ClassOf(sql);
+    if (cls.kind != Kind::Read && cls.kind != Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
-    pc.answers[kind == Kind::Call ? sql : Key(pc, sql, lower)] = std::move(answer);
+    pc.answers[cls.tables.empty() ? sql : Key(pc, sql, cls)] = std::move(answer);
 }
 
 namespace {
@@ -222,19 +247,18 @@ void Missed(Connection* c, const std::string& sql) {
     if (!t_memo || !t_memo->probe) return;
     Probe& probe = *t_memo->probe;
     if (probe.stopped) throw ProbeStop{};
-    std::string lower, procedure;
-    const Kind kind = Classify(sql, lower, procedure);
-    if (kind == Kind::Volatile) return;
-    if (kind == Kind::Other) Stop();
+    const Class& cls = ClassOf(sql);
+    if (cls.kind == Kind::Volatile) return;
+    if (cls.kind == Kind::Other) Stop();
     if (probe.eager) return;
     Need need;
     need.conn = c;
     need.sql = sql;
-    need.call = kind == Kind::Call;
-    need.procedure = procedure;
-    if (kind == Kind::Read) {
+    need.call = cls.kind == Kind::Call;
+    need.procedure = cls.procedure;
+    if (cls.kind == Kind::Read) {
         PerConnection& pc = t_memo->connections[c];
-        for (const std::string& p : Procedures(lower)) {
+        for (const std::string& p : cls.tables) {
             auto it = pc.asked.find(p);
             // Which answer the table holds is not known: the row asks for itself.
             if (it == pc.asked.end()) Stop();
@@ -247,8 +271,9 @@ void Missed(Connection* c, const std::string& sql) {
 
 void Sending(Connection* c, std::string_view sql) {
     if (!t_memo) return;
-    std::string lower, procedure;
-    const Kind kind = Classify(sql, lower, procedure);
+    const Class& cls = ClassOf(sql);
+    const Kind kind = cls.kind;
+    const std::string& procedure = cls.procedure;
     // A probe sends only reads; a CALL not asked through a Query, or any other statement,
     // might change something.
     if (t_memo->probe && !t_memo->restoring) {
@@ -445,17 +470,16 @@ readmemo_detail::Answer AnswerOf(ResultSet result) {
 bool Preload(Connection* c, const std::string& call, ResultSet rows, const std::string& read) {
     using namespace readmemo_detail;
     if (!t_memo || !c) return false;
-    std::string lower, procedure;
-    const Kind kind = Classify(call, lower, procedure);
+    const Class& cls = ClassOf(call);
     if (read.empty()) {
-        if (kind != Kind::Read && kind != Kind::Call) return false;
+        if (cls.kind != Kind::Read && cls.kind != Kind::Call) return false;
         Keep(c, call, AnswerOf(std::move(rows)));
         return true;
     }
-    std::string readLower, none;
-    if (kind != Kind::Call || Classify(read, readLower, none) != Kind::Read) return false;
-    const std::vector<std::string> tables = Procedures(readLower);
-    if (tables.size() != 1 || tables.front() != procedure) return false;
+    const Class& readCls = ClassOf(read);
+    if (cls.kind != Kind::Call || readCls.kind != Kind::Read) return false;
+    const std::string procedure = cls.procedure;
+    if (readCls.tables.size() != 1 || readCls.tables.front() != procedure) return false;
     Keep(c, call, Answer{});
     // The read is kept as one asked right after this CALL: under its answer.
     PerConnection& pc = t_memo->connections[c];

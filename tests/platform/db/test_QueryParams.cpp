@@ -50,6 +50,28 @@ TEST(QueryParams, ValuesSurviveANewTextWhenTheNameRemains) {
     EXPECT_THROW(q.ParamByName("Z"), Exception);
 }
 
+// The same text set on several queries (a list's rows open the same queries over and
+// over): each query has parameters of its own, found at the same places.
+TEST_F(DbTest, TheSameTextOnManyQueriesKeepsEachOnesValues) {
+    const std::string sql = "SELECT :N AS A, CONCAT(':N', :n, :M) AS B";
+    Query first(db.get()), second(db.get());
+    first.SetSQL(sql);
+    second.SetSQL(sql);
+    first.ParamByName("N").SetAsInteger(1);
+    first.ParamByName("M").SetAsString("x");
+    second.ParamByName("n").SetAsInteger(2);
+    EXPECT_FALSE(second.ParamByName("M").Bound());
+    second.ParamByName("m").SetAsString("y");
+    first.Open();
+    second.Open();
+    EXPECT_EQ(first.FieldByName("A").AsInteger(), 1);
+    EXPECT_EQ(first.FieldByName("B").AsString(), ":N1x");
+    EXPECT_EQ(second.FieldByName("A").AsInteger(), 2);
+    EXPECT_EQ(second.FieldByName("B").AsString(), ":N2y");
+    first.SetSQL(sql);  // again on the same query: the value it had stays
+    EXPECT_EQ(first.ParamByName("N").Value().AsInteger(), 1);
+}
+
 TEST_F(DbTest, RepeatedParameterIsBoundEverywhere) {
     Query q(db.get());
     q.SetSQL("SELECT :V + 1 AS A, :v * 2 AS B, CONCAT(':V', :V) AS C");
