@@ -180,6 +180,9 @@ void MethodList::Add(std::string_view name, std::initializer_list<ParamName> nam
     Add(BuildMethod(name, names, signature, thunk, target));
 }
 
+MethodList::MethodList() = default;
+MethodList::~MethodList() = default;
+
 std::vector<MethodInfo> MethodList::Take() {
     if (openBeforeLogin_)
         for (auto& m : methods_) m.beforeLogin = true;

@@ -321,6 +321,12 @@ CallOutcome Invoke(const Invoker& inv, ServerModule& module, const json::array& 
 // The methods of a table, whatever its class.
 class MethodList {
 public:
+    // Out of line: destroying the methods is code every class's registration would repeat.
+    MethodList();
+    ~MethodList();
+    MethodList(const MethodList&) = delete;
+    MethodList& operator=(const MethodList&) = delete;
+
     // The methods, each open before login when the table says so.
     std::vector<MethodInfo> Take();
     const std::vector<std::string>& Providers() const { return providers_; }
