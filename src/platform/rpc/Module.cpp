@@ -92,11 +92,13 @@ Variant ServerModule::AS_GetProviderNames() {
 
 namespace detail {
 
-void ThrowParamError(const std::string& method, const ParamInfo& p, const std::string& message) {
+namespace {
+
+[[noreturn]] void ThrowParamError(const std::string& method, const ParamInfo& p, const std::string& message) {
     throw ParameterError(fmt::format("Parâmetro {} de {}: {}", p.name, method, message));
 }
 
-void ThrowArgCount(const std::string& method, size_t expected, size_t total, size_t got) {
+[[noreturn]] void ThrowArgCount(const std::string& method, size_t expected, size_t total, size_t got) {
     if (expected == total)
         throw ParameterError(fmt::format("Número de parâmetros inválido para {}: esperados {}, recebidos {}.",
                                          method, expected, got));
@@ -105,21 +107,102 @@ void ThrowArgCount(const std::string& method, size_t expected, size_t total, siz
         method, expected, total, got));
 }
 
-void CheckPublishNames(const std::string& method, size_t arity, std::vector<ParamInfo>& params,
-                       const std::vector<ParamName>& names, const std::vector<bool>& writable) {
-    if (names.size() != arity)
-        throw std::logic_error(fmt::format("{}: {} nomes para {} parâmetros", method, names.size(), arity));
-    for (size_t i = 0; i < arity; ++i) {
-        params[i].name = names[i].name;
-        if (names[i].dir == ParamDir::Out && !writable[i])
-            throw std::logic_error(fmt::format("{}: {} é de saída mas não é referência", method, names[i].name));
-        params[i].dir = names[i].dir ? *names[i].dir : (writable[i] ? ParamDir::Var : ParamDir::In);
-    }
-}
-
 json::value ArgFor(const ParamInfo& p, const json::value& arg) {
     colunas::ParametroAtual(p.name, arg.is_string() ? std::string_view(arg.get_string()) : std::string_view());
     return p.structured ? ParseTextArgument(arg) : arg;
+}
+
+}  // namespace
+
+Invoker::Invoker(Thunk thunk, Target target, const Signature* signature, std::string method,
+                 std::vector<ParamInfo> params)
+    : thunk_(thunk), target_(target), signature_(signature), method_(std::move(method)), params_(std::move(params)) {}
+
+void Invoker::ReadArgs(const json::array& args, void* const* targets) const {
+    const size_t total = params_.size();
+    size_t inputs = 0;
+    for (const auto& p : params_) inputs += p.dir != ParamDir::Out;
+    // Callers may send the in and var values only, or a slot for every parameter.
+    const bool allSlots = args.size() == total && inputs != total;
+    if (args.size() != inputs && !allSlots) ThrowArgCount(method_, inputs, total, args.size());
+
+    size_t next = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const ParamInfo& p = params_[i];
+        if (p.dir == ParamDir::Out && !allSlots) continue;
+        const json::value& arg = args[next++];
+        if (p.dir == ParamDir::Out) continue;
+        try {
+            signature_->args[i].value->read(ArgFor(p, arg), targets[i]);
+        } catch (const MarshalError& e) {
+            ThrowParamError(method_, p, e.Message());
+        }
+    }
+}
+
+CallOutcome Invoker::Finish(void* const* targets, const void* result) const {
+    CallOutcome out;
+    if (signature_->result) out.result = signature_->result->write(result);
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (params_[i].dir != ParamDir::In) out.outs.push_back(signature_->args[i].value->write(targets[i]));
+    return out;
+}
+
+namespace {
+MethodInfo BuildMethod(std::string_view name, std::initializer_list<ParamName> names,
+                       const Signature& signature, Invoker::Thunk thunk, Invoker::Target target) {
+    MethodInfo m;
+    m.name = std::string(name);
+    const size_t arity = signature.arity;
+    if (names.size() != arity)
+        throw std::logic_error(fmt::format("{}: {} nomes para {} parâmetros", m.name, names.size(), arity));
+    m.params.reserve(arity);
+    const ParamName* given = names.begin();
+    for (size_t i = 0; i < arity; ++i) {
+        const ArgType& a = signature.args[i];
+        const ParamName& n = given[i];
+        if (n.dir == ParamDir::Out && !a.writable)
+            throw std::logic_error(fmt::format("{}: {} é de saída mas não é referência", m.name, n.name));
+        m.params.push_back(ParamInfo{std::string(n.name), n.dir ? *n.dir : (a.writable ? ParamDir::Var : ParamDir::In),
+                                     a.value->type, a.value->label(), a.value->structured});
+    }
+    if (signature.result) {
+        m.resultType = signature.result->type;
+        m.resultTypeName = signature.result->label();
+    }
+    m.invoke = Invoker(thunk, target, &signature, m.name, m.params);
+    return m;
+}
+}  // namespace
+
+void MethodList::Add(std::string_view name, std::initializer_list<ParamName> names, const Signature& signature,
+                     Invoker::Thunk thunk, Invoker::Target target) {
+    Add(BuildMethod(name, names, signature, thunk, target));
+}
+
+MethodList::MethodList() = default;
+MethodList::~MethodList() = default;
+
+std::vector<MethodInfo> MethodList::Take() {
+    if (openBeforeLogin_)
+        for (auto& m : methods_) m.beforeLogin = true;
+    return std::move(methods_);
+}
+
+void MethodList::Add(MethodInfo m) {
+    for (const auto& e : methods_)
+        if (e.name == m.name) throw std::logic_error("método publicado duas vezes: " + m.name);
+    methods_.push_back(std::move(m));
+}
+
+void MethodList::AddProvider(std::string name) {
+    for (const auto& e : providers_)
+        if (SameText(e, name)) throw std::logic_error("provedor declarado duas vezes: " + name);
+    providers_.push_back(std::move(name));
+}
+
+void MethodList::Include(std::vector<MethodInfo> built) {
+    for (auto& m : built) Add(std::move(m));
 }
 
 }  // namespace detail

@@ -27,6 +27,8 @@
 // from these tables lists every provider a client can reach.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -51,19 +53,16 @@ enum class ParamDir { In, Out, Var };
 
 std::string_view ParamDirName(ParamDir d);  // "in", "out", "var"
 
-// A parameter name in a Publish list; Out("x") marks an out parameter.
+// A parameter name in a Publish list; Out("x") marks an out parameter. Names are literals,
+// so a Publish list is a constant table rather than code in every Publish function.
 struct ParamName {
-    ParamName(const char* n) : name(n) {}
-    ParamName(std::string n) : name(std::move(n)) {}
-    std::string name;
+    constexpr ParamName(const char* n) : name(n) {}
+    constexpr ParamName(const char* n, ParamDir d) : name(n), dir(d) {}
+    std::string_view name;
     std::optional<ParamDir> dir;
 };
 
-inline ParamName Out(std::string name) {
-    ParamName p(std::move(name));
-    p.dir = ParamDir::Out;
-    return p;
-}
+constexpr ParamName Out(const char* name) { return ParamName(name, ParamDir::Out); }
 
 struct ParamInfo {
     std::string name;
@@ -85,13 +84,77 @@ class ServerModule;
 template <class M>
 std::unique_ptr<ServerModule> MakeModule();
 
+namespace detail {
+
+// How one parameter or result type travels, compiled once per type in a file rather than
+// inlined into the invoker of every method that uses it.
+struct ValueType {
+    std::string_view type;     // Marshal<T>::TypeName
+    std::string (*label)();    // the catalogue's text for the type (TypeLabelOf)
+    bool structured;           // a REST URL argument is read as JSON text
+    void (*read)(const json::value&, void*);
+    json::value (*write)(const void*);
+};
+
+struct ArgType {
+    const ValueType* value;
+    bool writable;  // a non-const reference: var, or out when its name says so
+};
+
+// The parameter and result types of a member function, shared by every published method
+// with the same types whatever its class.
+struct Signature {
+    const ArgType* args;
+    size_t arity;
+    const ValueType* result;  // nullptr for a procedure
+};
+
+// Calls one published method. The code that depends on the method's types is a thin
+// function per signature (values on the stack, the call itself); counting the arguments,
+// their slots, reading, writing and the errors are here, once.
+class Invoker {
+public:
+    using Target = std::array<unsigned char, 2 * sizeof(void*)>;  // a member function pointer
+    using Thunk = CallOutcome (*)(const Invoker&, ServerModule&, const json::array&);
+
+    Invoker() = default;
+    Invoker(Thunk thunk, Target target, const Signature* signature, std::string method,
+            std::vector<ParamInfo> params);
+
+    CallOutcome operator()(ServerModule& module, const json::array& args) const {
+        return thunk_(*this, module, args);
+    }
+    explicit operator bool() const { return thunk_ != nullptr; }
+
+    // Reads the arguments into targets (one per parameter, in order); out parameters keep
+    // their default values. Raises ParameterError for a wrong count or a value that does
+    // not fit its type.
+    void ReadArgs(const json::array& args, void* const* targets) const;
+    // The result (when the method has one) and the out and var values after the call.
+    CallOutcome Finish(void* const* targets, const void* result) const;
+
+    template <class F>
+    F TargetAs() const {
+        return std::bit_cast<F>(target_);
+    }
+
+private:
+    Thunk thunk_ = nullptr;
+    Target target_{};
+    const Signature* signature_ = nullptr;
+    std::string method_;
+    std::vector<ParamInfo> params_;
+};
+
+}  // namespace detail
+
 struct MethodInfo {
     std::string name;
     std::vector<ParamInfo> params;
     std::string_view resultType;  // "" for a procedure
     std::string resultTypeName;   // as ParamInfo::typeName
     bool beforeLogin = false;     // a TCP session may call it before its login
-    std::function<CallOutcome(ServerModule&, const json::array& args)> invoke;
+    detail::Invoker invoke;       // invoke(module, args)
 
     size_t InputCount() const;   // in and var parameters: what a caller must send
     size_t OutputCount() const;  // out and var parameters
@@ -172,14 +235,6 @@ constexpr bool IsStructured() {
     else return false;
 }
 
-[[noreturn]] void ThrowParamError(const std::string& method, const ParamInfo& p,
-                                  const std::string& message);
-[[noreturn]] void ThrowArgCount(const std::string& method, size_t expected, size_t total,
-                                size_t got);
-void CheckPublishNames(const std::string& method, size_t arity, std::vector<ParamInfo>& params,
-                       const std::vector<ParamName>& names, const std::vector<bool>& writable);
-json::value ArgFor(const ParamInfo& p, const json::value& arg);
-
 template <class T>
 struct TypeLabelOf {
     static std::string Get() { return std::string(Marshal<T>::TypeName); }
@@ -218,137 +273,156 @@ struct TypeLabelOf<std::vector<T>> {
     static std::string Get() { return "array of " + TypeLabelOf<T>::Get(); }
 };
 
-template <class C, class Fn, class R, class... A>
-MethodInfo BuildMethod(std::string name, Fn fn, std::vector<ParamName> names) {
-    static_assert((Marshallable<Stored<A>> && ...), "tipo de parâmetro sem marshalling (Marshal<T>)");
-    MethodInfo m;
-    m.name = std::move(name);
-    std::vector<bool> writable{IsWritableRef<A>...};
-    m.params = {ParamInfo{"", ParamDir::In, Marshal<Stored<A>>::TypeName, TypeLabelOf<Stored<A>>::Get(),
-                          IsStructured<Stored<A>>()}...};
-    CheckPublishNames(m.name, sizeof...(A), m.params, names, writable);
-    if constexpr (!std::is_void_v<R>) {
-        static_assert(Marshallable<Stored<R>>, "tipo de resultado sem marshalling (Marshal<T>)");
-        m.resultType = Marshal<Stored<R>>::TypeName;
-        m.resultTypeName = TypeLabelOf<Stored<R>>::Get();
-    }
-    m.invoke = [fn, params = m.params, methodName = m.name](ServerModule& module,
-                                                            const json::array& args) {
-        const size_t total = params.size();
-        size_t inputs = 0;
-        for (const auto& p : params) inputs += p.dir != ParamDir::Out;
-        // Callers may send the in and var values only, or a slot for every parameter.
-        const bool allSlots = args.size() == total && inputs != total;
-        if (args.size() != inputs && !allSlots) ThrowArgCount(methodName, inputs, total, args.size());
-
-        std::tuple<Stored<A>...> values{};
-        size_t next = 0;
-        auto read = [&]<size_t I>(std::integral_constant<size_t, I>) {
-            const ParamInfo& p = params[I];
-            if (p.dir == ParamDir::Out && !allSlots) return;
-            const json::value& arg = args[next++];
-            if (p.dir == ParamDir::Out) return;
-            using T = std::tuple_element_t<I, std::tuple<Stored<A>...>>;
-            try {
-                Marshal<T>::From(ArgFor(p, arg), std::get<I>(values));
-            } catch (const MarshalError& e) {
-                ThrowParamError(methodName, p, e.Message());
-            }
-        };
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            (read(std::integral_constant<size_t, I>{}), ...);
-        }(std::index_sequence_for<A...>{});
-
-        C& self = static_cast<C&>(module);
-        CallOutcome out;
-        auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-            return (self.*fn)(std::get<I>(values)...);
-        };
-        if constexpr (std::is_void_v<R>) {
-            call(std::index_sequence_for<A...>{});
-        } else {
-            out.result = Marshal<Stored<R>>::To(call(std::index_sequence_for<A...>{}));
-        }
-        auto write = [&]<size_t I>(std::integral_constant<size_t, I>) {
-            if (params[I].dir == ParamDir::In) return;
-            using T = std::tuple_element_t<I, std::tuple<Stored<A>...>>;
-            out.outs.push_back(Marshal<T>::To(std::get<I>(values)));
-        };
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            (write(std::integral_constant<size_t, I>{}), ...);
-        }(std::index_sequence_for<A...>{});
-        return out;
-    };
-    return m;
+template <class T>
+void ReadValue(const json::value& j, void* v) {
+    Marshal<T>::From(j, *static_cast<T*>(v));
 }
+
+template <class T>
+json::value WriteValue(const void* v) {
+    return Marshal<T>::To(*static_cast<const T*>(v));
+}
+
+template <class T>
+inline constexpr ValueType ValueTypeOf{Marshal<T>::TypeName, &TypeLabelOf<T>::Get, IsStructured<T>(),
+                                       &ReadValue<T>, &WriteValue<T>};
+
+template <class R>
+inline constexpr const ValueType* ResultTypeOf = &ValueTypeOf<Stored<R>>;
+template <>
+inline constexpr const ValueType* ResultTypeOf<void> = nullptr;
+
+template <class R, class... A>
+struct SignatureOf {
+    static constexpr ArgType args[] = {ArgType{&ValueTypeOf<Stored<A>>, IsWritableRef<A>}..., ArgType{nullptr, false}};
+    static constexpr Signature value{args, sizeof...(A), ResultTypeOf<R>};
+};
+
+// The invoker of every method of type F (a member function pointer of Self): reads the
+// arguments, calls, writes the result and the out values.
+template <class Self, class F, class R, class... A>
+CallOutcome Invoke(const Invoker& inv, ServerModule& module, const json::array& args) {
+    std::tuple<Stored<A>...> values{};
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        void* targets[] = {static_cast<void*>(std::addressof(std::get<I>(values)))..., nullptr};
+        inv.ReadArgs(args, targets);
+        Self& self = static_cast<Self&>(module);
+        const F fn = inv.TargetAs<F>();
+        if constexpr (std::is_void_v<R>) {
+            (self.*fn)(std::get<I>(values)...);
+            return inv.Finish(targets, nullptr);
+        } else {
+            const auto& result = (self.*fn)(std::get<I>(values)...);
+            return inv.Finish(targets, std::addressof(result));
+        }
+    }(std::index_sequence_for<A...>{});
+}
+
+// The methods of a table, whatever its class.
+class MethodList {
+public:
+    // Out of line: destroying the methods is code every class's registration would repeat.
+    MethodList();
+    ~MethodList();
+    MethodList(const MethodList&) = delete;
+    MethodList& operator=(const MethodList&) = delete;
+
+    // The methods, each open before login when the table says so.
+    std::vector<MethodInfo> Take();
+    const std::vector<std::string>& Providers() const { return providers_; }
+    void Include(std::vector<MethodInfo> built);
+
+protected:
+    // Adds the method of this signature and invoker; checks the names against the signature.
+    void Add(std::string_view name, std::initializer_list<ParamName> names, const Signature& signature,
+             Invoker::Thunk thunk, Invoker::Target target);
+    void Add(MethodInfo m);
+    void AddProvider(std::string name);
+    void MarkLastBeforeLogin() { methods_.back().beforeLogin = true; }
+    void OpenAll() { openBeforeLogin_ = true; }
+
+private:
+    std::vector<MethodInfo> methods_;
+    std::vector<std::string> providers_;
+    bool openBeforeLogin_ = false;
+};
 
 }  // namespace detail
 
 // The methods a module class publishes, filled by its static Publish function.
 template <class C>
-class MethodTable {
+class MethodTable : public detail::MethodList {
 public:
     template <class B, class R, class... A>
-    MethodTable& Publish(std::string name, R (B::*fn)(A...), std::initializer_list<ParamName> names = {}) {
-        static_assert(std::is_base_of_v<B, C>, "método de outra classe");
-        Add(detail::BuildMethod<C, R (B::*)(A...), R, A...>(std::move(name), fn, names));
-        return *this;
+    MethodTable& Publish(std::string_view name, R (B::*fn)(A...), std::initializer_list<ParamName> names = {}) {
+        return PublishMember<R, A...>(name, fn, names);
     }
     template <class B, class R, class... A>
-    MethodTable& Publish(std::string name, R (B::*fn)(A...) const,
+    MethodTable& Publish(std::string_view name, R (B::*fn)(A...) const,
                          std::initializer_list<ParamName> names = {}) {
-        static_assert(std::is_base_of_v<B, C>, "método de outra classe");
-        Add(detail::BuildMethod<C, R (B::*)(A...) const, R, A...>(std::move(name), fn, names));
-        return *this;
+        return PublishMember<R, A...>(name, fn, names);
     }
 
     // The same, and callable by a TCP session before its login (version checks, terminal
     // registration, the login itself).
     template <class F>
-    MethodTable& PublishBeforeLogin(std::string name, F fn, std::initializer_list<ParamName> names = {}) {
-        Publish(std::move(name), fn, names);
-        methods_.back().beforeLogin = true;
+    MethodTable& PublishBeforeLogin(std::string_view name, F fn, std::initializer_list<ParamName> names = {}) {
+        Publish(name, fn, names);
+        MarkLastBeforeLogin();
         return *this;
     }
 
     // Every method of the class, the provider calls included, is open before login (a
     // class whose clients never log in, such as the monitoring tool's).
     MethodTable& OpenBeforeLogin() {
-        openBeforeLogin_ = true;
+        OpenAll();
         return *this;
     }
 
     // Declares a dataset provider the module adds with AddProvider.
     MethodTable& Provider(std::string name) {
-        for (const auto& e : providers_)
-            if (SameText(e, name)) throw std::logic_error("provedor declarado duas vezes: " + name);
-        providers_.push_back(std::move(name));
+        AddProvider(std::move(name));
         return *this;
     }
 
     // Methods built once for every class (the provider calls), appended in their order.
     MethodTable& Include(std::vector<MethodInfo> built) {
-        for (auto& m : built) Add(std::move(m));
+        MethodList::Include(std::move(built));
         return *this;
     }
 
-    std::vector<MethodInfo> Take() {
-        if (openBeforeLogin_)
-            for (auto& m : methods_) m.beforeLogin = true;
-        return std::move(methods_);
-    }
-    const std::vector<std::string>& Providers() const { return providers_; }
-
 private:
-    void Add(MethodInfo m) {
-        for (const auto& e : methods_)
-            if (e.name == m.name)
-                throw std::logic_error("método publicado duas vezes: " + m.name);
-        methods_.push_back(std::move(m));
+    // A member of a class derived from ServerModule is called through a pointer to a
+    // ServerModule member, so methods of one signature share one invoker across classes.
+    template <class R, class... A, class F>
+    MethodTable& PublishMember(std::string_view name, F fn, std::initializer_list<ParamName> names) {
+        using B = typename MemberClass<F>::type;
+        static_assert(std::is_base_of_v<B, C>, "método de outra classe");
+        static_assert((Marshallable<detail::Stored<A>> && ...), "tipo de parâmetro sem marshalling (Marshal<T>)");
+        if constexpr (!std::is_void_v<R>)
+            static_assert(Marshallable<detail::Stored<R>>, "tipo de resultado sem marshalling (Marshal<T>)");
+        using Self = std::conditional_t<std::is_base_of_v<ServerModule, B>, ServerModule, C>;
+        using G = typename MemberClass<F>::template As<Self>;
+        static_assert(sizeof(G) == sizeof(detail::Invoker::Target));
+        Add(name, names, detail::SignatureOf<R, A...>::value, &detail::Invoke<Self, G, R, A...>,
+            std::bit_cast<detail::Invoker::Target>(static_cast<G>(fn)));
+        return *this;
     }
-    std::vector<MethodInfo> methods_;
-    std::vector<std::string> providers_;
-    bool openBeforeLogin_ = false;
+
+    template <class F>
+    struct MemberClass;
+    template <class B, class R, class... A>
+    struct MemberClass<R (B::*)(A...)> {
+        using type = B;
+        template <class S>
+        using As = R (S::*)(A...);
+    };
+    template <class B, class R, class... A>
+    struct MemberClass<R (B::*)(A...) const> {
+        using type = B;
+        template <class S>
+        using As = R (S::*)(A...) const;
+    };
 };
 
 // The provider names module class M declares in its Publish, read once per class.

@@ -26,6 +26,14 @@ std::vector<MethodInfo> Registry::ProviderMethods() {
     return t.Take();
 }
 
+ServerClass& Registry::Add(std::string registrationName, std::string className,
+                           std::unique_ptr<ServerModule> (*factory)(), detail::MethodList& table) {
+    table.Include(ProviderMethods());
+    std::vector<std::string> providers = table.Providers();
+    return Add(ServerClass{std::move(registrationName), std::move(className), factory, table.Take(),
+                           std::move(providers)});
+}
+
 ServerClass& Registry::Add(ServerClass c) {
     for (const auto& e : classes_)
         if (SameText(e->className, c.className))

@@ -36,10 +36,7 @@ public:
         static_assert(std::is_base_of_v<ServerModule, M>, "a classe não é um ServerModule");
         MethodTable<M> table;
         M::Publish(table);
-        table.Include(ProviderMethods());
-        std::vector<std::string> providers = table.Providers();
-        return Add(ServerClass{std::move(registrationName), std::move(className),
-                               [] { return MakeModule<M>(); }, table.Take(), std::move(providers)});
+        return Add(std::move(registrationName), std::move(className), &MakeModule<M>, table);
     }
 
     // Exact name first, then ignoring letter case.
@@ -59,6 +56,9 @@ private:
     // The provider calls every class answers, built once: compiled per class they were
     // half of the class table's compile time.
     static std::vector<MethodInfo> ProviderMethods();
+    // The class with its table, the provider calls appended.
+    ServerClass& Add(std::string registrationName, std::string className,
+                     std::unique_ptr<ServerModule> (*factory)(), detail::MethodList& table);
     ServerClass& Add(ServerClass c);
 
     std::vector<std::unique_ptr<ServerClass>> classes_;

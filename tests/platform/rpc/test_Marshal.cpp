@@ -440,6 +440,60 @@ TEST_F(InProcess, ProvidersServeRecordsAndReportReconcileErrors) {
     EXPECT_EQ(unknown.error.message, "Provedor não encontrado: dspNada");
 }
 
+namespace {
+
+// A module whose published methods are declared in its bases: a helper class that is no
+// module, and a module base that does not start the object (a polymorphic base comes
+// first), so each call must reach its member through the right part of the object.
+struct TContador {
+    int32_t total = 0;
+    int32_t Somar(int32_t v) { return total += v; }
+};
+struct TMarcado {
+    virtual ~TMarcado() = default;
+    int64_t marca = 11;
+};
+class TSMNomeado : public ServerModule {
+public:
+    std::string Nome() const { return nome_; }
+    void Renomear(std::string novo, std::string& pAntigo) {
+        pAntigo = nome_;
+        nome_ = std::move(novo);
+    }
+
+private:
+    std::string nome_ = "inicial";
+};
+class TSMComposto : public TMarcado, public TSMNomeado, public TContador {
+public:
+    int64_t Marca() const { return marca; }
+    static void Publish(MethodTable<TSMComposto>& t) {
+        t.Publish("Nome", &TSMComposto::Nome)
+            .Publish("Renomear", &TSMNomeado::Renomear, {"novo", Out("pAntigo")})
+            .Publish("Somar", &TContador::Somar, {"v"})
+            .Publish("Marca", &TSMComposto::Marca);
+    }
+};
+
+}  // namespace
+
+TEST_F(InProcess, MethodsDeclaredInBasesReachTheirOwnPartOfTheModule) {
+    registry.Register<TSMComposto>("DSCComposto", "TSMComposto");
+    auto result = [&](const char* method, const char* args) {
+        DispatchResult r = Call("TSMComposto", method, args);
+        EXPECT_TRUE(r.ok) << method << ": " << r.error.message;
+        return r.ok ? r.outcome : CallOutcome{};
+    };
+    CallOutcome renamed = result("Renomear", R"(["novo"])");
+    EXPECT_FALSE(renamed.result);
+    EXPECT_EQ(renamed.outs, json::array{"inicial"});
+    EXPECT_EQ(result("Renomear", R"(["outro", null])").outs, json::array{"novo"});  // a slot for the out one too
+    EXPECT_EQ(*result("Nome", "[]").result, "outro");
+    EXPECT_EQ(*result("Somar", "[5]").result, 5);
+    EXPECT_EQ(*result("Somar", "[2]").result, 7);  // the same instance keeps its state
+    EXPECT_EQ(*result("Marca", "[]").result, 11);
+}
+
 TEST(Provider, RefusesClientSqlBeforeItReachesTheSource) {
     struct Recording : ProviderSource {
         int* calls;
