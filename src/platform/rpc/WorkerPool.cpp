@@ -22,9 +22,12 @@ void WorkerPool::Post(std::function<void()> task) {
         queue_.push_back(std::move(task));
         pending_.fetch_add(1, std::memory_order_release);
         // A spinning worker takes a task without being woken; tasks beyond what the
-        // spinning workers can take wake (or start) another thread each.
+        // spinning workers can take wake (or start) another thread each. A thread woken
+        // for an earlier task may not have taken it yet: it still counts as idle, so each
+        // task queued needs an idle thread of its own, else a wake-up would be lost on it
+        // and the task would wait while the pool could grow.
         if (queue_.size() <= spinning_) return;
-        if (idle_ > 0) {
+        if (queue_.size() <= spinning_ + idle_) {
             wake = true;
         } else if (live_ < maxThreads_) {
             // Finished threads that left on their own are joined here, never by themselves.

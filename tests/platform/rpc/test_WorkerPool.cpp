@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/rpc/Session.h"
 #include "platform/rpc/WorkerPool.h"
@@ -76,9 +77,15 @@ TEST(WorkerPool, ASessionGoesOnAfterATaskThatThrowsAnything) {
 
 TEST(WorkerPool, TasksPostedTogetherRunTogetherWhenThreadsAreFree) {
     // Four tasks that can only finish once all four run at once: a pool that left one of
-    // them waiting behind another while threads sat idle would never get past the barrier.
-    WorkerPool pool(4, 4);
-    for (int round = 0; round < 20; ++round) {
+    // them waiting behind another while threads sat idle, or while it could still grow,
+    // would never get past the barrier. The second pool keeps one thread and lets the
+    // others go at once, so its rounds start with fewer idle threads than tasks: a
+    // wake-up meant for a thread already woken must start a thread instead.
+    WorkerPool kept(4, 4);
+    WorkerPool shrinking(1, 4, std::chrono::milliseconds(1));
+    for (int round = 0; round < 40; ++round) {
+        WorkerPool& pool = round % 2 ? shrinking : kept;
+        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
         std::mutex m;
         std::condition_variable cv;
         int arrived = 0;
