@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/FieldType.h"
+#include "platform/core/Text.h"
 #include "platform/core/Variant.h"
 #include "platform/packet/DataPacket.h"
 
@@ -110,11 +111,7 @@ private:
     }
     std::shared_ptr<platform::DataPacket> p_;
     // Looked up by the caller's text as it is: a cell set allocates no name.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> indice_;
+    std::unordered_map<std::string, size_t, platform::TextHash, std::equal_to<>> indice_;
     size_t linha_ = 0;
 };
 

@@ -9,24 +9,32 @@
 #include "stock/tbRemessaEstoqueCob.Viagem.h"
 #include "stock/tbRemessaEstoqueCob.h"
 
+// The form's product and number range, the same in every item table: Tabela names the
+// item table. Properties of the entity that opens the declaration (ORM_PROPRIEDADE).
+#define ESTOQUE_PROPRIEDADES_FORMULARIO(Tabela)                                                   \
+    .ORM_PROPRIEDADE(Produto_Id,                                                                  \
+                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, \
+                                orm::ftInteger, Tabela ".Produto_Id", "Produto", 12),            \
+                     orm::Join(ESTOQUE_JUNCAO_PRODUTO(Tabela)))                                   \
+    .ORM_PROPRIEDADE(Produto_Codigo,                                                              \
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Codigo", "Produto", 10)) \
+    .ORM_PROPRIEDADE(Produto_Descricao, orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Descricao", \
+                                                   "Descrição do produto", 30))                   \
+    .ORM_PROPRIEDADE(Empresa_Codigo,                                                              \
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "PessoaEmpresa.Codigo", "Empresa", 8)) \
+    .ORM_PROPRIEDADE(ModeloImpresso_Codigo,                                                       \
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "ModeloImpresso.Codigo", "Modelo", 8)) \
+    .ORM_PROPRIEDADE(SerieImpresso_Codigo,                                                        \
+                     orm::Campo({orm::ffReadOnly}, orm::ftString, "SerieImpresso.Codigo", "Série", 5)) \
+    .ORM_PROPRIEDADE(NumeroInicial, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, \
+                                               orm::ftInteger, Tabela ".NumeroInicial", "Nº Inicial", 10)) \
+    .ORM_PROPRIEDADE(NumeroFinal, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, \
+                                             orm::ftInteger, Tabela ".NumeroFinal", "Nº final", 10))
+
 ORM_DEFINICAO(TCLBaixaEstoqueItem, orm::TableName("BaixaEstoqueItem"), orm::KeyField("Id"))
     .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "", "", 8))
     .ORM_PROPRIEDADE(BaixaEstoque_Id, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger, "", "", 8))
-    .ORM_PROPRIEDADE(Produto_Id,
-                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftInteger,
-                                "BaixaEstoqueItem.Produto_Id", "Produto", 12),
-                     orm::Join(ESTOQUE_JUNCAO_PRODUTO("BaixaEstoqueItem")))
-    .ORM_PROPRIEDADE(Produto_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Codigo", "Produto", 10))
-    .ORM_PROPRIEDADE(Produto_Descricao,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Descricao", "Descrição do produto", 30))
-    .ORM_PROPRIEDADE(Empresa_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "PessoaEmpresa.Codigo", "Empresa", 8))
-    .ORM_PROPRIEDADE(ModeloImpresso_Codigo,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "ModeloImpresso.Codigo", "Modelo", 8))
-    .ORM_PROPRIEDADE(SerieImpresso_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "SerieImpresso.Codigo", "Série", 5))
-    .ORM_PROPRIEDADE(NumeroInicial, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                               orm::ftInteger, "BaixaEstoqueItem.NumeroInicial", "Nº Inicial", 10))
-    .ORM_PROPRIEDADE(NumeroFinal, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                             orm::ftInteger, "BaixaEstoqueItem.NumeroFinal", "Nº final", 10))
+    ESTOQUE_PROPRIEDADES_FORMULARIO("BaixaEstoqueItem")
     .ORM_PROPRIEDADE(ProdutoImpresso_Tipo, orm::Campo({orm::ffReadOnly}, orm::ftString, "ProdutoImpresso.Tipo", "Tipo", 5))
     .ORM_FIM
 ORM_TRANSFER_DEFINICAO(TCLBaixaEstoqueItem, "tbBaixaEstoque.Item")
@@ -63,21 +71,7 @@ ORM_TRANSFER_DEFINICAO(TCLBaixaEstoque, "tbBaixaEstoque")
 ORM_DEFINICAO(TCLRemessaEstoqueItem, orm::TableName("RemessaEstoqueItem"), orm::KeyField("Id"))
     .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "", "", 8))
     .ORM_PROPRIEDADE(RemessaEstoque_Id, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger, "", "", 8))
-    .ORM_PROPRIEDADE(Produto_Id,
-                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftInteger,
-                                "RemessaEstoqueItem.Produto_Id", "Produto", 12),
-                     orm::Join(ESTOQUE_JUNCAO_PRODUTO("RemessaEstoqueItem")))
-    .ORM_PROPRIEDADE(Produto_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Codigo", "Produto", 10))
-    .ORM_PROPRIEDADE(Produto_Descricao,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Descricao", "Descrição do produto", 30))
-    .ORM_PROPRIEDADE(Empresa_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "PessoaEmpresa.Codigo", "Empresa", 8))
-    .ORM_PROPRIEDADE(ModeloImpresso_Codigo,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "ModeloImpresso.Codigo", "Modelo", 8))
-    .ORM_PROPRIEDADE(SerieImpresso_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "SerieImpresso.Codigo", "Série", 5))
-    .ORM_PROPRIEDADE(NumeroInicial, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                               orm::ftInteger, "RemessaEstoqueItem.NumeroInicial", "Nº Inicial", 10))
-    .ORM_PROPRIEDADE(NumeroFinal, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                             orm::ftInteger, "RemessaEstoqueItem.NumeroFinal", "Nº final", 10))
+    ESTOQUE_PROPRIEDADES_FORMULARIO("RemessaEstoqueItem")
     .ORM_PROPRIEDADE(Quantidade)
     .ORM_FIM
 ORM_TRANSFER_DEFINICAO(TCLRemessaEstoqueItem, "tbRemessaEstoque.Item")
@@ -123,21 +117,7 @@ ORM_TRANSFER_DEFINICAO(TCLRemessaEstoque, "tbRemessaEstoque")
 ORM_DEFINICAO(TCLRemessaEstoqueCobItem, orm::TableName("RemessaEstoqueCobItem"), orm::KeyField("Id"))
     .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger, "", "", 8))
     .ORM_PROPRIEDADE(RemessaEstoqueCob_Id, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffHistory}, orm::ftInteger, "", "", 8))
-    .ORM_PROPRIEDADE(Produto_Id,
-                     orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory}, orm::ftInteger,
-                                "RemessaEstoqueCobItem.Produto_Id", "Produto", 12),
-                     orm::Join(ESTOQUE_JUNCAO_PRODUTO("RemessaEstoqueCobItem")))
-    .ORM_PROPRIEDADE(Produto_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Codigo", "Produto", 10))
-    .ORM_PROPRIEDADE(Produto_Descricao,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "Produto.Descricao", "Descrição do produto", 30))
-    .ORM_PROPRIEDADE(Empresa_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "PessoaEmpresa.Codigo", "Empresa", 8))
-    .ORM_PROPRIEDADE(ModeloImpresso_Codigo,
-                     orm::Campo({orm::ffReadOnly}, orm::ftString, "ModeloImpresso.Codigo", "Modelo", 8))
-    .ORM_PROPRIEDADE(SerieImpresso_Codigo, orm::Campo({orm::ffReadOnly}, orm::ftString, "SerieImpresso.Codigo", "Série", 5))
-    .ORM_PROPRIEDADE(NumeroInicial, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                               orm::ftInteger, "RemessaEstoqueCobItem.NumeroInicial", "Nº Inicial", 10))
-    .ORM_PROPRIEDADE(NumeroFinal, orm::Campo({orm::ffInsert, orm::ffModify, orm::ffRequired, orm::ffHistory},
-                                             orm::ftInteger, "RemessaEstoqueCobItem.NumeroFinal", "Nº final", 10))
+    ESTOQUE_PROPRIEDADES_FORMULARIO("RemessaEstoqueCobItem")
     .ORM_PROPRIEDADE(Quantidade)
     .ORM_FIM
 ORM_TRANSFER_DEFINICAO(TCLRemessaEstoqueCobItem, "tbRemessaEstoqueCob.Item")

@@ -4,12 +4,20 @@
 // form that stored formats (scrambled passwords, seals, digests) are computed over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// The hash of a map with string keys that is searched with a std::string_view (with
+// std::equal_to<> as its comparison): a look-up builds no string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 // Code points of a UTF-8 text; an invalid byte is read as U+FFFD.
 std::u32string Utf8Decode(std::string_view text);

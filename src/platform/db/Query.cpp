@@ -157,11 +157,6 @@ struct Query::Parsed {
 
 namespace {
 
-struct ParsedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 // Texts are kept up to these bounds; a text built with its values inside (an IN list)
 // seldom comes again, and the memory starts over when it is full.
 constexpr size_t kParsedTextMax = 16 * 1024;
@@ -170,7 +165,7 @@ constexpr size_t kParsedEntries = 2048;
 }  // namespace
 
 void Query::ParseSQL() {
-    using Cache = std::unordered_map<std::string, std::shared_ptr<const Parsed>, ParsedHash, std::equal_to<>>;
+    using Cache = std::unordered_map<std::string, std::shared_ptr<const Parsed>, TextHash, std::equal_to<>>;
     thread_local Cache cache;
     std::shared_ptr<const Parsed> parsed;
     if (auto it = cache.find(sql_); it != cache.end()) {

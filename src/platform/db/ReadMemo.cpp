@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -53,11 +54,6 @@ struct Class {
     Kind kind = Kind::Other;
     std::string procedure;            // of a CALL
     std::vector<std::string> tables;  // of a read: the answer tables it names
-};
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 struct Memo {
