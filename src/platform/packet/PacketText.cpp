@@ -127,21 +127,19 @@ double JoinDateTime(int64_t day, int64_t msOfDay) {
 }
 
 void AppendDate(std::string& out, int64_t day) {
-    // Rows of one result tend to share their dates: keep the last two written (a row
-    // often has two date columns).
+    // Rows of one result share their dates or walk through a few of them (a trip date per
+    // row, a departure every minute): a small table keyed by the day keeps each text, so
+    // several date columns do not evict each other's as a table of the last ones did.
     struct Written {
         int64_t day = INT64_MIN;
         char text[8];
     };
-    thread_local Written last[2];
-    thread_local unsigned next = 0;
-    for (const Written& w : last)
-        if (w.day == day) {
-            out.append(w.text, 8);
-            return;
-        }
-    Written& w = last[next];
-    next ^= 1;
+    thread_local Written written[64];
+    Written& w = written[uint64_t(day) & 63];
+    if (w.day == day) {
+        out.append(w.text, 8);
+        return;
+    }
     int64_t y;
     unsigned m, d;
     CivilFromDays(day, y, m, d);
@@ -245,9 +243,34 @@ void AppendCurrency(std::string& out, Currency v) {
     out.append(f, len);
 }
 
+namespace {
+
+// True when none of the eight bytes needs a look (no control character, none of & < > "
+// and no byte of a multi-byte sequence): most of a text, skipped a word at a time.
+inline bool PlainWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const auto hasByte = [w](uint8_t c) {
+        const uint64_t x = w ^ (kOnes * c);
+        return (x - kOnes) & ~x & kHigh;
+    };
+    const uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
+    return ((w & kHigh) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"')) == 0;
+}
+
+}  // namespace
+
 void AppendEscaped(std::string& out, std::string_view s) {
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size();) {
+        if (i + 8 <= s.size()) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (PlainWord(w)) {
+                i += 8;
+                continue;
+            }
+        }
         uint8_t kind = kEscape[uint8_t(s[i])];
         if (kind == 0) { ++i; continue; }
         if (kind == 3) {

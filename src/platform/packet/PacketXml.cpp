@@ -124,7 +124,8 @@ void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, co
             bool b;
             if (auto p = v.Get<bool>()) b = *p;
             else b = v.AsBoolean();
-            out += b ? "TRUE" : "FALSE";
+            if (b) out.append("TRUE", 4);
+            else out.append("FALSE", 5);
             break;
         }
         case Kind::Float:
