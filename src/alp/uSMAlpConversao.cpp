@@ -471,9 +471,8 @@ void TSMAlp::Converter(TConversaoReserva& x) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarVendaDoPrincipal(c, x.Venda_Id);
     if (x.V2) x.PedagioIntegrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
-    LeituraConfirmada(&c);
     try {
-        platform::RetryTransaction(c, "conversão de reserva da ALP", [&](platform::Connection& cx) {
+        RodadasLeituraConfirmada(c, "conversão de reserva da ALP", [&](platform::Connection& cx) {
             ConverterReservas(cx, x);
         });
     } catch (const std::exception& e) {

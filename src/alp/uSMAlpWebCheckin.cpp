@@ -392,9 +392,8 @@ bool TSMAlp::EmissaoWebChekin(int32_t Alp_Id, int32_t Venda_Id, const TSessao& p
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarVendaDoPrincipal(c, Venda_Id);
     TServicoWebCheckin servico(c, pSessao);
-    LeituraConfirmada(&c);
     try {
-        platform::RetryTransaction(c, "emissão do check-in web da ALP", [&](platform::Connection& cx) {
+        RodadasLeituraConfirmada(c, "emissão do check-in web da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, Alp_Id);
             servico.Emitir(Alp_Id, Venda_Id, pImpresso, TipoVoucherConfigurado, ADadosECF);
         });

@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 namespace vendastransacao {
 
@@ -36,6 +37,15 @@ auto EmTransacao(platform::Connection& c, const std::string& oque, Work&& work) 
         t.Commit();
         return r;
     }
+}
+
+// The same for a writer whose seat checks must read what others committed (the seat
+// guard's routes): when it opens the transaction, every round reads committed rows
+// (RodadasLeituraConfirmada); inside the caller's it keeps the caller's level.
+template <class Work>
+auto EmTransacaoLeituraConfirmada(platform::Connection& c, const std::string& oque, Work&& work) {
+    if (!c.InTransaction()) return RodadasLeituraConfirmada(c, oque, std::forward<Work>(work));
+    return EmTransacao(c, oque, std::forward<Work>(work));
 }
 
 // Called inside a catch block: a lock conflict goes up as it is, so that the transaction

@@ -11,7 +11,9 @@
 // What a new route that writes a seat must do, in this order, on its write connection:
 //   1. LeituraConfirmada(c) before it opens its transaction (so each statement of the
 //      transaction reads what others committed, the seat check after the guard included);
-//   2. open the transaction (platform::Transaction);
+//   2. open the transaction (platform::Transaction). A route that runs its work again
+//      after a lost lock runs it through RodadasLeituraConfirmada, which does 1 and 2 for
+//      every round: the level set before the first round is gone by the second;
 //   3. GuardarPoltrona(...) for every seat it will write, before the seat's checks;
 //   4. check the seat (TKaVerificaPoltrona, or the hold procedure's own check) and write;
 //   5. commit. Nothing else releases the guard.
@@ -20,8 +22,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/core/DateTime.h"
+#include "platform/db/Transaction.h"
 
 namespace platform {
 class Connection;
@@ -30,6 +34,20 @@ class Connection;
 // The transaction the connection opens next reads committed rows at every statement.
 // Does nothing when a transaction is already open (the caller's level is kept).
 void LeituraConfirmada(platform::Connection* Conexao);
+
+// `work(c)` in retried rounds as platform::RetryTransaction runs it, each round a fresh
+// transaction that reads committed rows. The isolation level holds for one transaction
+// only, so it is set again before every round: a round run again after losing a lock
+// must see what the session that won it committed (the seat guard's previous holder's
+// ticket above all). Refused when the connection is already in a transaction.
+template <class Work>
+auto RodadasLeituraConfirmada(platform::Connection& c, const std::string& oque, Work&& work) {
+    return platform::RetryOnLockConflict(oque, [&] {
+        LeituraConfirmada(&c);
+        // One round: the retry is the loop's around it.
+        return platform::RetryTransaction(c, oque, work, 1);
+    });
+}
 
 // Takes the guard of the seat of the departure (line, direction as '1'/'2' or
 // 'Ida'/'Volta', departure date and time) to the end of the connection's transaction;

@@ -15,6 +15,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/Exception.h"
 #include "platform/rpc/Transfer.h"
 
@@ -139,10 +140,21 @@ protected:
         return c;
     }
 
+    // An itinerary of an ALP issued by agency id `agencia`, with its requisition rows
+    // removed at the end.
+    int32_t Itinerario(int32_t agencia) {
+        const int32_t alp = dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
+        const int32_t id = dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}});
+        Limpeza.Primeiro("DELETE FROM VRK.AlpRequisicao WHERE AlpPassagem_Id = " + Id(id));
+        return id;
+    }
+
     std::string nome;
     TSessao sessao;
     int contador = 0;
 };
+
+constexpr int32_t kOutraAgencia = 2203;  // 0120 of the seed
 
 // Two requisitioned tickets under one contract: one requisition shared, one requisition
 // fare row each with the contract's discount and surcharge, the tickets themselves keep
@@ -413,15 +425,16 @@ TEST_F(ContratoTest, RequisitionWriters) {
 
     Limpeza.push_back("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + std::to_string(requisicao));
     c.Itinerario_Id = 3;
-    Chamar("GravarAlpRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), "8601"});
-    for (const char* ruim : {"8601 OR 1=1", "", "-1", "86a"})
+    const std::string itinerario = Id(Itinerario(1));
+    Chamar("GravarAlpRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), itinerario});
+    for (const std::string ruim : {itinerario + " OR 1=1", std::string(), std::string("-1"), itinerario + "a"})
         EXPECT_EQ(Erro("GravarAlpRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao),
                                                ruim}),
                   std::string("Itinerário da ALP inválido: \"") + ruim + "\".")
             << ruim;
     EXPECT_EQ(Valor("SELECT AlpPassagem_Id, RequisitadaItinerario_Id FROM VRK.AlpRequisicao WHERE Requisicao_Id = " +
                     std::to_string(requisicao)),
-              "8601|3");
+              itinerario + "|3");
 }
 
 // On a TCP session a requisition is written only under a contract the operator's agency
@@ -445,6 +458,7 @@ TEST_F(ContratoTest, RequisitionsOnlyUnderAContractOfTheOperatorsAgency) {
 
     const int32_t alheia = dados->Inserir("VRK.Requisicao", {{"Contrato_Id", V(87003)}, {"Confirmada", V(1)}});
     Limpeza.push_back("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(alheia));
+    const std::string itinerario = Id(Itinerario(1));
     for (const Caso& k : std::vector<Caso>{{alheia, soDeOutra},
                                            {2000000000, "Requisição não encontrada: 2000000000."}}) {
         SCOPED_TRACE(k.id);
@@ -452,10 +466,114 @@ TEST_F(ContratoTest, RequisitionsOnlyUnderAContractOfTheOperatorsAgency) {
         c.Id = 87001;  // a contract the agency may use, which the requisition is not of
         c.Requisicao_Id = k.id;
         EXPECT_EQ(Erro("GravarAlpRequisicao",
-                       {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), "8601"}),
+                       {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), itinerario}),
                   k.erro);
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(alheia)), "0");
+}
+
+// The point of sale lists a customer's requisition contracts by the agency they are
+// released to, and the requisition writer takes exactly those: one released to no agency,
+// to the operator's, or to it and another; never one released to another agency only.
+TEST_F(ContratoTest, RequisitionsTakeExactlyTheContractsTheListShows) {
+    const int32_t cliente = dados->Inserir("VRK.Pessoa", {{"Nome", V(nome)}});
+    const std::vector<std::vector<int32_t>> liberacoes = {{}, {1}, {kOutraAgencia}, {1, kOutraAgencia}};
+    std::vector<int64_t> contratos;
+    for (const auto& agencias : liberacoes) {
+        const int32_t id = dados->Inserir("VRK.Contrato", {{"Numero", V(90 + int(contratos.size()))},
+                                                           {"Pessoa_Id_Cliente", V(cliente)},
+                                                           {"TipoContrato", V("Passagem Requisitada")},
+                                                           {"StatusContrato", V("Aprovado")}});
+        for (int32_t a : agencias)
+            dados->Inserir("VRK.ContratoSeccionamento", {{"Contrato_Id", V(id)}, {"Seccionamento_Id", V(a)}});
+        contratos.push_back(id);
+    }
+    const auto lista = PacoteDe(Chamar("ConsultarContratoRequisitada", {cliente, 1}));
+    const std::vector<int64_t> listados = Coluna(*lista, "Contrato_Id");
+    std::vector<int64_t> aceitos;
+    for (int64_t id : contratos) {
+        TContrato c = Contrato();
+        c.Id = int32_t(id);
+        const std::string erro =
+            Erro("GravarRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), ""});
+        if (erro.empty()) aceitos.push_back(id);
+        else EXPECT_EQ(erro, "Operação recusada: o contrato " + Id(int32_t(id)) +
+                                 " não está liberado para o seccionamento da sessão.");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Requisicao WHERE Contrato_Id = " + Id(int32_t(id))),
+                  erro.empty() ? "1" : "0");
+    }
+    EXPECT_EQ(aceitos, listados);
+    EXPECT_EQ(listados, (std::vector<int64_t>{contratos[0], contratos[1], contratos[3]}));
+}
+
+// The channel confirmation writes the operator's own sale and tickets only: another
+// agency's sale, another agency's ticket among the operator's and an unknown sale are
+// refused before anything is written, the operator's own tickets of the call included.
+TEST_F(ContratoTest, ConfirmationKeepsToTheOperatorsSaleAndTickets) {
+    struct Caso {
+        const char* nome;
+        int32_t agenciaVenda;  // 0: a sale that does not exist
+        const char* agenciaSegunda;
+        bool recusada;
+    };
+    const Caso casos[] = {
+        {"venda e passagens do operador", 1, "0001", false},
+        {"venda de outra agência", kOutraAgencia, "0001", true},
+        {"passagem de outra agência", 1, "0120", true},
+        {"venda desconhecida", 0, "0001", true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int32_t venda = k.agenciaVenda ? dados->Inserir("VRK.Venda", {{"Confirmada", V(0)},
+                                                                            {"Tipo", V("Venda")},
+                                                                            {"Seccionamento_Id", V(k.agenciaVenda)}})
+                                             : 2000000000;
+        const int32_t propria = Passagem("01", "50.00"), segunda = Passagem("01", "60.00");
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + Id(propria));
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '" + std::string(k.agenciaSegunda) + "' WHERE Id = " +
+                    Id(segunda));
+        json::array a = Args({{propria}, {segunda}}, venda);
+        a.push_back(platform::rpc::TransferToJson(TKaDadosECF{}));
+        const std::string esperado = !k.recusada         ? ""
+                                     : k.agenciaVenda == 0 ? "Venda não encontrada: 2000000000"
+                                                           : kMsgVendaOutroSeccionamento;
+        EXPECT_EQ(Erro("ConfirmarValidarVenda", std::move(a)), esperado);
+        if (k.agenciaVenda)
+            EXPECT_EQ(Valor("SELECT CAST(Confirmada AS SIGNED) FROM VRK.Venda WHERE Id = " + Id(venda)),
+                      k.recusada ? "0" : "1");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet "
+                        "AND P.Codigo = H.cCodigo WHERE P.Id IN (" + Id(propria) + ", " + Id(segunda) + ")"),
+                  k.recusada ? "0" : "2");
+    }
+}
+
+// The requisition of an ALP itinerary is written for an itinerary of an ALP the operator's
+// agency issued; another agency's itinerary and an unknown one are refused and nothing is
+// written.
+TEST_F(ContratoTest, AlpRequisitionOnlyForTheOperatorsItinerary) {
+    TContrato c = Contrato();
+    c.Id = 87001;
+    auto r = ChamarTudo("GravarRequisicao", {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), ""});
+    c.Requisicao_Id = int32_t(r.Out.at(0).as_object().at("fields").as_object().at("Requisicao_Id").to_number<int64_t>());
+    Limpeza.Primeiro("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(c.Requisicao_Id));
+    struct Caso {
+        const char* nome;
+        int32_t itinerario;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"do operador", Itinerario(1), ""},
+        {"de outra agência", Itinerario(kOutraAgencia), kMsgVendaOutroSeccionamento},
+        {"desconhecido", 999999999, "Itinerário da ALP não encontrado: 999999999."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        EXPECT_EQ(Erro("GravarAlpRequisicao",
+                       {platform::rpc::TransferToJson(c), platform::rpc::TransferToJson(sessao), Id(k.itinerario)}),
+                  k.erro);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.AlpRequisicao WHERE AlpPassagem_Id = " + Id(k.itinerario)),
+                  k.erro.empty() ? "1" : "0");
+    }
 }
 
 }  // namespace

@@ -397,5 +397,43 @@ TEST_F(SeguroTest, UndoingASubstitutionRemovesOnlyThatTicketsVoucher) {
     EXPECT_EQ(resto(outro), 1111);
 }
 
+// Undoing a substitution's insurance keeps to the operator's own tickets: the voucher of a
+// ticket of another agency, or of an id that names no ticket, stays whole.
+TEST_F(SeguroTest, UndoingASubstitutionKeepsToTheOperatorsTickets) {
+    struct Caso {
+        const char* nome;
+        const char* agencia;  // of the travel ticket
+        bool conhecida;       // the call names the ticket (else an id of no ticket)
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"do operador", "0001", true, ""},
+        {"de outra agência", "0120", true, "Operação recusada: a venda pertence a outro seccionamento."},
+        {"desconhecida", "0001", false, "Passagem não encontrada: 2000000000."},
+    };
+    int numero = 10;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Certificado(empresa, ++numero);
+        int32_t viagem = 0;
+        const int32_t voucher = Voucher(empresa, "27", &viagem);
+        db->ExecSQL("UPDATE DaRod.MSGPA50 SET Agencia = '" + std::string(k.agencia) + "' WHERE Id IN (" +
+                    std::to_string(viagem) + ", " + std::to_string(voucher) + ")");
+        {
+            auto e = Escopo();
+            ASSERT_TRUE(TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(voucher));
+        }
+        const std::string id = std::to_string(voucher);
+        auto resto = [&] {
+            return Contar("SELECT COUNT(*) FROM DaRod.MSGPA50 WHERE Id = " + id) * 100 +
+                   Contar("SELECT COUNT(*) FROM VRK.SeguroViagemPassagem WHERE Passagem_Id = " + id) * 10 +
+                   Contar("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Vinculada = " + id);
+        };
+        ASSERT_EQ(resto(), 111);
+        EXPECT_EQ(Erro("ExcluirSeguroViagemSubstituicao", {k.conhecida ? viagem : 2000000000}), k.erro);
+        EXPECT_EQ(resto(), k.erro.empty() ? 0 : 111) << "voucher, insurance, link";
+    }
+}
+
 }  // namespace
 }  // namespace vendastest

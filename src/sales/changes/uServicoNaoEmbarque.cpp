@@ -84,8 +84,7 @@ void TServicoNaoEmbarque::DesvincularEmbarque(int32_t Passagem_Id) {
 void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
     const int32_t x = Passagem_Id;
     try {
-        LeituraConfirmada(&gravacao_);
-        vendastransacao::EmTransacao(gravacao_, "Não embarque", [&](platform::Connection&) {
+        vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Não embarque", [&](platform::Connection&) {
             VelumarServidor->LogBPeText("Desmarcar (não embarque) passagem BP-e ID = " + std::to_string(x));
             TServicoCancelamentoPassagem& p = cancelamento_;
             const TLiberada propria = LiberarPoltrona(p, x);

@@ -349,10 +349,9 @@ int32_t TServicoSubstituicaoVoucher::Substituir(const TPedidoSubstituicaoVoucher
         if (s->empty()) throw platform::Exception("Parâmetros inválido! tente novamente!");
     const bool pedagioIntegrado = !V.V2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
     try {
-        LeituraConfirmada(&gravacao_);
-        return vendastransacao::EmTransacao(gravacao_, "Substituição por voucher", [&](platform::Connection&) {
-            return Gravar(P, I, ECF, V, pedagioIntegrado);
-        });
+        return vendastransacao::EmTransacaoLeituraConfirmada(
+            gravacao_, "Substituição por voucher",
+            [&](platform::Connection&) { return Gravar(P, I, ECF, V, pedagioIntegrado); });
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao gravar a substituição de passagem ");
     }

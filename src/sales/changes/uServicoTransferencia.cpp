@@ -325,11 +325,10 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
 void TServicoTransferencia::Mover(const platform::Variant& Passagem, const TModoMudanca& Modo) {
     platform::MemTable linhas;
     platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(linhas);
-    LeituraConfirmada(&gravacao_);
-    vendastransacao::EmTransacao(gravacao_, Modo.Remarcacao ? "Remarcar passagem" : "Transferir passagem",
-                                 [&](platform::Connection&) {
-                                     for (linhas.First(); !linhas.Eof(); linhas.Next()) MoverLinha(linhas, Modo);
-                                 });
+    vendastransacao::EmTransacaoLeituraConfirmada(
+        gravacao_, Modo.Remarcacao ? "Remarcar passagem" : "Transferir passagem", [&](platform::Connection&) {
+            for (linhas.First(); !linhas.Eof(); linhas.Next()) MoverLinha(linhas, Modo);
+        });
 }
 
 bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {

@@ -11,6 +11,7 @@
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -25,6 +26,7 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uServicoConfirmacaoCanal.h"
+#include "sales/recording/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -78,16 +80,13 @@ bool Nulo(platform::DataSet& d, const char* campo) {
 }
 
 // On a TCP session a requisition is written only under a contract the principal's agency
-// may use: one released to no agency in particular or to this one, as the contract list
-// of the point of sale shows them.
+// may use, by the rule the contract list of the point of sale shows them by.
 void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) {
     if (!SessaoVinculadaAoPrincipal()) return;
     const auto principal = PrincipalAtual();
     if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
     platform::Query q(&c);
-    q.SetSQL("SELECT NOT EXISTS (SELECT 1 FROM ContratoSeccionamento AS B WHERE B.Contrato_Id = Contrato.Id) "
-             "OR EXISTS (SELECT 1 FROM ContratoSeccionamento AS L WHERE L.Contrato_Id = Contrato.Id "
-             "  AND L.Seccionamento_Id = :Agencia) AS Liberado FROM Contrato WHERE Contrato.Id = :Id");
+    q.SetSQL("SELECT " + CondicaoContratoLiberado() + " AS Liberado FROM Contrato WHERE Contrato.Id = :Id");
     q.ParamByName("Agencia").SetAsInteger(principal->Seccionamento_Id);
     q.ParamByName("Id").SetAsInteger(Contrato_Id);
     q.Open();
@@ -175,6 +174,16 @@ void TServicoConfirmacaoCanal::GravarAlpRequisicao(TContrato& Contrato, const TS
     bool digitos = !id.empty() && id.size() <= 9;
     for (char c : id) digitos = digitos && c >= '0' && c <= '9';
     if (!digitos) throw platform::Exception("Itinerário da ALP inválido: \"" + AlpPassagem_Id + "\".");
+    const int32_t itinerario = platform::StrToInt(id);
+    {
+        platform::Query a(gravacao_());
+        a.SetSQL("SELECT 1 FROM ALPPassagem WHERE Id = :Id");
+        a.ParamByName("Id").SetAsInteger(itinerario);
+        a.Open();
+        if (a.IsEmpty())
+            throw platform::Exception("Itinerário da ALP não encontrado: " + std::to_string(itinerario) + ".");
+    }
+    VerificarAlpPassagemDoPrincipal(*gravacao_(), itinerario);
     if (SessaoVinculadaAoPrincipal()) {
         // The contract is the requisition's own, as the database has it.
         platform::Query r(gravacao_());
@@ -188,7 +197,7 @@ void TServicoConfirmacaoCanal::GravarAlpRequisicao(TContrato& Contrato, const TS
     platform::Query q(gravacao_());
     q.SetSQL("INSERT INTO AlpRequisicao (AlpPassagem_Id, Requisicao_Id, RequisitadaItinerario_Id) "
              "VALUES (:AlpPassagem, :Requisicao, :Itinerario)");
-    q.ParamByName("AlpPassagem").SetAsInteger(platform::StrToInt(id));
+    q.ParamByName("AlpPassagem").SetAsInteger(itinerario);
     q.ParamByName("Requisicao").SetAsInteger(Contrato.Requisicao_Id);
     q.ParamByName("Itinerario").SetAsInteger(Contrato.Itinerario_Id);
     q.ExecSQL();
@@ -437,6 +446,14 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
         contrato_ ? std::optional<TContrato>(*contrato_) : std::nullopt;
     auto rodada = [&](platform::Connection&) {
         if (contratoRecebido) *contrato_ = *contratoRecebido;
+        {
+            platform::Query v(c);
+            v.SetSQL("SELECT 1 FROM Venda WHERE Id = :Venda");
+            v.ParamByName("Venda").SetAsInteger(FVenda_Id);
+            v.Open();
+            if (v.IsEmpty()) throw platform::Exception("Venda não encontrada: " + std::to_string(FVenda_Id));
+        }
+        VerificarVendaDoPrincipal(*c, FVenda_Id);
         platform::MemTable linhas;
         platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(linhas);
         const bool temEmbarqueAlternativo = linhas.FindField("Embarque_Alternativo") != nullptr;
@@ -448,6 +465,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
                 PadLeft(linhas.FieldByName("Bilhete_Serie").AsString(), 5),
                 PadZeros(linhas.FieldByName("Bilhete_Numero").AsString(), 10), c);
             if (!p || p->Id == 0) throw platform::Exception("Passagem não encontrada no sistema.");
+            VerificarPassagemDoPrincipal(*c, p->Id);
             TMSGPA50& P = *p;
 
             bool itemECF = false;

@@ -52,6 +52,12 @@ void DataOuNulo(platform::Query& q, const char* nome, platform::TDateTime v, boo
 
 }  // namespace
 
+std::string CondicaoContratoLiberado() {
+    return "(NOT EXISTS (SELECT 1 FROM ContratoSeccionamento AS Bloqueio WHERE Bloqueio.Contrato_Id = Contrato.Id) "
+           "OR EXISTS (SELECT 1 FROM ContratoSeccionamento AS Liberada WHERE Liberada.Contrato_Id = Contrato.Id "
+           "AND Liberada.Seccionamento_Id = :Agencia))";
+}
+
 void TSMVendas::PublishContratos(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("ConsultarContratoRequisitada", &TSMVendas::ConsultarContratoRequisitada,
               {"Cliente_Id", "Seccionamento_Id"});
@@ -77,9 +83,7 @@ platform::Variant TServicoContratos::ConsultarContratoRequisitada(int32_t Client
     q.SetSQL(ContratosDoCliente(
         "EXISTS (SELECT 1 FROM ContratoSeccionamento AS Bloqueio WHERE Bloqueio.Contrato_Id = Contrato.Id) "
         "AS ExisteBloqueio, ",
-        "AND (NOT EXISTS (SELECT 1 FROM ContratoSeccionamento AS Bloqueio WHERE Bloqueio.Contrato_Id = Contrato.Id) "
-        "  OR EXISTS (SELECT 1 FROM ContratoSeccionamento AS Liberada WHERE Liberada.Contrato_Id = Contrato.Id "
-        "    AND Liberada.Seccionamento_Id = :Agencia)) "));
+        "AND " + CondicaoContratoLiberado() + " "));
     q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
     q.ParamByName("Tipo").SetAsString("Passagem Requisitada");
     q.ParamByName("Agencia").SetAsInteger(Seccionamento_Id);

@@ -753,6 +753,16 @@ bool TServicoSeguro::CancelarSeguroViagemPDV(const std::string& Empresa, const s
 void TServicoSeguro::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
     platform::Connection* c = Gravacao();
     vendastransacao::EmTransacao(*c, "ExcluirSeguroViagemSubstituicao", [&](platform::Connection&) {
+        {
+            // The substitution undone is of the operator's own ticket: its voucher goes with it.
+            platform::Query p(c);
+            p.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :Id");
+            p.ParamByName("Id").SetAsInteger(pPassagem_Id_Principal);
+            p.Open();
+            if (p.IsEmpty())
+                throw platform::Exception("Passagem não encontrada: " + std::to_string(pPassagem_Id_Principal) + ".");
+            VerificarPassagemDoPrincipal(*c, pPassagem_Id_Principal);
+        }
         platform::Query q(c);
         q.SetSQL("SELECT PV.Passagem_Id_Vinculada, COALESCE((SELECT S.Id FROM SeguroViagemPassagem S "
                  "  WHERE S.Passagem_Id = PV.Passagem_Id_Vinculada ORDER BY S.Id DESC LIMIT 1), 0) AS Seguro_Id "

@@ -67,8 +67,10 @@ public:
     // boarding and fiscal-printer rows written, the ticket written back with its history,
     // then the sale confirmed (unless paid by link), PIX vouchers re-numbered, the ALP
     // checked for pending itineraries and the loyalty transaction recorded. Id is 1000
-    // when it completes. A contract ticket ("02", "14") needs the session's contract. On
-    // TCP Sessao must be the principal's. Serving an ALP (AlpId > 0) calls the ALP
+    // when it completes. A contract ticket ("02", "14") needs the session's contract. An
+    // unknown sale is refused ("Venda não encontrada: N"). On TCP Sessao must be the
+    // principal's, and so must the sale and each ticket, checked in the call's transaction
+    // before anything of theirs is written (uDonoVenda.h). Serving an ALP (AlpId > 0) calls the ALP
     // module's steps (uVendasGanchos.h); until they are set it raises "Atendimento de ALP
     // indisponível neste servidor.".
     bool ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
@@ -82,7 +84,9 @@ public:
                                    double& TotalDesconto, TKaDadosECF& ADadosECF);
     // A requisition of the contract when it has none yet (its id comes back in Contrato).
     void GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
-    // The requisition of an ALP itinerary; AlpPassagem_Id must be a whole number.
+    // The requisition of an ALP itinerary; AlpPassagem_Id must be a whole number naming an
+    // itinerary ("Itinerário da ALP não encontrado: N." otherwise), on TCP one of an ALP
+    // the principal's agency issued.
     void GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
 
 private:

@@ -24,6 +24,12 @@ namespace platform {
 class Connection;
 }
 
+// Which company contracts an agency may sell under: one released to no agency in
+// particular, or released to that agency. An SQL condition on the row `Contrato` that
+// binds the agency's id as :Agencia. The point of sale's contract list shows by it and
+// the requisition writers check the principal's contract by it, so the two cannot part.
+std::string CondicaoContratoLiberado();
+
 class TServicoContratos {
 public:
     using TDateTime = platform::TDateTime;

@@ -52,7 +52,8 @@ public:
     // any other ticket is refused.
     bool CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                  const std::string& Bilhete);
-    // Drops the insurance voucher of a travel ticket being substituted.
+    // Drops the insurance voucher of a travel ticket being substituted. An unknown ticket is
+    // refused ("Passagem não encontrada: N."), and on TCP one of another agency.
     void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
     // The insurer calls' log (heroseguros/http_yyyy_mm_dd.txt) and the HTTP event log
     // (QRCode/dd-mm-yy.txt): appended under the file's lock; failures ignored.
