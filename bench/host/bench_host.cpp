@@ -1,7 +1,7 @@
 // bench_host: the host's own request path (a bare-Eco call with no database work), through
 // the whole service object:
 //  - BM_RestContraBeast: wrk, the same load in one run (16 connections, 2 threads, 5 s
-//    each): REST callers keeping a session each, REST callers that send none (each
+//    each, three rounds of the four loads, ratios the medians of the rounds'): REST callers keeping a session each, REST callers that send none (each
 //    request opens a session, as most web callers do), and a bare Boost.Beast server
 //    answering the very bytes the host answers, twice: to plain wrk, and to the very
 //    callers (the same script) the kept sessions were measured with. That script runs a
@@ -17,6 +17,7 @@
 //  - BM_Ocioso, last: the process's CPU time while the service object (both servers, both
 //    worker pools) idles 10 s after all that load (target: at most 1 % of one core).
 // Needs the private database (eval "$(scripts/db env)") and wrk.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -39,6 +40,7 @@ constexpr int kChamadas = 200;
 constexpr int kConexoesWrk = 16;
 constexpr int kThreadsWrk = 2;
 constexpr int kSegundosWrk = 5;
+constexpr int kRodadas = 3;
 const std::string kAlvo = "/datasnap/rest/TSMBench/Eco/x";
 
 class TSMBench : public platform::rpc::ServerModule {
@@ -220,6 +222,13 @@ Medida Medir(uint16_t porta, const std::string& autorizacao, const std::string& 
     return m;
 }
 
+// Median of a few figures (they are copied: the caller keeps its order).
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_RestContraBeast(benchmark::State& state) {
     const uint16_t porta = ServidorDoBench().PortaHTTPEscuta();
     const std::string auth = AutorizacaoWeb();
@@ -235,52 +244,75 @@ void BM_RestContraBeast(benchmark::State& state) {
         ServidorNu nu(2, modelo);
         const std::string script = ScriptDeSessoes(sessoes);
 
-        std::printf("-- host, callers keeping their session --\n");
-        const Medida mMantida = Medir(porta, auth, script);
-        std::printf("-- bare Beast, the same bytes --\n");
-        const Medida mReferencia = Medir(nu.Porta(), auth);
-        std::printf("-- host, callers sending no session --\n");
-        const Medida mSemSessao = Medir(porta, auth);
-        std::printf("-- bare Beast, the same bytes, the kept-session callers --\n");
-        const Medida mReferenciaScript = Medir(nu.Porta(), auth, script);
-        const auto mantida = mMantida.rps, referencia = mReferencia.rps, semSessao = mSemSessao.rps,
-                   referenciaScript = mReferenciaScript.rps;
-        std::remove(script.c_str());
-        if (!mantida || !referencia || !semSessao || !referenciaScript || *referencia <= 0 ||
-            *referenciaScript <= 0) {
-            state.SkipWithError("wrk não informou Requests/sec sem erros (instalado?)");
-            return;
+        // One bare figure against the next varies by a third on a shared machine, more than
+        // the servers differ: each round measures the four loads one after the other, and
+        // each ratio is the median of the rounds' own ratios, host and bare taken seconds
+        // apart.
+        std::vector<double> rMantida, rSemSessao, rMantidaPuro, cpuMantida, cpuNu, cpuSemSessao, cpuNuPuro,
+            cpuWrkScript, cpuWrkPuro, rpsMantida, rpsNu, rpsNuScript, rpsSemSessao;
+        for (int rodada = 1; rodada <= kRodadas; ++rodada) {
+            std::printf("-- round %d: host, callers keeping their session --\n", rodada);
+            const Medida mMantida = Medir(porta, auth, script);
+            std::printf("-- round %d: bare Beast, the same bytes --\n", rodada);
+            const Medida mReferencia = Medir(nu.Porta(), auth);
+            std::printf("-- round %d: host, callers sending no session --\n", rodada);
+            const Medida mSemSessao = Medir(porta, auth);
+            std::printf("-- round %d: bare Beast, the same bytes, the kept-session callers --\n", rodada);
+            const Medida mReferenciaScript = Medir(nu.Porta(), auth, script);
+            const auto mantida = mMantida.rps, referencia = mReferencia.rps, semSessao = mSemSessao.rps,
+                       referenciaScript = mReferenciaScript.rps;
+            if (!mantida || !referencia || !semSessao || !referenciaScript || *referencia <= 0 ||
+                *referenciaScript <= 0) {
+                std::remove(script.c_str());
+                state.SkipWithError("wrk não informou Requests/sec sem erros (instalado?)");
+                return;
+            }
+            rMantida.push_back(*mantida / *referenciaScript);
+            rMantidaPuro.push_back(*mantida / *referencia);
+            rSemSessao.push_back(*semSessao / *referencia);
+            rpsMantida.push_back(*mantida);
+            rpsNu.push_back(*referencia);
+            rpsNuScript.push_back(*referenciaScript);
+            rpsSemSessao.push_back(*semSessao);
+            cpuMantida.push_back(mMantida.cpuPorPedidoUs);
+            cpuNu.push_back(mReferenciaScript.cpuPorPedidoUs);
+            cpuSemSessao.push_back(mSemSessao.cpuPorPedidoUs);
+            cpuNuPuro.push_back(mReferencia.cpuPorPedidoUs);
+            cpuWrkScript.push_back(mReferenciaScript.cpuWrkPorPedidoUs);
+            cpuWrkPuro.push_back(mReferencia.cpuWrkPorPedidoUs);
+            std::printf("round %d: kept %.0f req/s, bare (same callers) %.0f, ratio %.2f; no session %.0f req/s, "
+                        "bare (plain wrk) %.0f, ratio %.2f\n",
+                        rodada, *mantida, *referenciaScript, rMantida.back(), *semSessao, *referencia,
+                        rSemSessao.back());
         }
-        state.SetIterationTime(4.0 * kSegundosWrk);
-        state.counters["nu_req_s"] = *referencia;
-        state.counters["nu_mesmo_script_req_s"] = *referenciaScript;
-        state.counters["mantida_req_s"] = *mantida;
-        state.counters["sem_sessao_req_s"] = *semSessao;
-        state.counters["razao_mantida"] = *mantida / *referenciaScript;
-        state.counters["razao_mantida_wrk_puro"] = *mantida / *referencia;
-        state.counters["razao_sem_sessao"] = *semSessao / *referencia;
+        std::remove(script.c_str());
+        const double razaoMantida = Mediana(rMantida), razaoSemSessao = Mediana(rSemSessao);
+        state.SetIterationTime(4.0 * kSegundosWrk * kRodadas);
+        state.counters["nu_req_s"] = Mediana(rpsNu);
+        state.counters["nu_mesmo_script_req_s"] = Mediana(rpsNuScript);
+        state.counters["mantida_req_s"] = Mediana(rpsMantida);
+        state.counters["sem_sessao_req_s"] = Mediana(rpsSemSessao);
+        state.counters["razao_mantida"] = razaoMantida;
+        state.counters["razao_mantida_wrk_puro"] = Mediana(rMantidaPuro);
+        state.counters["razao_sem_sessao"] = razaoSemSessao;
         state.counters["sessoes_http_abertas"] = double(ServidorDoBench().DSHTTPService()->Sessions().Count());
-        state.counters["cpu_us_mantida"] = mMantida.cpuPorPedidoUs;
-        state.counters["cpu_us_nu"] = mReferenciaScript.cpuPorPedidoUs;
-        state.counters["cpu_us_sem_sessao"] = mSemSessao.cpuPorPedidoUs;
-        state.counters["cpu_us_wrk_script"] = mReferenciaScript.cpuWrkPorPedidoUs;
-        state.counters["cpu_us_wrk_puro"] = mReferencia.cpuWrkPorPedidoUs;
+        state.counters["cpu_us_mantida"] = Mediana(cpuMantida);
+        state.counters["cpu_us_nu"] = Mediana(cpuNu);
+        state.counters["cpu_us_sem_sessao"] = Mediana(cpuSemSessao);
+        state.counters["cpu_us_wrk_script"] = Mediana(cpuWrkScript);
+        state.counters["cpu_us_wrk_puro"] = Mediana(cpuWrkPuro);
         std::printf(
-            "CPU per request, server side: kept session %.1f us, bare (same callers) %.1f us; no session %.1f us, "
-            "bare (plain wrk) %.1f us\n",
-            mMantida.cpuPorPedidoUs, mReferenciaScript.cpuPorPedidoUs, mSemSessao.cpuPorPedidoUs,
-            mReferencia.cpuPorPedidoUs);
+            "CPU per request, server side (medians of %d rounds): kept session %.1f us, bare (same callers) %.1f us; "
+            "no session %.1f us, bare (plain wrk) %.1f us\n",
+            kRodadas, Mediana(cpuMantida), Mediana(cpuNu), Mediana(cpuSemSessao), Mediana(cpuNuPuro));
+        std::printf("CPU per request, wrk side (medians): bare with the kept-session callers %.1f us, plain wrk %.1f us\n",
+                    Mediana(cpuWrkScript), Mediana(cpuWrkPuro));
         std::printf(
-            "CPU per request, wrk side: kept-session callers %.1f us (host) and %.1f us (bare); plain wrk %.1f us "
-            "(host, no session) and %.1f us (bare)\n",
-            mMantida.cpuWrkPorPedidoUs, mReferenciaScript.cpuWrkPorPedidoUs, mSemSessao.cpuWrkPorPedidoUs,
-            mReferencia.cpuWrkPorPedidoUs);
-        std::printf(
-            "REST: bare %.0f req/s (same callers as the kept sessions: %.0f req/s); kept session %.0f req/s, "
-            "ratio %.2f against the same callers (target >= 0.90), %.2f against plain wrk; "
+            "REST (medians of %d rounds): bare %.0f req/s (same callers as the kept sessions: %.0f req/s); kept "
+            "session %.0f req/s, ratio %.2f against the same callers (target >= 0.90), %.2f against plain wrk; "
             "no session %.0f req/s, ratio %.2f (target >= 0.60); HTTP sessions open: %zu\n",
-            *referencia, *referenciaScript, *mantida, *mantida / *referenciaScript, *mantida / *referencia, *semSessao,
-            *semSessao / *referencia, ServidorDoBench().DSHTTPService()->Sessions().Count());
+            kRodadas, Mediana(rpsNu), Mediana(rpsNuScript), Mediana(rpsMantida), razaoMantida, Mediana(rMantidaPuro),
+            Mediana(rpsSemSessao), razaoSemSessao, ServidorDoBench().DSHTTPService()->Sessions().Count());
     }
 }
 

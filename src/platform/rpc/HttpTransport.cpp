@@ -13,10 +13,12 @@
 // wake-up on every request's path, which on a busy machine costs more than the call; so
 // the worker that answered waits a short while on the connection for the next request
 // and serves it itself, falling back to the I/O side when none comes. Only some workers
-// may wait so at a time, the rest stay for calls.
+// may wait so at a time, the rest stay for calls. The wait sleeps in poll from the start:
+// watching the socket in a loop first saved no time per request (a caller's next request
+// rarely comes within a few tens of microseconds) and cost a third of the server's CPU per
+// request on a busy connection.
 #include <poll.h>
 
-#include <thread>
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -37,10 +39,6 @@ namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(120);
 // How long a worker that answered waits on the connection for the caller's next request.
 constexpr auto kLinger = std::chrono::milliseconds(2);
-// The first part of that wait, spent watching the socket instead of sleeping on it: a
-// busy caller's next request often comes within it, and then the worker has not paid a
-// sleep and a wake-up for it. Spent only after an answer, so an idle server never spends it.
-constexpr auto kWatch = std::chrono::microseconds(40);
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -164,10 +162,7 @@ private:
     struct LingerStream {
         HttpConnection& c;
         std::chrono::steady_clock::time_point deadline;
-        std::chrono::steady_clock::time_point watch;  // until then reads are tried, not waited for
 
-        // While watching, reads are tried one after another, letting other threads run
-        // between them; after that it waits first, then reads.
         template <class Buffers>
         size_t read_some(const Buffers& buffers, beast::error_code& ec) {
             for (;;) {
@@ -178,18 +173,7 @@ private:
                         ec = asio::error::operation_aborted;
                         return 0;
                     }
-                    if (std::chrono::steady_clock::now() < watch) {
-                        size_t n = c.stream_.socket().read_some(buffers, ec);
-                        if (ec != asio::error::would_block && ec != asio::error::try_again) return n;
-                        ec = {};
-                        fd = -1;
-                    } else {
-                        fd = c.stream_.socket().native_handle();
-                    }
-                }
-                if (fd < 0) {
-                    std::this_thread::yield();
-                    continue;
+                    fd = c.stream_.socket().native_handle();
                 }
                 auto left = deadline - std::chrono::steady_clock::now();
                 if (left <= std::chrono::steady_clock::duration::zero()) {
@@ -207,6 +191,7 @@ private:
                 }
                 size_t n = c.stream_.socket().read_some(buffers, ec);
                 if (ec != asio::error::would_block && ec != asio::error::try_again) return n;
+                ec = {};
             }
         }
         template <class Buffers>
@@ -229,8 +214,7 @@ private:
             ReadOn();
             return std::nullopt;
         }
-        const auto now = std::chrono::steady_clock::now();
-        LingerStream s{*this, now + kLinger, now + kWatch};
+        LingerStream s{*this, std::chrono::steady_clock::now() + kLinger};
         beast::error_code ec;
         http::read(s, buffer_, *parser_, ec);
         impl_.lingering.fetch_sub(1);
