@@ -286,6 +286,7 @@ void Query::Close() {
     ownRows_.clear();
     rowCount_ = 0;
     bitColumns_.clear();
+    memoRows_.reset();
     ClearFields();
     SetActive(false);
     SetCursor(0);
@@ -301,10 +302,10 @@ StatementResult Query::RunStatement() {
         if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
             r.AffectedRows = a->affectedRows;
             if (a->rows) {
-                const auto& kept = *static_cast<const readmemo_detail::MemoRows*>(a->rows.get());
-                result_ = readmemo_detail::Share(kept.result.get());
-                rows_ = kept.rows;
-                lengths_ = kept.lengths;
+                memoRows_ = std::static_pointer_cast<const readmemo_detail::MemoRows>(a->rows);
+                result_ = readmemo_detail::Share(memoRows_->result.get());
+                rows_ = memoRows_->rows;
+                lengths_ = memoRows_->lengths;
             }
             return r;
         }
@@ -341,6 +342,7 @@ StatementResult Query::RunStatement() {
             kept->result = readmemo_detail::Share(result_.get());
             kept->rows = rows_;
             kept->lengths = lengths_;
+            memoRows_ = kept;
             a.rows = std::move(kept);
         }
         readmemo_detail::Keep(conn_, text, std::move(a));
@@ -353,6 +355,7 @@ uint64_t Query::ExecSQL() {
     if (!conn_) throw EDatabaseError("Query sem conexão");
     const StatementResult r = RunStatement();
     result_.reset();
+    memoRows_.reset();
     rows_.clear();
     lengths_.clear();
     rowsAffected_ = r.AffectedRows;
@@ -408,12 +411,28 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     return true;
 }
 
-void Query::DescribeColumns() {
-    if (!result_)
-        throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
-                             "não são consultas");
-    const unsigned nf = mysql_num_fields(result_.get());
-    MYSQL_FIELD* mf = mysql_fetch_fields(result_.get());
+namespace {
+
+// A result's column as the query makes it a field.
+struct DescribedColumn {
+    std::string name;
+    FieldShape shape;
+    bool required = false;
+    bool bit = false;
+};
+using Description = std::vector<DescribedColumn>;
+
+Description Describe(MYSQL_RES* result) {
+    const unsigned nf = mysql_num_fields(result);
+    MYSQL_FIELD* mf = mysql_fetch_fields(result);
+    Description out;
+    out.reserve(nf);
+    // Field names are found without regard to case, as FindField finds them.
+    auto taken = [&](const std::string& name) {
+        for (const DescribedColumn& c : out)
+            if (c.name.size() == name.size() && SameText(c.name, name)) return true;
+        return false;
+    };
     for (unsigned i = 0; i < nf; ++i) {
         ColumnInfo ci;
         ci.SqlType = mf[i].type;
@@ -421,19 +440,42 @@ void Query::DescribeColumns() {
         ci.Decimals = mf[i].decimals;
         ci.Flags = mf[i].flags;
         ci.CharsetNr = mf[i].charsetnr;
-        FieldShape shape = MapColumn(ci);
+        DescribedColumn c;
+        c.shape = MapColumn(ci);
         // Repeated column names get a suffix, as the platform names them ("Id", "Id_1").
-        std::string name(mf[i].name, mf[i].name_length);
-        if (FindField(name)) {
+        c.name.assign(mf[i].name, mf[i].name_length);
+        if (taken(c.name)) {
             int k = 1;
-            while (FindField(name + "_" + std::to_string(k))) ++k;
-            name += "_" + std::to_string(k);
+            while (taken(c.name + "_" + std::to_string(k))) ++k;
+            c.name += "_" + std::to_string(k);
         }
-        Field& f = AddField(std::move(name), shape.DataType, shape.Size);
-        f.SetPrecision(shape.Precision, shape.Scale);
-        f.SetAutoIncrement(shape.AutoIncrement);
-        f.SetRequired((mf[i].flags & NOT_NULL_FLAG) && !shape.AutoIncrement);
-        bitColumns_.push_back(mf[i].type == MYSQL_TYPE_BIT);
+        c.required = (mf[i].flags & NOT_NULL_FLAG) && !c.shape.AutoIncrement;
+        c.bit = mf[i].type == MYSQL_TYPE_BIT;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+void Query::DescribeColumns() {
+    if (!result_)
+        throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
+                             "não são consultas");
+    std::shared_ptr<const Description> described;
+    if (memoRows_) described = std::static_pointer_cast<const Description>(memoRows_->columns);
+    if (!described) {
+        described = std::make_shared<const Description>(Describe(result_.get()));
+        if (memoRows_) memoRows_->columns = described;
+    }
+    memoRows_.reset();
+    bitColumns_.reserve(described->size());
+    for (const DescribedColumn& c : *described) {
+        Field& f = AddField(c.name, c.shape.DataType, c.shape.Size);
+        f.SetPrecision(c.shape.Precision, c.shape.Scale);
+        f.SetAutoIncrement(c.shape.AutoIncrement);
+        f.SetRequired(c.required);
+        bitColumns_.push_back(c.bit);
     }
     rowCount_ = rows_.size();
     SetActive(true);

@@ -22,6 +22,10 @@
 
 namespace platform {
 
+namespace readmemo_detail {
+struct MemoRows;
+}
+
 class Param {
 public:
     explicit Param(std::string name) : name_(std::move(name)) {}
@@ -122,6 +126,9 @@ private:
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
     std::vector<std::unique_ptr<char[]>> ownRows_;  // rows copied while streamed
     std::vector<bool> bitColumns_;        // BIT columns arrive as raw bytes
+    // The call's stored answer the rows came from (ReadMemo.h), until the columns are
+    // described: its columns are worked out once and kept with it.
+    std::shared_ptr<const readmemo_detail::MemoRows> memoRows_;
     size_t rowCount_ = 0;
     uint64_t rowsAffected_ = 0;
 };
