@@ -287,6 +287,8 @@ void Query::Close() {
     rowCount_ = 0;
     bitColumns_.clear();
     memoRows_.reset();
+    rowData_ = nullptr;
+    lengthData_ = nullptr;
     ClearFields();
     SetActive(false);
     SetCursor(0);
@@ -302,10 +304,8 @@ StatementResult Query::RunStatement() {
         if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
             r.AffectedRows = a->affectedRows;
             if (a->rows) {
+                // Held through the stored answer, which holds its result.
                 memoRows_ = std::static_pointer_cast<const readmemo_detail::MemoRows>(a->rows);
-                result_ = readmemo_detail::Share(memoRows_->result.get());
-                rows_ = memoRows_->rows;
-                lengths_ = memoRows_->lengths;
             }
             return r;
         }
@@ -340,8 +340,10 @@ StatementResult Query::RunStatement() {
         if (result_) {
             auto kept = std::make_shared<readmemo_detail::MemoRows>();
             kept->result = readmemo_detail::Share(result_.get());
-            kept->rows = rows_;
-            kept->lengths = lengths_;
+            kept->rows = std::move(rows_);
+            kept->lengths = std::move(lengths_);
+            rows_.clear();
+            lengths_.clear();
             memoRows_ = kept;
             a.rows = std::move(kept);
         }
@@ -459,16 +461,16 @@ Description Describe(MYSQL_RES* result) {
 }  // namespace
 
 void Query::DescribeColumns() {
-    if (!result_)
+    MYSQL_RES* result = memoRows_ ? memoRows_->result.get() : result_.get();
+    if (!result)
         throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
                              "não são consultas");
     std::shared_ptr<const Description> described;
     if (memoRows_) described = std::static_pointer_cast<const Description>(memoRows_->columns);
     if (!described) {
-        described = std::make_shared<const Description>(Describe(result_.get()));
+        described = std::make_shared<const Description>(Describe(result));
         if (memoRows_) memoRows_->columns = described;
     }
-    memoRows_.reset();
     bitColumns_.reserve(described->size());
     for (const DescribedColumn& c : *described) {
         Field& f = AddField(c.name, c.shape.DataType, c.shape.Size);
@@ -477,7 +479,11 @@ void Query::DescribeColumns() {
         f.SetRequired(c.required);
         bitColumns_.push_back(c.bit);
     }
-    rowCount_ = rows_.size();
+    // A stored answer's rows are read where the memory keeps them.
+    const std::vector<char**>& rows = memoRows_ ? memoRows_->rows : rows_;
+    rowData_ = rows.data();
+    lengthData_ = (memoRows_ ? memoRows_->lengths : lengths_).data();
+    rowCount_ = rows.size();
     SetActive(true);
     SetCursor(0);
 }
@@ -663,7 +669,7 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
 Variant Query::GetRowValue(int row, int index) const {
     if (row < 0 || size_t(row) >= rowCount_) return Variant::Null();
     const size_t nf = size_t(FieldCount());
-    return Convert(index, rows_[size_t(row)][index], lengths_[size_t(row) * nf + size_t(index)]);
+    return Convert(index, rowData_[size_t(row)][index], lengthData_[size_t(row) * nf + size_t(index)]);
 }
 
 Variant Query::GetFieldValue(int index) const {
@@ -675,7 +681,7 @@ Variant Query::GetFieldValue(int index) const {
 bool Query::GetFieldIsNull(int index) const {
     if (rowCount_ == 0) return true;
     const Field& f = Fields(index);
-    if (!rows_[size_t(Cursor())][index]) return true;
+    if (!rowData_[size_t(Cursor())][index]) return true;
     // Zero dates read as NULL.
     if (f.DataType() == FieldType::Date || f.DataType() == FieldType::DateTime)
         return GetFieldValue(index).IsNull();
@@ -684,9 +690,9 @@ bool Query::GetFieldIsNull(int index) const {
 
 std::string_view Query::RawValue(int index) const {
     if (rowCount_ == 0 || index < 0 || index >= FieldCount()) return {};
-    const char* p = rows_[size_t(Cursor())][index];
+    const char* p = rowData_[size_t(Cursor())][index];
     if (!p) return {};
-    return std::string_view(p, lengths_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
+    return std::string_view(p, lengthData_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
 }
 
 }  // namespace platform
