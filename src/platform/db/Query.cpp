@@ -49,19 +49,47 @@ void Param::Clear(FieldType type) {
 
 namespace {
 
+// `v` in exactly `width` digits, as "%0*d" writes it, or false when it needs more or a sign.
+bool PutDigits(char*& at, int v, int width) {
+    int limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    if (v < 0 || v >= limit) return false;
+    for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = char('0' + v % 10);
+    at += width;
+    return true;
+}
+
+// A list's rows bind dates by the hundred thousand: the digits are written by hand, and
+// formatted only for a part no column could hold.
 std::string DateLiteral(TDateTime dt, bool date, bool time) {
     DateParts p = DecodeDateTime(dt);
     char buf[48];
-    int n = 0;
-    buf[n++] = '\'';
-    if (date) n += std::snprintf(buf + n, sizeof buf - n, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-    if (date && time) buf[n++] = ' ';
-    if (time) {
-        n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
-        if (p.Millisecond) n += std::snprintf(buf + n, sizeof buf - n, ".%03d", p.Millisecond);
+    char* at = buf;
+    *at++ = '\'';
+    bool plain = true;
+    if (date) {
+        plain = PutDigits(at, p.Year, 4) && (*at++ = '-', PutDigits(at, p.Month, 2)) &&
+                (*at++ = '-', PutDigits(at, p.Day, 2));
+        if (time && plain) *at++ = ' ';
     }
-    buf[n++] = '\'';
-    return std::string(buf, size_t(n));
+    if (time && plain) {
+        plain = PutDigits(at, p.Hour, 2) && (*at++ = ':', PutDigits(at, p.Minute, 2)) &&
+                (*at++ = ':', PutDigits(at, p.Second, 2)) &&
+                (!p.Millisecond || (*at++ = '.', PutDigits(at, p.Millisecond, 3)));
+    }
+    if (!plain) {
+        int n = 0;
+        buf[n++] = '\'';
+        if (date) n += std::snprintf(buf + n, sizeof buf - n, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
+        if (date && time) buf[n++] = ' ';
+        if (time) {
+            n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+            if (p.Millisecond) n += std::snprintf(buf + n, sizeof buf - n, ".%03d", p.Millisecond);
+        }
+        at = buf + n;
+    }
+    *at++ = '\'';
+    return std::string(buf, at);
 }
 
 std::string FloatLiteral(double d, const std::string& name) {
