@@ -49,19 +49,47 @@ void Param::Clear(FieldType type) {
 
 namespace {
 
+// `v` in exactly `width` digits, as "%0*d" writes it, or false when it needs more or a sign.
+bool PutDigits(char*& at, int v, int width) {
+    int limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    if (v < 0 || v >= limit) return false;
+    for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = char('0' + v % 10);
+    at += width;
+    return true;
+}
+
+// A list's rows bind dates by the hundred thousand: the digits are written by hand, and
+// formatted only for a part no column could hold.
 std::string DateLiteral(TDateTime dt, bool date, bool time) {
     DateParts p = DecodeDateTime(dt);
     char buf[48];
-    int n = 0;
-    buf[n++] = '\'';
-    if (date) n += std::snprintf(buf + n, sizeof buf - n, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-    if (date && time) buf[n++] = ' ';
-    if (time) {
-        n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
-        if (p.Millisecond) n += std::snprintf(buf + n, sizeof buf - n, ".%03d", p.Millisecond);
+    char* at = buf;
+    *at++ = '\'';
+    bool plain = true;
+    if (date) {
+        plain = PutDigits(at, p.Year, 4) && (*at++ = '-', PutDigits(at, p.Month, 2)) &&
+                (*at++ = '-', PutDigits(at, p.Day, 2));
+        if (time && plain) *at++ = ' ';
     }
-    buf[n++] = '\'';
-    return std::string(buf, size_t(n));
+    if (time && plain) {
+        plain = PutDigits(at, p.Hour, 2) && (*at++ = ':', PutDigits(at, p.Minute, 2)) &&
+                (*at++ = ':', PutDigits(at, p.Second, 2)) &&
+                (!p.Millisecond || (*at++ = '.', PutDigits(at, p.Millisecond, 3)));
+    }
+    if (!plain) {
+        int n = 0;
+        buf[n++] = '\'';
+        if (date) n += std::snprintf(buf + n, sizeof buf - n, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
+        if (date && time) buf[n++] = ' ';
+        if (time) {
+            n += std::snprintf(buf + n, sizeof buf - n, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+            if (p.Millisecond) n += std::snprintf(buf + n, sizeof buf - n, ".%03d", p.Millisecond);
+        }
+        at = buf + n;
+    }
+    *at++ = '\'';
+    return std::string(buf, at);
 }
 
 std::string FloatLiteral(double d, const std::string& name) {
@@ -286,6 +314,9 @@ void Query::Close() {
     ownRows_.clear();
     rowCount_ = 0;
     bitColumns_.clear();
+    memoRows_.reset();
+    rowData_ = nullptr;
+    lengthData_ = nullptr;
     ClearFields();
     SetActive(false);
     SetCursor(0);
@@ -301,10 +332,8 @@ StatementResult Query::RunStatement() {
         if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
             r.AffectedRows = a->affectedRows;
             if (a->rows) {
-                const auto& kept = *static_cast<const readmemo_detail::MemoRows*>(a->rows.get());
-                result_ = readmemo_detail::Share(kept.result.get());
-                rows_ = kept.rows;
-                lengths_ = kept.lengths;
+                // Held through the stored answer, which holds its result.
+                memoRows_ = std::static_pointer_cast<const readmemo_detail::MemoRows>(a->rows);
             }
             return r;
         }
@@ -339,8 +368,11 @@ StatementResult Query::RunStatement() {
         if (result_) {
             auto kept = std::make_shared<readmemo_detail::MemoRows>();
             kept->result = readmemo_detail::Share(result_.get());
-            kept->rows = rows_;
-            kept->lengths = lengths_;
+            kept->rows = std::move(rows_);
+            kept->lengths = std::move(lengths_);
+            rows_.clear();
+            lengths_.clear();
+            memoRows_ = kept;
             a.rows = std::move(kept);
         }
         readmemo_detail::Keep(conn_, text, std::move(a));
@@ -353,6 +385,7 @@ uint64_t Query::ExecSQL() {
     if (!conn_) throw EDatabaseError("Query sem conexão");
     const StatementResult r = RunStatement();
     result_.reset();
+    memoRows_.reset();
     rows_.clear();
     lengths_.clear();
     rowsAffected_ = r.AffectedRows;
@@ -408,12 +441,28 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     return true;
 }
 
-void Query::DescribeColumns() {
-    if (!result_)
-        throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
-                             "não são consultas");
-    const unsigned nf = mysql_num_fields(result_.get());
-    MYSQL_FIELD* mf = mysql_fetch_fields(result_.get());
+namespace {
+
+// A result's column as the query makes it a field.
+struct DescribedColumn {
+    std::string name;
+    FieldShape shape;
+    bool required = false;
+    bool bit = false;
+};
+using Description = std::vector<DescribedColumn>;
+
+Description Describe(MYSQL_RES* result) {
+    const unsigned nf = mysql_num_fields(result);
+    MYSQL_FIELD* mf = mysql_fetch_fields(result);
+    Description out;
+    out.reserve(nf);
+    // Field names are found without regard to case, as FindField finds them.
+    auto taken = [&](const std::string& name) {
+        for (const DescribedColumn& c : out)
+            if (c.name.size() == name.size() && SameText(c.name, name)) return true;
+        return false;
+    };
     for (unsigned i = 0; i < nf; ++i) {
         ColumnInfo ci;
         ci.SqlType = mf[i].type;
@@ -421,21 +470,48 @@ void Query::DescribeColumns() {
         ci.Decimals = mf[i].decimals;
         ci.Flags = mf[i].flags;
         ci.CharsetNr = mf[i].charsetnr;
-        FieldShape shape = MapColumn(ci);
+        DescribedColumn c;
+        c.shape = MapColumn(ci);
         // Repeated column names get a suffix, as the platform names them ("Id", "Id_1").
-        std::string name(mf[i].name, mf[i].name_length);
-        if (FindField(name)) {
+        c.name.assign(mf[i].name, mf[i].name_length);
+        if (taken(c.name)) {
             int k = 1;
-            while (FindField(name + "_" + std::to_string(k))) ++k;
-            name += "_" + std::to_string(k);
+            while (taken(c.name + "_" + std::to_string(k))) ++k;
+            c.name += "_" + std::to_string(k);
         }
-        Field& f = AddField(std::move(name), shape.DataType, shape.Size);
-        f.SetPrecision(shape.Precision, shape.Scale);
-        f.SetAutoIncrement(shape.AutoIncrement);
-        f.SetRequired((mf[i].flags & NOT_NULL_FLAG) && !shape.AutoIncrement);
-        bitColumns_.push_back(mf[i].type == MYSQL_TYPE_BIT);
+        c.required = (mf[i].flags & NOT_NULL_FLAG) && !c.shape.AutoIncrement;
+        c.bit = mf[i].type == MYSQL_TYPE_BIT;
+        out.push_back(std::move(c));
     }
-    rowCount_ = rows_.size();
+    return out;
+}
+
+}  // namespace
+
+void Query::DescribeColumns() {
+    MYSQL_RES* result = memoRows_ ? memoRows_->result.get() : result_.get();
+    if (!result)
+        throw EDatabaseError("O comando não devolveu registros; use ExecSQL para comandos que "
+                             "não são consultas");
+    std::shared_ptr<const Description> described;
+    if (memoRows_) described = std::static_pointer_cast<const Description>(memoRows_->columns);
+    if (!described) {
+        described = std::make_shared<const Description>(Describe(result));
+        if (memoRows_) memoRows_->columns = described;
+    }
+    bitColumns_.reserve(described->size());
+    for (const DescribedColumn& c : *described) {
+        Field& f = AddField(c.name, c.shape.DataType, c.shape.Size);
+        f.SetPrecision(c.shape.Precision, c.shape.Scale);
+        f.SetAutoIncrement(c.shape.AutoIncrement);
+        f.SetRequired(c.required);
+        bitColumns_.push_back(c.bit);
+    }
+    // A stored answer's rows are read where the memory keeps them.
+    const std::vector<char**>& rows = memoRows_ ? memoRows_->rows : rows_;
+    rowData_ = rows.data();
+    lengthData_ = (memoRows_ ? memoRows_->lengths : lengths_).data();
+    rowCount_ = rows.size();
     SetActive(true);
     SetCursor(0);
 }
@@ -621,7 +697,7 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
 Variant Query::GetRowValue(int row, int index) const {
     if (row < 0 || size_t(row) >= rowCount_) return Variant::Null();
     const size_t nf = size_t(FieldCount());
-    return Convert(index, rows_[size_t(row)][index], lengths_[size_t(row) * nf + size_t(index)]);
+    return Convert(index, rowData_[size_t(row)][index], lengthData_[size_t(row) * nf + size_t(index)]);
 }
 
 Variant Query::GetFieldValue(int index) const {
@@ -633,7 +709,7 @@ Variant Query::GetFieldValue(int index) const {
 bool Query::GetFieldIsNull(int index) const {
     if (rowCount_ == 0) return true;
     const Field& f = Fields(index);
-    if (!rows_[size_t(Cursor())][index]) return true;
+    if (!rowData_[size_t(Cursor())][index]) return true;
     // Zero dates read as NULL.
     if (f.DataType() == FieldType::Date || f.DataType() == FieldType::DateTime)
         return GetFieldValue(index).IsNull();
@@ -642,9 +718,9 @@ bool Query::GetFieldIsNull(int index) const {
 
 std::string_view Query::RawValue(int index) const {
     if (rowCount_ == 0 || index < 0 || index >= FieldCount()) return {};
-    const char* p = rows_[size_t(Cursor())][index];
+    const char* p = rowData_[size_t(Cursor())][index];
     if (!p) return {};
-    return std::string_view(p, lengths_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
+    return std::string_view(p, lengthData_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
 }
 
 }  // namespace platform

@@ -22,6 +22,10 @@
 
 namespace platform {
 
+namespace readmemo_detail {
+struct MemoRows;
+}
+
 class Param {
 public:
     explicit Param(std::string name) : name_(std::move(name)) {}
@@ -122,6 +126,11 @@ private:
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
     std::vector<std::unique_ptr<char[]>> ownRows_;  // rows copied while streamed
     std::vector<bool> bitColumns_;        // BIT columns arrive as raw bytes
+    // The call's stored answer the rows came from (ReadMemo.h), while they are open: its
+    // rows are read where it keeps them, and its columns are worked out once.
+    std::shared_ptr<const readmemo_detail::MemoRows> memoRows_;
+    char** const* rowData_ = nullptr;         // the open rows: rows_'s or memoRows_'s
+    const unsigned long* lengthData_ = nullptr;
     size_t rowCount_ = 0;
     uint64_t rowsAffected_ = 0;
 };

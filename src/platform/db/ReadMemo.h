@@ -130,6 +130,10 @@ struct MemoRows {
     ResultSet result;
     std::vector<char**> rows;
     std::vector<unsigned long> lengths;
+    // The columns as the first query that read the answer described them (the query's
+    // own form): they depend on the result alone, and a list's rows read the same answer
+    // round after round. Filled by that query; the memory is the thread's.
+    mutable std::shared_ptr<const void> columns;
 };
 
 struct Answer {

@@ -2,6 +2,8 @@
 // values reach the server (typed, escaped, NULL) on the private database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
@@ -110,6 +112,40 @@ TEST_F(DbTest, TypedValuesArriveAsTheirSqlKinds) {
     EXPECT_EQ(q.FieldByName("B").AsInteger(), 1);
     EXPECT_TRUE(q.FieldByName("DOk").AsBoolean());
     EXPECT_TRUE(q.FieldByName("TOk").AsBoolean());
+}
+
+// Dates and times reach the text as the server reads them, every part padded, the
+// milliseconds only when there are some; a part no column could hold (a year before 1) is
+// written as it is.
+TEST_F(DbTest, DatesAndTimesAreWrittenWithEveryPartPadded) {
+    struct Case { TDateTime when; const char* date; const char* time; const char* both; };
+    const Case cases[] = {
+        {EncodeDateTime(2024, 2, 29, 13, 45, 7), "'2024-02-29'", "'13:45:07'", "'2024-02-29 13:45:07'"},
+        {EncodeDateTime(2030, 1, 5, 0, 0, 0, 5), "'2030-01-05'", "'00:00:00.005'", "'2030-01-05 00:00:00.005'"},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), "'9999-12-31'", "'23:59:59.999'", "'9999-12-31 23:59:59.999'"},
+        {EncodeDateTime(1, 1, 1, 9, 8, 7, 60), "'0001-01-01'", "'09:08:07.060'", "'0001-01-01 09:08:07.060'"},
+        {TDateTime(0.0), "'1899-12-30'", "'00:00:00'", "'1899-12-30 00:00:00'"},
+        {TDateTime(-0.25), "'1899-12-30'", "'06:00:00'", "'1899-12-30 06:00:00'"},
+    };
+    Query q(db.get());
+    q.SetSQL("SELECT :D, :T, :DT");
+    for (const Case& c : cases) {
+        q.ParamByName("D").SetAsDate(c.when);
+        q.ParamByName("T").SetAsTime(c.when);
+        q.ParamByName("DT").SetAsDateTime(c.when);
+        EXPECT_EQ(q.ExpandedSQL(), std::string("SELECT ") + c.date + ", " + c.time + ", " + c.both) << c.both;
+    }
+    // Before year 1 the year takes a sign, as printf gives it.
+    const TDateTime antes(-700000.0);
+    const DateParts p = DecodeDateTime(antes);
+    ASSERT_LT(p.Year, 1);
+    char esperado[64];
+    std::snprintf(esperado, sizeof esperado, "SELECT '%04d-%02d-%02d', '00:00:00', '%04d-%02d-%02d 00:00:00'", p.Year,
+                  p.Month, p.Day, p.Year, p.Month, p.Day);
+    q.ParamByName("D").SetAsDate(antes);
+    q.ParamByName("T").SetAsTime(antes);
+    q.ParamByName("DT").SetAsDateTime(antes);
+    EXPECT_EQ(q.ExpandedSQL(), esperado);
 }
 
 TEST_F(DbTest, HostileTextsRoundTripUnchanged) {

@@ -286,6 +286,72 @@ TEST_F(ReadMemoTest, RoundsAnswerEachRowAsItWouldAnswerAlone) {
     }
 }
 
+// A query answered from memory has the fields and values the same statement has when it
+// goes to the database: names made unique as the platform makes them, types, sizes,
+// decimals, required and auto-increment flags, BIT columns. The columns worked out for a
+// stored answer serve that answer only: another statement, or the same one after a write
+// made the memory forget, gets its own.
+TEST_F(ReadMemoTest, AnAnswerFromMemoryHasTheFieldsOfItsOwnRead) {
+    const std::string t = CreateTable("Colunas", "(Id INT AUTO_INCREMENT PRIMARY KEY, Nome VARCHAR(20) NOT NULL, "
+                                                 "Valor DECIMAL(12,4), Ativo TINYINT(1), Bits BIT(3), Dia DATE, "
+                                                 "Obs TEXT)");
+    db->ExecSQL("INSERT INTO " + t + " (Nome, Valor, Ativo, Bits, Dia, Obs) VALUES ('um', 1.5, 1, b'101', "
+                "'2030-01-15', 'x'), ('dois', NULL, 0, b'010', NULL, NULL)");
+    // Each one's fields and rows, as one text.
+    auto ler = [&](const std::string& sql) {
+        Query q(db.get());
+        q.Open(sql);
+        std::string out;
+        for (const auto& f : q.FieldList())
+            out += f->Name() + ":" + std::to_string(int(f->DataType())) + "/" + std::to_string(f->Size()) + "/" +
+                   std::to_string(f->Precision()) + "." + std::to_string(f->Scale()) + (f->Required() ? "R" : "") +
+                   (f->AutoIncrement() ? "A" : "") + " ";
+        for (; !q.Eof(); q.Next()) {
+            out += "|";
+            for (int i = 0; i < q.FieldCount(); ++i)
+                out += (q.Fields(i).IsNull() ? std::string("null") : q.Fields(i).AsString()) + ",";
+        }
+        return out;
+    };
+    const std::string leituras[] = {
+        "SELECT * FROM " + t + " ORDER BY Id",
+        // Repeated names, in any letter case, and a name the suffix would take.
+        "SELECT Id, id, Nome AS Id_1, Valor AS ID, Bits FROM " + t + " ORDER BY 1",
+        "SELECT Nome, Valor * 2 AS Dobro, Dia FROM " + t + " ORDER BY Id DESC",
+        "SELECT 1 AS Um, 'a' AS Letra, NULL AS Nada",
+    };
+    std::vector<std::string> sozinhas;
+    for (const std::string& sql : leituras) sozinhas.push_back(ler(sql));
+    const std::string mudada = "SELECT Nome, Valor * 2 AS Dobro, Dia FROM " + t + " ORDER BY Id DESC";
+    std::string depois;
+    {
+        ReadMemoScope memo;
+        sent.clear();
+        // Interleaved, so that an answer's columns could only come from another's by mistake.
+        for (int vez = 0; vez < 3; ++vez)
+            for (size_t i = 0; i < std::size(leituras); ++i) {
+                SCOPED_TRACE(leituras[i]);
+                EXPECT_EQ(ler(leituras[i]), sozinhas[i]) << vez;
+            }
+        for (const std::string& sql : leituras) EXPECT_EQ(Sent(sql), 1u) << sql;
+        // A write forgets the answer and its columns: the new row and type are read.
+        db->ExecSQL("UPDATE " + t + " SET Nome = 'três', Valor = 7 WHERE Nome = 'dois'");
+        db->ExecSQL("ALTER TABLE " + t + " MODIFY Dia DATETIME");
+        depois = ler(mudada);
+        EXPECT_EQ(ler(mudada), depois);
+        EXPECT_EQ(Sent(mudada), 2u);
+        EXPECT_NE(depois.find("|três,14"), std::string::npos) << depois;
+    }
+    EXPECT_EQ(depois, ler(mudada));
+    // Answers read in rounds are described by the first row that reads them, and only for
+    // their own statement.
+    ReadMemoScope memo;
+    std::vector<std::string> sozinhas2;
+    for (const std::string& sql : leituras) sozinhas2.push_back(ler(sql + " "));
+    ReadInRounds(std::size(leituras), [&](size_t i) { ler(leituras[i] + " "); });
+    for (size_t i = std::size(leituras); i-- > 0;) EXPECT_EQ(ler(leituras[i] + " "), sozinhas2[i]) << leituras[i];
+}
+
 // An answer preloaded for a statement stands for it only while nothing could have changed
 // it: a write (on any connection), a read that locks or a failed statement forgets it, and
 // the statement then goes to the database. A CALL preloaded with its answer table's read
