@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -187,6 +188,37 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
     if (columns.empty()) throw EDatabaseError("Missing data provider or data packet");
 
     const int recNo = source.RecNo();
+    // A query's stored cells are read column by column, each column's values built in
+    // place with one conversion chosen for the column, instead of a virtual read, a
+    // temporary and a type switch per cell; the values are those the walk below gives.
+    if (query && typeid(source) == typeid(Query) && !source.IsEmpty()) {
+        const size_t nrows = size_t(source.RecordCount());
+        const size_t nk = columns.size();
+        auto& values = packet->values_;
+        values.resize(nrows * nk);
+        packet->states_.assign(nrows, RowState::Unmodified);
+        for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, values.data() + k, nk);
+        // Converted columns row by row, as the walk does, so that the first value that does
+        // not fit is the one the walk would have raised for.
+        bool anyConvert = false;
+        for (const Column& col : columns) anyConvert = anyConvert || col.convert;
+        if (anyConvert) {
+            for (size_t r = 0; r < nrows; ++r) {
+                for (size_t k = 0; k < nk; ++k) {
+                    const Column& col = columns[k];
+                    if (!col.convert) continue;
+                    Variant& v = values[r * nk + k];
+                    std::string_view raw;
+                    if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
+                        raw = query->RawValue(int(r), col.index);
+                    Variant converted = ConvertValue(v, col.from, packet->fields_[k], raw);
+                    v = std::move(converted);
+                }
+            }
+        }
+        if (recNo > 0) source.SetRecNo(recNo);
+        return packet;
+    }
     packet->ReserveRows(size_t(std::max(0, source.RecordCount())));
     if (!source.IsEmpty()) {
         // Cells go straight into the row array: a row first filled with nulls and then
