@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -372,6 +373,12 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     if (!conn_) throw EDatabaseError("Query sem conexão");
     uint64_t bytes = 0;
     unsigned nf = 0;
+    // Rows are laid one after another in chunks, 4 KiB first and twice as large each time
+    // up to 64 KiB, so that a result of many small rows costs few allocations and a small
+    // result little memory.
+    constexpr size_t kChunk = size_t(64) << 10;
+    char* chunkAt = nullptr;
+    size_t chunkLeft = 0;
     const auto row = [&](char** values, const unsigned long* len) {
         if (nf == 0) nf = mysql_num_fields(result_.get());
         size_t size = nf * sizeof(char*);
@@ -380,10 +387,20 @@ bool Query::OpenCapped(uint64_t maxBytes) {
             size += values[i] ? len[i] + 1 : 0;
         }
         if (bytes > maxBytes) return false;
-        // One block per row: the value pointers first, then the values, each ending in NUL.
-        auto block = std::make_unique<char[]>(size);
-        char** copy = reinterpret_cast<char**>(block.get());
-        char* at = block.get() + nf * sizeof(char*);
+        // One block per row: the value pointers first, then the values, each ending in NUL;
+        // the next block starts where a pointer may.
+        size = (size + alignof(char*) - 1) & ~(alignof(char*) - 1);
+        if (size > chunkLeft) {
+            const size_t chunk = std::max(size, std::min(kChunk, size_t(4096) << std::min<size_t>(ownRows_.size(), 4)));
+            ownRows_.push_back(std::unique_ptr<char[]>(new char[chunk]));
+            chunkAt = ownRows_.back().get();
+            chunkLeft = chunk;
+        }
+        char* block = chunkAt;
+        chunkAt += size;
+        chunkLeft -= size;
+        char** copy = reinterpret_cast<char**>(block);
+        char* at = block + nf * sizeof(char*);
         for (unsigned i = 0; i < nf; ++i) {
             if (!values[i]) {
                 copy[i] = nullptr;
@@ -396,7 +413,6 @@ bool Query::OpenCapped(uint64_t maxBytes) {
         }
         rows_.push_back(copy);
         lengths_.insert(lengths_.end(), len, len + nf);
-        ownRows_.push_back(std::move(block));
         return true;
     };
     const bool whole = conn_->RunStreamed(ExpandedSQL(), row, result_, "Query");
@@ -642,7 +658,7 @@ inline Variant TimeCell(const char* p, unsigned long len) { return Variant(TDate
 
 inline Variant BytesCell(const char* p, unsigned long len) { return Variant(Bytes{std::string(p, len)}); }
 
-inline Variant TextCell(const char* p, unsigned long len) { return Variant(std::string(p, len)); }
+inline Variant TextCell(const char* p, unsigned long len) { return Variant(std::string_view(p, len)); }
 
 // Every cell of a column, walked once per column with the kind's own function.
 template <Variant (*Cell)(const char*, unsigned long)>

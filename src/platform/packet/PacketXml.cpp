@@ -685,6 +685,22 @@ void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, st
     }
 }
 
+// Whether a value holds the type its field's values nearly always have: such a value is
+// neither null nor unassigned, which then needs no asking (two calls per value).
+inline bool HoldsOwnType(Kind kind, const Variant& v) {
+    switch (kind) {
+        case Kind::Text: return v.Get<std::string>() != nullptr;
+        case Kind::Int: return v.Get<int64_t>() != nullptr;
+        case Kind::Bool: return v.Get<bool>() != nullptr;
+        case Kind::Float: case Kind::Single: return v.Get<double>() != nullptr;
+        case Kind::Money: case Kind::Decimal: return v.Get<Currency>() != nullptr;
+        case Kind::Date: case Kind::Time: case Kind::DateTime: return v.Get<TDateTime>() != nullptr;
+        case Kind::Binary: return v.Get<Bytes>() != nullptr;
+        case Kind::Nested: return false;
+    }
+    return false;
+}
+
 // Writes a piece of markup.
 inline void Put(RowWriter& w, std::string_view text) {
     char* p = w.Room(text.size());
@@ -719,6 +735,10 @@ void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::
         nulls.clear();
         for (size_t i = 0; i < nf; ++i) {
             const Variant& x = v[i];
+            if (HoldsOwnType(wfs[i].kind, x)) {
+                WriteValue(w, wfs[i], fields[i], x);
+                continue;
+            }
             if (x.IsUnassigned() || wfs[i].kind == Kind::Nested) continue;
             if (x.IsNull()) {
                 if (st == RowState::Modified) {
