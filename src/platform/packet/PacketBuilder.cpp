@@ -88,7 +88,9 @@ Variant ConvertValue(const Variant& v, FieldType from, const PacketField& to, st
     }
     int64_t lo, hi;
     if (IntRange(to.Type, lo, hi)) {
-        int64_t x = v.Type() == VarType::Double ? int64_t(std::llround(v.AsFloat())) : v.AsLargeInt();
+        // An integer is taken as it is (an auto-increment key sent as Integer, each row).
+        const int64_t* i = v.Get<int64_t>();
+        int64_t x = i ? *i : v.Type() == VarType::Double ? int64_t(std::llround(v.AsFloat())) : v.AsLargeInt();
         if (x < lo || x > hi)
             throw Exception("O valor " + std::to_string(x) + " não cabe no campo '" + to.Name +
                             "' do pacote de dados (" + std::string(FieldTypeName(to.Type)) + ")");
