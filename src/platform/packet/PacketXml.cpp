@@ -140,14 +140,14 @@ public:
     void Resume() { Reopen(s_.size()); }
 
 private:
-    void Reopen(size_t used) {
-        s_.resize(std::max(s_.capacity(), used + 4096));
-        p_ = s_.data() + used;
-        end_ = s_.data() + s_.size();
-    }
-    void Grow(size_t n) {
-        const size_t used = size_t(p_ - s_.data());
-        s_.resize(std::max(used + n, s_.size() * 2));
+    // The string is lengthened a step at a time (its capacity grows as appends grow it):
+    // a step's bytes are set by the resize just before they are written, while they are
+    // still in the cache, rather than the whole reserve ahead of the rows.
+    static constexpr size_t kStep = size_t(64) << 10;
+    void Reopen(size_t used) { Resize(used, kStep); }
+    void Grow(size_t n) { Resize(size_t(p_ - s_.data()), std::max(n, kStep)); }
+    void Resize(size_t used, size_t room) {
+        s_.resize(used + room);
         p_ = s_.data() + used;
         end_ = s_.data() + s_.size();
     }
