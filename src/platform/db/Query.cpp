@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -405,6 +406,12 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     if (!conn_) throw EDatabaseError("Query sem conexão");
     uint64_t bytes = 0;
     unsigned nf = 0;
+    // Rows are laid one after another in chunks, 4 KiB first and twice as large each time
+    // up to 64 KiB, so that a result of many small rows costs few allocations and a small
+    // result little memory.
+    constexpr size_t kChunk = size_t(64) << 10;
+    char* chunkAt = nullptr;
+    size_t chunkLeft = 0;
     const auto row = [&](char** values, const unsigned long* len) {
         if (nf == 0) nf = mysql_num_fields(result_.get());
         size_t size = nf * sizeof(char*);
@@ -413,10 +420,20 @@ bool Query::OpenCapped(uint64_t maxBytes) {
             size += values[i] ? len[i] + 1 : 0;
         }
         if (bytes > maxBytes) return false;
-        // One block per row: the value pointers first, then the values, each ending in NUL.
-        auto block = std::make_unique<char[]>(size);
-        char** copy = reinterpret_cast<char**>(block.get());
-        char* at = block.get() + nf * sizeof(char*);
+        // One block per row: the value pointers first, then the values, each ending in NUL;
+        // the next block starts where a pointer may.
+        size = (size + alignof(char*) - 1) & ~(alignof(char*) - 1);
+        if (size > chunkLeft) {
+            const size_t chunk = std::max(size, std::min(kChunk, size_t(4096) << std::min<size_t>(ownRows_.size(), 4)));
+            ownRows_.push_back(std::unique_ptr<char[]>(new char[chunk]));
+            chunkAt = ownRows_.back().get();
+            chunkLeft = chunk;
+        }
+        char* block = chunkAt;
+        chunkAt += size;
+        chunkLeft -= size;
+        char** copy = reinterpret_cast<char**>(block);
+        char* at = block + nf * sizeof(char*);
         for (unsigned i = 0; i < nf; ++i) {
             if (!values[i]) {
                 copy[i] = nullptr;
@@ -429,7 +446,6 @@ bool Query::OpenCapped(uint64_t maxBytes) {
         }
         rows_.push_back(copy);
         lengths_.insert(lengths_.end(), len, len + nf);
-        ownRows_.push_back(std::move(block));
         return true;
     };
     const bool whole = conn_->RunStreamed(ExpandedSQL(), row, result_, "Query");
@@ -612,85 +628,166 @@ bool ShortDecimal(const char* p, unsigned long len, double& out) {
 
 }  // namespace
 
-Variant Query::Convert(int index, const char* p, unsigned long len) const {
-    if (!p) return Variant::Null();
-    const Field& f = *FieldList()[size_t(index)];
-    switch (f.DataType()) {
+namespace {
+
+// How a column's cells become values: chosen from the field type once per column, so that a
+// walk over every row (ConstructColumn) decides it once and a single read (Convert) the same
+// way. Each cell function below takes a cell that is not NULL.
+enum class CellKind : uint8_t { Boolean, BitBoolean, Integer, BitInteger, Float, Decimal, Date,
+                                DateTime, Time, Bytes, Text };
+
+CellKind KindOfCell(FieldType t, bool bit) {
+    switch (t) {
     case FieldType::Boolean:
-        if (bitColumns_[size_t(index)]) return Variant(len > 0 && p[len - 1] != 0);
-        return Variant(!(len == 1 && p[0] == '0'));
+        return bit ? CellKind::BitBoolean : CellKind::Boolean;
     case FieldType::ShortInt: case FieldType::Byte: case FieldType::SmallInt: case FieldType::Word:
     case FieldType::Integer: case FieldType::LongWord: case FieldType::LargeInt:
-    case FieldType::AutoInc: {
-        if (bitColumns_[size_t(index)]) {
-            uint64_t v = 0;
-            for (unsigned long i = 0; i < len; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-            return Variant(int64_t(v));
-        }
-        // Up to 18 digits cannot overflow: read them here; anything else as before.
-        {
-            const char* q = p;
-            const char* end = p + len;
-            const bool neg = q < end && *q == '-';
-            if (neg) ++q;
-            if (end - q > 0 && end - q <= 18) {
-                uint64_t u = 0;
-                for (; q < end; ++q) {
-                    const unsigned d = unsigned(*q) - unsigned('0');
-                    if (d > 9) break;
-                    u = u * 10 + d;
-                }
-                if (q == end) return Variant(neg ? -int64_t(u) : int64_t(u));
-            }
-        }
-        int64_t v = 0;
-        auto res = std::from_chars(p, p + len, v);
-        if (res.ec != std::errc()) {
+    case FieldType::AutoInc:
+        return bit ? CellKind::BitInteger : CellKind::Integer;
+    case FieldType::Float: case FieldType::Single: case FieldType::Extended:
+        return CellKind::Float;
+    case FieldType::Currency: case FieldType::BCD: case FieldType::FMTBcd:
+        return CellKind::Decimal;
+    case FieldType::Date: return CellKind::Date;
+    case FieldType::DateTime: case FieldType::TimeStamp: return CellKind::DateTime;
+    case FieldType::Time: return CellKind::Time;
+    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes: return CellKind::Bytes;
+    default: return CellKind::Text;
+    }
+}
+
+inline Variant BooleanCell(const char* p, unsigned long len) { return Variant(!(len == 1 && p[0] == '0')); }
+
+inline Variant BitBooleanCell(const char* p, unsigned long len) { return Variant(len > 0 && p[len - 1] != 0); }
+
+inline Variant BitIntegerCell(const char* p, unsigned long len) {
+    uint64_t v = 0;
+    for (unsigned long i = 0; i < len; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return Variant(int64_t(v));
+}
+
+inline Variant IntegerCell(const char* p, unsigned long len) {
+    // Up to 18 digits cannot overflow: read them here; anything else as before.
+    {
+        const char* q = p;
+        const char* end = p + len;
+        const bool neg = q < end && *q == '-';
+        if (neg) ++q;
+        if (end - q > 0 && end - q <= 18) {
             uint64_t u = 0;
-            std::from_chars(p, p + len, u);
-            return Variant(int64_t(u));
+            for (; q < end; ++q) {
+                const unsigned d = unsigned(*q) - unsigned('0');
+                if (d > 9) break;
+                u = u * 10 + d;
+            }
+            if (q == end) return Variant(neg ? -int64_t(u) : int64_t(u));
         }
-        return Variant(v);
     }
-    case FieldType::Float: case FieldType::Single: case FieldType::Extended: {
-        double d = 0;
-        if (!ShortDecimal(p, len, d)) std::from_chars(p, p + len, d);
-        return Variant(d);
+    int64_t v = 0;
+    auto res = std::from_chars(p, p + len, v);
+    if (res.ec != std::errc()) {
+        uint64_t u = 0;
+        std::from_chars(p, p + len, u);
+        return Variant(int64_t(u));
     }
-    case FieldType::Currency: case FieldType::BCD: case FieldType::FMTBcd: {
-        // Exact when it fits the four-decimal currency type; wider decimals as doubles.
-        const char* dot = static_cast<const char*>(std::memchr(p, '.', len));
-        const size_t intDigits = dot ? size_t(dot - p) : len;
-        const size_t decDigits = dot ? len - intDigits - 1 : 0;
-        if (decDigits <= 4 && intDigits <= 15) {
-            bool neg = p[0] == '-';
-            int64_t raw = 0;
-            for (size_t i = neg ? 1 : 0; i < intDigits; ++i) raw = raw * 10 + (p[i] - '0');
-            for (size_t i = 0; i < 4; ++i)
-                raw = raw * 10 + (i < decDigits ? dot[1 + i] - '0' : 0);
-            return Variant(Currency::FromRaw(neg ? -raw : raw));
-        }
-        double d = 0;
-        std::from_chars(p, p + len, d);
-        return Variant(d);
+    return Variant(v);
+}
+
+inline Variant FloatCell(const char* p, unsigned long len) {
+    double d = 0;
+    if (!ShortDecimal(p, len, d)) std::from_chars(p, p + len, d);
+    return Variant(d);
+}
+
+inline Variant DecimalCell(const char* p, unsigned long len) {
+    // Exact when it fits the four-decimal currency type; wider decimals as doubles.
+    const char* dot = static_cast<const char*>(std::memchr(p, '.', len));
+    const size_t intDigits = dot ? size_t(dot - p) : len;
+    const size_t decDigits = dot ? len - intDigits - 1 : 0;
+    if (decDigits <= 4 && intDigits <= 15) {
+        bool neg = p[0] == '-';
+        int64_t raw = 0;
+        for (size_t i = neg ? 1 : 0; i < intDigits; ++i) raw = raw * 10 + (p[i] - '0');
+        for (size_t i = 0; i < 4; ++i)
+            raw = raw * 10 + (i < decDigits ? dot[1 + i] - '0' : 0);
+        return Variant(Currency::FromRaw(neg ? -raw : raw));
     }
-    case FieldType::Date: {
-        double d;
-        if (!ParseDate(p, len, d)) return Variant::Null();
-        return Variant(TDateTime(d));
+    double d = 0;
+    std::from_chars(p, p + len, d);
+    return Variant(d);
+}
+
+inline Variant DateCell(const char* p, unsigned long len) {
+    double d;
+    if (!ParseDate(p, len, d)) return Variant::Null();
+    return Variant(TDateTime(d));
+}
+
+inline Variant DateTimeCell(const char* p, unsigned long len) {
+    double d;
+    if (!ParseDate(p, len, d)) return Variant::Null();
+    if (len > 11) d += ParseTime(p + 11, len - 11);
+    return Variant(TDateTime(d));
+}
+
+inline Variant TimeCell(const char* p, unsigned long len) { return Variant(TDateTime(ParseTime(p, len))); }
+
+inline Variant BytesCell(const char* p, unsigned long len) { return Variant(Bytes{std::string(p, len)}); }
+
+inline Variant TextCell(const char* p, unsigned long len) { return Variant(std::string_view(p, len)); }
+
+// Every cell of a column, walked once per column with the kind's own function.
+template <Variant (*Cell)(const char*, unsigned long)>
+void ConstructCells(char* const* const* rows, const unsigned long* len, size_t count, size_t index,
+                    size_t nf, Variant* out, size_t stride) {
+    for (size_t r = 0; r < count; ++r, out += stride, len += nf) {
+        const char* p = rows[r][index];
+        // Each slot holds an unassigned value, which owns nothing: it is built over.
+        if (!p) ::new (out) Variant(Variant::Null());
+        else ::new (out) Variant(Cell(p, *len));
     }
-    case FieldType::DateTime: case FieldType::TimeStamp: {
-        double d;
-        if (!ParseDate(p, len, d)) return Variant::Null();
-        if (len > 11) d += ParseTime(p + 11, len - 11);
-        return Variant(TDateTime(d));
+}
+
+}  // namespace
+
+Variant Query::Convert(int index, const char* p, unsigned long len) const {
+    if (!p) return Variant::Null();
+    switch (KindOfCell(FieldList()[size_t(index)]->DataType(), bitColumns_[size_t(index)])) {
+    case CellKind::Boolean: return BooleanCell(p, len);
+    case CellKind::BitBoolean: return BitBooleanCell(p, len);
+    case CellKind::Integer: return IntegerCell(p, len);
+    case CellKind::BitInteger: return BitIntegerCell(p, len);
+    case CellKind::Float: return FloatCell(p, len);
+    case CellKind::Decimal: return DecimalCell(p, len);
+    case CellKind::Date: return DateCell(p, len);
+    case CellKind::DateTime: return DateTimeCell(p, len);
+    case CellKind::Time: return TimeCell(p, len);
+    case CellKind::Bytes: return BytesCell(p, len);
+    case CellKind::Text: return TextCell(p, len);
     }
-    case FieldType::Time:
-        return Variant(TDateTime(ParseTime(p, len)));
-    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes:
-        return Variant(Bytes{std::string(p, len)});
-    default:
-        return Variant(std::string(p, len));
+    return TextCell(p, len);
+}
+
+void Query::ConstructColumn(int index, Variant* out, size_t stride) const {
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    const size_t nf = size_t(FieldCount());
+    const size_t i = size_t(index);
+    // The open rows, wherever they are kept (this query's or the call's stored answer).
+    char* const* const* rows = rowData_;
+    const unsigned long* len = lengthData_ + i;
+    switch (KindOfCell(FieldList()[i]->DataType(), bitColumns_[i])) {
+    case CellKind::Boolean: return ConstructCells<BooleanCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::BitBoolean: return ConstructCells<BitBooleanCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Integer: return ConstructCells<IntegerCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::BitInteger: return ConstructCells<BitIntegerCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Float: return ConstructCells<FloatCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Decimal: return ConstructCells<DecimalCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Date: return ConstructCells<DateCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Time: return ConstructCells<TimeCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Text: return ConstructCells<TextCell>(rows, len, rowCount_, i, nf, out, stride);
     }
 }
 
@@ -716,11 +813,13 @@ bool Query::GetFieldIsNull(int index) const {
     return false;
 }
 
-std::string_view Query::RawValue(int index) const {
-    if (rowCount_ == 0 || index < 0 || index >= FieldCount()) return {};
-    const char* p = rowData_[size_t(Cursor())][index];
+std::string_view Query::RawValue(int index) const { return RawValue(Cursor(), index); }
+
+std::string_view Query::RawValue(int row, int index) const {
+    if (row < 0 || size_t(row) >= rowCount_ || index < 0 || index >= FieldCount()) return {};
+    const char* p = rowData_[size_t(row)][index];
     if (!p) return {};
-    return std::string_view(p, lengthData_[size_t(Cursor()) * size_t(FieldCount()) + size_t(index)]);
+    return std::string_view(p, lengthData_[size_t(row) * size_t(FieldCount()) + size_t(index)]);
 }
 
 }  // namespace platform

@@ -102,8 +102,16 @@ public:
     Variant GetFieldValue(int index) const override;
     bool GetFieldIsNull(int index) const override;
 
-    // Raw access to the stored cell (current row): the bytes as the server sent them.
+    // Raw access to the stored cell (current row, or a given 0-based row): the bytes as the
+    // server sent them.
     std::string_view RawValue(int index) const;
+    std::string_view RawValue(int row, int index) const;
+
+    // For builders that read every row (the data packet): constructs a column's values as
+    // GetFieldValue gives them, row after row, at out, out + stride, ... (RecordCount()
+    // values). The slots must hold unassigned values: they are built over, not assigned.
+    // The cursor does not move.
+    void ConstructColumn(int index, Variant* out, size_t stride) const;
 
 protected:
     Variant GetRowValue(int row, int index) const override;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -87,7 +88,9 @@ Variant ConvertValue(const Variant& v, FieldType from, const PacketField& to, st
     }
     int64_t lo, hi;
     if (IntRange(to.Type, lo, hi)) {
-        int64_t x = v.Type() == VarType::Double ? int64_t(std::llround(v.AsFloat())) : v.AsLargeInt();
+        // An integer is taken as it is (an auto-increment key sent as Integer, each row).
+        const int64_t* i = v.Get<int64_t>();
+        int64_t x = i ? *i : v.Type() == VarType::Double ? int64_t(std::llround(v.AsFloat())) : v.AsLargeInt();
         if (x < lo || x > hi)
             throw Exception("O valor " + std::to_string(x) + " não cabe no campo '" + to.Name +
                             "' do pacote de dados (" + std::string(FieldTypeName(to.Type)) + ")");
@@ -187,6 +190,37 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
     if (columns.empty()) throw EDatabaseError("Missing data provider or data packet");
 
     const int recNo = source.RecNo();
+    // A query's stored cells are read column by column, each column's values built in
+    // place with one conversion chosen for the column, instead of a virtual read, a
+    // temporary and a type switch per cell; the values are those the walk below gives.
+    if (query && typeid(source) == typeid(Query) && !source.IsEmpty()) {
+        const size_t nrows = size_t(source.RecordCount());
+        const size_t nk = columns.size();
+        auto& values = packet->values_;
+        values.resize(nrows * nk);
+        packet->states_.assign(nrows, RowState::Unmodified);
+        for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, values.data() + k, nk);
+        // Converted columns row by row, as the walk does, so that the first value that does
+        // not fit is the one the walk would have raised for.
+        bool anyConvert = false;
+        for (const Column& col : columns) anyConvert = anyConvert || col.convert;
+        if (anyConvert) {
+            for (size_t r = 0; r < nrows; ++r) {
+                for (size_t k = 0; k < nk; ++k) {
+                    const Column& col = columns[k];
+                    if (!col.convert) continue;
+                    Variant& v = values[r * nk + k];
+                    std::string_view raw;
+                    if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
+                        raw = query->RawValue(int(r), col.index);
+                    Variant converted = ConvertValue(v, col.from, packet->fields_[k], raw);
+                    v = std::move(converted);
+                }
+            }
+        }
+        if (recNo > 0) source.SetRecNo(recNo);
+        return packet;
+    }
     packet->ReserveRows(size_t(std::max(0, source.RecordCount())));
     if (!source.IsEmpty()) {
         // Cells go straight into the row array: a row first filled with nulls and then

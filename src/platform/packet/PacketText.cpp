@@ -296,7 +296,12 @@ inline bool PlainWord(uint64_t w) {
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view s) {
+namespace {
+
+// The escaping walk, for both outputs: sink.Copy(data, n) takes bytes as they are, sink.Put
+// an escape; plain runs are copied whole.
+template <class Sink>
+void Escape(std::string_view s, Sink& sink) {
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size();) {
         if (i + 8 <= s.size()) {
@@ -313,21 +318,48 @@ void AppendEscaped(std::string& out, std::string_view s) {
             size_t len = Utf8SequenceLength(s, i);
             if (len) { i += len; continue; }
         }
-        out.append(s.data() + run, i - run);
+        sink.Copy(s.data() + run, i - run);
         switch (s[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += kReplacement; break;
+            case '&': sink.Put("&amp;"); break;
+            case '<': sink.Put("&lt;"); break;
+            case '>': sink.Put("&gt;"); break;
+            case '"': sink.Put("&quot;"); break;
+            case '\t': sink.Put("&#9;"); break;
+            case '\n': sink.Put("&#10;"); break;
+            case '\r': sink.Put("&#13;"); break;
+            default: sink.Put(kReplacement); break;
         }
         ++i;
         run = i;
     }
-    out.append(s.data() + run, s.size() - run);
+    sink.Copy(s.data() + run, s.size() - run);
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view s) {
+    struct Sink {
+        std::string& out;
+        void Copy(const char* p, size_t n) { out.append(p, n); }
+        void Put(std::string_view e) { out += e; }
+    } sink{out};
+    Escape(s, sink);
+}
+
+char* WriteEscaped(char* p, std::string_view s) {
+    struct Sink {
+        char* p;
+        void Copy(const char* from, size_t n) {
+            std::memcpy(p, from, n);
+            p += n;
+        }
+        void Put(std::string_view e) {
+            std::memcpy(p, e.data(), e.size());
+            p += e.size();
+        }
+    } sink{p};
+    Escape(s, sink);
+    return sink.p;
 }
 
 namespace {

@@ -39,6 +39,10 @@ char* WriteCurrency(char* p, Currency v);
 // Escapes for an attribute value: & < > " and TAB/CR/LF as references; characters XML
 // cannot carry (other control characters, broken UTF-8) become U+FFFD.
 void AppendEscaped(std::string& out, std::string_view text);
+// The same escapes written at p, answering the end: at most kMaxEscapedPerByte bytes for
+// each byte of text (the longest reference, "&quot;", stands for one).
+inline constexpr size_t kMaxEscapedPerByte = 6;
+char* WriteEscaped(char* p, std::string_view text);
 // A field name as an XML attribute name: characters a name may not hold are written as
 // _xHHHH_ (so "Valor Total" is Valor_x0020_Total); valid names are kept as they are.
 std::string XmlName(std::string_view name);

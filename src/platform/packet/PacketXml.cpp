@@ -22,6 +22,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <mutex>
@@ -105,33 +106,113 @@ struct WriteField {
     int decimals;
     std::string rowName;             // nested dataset: "ROW" + the element name
     std::vector<WriteField> nested;  // nested dataset: its fields
+    // The prefix again, padded, so that a short one is written as one fixed-size copy.
+    char padded[32] = {};
 };
 
-void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, const Variant& v) {
-    out += wf.prefix;
-    // Texts and blobs go straight into the output; every other form is gathered with its
-    // closing quote and appended once.
+constexpr size_t kPadded = sizeof(WriteField::padded);
+
+void SetPadded(WriteField& wf) {
+    if (wf.prefix.size() <= kPadded) std::memcpy(wf.padded, wf.prefix.data(), wf.prefix.size());
+}
+
+// Texts longer than this are appended to the string rather than given room for their
+// largest escaped form.
+constexpr size_t kLongText = 4096;
+
+// The text of the rows while they are written: the string is grown ahead of each piece's
+// largest possible form and written through a pointer, so that each piece is one plain copy
+// instead of appends that each check and grow the string. Close gives the string its size.
+class RowWriter {
+public:
+    explicit RowWriter(std::string& s) : s_(s) { Reopen(s_.size()); }
+    // At least n bytes of room at the answer; Advance to what was written.
+    char* Room(size_t n) {
+        if (size_t(end_ - p_) < n) Grow(n);
+        return p_;
+    }
+    void Advance(char* to) { p_ = to; }
+    // The string with what was written, for appends of its own; Resume after them.
+    std::string& Close() {
+        s_.resize(size_t(p_ - s_.data()));
+        return s_;
+    }
+    void Resume() { Reopen(s_.size()); }
+
+private:
+    // The string is lengthened a step at a time (its capacity grows as appends grow it):
+    // a step's bytes are set by the resize just before they are written, while they are
+    // still in the cache, rather than the whole reserve ahead of the rows.
+    static constexpr size_t kStep = size_t(64) << 10;
+    void Reopen(size_t used) { Resize(used, kStep); }
+    void Grow(size_t n) { Resize(size_t(p_ - s_.data()), std::max(n, kStep)); }
+    void Resize(size_t used, size_t room) {
+        s_.resize(used + room);
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+    std::string& s_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
+inline char* WritePrefix(char* p, const WriteField& wf) {
+    if (wf.prefix.size() <= kPadded) std::memcpy(p, wf.padded, kPadded);
+    else std::memcpy(p, wf.prefix.data(), wf.prefix.size());
+    return p + wf.prefix.size();
+}
+
+// Room for a prefix (the padded copy writes all of its bytes).
+inline size_t PrefixRoom(const WriteField& wf) { return std::max(kPadded, wf.prefix.size()); }
+
+void WriteValue(RowWriter& w, const WriteField& wf, const PacketField& f, const Variant& v) {
     switch (wf.kind) {
-        case Kind::Text:
-            if (auto s = v.Get<std::string>()) pt::AppendEscaped(out, *s);
-            else if (auto b = v.Get<Bytes>()) pt::AppendEscaped(out, b->data);
-            else pt::AppendEscaped(out, v.AsString());
-            out.push_back('"');
+        case Kind::Text: {
+            std::string converted;
+            std::string_view s;
+            if (auto q = v.Get<std::string>()) s = *q;
+            else if (auto b = v.Get<Bytes>()) s = b->data;
+            else s = converted = v.AsString();
+            if (s.size() > kLongText) {
+                std::string& out = w.Close();
+                out += wf.prefix;
+                pt::AppendEscaped(out, s);
+                out.push_back('"');
+                w.Resume();
+                return;
+            }
+            char* p = w.Room(PrefixRoom(wf) + s.size() * pt::kMaxEscapedPerByte + 1);
+            p = WritePrefix(p, wf);
+            p = pt::WriteEscaped(p, s);
+            *p++ = '"';
+            w.Advance(p);
             return;
-        case Kind::Binary:
-            if (auto b = v.Get<Bytes>()) out += Base64Encode(b->data);
-            else if (auto s = v.Get<std::string>()) out += Base64Encode(*s);
-            else out += Base64Encode(v.AsString());
-            out.push_back('"');
+        }
+        case Kind::Binary: {
+            std::string encoded;
+            if (auto b = v.Get<Bytes>()) encoded = Base64Encode(b->data);
+            else if (auto s = v.Get<std::string>()) encoded = Base64Encode(*s);
+            else encoded = Base64Encode(v.AsString());
+            char* p = w.Room(PrefixRoom(wf) + encoded.size() + 1);
+            p = WritePrefix(p, wf);
+            std::memcpy(p, encoded.data(), encoded.size());
+            p += encoded.size();
+            *p++ = '"';
+            w.Advance(p);
             return;
-        case Kind::Nested:
-            out.push_back('"');
+        }
+        case Kind::Nested: {
+            char* p = w.Room(PrefixRoom(wf) + 1);
+            p = WritePrefix(p, wf);
+            *p++ = '"';
+            w.Advance(p);
             return;  // written as child elements (WriteRows)
+        }
         default:
             break;
     }
-    char buf[pt::kMaxValueText + 1];
-    char* p = buf;
+    // Every other form fits kMaxValueText bytes and its closing quote.
+    char* p = WritePrefix(w.Room(PrefixRoom(wf) + pt::kMaxValueText + 1), wf);
     switch (wf.kind) {
         case Kind::Int:
             if (auto i = v.Get<int64_t>()) p = pt::WriteInt(p, *i);
@@ -185,7 +266,7 @@ void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, co
             break;
     }
     *p++ = '"';
-    out.append(buf, size_t(p - buf));
+    w.Advance(p);
 }
 
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
@@ -578,6 +659,7 @@ void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, st
             if (f.Fields.empty())
                 throw Exception("O campo aninhado '" + f.Name + "' não tem campos");
             WriteField wf{kind, pt::XmlName(f.Name), 0, {}, {}};
+            SetPadded(wf);
             wf.rowName = "ROW" + wf.prefix;
             out += "><FIELDS>";
             WriteFieldList(out, f.Fields, wf.nested);
@@ -599,11 +681,35 @@ void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, st
         }
         out += "/>";
         wfs.push_back({kind, " " + pt::XmlName(f.Name) + "=\"", DecimalsOf(f), {}, {}});
+        SetPadded(wfs.back());
     }
 }
 
+// Whether a value holds the type its field's values nearly always have: such a value is
+// neither null nor unassigned, which then needs no asking (two calls per value).
+inline bool HoldsOwnType(Kind kind, const Variant& v) {
+    switch (kind) {
+        case Kind::Text: return v.Get<std::string>() != nullptr;
+        case Kind::Int: return v.Get<int64_t>() != nullptr;
+        case Kind::Bool: return v.Get<bool>() != nullptr;
+        case Kind::Float: case Kind::Single: return v.Get<double>() != nullptr;
+        case Kind::Money: case Kind::Decimal: return v.Get<Currency>() != nullptr;
+        case Kind::Date: case Kind::Time: case Kind::DateTime: return v.Get<TDateTime>() != nullptr;
+        case Kind::Binary: return v.Get<Bytes>() != nullptr;
+        case Kind::Nested: return false;
+    }
+    return false;
+}
+
+// Writes a piece of markup.
+inline void Put(RowWriter& w, std::string_view text) {
+    char* p = w.Room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    w.Advance(p + text.size());
+}
+
 // The rows of a packet (or of a nested dataset) as elements named rowName.
-void WriteRows(std::string& out, const std::vector<PacketField>& fields, const std::vector<WriteField>& wfs,
+void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::vector<WriteField>& wfs,
                const DataPacket& p, std::string_view rowName) {
     const size_t nf = fields.size();
     if (p.FieldCount() != nf) throw Exception("Pacote aninhado com campos diferentes dos do seu campo");
@@ -613,16 +719,26 @@ void WriteRows(std::string& out, const std::vector<PacketField>& fields, const s
     for (size_t r = 0; r < p.RowCount(); ++r) {
         const std::span<const Variant> v = p.Row(r);
         RowState st = p.State(r);
-        out.push_back('<');
-        out += rowName;
-        if (st != RowState::Unmodified) {
-            out += " RowState=\"";
-            pt::AppendInt(out, int(st));
-            out.push_back('"');
+        {
+            // '<', the name and a row state: a few bytes past the name at most.
+            char* o = w.Room(rowName.size() + 32);
+            *o++ = '<';
+            std::memcpy(o, rowName.data(), rowName.size());
+            o += rowName.size();
+            if (st != RowState::Unmodified) {
+                std::memcpy(o, " RowState=\"", 11);
+                o = pt::WriteInt(o + 11, int(st));
+                *o++ = '"';
+            }
+            w.Advance(o);
         }
         nulls.clear();
         for (size_t i = 0; i < nf; ++i) {
             const Variant& x = v[i];
+            if (HoldsOwnType(wfs[i].kind, x)) {
+                WriteValue(w, wfs[i], fields[i], x);
+                continue;
+            }
             if (x.IsUnassigned() || wfs[i].kind == Kind::Nested) continue;
             if (x.IsNull()) {
                 if (st == RowState::Modified) {
@@ -631,32 +747,35 @@ void WriteRows(std::string& out, const std::vector<PacketField>& fields, const s
                 }
                 continue;
             }
-            WriteValue(out, wfs[i], fields[i], x);
+            WriteValue(w, wfs[i], fields[i], x);
         }
-        if (!nulls.empty()) AppendAttr(out, "RowNulls", nulls);
+        if (!nulls.empty()) {
+            AppendAttr(w.Close(), "RowNulls", nulls);
+            w.Resume();
+        }
         bool open = false;
         if (hasNested) {
             for (size_t i = 0; i < nf; ++i) {
                 if (wfs[i].kind != Kind::Nested) continue;
                 auto n = p.Nested(r, i);
                 if (!n) continue;
-                if (!open) out.push_back('>');
+                if (!open) Put(w, ">");
                 open = true;
-                out.push_back('<');
-                out += wfs[i].prefix;
-                out.push_back('>');
-                WriteRows(out, fields[i].Fields, wfs[i].nested, *n, wfs[i].rowName);
-                out += "</";
-                out += wfs[i].prefix;
-                out.push_back('>');
+                Put(w, "<");
+                Put(w, wfs[i].prefix);
+                Put(w, ">");
+                WriteRows(w, fields[i].Fields, wfs[i].nested, *n, wfs[i].rowName);
+                Put(w, "</");
+                Put(w, wfs[i].prefix);
+                Put(w, ">");
             }
         }
         if (open) {
-            out += "</";
-            out += rowName;
-            out.push_back('>');
+            Put(w, "</");
+            Put(w, rowName);
+            Put(w, ">");
         } else {
-            out += "/>";
+            Put(w, "/>");
         }
     }
 }
@@ -692,7 +811,9 @@ std::string DataPacket::ToXml() const {
         AppendAttr(out, "CHANGE_LOG", log);
     }
     out += "/></METADATA><ROWDATA>";
-    WriteRows(out, fields_, wfs, *this, "ROW");
+    RowWriter w(out);
+    WriteRows(w, fields_, wfs, *this, "ROW");
+    w.Close();
     out += "</ROWDATA></DATAPACKET>";
     return out;
 }

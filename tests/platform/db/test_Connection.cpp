@@ -290,3 +290,25 @@ TEST_F(DbTest, CappedOpenStopsTheAnswerWhileItArrives) {
     EXPECT_EQ(CountRows(*db, "seq_1_to_5"), 5);
     tr.Commit();
 }
+
+// Rows kept while they arrive share blocks of memory: rows of every size (empty, NULL, some
+// larger than a block) read back exactly as a plain open stores them, row after row.
+TEST_F(DbTest, CappedOpenKeepsEveryRowOfAManyRowAnswer) {
+    const std::string sql =
+        "SELECT seq, IF(seq % 7 = 0, NULL, REPEAT(CHAR(65 + seq % 26), seq % 300)) AS Texto,"
+        " IF(seq % 997 = 0, REPEAT('z', 70000 + seq), '') AS Grande, seq * 1.5 AS Valor"
+        " FROM seq_1_to_5000";
+    Query plain(db.get());
+    plain.Open(sql);
+    Query capped(db.get());
+    capped.SetSQL(sql);
+    ASSERT_TRUE(capped.OpenCapped(uint64_t(1) << 30));
+    ASSERT_EQ(plain.RecordCount(), capped.RecordCount());
+    ASSERT_EQ(5000, capped.RecordCount());
+    for (int r = 0; r < plain.RecordCount(); ++r)
+        for (int i = 0; i < plain.FieldCount(); ++i) {
+            ASSERT_EQ(plain.RawValue(r, i), capped.RawValue(r, i)) << "row " << r << " column " << i;
+            capped.SetRecNo(r + 1);
+            ASSERT_EQ(plain.RawValue(r, i).data() == nullptr, capped.Fields(i).IsNull()) << "row " << r;
+        }
+}

@@ -425,6 +425,26 @@ TEST(DataPacketXml, TextXmlCannotCarryIsReplacedNotLeftToBreakThePacket) {
     EXPECT_EQ("ok €", back->Value(2, 0).AsString());
 }
 
+// Texts past the writer's room for a value (appended on their own), texts that escape to
+// six times their size, blobs, and enough rows that the output grows many times in the
+// middle of a row: all come back as they were.
+TEST(DataPacketXml, LongTextsAndGrowingOutputComeBackWhole) {
+    DataPacket p({F("Id", FieldType::Integer), F("Curto", FieldType::String, 2000),
+                  F("Longo", FieldType::Memo), F("Arq", FieldType::Blob),
+                  F("Quando", FieldType::DateTime)});
+    std::string quotes(2000, '"');
+    std::string longText;
+    for (int i = 0; i < 700; ++i) longText += "a&b<\xC3\xA7>\"";
+    for (int r = 0; r < 1000; ++r) {
+        std::string longer = r % 500 == 0 ? longText + std::to_string(r) : std::string(r % 7, '&');
+        p.AppendRow({int64_t(r), r % 3 ? std::string("Conceição & <") + std::to_string(r) : quotes,
+                     std::move(longer), Bytes{std::string(size_t(r % 11) * 400, char(r))},
+                     Variant(TDateTime(46000.5 + r))});
+    }
+    auto back = RoundTrip(p);
+    ExpectSamePacket(p, *back);
+}
+
 TEST(DataPacketXml, ReadsPacketsOfOtherWriters) {
     // Spacing, an encoding declaration, PARAMS of the dataset, a lower-case type name,
     // values without milliseconds, a decimal comma, lower-case Booleans, unknown attributes.
@@ -943,6 +963,10 @@ TEST(PacketText, EscapingFindsEachCharacterWhereverItStands) {
             pt::AppendEscaped(out, text);
             EXPECT_EQ(plain.substr(0, at) + c.out + plain.substr(at), out)
                 << "character " << int(uint8_t(c.in[0])) << " at " << at;
+            // The form written through a pointer is the same and keeps within its bound.
+            std::string written(text.size() * pt::kMaxEscapedPerByte, '\0');
+            written.resize(size_t(pt::WriteEscaped(written.data(), text) - written.data()));
+            EXPECT_EQ(out, written) << "character " << int(uint8_t(c.in[0])) << " at " << at;
         }
     }
     std::string twice;
