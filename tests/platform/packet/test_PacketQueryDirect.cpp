@@ -4,6 +4,7 @@
 // of Query takes the generic path over the very same rows, so each case compares the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadMemo.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketBuilder.h"
 #include "support/TestDb.h"
@@ -190,4 +192,27 @@ TEST_F(PacketQueryDirect, AValueThatDoesNotFitRaisesTheSameError) {
     EXPECT_NE(std::string::npos, Build<Query>(sql, narrow, 0).error.find("'Conta'"));
     const std::string reversed = Build<Query>(sql + " DESC", narrow, 0).error;
     EXPECT_NE(std::string::npos, reversed.find("'Grande'")) << reversed;
+}
+
+TEST_F(PacketQueryDirect, AnAnswerKeptByTheCallsReadMemoryGivesTheSamePacket) {
+    // Within a call's read memory a repeated read is answered from the rows the memory
+    // keeps, not the query's own: the packet built from them is the database's answer's.
+    const std::string all = "SELECT * FROM " + table + " ORDER BY Id";
+    size_t sent = 0;
+    db->SetStatementObserver([&](const StatementEvent& e) { sent += e.Sql == all; });
+    for (const FieldListRule& rule : {RegraPacote(RotinaPacote::ResultOleVariant), FieldListRule::Copy()}) {
+        const Built alone = Build<GenericQuery>(all, rule, 0);
+        ASSERT_TRUE(alone.packet) << alone.error;
+        sent = 0;
+        ReadMemoScope memo;
+        for (int vez = 0; vez < 3; ++vez) {
+            SCOPED_TRACE(vez);
+            const Built kept = Build<Query>(all, rule, vez);
+            ASSERT_TRUE(kept.packet) << kept.error;
+            EXPECT_EQ(alone.packet->ToXml(), kept.packet->ToXml());
+            EXPECT_EQ(std::max(1, vez), kept.recNo);
+        }
+        EXPECT_EQ(1u, sent);
+    }
+    db->SetStatementObserver(nullptr);
 }
