@@ -32,6 +32,7 @@
 #include "sales/recording/uServicoReservas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "sales/uVendasConexoes.h"
 
@@ -320,7 +321,7 @@ void TServicoReservas::GravarReserva(TDetalhePassagem& Reserva, platform::Connec
     } catch (const std::exception& e) {
         VelumarServidor->InserirLog("Não foi possível salvar a reserva: " + platform::MessageOf(e) +
                                     " Class: " + platform::ClassNameOf(e) + " Unit: uSMVendas");
-        throw platform::Exception("não foi possível salvar a reserva:" + platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "não foi possível salvar a reserva:");
     }
     Reserva.MSGPA50_Id = VelumarServidor->GetLastInsertId(Conexao);
     if (Reserva.MSGPA50_Id == 0) return;
