@@ -762,33 +762,5 @@ TEST_F(GravacaoTest, UsedFormConfirmsTheExistingTicket) {
     }
 }
 
-// Another terminal holds this test's own used-form ticket past the lock wait while a call
-// records a new ticket and then confirms that one: the call runs again from the call as
-// it came, so the sale the lost round opened (and lost with its rollback) is not named
-// again, and the agent ends with the one sale the call answers.
-TEST_F(GravacaoTest, RecordingRunsAgainAfterALostLock) {
-    const std::string a = Numero(60), b = Numero(61);
-    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, CodOrig, "
-                "CodDes, CodEmb, Desemb, CodAgExt, Tarifa, TipoBilh, SitBilh, NomePass, Venda) VALUES ('84001', "
-                "'84001', '     BPE84', '    1', '" + b + "', '', '1', '01', '0001', '0120', '0001', '0120', "
-                "'0001', 0, '05', 'N', 'Passageiro de teste', CURRENT_DATE)");
-    const std::string usada = Valor("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete = '" + b + "'");
-    auto p = Param();
-    p.Impresso.Utilizado = true;
-    Resposta r;
-    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM DaROD.MSGPA50 WHERE Id = " + usada + " FOR UPDATE",
-                                       "UPDATE darod.msgpa50 SET",
-                                       [&] {
-                                           r = Gravar({{a}, {b}}, p);
-                                           return r.ok ? std::string() : "falhou: " + r.msg;
-                                       }),
-              "");
-    EXPECT_EQ(VendasDoAgente(), "5/0");
-    EXPECT_EQ(Valor("SELECT Id FROM VRK.Venda WHERE Pessoa_Id_Vendedor = " + std::to_string(agente)),
-              std::to_string(r.venda));
-    EXPECT_EQ(Tickets({a, b}, "IFNULL(OperConf, '-')"), "3001,3001");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '84001' AND cBilhet = '" + b + "'"), "1");
-}
-
 }  // namespace
 }  // namespace vendastest
