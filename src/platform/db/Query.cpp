@@ -456,8 +456,25 @@ bool ParseDate(const char* p, unsigned long len, double& out) {
     if (len < 10) return false;
     int y = Digits(p, 4), m = Digits(p + 5, 2), d = Digits(p + 8, 2);
     if (y == 0 && m == 0 && d == 0) return false;
+    // The rows of a result walk through few days: each day's number is kept by its date.
+    struct Day {
+        int64_t key = -1;
+        double value;
+    };
+    thread_local Day days[64];
+    const bool plain = y >= 0 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31;
+    const int64_t key = plain ? int64_t(y) * 10000 + m * 100 + d : -1;
+    Day& cached = days[uint64_t(y * 372 + m * 31 + d) & 63];
+    if (plain && cached.key == key) {
+        out = cached.value;
+        return true;
+    }
     TDateTime t;
     if (!TryEncodeDate(y, m, d, t)) return false;
+    if (plain) {
+        cached.key = key;
+        cached.value = t.Value;
+    }
     out = t.Value;
     return true;
 }
@@ -485,6 +502,38 @@ double ParseTime(const char* p, unsigned long len) {
     return neg ? -v : v;
 }
 
+// A plain decimal ("-12.375") of at most 15 digits and no exponent, as the server writes
+// most doubles: its digits are an exact integer and its scale an exact power of ten, so one
+// division gives the correctly rounded double, the same one from_chars gives. False for
+// any other text, which from_chars reads.
+bool ShortDecimal(const char* p, unsigned long len, double& out) {
+    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    const char* end = p + len;
+    const bool neg = q < end && *q == '-';
+    if (neg) ++q;
+    uint64_t m = 0;
+    int digits = 0, scale = 0;
+    bool dot = false;
+    for (; q < end; ++q) {
+        const unsigned d = unsigned(*q) - unsigned('0');
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+            scale += dot;
+        } else if (*q == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) return false;
+    const double v = double(m) / kPow10[scale];
+    out = neg ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 Variant Query::Convert(int index, const char* p, unsigned long len) const {
@@ -502,6 +551,22 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
             for (unsigned long i = 0; i < len; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
             return Variant(int64_t(v));
         }
+        // Up to 18 digits cannot overflow: read them here; anything else as before.
+        {
+            const char* q = p;
+            const char* end = p + len;
+            const bool neg = q < end && *q == '-';
+            if (neg) ++q;
+            if (end - q > 0 && end - q <= 18) {
+                uint64_t u = 0;
+                for (; q < end; ++q) {
+                    const unsigned d = unsigned(*q) - unsigned('0');
+                    if (d > 9) break;
+                    u = u * 10 + d;
+                }
+                if (q == end) return Variant(neg ? -int64_t(u) : int64_t(u));
+            }
+        }
         int64_t v = 0;
         auto res = std::from_chars(p, p + len, v);
         if (res.ec != std::errc()) {
@@ -513,7 +578,7 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
     }
     case FieldType::Float: case FieldType::Single: case FieldType::Extended: {
         double d = 0;
-        std::from_chars(p, p + len, d);
+        if (!ShortDecimal(p, len, d)) std::from_chars(p, p + len, d);
         return Variant(d);
     }
     case FieldType::Currency: case FieldType::BCD: case FieldType::FMTBcd: {
@@ -562,7 +627,7 @@ Variant Query::GetRowValue(int row, int index) const {
 Variant Query::GetFieldValue(int index) const {
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
-    return GetRowValue(Cursor(), index);
+    return Query::GetRowValue(Cursor(), index);
 }
 
 bool Query::GetFieldIsNull(int index) const {

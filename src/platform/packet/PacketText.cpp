@@ -126,49 +126,45 @@ double JoinDateTime(int64_t day, int64_t msOfDay) {
     return day >= 0 ? double(day) + frac : double(day) - frac;
 }
 
-void AppendDate(std::string& out, int64_t day) {
-    // Rows of one result tend to share their dates: keep the last two written (a row
-    // often has two date columns).
+char* WriteDate(char* p, int64_t day) {
+    // Rows of one result share their dates or walk through a few of them (a trip date per
+    // row, a departure every minute): a small table keyed by the day keeps each text, so
+    // several date columns do not evict each other's as a table of the last ones did.
     struct Written {
         int64_t day = INT64_MIN;
         char text[8];
     };
-    thread_local Written last[2];
-    thread_local unsigned next = 0;
-    for (const Written& w : last)
-        if (w.day == day) {
-            out.append(w.text, 8);
-            return;
+    thread_local Written written[64];
+    Written& w = written[uint64_t(day) & 63];
+    if (w.day != day) {
+        int64_t y;
+        unsigned m, d;
+        CivilFromDays(day, y, m, d);
+        if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
+        const unsigned parts[4] = {unsigned(y / 100), unsigned(y % 100), m, d};
+        for (int i = 0; i < 4; ++i) {
+            w.text[2 * i] = char('0' + parts[i] / 10);
+            w.text[2 * i + 1] = char('0' + parts[i] % 10);
         }
-    Written& w = last[next];
-    next ^= 1;
-    int64_t y;
-    unsigned m, d;
-    CivilFromDays(day, y, m, d);
-    if (y < 0 || y > 9999) y = y < 0 ? 0 : 9999;  // outside what the form can say
-    const unsigned parts[4] = {unsigned(y / 100), unsigned(y % 100), m, d};
-    for (int i = 0; i < 4; ++i) {
-        w.text[2 * i] = char('0' + parts[i] / 10);
-        w.text[2 * i + 1] = char('0' + parts[i] % 10);
+        w.day = day;
     }
-    w.day = day;
-    out.append(w.text, 8);
+    std::memcpy(p, w.text, 8);
+    return p + 8;
 }
 
-void AppendTime(std::string& out, int64_t msOfDay) {
+char* WriteTime(char* p, int64_t msOfDay) {
     const unsigned ms = unsigned(msOfDay % 1000);
     const unsigned s = unsigned(msOfDay / 1000);
     const unsigned h = s / 3600, mi = s / 60 % 60, se = s % 60;
     const char b[11] = {char('0' + h / 10 % 10), char('0' + h % 10), ':', char('0' + mi / 10), char('0' + mi % 10),
                         ':', char('0' + se / 10), char('0' + se % 10), char('0' + ms / 100),
                         char('0' + ms / 10 % 10), char('0' + ms % 10)};
-    out.append(b, 11);
+    std::memcpy(p, b, 11);
+    return p + 11;
 }
 
-void AppendInt(std::string& out, int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(r.ptr - buf));
+char* WriteInt(char* p, int64_t v) {
+    return std::to_chars(p, p + 24, v).ptr;
 }
 
 namespace {
@@ -177,17 +173,17 @@ namespace {
 // quantities): those are written from their digits, which is the shortest exact form
 // (a decimal of at most 15 significant digits whose nearest double is v is the only one
 // that short, and its fixed form is shorter than its exponent form when |v| >= 1).
-// Answers false for any other value, which the general conversion writes.
-bool AppendShortDecimal(std::string& out, double v) {
+// Answers null for any other value, which the general conversion writes.
+char* WriteShortDecimal(char* out, double v) {
     const double a = std::fabs(v);
-    if (!(a >= 1.0 && a < 1e11)) return false;
+    if (!(a >= 1.0 && a < 1e11)) return nullptr;
     constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
     for (int k = 0; k <= 4; ++k) {
         const double scaled = a * kScale[k];
         const auto m = uint64_t(std::llround(scaled));
         if (double(m) / kScale[k] != a) continue;
-        if (k == 0 && a >= 10000.0) return false;  // 100000 is written "1E5"
-        if (k > 0 && m % 10 == 0) return false;    // cannot be: a shorter k matched first
+        if (k == 0 && a >= 10000.0) return nullptr;  // 100000 is written "1E5"
+        if (k > 0 && m % 10 == 0) return nullptr;    // cannot be: a shorter k matched first
         char buf[24];
         char* end = buf + sizeof buf;
         char* p = end;
@@ -202,52 +198,115 @@ bool AppendShortDecimal(std::string& out, double v) {
             rest /= 10;
         } while (rest);
         if (v < 0) *--p = '-';
-        out.append(p, size_t(end - p));
-        return true;
+        const size_t n = size_t(end - p);
+        std::memcpy(out, p, n);
+        return out + n;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
 
-void AppendDouble(std::string& out, double v, bool single) {
-    if (!single && AppendShortDecimal(out, v)) return;
-    if (std::isnan(v)) { out += "NAN"; return; }
-    if (std::isinf(v)) { out += v < 0 ? "-INF" : "INF"; return; }
+char* WriteDouble(char* out, double v, bool single) {
+    if (!single)
+        if (char* e = WriteShortDecimal(out, v)) return e;
+    if (std::isnan(v)) {
+        std::memcpy(out, "NAN", 3);
+        return out + 3;
+    }
+    if (std::isinf(v)) {
+        if (v < 0) *out++ = '-';
+        std::memcpy(out, "INF", 3);
+        return out + 3;
+    }
     char buf[40];
     std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof buf, float(v))
                                     : std::to_chars(buf, buf + sizeof buf, v);
     // "1e+20" / "1e-07" become "1E20" / "1E-7".
     char* e = static_cast<char*>(std::memchr(buf, 'e', size_t(r.ptr - buf)));
-    if (!e) { out.append(buf, size_t(r.ptr - buf)); return; }
-    out.append(buf, size_t(e - buf));
-    out.push_back('E');
+    if (!e) {
+        std::memcpy(out, buf, size_t(r.ptr - buf));
+        return out + (r.ptr - buf);
+    }
+    std::memcpy(out, buf, size_t(e - buf));
+    out += e - buf;
+    *out++ = 'E';
     const char* p = e + 1;
     if (*p == '+') ++p;
-    else if (*p == '-') { out.push_back('-'); ++p; }
+    else if (*p == '-') { *out++ = '-'; ++p; }
     while (p + 1 < r.ptr && *p == '0') ++p;
-    out.append(p, size_t(r.ptr - p));
+    std::memcpy(out, p, size_t(r.ptr - p));
+    return out + (r.ptr - p);
 }
 
-void AppendCurrency(std::string& out, Currency v) {
+char* WriteCurrency(char* out, Currency v) {
     int64_t raw = v.Raw();
     uint64_t mag = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
-    if (raw < 0) out.push_back('-');
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, mag / 10000);
-    out.append(buf, size_t(r.ptr - buf));
+    if (raw < 0) *out++ = '-';
+    out = std::to_chars(out, out + 24, mag / 10000).ptr;
     unsigned frac = unsigned(mag % 10000);
-    if (frac == 0) return;
+    if (frac == 0) return out;
     char f[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10),
                  char('0' + frac / 10 % 10), char('0' + frac % 10)};
     size_t len = 5;
     while (f[len - 1] == '0') --len;
-    out.append(f, len);
+    std::memcpy(out, f, len);
+    return out + len;
 }
+
+void AppendDate(std::string& out, int64_t day) {
+    char buf[kMaxValueText];
+    out.append(buf, size_t(WriteDate(buf, day) - buf));
+}
+
+void AppendTime(std::string& out, int64_t msOfDay) {
+    char buf[kMaxValueText];
+    out.append(buf, size_t(WriteTime(buf, msOfDay) - buf));
+}
+
+void AppendInt(std::string& out, int64_t v) {
+    char buf[kMaxValueText];
+    out.append(buf, size_t(WriteInt(buf, v) - buf));
+}
+
+void AppendDouble(std::string& out, double v, bool single) {
+    char buf[kMaxValueText];
+    out.append(buf, size_t(WriteDouble(buf, v, single) - buf));
+}
+
+void AppendCurrency(std::string& out, Currency v) {
+    char buf[kMaxValueText];
+    out.append(buf, size_t(WriteCurrency(buf, v) - buf));
+}
+
+namespace {
+
+// True when none of the eight bytes needs a look (no control character, none of & < > "
+// and no byte of a multi-byte sequence): most of a text, skipped a word at a time.
+inline bool PlainWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const auto hasByte = [w](uint8_t c) {
+        const uint64_t x = w ^ (kOnes * c);
+        return (x - kOnes) & ~x & kHigh;
+    };
+    const uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
+    return ((w & kHigh) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"')) == 0;
+}
+
+}  // namespace
 
 void AppendEscaped(std::string& out, std::string_view s) {
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size();) {
+        if (i + 8 <= s.size()) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (PlainWord(w)) {
+                i += 8;
+                continue;
+            }
+        }
         uint8_t kind = kEscape[uint8_t(s[i])];
         if (kind == 0) { ++i; continue; }
         if (kind == 3) {

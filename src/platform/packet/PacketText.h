@@ -6,6 +6,7 @@
 // time of day as the fraction's magnitude (so -1.25 is 1899-12-29 06:00), exact to the ms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ void AppendTime(std::string& out, int64_t msOfDay);      // hh:mm:ssfff
 void AppendInt(std::string& out, int64_t v);
 void AppendDouble(std::string& out, double v, bool single = false);  // shortest exact form
 void AppendCurrency(std::string& out, Currency v);       // "12.5", "-0.0001", "3"
+// The same forms written at p, answering the end of what was written: for callers that
+// gather a value's text in a buffer of their own, which kMaxValueText bytes always hold.
+inline constexpr size_t kMaxValueText = 48;
+char* WriteDate(char* p, int64_t day);
+char* WriteTime(char* p, int64_t msOfDay);
+char* WriteInt(char* p, int64_t v);
+char* WriteDouble(char* p, double v, bool single = false);
+char* WriteCurrency(char* p, Currency v);
 // Escapes for an attribute value: & < > " and TAB/CR/LF as references; characters XML
 // cannot carry (other control characters, broken UTF-8) become U+FFFD.
 void AppendEscaped(std::string& out, std::string_view text);

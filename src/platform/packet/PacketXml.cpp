@@ -109,68 +109,83 @@ struct WriteField {
 
 void WriteValue(std::string& out, const WriteField& wf, const PacketField& f, const Variant& v) {
     out += wf.prefix;
+    // Texts and blobs go straight into the output; every other form is gathered with its
+    // closing quote and appended once.
     switch (wf.kind) {
         case Kind::Text:
             if (auto s = v.Get<std::string>()) pt::AppendEscaped(out, *s);
             else if (auto b = v.Get<Bytes>()) pt::AppendEscaped(out, b->data);
             else pt::AppendEscaped(out, v.AsString());
+            out.push_back('"');
+            return;
+        case Kind::Binary:
+            if (auto b = v.Get<Bytes>()) out += Base64Encode(b->data);
+            else if (auto s = v.Get<std::string>()) out += Base64Encode(*s);
+            else out += Base64Encode(v.AsString());
+            out.push_back('"');
+            return;
+        case Kind::Nested:
+            out.push_back('"');
+            return;  // written as child elements (WriteRows)
+        default:
             break;
+    }
+    char buf[pt::kMaxValueText + 1];
+    char* p = buf;
+    switch (wf.kind) {
         case Kind::Int:
-            if (auto i = v.Get<int64_t>()) pt::AppendInt(out, *i);
-            else if (auto b = v.Get<bool>()) pt::AppendInt(out, *b ? 1 : 0);
-            else pt::AppendInt(out, v.AsLargeInt());
+            if (auto i = v.Get<int64_t>()) p = pt::WriteInt(p, *i);
+            else if (auto b = v.Get<bool>()) p = pt::WriteInt(p, *b ? 1 : 0);
+            else p = pt::WriteInt(p, v.AsLargeInt());
             break;
         case Kind::Bool: {
             bool b;
-            if (auto p = v.Get<bool>()) b = *p;
+            if (auto q = v.Get<bool>()) b = *q;
             else b = v.AsBoolean();
-            out += b ? "TRUE" : "FALSE";
+            if (b) { std::memcpy(p, "TRUE", 4); p += 4; }
+            else { std::memcpy(p, "FALSE", 5); p += 5; }
             break;
         }
         case Kind::Float:
         case Kind::Single: {
             double d;
-            if (auto p = v.Get<double>()) d = *p;
+            if (auto q = v.Get<double>()) d = *q;
             else if (auto i = v.Get<int64_t>()) d = double(*i);
             else if (auto c = v.Get<Currency>()) d = c->ToDouble();
             else d = v.AsFloat();
-            pt::AppendDouble(out, d, wf.kind == Kind::Single);
+            p = pt::WriteDouble(p, d, wf.kind == Kind::Single);
             break;
         }
         case Kind::Money:
-            if (auto c = v.Get<Currency>()) pt::AppendCurrency(out, *c);
-            else pt::AppendCurrency(out, v.AsCurrency());
+            if (auto c = v.Get<Currency>()) p = pt::WriteCurrency(p, *c);
+            else p = pt::WriteCurrency(p, v.AsCurrency());
             break;
         case Kind::Decimal:
-            if (auto c = v.Get<Currency>()) pt::AppendCurrency(out, *c);
-            else if (auto i = v.Get<int64_t>()) pt::AppendInt(out, *i);
-            else if (auto d = v.Get<double>()) pt::AppendDouble(out, *d);
-            else if (wf.decimals <= 4) pt::AppendCurrency(out, v.AsCurrency());
-            else pt::AppendDouble(out, v.AsFloat());
+            if (auto c = v.Get<Currency>()) p = pt::WriteCurrency(p, *c);
+            else if (auto i = v.Get<int64_t>()) p = pt::WriteInt(p, *i);
+            else if (auto d = v.Get<double>()) p = pt::WriteDouble(p, *d);
+            else if (wf.decimals <= 4) p = pt::WriteCurrency(p, v.AsCurrency());
+            else p = pt::WriteDouble(p, v.AsFloat());
             break;
         case Kind::Date:
         case Kind::Time:
         case Kind::DateTime: {
             double d;
             if (auto t = v.Get<TDateTime>()) d = t->Value;
-            else if (auto p = v.Get<double>()) d = *p;
+            else if (auto q = v.Get<double>()) d = *q;
             else d = v.AsDateTime().Value;
             int64_t day, ms;
             if (!pt::SplitDateTime(d, day, ms)) BadValue(f);
-            if (wf.kind != Kind::Time) pt::AppendDate(out, day);
-            if (wf.kind == Kind::DateTime) out.push_back('T');
-            if (wf.kind != Kind::Date) pt::AppendTime(out, ms);
+            if (wf.kind != Kind::Time) p = pt::WriteDate(p, day);
+            if (wf.kind == Kind::DateTime) *p++ = 'T';
+            if (wf.kind != Kind::Date) p = pt::WriteTime(p, ms);
             break;
         }
-        case Kind::Binary:
-            if (auto b = v.Get<Bytes>()) out += Base64Encode(b->data);
-            else if (auto s = v.Get<std::string>()) out += Base64Encode(*s);
-            else out += Base64Encode(v.AsString());
+        default:
             break;
-        case Kind::Nested:
-            break;  // written as child elements (WriteRows)
     }
-    out.push_back('"');
+    *p++ = '"';
+    out.append(buf, size_t(p - buf));
 }
 
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {

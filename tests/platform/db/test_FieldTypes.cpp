@@ -2,6 +2,13 @@
 // mapping table promises (what data packets will advertise to clients).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
@@ -97,4 +104,77 @@ TEST_F(DbTest, RepeatedColumnNamesGetSuffixes) {
     EXPECT_EQ(q.Fields(1).Name(), "id_1");
     EXPECT_EQ(q.Fields(2).Name(), "ID_2");
     EXPECT_EQ(q.FieldByName("ID_2").AsInteger(), 3);
+}
+
+// Numbers read as the server's text says, whichever way the reading goes: the plain
+// forms read digit by digit, the rest (exponents, long mantissas, values past the
+// signed range) through the general conversion. Each value is checked against the
+// general conversion of the same text, to the last bit for doubles.
+TEST_F(DbTest, NumbersReadExactlyAsTheirText) {
+    const std::string table = CreateTable("num",
+        "(N INT AUTO_INCREMENT PRIMARY KEY, D DOUBLE, B BIGINT, U BIGINT UNSIGNED, F FLOAT)");
+    const char* doubles[] = {"0", "-0", "0.1", "-0.1", "1.37", "13700.00", "0.25", "2.5e-10",
+                             "1e300", "-1.7976931348623157e308", "123456789012345",
+                             "1234567890123456", "12345678901234567890", "0.000000000000001",
+                             "9007199254740993", "3.141592653589793", "0.30000000000000004"};
+    const char* bigints[] = {"0", "-1", "7", "999999999999999999", "-999999999999999999",
+                             "1000000000000000000", "9223372036854775807",
+                             "-9223372036854775808"};
+    size_t n = std::max(std::size(doubles), std::size(bigints));
+    for (size_t i = 0; i < n; ++i) {
+        const std::string d = i < std::size(doubles) ? doubles[i] : "NULL";
+        const std::string b = i < std::size(bigints) ? bigints[i] : "NULL";
+        db->ExecSQL("INSERT INTO " + table + " (D, B, U, F) VALUES (" + d + ", " + b + ", " +
+                    (i == 0 ? "18446744073709551615" : "NULL") + ", " + (i < 8 ? d : "NULL") + ")");
+    }
+    Query q(db.get());
+    q.Open("SELECT D, B, U, F FROM " + table + " ORDER BY N");
+    size_t rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        for (int col : {0, 3}) {
+            const std::string_view raw = q.RawValue(col);
+            if (raw.empty()) continue;
+            double want = 0;
+            std::from_chars(raw.data(), raw.data() + raw.size(), want);
+            const double got = q.Fields(col).AsFloat();
+            EXPECT_EQ(0, std::memcmp(&want, &got, sizeof want))
+                << q.Fields(col).Name() << " " << raw << ": " << got;
+        }
+        const std::string_view raw = q.RawValue(1);
+        if (!raw.empty()) {
+            int64_t want = 0;
+            std::from_chars(raw.data(), raw.data() + raw.size(), want);
+            EXPECT_EQ(want, q.Fields(1).AsLargeInt()) << raw;
+        }
+    }
+    EXPECT_EQ(n, rows);
+    q.First();
+    // Past the signed range the bits are kept, as the general conversion always did.
+    EXPECT_EQ(-1, q.FieldByName("U").AsLargeInt());
+}
+
+// Days read through the reader's memory of recent dates are each their own, in an order
+// that makes days 64 apart share a place and comes back to earlier ones; zero dates and
+// impossible ones read as null.
+TEST_F(DbTest, DatesReadInAnyOrderAreEachTheirOwn) {
+    Query q(db.get());
+    q.Open("WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 299)"
+           " SELECT CAST('2026-12-13' + INTERVAL ((n * 64) % 700 - 300) DAY AS DATE) AS D,"
+           " CAST('2026-12-13 08:00:00' + INTERVAL (n * 97) MINUTE AS DATETIME) AS T"
+           " FROM s ORDER BY n");
+    int rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        for (int col : {0, 1}) {
+            const std::string raw(q.RawValue(col));
+            int y, m, d, hh = 0, mi = 0, ss = 0;
+            ASSERT_GE(std::sscanf(raw.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &hh, &mi, &ss), 3);
+            EXPECT_EQ(EncodeDateTime(y, m, d, hh, mi, ss, 0).Value,
+                      q.Fields(col).AsDateTime().Value)
+                << raw;
+        }
+    }
+    EXPECT_EQ(300, rows);
+    q.Open("SELECT CAST('0000-00-00' AS DATE) AS Z, CAST('2026-12-13' AS DATE) AS D");
+    EXPECT_TRUE(q.FieldByName("Z").IsNull());
+    EXPECT_EQ(EncodeDate(2026, 12, 13).Value, q.FieldByName("D").AsDateTime().Value);
 }

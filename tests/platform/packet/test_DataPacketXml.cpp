@@ -918,3 +918,53 @@ TEST(PacketText, DoublesKeepTheShortestExactForm) {
         ASSERT_EQ(general(v), text) << v;
     }
 }
+
+// Each character the escaping handles, at every place of a text longer than the eight
+// bytes read at once, and next to plain text on both sides: a character missed inside a
+// word, or one taken for another, shows here.
+TEST(PacketText, EscapingFindsEachCharacterWhereverItStands) {
+    namespace pt = packet_text;
+    const struct {
+        std::string in, out;
+    } kCases[] = {
+        {"&", "&amp;"},       {"<", "&lt;"},        {">", "&gt;"},
+        {"\"", "&quot;"},     {"\t", "&#9;"},       {"\n", "&#10;"},
+        {"\r", "&#13;"},      {"\x01", "\xEF\xBF\xBD"}, {"\x1F", "\xEF\xBF\xBD"},
+        {"\x7F", "\x7F"},     {" ", " "},           {"'", "'"},
+        {"\xC3\xA7", "\xC3\xA7"},                   {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},   {"\xC3", "\xEF\xBF\xBD"},
+        {"\xFF", "\xEF\xBF\xBD"}, {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    const std::string plain = "Passageiro 12345 da";  // 19 bytes: two words and a tail
+    for (const auto& c : kCases) {
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            std::string text = plain.substr(0, at) + c.in + plain.substr(at);
+            std::string out;
+            pt::AppendEscaped(out, text);
+            EXPECT_EQ(plain.substr(0, at) + c.out + plain.substr(at), out)
+                << "character " << int(uint8_t(c.in[0])) << " at " << at;
+        }
+    }
+    std::string twice;
+    pt::AppendEscaped(twice, "a&b<c>d\"e&f<g>h\"i");
+    EXPECT_EQ("a&amp;b&lt;c&gt;d&quot;e&amp;f&lt;g&gt;h&quot;i", twice);
+}
+
+// Dates written in an order that makes days share a place in the writer's memory of
+// texts (64 days apart) and come back to earlier ones: every text is its own day's.
+TEST(PacketText, DatesWrittenInAnyOrderAreEachTheirOwn) {
+    namespace pt = packet_text;
+    const int64_t base = int64_t(EncodeDate(2026, 12, 13).Value);
+    const int64_t offsets[] = {0, 64, 0, 128, 1, 65, 64, -64, 0, 30, 94, 30, 4096, -4096, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (int64_t off : offsets) {
+            const int64_t day = base + off;
+            std::string text;
+            pt::AppendDate(text, day);
+            const DateParts p = DecodeDateTime(TDateTime(double(day)));
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%04d%02d%02d", p.Year, p.Month, p.Day);
+            EXPECT_EQ(expected, text) << "day " << day;
+        }
+    }
+}
