@@ -209,13 +209,12 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     VerificarPrincipalCodigoSAT(Reserva.Operador);
     platform::Connection* c = gravacao_();
     // A round lost to another session's lock starts again from the detail as it came
-    // (the writers fill in its series, number and id), in a transaction of its own; inside
-    // a caller's transaction it is that caller's retry that runs it again.
+    // (the writers fill in its series, number and id), each round a transaction of its own
+    // that reads what others committed; inside a caller's transaction it is that caller's
+    // retry that runs it again.
     const TDetalhePassagem recebida = Reserva;
-    auto rodada = [&] {
+    auto rodada = [&](platform::Connection&) {
         Reserva = recebida;
-        LeituraConfirmada(c);
-        platform::Transaction t(*c);
         using Valor = std::pair<const char*, platform::Currency>;
         for (const auto& [nome, valor] :
              {Valor{"tarifa", Reserva.Tarifa}, Valor{"taxa de embarque", Reserva.TaxaEmbarque},
@@ -233,13 +232,9 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
         // The replaced reservations point at the new one: its id exists only now.
         vendasoperador::VincularReservasSubstituidas(anteriores, Reserva.MSGPA50_Id, c);
         apoio_.Poltronas().LiberarSemaforoPoltrona(Reserva, c);
-        t.Commit();
     };
     try {
-        if (c->InTransaction())
-            rodada();
-        else
-            platform::RetryOnLockConflict("ConfirmarReserva", rodada);
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarReserva", rodada);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("5219 ConfirmarReserva - " + platform::MessageOf(e) + " " +
