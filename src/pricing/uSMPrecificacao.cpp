@@ -15,6 +15,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "pricing/uSMEvento.h"
@@ -334,6 +335,8 @@ bool TSMPrecificacao::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrec
         q.ExecSQL();
         return true;
     } catch (const std::exception& e) {
+        // A lost lock goes up as it is: the recording that writes this runs its round again.
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao gravar memória de cálculo precificação! " + platform::MessageOf(e));
     }
 }

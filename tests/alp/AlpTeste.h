@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,26 @@ protected:
                                                   {"Seccionamento_Id_Origem", V(1)}, {"Seccionamento_Id_Destino", V(2203)},
                                                   {"Viagem_Id", V(4001)}, {"Tarifa", Variant(tarifa)},
                                                   {"Seguro", Variant(0.0)}, {"TaxaEmbarque", Variant(5.0)}});
+    }
+
+    // A company row whose id is its person's, as in the demo data (the form look-ups join
+    // the company by its person). Other programs number their company rows from the same
+    // counter, so the person's id may already be a company's: then the next person is
+    // taken, until one's id is free among the companies. Gives the id.
+    int32_t EmpresaComIdDaPessoa(const std::string& codigo, const std::string& nome) {
+        for (int tentativa = 0; tentativa < 50; ++tentativa) {
+            const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
+            platform::Query q(db.get());
+            q.SetSQL("INSERT IGNORE INTO VRK.PessoaEmpresa (Id, Codigo, Nome, Pessoa_Id) VALUES (:Id, :Codigo, :Nome, :Id)");
+            q.ParamByName("Id").SetAsInteger(pessoa);
+            q.ParamByName("Codigo").SetAsString(codigo);
+            q.ParamByName("Nome").SetAsString(nome);
+            if (q.ExecSQL() == 1) {
+                Limpeza.push_back("DELETE FROM VRK.PessoaEmpresa WHERE Id = " + std::to_string(pessoa));
+                return pessoa;
+            }
+        }
+        throw std::runtime_error("nenhuma pessoa com id livre entre as empresas");
     }
 
     std::string Valor(const std::string& sql) {

@@ -471,12 +471,10 @@ TEST_F(AlpAtendimentoTest, LoadOfOneALP) {
 // agency, then claimed; a form of another kind, or one already used, is refused and
 // nothing is marked.
 TEST_F(AlpAtendimentoTest, AManualALPClaimsItsForm) {
-    const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
     const std::string empresa = std::to_string(10000 + (std::random_device{}() % 90000));
     // A form's product names its company by the company's person; the sale module's form
-    // look-up joins it by the company row, so the row gets the person's id, as in the demo data.
-    dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoa)}, {"Codigo", V(empresa)}, {"Nome", V("Empresa ALP")},
-                                         {"Pessoa_Id", V(pessoa)}});
+    // look-up joins it by the company row.
+    const int32_t pessoa = EmpresaComIdDaPessoa(empresa, "Empresa ALP");
     auto formulario = [&](const char* tipo, int utilizado) {
         const std::string sufixo = std::string("M") + tipo[0];
         const int32_t modelo = dados->Inserir("VRK.ModeloImpresso", {{"Codigo", V(dados->Codigo(sufixo))}});

@@ -23,12 +23,9 @@ protected:
             codigo[n] = dados->Codigo(std::string("C") + n);
             estacao[n] = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(codigo[n])}, {"Nome", V(std::string("Parada ") + n)}});
         }
-        pessoaEmpresa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa " + dados->Codigo("F"))}});
         empresa = std::to_string(10000 + (std::random_device{}() % 90000));
-        // The form's product names its company by the person; the row gets the person's id,
-        // as in the demo data.
-        dados->Inserir("VRK.PessoaEmpresa", {{"Id", V(pessoaEmpresa)}, {"Codigo", V(empresa)},
-                                             {"Nome", V("Empresa conversão")}, {"Pessoa_Id", V(pessoaEmpresa)}});
+        // The form's product names its company by the person.
+        pessoaEmpresa = EmpresaComIdDaPessoa(empresa, "Empresa conversão");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
                           "Empresa = '" + empresa + "')");
         Limpeza.push_back("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE Empresa = '" +

@@ -58,7 +58,7 @@ void RepararBPeDemo(platform::Connection& db) {
           "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + bpe,
           "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod "
           "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + bpe})
-        db.ExecSQL(sql);
+        velumar::test::ExecutarLimpeza(db, sql);
 }
 
 class VendaDocumentada : public docs::ServidorDoDocumento {
@@ -86,7 +86,7 @@ protected:
                  "DELETE FROM VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = 54031",
                  "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000054031'",
                  "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
-            db->ExecSQL(sql);
+            velumar::test::ExecutarLimpeza(*db, sql);
         RepararBPeDemo(*db);
     }
 };

@@ -530,7 +530,7 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
         platform::Connection& db;
         const std::vector<std::string>& sqls;
         void operator()() const {
-            for (const std::string& sql : sqls) db.ExecSQL(sql);
+            for (const std::string& sql : sqls) velumar::test::ExecutarLimpeza(db, sql);
         }
         ~Repor() {
             try {

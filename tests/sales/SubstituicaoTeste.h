@@ -191,7 +191,7 @@ protected:
                      "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + vouchers,
                      "DELETE FROM DaROD.MSGPA50 WHERE Codigo = '" + empresa + "' AND Modelo LIKE '%VOUCHER'"}) {
                 try {
-                    db->ExecSQL(sql);
+                    velumar::test::ExecutarLimpeza(*db, sql);
                 } catch (const std::exception& e) {
                     ADD_FAILURE() << sql << ": " << e.what();
                 }

@@ -216,6 +216,36 @@ TEST_F(EmAbertoTest, SecondVersionFindsByKeyAndKeepsOneNetDiscount) {
               "1/12.00");
 }
 
+// Another terminal holds the ticket's discount row (this test's own) past the lock wait
+// while a new open ticket is recorded: the record runs again from the call as it came and
+// writes one ticket, one sale item and the discount, instead of reporting the lost lock.
+TEST_F(EmAbertoTest, NewTicketRunsAgainAfterALostLock) {
+    TMSGPA50 r = Registro<TMSGPA50>("3");
+    r.DescontoEfetivo = Currency::FromPlainString("8.00");
+    const int32_t desconto = dados->Inserir("DaROD.DescontoItem", {{"Desconto_Id", V(0)},
+                                                                   {"Empresa", V(kCodigo)},
+                                                                   {"Modelo", V(kModelo)},
+                                                                   {"Serie", V("1")},
+                                                                   {"Bilhete", V(r.Bilhete)},
+                                                                   {"Tipo", V("Efetivo")},
+                                                                   {"ValorDesconto", V("5.00")}});
+    EXPECT_EQ(ComBloqueioAteNovaRodada(
+                  "SELECT Id FROM DaROD.DescontoItem WHERE Id = " + std::to_string(desconto) + " FOR UPDATE",
+                  "SET ValorDesconto",
+                  [&] {
+                      return Erro("ConfirmarPassagemEmAberto",
+                                  {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0});
+                  }),
+              "");
+    const std::string id = Id("3");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85002'"), "1");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(MSGPA50_Id) FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(venda)), id);
+    EXPECT_EQ(Valor("SELECT CONCAT(CAST(ValorDesconto AS DECIMAL(12,2))) FROM DaROD.DescontoItem WHERE Id = " +
+                    std::to_string(desconto)),
+              "8.00");
+    EXPECT_EQ(Utilizado(kModelo, 3), "1");
+}
+
 // A step that fails after the row was written takes the row and its history with it, and
 // the caller reads the wrapped text; another operator's session writes nothing either.
 TEST_F(EmAbertoTest, FailureLeavesNothing) {

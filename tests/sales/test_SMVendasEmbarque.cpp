@@ -160,6 +160,22 @@ TEST_F(EmbarqueTest, OneListsMarksInOneCall) {
               fechamento);
 }
 
+// Another terminal holds this test's boarding list past the lock wait when the list is
+// closed: the whole list runs again and each ticket keeps one boarding item, instead of
+// the lost lock reaching the operator as a failed confirmation.
+TEST_F(EmbarqueTest, ListRunsAgainAfterALostLock) {
+    const int32_t adulto = Passagem();
+    const int32_t ficou = Passagem("07");
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.Embarque WHERE Id = " + std::to_string(lista) + " FOR UPDATE",
+                                       "UPDATE Embarque SET DataHoraFechamento",
+                                       [&] { return Confirmar({{adulto, true, "05"}, {ficou, false, "07"}}); }),
+              "");
+    EXPECT_EQ(Poltrona(adulto), "05");
+    EXPECT_EQ(Itens(adulto), "1");
+    EXPECT_EQ(Poltrona(ficou), "NULL");
+    EXPECT_EQ(De(lista, "SELECT UsuarioFechamento_Id FROM VRK.Embarque WHERE Id ="), "3002");
+}
+
 TEST_F(EmbarqueTest, BPeFromAVoucherSwitchesTheVouchersCashback) {
     const int32_t voucher = Passagem("", "VOUCHER");
     const int32_t bpe = Passagem("03");

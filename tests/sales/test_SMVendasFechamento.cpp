@@ -2,6 +2,7 @@
 // (BP-e items or none, payments summed, link payments never taken as paid, a payment one
 // cent over the declared value), the settled-amount checks per agency, the ticket's sale
 // and the paid-sale validation with approved and pending link payments.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,16 +100,26 @@ TEST_F(FechamentoTest, PlainMethodsConfirmOnlyWhatTheirTestAllows) {
     EXPECT_EQ(Chamar("VendaConfirmada", {-1}), json::value(false));
 }
 
-// Another terminal holds the sale's row past the lock wait: the plain methods wait their
-// turn and confirm the sale in a new round instead of reporting the lost lock.
-TEST_F(FechamentoTest, PlainMethodsConfirmAfterALostLock) {
-    for (const char* metodo : {"ConfirmarVendaSeccionamento", "ConfirmarVenda_Id"}) {
-        SCOPED_TRACE(metodo);
+// Another terminal holds the sale's row past the lock wait: the plain and the value
+// methods wait their turn and confirm the sale in a new round instead of reporting the
+// lost lock (the value methods reworded it as their own failure).
+TEST_F(FechamentoTest, ConfirmersConfirmAfterALostLock) {
+    struct Caso {
+        const char* metodo;
+        std::function<json::array(int32_t venda)> args;
+    };
+    const Caso casos[] = {
+        {"ConfirmarVendaSeccionamento", [](int32_t v) { return json::array{v, 1}; }},
+        {"ConfirmarVenda_Id", [](int32_t v) { return json::array{v}; }},
+        {"ConfirmarVendaSeccionamentoValor", [](int32_t v) { return json::array{v, 1, 10.0}; }},
+        {"ConfirmarVenda_Id_Valor", [](int32_t v) { return json::array{v, 10.0}; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
         const int32_t venda = Venda();
-        json::array args{venda};
-        if (std::string(metodo) == "ConfirmarVendaSeccionamento") args.push_back(1);
+        Pagamento(venda, "Dinheiro", "10.00");
         EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.Venda WHERE Id = " + std::to_string(venda) + " FOR UPDATE",
-                                           "SET Confirmada = 1", [&] { return Erro(metodo, args); }),
+                                           "SET Confirmada = 1", [&] { return Erro(c.metodo, c.args(venda)); }),
                   "");
         EXPECT_EQ(Confirmada(venda), 1);
     }

@@ -221,8 +221,8 @@ TEST_F(GravacaoTest, ConfirmationsOpenOneSaleForTheCall) {
     int n = 10;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        db->ExecSQL("DELETE FROM VRK.VendaItem WHERE Venda_Id IN (SELECT Id FROM VRK.Venda WHERE Pessoa_Id_Vendedor = " +
-                    std::to_string(agente) + ")");
+        velumar::test::ExecutarLimpeza(*db, "DELETE FROM VRK.VendaItem WHERE Venda_Id IN (SELECT Id FROM VRK.Venda "
+                                            "WHERE Pessoa_Id_Vendedor = " + std::to_string(agente) + ")");
         db->ExecSQL("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = " + std::to_string(agente));
         const std::string x = Numero(n++);
         auto p = Param();
@@ -573,7 +573,12 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
         {"outra agência", LinhaGravada{Numero(35), "BPE84", false, "100", 6}, agencia, ""},
         {"outro agente", LinhaGravada{Numero(36), "BPE84", false, "100", 7}, agente, ""},
     };
-    const std::string antes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001'");
+    // Other programs record company 84001 tickets at the same moment: count the forms of
+    // this process (Numero's range), which the refused calls name and nothing else writes.
+    const std::string minhas = "SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete BETWEEN '" +
+                               Numero(0) + "' AND '" + Numero(99) + "'";
+    const std::string antes = Valor(minhas);
+    ASSERT_EQ(antes, "1");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         std::string erro;
@@ -585,7 +590,7 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
         }
         EXPECT_FALSE(erro.empty());
         EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001'"), antes);
+        EXPECT_EQ(Valor(minhas), antes);
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN ('" + Numero(31) +
                     "', '" + Numero(32) + "', '" + Numero(33) + "', '" + Numero(34) + "', '" + Numero(35) + "', '" +
@@ -761,5 +766,6 @@ TEST_F(GravacaoTest, UsedFormConfirmsTheExistingTicket) {
         }
     }
 }
+
 }  // namespace
 }  // namespace vendastest

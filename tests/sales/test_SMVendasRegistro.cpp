@@ -515,11 +515,11 @@ TEST_F(RegistroTest, LoyaltyTransactionCountsTicketsWithCPF) {
                  {{{"Dinheiro", 0}, {"PIX", 0}}, "Multi pagamento", "NULL"}};
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.forma);
-        db->ExecSQL("DELETE FROM VendaPagamentoItem WHERE VendaPagamento_Id IN (SELECT Id FROM VendaPagamento "
-                    "WHERE Venda_Id = " + Id(venda) + ")");
+        velumar::test::ExecutarLimpeza(*db, "DELETE FROM VendaPagamentoItem WHERE VendaPagamento_Id IN (SELECT Id "
+                                            "FROM VendaPagamento WHERE Venda_Id = " + Id(venda) + ")");
         db->ExecSQL("DELETE FROM VendaPagamento WHERE Venda_Id = " + Id(venda));
-        db->ExecSQL("DELETE FROM TransacaoFidelidadeItens WHERE TransacaoFidelidade_Id IN "
-                    "(SELECT Id FROM TransacaoFidelidade WHERE Referencia_Id = " + Id(venda) + ")");
+        velumar::test::ExecutarLimpeza(*db, "DELETE FROM TransacaoFidelidadeItens WHERE TransacaoFidelidade_Id IN "
+                                            "(SELECT Id FROM TransacaoFidelidade WHERE Referencia_Id = " + Id(venda) + ")");
         db->ExecSQL("DELETE FROM TransacaoFidelidade WHERE Referencia_Id = " + Id(venda));
         for (const auto& [tipo, parcelas] : k.pagamentos) {
             platform::Query q(db.get());

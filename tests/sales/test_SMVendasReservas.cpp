@@ -190,7 +190,13 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
     Travar();
     Ocupante("32", "01", "       BPE", "N");
     const int32_t semaforo = Trava("32");
-    const std::string contador = Linha("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = 86001");
+    // The demo company's series numbers other programs' reservations at the same moment: the
+    // refusals here reserve for a company code of this process, with a series of its own.
+    const std::string empresa = dados->Codigo("E");
+    const int32_t serie = dados->Inserir("VRK.SerieBilheteContador", {{"Agencia", V("0001")}, {"Empresa", V(empresa)},
+                                                                      {"Modelo", V("RESERVA")}, {"Serie", V("87")},
+                                                                      {"UltimoBilhete", V(0)}});
+    const std::string contador = "SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = " + std::to_string(serie);
     struct Caso {
         const char* nome;
         std::string operador, empresa, poltrona;
@@ -198,15 +204,15 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
         double tarifa = 80;
     };
     const std::vector<Caso> casos = {
-        {"poltrona vendida", "3001", "00001", "32",
+        {"poltrona vendida", "3001", empresa, "32",
          "5219 ConfirmarReserva - Poltrona 32 já vendida ou reservada neste trecho."},
-        {"outro operador", "S3101", "00001", "32", "Operação recusada: a sessão pertence a outro usuário."},
+        {"outro operador", "S3101", empresa, "32", "Operação recusada: a sessão pertence a outro usuário."},
         // A company without a reservation series at the agency gets no number at all.
         {"sem série de reserva", "3001", "00002", "33",
          "5219 ConfirmarReserva - Série de reserva não configurada para a agência 0001 e a empresa 00002."},
-        {"poltrona fora do mapa", "3001", "00001", "97",
+        {"poltrona fora do mapa", "3001", empresa, "97",
          "5219 ConfirmarReserva - Poltrona 97 não existe no mapa de poltronas desta partida."},
-        {"tarifa negativa", "3001", "00001", "33", "5219 ConfirmarReserva - Valor negativo não é aceito em tarifa: -30.",
+        {"tarifa negativa", "3001", empresa, "33", "5219 ConfirmarReserva - Valor negativo não é aceito em tarifa: -30.",
          -30},
     };
     for (const Caso& c : casos) {
@@ -220,7 +226,7 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
         EXPECT_EQ(erro.substr(0, c.inicio.size()), c.inicio) << erro;
         EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "' AND TipoBilh = '04'"), "0");
         EXPECT_EQ(Linha("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(semaforo)), "1");
-        EXPECT_EQ(Linha("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Id = 86001"), contador);
+        EXPECT_EQ(Linha(contador), "0");
     }
 }
 

@@ -269,7 +269,7 @@ void ListaDeLimpeza::Executar() {
     }
     for (auto it = sql_.rbegin(); it != sql_.rend(); ++it) {
         try {
-            db->ExecSQL(*it);
+            ExecutarLimpeza(*db, *it);
         } catch (...) {
         }
     }

@@ -186,7 +186,7 @@ private:
 
 // Statements that undo what a test wrote, run newest first (rows that point at others
 // go before them) when the list ends or Executar is called; an error in one does not
-// stop the rest. A fixture whose tests list their statements in the order they must run
+// stop the rest. A DELETE goes by the keys of the rows it picks (ExecutarLimpeza). A fixture whose tests list their statements in the order they must run
 // (each row's dependants before it) calls NaOrdemEscrita() once before the first.
 class ListaDeLimpeza {
 public:

@@ -5,10 +5,14 @@
 // that includes it links nothing more than the database layer.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +82,84 @@ private:
     std::string nome_;
     std::unique_ptr<platform::Connection> db_;
 };
+
+// Runs a test's clean-up statement. "DELETE FROM <table> WHERE <condition>" on a table with
+// a primary key first reads the keys of the rows the condition picks (a plain read, which
+// takes no lock) and then deletes those rows by key. Run as written, such a DELETE locks
+// every row it scans and every row its subqueries read, at repeatable read until it ends:
+// a condition that is not a key of the test's own rows (an IN (SELECT ...), a column
+// without an index) then waits on, and holds up, rows other test programs are writing.
+// Any other statement runs as written.
+inline void ExecutarLimpeza(platform::Connection& db, const std::string& sql) {
+    auto maiusculas = [](std::string s) {
+        for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    auto espacos = [&](size_t i) {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        return i;
+    };
+    const std::string sqlM = maiusculas(sql);
+    size_t i = espacos(0);
+    if (sqlM.compare(i, 12, "DELETE FROM ") != 0) return void(db.ExecSQL(sql));
+    i = espacos(i + 12);
+    size_t fimTabela = i;
+    while (fimTabela < sql.size() && !std::isspace(static_cast<unsigned char>(sql[fimTabela]))) ++fimTabela;
+    const std::string tabela = sql.substr(i, fimTabela - i);
+    const size_t onde = espacos(fimTabela);
+    if (tabela.empty() || sqlM.compare(onde, 6, "WHERE ") != 0) return void(db.ExecSQL(sql));
+
+    // The primary key's columns, read once per table and process.
+    static std::mutex vez;
+    static std::map<std::string, std::vector<std::string>> chaves;
+    std::vector<std::string> chave;
+    {
+        const std::lock_guard<std::mutex> g(vez);
+        auto it = chaves.find(maiusculas(tabela));
+        if (it == chaves.end()) {
+            platform::Query q(&db);
+            q.SetSQL("SHOW KEYS FROM " + tabela + " WHERE Key_name = 'PRIMARY'");
+            q.Open();
+            std::vector<std::pair<int64_t, std::string>> colunas;
+            for (; !q.Eof(); q.Next())
+                colunas.emplace_back(q.FieldByName("Seq_in_index").AsInteger(), q.FieldByName("Column_name").AsString());
+            std::sort(colunas.begin(), colunas.end());
+            std::vector<std::string> nomes;
+            for (auto& c : colunas) nomes.push_back(c.second);
+            it = chaves.emplace(maiusculas(tabela), std::move(nomes)).first;
+        }
+        chave = it->second;
+    }
+    if (chave.empty()) return void(db.ExecSQL(sql));
+
+    std::string colunas;
+    for (const std::string& c : chave) colunas += (colunas.empty() ? "CAST(" : ", CAST(") + c + " AS CHAR)";
+    platform::Query q(&db);
+    q.SetSQL("SELECT " + colunas + " FROM " + tabela + " " + sql.substr(onde));
+    q.Open();
+    auto literal = [](const std::string& v) {
+        const bool inteiro = !v.empty() && v.size() < 19 &&
+                             std::all_of(v.begin() + (v[0] == '-' ? 1 : 0), v.end(),
+                                         [](char ch) { return ch >= '0' && ch <= '9'; }) &&
+                             v != "-";
+        if (inteiro) return v;
+        std::string r = "'";
+        for (char ch : v) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+        return r + "'";
+    };
+    std::vector<std::string> linhas;
+    for (; !q.Eof(); q.Next()) {
+        std::string l;
+        for (size_t k = 0; k < chave.size(); ++k)
+            l += (k ? " AND " : "") + chave[k] + " = " + literal(q.Fields(int(k)).AsString());
+        linhas.push_back("(" + l + ")");
+    }
+    for (size_t inicio = 0; inicio < linhas.size(); inicio += 200) {
+        std::string cond;
+        for (size_t k = inicio; k < std::min(linhas.size(), inicio + 200); ++k) cond += (cond.empty() ? "" : " OR ") + linhas[k];
+        db.ExecSQL("DELETE FROM " + tabela + " WHERE " + cond);
+    }
+}
 
 // A table name no other test process uses at the same time ("T_<prefix>_<pid>_<n>").
 inline std::string UniqueName(const std::string& prefix) {

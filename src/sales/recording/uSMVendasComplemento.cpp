@@ -212,9 +212,8 @@ void TServicoPassagem::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currenc
     try {
         q.ExecSQL();
     } catch (const std::exception& e) {
-        throw platform::Exception(std::string(existe ? "Problemas ao atualizar pedágio integrado: "
-                                                     : "Problemas ao gravar pedágio integrado: ") +
-                                  platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, existe ? "Problemas ao atualizar pedágio integrado: "
+                                                       : "Problemas ao gravar pedágio integrado: ");
     }
 }
 

@@ -29,6 +29,7 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
 namespace {
@@ -200,105 +201,112 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
     try {
         VerificarPrincipalSessao(sessao);
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-        LeituraConfirmada(c);
-        platform::Transaction t(*c);
-        const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
-        if (versao.v2) {
-            if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
-                m.Id = existente;
-        }
-        // Rewriting a ticket, named by id or by form number, is for its own agency only.
-        if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
-        // A record that names a seat of a departure writes that seat: it takes the seat as
-        // every other route does.
-        vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
-                                                  m.Desemb, m.CodAgExt, m.Operador, m.Id);
-        const std::string historico =
-            "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
-            platform::DateTimeToStr(reserva.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
-            sessao.Seccionamento_Codigo + " - " + sessao.Seccionamento_Nome + "\r\nUsuário......: " +
-            sessao.Funcionario_CodigoSAT + " - " + sessao.Funcionario_NomeUsual + "\r\n";
-        if (m.Id != 0) {
-            platform::Query q(c);
-            std::string sql = std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasComuns;
-            if (!versao.v2) sql += ", Hora = :Hora, DataDigit = :DataDigit";
-            q.SetSQL(sql + " WHERE Id = :Id");
-            Vincular(q, m, false, versao);
-            if (!versao.v2) {
-                Hora(q, "Hora", reserva.DataHoraBanco(), false);
-                Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
+        // A round lost to another session's lock starts again from the record as it came
+        // (a lost round gave it the id of a row its rollback removed), each round reading
+        // what others committed.
+        const R recebido = m;
+        const int32_t idRecebido = MSGPA50_Id;
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto", [&](platform::Connection&) {
+            m = recebido;
+            MSGPA50_Id = idRecebido;
+            const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
+            if (versao.v2) {
+                if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
+                    m.Id = existente;
             }
-            q.ParamByName("Id").SetAsInteger(m.Id);
-            try {
-                q.ExecSQL();
-            } catch (const std::exception& e) {
-                if (versao.v2) throw;
-                throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
+            // Rewriting a ticket, named by id or by form number, is for its own agency only.
+            if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+            // A record that names a seat of a departure writes that seat: it takes the seat as
+            // every other route does.
+            vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
+                                                      m.Desemb, m.CodAgExt, m.Operador, m.Id);
+            const std::string historico =
+                "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
+                platform::DateTimeToStr(reserva.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
+                sessao.Seccionamento_Codigo + " - " + sessao.Seccionamento_Nome + "\r\nUsuário......: " +
+                sessao.Funcionario_CodigoSAT + " - " + sessao.Funcionario_NomeUsual + "\r\n";
+            if (m.Id != 0) {
+                platform::Query q(c);
+                std::string sql = std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasComuns;
+                if (!versao.v2) sql += ", Hora = :Hora, DataDigit = :DataDigit";
+                q.SetSQL(sql + " WHERE Id = :Id");
+                Vincular(q, m, false, versao);
+                if (!versao.v2) {
+                    Hora(q, "Hora", reserva.DataHoraBanco(), false);
+                    Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
+                }
+                q.ParamByName("Id").SetAsInteger(m.Id);
+                try {
+                    q.ExecSQL();
+                } catch (const std::exception& e) {
+                    if (versao.v2 || platform::IsLockConflict(e)) throw;
+                    throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
+                }
+                if (versao.v2) MSGPA50_Id = m.Id;
+                VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+            } else {
+                platform::Query q(c);
+                const std::string sql = std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasComuns +
+                                        ", OperResv = :OperResv, " +
+                                        (versao.v2 ? "DataDigit = CURRENT_DATE, Hora = CURRENT_TIME"
+                                                   : "DataDigit = :DataDigit, Hora = :Hora");
+                q.SetSQL(sql);
+                Vincular(q, m, true, versao);
+                TextoOuNulo(q, "OperResv", m.OpResv);
+                if (!versao.v2) {
+                    Data(q, "DataDigit", reserva.DataHoraBanco(), false);
+                    Hora(q, "Hora", m.Hora, false);
+                }
+                try {
+                    q.ExecSQL();
+                } catch (const std::exception& e) {
+                    if (versao.v2 || platform::IsLockConflict(e)) throw;
+                    throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
+                }
+                m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
+                if constexpr (kV2) {
+                    TMSGPA50Complemento k;
+                    k.MSGPA50_Id = m.Id;
+                    k.Desconto_Id = m.Desconto_Id;
+                    k.TarifaReal = m.TarifaReal;
+                    k.TarifaPromocional = m.TarifaPromocional;
+                    k.TarifaTipo = m.TarifaTipo;
+                    k.ValorTotalPago = m.ValorTotalPago;
+                    k.DescontoValor = m.DescontoValor;
+                    k.DescontoPercentagem = m.DescontoPercentagem;
+                    k.DescontoMsgPassagem = m.DescontoMsgPassagem;
+                    k.DescontoBeneficio = m.DescontoBeneficio;
+                    k.ICMSValor = m.ICMSValor;
+                    k.OutrosTributosValor = m.OutrosTributosValor;
+                    k.Pessoa_Id = m.Pessoa_Id;
+                    k.IDAmigo = m.IDAmigo;
+                    k.Origem_Codigo = m.CodOrig;
+                    k.Destino_Codigo = m.CodDes;
+                    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
+                    passagem.GravarMSGP50Complemento(k, c);
+                }
+                VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+                // The form belongs to the company that sells it, whatever company runs the line.
+                if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
+                const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
+                if (!ecf) {
+                    impressos.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
+                    if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
+                }
             }
-            if (versao.v2) MSGPA50_Id = m.Id;
-            VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
-        } else {
-            platform::Query q(c);
-            const std::string sql = std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasComuns +
-                                    ", OperResv = :OperResv, " +
-                                    (versao.v2 ? "DataDigit = CURRENT_DATE, Hora = CURRENT_TIME"
-                                               : "DataDigit = :DataDigit, Hora = :Hora");
-            q.SetSQL(sql);
-            Vincular(q, m, true, versao);
-            TextoOuNulo(q, "OperResv", m.OpResv);
-            if (!versao.v2) {
-                Data(q, "DataDigit", reserva.DataHoraBanco(), false);
-                Hora(q, "Hora", m.Hora, false);
-            }
-            try {
-                q.ExecSQL();
-            } catch (const std::exception& e) {
-                if (versao.v2) throw;
-                throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
-            }
-            m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
+            passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
+                                      versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
+                                      evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                                      m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
+                                      (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
+                                      versao.v2 ? m.CupomDesconto : std::string());
             if constexpr (kV2) {
-                TMSGPA50Complemento k;
-                k.MSGPA50_Id = m.Id;
-                k.Desconto_Id = m.Desconto_Id;
-                k.TarifaReal = m.TarifaReal;
-                k.TarifaPromocional = m.TarifaPromocional;
-                k.TarifaTipo = m.TarifaTipo;
-                k.ValorTotalPago = m.ValorTotalPago;
-                k.DescontoValor = m.DescontoValor;
-                k.DescontoPercentagem = m.DescontoPercentagem;
-                k.DescontoMsgPassagem = m.DescontoMsgPassagem;
-                k.DescontoBeneficio = m.DescontoBeneficio;
-                k.ICMSValor = m.ICMSValor;
-                k.OutrosTributosValor = m.OutrosTributosValor;
-                k.Pessoa_Id = m.Pessoa_Id;
-                k.IDAmigo = m.IDAmigo;
-                k.Origem_Codigo = m.CodOrig;
-                k.Destino_Codigo = m.CodDes;
-                k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
-                passagem.GravarMSGP50Complemento(k, c);
+                if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
+                    GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
             }
-            VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
-            // The form belongs to the company that sells it, whatever company runs the line.
-            if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
-            const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
-            if (!ecf) {
-                impressos.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
-                if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
-            }
-        }
-        passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
-                                  versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
-                                  evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
-                                  m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
-                                  (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
-                                  versao.v2 ? m.CupomDesconto : std::string());
-        if constexpr (kV2) {
-            if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
-                GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
-        }
-        t.Commit();
+        });
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("4174 ConfirmarPassagemEmAberto - " + platform::MessageOf(e) + " " +
                                   platform::ClassNameOf(e));
     }

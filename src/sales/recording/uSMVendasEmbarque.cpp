@@ -22,6 +22,7 @@
 #include "sales/recording/uServicoCartoes.h"
 #include "sales/recording/uServicoEmbarque.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
 namespace {
@@ -459,23 +460,24 @@ void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32
     }
 
     try {
-        LeituraConfirmada(Gravacao());
-        platform::Transaction t(*Gravacao());
-        TMarcacaoEmbarque marcacao(Gravacao(), pSessao, Embarque_Id, dataHoraAgencia_);
-        for (cds.First(); !cds.Eof(); cds.Next()) {
-            const std::string poltrona = Texto(cds.FieldByName("Poltrona"));
-            if (poltrona.empty()) continue;
-            const int32_t passagem = cds.FieldByName("Passagem_Id").AsInteger();
-            const std::string modelo = Texto(cds.FieldByName("Modelo"));
-            if (cds.FieldByName("ConfirmarEmbarque").AsBoolean())
-                marcacao.Embarcar(passagem, poltrona, cds.FieldByName("Usuario_Id").AsInteger(), modelo);
-            else
-                marcacao.NaoEmbarcar(passagem, poltrona, modelo);
-        }
-        marcacao.FecharLista();
-        t.Commit();
+        // A round lost to another session's lock runs the whole list again, each round
+        // reading what others committed.
+        vendastransacao::EmTransacaoLeituraConfirmada(*Gravacao(), "Confirmação de embarque", [&](platform::Connection&) {
+            TMarcacaoEmbarque marcacao(Gravacao(), pSessao, Embarque_Id, dataHoraAgencia_);
+            for (cds.First(); !cds.Eof(); cds.Next()) {
+                const std::string poltrona = Texto(cds.FieldByName("Poltrona"));
+                if (poltrona.empty()) continue;
+                const int32_t passagem = cds.FieldByName("Passagem_Id").AsInteger();
+                const std::string modelo = Texto(cds.FieldByName("Modelo"));
+                if (cds.FieldByName("ConfirmarEmbarque").AsBoolean())
+                    marcacao.Embarcar(passagem, poltrona, cds.FieldByName("Usuario_Id").AsInteger(), modelo);
+                else
+                    marcacao.NaoEmbarcar(passagem, poltrona, modelo);
+            }
+            marcacao.FecharLista();
+        });
     } catch (const std::exception& e) {
-        throw platform::Exception(std::string("Erro ao realizar a confirmação de embarque!\r") + platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "Erro ao realizar a confirmação de embarque!\r");
     }
 }
 

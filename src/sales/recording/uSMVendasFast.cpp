@@ -49,6 +49,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -352,7 +353,7 @@ void GravarLinhaPrefixoFast(TKaClientDataSet& prefixos, int32_t I, platform::Con
             q.ExecSQL();
         }
     } catch (const std::exception& x) {
-        throw platform::Exception("Problemas ao inserir passagem linha prefixo: " + platform::MessageOf(x));
+        vendastransacao::RelancarComContexto(x, "Problemas ao inserir passagem linha prefixo: ");
     }
 }
 
@@ -392,7 +393,7 @@ void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection*
         q.ParamByName("V").SetAsCurrency(Valor(d, "Fidelidade_ValorDesconto"));
         q.ExecSQL();
     } catch (const std::exception& x) {
-        throw platform::Exception("Problemas ao inserir dados do Fidelidade passagem: " + platform::MessageOf(x));
+        vendastransacao::RelancarComContexto(x, "Problemas ao inserir dados do Fidelidade passagem: ");
     }
     try {
         platform::Query q(c);
@@ -404,7 +405,7 @@ void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection*
         q.ParamByName("I").SetAsInteger(I);
         q.ExecSQL();
     } catch (const std::exception& x) {
-        throw platform::Exception("Problemas ao atualizar o complemento fidelidade: " + platform::MessageOf(x));
+        vendastransacao::RelancarComContexto(x, "Problemas ao atualizar o complemento fidelidade: ");
     }
 }
 
@@ -423,7 +424,7 @@ void GravarClasseTarifariaFast(platform::DataSet& d, const TMSGPA50& r, int32_t 
         q.ParamByName("V").SetAsCurrency(Valor(d, "ClasseTarifaria_ValorAcrescimo"));
         q.ExecSQL();
     } catch (const std::exception& x) {
-        throw platform::Exception("Problemas ao adicionar classe tarifária passagem: " + platform::MessageOf(x));
+        vendastransacao::RelancarComContexto(x, "Problemas ao adicionar classe tarifária passagem: ");
     }
 }
 
@@ -495,335 +496,341 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
     }
     VelumarServidor->InserirLog("ConfirmarPassagem_v3 - Utilizado");
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    // The seat check after the guard must see the ticket the guard's previous holder committed.
-    LeituraConfirmada(c);
+    // A round lost to another session's lock starts again from the call as it came, each
+    // round reading what others committed: the seat check after the guard must see the
+    // ticket the guard's previous holder committed.
+    const int32_t passagemRecebida = pPassagem_Id;
     try {
-        platform::Transaction t(*c);
-        TKaClientDataSet d;
-        platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
-        d.SetFiltered(false);
-        TKaClientDataSet prefixos;
-        TDetalhePassagem sd;
-        TEstadoFast e;
-        e.c = c;
-        e.sessao = &Sessao;
-        e.venda = FVenda_Id;
-        const int32_t fornecedorSeguro = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
-        (void)fornecedorSeguro;
-        const std::string agencia = Sessao.Seccionamento_Codigo;
-        const std::string operador = Sessao.Funcionario_CodigoSAT;
-        e.dataHoraAgencia = SMEvento()->Seccionamento_DataHora(agencia);
-        e.temTrechoATrecho = Tem(d, "eEmissaoTrechoATrecho");
-        if (e.temTrechoATrecho && !d.IsEmpty()) {
-            d.First();
-            if (Logico(d, "eEmissaoTrechoATrecho")) {
-                const int32_t origem = ServicoReserva().SeccionamentoId(Campo(d, "Origem_Codigo"));
-                d.Last();
-                GravarVendaTrechoFast(e, origem, ServicoReserva().SeccionamentoId(Campo(d, "Destino_Codigo")));
-            }
-        }
-        // Blocked schedules: judged for the session's user with the profile stored for it.
-        const bool podeBloqueado =
-            ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
-        for (d.First(); !d.Eof(); d.Next()) {
-            const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
-            const std::string poltrona = Poltrona2(d);
-            const std::string tipoBilhete = Campo(d, "TipoBilhete");
-            const std::string modelo = Campo(d, "Bilhete_Modelo");
-            const bool temViagem = !d.FieldByName("DataHoraViagem").IsNull();
-            const bool semCheca = platform::SameText(tipoBilhete, "08") || platform::SameText(tipoBilhete, "13");
-            const TDateTime saida = temViagem ? d.FieldByName("DataHoraSaida").AsDateTime() : TDateTime();
-            sd.Sentido = sentido;
-            sd.Poltrona = temViagem ? Campo(d, "Poltrona") : poltrona;
-            sd.Codigo = Campo(d, "Empresa_Codigo");
-            sd.Empresa = temViagem ? sd.Codigo : SMEvento()->CodigoEmpresaLInha(Campo(d, "Linha_Codigo"));
-            sd.Modelo = Modelo10(modelo);
-            sd.Serie = Serie5(Campo(d, "Bilhete_Serie"));
-            sd.Bilhete = Numero10(Campo(d, "Bilhete_Numero"));
-            if (temViagem || !semCheca) sd.Semaforo_Id = Inteiro(d, "Semaforo_Id");
-            sd.CodAgExt = sd.Agencia = agencia;
-            sd.Operador = operador;
-            sd.PodeSobrepor = Logico(d, "PodeSobreporReserva");
-            sd.CodLin = Campo(d, "Linha_Codigo");
-            sd.Saida = temViagem ? platform::DateOf(saida) : TDateTime();
-            sd.HorInic = temViagem ? platform::TimeOf(saida) : TDateTime();
-            sd.HorPart = temViagem ? platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime()) : TDateTime();
-            sd.Hora = platform::TimeOf(e.dataHoraAgencia);
-            sd.CodOrig = Campo(d, "Origem_Codigo");
-            sd.CodDes = Campo(d, "Destino_Codigo");
-            sd.CodEmb = Campo(d, "Embarque_Codigo");
-            sd.Desemb = Campo(d, "Desembarque_Codigo");
-            sd.Categ = Campo(d, "Categoria_Codigo");
-            // Bad input is refused before anything of the row is written.
-            vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
-            vendasoperador::RecusarValoresNegativos(d);
-            vendasoperador::RecusarTotalForaDaSoma(d);
-            if (temViagem) {
-                sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
-                sd.Tipo = Confirmacao;
-                sd.MelhorIdade = Logico(d, "MelhorIdade");
-                const std::string r = SMHorario()->VerificarHorario(
-                    sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, Campo(d, "Sentido"), sd.Categ,
-                    "hvDataSaida", saida, platform::Now(), platform::StrToIntDef(Campo(d, "Poltrona"), 0),
-                    podeBloqueado, Inteiro(d, "Conexao_Id"));
-                if (!r.empty()) {
-                    Msg += r;
-                    throw platform::EAbort();
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemFast", [&](platform::Connection&) {
+            Msg.clear();
+            pVenda_Id = 0;
+            pPassagem_Id = passagemRecebida;
+            TKaClientDataSet d;
+            platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
+            d.SetFiltered(false);
+            TKaClientDataSet prefixos;
+            TDetalhePassagem sd;
+            TEstadoFast e;
+            e.c = c;
+            e.sessao = &Sessao;
+            e.venda = FVenda_Id;
+            const int32_t fornecedorSeguro = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
+            (void)fornecedorSeguro;
+            const std::string agencia = Sessao.Seccionamento_Codigo;
+            const std::string operador = Sessao.Funcionario_CodigoSAT;
+            e.dataHoraAgencia = SMEvento()->Seccionamento_DataHora(agencia);
+            e.temTrechoATrecho = Tem(d, "eEmissaoTrechoATrecho");
+            if (e.temTrechoATrecho && !d.IsEmpty()) {
+                d.First();
+                if (Logico(d, "eEmissaoTrechoATrecho")) {
+                    const int32_t origem = ServicoReserva().SeccionamentoId(Campo(d, "Origem_Codigo"));
+                    d.Last();
+                    GravarVendaTrechoFast(e, origem, ServicoReserva().SeccionamentoId(Campo(d, "Destino_Codigo")));
                 }
-                if (!podeBloqueado) ServicoPoltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
             }
+            // Blocked schedules: judged for the session's user with the profile stored for it.
+            const bool podeBloqueado =
+                ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+            for (d.First(); !d.Eof(); d.Next()) {
+                const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
+                const std::string poltrona = Poltrona2(d);
+                const std::string tipoBilhete = Campo(d, "TipoBilhete");
+                const std::string modelo = Campo(d, "Bilhete_Modelo");
+                const bool temViagem = !d.FieldByName("DataHoraViagem").IsNull();
+                const bool semCheca = platform::SameText(tipoBilhete, "08") || platform::SameText(tipoBilhete, "13");
+                const TDateTime saida = temViagem ? d.FieldByName("DataHoraSaida").AsDateTime() : TDateTime();
+                sd.Sentido = sentido;
+                sd.Poltrona = temViagem ? Campo(d, "Poltrona") : poltrona;
+                sd.Codigo = Campo(d, "Empresa_Codigo");
+                sd.Empresa = temViagem ? sd.Codigo : SMEvento()->CodigoEmpresaLInha(Campo(d, "Linha_Codigo"));
+                sd.Modelo = Modelo10(modelo);
+                sd.Serie = Serie5(Campo(d, "Bilhete_Serie"));
+                sd.Bilhete = Numero10(Campo(d, "Bilhete_Numero"));
+                if (temViagem || !semCheca) sd.Semaforo_Id = Inteiro(d, "Semaforo_Id");
+                sd.CodAgExt = sd.Agencia = agencia;
+                sd.Operador = operador;
+                sd.PodeSobrepor = Logico(d, "PodeSobreporReserva");
+                sd.CodLin = Campo(d, "Linha_Codigo");
+                sd.Saida = temViagem ? platform::DateOf(saida) : TDateTime();
+                sd.HorInic = temViagem ? platform::TimeOf(saida) : TDateTime();
+                sd.HorPart = temViagem ? platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime()) : TDateTime();
+                sd.Hora = platform::TimeOf(e.dataHoraAgencia);
+                sd.CodOrig = Campo(d, "Origem_Codigo");
+                sd.CodDes = Campo(d, "Destino_Codigo");
+                sd.CodEmb = Campo(d, "Embarque_Codigo");
+                sd.Desemb = Campo(d, "Desembarque_Codigo");
+                sd.Categ = Campo(d, "Categoria_Codigo");
+                // Bad input is refused before anything of the row is written.
+                vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
+                vendasoperador::RecusarValoresNegativos(d);
+                vendasoperador::RecusarTotalForaDaSoma(d);
+                if (temViagem) {
+                    sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
+                    sd.Tipo = Confirmacao;
+                    sd.MelhorIdade = Logico(d, "MelhorIdade");
+                    const std::string r = SMHorario()->VerificarHorario(
+                        sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, Campo(d, "Sentido"), sd.Categ,
+                        "hvDataSaida", saida, platform::Now(), platform::StrToIntDef(Campo(d, "Poltrona"), 0),
+                        podeBloqueado, Inteiro(d, "Conexao_Id"));
+                    if (!r.empty()) {
+                        Msg += r;
+                        throw platform::EAbort();
+                    }
+                    if (!podeBloqueado) ServicoPoltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
+                }
 
-            std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
-                Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), c);
-            const bool temPedagio = Tem(d, "Pedagio");
-            const Currency pedagio = temPedagio ? Valor(d, "Pedagio") : Valor(d, "Adicional");
-            std::string fone = Tem(d, "Passageiro_Celular") ? Campo(d, "Passageiro_Celular") : std::string();
-            if (fone.empty()) fone = Campo(d, "Passageiro_Telefone");
-            int32_t id = r->Id;
-            if (id != 0) {
-                // An existing ticket is rewritten with the row's prices and passenger.
-                platform::Query q(c);
-                q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
-                         "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
-                         "Venda = :Venda, Hora = :Hora WHERE Id = :Id");
-                q.ParamByName("Tarifa").SetAsCurrency(Valor(d, "TarifaGravar"));
-                q.ParamByName("Seguro").SetAsCurrency(Valor(d, "Seguro"));
-                q.ParamByName("Pedagio").SetAsCurrency(pedagio);
-                q.ParamByName("TaxaEmb").SetAsCurrency(Valor(d, "TaxaEmbarque"));
-                q.ParamByName("NomePass").SetAsString(Campo(d, "Passageiro_Nome"));
-                q.ParamByName("NumDoc").SetAsString(Campo(d, "Passageiro_RG"));
-                q.ParamByName("OrgExp").SetAsString(Campo(d, "Passageiro_OrgaoExp"));
-                q.ParamByName("Fone").SetAsString(fone);
-                q.ParamByName("Venda").SetAsDateTime(platform::DateOf(e.dataHoraAgencia));
-                q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
-                q.ParamByName("Id").SetAsInteger(id);
-                q.ExecSQL();
-                GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
-                if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
-                if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
-                GravarPasseLivreFast(d, e, id);
-            } else {
-                if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
-                    GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
-                if (!semCheca) ServicoPoltronas().VerificarPoltronaReserva(sd, c);
-                const bool simultanea = Logico(d, "eOperacaoSimultanea");
-                if (simultanea) {
-                    Variant p = Consultas().PrefixoLinhaTrecho(
-                        Inteiro(d, "Viagem_Id"), ServicoReserva().SeccionamentoId(sd.CodOrig),
-                        ServicoReserva().SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
-                    prefixos.Close();
-                    platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
-                }
-                // The new ticket record.
-                TMSGPA50 n;
-                const bool voucher = platform::SameText(platform::Trim(modelo), "VOUCHER");
-                const bool emAberto = Logico(d, "VendaEmAberto");
-                n.Codigo = voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : Campo(d, "Empresa_Codigo");
-                n.Empresa = Campo(d, "Bilhete_Empresa");
-                n.Modelo = sd.Modelo;
-                n.Serie = sd.Serie;
-                n.Bilhete = sd.Bilhete;
-                n.CodLin = n.Linha = sd.CodLin;
-                n.Categ = sd.Categ;
-                n.Sentido = sentido;
-                n.Poltrona = emAberto ? std::string() : poltrona;
-                if (!emAberto && temViagem) {
-                    n.Saida = platform::DateOf(saida);
-                    n.HorInic = platform::TimeOf(saida);
-                    n.Viagem = platform::DateOf(d.FieldByName("DataHoraViagem").AsDateTime());
-                    n.HorPart = platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime());
-                }
-                n.Venda = platform::DateOf(e.dataHoraAgencia);
-                n.Hora = platform::TimeOf(e.dataHoraAgencia);
-                n.CodOrig = sd.CodOrig;
-                n.CodDes = sd.CodDes;
-                n.CodEmb = sd.CodEmb;
-                n.Desemb = sd.Desemb;
-                n.Desconto_Id = Inteiro(d, "Desconto_Id");
-                n.Tarifa = Centavo(Valor(d, "TarifaGravar"));
-                if (Tem(d, "DescontoAVistaValor")) n.DescontoAVistaValor = Centavo(Valor(d, "DescontoAVistaValor"));
-                if (Tem(d, "DescontoAVistaPercentual")) n.DescontoAVistaPercentual = Valor(d, "DescontoAVistaPercentual");
-                n.Seguro = Valor(d, "Seguro");
-                n.TaxaEmb = Valor(d, "TaxaEmbarque");
-                n.Pedagio = pedagio;
-                n.Balsa = Tem(d, "Balsa") ? Valor(d, "Balsa") : Currency();
-                n.TipVenda = "1";
-                if (Logico(d, "MelhorIdade")) n.Tipo = "5";
-                else if (Campo(d, "Tipo") != "6") n.Tipo = Campo(d, "Tipo");
-                if (LogicoOpcional(d, "VoucherConfigurado")) n.Tipo = "8";
-                n.MotViag = ServicoReserva().ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
-                n.CodAgExt = n.CodOAg = agencia;
-                n.OpConfir = n.Operador = operador;
-                n.TipoBilh = tipoBilhete;
-                n.NumReq = Campo(d, "Contrato_ItinerarioID");
-                n.SitBilh = "N";
-                n.NomePass = Campo(d, "Passageiro_Nome");
-                n.OrgExp = Campo(d, "Passageiro_OrgaoExp");
-                n.NumDoc = Campo(d, "Passageiro_RG");
-                n.Fone = fone;
-                n.Classe = "02";
-                n.TipoSI = "00";
-                n.TipLin = Consultas().CalcTipLin(n.CodOrig, n.CodDes);
-                // Integrated toll.
-                const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
-                Currency pedagioIntegrado;
-                bool comPedagio = false;
-                if (integrado && !platform::SameText(ServicoReserva().SeccionamentoUFSigla(n.CodOrig),
-                                                     ServicoReserva().SeccionamentoUFSigla(n.CodDes))) {
-                    if (n.Pedagio != Currency()) {
-                        pedagioIntegrado = n.Pedagio;
-                        n.Pedagio = Currency();
-                        n.Tarifa = n.Tarifa + pedagioIntegrado;
-                        comPedagio = true;
-                    } else {
-                        pedagioIntegrado = SMTarifa()->Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb,
-                                                                        n.Sentido, n.Venda);
-                        comPedagio = pedagioIntegrado != Currency();
-                    }
-                }
-                THistoricoPassagem h;
-                h.Operacao = "Venda de Passagem FAST ( VRK XE )";
-                h.Seccionamento_Codigo = agencia;
-                h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
-                h.Usuario_CodigoSAT = operador;
-                h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
-                h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + SMPrincipal()->Linha_Descricao(n.Linha) +
-                          "\r\nData saída...: " + platform::DateToStr(saida) +
-                          "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
-                vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
-                ServicoPassagem().GravarMSGP50(n, h, id, c);
-                if (integrado && comPedagio) ServicoPassagem().GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
-                ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
-                                                n.DescontoAVistaPercentual);
-                GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, n, id, c);
-                // The sale item by model.
-                const std::string p3 = Prefixo3(modelo);
-                if (p3 == "ECF") {
+                std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
+                    Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), c);
+                const bool temPedagio = Tem(d, "Pedagio");
+                const Currency pedagio = temPedagio ? Valor(d, "Pedagio") : Valor(d, "Adicional");
+                std::string fone = Tem(d, "Passageiro_Celular") ? Campo(d, "Passageiro_Celular") : std::string();
+                if (fone.empty()) fone = Campo(d, "Passageiro_Telefone");
+                int32_t id = r->Id;
+                if (id != 0) {
+                    // An existing ticket is rewritten with the row's prices and passenger.
                     platform::Query q(c);
-                    q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :I)");
-                    q.ParamByName("V").SetAsInteger(FVenda_Id);
-                    q.ParamByName("I").SetAsInteger(
-                        IdPorChave(c, "Empresa", n.Empresa, modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero")));
+                    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
+                             "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
+                             "Venda = :Venda, Hora = :Hora WHERE Id = :Id");
+                    q.ParamByName("Tarifa").SetAsCurrency(Valor(d, "TarifaGravar"));
+                    q.ParamByName("Seguro").SetAsCurrency(Valor(d, "Seguro"));
+                    q.ParamByName("Pedagio").SetAsCurrency(pedagio);
+                    q.ParamByName("TaxaEmb").SetAsCurrency(Valor(d, "TaxaEmbarque"));
+                    q.ParamByName("NomePass").SetAsString(Campo(d, "Passageiro_Nome"));
+                    q.ParamByName("NumDoc").SetAsString(Campo(d, "Passageiro_RG"));
+                    q.ParamByName("OrgExp").SetAsString(Campo(d, "Passageiro_OrgaoExp"));
+                    q.ParamByName("Fone").SetAsString(fone);
+                    q.ParamByName("Venda").SetAsDateTime(platform::DateOf(e.dataHoraAgencia));
+                    q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
+                    q.ParamByName("Id").SetAsInteger(id);
                     q.ExecSQL();
-                    VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
-                                                Campo(d, "Bilhete_Numero"));
-                } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
-                    ServicoItens().BPe_GravarVendaItem(FVenda_Id, id, c);
-                } else if (FVenda_Id > 0) {
-                    if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
-                        ServicoItens().GravarVendaItemTerceiro(FVenda_Id, id, c);
-                    } else {
-                        platform::Query q(c);
-                        q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
-                                 "SELECT :I, :V, ProdutoIndividual.Id FROM ProdutoIndividual "
-                                 "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
-                                 "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
-                                 "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
-                                 "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
-                                 "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
-                                 "WHERE PessoaEmpresa.Codigo = :E AND ModeloImpresso.Codigo = :M AND "
-                                 "SerieImpresso.Codigo = :S AND ProdutoIndividual.Numero = :N LIMIT 1");
-                        q.ParamByName("I").SetAsInteger(id);
-                        q.ParamByName("V").SetAsInteger(FVenda_Id);
-                        q.ParamByName("E").SetAsString(n.Empresa);
-                        q.ParamByName("M").SetAsString(platform::Trim(modelo));
-                        q.ParamByName("S").SetAsString(platform::Trim(Campo(d, "Bilhete_Serie")));
-                        q.ParamByName("N").SetAsInteger(platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0));
-                        q.ExecSQL();
-                        VelumarServidor->InserirLog("Venda " + std::to_string(FVenda_Id) + " item gerada bilhete " +
-                                                    Campo(d, "Bilhete_Numero"));
+                    GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
+                    if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
+                        GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
+                    if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
+                    GravarPasseLivreFast(d, e, id);
+                } else {
+                    if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
+                        GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
+                    if (!semCheca) ServicoPoltronas().VerificarPoltronaReserva(sd, c);
+                    const bool simultanea = Logico(d, "eOperacaoSimultanea");
+                    if (simultanea) {
+                        Variant p = Consultas().PrefixoLinhaTrecho(
+                            Inteiro(d, "Viagem_Id"), ServicoReserva().SeccionamentoId(sd.CodOrig),
+                            ServicoReserva().SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
+                        prefixos.Close();
+                        platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
                     }
-                }
-                pPassagem_Id = id;
-                n.Id = id;
-                ServicoPassagem().DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
-                                         Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
-                                         Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
-                                         SMEvento()->Seccionamento_DataHora(agencia), true,
-                                         Valor(d, "DescontoRecurso").ToDouble(), Valor(d, "DescontoEfetivo").ToDouble(),
-                                         Valor(d, "DescontoAutorizado").ToDouble(),
-                                         Valor(d, "DescontoLimite").ToDouble(),
-                                         Valor(d, "DescontoCupomDescontoValor").ToDouble(), Campo(d, "CupomDesconto"));
-                VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(d, "Bilhete_Numero"));
-                if (platform::Field* m = d.FindField("MemoriaDeCalculo");
-                    m && !m->IsNull() && Inteiro(d, "Precificacao_Id") != 0)
-                {
-                    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-                    precificacao->GravarMemoriaDeCalculo(id, Inteiro(d, "Precificacao_Id"), Valor(d, "TarifaPraticada"),
-                                                         Valor(d, "TarifaGravar"), m->AsString());
-                }
-                if (platform::Field* a = d.FindField("Embarque_Alternativo"); a && !a->IsNull()) {
-                    if (!Existe(c, "SELECT MSGPA50_Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :I LIMIT 1",
-                                {{"I", id}})) {
-                        try {
-                            platform::Query q(c);
-                            q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) "
-                                     "VALUES (:I, :E)");
-                            q.ParamByName("I").SetAsInteger(id);
-                            q.ParamByName("E").SetAsString(a->AsString());
-                            q.ExecSQL();
-                        } catch (const std::exception&) {
-                            throw platform::Exception("Erro ao gravar Embarque Auxiliar");
+                    // The new ticket record.
+                    TMSGPA50 n;
+                    const bool voucher = platform::SameText(platform::Trim(modelo), "VOUCHER");
+                    const bool emAberto = Logico(d, "VendaEmAberto");
+                    n.Codigo = voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : Campo(d, "Empresa_Codigo");
+                    n.Empresa = Campo(d, "Bilhete_Empresa");
+                    n.Modelo = sd.Modelo;
+                    n.Serie = sd.Serie;
+                    n.Bilhete = sd.Bilhete;
+                    n.CodLin = n.Linha = sd.CodLin;
+                    n.Categ = sd.Categ;
+                    n.Sentido = sentido;
+                    n.Poltrona = emAberto ? std::string() : poltrona;
+                    if (!emAberto && temViagem) {
+                        n.Saida = platform::DateOf(saida);
+                        n.HorInic = platform::TimeOf(saida);
+                        n.Viagem = platform::DateOf(d.FieldByName("DataHoraViagem").AsDateTime());
+                        n.HorPart = platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime());
+                    }
+                    n.Venda = platform::DateOf(e.dataHoraAgencia);
+                    n.Hora = platform::TimeOf(e.dataHoraAgencia);
+                    n.CodOrig = sd.CodOrig;
+                    n.CodDes = sd.CodDes;
+                    n.CodEmb = sd.CodEmb;
+                    n.Desemb = sd.Desemb;
+                    n.Desconto_Id = Inteiro(d, "Desconto_Id");
+                    n.Tarifa = Centavo(Valor(d, "TarifaGravar"));
+                    if (Tem(d, "DescontoAVistaValor")) n.DescontoAVistaValor = Centavo(Valor(d, "DescontoAVistaValor"));
+                    if (Tem(d, "DescontoAVistaPercentual")) n.DescontoAVistaPercentual = Valor(d, "DescontoAVistaPercentual");
+                    n.Seguro = Valor(d, "Seguro");
+                    n.TaxaEmb = Valor(d, "TaxaEmbarque");
+                    n.Pedagio = pedagio;
+                    n.Balsa = Tem(d, "Balsa") ? Valor(d, "Balsa") : Currency();
+                    n.TipVenda = "1";
+                    if (Logico(d, "MelhorIdade")) n.Tipo = "5";
+                    else if (Campo(d, "Tipo") != "6") n.Tipo = Campo(d, "Tipo");
+                    if (LogicoOpcional(d, "VoucherConfigurado")) n.Tipo = "8";
+                    n.MotViag = ServicoReserva().ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
+                    n.CodAgExt = n.CodOAg = agencia;
+                    n.OpConfir = n.Operador = operador;
+                    n.TipoBilh = tipoBilhete;
+                    n.NumReq = Campo(d, "Contrato_ItinerarioID");
+                    n.SitBilh = "N";
+                    n.NomePass = Campo(d, "Passageiro_Nome");
+                    n.OrgExp = Campo(d, "Passageiro_OrgaoExp");
+                    n.NumDoc = Campo(d, "Passageiro_RG");
+                    n.Fone = fone;
+                    n.Classe = "02";
+                    n.TipoSI = "00";
+                    n.TipLin = Consultas().CalcTipLin(n.CodOrig, n.CodDes);
+                    // Integrated toll.
+                    const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+                    Currency pedagioIntegrado;
+                    bool comPedagio = false;
+                    if (integrado && !platform::SameText(ServicoReserva().SeccionamentoUFSigla(n.CodOrig),
+                                                         ServicoReserva().SeccionamentoUFSigla(n.CodDes))) {
+                        if (n.Pedagio != Currency()) {
+                            pedagioIntegrado = n.Pedagio;
+                            n.Pedagio = Currency();
+                            n.Tarifa = n.Tarifa + pedagioIntegrado;
+                            comPedagio = true;
+                        } else {
+                            pedagioIntegrado = SMTarifa()->Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb,
+                                                                            n.Sentido, n.Venda);
+                            comPedagio = pedagioIntegrado != Currency();
                         }
                     }
+                    THistoricoPassagem h;
+                    h.Operacao = "Venda de Passagem FAST ( VRK XE )";
+                    h.Seccionamento_Codigo = agencia;
+                    h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
+                    h.Usuario_CodigoSAT = operador;
+                    h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
+                    h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + SMPrincipal()->Linha_Descricao(n.Linha) +
+                              "\r\nData saída...: " + platform::DateToStr(saida) +
+                              "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
+                    vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
+                    ServicoPassagem().GravarMSGP50(n, h, id, c);
+                    if (integrado && comPedagio) ServicoPassagem().GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
+                    ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
+                                                    n.DescontoAVistaPercentual);
+                    GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, n, id, c);
+                    // The sale item by model.
+                    const std::string p3 = Prefixo3(modelo);
+                    if (p3 == "ECF") {
+                        platform::Query q(c);
+                        q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :I)");
+                        q.ParamByName("V").SetAsInteger(FVenda_Id);
+                        q.ParamByName("I").SetAsInteger(
+                            IdPorChave(c, "Empresa", n.Empresa, modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero")));
+                        q.ExecSQL();
+                        VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
+                                                    Campo(d, "Bilhete_Numero"));
+                    } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
+                        ServicoItens().BPe_GravarVendaItem(FVenda_Id, id, c);
+                    } else if (FVenda_Id > 0) {
+                        if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
+                            ServicoItens().GravarVendaItemTerceiro(FVenda_Id, id, c);
+                        } else {
+                            platform::Query q(c);
+                            q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
+                                     "SELECT :I, :V, ProdutoIndividual.Id FROM ProdutoIndividual "
+                                     "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+                                     "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+                                     "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+                                     "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+                                     "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+                                     "WHERE PessoaEmpresa.Codigo = :E AND ModeloImpresso.Codigo = :M AND "
+                                     "SerieImpresso.Codigo = :S AND ProdutoIndividual.Numero = :N LIMIT 1");
+                            q.ParamByName("I").SetAsInteger(id);
+                            q.ParamByName("V").SetAsInteger(FVenda_Id);
+                            q.ParamByName("E").SetAsString(n.Empresa);
+                            q.ParamByName("M").SetAsString(platform::Trim(modelo));
+                            q.ParamByName("S").SetAsString(platform::Trim(Campo(d, "Bilhete_Serie")));
+                            q.ParamByName("N").SetAsInteger(platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0));
+                            q.ExecSQL();
+                            VelumarServidor->InserirLog("Venda " + std::to_string(FVenda_Id) + " item gerada bilhete " +
+                                                        Campo(d, "Bilhete_Numero"));
+                        }
+                    }
+                    pPassagem_Id = id;
+                    n.Id = id;
+                    ServicoPassagem().DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
+                                             Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
+                                             Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
+                                             SMEvento()->Seccionamento_DataHora(agencia), true,
+                                             Valor(d, "DescontoRecurso").ToDouble(), Valor(d, "DescontoEfetivo").ToDouble(),
+                                             Valor(d, "DescontoAutorizado").ToDouble(),
+                                             Valor(d, "DescontoLimite").ToDouble(),
+                                             Valor(d, "DescontoCupomDescontoValor").ToDouble(), Campo(d, "CupomDesconto"));
+                    VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(d, "Bilhete_Numero"));
+                    if (platform::Field* m = d.FindField("MemoriaDeCalculo");
+                        m && !m->IsNull() && Inteiro(d, "Precificacao_Id") != 0)
+                    {
+                        auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+                        precificacao->GravarMemoriaDeCalculo(id, Inteiro(d, "Precificacao_Id"), Valor(d, "TarifaPraticada"),
+                                                             Valor(d, "TarifaGravar"), m->AsString());
+                    }
+                    if (platform::Field* a = d.FindField("Embarque_Alternativo"); a && !a->IsNull()) {
+                        if (!Existe(c, "SELECT MSGPA50_Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :I LIMIT 1",
+                                    {{"I", id}})) {
+                            try {
+                                platform::Query q(c);
+                                q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) "
+                                         "VALUES (:I, :E)");
+                                q.ParamByName("I").SetAsInteger(id);
+                                q.ParamByName("E").SetAsString(a->AsString());
+                                q.ExecSQL();
+                            } catch (const std::exception& x) {
+                                if (platform::IsLockConflict(x)) throw;
+                                throw platform::Exception("Erro ao gravar Embarque Auxiliar");
+                            }
+                        }
+                    }
+                    if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
+                    VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
+                                                " venda = " + std::to_string(pVenda_Id));
+                    r = std::make_unique<TMSGPA50>(n);
+                    if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
+                    ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
+                    if (p3 != "BPE")
+                        ServicoImpressos().MarcarImpressoComoUtilizado(
+                            Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
+                            platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
+                    if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
+                    GravarPasseLivreFast(d, e, id);
+                    GravarCortesiaFast(d, n, id, c);
+                    if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, id, c);
+                    if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" &&
+                        !ServicoVouchers().GravarVOUCHERInformatizadoECF(id, FVenda_Id))
+                        throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
+                    // A flagged row without a segment sale has nothing to hang its item on.
+                    if (e.temTrechoATrecho && id > 0 && Logico(d, "eEmissaoTrechoATrecho") && e.vendaTrecho > 0 &&
+                        !Existe(c, "SELECT Id FROM VendaTrechoItem WHERE VendaTrecho_Id = :V AND MSGPA50_Id = :I LIMIT 1",
+                                {{"V", e.vendaTrecho}, {"I", id}})) {
+                        platform::Query q(c);
+                        q.SetSQL("INSERT INTO VendaTrechoItem (VendaTrecho_Id, MSGPA50_Id) VALUES (:V, :I)");
+                        q.ParamByName("V").SetAsInteger(e.vendaTrecho);
+                        q.ParamByName("I").SetAsInteger(id);
+                        q.ExecSQL();
+                    }
+                    if (id > 0 && SMEvento()->VerificarIntermediacaoAtiva(agencia))
+                        GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
                 }
-                if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
-                VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
-                                            " venda = " + std::to_string(pVenda_Id));
-                r = std::make_unique<TMSGPA50>(n);
-                if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
-                ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
-                if (p3 != "BPE")
-                    ServicoImpressos().MarcarImpressoComoUtilizado(
-                        Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
-                        platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
-                if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
-                GravarPasseLivreFast(d, e, id);
-                GravarCortesiaFast(d, n, id, c);
-                if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, id, c);
-                if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" &&
-                    !ServicoVouchers().GravarVOUCHERInformatizadoECF(id, FVenda_Id))
-                    throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
-                // A flagged row without a segment sale has nothing to hang its item on.
-                if (e.temTrechoATrecho && id > 0 && Logico(d, "eEmissaoTrechoATrecho") && e.vendaTrecho > 0 &&
-                    !Existe(c, "SELECT Id FROM VendaTrechoItem WHERE VendaTrecho_Id = :V AND MSGPA50_Id = :I LIMIT 1",
-                            {{"V", e.vendaTrecho}, {"I", id}})) {
+                // Every row: insurance, cash-payment reduction, loyalty, fare class.
+                if (Valor(d, "SeguroViagem") > Currency())
+                    ServicoVouchers().GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
+                                                                            Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
+                                                                            Valor(d, "SeguroViagem"), false);
+                if (id > 0 && Tem(d, "DescontoAVistaValor") && Valor(d, "DescontoAVistaValor") > Currency() && Valor(d, "TarifaGravar") != r->Tarifa) {
+                    ReduzirTarifaPassagem(id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
                     platform::Query q(c);
-                    q.SetSQL("INSERT INTO VendaTrechoItem (VendaTrecho_Id, MSGPA50_Id) VALUES (:V, :I)");
-                    q.ParamByName("V").SetAsInteger(e.vendaTrecho);
+                    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
+                    q.ParamByName("T").SetAsCurrency(Centavo(Valor(d, "TarifaGravar")));
                     q.ParamByName("I").SetAsInteger(id);
                     q.ExecSQL();
                 }
-                if (id > 0 && SMEvento()->VerificarIntermediacaoAtiva(agencia))
-                    GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
+                GravarFidelidadeFast(d, id, c);
+                GravarClasseTarifariaFast(d, *r, id, c);
             }
-            // Every row: insurance, cash-payment reduction, loyalty, fare class.
-            if (Valor(d, "SeguroViagem") > Currency())
-                ServicoVouchers().GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
-                                                                        Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
-                                                                        Valor(d, "SeguroViagem"), false);
-            if (id > 0 && Tem(d, "DescontoAVistaValor") && Valor(d, "DescontoAVistaValor") > Currency() && Valor(d, "TarifaGravar") != r->Tarifa) {
-                ReduzirTarifaPassagem(id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
-                platform::Query q(c);
-                q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
-                q.ParamByName("T").SetAsCurrency(Centavo(Valor(d, "TarifaGravar")));
-                q.ParamByName("I").SetAsInteger(id);
-                q.ExecSQL();
+            GravarVinculosCriancaFast(d, c);
+            if (e.titularPasse > 0 && e.acompanhantePasse > 0) {
+                try {
+                    InserirVinculoSeFalta(c, e.titularPasse, e.acompanhantePasse, 12);
+                } catch (const std::exception& x) {
+                    vendastransacao::RelancarComContexto(
+                        x, "Problemas ao inserir passagem vinculo do tipo passe acompanhante: ");
+                }
             }
-            GravarFidelidadeFast(d, id, c);
-            GravarClasseTarifariaFast(d, *r, id, c);
-        }
-        GravarVinculosCriancaFast(d, c);
-        if (e.titularPasse > 0 && e.acompanhantePasse > 0) {
-            try {
-                InserirVinculoSeFalta(c, e.titularPasse, e.acompanhantePasse, 12);
-            } catch (const std::exception& x) {
-                throw platform::Exception("Problemas ao inserir passagem vinculo do tipo passe acompanhante: " +
-                                          platform::MessageOf(x));
-            }
-        }
-        t.Commit();
+        });
         return true;
     } catch (const std::exception& x) {
         Msg += platform::MessageOf(x) + " " + platform::ClassNameOf(x);

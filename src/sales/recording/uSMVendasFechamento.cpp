@@ -134,14 +134,18 @@ void TServicoFechamento::Confirmar(int32_t venda, int32_t agencia, bool comDatas
     q.ExecSQL();
 }
 
+void TServicoFechamento::ConfirmarComRodadas(int32_t venda, int32_t agencia, bool comDatas) {
+    // The update commits alone: run again after a lost lock, unless a caller's
+    // transaction holds it (that caller's retry runs it again).
+    if (gravacao_.InTransaction())
+        Confirmar(venda, agencia, comDatas);
+    else
+        platform::RetryOnLockConflict("Confirmação de venda", [&] { Confirmar(venda, agencia, comDatas); });
+}
+
 void TServicoFechamento::ConfirmarRegistrando(int32_t venda, int32_t agencia, bool comDatas) {
     try {
-        // The update commits alone: run again after a lost lock, unless a caller's
-        // transaction holds it (that caller's retry runs it again).
-        if (gravacao_.InTransaction())
-            Confirmar(venda, agencia, comDatas);
-        else
-            platform::RetryOnLockConflict("Confirmação de venda", [&] { Confirmar(venda, agencia, comDatas); });
+        ConfirmarComRodadas(venda, agencia, comDatas);
         Debug("UPDATE realizado: Venda confirmada " + std::to_string(venda));
     } catch (const std::exception& e) {
         Debug("Problemas ao confirmar venda n° " + std::to_string(venda) + " Erro: " + e.what());
@@ -183,8 +187,9 @@ bool TServicoFechamento::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int
         }
     }
     try {
-        Confirmar(pVenda_Id, pAgencia_Id, true);
+        ConfirmarComRodadas(pVenda_Id, pAgencia_Id, true);
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(std::string("Erro ao atualizar venda: ") + e.what());
     }
     return true;
@@ -233,8 +238,9 @@ bool TServicoFechamento::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vVa
         throw platform::Exception("Venda " + std::to_string(pVenda_Id) + " informada não existe formas de pagamento!");
     if (!semLink || soma > vValor) return false;
     try {
-        Confirmar(pVenda_Id, 0, false);
-    } catch (const std::exception&) {
+        ConfirmarComRodadas(pVenda_Id, 0, false);
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Problemas ao confirmar venda n° " + std::to_string(pVenda_Id));
     }
     return true;

@@ -48,6 +48,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -263,472 +264,477 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
     VerificarPrincipalCodigoSAT(p.Agente_CodigoSAT);
 
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    // Each statement sees what other sessions committed before it: the seat check after
-    // the trip's lock must see the ticket of the client that held the lock before us.
-    LeituraConfirmada(c);
-    platform::Transaction tr(*c);
+    // A round lost to another session's lock starts again from the call as it came: the
+    // sale a lost round opened went with its rollback, so the next round must not name it.
+    const TConfirmacaoParam recebido = p;
+    const int32_t passagemRecebida = pPassagem_Id;
     try {
-        const bool pedagioIntegrado = !versao.v2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
-        pVenda_Id = p.Venda_Id;
-        platform::MemTable cds;
-        if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
-        const TDateTime agora = SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo);
-        const TDateTime horaBanco = versao.v2 ? ServicoReserva().DataHoraBanco() : TDateTime();
-        TDetalhePassagem det;
-        TLinha L{cds};
-        int32_t anterior = 0;  // this call's previous ticket
-        // The line prefixes of the last new-ticket row that loaded them: a later row of
-        // the call that asks for prefixes without loading any (an existing ticket) takes
-        // these, and none when no row loaded them.
-        std::vector<std::pair<int32_t, std::string>> prefixos;
+        // Each statement of every round sees what other sessions committed before it: the
+        // seat check after the trip's lock must see the ticket of the client that held the
+        // lock before us.
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, versao.nome, [&](platform::Connection&) {
+            p = recebido;
+            pPassagem_Id = passagemRecebida;
+            Msg.clear();
+            const bool pedagioIntegrado = !versao.v2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+            pVenda_Id = p.Venda_Id;
+            platform::MemTable cds;
+            if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
+            const TDateTime agora = SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo);
+            const TDateTime horaBanco = versao.v2 ? ServicoReserva().DataHoraBanco() : TDateTime();
+            TDetalhePassagem det;
+            TLinha L{cds};
+            int32_t anterior = 0;  // this call's previous ticket
+            // The line prefixes of the last new-ticket row that loaded them: a later row of
+            // the call that asks for prefixes without loading any (an existing ticket) takes
+            // these, and none when no row loaded them.
+            std::vector<std::pair<int32_t, std::string>> prefixos;
 
-        for (cds.First(); !cds.Eof(); cds.Next()) {
-            const std::string sentidoTexto = L.S("Sentido");
-            const std::string sentido = Maiusculas(platform::Trim(sentidoTexto)) == "IDA" ? "1" : "2";
-            const int32_t poltronaNum = platform::StrToIntDef(platform::Trim(L.S("Poltrona")), 0);
-            const std::string poltrona2 = Zeros(std::to_string(poltronaNum), 2);
-            const bool semViagem = L.F("DataHoraViagem").IsNull();
-            const std::string empresaBilhete = L.S("Bilhete_Empresa");
-            const std::string modelo = L.S("Bilhete_Modelo");
-            const std::string serie = L.S("Bilhete_Serie");
-            const std::string numero = L.S("Bilhete_Numero");
-            const int32_t viagemId = L.I("Viagem_Id");
-            // Bad input is refused before anything of the row is written.
-            vendasoperador::VerificarViagemExiste(viagemId, c);
-            vendasoperador::RecusarValoresNegativos(L.d);
-            vendasoperador::RecusarTotalForaDaSoma(L.d);
+            for (cds.First(); !cds.Eof(); cds.Next()) {
+                const std::string sentidoTexto = L.S("Sentido");
+                const std::string sentido = Maiusculas(platform::Trim(sentidoTexto)) == "IDA" ? "1" : "2";
+                const int32_t poltronaNum = platform::StrToIntDef(platform::Trim(L.S("Poltrona")), 0);
+                const std::string poltrona2 = Zeros(std::to_string(poltronaNum), 2);
+                const bool semViagem = L.F("DataHoraViagem").IsNull();
+                const std::string empresaBilhete = L.S("Bilhete_Empresa");
+                const std::string modelo = L.S("Bilhete_Modelo");
+                const std::string serie = L.S("Bilhete_Serie");
+                const std::string numero = L.S("Bilhete_Numero");
+                const int32_t viagemId = L.I("Viagem_Id");
+                // Bad input is refused before anything of the row is written.
+                vendasoperador::VerificarViagemExiste(viagemId, c);
+                vendasoperador::RecusarValoresNegativos(L.d);
+                vendasoperador::RecusarTotalForaDaSoma(L.d);
 
-            // Seat data. A row without a trip takes its seat data from itself in both
-            // versions: the older one kept the previous row's, so its seat check and lock
-            // release would have worked on another seat.
-            det = TDetalhePassagem();
-            det.Sentido = sentido;
-            det.Poltrona = poltrona2;
-            det.Codigo = det.Empresa = empresaBilhete;
-            det.Modelo = Alinhado(modelo, 10);
-            det.Serie = Alinhado(serie, 5);
-            det.Bilhete = Zeros(numero, 10);
-            det.Semaforo_Id = L.I("Semaforo_Id");
-            det.CodAgExt = p.Agencia_Codigo;
-            det.Agencia = p.Sessao.Seccionamento_Codigo;
-            det.Operador = p.Agente_CodigoSAT;
-            det.PodeSobrepor = p.PodeSobreporReserva;
-            det.CodLin = L.S("Linha_Codigo");
-            det.Hora = platform::TimeOf(agora);
-            det.CodOrig = L.S("Origem_Codigo");
-            det.CodDes = L.S("Destino_Codigo");
-            det.CodEmb = L.S("Embarque_Codigo");
-            det.Desemb = L.S("Desembarque_Codigo");
-            det.Categ = L.S("Categoria_Codigo");
-            if (semViagem) {
-                det.Saida = det.HorInic = det.HorPart = TDateTime::Unset();
-            } else {
-                const TDateTime saida = L.F("DataHoraSaida").AsDateTime();
-                det.Saida = platform::DateOf(saida);
-                det.HorInic = platform::TimeOf(saida);
-                det.HorPart = platform::TimeOf(L.F("DataHoraViagem").AsDateTime());
-                det.Poltrona = L.S("Poltrona");
-                det.Tipo = Confirmacao;
-                det.MarcacaoIdosoParcial = p.TipoBilheteIdosoParcial;
-                det.MelhorIdade = p.TipoBilheteMelhorIdade;
-                const std::string texto = SMHorario()->VerificarHorario(
-                    det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto, det.Categ,
-                    "hvDataSaida", saida, platform::Now(), poltronaNum, p.PodeMarcarHorarioBloqueado, 0);
-                if (!texto.empty()) {
-                    Msg += texto;
-                    throw platform::EAbort();
-                }
-                GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
-                if (versao.v2 || !p.PodeMarcarHorarioBloqueado) ServicoPoltronas().VerificarHorarioPassagem(det, c, 0);
-                if (versao.v2) ServicoReserva().SubstituirReserva(det, c);
-            }
-
-            std::unique_ptr<TMSGPA50> reg =
-                ServicoPassagem().CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
-
-            const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
-            int32_t idLinha = 0;  // the ticket this row wrote or confirmed
-            if (reg->Id != 0 && p.Impresso.Utilizado) {
-                ServicoPoltronas().VerificarPoltronaReserva(det, c);
-                bool resultado = true;
-                int32_t confirmada = 0;
-                ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
-                ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
-                idLinha = reg->Id;
-            } else {
-                ServicoPoltronas().VerificarPoltronaReserva(det, c);
-                const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
-                if (simultanea) {
-                    prefixos.clear();
-                    Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, ServicoReserva().SeccionamentoId(det.CodOrig),
-                                                                ServicoReserva().SeccionamentoId(det.CodDes), det.Categ,
-                                                                VelumarServidor->TipoBilhete_Descricao(forcar));
-                    if (!pv.IsNull()) {
-                        platform::MemTable pt;
-                        platform::DataPacket::FromVariant(pv)->LoadIntoMemTable(pt);
-                        for (pt.First(); !pt.Eof(); pt.Next())
-                            prefixos.emplace_back(int32_t(pt.FieldByName("Linha_Id").AsInteger()),
-                                                  pt.FieldByName("Linha_Prefixo").AsString());
-                    }
-                }
-
-                // ---- new ticket ----
-                TMSGPA50& m = *reg;
-                m.Id = 0;
-                m.Sentido = sentido;
-                m.Poltrona = poltrona2;
-                if (versao.v2) {
-                    m.Codigo = empresaBilhete;
-                } else {
-                    const std::string empresaCodigo = L.S("Empresa_Codigo");
-                    std::string codigo;
-                    if (platform::Trim(forcar) == "02")
-                        codigo = EhVoucher(modelo) ? L.S("Contrato_EmpresaCodigo") : empresaCodigo;
-                    if (platform::Trim(codigo).empty())
-                        codigo = EhVoucher(modelo) ? VelumarServidor->Empresa_CodigoVoucher(p.Agencia_Codigo)
-                                                   : empresaCodigo;
-                    m.Codigo = codigo;
-                }
-                m.Empresa = L.S("Empresa_Codigo");
-                m.Modelo = Alinhado(modelo, 10);
-                m.Serie = Alinhado(serie, 5);
-                m.Bilhete = Zeros(numero, 10);
-                m.CodLin = m.Linha = det.CodLin;
-                m.Categ = det.Categ;
-                m.Venda = platform::DateOf(agora);
+                // Seat data. A row without a trip takes its seat data from itself in both
+                // versions: the older one kept the previous row's, so its seat check and lock
+                // release would have worked on another seat.
+                det = TDetalhePassagem();
+                det.Sentido = sentido;
+                det.Poltrona = poltrona2;
+                det.Codigo = det.Empresa = empresaBilhete;
+                det.Modelo = Alinhado(modelo, 10);
+                det.Serie = Alinhado(serie, 5);
+                det.Bilhete = Zeros(numero, 10);
+                det.Semaforo_Id = L.I("Semaforo_Id");
+                det.CodAgExt = p.Agencia_Codigo;
+                det.Agencia = p.Sessao.Seccionamento_Codigo;
+                det.Operador = p.Agente_CodigoSAT;
+                det.PodeSobrepor = p.PodeSobreporReserva;
+                det.CodLin = L.S("Linha_Codigo");
+                det.Hora = platform::TimeOf(agora);
+                det.CodOrig = L.S("Origem_Codigo");
+                det.CodDes = L.S("Destino_Codigo");
+                det.CodEmb = L.S("Embarque_Codigo");
+                det.Desemb = L.S("Desembarque_Codigo");
+                det.Categ = L.S("Categoria_Codigo");
                 if (semViagem) {
-                    m.Saida = m.HorInic = m.Viagem = m.HorPart = TDateTime();
+                    det.Saida = det.HorInic = det.HorPart = TDateTime::Unset();
                 } else {
                     const TDateTime saida = L.F("DataHoraSaida").AsDateTime();
-                    const TDateTime viagem = L.F("DataHoraViagem").AsDateTime();
-                    m.Saida = platform::DateOf(saida);
-                    m.HorInic = platform::TimeOf(saida);
-                    m.Viagem = platform::DateOf(viagem);
-                    m.HorPart = platform::TimeOf(viagem);
+                    det.Saida = platform::DateOf(saida);
+                    det.HorInic = platform::TimeOf(saida);
+                    det.HorPart = platform::TimeOf(L.F("DataHoraViagem").AsDateTime());
+                    det.Poltrona = L.S("Poltrona");
+                    det.Tipo = Confirmacao;
+                    det.MarcacaoIdosoParcial = p.TipoBilheteIdosoParcial;
+                    det.MelhorIdade = p.TipoBilheteMelhorIdade;
+                    const std::string texto = SMHorario()->VerificarHorario(
+                        det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto, det.Categ,
+                        "hvDataSaida", saida, platform::Now(), poltronaNum, p.PodeMarcarHorarioBloqueado, 0);
+                    if (!texto.empty()) {
+                        Msg += texto;
+                        throw platform::EAbort();
+                    }
+                    GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
+                    if (versao.v2 || !p.PodeMarcarHorarioBloqueado) ServicoPoltronas().VerificarHorarioPassagem(det, c, 0);
+                    if (versao.v2) ServicoReserva().SubstituirReserva(det, c);
                 }
-                m.Hora = platform::TimeOf(versao.v2 ? horaBanco : agora);
-                m.CodOrig = det.CodOrig;
-                m.CodDes = det.CodDes;
-                m.CodEmb = det.CodEmb;
-                m.Desemb = det.Desemb;
-                m.Desconto_Id = L.I("Desconto_Id");
-                m.Tarifa = L.C("TarifaGravar");
-                m.Seguro = L.C("Seguro");
-                m.TaxaEmb = L.C("TaxaEmbarque");
-                m.Pedagio = versao.v2 ? L.C("Adicional") : L.C("Pedagio");
-                m.Balsa = (!versao.v2 && L.Opt("Balsa") && !L.Opt("Balsa")->IsNull()) ? L.C("Balsa") : Currency();
-                m.ExcBag = Currency();
-                m.TipVenda = "1";
-                if (p.TipoBilheteMelhorIdade) m.Tipo = "5";
-                else if (!versao.v2 && p.TipoVoucherConfigurado) m.Tipo = "8";
-                else m.Tipo = L.S("Tipo");
-                m.MotViag = ServicoReserva().ViagemMotivoTipoId(L.S("MotivoViagem"));
-                if (!versao.v2) {
-                    m.OpDigit.clear();
-                    m.CodAgExt = m.CodOAg = p.Agencia_Codigo;
+
+                std::unique_ptr<TMSGPA50> reg =
+                    ServicoPassagem().CarregarPassagemConfirmacao(empresaBilhete, modelo, serie, numero, c);
+
+                const bool simultanea = !versao.v2 && L.B("eOperacaoSimultanea");
+                int32_t idLinha = 0;  // the ticket this row wrote or confirmed
+                if (reg->Id != 0 && p.Impresso.Utilizado) {
+                    ServicoPoltronas().VerificarPoltronaReserva(det, c);
+                    bool resultado = true;
+                    int32_t confirmada = 0;
+                    ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
+                    ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
+                    idLinha = reg->Id;
                 } else {
-                    m.CodAgExt = p.Agencia_Codigo;
-                }
-                if (versao.v2) {
-                    m.Agencia = p.Sessao.Seccionamento_Codigo;
-                } else if (p.TipoConfirmacao == uCLPassagem::ctConfirmacao) {
-                    m.Agencia = p.Sessao.Seccionamento_Codigo;
-                    m.OpConfir = p.Agente_CodigoSAT;
-                }
-                m.TipoBilh = TipoBilheteAtendimento(
-                    p, forcar, m.TipoBilh,
-                    (!versao.v2 && p.TipoAtendimento == ctAcaoPromocional)
-                        ? TipoBilheteDaAcaoPromocional(c, p.AcaoPromocional_VendaBilhete_Id)
-                        : std::string(),
-                    versao.v2);
-                if (p.TipoConfirmacao == uCLPassagem::ctVenda &&
-                    (p.TipoAtendimento == ctRequisitada ||
-                     p.TipoAtendimento == ctClienteDesconto)) {
-                    m.Acres = L.C("Contrato_ValorAcrescimo");
-                    m.Desconto = L.C("Contrato_ValorDesconto");
-                    const int32_t itinerario = L.I("Contrato_ItinerarioID");
-                    if (itinerario >= 1) m.NumReq = std::to_string(itinerario);
-                }
-                m.SitBilh = "N";
-                m.NomePass = L.S("Passageiro_Nome");
-                m.OrgExp = L.S("Passageiro_OrgaoExp");
-                m.NumDoc = L.S("Passageiro_RG");
-                m.Fone = L.Opt("Passageiro_Celular") ? L.S("Passageiro_Celular") : std::string();
-                if (m.Fone.empty()) m.Fone = L.S("Passageiro_Telefone");
-                m.Operador = p.Agente_CodigoSAT;
-                m.Classe = "02";
-                m.TipoSI = "00";
-                m.TipLin = Consultas().CalcTipLin(m.CodOrig, m.CodDes);
-                if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty())
-                    m.TrocaTitularidade_Usuario = p.TrocaTitularidade_Usuario;
+                    ServicoPoltronas().VerificarPoltronaReserva(det, c);
+                    const std::string forcar = versao.v2 ? std::string() : L.S("ForcarTipoDeBilhete");
+                    if (simultanea) {
+                        prefixos.clear();
+                        Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, ServicoReserva().SeccionamentoId(det.CodOrig),
+                                                                    ServicoReserva().SeccionamentoId(det.CodDes), det.Categ,
+                                                                    VelumarServidor->TipoBilhete_Descricao(forcar));
+                        if (!pv.IsNull()) {
+                            platform::MemTable pt;
+                            platform::DataPacket::FromVariant(pv)->LoadIntoMemTable(pt);
+                            for (pt.First(); !pt.Eof(); pt.Next())
+                                prefixos.emplace_back(int32_t(pt.FieldByName("Linha_Id").AsInteger()),
+                                                      pt.FieldByName("Linha_Prefixo").AsString());
+                        }
+                    }
 
-                THistoricoPassagem h;
-                h.Operacao = OperacaoHistorico(p, versao.v2);
-                if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty()) h.Autorizacao = p.TrocaTitularidade_Usuario;
-                h.Seccionamento_Codigo = p.Sessao.Seccionamento_Codigo;
-                h.Seccionamento_Nome = p.Sessao.Seccionamento_Nome;
-                h.Usuario_CodigoSAT = p.Sessao.Funcionario_CodigoSAT;
-                h.Usuario_Nome = p.Sessao.Funcionario_NomeUsual;
-                h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " +
-                          SMPrincipal()->Linha_Descricao(m.CodLin) + "\r\n" + "Data saída...: " +
-                          (semViagem ? std::string() : platform::FormatDateTime("dd/mm/yyyy", m.Saida)) + "\r\n" +
-                          "Hora saída...: " +
-                          (semViagem ? std::string() : platform::FormatDateTime("hh:nn", m.HorInic));
-
-                // Integrated toll of an interstate trip.
-                Currency pedagio{};
-                if (pedagioIntegrado && Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodOrig)) !=
-                                            Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodDes))) {
-                    if (m.Pedagio != Currency()) {
-                        pedagio = m.Pedagio;
-                        m.Tarifa = m.Tarifa + m.Pedagio;
-                        m.Pedagio = Currency();
+                    // ---- new ticket ----
+                    TMSGPA50& m = *reg;
+                    m.Id = 0;
+                    m.Sentido = sentido;
+                    m.Poltrona = poltrona2;
+                    if (versao.v2) {
+                        m.Codigo = empresaBilhete;
                     } else {
-                        pedagio = SMTarifa()->Func_ConsPedagio(m.CodLin, m.Categ, m.CodEmb, m.Desemb, m.Sentido,
-                                                               m.Venda);
+                        const std::string empresaCodigo = L.S("Empresa_Codigo");
+                        std::string codigo;
+                        if (platform::Trim(forcar) == "02")
+                            codigo = EhVoucher(modelo) ? L.S("Contrato_EmpresaCodigo") : empresaCodigo;
+                        if (platform::Trim(codigo).empty())
+                            codigo = EhVoucher(modelo) ? VelumarServidor->Empresa_CodigoVoucher(p.Agencia_Codigo)
+                                                       : empresaCodigo;
+                        m.Codigo = codigo;
                     }
+                    m.Empresa = L.S("Empresa_Codigo");
+                    m.Modelo = Alinhado(modelo, 10);
+                    m.Serie = Alinhado(serie, 5);
+                    m.Bilhete = Zeros(numero, 10);
+                    m.CodLin = m.Linha = det.CodLin;
+                    m.Categ = det.Categ;
+                    m.Venda = platform::DateOf(agora);
+                    if (semViagem) {
+                        m.Saida = m.HorInic = m.Viagem = m.HorPart = TDateTime();
+                    } else {
+                        const TDateTime saida = L.F("DataHoraSaida").AsDateTime();
+                        const TDateTime viagem = L.F("DataHoraViagem").AsDateTime();
+                        m.Saida = platform::DateOf(saida);
+                        m.HorInic = platform::TimeOf(saida);
+                        m.Viagem = platform::DateOf(viagem);
+                        m.HorPart = platform::TimeOf(viagem);
+                    }
+                    m.Hora = platform::TimeOf(versao.v2 ? horaBanco : agora);
+                    m.CodOrig = det.CodOrig;
+                    m.CodDes = det.CodDes;
+                    m.CodEmb = det.CodEmb;
+                    m.Desemb = det.Desemb;
+                    m.Desconto_Id = L.I("Desconto_Id");
+                    m.Tarifa = L.C("TarifaGravar");
+                    m.Seguro = L.C("Seguro");
+                    m.TaxaEmb = L.C("TaxaEmbarque");
+                    m.Pedagio = versao.v2 ? L.C("Adicional") : L.C("Pedagio");
+                    m.Balsa = (!versao.v2 && L.Opt("Balsa") && !L.Opt("Balsa")->IsNull()) ? L.C("Balsa") : Currency();
+                    m.ExcBag = Currency();
+                    m.TipVenda = "1";
+                    if (p.TipoBilheteMelhorIdade) m.Tipo = "5";
+                    else if (!versao.v2 && p.TipoVoucherConfigurado) m.Tipo = "8";
+                    else m.Tipo = L.S("Tipo");
+                    m.MotViag = ServicoReserva().ViagemMotivoTipoId(L.S("MotivoViagem"));
+                    if (!versao.v2) {
+                        m.OpDigit.clear();
+                        m.CodAgExt = m.CodOAg = p.Agencia_Codigo;
+                    } else {
+                        m.CodAgExt = p.Agencia_Codigo;
+                    }
+                    if (versao.v2) {
+                        m.Agencia = p.Sessao.Seccionamento_Codigo;
+                    } else if (p.TipoConfirmacao == uCLPassagem::ctConfirmacao) {
+                        m.Agencia = p.Sessao.Seccionamento_Codigo;
+                        m.OpConfir = p.Agente_CodigoSAT;
+                    }
+                    m.TipoBilh = TipoBilheteAtendimento(
+                        p, forcar, m.TipoBilh,
+                        (!versao.v2 && p.TipoAtendimento == ctAcaoPromocional)
+                            ? TipoBilheteDaAcaoPromocional(c, p.AcaoPromocional_VendaBilhete_Id)
+                            : std::string(),
+                        versao.v2);
+                    if (p.TipoConfirmacao == uCLPassagem::ctVenda &&
+                        (p.TipoAtendimento == ctRequisitada ||
+                         p.TipoAtendimento == ctClienteDesconto)) {
+                        m.Acres = L.C("Contrato_ValorAcrescimo");
+                        m.Desconto = L.C("Contrato_ValorDesconto");
+                        const int32_t itinerario = L.I("Contrato_ItinerarioID");
+                        if (itinerario >= 1) m.NumReq = std::to_string(itinerario);
+                    }
+                    m.SitBilh = "N";
+                    m.NomePass = L.S("Passageiro_Nome");
+                    m.OrgExp = L.S("Passageiro_OrgaoExp");
+                    m.NumDoc = L.S("Passageiro_RG");
+                    m.Fone = L.Opt("Passageiro_Celular") ? L.S("Passageiro_Celular") : std::string();
+                    if (m.Fone.empty()) m.Fone = L.S("Passageiro_Telefone");
+                    m.Operador = p.Agente_CodigoSAT;
+                    m.Classe = "02";
+                    m.TipoSI = "00";
+                    m.TipLin = Consultas().CalcTipLin(m.CodOrig, m.CodDes);
+                    if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty())
+                        m.TrocaTitularidade_Usuario = p.TrocaTitularidade_Usuario;
+
+                    THistoricoPassagem h;
+                    h.Operacao = OperacaoHistorico(p, versao.v2);
+                    if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty()) h.Autorizacao = p.TrocaTitularidade_Usuario;
+                    h.Seccionamento_Codigo = p.Sessao.Seccionamento_Codigo;
+                    h.Seccionamento_Nome = p.Sessao.Seccionamento_Nome;
+                    h.Usuario_CodigoSAT = p.Sessao.Funcionario_CodigoSAT;
+                    h.Usuario_Nome = p.Sessao.Funcionario_NomeUsual;
+                    h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " +
+                              SMPrincipal()->Linha_Descricao(m.CodLin) + "\r\n" + "Data saída...: " +
+                              (semViagem ? std::string() : platform::FormatDateTime("dd/mm/yyyy", m.Saida)) + "\r\n" +
+                              "Hora saída...: " +
+                              (semViagem ? std::string() : platform::FormatDateTime("hh:nn", m.HorInic));
+
+                    // Integrated toll of an interstate trip.
+                    Currency pedagio{};
+                    if (pedagioIntegrado && Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodOrig)) !=
+                                                Maiusculas(ServicoReserva().SeccionamentoUFSigla(m.CodDes))) {
+                        if (m.Pedagio != Currency()) {
+                            pedagio = m.Pedagio;
+                            m.Tarifa = m.Tarifa + m.Pedagio;
+                            m.Pedagio = Currency();
+                        } else {
+                            pedagio = SMTarifa()->Func_ConsPedagio(m.CodLin, m.Categ, m.CodEmb, m.Desemb, m.Sentido,
+                                                                   m.Venda);
+                        }
+                    }
+
+                    // A form number is used once: the form check inside this transaction.
+                    vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, 0, c);
+                    int32_t novo = 0;
+                    ServicoPassagem().GravarMSGP50(m, h, novo, c);
+                    if (pedagio != Currency()) ServicoPassagem().GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
+
+                    TMSGPA50Complemento comp;
+                    comp.MSGPA50_Id = novo;
+                    comp.Viagem_Id = viagemId;
+                    comp.TarifaReal = L.C("TarifaReal");
+                    comp.TarifaPromocional = L.C("TarifaPromocional");
+                    comp.TarifaTipo = L.S("TarifaTipo");
+                    comp.ValorTotalPago = L.C("Total");
+                    comp.DescontoValor = L.C("DescontoValor");
+                    comp.DescontoPercentagem = L.C("DescontoPercentagem");
+                    comp.DescontoMsgPassagem = L.S("DescontoMsgPassagem");
+                    comp.DescontoBeneficio = L.C("DescontoBeneficio");
+                    if (!versao.v2) {
+                        comp.IntermediacaoValor = L.C("IntermediacaoValor");
+                        comp.IntermediacaoPercentagem = L.C("IntermediacaoPercentagem");
+                        comp.TaxaServicoValor = L.C("TaxaServicoValor");
+                        comp.TaxaServicoPercentagem = L.C("TaxaServicoPercentagem");
+                        comp.Desconto_Id = L.I("Desconto_Id");
+                        if (auto* f = L.Opt("Passageiro_DataNascimento"); f && !f->IsNull())
+                            comp.PassageiroDataNascimento = platform::DateOf(f->AsDateTime());
+                    }
+                    if (auto* f = L.Opt("Pessoa_Id"); f && !f->IsNull()) comp.Pessoa_Id = int32_t(f->AsInteger());
+                    if (auto* f = L.Opt("Passageiro_Id"); f && !f->IsNull()) comp.Passageiro_Id = int32_t(f->AsInteger());
+                    if (auto* f = L.Opt("IDAmigo"); f && !f->IsNull()) comp.IDAmigo = f->AsString();
+                    comp.Seccionamento_UF_ICMS = ServicoReserva().SeccionamentoUFSigla(m.CodEmb);
+                    ServicoPassagem().GravarMSGP50Complemento(comp, c);
+
+                    if (!versao.v2) {
+                        if (auto* f = L.Opt("Embarque_Alternativo"); f && !f->IsNull()) {
+                            try {
+                                platform::Query q(c);
+                                q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) "
+                                         "SELECT :Id, :E FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
+                                         "DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :Id)");
+                                q.ParamByName("Id").SetAsInteger(novo);
+                                q.ParamByName("E").SetAsString(f->AsString());
+                                q.ExecSQL();
+                            } catch (const std::exception& e) {
+                                if (platform::IsLockConflict(e)) throw;
+                                throw platform::Exception("Erro ao gravar Embarque Auxiliar");
+                            }
+                        }
+                        if (auto* f = L.Opt("MemoriaDeCalculo"); f && !f->IsNull() && L.I("Precificacao_Id") != 0) {
+                            auto pr = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+                            pr->GravarMemoriaDeCalculo(novo, L.I("Precificacao_Id"), L.C("TarifaPraticada"),
+                                                       L.C("TarifaGravar"), f->AsString());
+                        }
+                    }
+
+                    // Sale and item.
+                    if (p.TipoConfirmacao == uCLPassagem::ctConfirmacao) {
+                        if (modelo != "CONEXAO") {
+                            int32_t venda = p.Venda_Id;
+                            if (venda == 0)
+                                venda = ServicoReserva().VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
+                            if (venda == 0 && !p.TipoBilheteGratuito) {
+                                const int32_t agencia = ServicoReserva().SeccionamentoId(p.Agencia_Codigo);
+                                const TDateTime quando = ServicoReserva().DataHoraSeccionamento(agencia);
+                                platform::Query q(c);
+                                q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, "
+                                         "Seccionamento_Id, Pessoa_Id_Vendedor, Usuarios_Id) "
+                                         "VALUES (5, 0, :D, :D, :H, :S, :P, :U)");
+                                q.ParamByName("D").SetAsDateTime(quando);
+                                q.ParamByName("H").SetAsTime(platform::TimeOf(quando));
+                                q.ParamByName("S").SetAsInteger(agencia);
+                                q.ParamByName("P").SetAsInteger(p.Funcionario_Id);
+                                q.ParamByName("U").SetAsInteger(p.Usuario_Id);
+                                q.ExecSQL();
+                                venda = VelumarServidor->GetLastInsertId(c);
+                                VelumarServidor->InserirLog("Venda gerada: " + std::to_string(venda));
+                            }
+                            if (venda != 0 && !p.Impresso.Utilizado) {
+                                InserirVendaItem(c, novo, venda, empresaBilhete, modelo, serie, numero);
+                                VelumarServidor->InserirLog("Venda " + std::to_string(venda) + " item gerada bilhete " +
+                                                            numero);
+                            }
+                            pVenda_Id = p.Venda_Id = venda;
+                            if (!versao.v2) pPassagem_Id = novo;
+                        }
+                    } else {
+                        const std::string inicio = Maiusculas(modelo.substr(0, std::min<size_t>(3, modelo.size())));
+                        if (inicio == "ECF") {
+                            platform::Query q(c);
+                            q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :P)");
+                            q.ParamByName("V").SetAsInteger(p.Venda_Id);
+                            q.ParamByName("P").SetAsInteger(
+                                IdPassagemPorChave(c, empresaBilhete, modelo, serie, numero, "Empresa"));
+                            q.ExecSQL();
+                            VelumarServidor->InserirLog("Venda ECF " + std::to_string(p.Venda_Id) +
+                                                        " item gerada bilhete " + numero);
+                        } else if (!versao.v2 && EhBPeOuVoucher(modelo)) {
+                            ServicoItens().BPe_GravarVendaItem(p.Venda_Id, novo, c);
+                        } else if (p.Venda_Id > 0) {
+                            if (!versao.v2 && Maiusculas(platform::Trim(modelo)) == "TURISMO")
+                                ServicoItens().GravarVendaItemTerceiro(p.Venda_Id, novo, c);
+                            else
+                                InserirVendaItem(c, novo, p.Venda_Id, empresaBilhete, modelo, serie, numero);
+                        }
+                        pPassagem_Id = novo;
+                        if (!versao.v2) m.Id = novo;
+                    }
+
+                    // Discounts.
+                    ServicoPassagem().GravarDescontosPassagem(L.d, c);
+                    if (L.C("DescontoLiquido") > Currency()) ServicoPassagem().GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
+                    VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
+                                                " venda = " + std::to_string(p.Venda_Id));
+
+                    // Intermediation (a ctConfirmacao ticket keeps the record's id 0: nothing).
+                    if (!versao.v2 && m.Id != 0 && SMEvento()->VerificarIntermediacaoAtiva(p.Sessao.Seccionamento_Codigo) &&
+                        m.TipoBilh != "02") {
+                        const std::string trecho =
+                            Maiusculas(SMEvento()->VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
+                        const bool interestadual = Maiusculas(VelumarServidor->UF_Seccionamento(m.CodOrig)) !=
+                                                   Maiusculas(VelumarServidor->UF_Seccionamento(m.CodDes));
+                        const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
+                        if (aplica && m.Tarifa > Currency()) {
+                            const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
+                                ServicoReserva().EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
+                            if (perc != Currency()) {
+                                const Currency valor = L.C("IntermediacaoValor");
+                                const Currency base = valor != Currency() ? valor + m.Tarifa : m.Tarifa;
+                                const Currency inter = RoundTo(base * perc / 100.0, -2);
+                                const Currency tarifa = RoundTo(base - inter, -2);
+                                if (!VelumarServidor->AtualizarIntermediacaoPassagem(m.Id, tarifa, inter, perc))
+                                    throw platform::Exception("Erro ao emitir intermediação...");
+                            }
+                        }
+                    }
+
+                    if (!semViagem && !versao.v2) ServicoReserva().SubstituirReserva(det, c, novo);
+                    ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
+
+                    if (versao.v2) {
+                        ServicoImpressos().MarcarImpressoComoUtilizado(
+                            empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
+                    } else if (!EhBPeOuVoucher(modelo)) {
+                        ServicoImpressos().MarcarImpressoComoUtilizado(
+                            empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
+                        if (!ServicoVouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
+                            throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");
+                    }
+
+                    if (!versao.v2 && m.Id != 0) {
+                        if (auto* f = L.Opt("ClasseTarifaria_Id"); f && !f->IsNull() && f->AsInteger() != 0 &&
+                                                                    !EhTipoBilheteGratuidade(m.TipoBilh, m.Tarifa)) {
+                            try {
+                                platform::Query q(c);
+                                q.SetSQL("INSERT INTO ClasseTarifariaPassagem (ClasseTarifaria_Id, Passagem_Id, Tipo, "
+                                         "Percentual, ValorAcrescimo) SELECT :C, :P, :T, :Pe, :V FROM DUAL WHERE NOT "
+                                         "EXISTS (SELECT 1 FROM ClasseTarifariaPassagem WHERE Passagem_Id = :P)");
+                                q.ParamByName("C").SetAsInteger(int32_t(f->AsInteger()));
+                                q.ParamByName("P").SetAsInteger(m.Id);
+                                q.ParamByName("T").SetAsString(L.S("ClasseTarifaria_Tipo"));
+                                q.ParamByName("Pe").SetAsCurrency(L.C("ClasseTarifaria_Percentual"));
+                                q.ParamByName("V").SetAsCurrency(L.C("ClasseTarifaria_ValorAcrescimo"));
+                                q.ExecSQL();
+                            } catch (const std::exception& e) {
+                                if (platform::IsLockConflict(e)) throw;
+                                throw platform::Exception(std::string("Problemas ao adicionar classe tarifária passagem: ") +
+                                                          platform::MessageOf(e));
+                            }
+                        }
+                    }
+                    idLinha = novo;
                 }
 
-                // A form number is used once: the form check inside this transaction.
-                vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, 0, c);
-                int32_t novo = 0;
-                ServicoPassagem().GravarMSGP50(m, h, novo, c);
-                if (pedagio != Currency()) ServicoPassagem().GravarMSGPA50PedagioIntegrado(novo, pedagio, c);
-
-                TMSGPA50Complemento comp;
-                comp.MSGPA50_Id = novo;
-                comp.Viagem_Id = viagemId;
-                comp.TarifaReal = L.C("TarifaReal");
-                comp.TarifaPromocional = L.C("TarifaPromocional");
-                comp.TarifaTipo = L.S("TarifaTipo");
-                comp.ValorTotalPago = L.C("Total");
-                comp.DescontoValor = L.C("DescontoValor");
-                comp.DescontoPercentagem = L.C("DescontoPercentagem");
-                comp.DescontoMsgPassagem = L.S("DescontoMsgPassagem");
-                comp.DescontoBeneficio = L.C("DescontoBeneficio");
-                if (!versao.v2) {
-                    comp.IntermediacaoValor = L.C("IntermediacaoValor");
-                    comp.IntermediacaoPercentagem = L.C("IntermediacaoPercentagem");
-                    comp.TaxaServicoValor = L.C("TaxaServicoValor");
-                    comp.TaxaServicoPercentagem = L.C("TaxaServicoPercentagem");
-                    comp.Desconto_Id = L.I("Desconto_Id");
-                    if (auto* f = L.Opt("Passageiro_DataNascimento"); f && !f->IsNull())
-                        comp.PassageiroDataNascimento = platform::DateOf(f->AsDateTime());
-                }
-                if (auto* f = L.Opt("Pessoa_Id"); f && !f->IsNull()) comp.Pessoa_Id = int32_t(f->AsInteger());
-                if (auto* f = L.Opt("Passageiro_Id"); f && !f->IsNull()) comp.Passageiro_Id = int32_t(f->AsInteger());
-                if (auto* f = L.Opt("IDAmigo"); f && !f->IsNull()) comp.IDAmigo = f->AsString();
-                comp.Seccionamento_UF_ICMS = ServicoReserva().SeccionamentoUFSigla(m.CodEmb);
-                ServicoPassagem().GravarMSGP50Complemento(comp, c);
-
-                if (!versao.v2) {
-                    if (auto* f = L.Opt("Embarque_Alternativo"); f && !f->IsNull()) {
+                // The record's id: the new ticket of a sale, the confirmed existing ticket, 0
+                // for a new confirmation ticket (nothing below is written for it).
+                const int32_t idRegistro = reg->Id;
+                if (!versao.v2 && idRegistro != 0) {
+                    if (simultanea && !prefixos.empty()) {
                         try {
                             platform::Query q(c);
-                            q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) "
-                                     "SELECT :Id, :E FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
-                                     "DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :Id)");
-                            q.ParamByName("Id").SetAsInteger(novo);
-                            q.ParamByName("E").SetAsString(f->AsString());
-                            q.ExecSQL();
-                        } catch (const std::exception&) {
-                            throw platform::Exception("Erro ao gravar Embarque Auxiliar");
-                        }
-                    }
-                    if (auto* f = L.Opt("MemoriaDeCalculo"); f && !f->IsNull() && L.I("Precificacao_Id") != 0) {
-                        auto pr = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-                        pr->GravarMemoriaDeCalculo(novo, L.I("Precificacao_Id"), L.C("TarifaPraticada"),
-                                                   L.C("TarifaGravar"), f->AsString());
-                    }
-                }
-
-                // Sale and item.
-                if (p.TipoConfirmacao == uCLPassagem::ctConfirmacao) {
-                    if (modelo != "CONEXAO") {
-                        int32_t venda = p.Venda_Id;
-                        if (venda == 0)
-                            venda = ServicoReserva().VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
-                        if (venda == 0 && !p.TipoBilheteGratuito) {
-                            const int32_t agencia = ServicoReserva().SeccionamentoId(p.Agencia_Codigo);
-                            const TDateTime quando = ServicoReserva().DataHoraSeccionamento(agencia);
-                            platform::Query q(c);
-                            q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, "
-                                     "Seccionamento_Id, Pessoa_Id_Vendedor, Usuarios_Id) "
-                                     "VALUES (5, 0, :D, :D, :H, :S, :P, :U)");
-                            q.ParamByName("D").SetAsDateTime(quando);
-                            q.ParamByName("H").SetAsTime(platform::TimeOf(quando));
-                            q.ParamByName("S").SetAsInteger(agencia);
-                            q.ParamByName("P").SetAsInteger(p.Funcionario_Id);
-                            q.ParamByName("U").SetAsInteger(p.Usuario_Id);
-                            q.ExecSQL();
-                            venda = VelumarServidor->GetLastInsertId(c);
-                            VelumarServidor->InserirLog("Venda gerada: " + std::to_string(venda));
-                        }
-                        if (venda != 0 && !p.Impresso.Utilizado) {
-                            InserirVendaItem(c, novo, venda, empresaBilhete, modelo, serie, numero);
-                            VelumarServidor->InserirLog("Venda " + std::to_string(venda) + " item gerada bilhete " +
-                                                        numero);
-                        }
-                        pVenda_Id = p.Venda_Id = venda;
-                        if (!versao.v2) pPassagem_Id = novo;
-                    }
-                } else {
-                    const std::string inicio = Maiusculas(modelo.substr(0, std::min<size_t>(3, modelo.size())));
-                    if (inicio == "ECF") {
-                        platform::Query q(c);
-                        q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :P)");
-                        q.ParamByName("V").SetAsInteger(p.Venda_Id);
-                        q.ParamByName("P").SetAsInteger(
-                            IdPassagemPorChave(c, empresaBilhete, modelo, serie, numero, "Empresa"));
-                        q.ExecSQL();
-                        VelumarServidor->InserirLog("Venda ECF " + std::to_string(p.Venda_Id) +
-                                                    " item gerada bilhete " + numero);
-                    } else if (!versao.v2 && EhBPeOuVoucher(modelo)) {
-                        ServicoItens().BPe_GravarVendaItem(p.Venda_Id, novo, c);
-                    } else if (p.Venda_Id > 0) {
-                        if (!versao.v2 && Maiusculas(platform::Trim(modelo)) == "TURISMO")
-                            ServicoItens().GravarVendaItemTerceiro(p.Venda_Id, novo, c);
-                        else
-                            InserirVendaItem(c, novo, p.Venda_Id, empresaBilhete, modelo, serie, numero);
-                    }
-                    pPassagem_Id = novo;
-                    if (!versao.v2) m.Id = novo;
-                }
-
-                // Discounts.
-                ServicoPassagem().GravarDescontosPassagem(L.d, c);
-                if (L.C("DescontoLiquido") > Currency()) ServicoPassagem().GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
-                VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
-                                            " venda = " + std::to_string(p.Venda_Id));
-
-                // Intermediation (a ctConfirmacao ticket keeps the record's id 0: nothing).
-                if (!versao.v2 && m.Id != 0 && SMEvento()->VerificarIntermediacaoAtiva(p.Sessao.Seccionamento_Codigo) &&
-                    m.TipoBilh != "02") {
-                    const std::string trecho =
-                        Maiusculas(SMEvento()->VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
-                    const bool interestadual = Maiusculas(VelumarServidor->UF_Seccionamento(m.CodOrig)) !=
-                                               Maiusculas(VelumarServidor->UF_Seccionamento(m.CodDes));
-                    const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
-                    if (aplica && m.Tarifa > Currency()) {
-                        const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
-                            ServicoReserva().EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
-                        if (perc != Currency()) {
-                            const Currency valor = L.C("IntermediacaoValor");
-                            const Currency base = valor != Currency() ? valor + m.Tarifa : m.Tarifa;
-                            const Currency inter = RoundTo(base * perc / 100.0, -2);
-                            const Currency tarifa = RoundTo(base - inter, -2);
-                            if (!VelumarServidor->AtualizarIntermediacaoPassagem(m.Id, tarifa, inter, perc))
-                                throw platform::Exception("Erro ao emitir intermediação...");
-                        }
-                    }
-                }
-
-                if (!semViagem && !versao.v2) ServicoReserva().SubstituirReserva(det, c, novo);
-                ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
-
-                if (versao.v2) {
-                    ServicoImpressos().MarcarImpressoComoUtilizado(
-                        empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
-                } else if (!EhBPeOuVoucher(modelo)) {
-                    ServicoImpressos().MarcarImpressoComoUtilizado(
-                        empresaBilhete, modelo, serie, platform::StrToIntDef(platform::Trim(numero), 0), c);
-                    if (!ServicoVouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id))
-                        throw platform::Exception("Não foi possível gerar o voucher do impresso manual.");
-                }
-
-                if (!versao.v2 && m.Id != 0) {
-                    if (auto* f = L.Opt("ClasseTarifaria_Id"); f && !f->IsNull() && f->AsInteger() != 0 &&
-                                                                !EhTipoBilheteGratuidade(m.TipoBilh, m.Tarifa)) {
-                        try {
-                            platform::Query q(c);
-                            q.SetSQL("INSERT INTO ClasseTarifariaPassagem (ClasseTarifaria_Id, Passagem_Id, Tipo, "
-                                     "Percentual, ValorAcrescimo) SELECT :C, :P, :T, :Pe, :V FROM DUAL WHERE NOT "
-                                     "EXISTS (SELECT 1 FROM ClasseTarifariaPassagem WHERE Passagem_Id = :P)");
-                            q.ParamByName("C").SetAsInteger(int32_t(f->AsInteger()));
-                            q.ParamByName("P").SetAsInteger(m.Id);
-                            q.ParamByName("T").SetAsString(L.S("ClasseTarifaria_Tipo"));
-                            q.ParamByName("Pe").SetAsCurrency(L.C("ClasseTarifaria_Percentual"));
-                            q.ParamByName("V").SetAsCurrency(L.C("ClasseTarifaria_ValorAcrescimo"));
+                            q.SetSQL("INSERT INTO PassagemLinhaPrefixo (Passagem_Id, Linha_Id, Prefixo) "
+                                     "SELECT :P, :L, :X FROM DUAL WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM PassagemLinhaPrefixo WHERE Passagem_Id = :P)");
+                            q.ParamByName("P").SetAsInteger(idRegistro);
+                            q.ParamByName("L").SetAsInteger(prefixos.front().first);
+                            q.ParamByName("X").SetAsString(prefixos.front().second);
                             q.ExecSQL();
                         } catch (const std::exception& e) {
-                            throw platform::Exception(std::string("Problemas ao adicionar classe tarifária passagem: ") +
+                            if (platform::IsLockConflict(e)) throw;
+                            throw platform::Exception(std::string("Problemas ao inserir passagem linha prefixo: ") +
                                                       platform::MessageOf(e));
                         }
                     }
+                    if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
+                        VelumarServidor->GravarMovimentoFinanceiro(
+                            VelumarServidor->MovimentoFinanceiroEmAberto_Id(p.Sessao.Seccionamento_Id,
+                                                                            p.Sessao.Usuario_Id),
+                            1, idRegistro, reg->Tarifa + reg->Seguro + reg->TaxaEmb + reg->Pedagio + reg->Balsa,
+                            Currency());
+                    }
                 }
-                idLinha = novo;
-            }
 
-            // The record's id: the new ticket of a sale, the confirmed existing ticket, 0
-            // for a new confirmation ticket (nothing below is written for it).
-            const int32_t idRegistro = reg->Id;
-            if (!versao.v2 && idRegistro != 0) {
-                if (simultanea && !prefixos.empty()) {
-                    try {
+                // Paired outbound and return: the return is this row's ticket (by its key, else
+                // the id this row wrote or confirmed); the outbound is the one the row names,
+                // else this call's previous ticket. Neither: no link (the id just below may be
+                // another client's ticket).
+                if (L.B("VendaCasada")) {
+                    int32_t volta = IdPassagemPorChave(c, L.S("Empresa_Codigo"), modelo, serie, numero);
+                    if (volta == 0) volta = idLinha;
+                    int32_t ida = L.I("PassagemVendaCasada_Id");
+                    if (ida == 0) ida = anterior;
+                    if (ida == 0 || volta == 0 || ida == volta) {
+                        VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + numero);
+                    } else {
                         platform::Query q(c);
-                        q.SetSQL("INSERT INTO PassagemLinhaPrefixo (Passagem_Id, Linha_Id, Prefixo) "
-                                 "SELECT :P, :L, :X FROM DUAL WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM PassagemLinhaPrefixo WHERE Passagem_Id = :P)");
-                        q.ParamByName("P").SetAsInteger(idRegistro);
-                        q.ParamByName("L").SetAsInteger(prefixos.front().first);
-                        q.ParamByName("X").SetAsString(prefixos.front().second);
+                        q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
+                        q.ParamByName("I").SetAsInteger(ida);
+                        q.ParamByName("V").SetAsInteger(volta);
                         q.ExecSQL();
-                    } catch (const std::exception& e) {
-                        throw platform::Exception(std::string("Problemas ao inserir passagem linha prefixo: ") +
-                                                  platform::MessageOf(e));
+                        for (int32_t id : {ida, volta}) {
+                            THistoricoPassagem hc(id, "Passagem venda casada", p.Sessao.Seccionamento_Codigo,
+                                                  p.Sessao.Seccionamento_Nome, p.Sessao.Funcionario_CodigoSAT, "",
+                                                  p.Sessao.Funcionario_NomeUsual, "",
+                                                  "Id Ida.......: " + std::to_string(ida) + "\r\n" +
+                                                      "Id Volta.....: " + std::to_string(volta));
+                            GravarHistoricoOperacao(*c, hc);
+                        }
                     }
                 }
-                if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
-                    VelumarServidor->GravarMovimentoFinanceiro(
-                        VelumarServidor->MovimentoFinanceiroEmAberto_Id(p.Sessao.Seccionamento_Id,
-                                                                        p.Sessao.Usuario_Id),
-                        1, idRegistro, reg->Tarifa + reg->Seguro + reg->TaxaEmb + reg->Pedagio + reg->Balsa,
-                        Currency());
+                anterior = idLinha;
+
+                if (!versao.v2) {
+                    if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
+                        ServicoPassagem().GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
                 }
             }
-
-            // Paired outbound and return: the return is this row's ticket (by its key, else
-            // the id this row wrote or confirmed); the outbound is the one the row names,
-            // else this call's previous ticket. Neither: no link (the id just below may be
-            // another client's ticket).
-            if (L.B("VendaCasada")) {
-                int32_t volta = IdPassagemPorChave(c, L.S("Empresa_Codigo"), modelo, serie, numero);
-                if (volta == 0) volta = idLinha;
-                int32_t ida = L.I("PassagemVendaCasada_Id");
-                if (ida == 0) ida = anterior;
-                if (ida == 0 || volta == 0 || ida == volta) {
-                    VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + numero);
-                } else {
-                    platform::Query q(c);
-                    q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
-                    q.ParamByName("I").SetAsInteger(ida);
-                    q.ParamByName("V").SetAsInteger(volta);
-                    q.ExecSQL();
-                    for (int32_t id : {ida, volta}) {
-                        THistoricoPassagem hc(id, "Passagem venda casada", p.Sessao.Seccionamento_Codigo,
-                                              p.Sessao.Seccionamento_Nome, p.Sessao.Funcionario_CodigoSAT, "",
-                                              p.Sessao.Funcionario_NomeUsual, "",
-                                              "Id Ida.......: " + std::to_string(ida) + "\r\n" +
-                                                  "Id Volta.....: " + std::to_string(volta));
-                        GravarHistoricoOperacao(*c, hc);
-                    }
-                }
-            }
-            anterior = idLinha;
-
-            if (!versao.v2) {
-                if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
-                    ServicoPassagem().GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
-            }
-        }
-        tr.Commit();
+        });
         return true;
     } catch (const std::exception& e) {
-        try {
-            tr.Rollback();
-        } catch (...) {
-            // A connection lost mid-call rolls back on the server's side; the answer stays False.
-        }
         // Message, a blank, class name, then the stack text (no stack provider: empty).
         Msg += platform::MessageOf(e) + " " + platform::ClassNameOf(e);
         return false;

@@ -16,6 +16,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
@@ -178,6 +179,8 @@ void TServicoPassagem::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Histor
         try {
             q.ExecSQL();
         } catch (const std::exception& e) {
+            // A lost lock goes up as it is: the recording's round runs again.
+            if (platform::IsLockConflict(e)) throw;
             const std::string texto =
                 "Erro na classe: " + platform::ClassNameOf(e) + "\r\nErro: " + platform::MessageOf(e);
             VelumarServidor->InserirLog(texto);
@@ -197,6 +200,7 @@ void TServicoPassagem::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Histor
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
         VelumarServidor->InserirLog("Erro ao gravar passagem: " + msg);
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(msg);
     }
 }

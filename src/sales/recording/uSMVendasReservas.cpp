@@ -32,6 +32,7 @@
 #include "sales/recording/uServicoReservas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
+#include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "sales/uVendasConexoes.h"
 
@@ -208,13 +209,12 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
     VerificarPrincipalCodigoSAT(Reserva.Operador);
     platform::Connection* c = gravacao_();
     // A round lost to another session's lock starts again from the detail as it came
-    // (the writers fill in its series, number and id), in a transaction of its own; inside
-    // a caller's transaction it is that caller's retry that runs it again.
+    // (the writers fill in its series, number and id), each round a transaction of its own
+    // that reads what others committed; inside a caller's transaction it is that caller's
+    // retry that runs it again.
     const TDetalhePassagem recebida = Reserva;
-    auto rodada = [&] {
+    auto rodada = [&](platform::Connection&) {
         Reserva = recebida;
-        LeituraConfirmada(c);
-        platform::Transaction t(*c);
         using Valor = std::pair<const char*, platform::Currency>;
         for (const auto& [nome, valor] :
              {Valor{"tarifa", Reserva.Tarifa}, Valor{"taxa de embarque", Reserva.TaxaEmbarque},
@@ -232,13 +232,9 @@ void TServicoReservas::ConfirmarReserva(TDetalhePassagem& Reserva) {
         // The replaced reservations point at the new one: its id exists only now.
         vendasoperador::VincularReservasSubstituidas(anteriores, Reserva.MSGPA50_Id, c);
         apoio_.Poltronas().LiberarSemaforoPoltrona(Reserva, c);
-        t.Commit();
     };
     try {
-        if (c->InTransaction())
-            rodada();
-        else
-            platform::RetryOnLockConflict("ConfirmarReserva", rodada);
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarReserva", rodada);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("5219 ConfirmarReserva - " + platform::MessageOf(e) + " " +
@@ -320,7 +316,7 @@ void TServicoReservas::GravarReserva(TDetalhePassagem& Reserva, platform::Connec
     } catch (const std::exception& e) {
         VelumarServidor->InserirLog("Não foi possível salvar a reserva: " + platform::MessageOf(e) +
                                     " Class: " + platform::ClassNameOf(e) + " Unit: uSMVendas");
-        throw platform::Exception("não foi possível salvar a reserva:" + platform::MessageOf(e));
+        vendastransacao::RelancarComContexto(e, "não foi possível salvar a reserva:");
     }
     Reserva.MSGPA50_Id = VelumarServidor->GetLastInsertId(Conexao);
     if (Reserva.MSGPA50_Id == 0) return;

@@ -70,6 +70,9 @@ public:
 private:
     // Confirmed and, when an agency is given, stamped with that agency's local date and time.
     void Confirmar(int32_t venda, int32_t agencia, bool comDatas);
+    // Confirmar run again after a lost lock when it is its own transaction; inside the
+    // caller's it lets the conflict go up for the caller's round.
+    void ConfirmarComRodadas(int32_t venda, int32_t agencia, bool comDatas);
     // The confirmation of the two plain methods, its failure logged and raised their way.
     void ConfirmarRegistrando(int32_t venda, int32_t agencia, bool comDatas);
 
