@@ -149,9 +149,15 @@ protected:
             return std::make_unique<TSMVendas>();
         }));
     }
-    std::unique_ptr<platform::rpc::CallScope> Escopo() {
-        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
+    std::unique_ptr<platform::rpc::CallScope> Escopo() { return Escopo(Pdv); }
+    std::unique_ptr<platform::rpc::CallScope> Escopo(const velumar::test::RpcClient& cliente) {
+        auto s = Servidor->DSServer()->Sessions().Find(cliente.SessionName());
         return std::make_unique<platform::rpc::CallScope>(s.get(), nullptr);
+    }
+    // The database session (CONNECTION_ID()) the client's calls write through.
+    uint64_t SessaoGravacao(const velumar::test::RpcClient& cliente) {
+        auto escopo = Escopo(cliente);
+        return VelumarServidor->ConexaoMysqlGravacao()->ThreadId();
     }
 
     // A user (profile 0 leaves Perfil NULL) or, with tipo "P", a profile; removed at the
@@ -205,7 +211,11 @@ protected:
         // A statement that waits again with less time behind it is the next round's.
         double ultimo = -1;
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fim && std::chrono::steady_clock::now() < limite) {
+        while (!fim) {
+            if (std::chrono::steady_clock::now() >= limite) {
+                ADD_FAILURE() << "a sessão " << sessao << " não voltou a esperar em \"" << trecho << "\" em 30 s";
+                break;
+            }
             platform::Query q(db.get());
             q.SetSQL("SELECT TIME_MS FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE :Trecho");
             q.ParamByName("Id").SetAsLargeInt(int64_t(sessao));

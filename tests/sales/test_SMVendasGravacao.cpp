@@ -488,15 +488,17 @@ TEST_F(GuardaPoltronaTest, TwoRoutesOneSeat) {
                         std::to_string(poltrona) + ")");
         std::string erro[2];
         velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+        const std::string sessoes = std::to_string(SessaoGravacao(Pdv)) + ", " + std::to_string(SessaoGravacao(outro));
         const char* rotas[] = {caso.primeira, caso.segunda};
         std::vector<std::thread> fios;
         for (int i = 0; i < 2; ++i)
             fios.emplace_back([&, i] { erro[i] = Rota(rotas[i], *clientes[i], poltrona, 2 * poltrona + i); });
-        for (int i = 0; i < 500 && Valor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                         "'CALL Proc_GuardarPoltrona(%' OR INFO LIKE 'CALL Proc_MarcarPoltrona1(%'") !=
-                                       "2";
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Each route's session inside the guard's insert of this seat, which the held row
+        // stops (a statement of a routine shows its parameters as NAME_CONST).
+        EXPECT_TRUE(velumar::test::EsperarSessoes(*db,
+                                                  "ID IN (" + sessoes + ") AND INFO LIKE 'INSERT INTO VRK.PoltronaGuarda%"
+                                                  "NAME_CONST(''pPoltrona''," + std::to_string(poltrona) + ")%'",
+                                                  2));
         guarda->ExecSQL("COMMIT");
         for (auto& f : fios) f.join();
 

@@ -172,6 +172,7 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
         }
     });
     while (!primeiroGravou) std::this_thread::yield();
+    const uint64_t segunda = SessaoGravacao(outro);
     std::thread b([&] {
         try {
             platform::rpc::CallScope escopo(sessao(outro).get(), nullptr);
@@ -184,10 +185,8 @@ TEST_F(SeguroTest, TwoClientsNeverShareACertificate) {
         }
     });
     // The second client's insert waits on the first's certificate before the first commits.
-    for (int i = 0; i < 200000 && Contar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                         "'INSERT INTO SeguroViagemPassagem%'") == 0;
-         ++i)
-        std::this_thread::yield();
+    EXPECT_TRUE(velumar::test::EsperarSessoes(
+        *db, "ID = " + std::to_string(segunda) + " AND INFO LIKE 'INSERT INTO SeguroViagemPassagem%'", 1));
     liberar = true;
     a.join();
     b.join();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -158,6 +159,27 @@ inline void ExecutarLimpeza(platform::Connection& db, const std::string& sql) {
         std::string cond;
         for (size_t k = inicio; k < std::min(linhas.size(), inicio + 200); ++k) cond += (cond.empty() ? "" : " OR ") + linhas[k];
         db.ExecSQL("DELETE FROM " + tabela + " WHERE " + cond);
+    }
+}
+
+// Waits until `quantas` sessions show in the process list what `condicao` (a condition on
+// information_schema.PROCESSLIST) picks. The time limit only guards against a session that
+// never gets there: the test then fails instead of going on as though it had. A session
+// inside a stored routine shows the routine's inner statement, under the routine's
+// definer instead of its own account, so only the PROCESS privilege (which scripts/db
+// grants the write account) lets another session see it.
+inline ::testing::AssertionResult EsperarSessoes(platform::Connection& olhar, const std::string& condicao, int quantas,
+                                                 std::chrono::seconds limite = std::chrono::seconds(30)) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    for (;;) {
+        platform::Query q(&olhar);
+        q.Open("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE " + condicao);
+        const int64_t vistas = q.Fields(0).AsInteger();
+        if (vistas >= quantas) return ::testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() >= fim)
+            return ::testing::AssertionFailure() << vistas << " de " << quantas << " sessões com " << condicao
+                                                 << " após " << limite.count() << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
