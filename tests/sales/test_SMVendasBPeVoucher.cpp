@@ -132,6 +132,20 @@ TEST_F(BPeVoucherTest, ThreeVouchersWithTheirRows) {
     Limpeza.Primeiro("DELETE FROM DaRod.DescontoLiquido WHERE MSGPA50_Id IN " + ids);
 }
 
+// A group whose series number waits past the lock time runs again from the ticket as it
+// came: the call answers, each voucher numbered once, with its complement.
+TEST_F(BPeVoucherTest, AGroupRunsAgainAfterALostLock) {
+    EXPECT_EQ(ComBloqueioAteNovaRodada(
+                  "SELECT Id FROM SerieBilheteContador WHERE Agencia = '" + agencia + "' FOR UPDATE",
+                  "SerieBilheteContador",
+                  [&] { return Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(Aberta(nome), 2)); }),
+              "");
+    EXPECT_EQ(Vouchers("Bilhete"), "0000000001,0000000002");
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM DaRod.MSGPA50Complemento WHERE MSGPA50_Id IN (SELECT Id FROM "
+                     "DaRod.MSGPA50 WHERE CodAgExt = '" + agencia + "')"),
+              2);
+}
+
 // Two clients selling three vouchers each at once get six numbers.
 TEST_F(BPeVoucherTest, TwoClientsSixNumbers) {
     velumar::test::RpcClient outro;

@@ -21,10 +21,12 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/uVendasTransacao.h"
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -94,44 +96,43 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
         }
     }
 
-    LeituraConfirmada(c);
-    platform::Transaction tr(*c);
+    // A round lost to another session's lock starts again from the ticket as it came, each
+    // round reading what others committed.
     try {
-        for (int32_t i = 1; i <= pQtdPassagem; ++i) {
-            const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
-            auto serie =
-                VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
-            // Without a number the voucher would be written as form 0 of no series.
-            if (!serie || platform::Trim(serie->Bilhete).empty())
-                throw platform::Exception("Série de VOUCHER não configurada para a agência " +
-                                          pSessao.Seccionamento_Codigo);
-            if (!platform::SameText(m.TipoBilh, "02")) m.Codigo = serie->Codigo;
-            m.Modelo = serie->Modelo;
-            m.Serie = serie->Serie;
-            m.Bilhete = serie->Bilhete;
-            if (comAlp && alp.RecordCount() >= i) {
-                alp.First();
-                for (int32_t k = 1; k < i; ++k) alp.Next();
-                m.NomePass = alp.FieldByName("Nome").AsString();
-                m.NumDoc = alp.FieldByName("NumDoc").AsString();
-                m.OrgExp = alp.FieldByName("OrgExp").AsString();
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto_Voucher", [&](platform::Connection&) {
+            m = pMSGP50;
+            for (int32_t i = 1; i <= pQtdPassagem; ++i) {
+                const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
+                auto serie =
+                    VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
+                // Without a number the voucher would be written as form 0 of no series.
+                if (!serie || platform::Trim(serie->Bilhete).empty())
+                    throw platform::Exception("Série de VOUCHER não configurada para a agência " +
+                                              pSessao.Seccionamento_Codigo);
+                if (!platform::SameText(m.TipoBilh, "02")) m.Codigo = serie->Codigo;
+                m.Modelo = serie->Modelo;
+                m.Serie = serie->Serie;
+                m.Bilhete = serie->Bilhete;
+                if (comAlp && alp.RecordCount() >= i) {
+                    alp.First();
+                    for (int32_t k = 1; k < i; ++k) alp.Next();
+                    m.NomePass = alp.FieldByName("Nome").AsString();
+                    m.NumDoc = alp.FieldByName("NumDoc").AsString();
+                    m.OrgExp = alp.FieldByName("OrgExp").AsString();
+                }
+                h = THistoricoPassagem();
+                h.Seccionamento_Codigo = pSessao.Seccionamento_Codigo;
+                h.Seccionamento_Nome = pSessao.Seccionamento_Nome;
+                h.Usuario_CodigoSAT = pSessao.Funcionario_CodigoSAT;
+                h.Usuario_Nome = pSessao.Funcionario_NomeUsual;
+                h.Operacao = "Venda de passagem em aberto (VOUCHER)";
+                h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + SMPrincipal()->Linha_Descricao(m.CodLin);
+                int32_t id = 0;
+                BPe_GravarPassagem(m, h, id, c);
             }
-            h = THistoricoPassagem();
-            h.Seccionamento_Codigo = pSessao.Seccionamento_Codigo;
-            h.Seccionamento_Nome = pSessao.Seccionamento_Nome;
-            h.Usuario_CodigoSAT = pSessao.Funcionario_CodigoSAT;
-            h.Usuario_Nome = pSessao.Funcionario_NomeUsual;
-            h.Operacao = "Venda de passagem em aberto (VOUCHER)";
-            h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + SMPrincipal()->Linha_Descricao(m.CodLin);
-            int32_t id = 0;
-            BPe_GravarPassagem(m, h, id, c);
-        }
-        tr.Commit();
+        });
     } catch (const std::exception& e) {
-        try {
-            tr.Rollback();
-        } catch (...) {
-        }
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("SMVendas.ConfirmarPassagemEmAberto_Voucher - " + platform::MessageOf(e) + " " +
                                   platform::ClassNameOf(e));
     }

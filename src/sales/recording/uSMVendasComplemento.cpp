@@ -151,11 +151,14 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
             const std::string texto = "Erro na classe TMSGPA50Complemento: " + platform::ClassNameOf(e) +
                                       "\r\nErro: " + platform::MessageOf(e);
             VelumarServidor->InserirLog(texto);
+            // A lost lock stays one, so that the caller's round runs again.
+            if (platform::IsLockConflict(e)) throw;
             throw platform::Exception(texto);
         }
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
         VelumarServidor->InserirLog("Erro ao gravar MSGPA50Complemento: " + msg);
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(msg);
     }
 }
