@@ -38,6 +38,7 @@
 #include "schedules/uSMHorariosPacote.h"
 
 using horariospacote::TPacote;
+using horariospacote::TRascunhos;
 using horariosvalor::Arred;
 using horariosvalor::Cur;
 using horariosvalor::LD;
@@ -1100,16 +1101,14 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         // are made for all rows together, a round trip per step, before the rows are
         // built from them (each probe on a scratch packet).
         {
-            std::unique_ptr<TPacote> rascunho;
+            TRascunhos rascunhos(PacoteLista);
             platform::ReadInRounds(
                 entradas.size(),
                 [&](size_t i) {
-                    if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteLista());
-                    // A probe builds its one row; the rows of the probes before it are not needed.
-                    rascunho->Esvaziar();
+                    TRascunhos::Emprestado rascunho(rascunhos);
                     TFidelidade f;
                     Variant t;
-                    linhaDe(*entradas[i], *rascunho, f, t);
+                    linhaDe(*entradas[i], rascunho.Pacote(), f, t);
                 },
                 {"SELECT * FROM Proc_ConsDescontoPoltrona"}, RotinasEmLinhas());
         }
@@ -1605,14 +1604,13 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         // together, a round trip per step, before the rows are built from them (each probe
         // on a scratch packet).
         {
-            std::unique_ptr<TPacote> rascunho;
+            TRascunhos rascunhos(PacoteListaV3);
             platform::ReadInRounds(
                 entradas.size(),
                 [&](size_t i) {
-                    if (i == 0 || !rascunho) rascunho = std::make_unique<TPacote>(PacoteListaV3());
-                    rascunho->Esvaziar();
+                    TRascunhos::Emprestado rascunho(rascunhos);
                     bool progressivoRascunho = false;
-                    linhaDe(*entradas[i], *rascunho, progressivoRascunho);
+                    linhaDe(*entradas[i], rascunho.Pacote(), progressivoRascunho);
                 },
                 {"SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda",
                  "SELECT * FROM Proc_ConsDescontoPoltrona"},

@@ -115,4 +115,39 @@ private:
     size_t linha_ = 0;
 };
 
+// Scratch packets for the probes of a list's rows (platform::ReadInRounds): the probes of
+// several rows wait at once, each building its one row on a packet of its own; a probe
+// that ends gives its packet back for the next one, emptied.
+class TRascunhos {
+public:
+    explicit TRascunhos(TPacote (*novo)()) : novo_(novo) {}
+
+    class Emprestado {
+    public:
+        explicit Emprestado(TRascunhos& r) : r_(r) {
+            if (r_.livres_.empty()) {
+                p_ = std::make_unique<TPacote>(r_.novo_());
+            } else {
+                p_ = std::move(r_.livres_.back());
+                r_.livres_.pop_back();
+            }
+        }
+        ~Emprestado() {
+            p_->Esvaziar();
+            r_.livres_.push_back(std::move(p_));
+        }
+        Emprestado(const Emprestado&) = delete;
+        Emprestado& operator=(const Emprestado&) = delete;
+        TPacote& Pacote() { return *p_; }
+
+    private:
+        TRascunhos& r_;
+        std::unique_ptr<TPacote> p_;
+    };
+
+private:
+    TPacote (*novo_)();
+    std::vector<std::unique_ptr<TPacote>> livres_;
+};
+
 }  // namespace horariospacote

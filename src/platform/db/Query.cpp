@@ -330,15 +330,16 @@ StatementResult Query::RunStatement() {
     const std::string text = ExpandedSQL();
     const bool memo = readmemo_detail::Active();
     if (memo) {
-        if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
-            r.AffectedRows = a->affectedRows;
-            if (a->rows) {
-                // Held through the stored answer, which holds its result.
-                memoRows_ = std::static_pointer_cast<const readmemo_detail::MemoRows>(a->rows);
+        do {
+            if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
+                r.AffectedRows = a->affectedRows;
+                if (a->rows) {
+                    // Held through the stored answer, which holds its result.
+                    memoRows_ = std::static_pointer_cast<const readmemo_detail::MemoRows>(a->rows);
+                }
+                return r;
             }
-            return r;
-        }
-        readmemo_detail::Missed(conn_, text);
+        } while (readmemo_detail::Missed(conn_, text));
         readmemo_detail::Prepare(conn_, text);
     }
     if (!conn_->HasStatementObserver()) {

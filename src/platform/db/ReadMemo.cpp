@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <mysql.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include <atomic>
+#include <exception>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -46,6 +49,13 @@ struct Probe {
     bool stopped = false;  // everything after the first stop stops it again, noting nothing
     bool eager = false;    // reads what it misses at once instead of noting it
     std::vector<Need> needs;
+    // A probe that runs on a stack of its own waits where it missed a read (its context
+    // kept here) and goes on from there once the round has read it, instead of stopping.
+    ucontext_t* own = nullptr;
+    bool cancel = false;  // the rounds are over: a waiting probe stops where it waits
+    // While it waits: what the probe's code last asked of each procedure, per connection,
+    // so that it reads the answer tables as it would have read them had it run alone.
+    std::unordered_map<Connection*, std::map<std::string, std::string>> asked;
 };
 
 // What a statement is, as the memory treats it: worked out once per text, since a list's
@@ -64,6 +74,7 @@ struct Memo {
     // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
     std::map<std::string, std::vector<std::string>> followUps;
     std::vector<ListForm> listForms;  // of the rounds running
+    ucontext_t* rounds = nullptr;     // where a waiting probe goes back to
 };
 
 thread_local Memo* t_memo = nullptr;
@@ -239,14 +250,25 @@ namespace {
 }
 }  // namespace
 
-void Missed(Connection* c, const std::string& sql) {
-    if (!t_memo || !t_memo->probe) return;
+namespace {
+// A probe on its own stack gives the thread back to the rounds until its read is there.
+void Wait() {
+    Memo& m = *t_memo;
+    Probe& p = *m.probe;
+    p.asked.clear();
+    for (auto& [conn, pc] : m.connections) p.asked[conn] = pc.asked;
+    swapcontext(p.own, m.rounds);
+}
+}  // namespace
+
+bool Missed(Connection* c, const std::string& sql) {
+    if (!t_memo || !t_memo->probe) return false;
     Probe& probe = *t_memo->probe;
     if (probe.stopped) throw ProbeStop{};
     const Class& cls = ClassOf(sql);
-    if (cls.kind == Kind::Volatile) return;
+    if (cls.kind == Kind::Volatile) return false;
     if (cls.kind == Kind::Other) Stop();
-    if (probe.eager) return;
+    if (probe.eager) return false;
     Need need;
     need.conn = c;
     need.sql = sql;
@@ -262,6 +284,13 @@ void Missed(Connection* c, const std::string& sql) {
         }
     }
     probe.needs.push_back(std::move(need));
+    // The thread's record of the exceptions being handled is one for all stacks: a probe
+    // inside a handler (or unwinding) stops, and the next round runs it again from the top.
+    if (probe.own && std::uncaught_exceptions() == 0 && !std::current_exception()) {
+        Wait();
+        if (probe.cancel) Stop();
+        return true;
+    }
     Stop();
 }
 
@@ -766,6 +795,88 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
 
 }  // namespace
 
+namespace {
+
+// A probe of ReadInRounds on a stack of its own (ucontext: the probe's code waits inside a
+// Query and goes on there later).
+class ProbeFiber {
+public:
+    using Asked = std::unordered_map<Connection*, std::map<std::string, std::string>>;
+
+    ProbeFiber(size_t row, const std::function<void(size_t)>& probe, const Asked& asked)
+        : row_(row), probe_(&probe), start_(asked) {
+        Start();
+    }
+    ~ProbeFiber() {
+        if (stack_) munmap(stack_, kGuard + kStack);
+    }
+    ProbeFiber(const ProbeFiber&) = delete;
+    ProbeFiber& operator=(const ProbeFiber&) = delete;
+
+    readmemo_detail::Probe state;
+
+    // Runs the probe until it waits for a read or ends.
+    void Resume(readmemo_detail::Memo& memo) {
+        // The probe reads the answer tables as its own code left them.
+        for (auto& [c, pc] : memo.connections) {
+            auto it = state.asked.find(c);
+            if (it == state.asked.end()) pc.asked.clear();
+            else pc.asked = it->second;
+        }
+        memo.probe = &state;
+        swapcontext(memo.rounds, &context_);
+        memo.probe = nullptr;
+    }
+    bool Ended() const { return ended_; }
+    bool Waits() const { return !ended_; }
+    // Runs the probe again from the top.
+    void Restart() { Start(); }
+
+private:
+    static constexpr size_t kGuard = 4096;        // never mapped: an overflow faults
+    static constexpr size_t kStack = 512 * 1024;  // touched only as deep as the code goes
+
+    void Start() {
+        if (!stack_) {
+            void* m = mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+            if (m == MAP_FAILED) throw std::bad_alloc();
+            stack_ = static_cast<char*>(m);
+            mprotect(stack_, kGuard, PROT_NONE);
+        }
+        ended_ = false;
+        state = readmemo_detail::Probe();
+        state.own = &context_;
+        state.asked = start_;
+        getcontext(&context_);
+        context_.uc_stack.ss_sp = stack_ + kGuard;
+        context_.uc_stack.ss_size = kStack;
+        context_.uc_link = readmemo_detail::t_memo->rounds;
+        const auto self = reinterpret_cast<uintptr_t>(this);
+        makecontext(&context_, reinterpret_cast<void (*)()>(&ProbeFiber::Main), 2, unsigned(self >> 32),
+                    unsigned(self & 0xffffffffu));
+    }
+    static void Main(unsigned high, unsigned low) {
+        auto* self = reinterpret_cast<ProbeFiber*>((uintptr_t(high) << 32) | low);
+        try {
+            (*self->probe_)(self->row_);
+        } catch (...) {
+            // A failure is the row's own: it meets it again when it runs.
+        }
+        self->ended_ = true;
+        // Returning goes back to the rounds (uc_link).
+    }
+
+    size_t row_;
+    const std::function<void(size_t)>* probe_;
+    Asked start_;
+    char* stack_ = nullptr;
+    ucontext_t context_;
+    bool ended_ = false;
+};
+
+}  // namespace
+
 void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
                   const std::vector<ListForm>& listForms) {
     using namespace readmemo_detail;
@@ -789,8 +900,6 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
     // A round either keeps new answers or ends the rounds, so each probe goes further
     // every round; the bound only guards against a row that never settles.
     constexpr int kRounds = 64;
-    // Only a row that noted a read goes on in the next round: one that ran to its end
-    // found everything, and one stopped by anything else would stop there again.
     // The first row goes first and alone, reading what it misses at once: what every row
     // asks alike (parameters, permissions, the first fares and rules) is then in memory,
     // and the rounds only take the rows' own reads, a round each.
@@ -804,39 +913,57 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
         }
         memo.probe = nullptr;
     }
-    std::vector<size_t> rows;
-    for (size_t i = 1; i < n; ++i) rows.push_back(i);
-    for (int round = 0; round < kRounds && !rows.empty(); ++round) {
-        Probe state;
-        std::vector<size_t> next;
-        for (size_t i : rows) {
-            state.stopped = false;
-            const size_t noted = state.needs.size();
-            memo.probe = &state;
-            try {
-                probe(i);
-            } catch (const ProbeStop&) {
-            } catch (...) {
-                // A failure is the row's own: it meets it again when it runs.
+    // The other rows' probes run each on a stack of its own: a probe that misses a read
+    // waits there, and once the round has read what every probe missed, goes on from
+    // where it waited; a row's code runs once however many rounds its reads take.
+    {
+        ucontext_t rounds;
+        memo.rounds = &rounds;
+        std::vector<std::unique_ptr<ProbeFiber>> waiting;
+        struct Unwind {
+            Memo& m;
+            std::vector<std::unique_ptr<ProbeFiber>>& waiting;
+            // Whatever ends the rounds, every probe still waiting unwinds its own stack.
+            ~Unwind() {
+                for (auto& f : waiting)
+                    if (f && f->Waits()) {
+                        f->state.cancel = true;
+                        f->Resume(m);
+                    }
+                m.rounds = nullptr;
             }
-            memo.probe = nullptr;
-            if (state.needs.size() > noted) next.push_back(i);
+        } unwind{memo, waiting};
+        for (size_t i = 1; i < n; ++i) waiting.push_back(std::make_unique<ProbeFiber>(i, probe, asked));
+        for (int round = 0; round < kRounds && !waiting.empty(); ++round) {
+            std::vector<std::unique_ptr<ProbeFiber>> next;
+            for (auto& f : waiting) {
+                // Only a row that noted a read goes on in the next round: one that ran to
+                // its end found everything, and one stopped by anything else would stop
+                // there again. One that noted a read and stopped all the same (it missed
+                // the read inside an exception handler) runs again from the top.
+                f->state.needs.clear();
+                f->Resume(memo);
+                if (!f->state.needs.empty()) next.push_back(std::move(f));
+            }
+            waiting = std::move(next);
+            if (waiting.empty()) break;
+            std::vector<Connection*> order;
+            std::unordered_map<Connection*, std::vector<const Need*>> per;
+            for (const auto& f : waiting)
+                for (const Need& need : f->state.needs) {
+                    if (!per.count(need.conn)) order.push_back(need.conn);
+                    per[need.conn].push_back(&need);
+                }
+            bool kept = false;
+            try {
+                for (Connection* c : order) kept = Fetch(c, per[c]) || kept;
+            } catch (const std::exception&) {
+                kept = false;
+            }
+            if (!kept) break;
+            for (auto& f : waiting)
+                if (f->Ended()) f->Restart();
         }
-        rows = std::move(next);
-        if (state.needs.empty()) break;
-        std::vector<Connection*> order;
-        std::unordered_map<Connection*, std::vector<const Need*>> per;
-        for (const Need& need : state.needs) {
-            if (!per.count(need.conn)) order.push_back(need.conn);
-            per[need.conn].push_back(&need);
-        }
-        bool kept = false;
-        try {
-            for (Connection* c : order) kept = Fetch(c, per[c]) || kept;
-        } catch (const std::exception&) {
-            kept = false;
-        }
-        if (!kept) break;
     }
     for (auto& [c, pc] : memo.connections) {
         auto it = asked.find(c);

@@ -148,8 +148,10 @@ const Answer* Find(Connection* c, const std::string& sql);
 void Prepare(Connection* c, std::string_view sql);
 void Keep(Connection* c, const std::string& sql, Answer answer);
 // While a probe runs: a statement the memory could not answer. Notes a read and stops the
-// probe; lets a read that is never remembered (time, variables) run.
-void Missed(Connection* c, const std::string& sql);
+// probe, or (a probe of ReadInRounds on its own stack) waits until the round has read it
+// and answers true: the memory may answer the statement now. Answers false for a read
+// that is never remembered (time, variables): it runs.
+bool Missed(Connection* c, const std::string& sql);
 // Every statement a connection sends while a scope lives, and each one that failed.
 void Sending(Connection* c, std::string_view sql);
 void Failed();

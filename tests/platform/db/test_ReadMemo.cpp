@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -350,6 +351,99 @@ TEST_F(ReadMemoTest, AnAnswerFromMemoryHasTheFieldsOfItsOwnRead) {
     for (const std::string& sql : leituras) sozinhas2.push_back(ler(sql + " "));
     ReadInRounds(std::size(leituras), [&](size_t i) { ler(leituras[i] + " "); });
     for (size_t i = std::size(leituras); i-- > 0;) EXPECT_EQ(ler(leituras[i] + " "), sozinhas2[i]) << leituras[i];
+}
+
+// A probe that misses a read waits where it missed it and goes on from there in the next
+// round: each row's code runs once in the probes, however many rounds its reads take, and
+// what a probe reads after waiting is what it would have read running alone, although
+// other rows' probes asked the same procedure for other answers meanwhile. A probe that
+// misses a read inside an exception handler stops and runs again from the top. When the
+// rounds end early (a read that fails), the probes still waiting unwind their own code.
+TEST_F(ReadMemoTest, AProbeGoesOnWhereItWaited) {
+    const std::string proc = "Proc_TesteEspera_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN v INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + proc +
+                "; CREATE TEMPORARY TABLE " + proc + " AS SELECT v AS Valor; END");
+    DropRoutine drop{"PROCEDURE", proc};
+    const std::string tabela = "SELECT Valor FROM " + proc;
+    const std::string falta = CreateTable("Espera", "(Id INT)") + "_nao_existe";
+    std::vector<int> inicios;  // per row: how many times its code started
+    int vivos = 0;             // rows' objects not yet destroyed
+    struct Vivo {
+        int& n;
+        explicit Vivo(int& c) : n(c) { ++n; }
+        ~Vivo() { --n; }
+    };
+    auto ler = [&](const std::string& sql, int v) {
+        Query q(db.get());
+        q.SetSQL(sql);
+        if (q.ParamCount() > 0) q.ParamByName("V").SetAsInteger(v);
+        q.Open();
+        return q.Fields(0).AsString();
+    };
+    // Every step a read of its own: the CALL, a read between it and its table, the table.
+    auto linha = [&](size_t i, int v) {
+        ++inicios[i];
+        Vivo vivo(vivos);
+        std::string out = ler("SELECT :V + 1 AS Um", v);
+        if (v % 3 == 0) {
+            try {
+                throw std::runtime_error("tratada");
+            } catch (const std::exception&) {
+                out += "/" + ler("SELECT :V + 7 AS Sete", v);
+            }
+        }
+        Query c(db.get());
+        c.SetSQL("CALL " + proc + "(:V)");
+        c.ParamByName("V").SetAsInteger(v);
+        c.ExecSQL();
+        out += "/" + ler("SELECT :V + 100 AS Cem", v);
+        if (v == 98) out += "/" + ler("SELECT COUNT(*) FROM " + falta, v);
+        out += "/" + ler(tabela, v);
+        return out + "/" + ler("SELECT :V * 2 AS Dobro", v);
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<int> valores;
+        bool umaVez;    // each row's code started once in the probes
+        bool inteiras;  // every probe ran to its end
+    };
+    const Caso casos[] = {
+        {"linhas que esperam", {1, 2, 4, 5, 7, 2}, true, true},
+        {"leituras dentro de um tratador", {1, 3, 4, 6}, false, true},
+        {"rodadas interrompidas", {1, 2, 98, 4}, true, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const size_t n = caso.valores.size();
+        std::vector<std::string> sozinhas;
+        inicios.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            try {
+                sozinhas.push_back(linha(i, caso.valores[i]));
+            } catch (const std::exception& e) {
+                sozinhas.push_back(std::string("falhou: ") + e.what());
+            }
+        }
+        ReadMemoScope memo;
+        std::vector<std::string> vistas(n);  // what each probe read, when it ran to its end
+        inicios.assign(n, 0);
+        ReadInRounds(n, [&](size_t i) { vistas[i] = linha(i, caso.valores[i]); }, {tabela});
+        EXPECT_EQ(vivos, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (caso.umaVez) EXPECT_EQ(inicios[i], 1) << i;
+            if (caso.inteiras || !vistas[i].empty()) EXPECT_EQ(vistas[i], sozinhas[i]) << i;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            std::string real;
+            try {
+                real = linha(i, caso.valores[i]);
+            } catch (const std::exception& e) {
+                real = std::string("falhou: ") + e.what();
+            }
+            EXPECT_EQ(real, sozinhas[i]) << i;
+        }
+    }
 }
 
 // An answer preloaded for a statement stands for it only while nothing could have changed
