@@ -797,6 +797,51 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
 
 namespace {
 
+// The probes' stacks, kept for the next list once their probes end: mapping a stack and
+// touching its pages again for every probe of every list costs more than the probe, and
+// unmapping one stops the process's other threads for a TLB flush. At most kKeep are kept;
+// only the pages a probe touched take memory.
+class StackPool {
+public:
+    static constexpr size_t kGuard = 4096;        // never mapped: an overflow faults
+    static constexpr size_t kStack = 512 * 1024;  // touched only as deep as the code goes
+
+    static char* Take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                char* s = free_.back();
+                free_.pop_back();
+                return s;
+            }
+        }
+        void* m = mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        char* s = static_cast<char*>(m);
+        mprotect(s, kGuard, PROT_NONE);
+        return s;
+    }
+    static void Give(char* s) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (free_.size() < kKeep) {
+                try {
+                    free_.push_back(s);
+                    return;
+                } catch (...) {
+                }
+            }
+        }
+        munmap(s, kGuard + kStack);
+    }
+
+private:
+    static constexpr size_t kKeep = 512;
+    static inline std::mutex mutex_;
+    static inline std::vector<char*> free_;
+};
+
 // A probe of ReadInRounds on a stack of its own (ucontext: the probe's code waits inside a
 // Query and goes on there later).
 class ProbeFiber {
@@ -804,12 +849,10 @@ public:
     using Asked = std::unordered_map<Connection*, std::map<std::string, std::string>>;
 
     ProbeFiber(size_t row, const std::function<void(size_t)>& probe, const Asked& asked)
-        : row_(row), probe_(&probe), start_(asked) {
+        : row_(row), probe_(&probe), start_(asked), stack_(StackPool::Take()) {
         Start();
     }
-    ~ProbeFiber() {
-        if (stack_) munmap(stack_, kGuard + kStack);
-    }
+    ~ProbeFiber() { StackPool::Give(stack_); }
     ProbeFiber(const ProbeFiber&) = delete;
     ProbeFiber& operator=(const ProbeFiber&) = delete;
 
@@ -833,24 +876,14 @@ public:
     void Restart() { Start(); }
 
 private:
-    static constexpr size_t kGuard = 4096;        // never mapped: an overflow faults
-    static constexpr size_t kStack = 512 * 1024;  // touched only as deep as the code goes
-
     void Start() {
-        if (!stack_) {
-            void* m = mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-            if (m == MAP_FAILED) throw std::bad_alloc();
-            stack_ = static_cast<char*>(m);
-            mprotect(stack_, kGuard, PROT_NONE);
-        }
         ended_ = false;
         state = readmemo_detail::Probe();
         state.own = &context_;
         state.asked = start_;
         getcontext(&context_);
-        context_.uc_stack.ss_sp = stack_ + kGuard;
-        context_.uc_stack.ss_size = kStack;
+        context_.uc_stack.ss_sp = stack_ + StackPool::kGuard;
+        context_.uc_stack.ss_size = StackPool::kStack;
         context_.uc_link = readmemo_detail::t_memo->rounds;
         const auto self = reinterpret_cast<uintptr_t>(this);
         makecontext(&context_, reinterpret_cast<void (*)()>(&ProbeFiber::Main), 2, unsigned(self >> 32),
@@ -870,7 +903,7 @@ private:
     size_t row_;
     const std::function<void(size_t)>* probe_;
     Asked start_;
-    char* stack_ = nullptr;
+    char* stack_;
     ucontext_t context_;
     bool ended_ = false;
 };
@@ -933,18 +966,22 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
                 m.rounds = nullptr;
             }
         } unwind{memo, waiting};
-        for (size_t i = 1; i < n; ++i) waiting.push_back(std::make_unique<ProbeFiber>(i, probe, asked));
-        for (int round = 0; round < kRounds && !waiting.empty(); ++round) {
+        for (int round = 0; round < kRounds && (round == 0 || !waiting.empty()); ++round) {
             std::vector<std::unique_ptr<ProbeFiber>> next;
-            for (auto& f : waiting) {
-                // Only a row that noted a read goes on in the next round: one that ran to
-                // its end found everything, and one stopped by anything else would stop
-                // there again. One that noted a read and stopped all the same (it missed
-                // the read inside an exception handler) runs again from the top.
+            // Only a row that noted a read goes on in the next round: one that ran to its
+            // end found everything (its stack serves the next probe), and one stopped by
+            // anything else would stop there again. One that noted a read and stopped all
+            // the same (it missed the read inside an exception handler) runs again from
+            // the top.
+            auto run = [&](std::unique_ptr<ProbeFiber> f) {
                 f->state.needs.clear();
                 f->Resume(memo);
                 if (!f->state.needs.empty()) next.push_back(std::move(f));
-            }
+            };
+            if (round == 0)
+                for (size_t i = 1; i < n; ++i) run(std::make_unique<ProbeFiber>(i, probe, asked));
+            else
+                for (auto& f : waiting) run(std::move(f));
             waiting = std::move(next);
             if (waiting.empty()) break;
             std::vector<Connection*> order;
