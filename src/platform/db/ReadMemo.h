@@ -69,9 +69,15 @@ struct ListForm {
 // Reads a list's per-row look-ups in rounds instead of a round trip each. While the
 // call's read memory lives, runs `probe(i)` for every i in [0, n) as a probe: the first read
 // of a probe that the memory cannot answer (a SELECT or a CALL sent through a Query) is
-// noted and stops that probe; then the noted reads of all probes are sent together, one
-// round trip per connection carrying several statements, and their answers kept in the
-// memory; and again, until the probes note nothing new. The caller then runs its rows for
+// noted and the probe waits there (each probe but the first runs on a stack of its own);
+// then the noted reads of all probes are sent together, one round trip per connection
+// carrying several statements, and their answers kept in the memory; and the waiting
+// probes go on from where they waited, again, until the probes note nothing new. A probe
+// reads after waiting what it would have read running alone (its own CALLs decide what
+// an answer table holds for it); one that misses a read inside an exception handler stops
+// instead and runs again from the top in the next round; probes still waiting when the
+// rounds end are unwound. The probe may be called for several rows before any of them
+// ends: what it works on must be its own. The caller then runs its rows for
 // real, and they find their reads in memory. Answers cannot change: a row's reads are
 // still its own statements, word for word, answered as the memory answers a repeat; what
 // a probe does not reach is simply asked by the row itself.
