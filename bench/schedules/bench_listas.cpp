@@ -5,7 +5,9 @@
 // session's connections; the same statements are then replayed bare through
 // Connector/C, each on a bare session standing for the connection it went to. Printed at
 // the end: the call's time over the bare statements' (aim: at most 1.5x), and per listed
-// entry the round trips and the statements the server ran (aim: at most 3). What does
+// entry the round trips and the statements the server ran (aim: at most 3), and the
+// process's CPU per call (the server's worker runs the call in this process: its CPU is
+// what the call spends beside waiting for its statements). What does
 // not change between rows (parameters, permissions, the PIX percentage, the fare-date
 // rule, fare classes, route segments, vehicle types, revenue and kilometres) is asked once
 // per call, and the cashback and sale-restriction procedures once for all rows (their
@@ -16,6 +18,8 @@
 // their time.
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -144,6 +148,7 @@ size_t Listar() {
 
 struct Observado {
     double sqlNsPorChamada = 0;
+    double cpuMsPorChamada = 0;  // the whole process's: the server's worker does the call
     size_t linhas = 0;
     std::vector<std::string> comandos;           // of the last call, one per round trip
     std::vector<int> conexoes;                   // the session connection each one went to
@@ -195,6 +200,13 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
             ms.push_back(double(e.DatabaseTime.count()) / 1e6);
         });
     size_t linhas = 0;
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuAntes = cpu();
     for (auto _ : state) {
         comandos.clear();
         de.clear();
@@ -202,6 +214,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
         ms.clear();
         linhas = listar();
     }
+    obs.cpuMsPorChamada = (cpu() - cpuAntes) / double(state.iterations());
     for (auto* c : conexoes) c->SetStatementObserver({});
     obs.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
     obs.linhas = linhas;
@@ -282,7 +295,7 @@ int main(int argc, char** argv) {
                      semCamada = rel.MedianaReal("BM_ListaComandosSemCamada");
         if (chamada > 0 && semCamada > 0)
             std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", chamada / semCamada);
-        std::printf("\n");
+        std::printf("; CPU do processo por chamada %.1f ms\n", g_lista.cpuMsPorChamada);
     }
     if (g_listaV3.linhas > 0) {
         const double porLinha = double(g_listaV3.Executados()) / double(g_listaV3.linhas);
