@@ -100,6 +100,16 @@ public:
         linha_ = 0;
     }
 
+    // A packet of the same columns and no rows, of its own: built column by column, a
+    // packet checks every new name against those before it.
+    TPacote Vazio() const {
+        TPacote c(*this);
+        c.p_ = std::make_shared<platform::DataPacket>(*p_);
+        c.p_->ClearRows();
+        c.linha_ = 0;
+        return c;
+    }
+
     platform::DataPacket& Pacote() { return *p_; }
     platform::Variant Resultado() const { return platform::Variant(std::shared_ptr<const platform::DataPacket>(p_)); }
 
@@ -126,7 +136,8 @@ public:
     public:
         explicit Emprestado(TRascunhos& r) : r_(r) {
             if (r_.livres_.empty()) {
-                p_ = std::make_unique<TPacote>(r_.novo_());
+                if (!r_.modelo_) r_.modelo_ = std::make_unique<TPacote>(r_.novo_());
+                p_ = std::make_unique<TPacote>(r_.modelo_->Vazio());
             } else {
                 p_ = std::move(r_.livres_.back());
                 r_.livres_.pop_back();
@@ -147,6 +158,7 @@ public:
 
 private:
     TPacote (*novo_)();
+    std::unique_ptr<TPacote> modelo_;  // the columns, built once: the others are its copies
     std::vector<std::unique_ptr<TPacote>> livres_;
 };
 

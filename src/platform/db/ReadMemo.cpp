@@ -252,12 +252,10 @@ namespace {
 
 namespace {
 // A probe on its own stack gives the thread back to the rounds until its read is there.
+// What its code asked of each procedure goes with it (ProbeFiber::Resume).
 void Wait() {
     Memo& m = *t_memo;
-    Probe& p = *m.probe;
-    p.asked.clear();
-    for (auto& [conn, pc] : m.connections) p.asked[conn] = pc.asked;
-    swapcontext(p.own, m.rounds);
+    swapcontext(m.probe->own, m.rounds);
 }
 }  // namespace
 
@@ -849,7 +847,7 @@ public:
     using Asked = std::unordered_map<Connection*, std::map<std::string, std::string>>;
 
     ProbeFiber(size_t row, const std::function<void(size_t)>& probe, const Asked& asked)
-        : row_(row), probe_(&probe), start_(asked), stack_(StackPool::Take()) {
+        : row_(row), probe_(&probe), start_(&asked), stack_(StackPool::Take()) {
         Start();
     }
     ~ProbeFiber() { StackPool::Give(stack_); }
@@ -860,15 +858,18 @@ public:
 
     // Runs the probe until it waits for a read or ends.
     void Resume(readmemo_detail::Memo& memo) {
-        // The probe reads the answer tables as its own code left them.
-        for (auto& [c, pc] : memo.connections) {
-            auto it = state.asked.find(c);
-            if (it == state.asked.end()) pc.asked.clear();
-            else pc.asked = it->second;
-        }
+        // The probe reads the answer tables as its own code left them, and takes what it
+        // asks meanwhile along when it waits: its view and the rounds' trade places, never
+        // copied (a list form's CALL, asked by the rounds, carries every row's arguments).
+        // A connection the probe meets first while it runs joins on the way back.
+        auto trade = [&] {
+            for (auto& [c, pc] : memo.connections) std::swap(pc.asked, state.asked[c]);
+        };
+        trade();
         memo.probe = &state;
         swapcontext(memo.rounds, &context_);
         memo.probe = nullptr;
+        trade();
     }
     bool Ended() const { return ended_; }
     bool Waits() const { return !ended_; }
@@ -880,7 +881,7 @@ private:
         ended_ = false;
         state = readmemo_detail::Probe();
         state.own = &context_;
-        state.asked = start_;
+        state.asked = *start_;
         getcontext(&context_);
         context_.uc_stack.ss_sp = stack_ + StackPool::kGuard;
         context_.uc_stack.ss_size = StackPool::kStack;
@@ -902,7 +903,7 @@ private:
 
     size_t row_;
     const std::function<void(size_t)>* probe_;
-    Asked start_;
+    const Asked* start_;  // what the call had asked when the rounds began: the rounds keep it
     char* stack_;
     ucontext_t context_;
     bool ended_ = false;
