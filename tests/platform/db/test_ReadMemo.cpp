@@ -446,6 +446,69 @@ TEST_F(ReadMemoTest, AProbeGoesOnWhereItWaited) {
     }
 }
 
+// Probes that wait across rounds read the rows as they are at each call: between two
+// calls, and between two rounds of reads inside one call after a write, a changed row is
+// read again, each probe taking the answer of its own CALL from a procedure every row asks
+// with other values, its code started once.
+TEST_F(ReadMemoTest, WaitingProbesReadTheRowsAsTheyAreAtEachCall) {
+    const std::string t = CreateTable("Mudanca", "(Id INT PRIMARY KEY, V INT)");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 10), (2, 20), (3, 30), (4, 40)");
+    const std::string proc = "Proc_TesteMudanca_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pId INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + proc +
+                "; CREATE TEMPORARY TABLE " + proc + " AS SELECT V FROM " + t + " WHERE Id = pId; END");
+    DropRoutine drop{"PROCEDURE", proc};
+    const std::string tabela = "SELECT V FROM " + proc;
+    constexpr size_t n = 4;
+    std::vector<int> inicios(n);
+    auto ler = [&](const std::string& sql, int id) {
+        Query q(db.get());
+        q.SetSQL(sql);
+        if (q.ParamCount() > 0) q.ParamByName("Id").SetAsInteger(id);
+        q.Open();
+        return q.Fields(0).AsString();
+    };
+    auto linha = [&](size_t i) {
+        ++inicios[i];
+        const int id = int(i) + 1;
+        Query c(db.get());
+        c.SetSQL("CALL " + proc + "(:Id)");
+        c.ParamByName("Id").SetAsInteger(id);
+        c.ExecSQL();
+        std::string out = ler(tabela, id);
+        return out + "/" + ler("SELECT V + 1 FROM " + t + " WHERE Id = :Id", id);
+    };
+    auto sozinhas = [&] {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(linha(i));
+        return out;
+    };
+    auto rodadas = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        const std::vector<std::string> esperadas = sozinhas();
+        std::vector<std::string> vistas(n);
+        inicios.assign(n, 0);
+        ReadInRounds(n, [&](size_t i) { vistas[i] = linha(i); }, {tabela});
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(inicios[i], 1) << i;
+            EXPECT_EQ(vistas[i], esperadas[i]) << i;
+            EXPECT_EQ(linha(i), esperadas[i]) << i;
+        }
+    };
+    {
+        ReadMemoScope memo;
+        rodadas("primeira chamada");
+    }
+    db->ExecSQL("UPDATE " + t + " SET V = V + 1000 WHERE Id IN (2, 4)");
+    {
+        ReadMemoScope memo;
+        rodadas("chamada depois da mudança");
+        db->ExecSQL("UPDATE " + t + " SET V = V + 50000 WHERE Id = 3");
+        rodadas("rodadas depois de uma escrita na mesma chamada");
+    }
+    EXPECT_EQ(ler("SELECT V FROM " + t + " WHERE Id = 3", 0), "50030");
+}
+
 // An answer preloaded for a statement stands for it only while nothing could have changed
 // it: a write (on any connection), a read that locks or a failed statement forgets it, and
 // the statement then goes to the database. A CALL preloaded with its answer table's read
