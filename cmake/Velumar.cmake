@@ -4,8 +4,10 @@
 #     A static library of the folder's *.cpp (or the given SOURCES), with src/ on the
 #     include path. PLATFORM puts it in velumar_platform, otherwise it joins velumar.
 #     NO_UNITY compiles each file alone (see VELUMAR_UNITY below).
-#   velumar_test(<name> [NO_UNITY] [SOURCES files...] DEPS targets...)
+#   velumar_test(<name> [NO_UNITY] [SOURCES files...] [ALONE cases...] DEPS targets...)
 #     A GoogleTest program of the folder's *.cpp, its cases registered with CTest.
+#     ALONE names cases (Suite.Case) that CTest runs with no other test beside them:
+#     cases that rewrite what every other program reads (a global parameter).
 #   velumar_bench(<name> [SOURCES files...] DEPS targets...)
 #     A Google Benchmark program.
 
@@ -221,7 +223,7 @@ function(velumar_library name)
 endfunction()
 
 function(velumar_test name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;ALONE" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -239,8 +241,16 @@ function(velumar_test name)
   # compile. -Og keeps the stack traces and still reads the -O2 precompiled header.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   velumar_use_pch(${name} test)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  if(ARG_ALONE)
+    list(JOIN ARG_ALONE ":" _alone)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${_alone}" PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${_alone}" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 function(velumar_bench name)
