@@ -1,0 +1,94 @@
+// Where the HTTP transport serves a request: on the I/O loop that read it or on a worker
+// (IoLoop.h). The rules as tables; the end-to-end case (a long answer on a loop) is in
+// test_Server.cpp.
+#include <gtest/gtest.h>
+
+#include "platform/rpc/IoLoop.h"
+
+using namespace platform::rpc;
+
+namespace {
+
+TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) {
+    struct Case {
+        const char* what;
+        InlineFacts facts;
+        bool inlineExpected;
+    };
+    const Case cases[] = {
+        {"cheap, kept, own loop, nothing waiting", {true, true, true, 0}, true},
+        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind}, true},
+        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1}, false},
+        {"many waiting (many busy callers on the loop)", {true, true, true, 24}, false},
+        {"no session named: opening one is the workers' job", {false, true, true, 0}, false},
+        {"target not known to be cheap", {true, false, true, 0}, false},
+        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChooseInline(c.facts), c.inlineExpected) << c.what;
+}
+
+TEST(IoLoopRule, AWorkerGivesACheapConnectionBackOnlyToALoopThatKeepsUp) {
+    struct Case {
+        const char* what;
+        bool cheap;
+        uint32_t lateness16;
+        bool back;
+    };
+    const Case cases[] = {
+        {"cheap, loop idle lately", true, 0, true},
+        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, true},
+        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, false},
+        {"not cheap: the worker keeps the connection", false, 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BackToLoop(c.cheap, c.lateness16), c.back) << c.what;
+}
+
+TEST(IoLoopRule, RestTargetKeyIsClassAndMethod) {
+    struct Case {
+        const char* target;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"/datasnap/rest/TSMBench/Eco/x", "TSMBench/Eco"},
+        {"/datasnap/rest/TSMBench/Eco", "TSMBench/Eco"},
+        {"/datasnap/rest/TSMBench/Eco?x=1", "TSMBench/Eco"},
+        {"/datasnap/rest/TSMBench/", ""},
+        {"/datasnap/rest/TSMBench", ""},
+        {"/datasnap/rest//Eco", ""},
+        {"/outro/TSMBench/Eco", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RestTargetKey(c.target), c.key) << c.target;
+}
+
+TEST(IoLoopRule, ATargetIsCheapAfterEnoughShortRunsAndNotAfterOneLongRun) {
+    TargetCosts costs;
+    const auto shortRun = TargetCosts::kShort / 2, longRun = TargetCosts::kShort;
+    EXPECT_FALSE(costs.Cheap("A/m")) << "never seen";
+    for (uint32_t i = 0; i + 1 < TargetCosts::kRunsNeeded; ++i) costs.Note("A/m", shortRun);
+    EXPECT_FALSE(costs.Cheap("A/m")) << "one short run too few";
+    costs.Note("A/m", shortRun);
+    EXPECT_TRUE(costs.Cheap("A/m"));
+    EXPECT_FALSE(costs.Cheap("A/outro")) << "each target on its own record";
+
+    costs.Note("A/m", longRun);
+    EXPECT_FALSE(costs.Cheap("A/m")) << "one long run sends the next calls to the workers";
+    for (uint32_t i = 0; i + 1 < TargetCosts::kRunsNeeded; ++i) costs.Note("A/m", shortRun);
+    EXPECT_FALSE(costs.Cheap("A/m")) << "and it takes as many short runs again";
+
+    costs.Note("", shortRun);
+    EXPECT_FALSE(costs.Cheap(""));
+}
+
+TEST(IoLoopRule, TargetsProbedBeyondTheCapAreNotRemembered) {
+    TargetCosts costs;
+    for (size_t i = 0; i < TargetCosts::kMaxTargets; ++i) costs.Note("C/m" + std::to_string(i), {});
+    for (uint32_t i = 0; i < TargetCosts::kRunsNeeded; ++i) {
+        costs.Note("C/m0", {});
+        costs.Note("C/novo", {});
+    }
+    EXPECT_TRUE(costs.Cheap("C/m0"));
+    EXPECT_FALSE(costs.Cheap("C/novo"));
+}
+
+}  // namespace
