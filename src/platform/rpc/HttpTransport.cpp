@@ -163,6 +163,7 @@ private:
         // write it; a lost update between them is harmless).
         const int64_t late = loop_.lateness16.load(std::memory_order_relaxed);
         loop_.lateness16.store(uint32_t(late + (int64_t(behind) * 16 - late) / 8), std::memory_order_relaxed);
+        loop_.lastTurn.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         InlineFacts facts;
         facts.keptSession = true;
         facts.cheapTarget = true;  // checked as it was read
@@ -198,7 +199,9 @@ private:
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.
             if (!serving.readHere) return;
-            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed))) {
+            const auto sinceTurn = std::chrono::steady_clock::now().time_since_epoch() -
+                                   std::chrono::steady_clock::duration(loop_.lastTurn.load(std::memory_order_relaxed));
+            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed), sinceTurn)) {
                 std::lock_guard lock(socketMutex_);
                 NewParser();
                 if (stream_.socket().is_open()) ReadOn();

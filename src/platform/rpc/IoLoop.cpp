@@ -24,7 +24,9 @@ bool ChooseInline(const InlineFacts& f) {
     return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind;
 }
 
-bool BackToLoop(bool cheapTarget, uint32_t lateness16) { return cheapTarget && lateness16 < kBackToLoopBelow16; }
+bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn) {
+    return cheapTarget && (lateness16 < kBackToLoopBelow16 || sinceLastTurn >= kLatenessKept);
+}
 
 std::string_view RestTargetKey(std::string_view target) {
     constexpr std::string_view prefix = "/datasnap/rest/";

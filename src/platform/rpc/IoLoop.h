@@ -39,6 +39,9 @@ struct IoLoop {
     // A running mean of `waiting` as each request's turn came, times 16: how far behind the
     // loop has been lately (a worker reads it to decide where the connection goes next).
     std::atomic<uint32_t> lateness16{0};
+    // When the last of those turns came (steady clock ticks): a mean that no turn renewed
+    // for a while says nothing about the loop any more.
+    std::atomic<int64_t> lastTurn{0};
     // Start (steady clock, ns) of the answer the loop's thread is giving now; 0 when none.
     std::atomic<int64_t> servingSince{0};
     // Answers begun on the loop's thread so far.
@@ -65,9 +68,14 @@ bool ChooseInline(const InlineFacts& f);
 // After a worker answered a cheap target on a kept connection: whether the connection goes
 // back to its loop (which will likely answer the next request itself) rather than the
 // worker waiting on it for the next request. Only while the loop has not been behind
-// lately: a loop that was would send the request to a worker again.
-inline constexpr uint32_t kBackToLoopBelow16 = 4 * 16;
-bool BackToLoop(bool cheapTarget, uint32_t lateness16);
+// lately: a loop that was would send the request to a worker again. The bound sits well
+// above what a loop keeping up with a handful of busy connections shows (each of them at
+// most once behind the others), well below what dozens show. A mean no turn renewed
+// within kLatenessKept counts as none: else a loop whose connections all went to workers
+// would keep its last figure, and them, for good.
+inline constexpr uint32_t kBackToLoopBelow16 = 6 * 16;
+inline constexpr auto kLatenessKept = std::chrono::milliseconds(1);
+bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn);
 
 // Per target ("Class/Method"), whether its last runs were all short.
 class TargetCosts {

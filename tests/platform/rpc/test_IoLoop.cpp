@@ -28,19 +28,24 @@ TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) 
 }
 
 TEST(IoLoopRule, AWorkerGivesACheapConnectionBackOnlyToALoopThatKeepsUp) {
+    using std::chrono::microseconds;
+    const std::chrono::steady_clock::duration fresh = microseconds(10), stale = kLatenessKept;
     struct Case {
         const char* what;
         bool cheap;
         uint32_t lateness16;
+        std::chrono::steady_clock::duration sinceLastTurn;
         bool back;
     };
     const Case cases[] = {
-        {"cheap, loop idle lately", true, 0, true},
-        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, true},
-        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, false},
-        {"not cheap: the worker keeps the connection", false, 0, false},
+        {"cheap, loop idle lately", true, 0, fresh, true},
+        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, fresh, true},
+        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, fresh, false},
+        {"cheap, loop was behind but has had no turn since: back", true, 20 * 16, stale, true},
+        {"not cheap: the worker keeps the connection", false, 0, fresh, false},
+        {"not cheap, loop idle for long", false, 0, stale, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(BackToLoop(c.cheap, c.lateness16), c.back) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(BackToLoop(c.cheap, c.lateness16, c.sinceLastTurn), c.back) << c.what;
 }
 
 TEST(IoLoopRule, RestTargetKeyIsClassAndMethod) {
