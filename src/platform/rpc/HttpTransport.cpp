@@ -172,9 +172,17 @@ private:
         if (!ChooseInline(facts)) return ToPool(std::move(req));
         std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
         const auto t0 = std::chrono::steady_clock::now();
-        impl_.standIn->Begin(loop_);
-        Handle(std::move(req));
-        impl_.standIn->End(loop_);
+        {
+            // Ended however Handle leaves: a loop marked as still answering would be taken
+            // over by the stand-in for good.
+            struct Answering {
+                LoopStandIn& standIn;
+                IoLoop& loop;
+                Answering(LoopStandIn& s, IoLoop& l) : standIn(s), loop(l) { standIn.Begin(loop); }
+                ~Answering() { standIn.End(loop); }
+            } answering(*impl_.standIn, loop_);
+            Handle(std::move(req));
+        }
         impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
     }
 

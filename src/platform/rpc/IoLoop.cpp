@@ -43,32 +43,33 @@ std::string_view RestTargetKey(std::string_view target) {
 bool TargetCosts::Cheap(std::string_view target) const {
     if (target.empty()) return false;
     std::shared_lock lock(mutex_);
-    auto it = shortRuns_.find(target);
-    return it != shortRuns_.end() && it->second->load(std::memory_order_relaxed) >= kRunsNeeded;
+    auto it = scores_.find(target);
+    return it != scores_.end() && it->second->load(std::memory_order_relaxed) >= kCheapFrom;
 }
 
 void TargetCosts::Note(std::string_view target, std::chrono::steady_clock::duration took) {
     if (target.empty()) return;
-    std::atomic<uint32_t>* runs = nullptr;
+    std::atomic<uint32_t>* score = nullptr;
     {
         std::shared_lock lock(mutex_);
-        auto it = shortRuns_.find(target);
-        if (it != shortRuns_.end()) runs = it->second.get();
+        auto it = scores_.find(target);
+        if (it != scores_.end()) score = it->second.get();
     }
-    if (!runs) {
+    if (!score) {
         std::unique_lock lock(mutex_);
-        auto it = shortRuns_.find(target);
-        if (it == shortRuns_.end()) {
-            if (shortRuns_.size() >= kMaxTargets) return;
-            it = shortRuns_.emplace(std::string(target), std::make_unique<std::atomic<uint32_t>>(0)).first;
+        auto it = scores_.find(target);
+        if (it == scores_.end()) {
+            if (scores_.size() >= kMaxTargets) return;
+            it = scores_.emplace(std::string(target), std::make_unique<std::atomic<uint32_t>>(0)).first;
         }
-        runs = it->second.get();
+        score = it->second.get();
     }
-    // One long run is enough to send the target's next calls to the workers again.
+    // Two threads noting the same target at once may lose one update: a run more or less.
+    const uint32_t was = score->load(std::memory_order_relaxed);
     if (took >= kShort)
-        runs->store(0, std::memory_order_relaxed);
-    else if (runs->load(std::memory_order_relaxed) < kRunsNeeded)
-        runs->fetch_add(1, std::memory_order_relaxed);
+        score->store(was > kLongRunCost ? was - kLongRunCost : 0, std::memory_order_relaxed);
+    else if (was < kScoreMax)
+        score->store(was + 1, std::memory_order_relaxed);
 }
 
 LoopStandIn::LoopStandIn(std::vector<std::unique_ptr<IoLoop>>& loops) : loops_(loops), thread_([this] { Run(); }) {}

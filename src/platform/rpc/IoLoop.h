@@ -77,11 +77,16 @@ inline constexpr uint32_t kBackToLoopBelow16 = 6 * 16;
 inline constexpr auto kLatenessKept = std::chrono::milliseconds(1);
 bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn);
 
-// Per target ("Class/Method"), whether its last runs were all short.
+// Per target ("Class/Method"), whether its runs have lately been short: a score that each
+// short run raises by one (up to kScoreMax) and each long run lowers by kLongRunCost; cheap
+// from kCheapFrom. A target that runs long more than about one time in nine never gets
+// there; one that a busy machine slows now and then (a thread preempted mid-call) stays.
 class TargetCosts {
 public:
     static constexpr auto kShort = std::chrono::microseconds(200);
-    static constexpr uint32_t kRunsNeeded = 32;
+    static constexpr uint32_t kScoreMax = 32;
+    static constexpr uint32_t kCheapFrom = 24;
+    static constexpr uint32_t kLongRunCost = 8;
     // Targets remembered at most (a caller probing paths must not grow the map for good).
     static constexpr size_t kMaxTargets = 4096;
 
@@ -90,7 +95,7 @@ public:
 
 private:
     mutable std::shared_mutex mutex_;
-    std::map<std::string, std::unique_ptr<std::atomic<uint32_t>>, std::less<>> shortRuns_ GUARDED_BY(mutex_);
+    std::map<std::string, std::unique_ptr<std::atomic<uint32_t>>, std::less<>> scores_ GUARDED_BY(mutex_);
 };
 
 // "Class/Method" of a REST target; empty when the target is not that form.

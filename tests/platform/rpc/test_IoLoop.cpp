@@ -66,20 +66,36 @@ TEST(IoLoopRule, RestTargetKeyIsClassAndMethod) {
     for (const auto& c : cases) EXPECT_EQ(RestTargetKey(c.target), c.key) << c.target;
 }
 
-TEST(IoLoopRule, ATargetIsCheapAfterEnoughShortRunsAndNotAfterOneLongRun) {
+TEST(IoLoopRule, ATargetIsCheapWhileItsShortRunsOutweighItsLongOnes) {
     TargetCosts costs;
     const auto shortRun = TargetCosts::kShort / 2, longRun = TargetCosts::kShort;
+    auto shortRuns = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) costs.Note("A/m", shortRun);
+    };
     EXPECT_FALSE(costs.Cheap("A/m")) << "never seen";
-    for (uint32_t i = 0; i + 1 < TargetCosts::kRunsNeeded; ++i) costs.Note("A/m", shortRun);
+    shortRuns(TargetCosts::kCheapFrom - 1);
     EXPECT_FALSE(costs.Cheap("A/m")) << "one short run too few";
-    costs.Note("A/m", shortRun);
+    shortRuns(1);
     EXPECT_TRUE(costs.Cheap("A/m"));
     EXPECT_FALSE(costs.Cheap("A/outro")) << "each target on its own record";
 
+    shortRuns(TargetCosts::kScoreMax);
     costs.Note("A/m", longRun);
-    EXPECT_FALSE(costs.Cheap("A/m")) << "one long run sends the next calls to the workers";
-    for (uint32_t i = 0; i + 1 < TargetCosts::kRunsNeeded; ++i) costs.Note("A/m", shortRun);
-    EXPECT_FALSE(costs.Cheap("A/m")) << "and it takes as many short runs again";
+    EXPECT_TRUE(costs.Cheap("A/m")) << "one long run among many short ones";
+    costs.Note("A/m", longRun);
+    EXPECT_FALSE(costs.Cheap("A/m")) << "a second one soon after sends its calls to the workers";
+    shortRuns(TargetCosts::kLongRunCost - 1);
+    EXPECT_FALSE(costs.Cheap("A/m"));
+    shortRuns(1);
+    EXPECT_TRUE(costs.Cheap("A/m"));
+
+    for (int i = 0; i < 100; ++i) {
+        costs.Note("B/m", shortRun);
+        costs.Note("B/m", shortRun);
+        costs.Note("B/m", shortRun);
+        costs.Note("B/m", longRun);
+    }
+    EXPECT_FALSE(costs.Cheap("B/m")) << "long one run in four";
 
     costs.Note("", shortRun);
     EXPECT_FALSE(costs.Cheap(""));
@@ -88,7 +104,7 @@ TEST(IoLoopRule, ATargetIsCheapAfterEnoughShortRunsAndNotAfterOneLongRun) {
 TEST(IoLoopRule, TargetsProbedBeyondTheCapAreNotRemembered) {
     TargetCosts costs;
     for (size_t i = 0; i < TargetCosts::kMaxTargets; ++i) costs.Note("C/m" + std::to_string(i), {});
-    for (uint32_t i = 0; i < TargetCosts::kRunsNeeded; ++i) {
+    for (uint32_t i = 0; i < TargetCosts::kCheapFrom; ++i) {
         costs.Note("C/m0", {});
         costs.Note("C/novo", {});
     }
