@@ -162,13 +162,15 @@ private:
         // Running mean over about the last 8 turns (only the loop's thread and the stand-in
         // write it; a lost update between them is harmless).
         const int64_t late = loop_.lateness16.load(std::memory_order_relaxed);
-        loop_.lateness16.store(uint32_t(late + (int64_t(behind) * 16 - late) / 8), std::memory_order_relaxed);
+        const uint32_t lateNow = uint32_t(late + (int64_t(behind) * 16 - late) / 8);
+        loop_.lateness16.store(lateNow, std::memory_order_relaxed);
         loop_.lastTurn.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         InlineFacts facts;
         facts.keptSession = true;
         facts.cheapTarget = true;  // checked as it was read
         facts.ownLoop = OwnLoop() == &loop_;
         facts.waitingBehind = behind;
+        facts.lateness16 = lateNow;
         if (!ChooseInline(facts)) return ToPool(std::move(req));
         std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
         const auto t0 = std::chrono::steady_clock::now();

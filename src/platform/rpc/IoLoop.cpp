@@ -21,7 +21,8 @@ void RunLoop(IoLoop& loop) {
 }
 
 bool ChooseInline(const InlineFacts& f) {
-    return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind;
+    return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
+           f.lateness16 < kBackToLoopBelow16;
 }
 
 bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn) {

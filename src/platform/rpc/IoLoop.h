@@ -59,9 +59,12 @@ struct InlineFacts {
     bool cheapTarget = false;  // its target's recent runs were all short (TargetCosts)
     bool ownLoop = false;      // this thread is the loop that read it (not the stand-in)
     uint32_t waitingBehind = 0;  // requests read on the loop, waiting their turn after it
+    uint32_t lateness16 = 0;     // IoLoop::lateness16 as this turn came
 };
 // At most this many requests may wait behind one served on the loop: the last of them then
-// waits about as long as a worker takes to wake up.
+// waits about as long as a worker takes to wake up. And a loop behind lately (see
+// BackToLoop) sends them all to the workers: with dozens of busy connections a loop's one
+// thread answers them more slowly than the workers spread over every core do.
 inline constexpr uint32_t kMaxWaitingBehind = 8;
 bool ChooseInline(const InlineFacts& f);
 
@@ -107,7 +110,7 @@ std::string_view RestTargetKey(std::string_view target);
 // being given on loops, and sleeps otherwise.
 class LoopStandIn {
 public:
-    static constexpr auto kTakeOverAfter = std::chrono::milliseconds(2);
+    static constexpr auto kTakeOverAfter = std::chrono::milliseconds(10);
 
     explicit LoopStandIn(std::vector<std::unique_ptr<IoLoop>>& loops);
     ~LoopStandIn();

@@ -16,13 +16,15 @@ TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) 
         bool inlineExpected;
     };
     const Case cases[] = {
-        {"cheap, kept, own loop, nothing waiting", {true, true, true, 0}, true},
-        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind}, true},
-        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1}, false},
-        {"many waiting (many busy callers on the loop)", {true, true, true, 24}, false},
-        {"no session named: opening one is the workers' job", {false, true, true, 0}, false},
-        {"target not known to be cheap", {true, false, true, 0}, false},
-        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0}, false},
+        {"cheap, kept, own loop, nothing waiting", {true, true, true, 0, 0}, true},
+        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind, 0}, true},
+        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1, 0}, false},
+        {"many waiting (many busy callers on the loop)", {true, true, true, 24, 0}, false},
+        {"a little late lately (a handful of busy callers)", {true, true, true, 3, kBackToLoopBelow16 - 1}, true},
+        {"behind lately, though nothing waits this turn", {true, true, true, 0, kBackToLoopBelow16}, false},
+        {"no session named: opening one is the workers' job", {false, true, true, 0, 0}, false},
+        {"target not known to be cheap", {true, false, true, 0, 0}, false},
+        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0, 0}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseInline(c.facts), c.inlineExpected) << c.what;
 }
