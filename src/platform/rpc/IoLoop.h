@@ -106,8 +106,11 @@ std::string_view RestTargetKey(std::string_view target);
 
 // The stand-in: while a loop's thread has been answering one request for longer than
 // kTakeOverAfter, this thread runs that loop's io_context, so its other connections are
-// still read (and their requests go to the workers). It ticks only while answers are
-// being given on loops, and sleeps otherwise.
+// still read (and their requests go to the workers): a long answer holds them for at most
+// that long and a tick. The bound is well above a short call's time plus what a busy
+// machine adds by preempting the loop's thread mid-call (a takeover sends a burst of
+// requests to the workers). It ticks only while answers are being given on loops, and
+// sleeps otherwise. One loop is taken over at a time.
 class LoopStandIn {
 public:
     static constexpr auto kTakeOverAfter = std::chrono::milliseconds(10);
