@@ -191,6 +191,7 @@ private:
     // Worker thread: the request, then each next one that arrives while this worker waits
     // on the connection.
     void Serve(Request req) {
+        const auto onWorkerSince = std::chrono::steady_clock::now();
         for (;;) {
             Serving serving{this};
             std::string key;
@@ -209,9 +210,11 @@ private:
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.
             if (!serving.readHere) return;
-            const auto sinceTurn = std::chrono::steady_clock::now().time_since_epoch() -
-                                   std::chrono::steady_clock::duration(loop_.lastTurn.load(std::memory_order_relaxed));
-            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed), sinceTurn)) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto sinceTurn =
+                now.time_since_epoch() - std::chrono::steady_clock::duration(loop_.lastTurn.load(std::memory_order_relaxed));
+            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed), sinceTurn,
+                           now - onWorkerSince)) {
                 std::lock_guard lock(socketMutex_);
                 NewParser();
                 if (stream_.socket().is_open()) ReadOn();

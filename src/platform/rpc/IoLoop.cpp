@@ -25,8 +25,10 @@ bool ChooseInline(const InlineFacts& f) {
            f.lateness16 < kBackToLoopBelow16;
 }
 
-bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn) {
-    return cheapTarget && (lateness16 < kBackToLoopBelow16 || sinceLastTurn >= kLatenessKept);
+bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,
+                std::chrono::steady_clock::duration onWorkerFor) {
+    return cheapTarget && onWorkerFor >= kKeepOnWorker &&
+           (lateness16 < kBackToLoopBelow16 || sinceLastTurn >= kLatenessKept);
 }
 
 std::string_view RestTargetKey(std::string_view target) {

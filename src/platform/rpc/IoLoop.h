@@ -75,10 +75,15 @@ bool ChooseInline(const InlineFacts& f);
 // above what a loop keeping up with a handful of busy connections shows (each of them at
 // most once behind the others), well below what dozens show. A mean no turn renewed
 // within kLatenessKept counts as none: else a loop whose connections all went to workers
-// would keep its last figure, and them, for good.
+// would keep its last figure, and them, for good. And a worker keeps a connection it took
+// for at least kKeepOnWorker: else, with many busy callers, the connections would swing
+// between loop and workers together, a hand-off each way, as the loop's lateness crosses
+// the bound and back.
 inline constexpr uint32_t kBackToLoopBelow16 = 6 * 16;
 inline constexpr auto kLatenessKept = std::chrono::milliseconds(1);
-bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn);
+inline constexpr auto kKeepOnWorker = std::chrono::milliseconds(50);
+bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,
+                std::chrono::steady_clock::duration onWorkerFor);
 
 // Per target ("Class/Method"), whether its runs have lately been short: a score that each
 // short run raises by one (up to kScoreMax) and each long run lowers by kLongRunCost; cheap

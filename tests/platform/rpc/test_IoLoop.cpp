@@ -31,23 +31,28 @@ TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) 
 
 TEST(IoLoopRule, AWorkerGivesACheapConnectionBackOnlyToALoopThatKeepsUp) {
     using std::chrono::microseconds;
-    const std::chrono::steady_clock::duration fresh = microseconds(10), stale = kLatenessKept;
+    using Duration = std::chrono::steady_clock::duration;
+    const Duration fresh = microseconds(10), stale = kLatenessKept, held = kKeepOnWorker,
+                   justTaken = kKeepOnWorker - microseconds(1);
     struct Case {
         const char* what;
         bool cheap;
         uint32_t lateness16;
-        std::chrono::steady_clock::duration sinceLastTurn;
+        Duration sinceLastTurn;
+        Duration onWorkerFor;
         bool back;
     };
     const Case cases[] = {
-        {"cheap, loop idle lately", true, 0, fresh, true},
-        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, fresh, true},
-        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, fresh, false},
-        {"cheap, loop was behind but has had no turn since: back", true, 20 * 16, stale, true},
-        {"not cheap: the worker keeps the connection", false, 0, fresh, false},
-        {"not cheap, loop idle for long", false, 0, stale, false},
+        {"cheap, loop idle lately", true, 0, fresh, held, true},
+        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, fresh, held, true},
+        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, fresh, held, false},
+        {"cheap, loop was behind but has had no turn since: back", true, 20 * 16, stale, held, true},
+        {"cheap, loop idle, but the worker took the connection just now", true, 0, fresh, justTaken, false},
+        {"not cheap: the worker keeps the connection", false, 0, fresh, held, false},
+        {"not cheap, loop idle for long", false, 0, stale, held, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(BackToLoop(c.cheap, c.lateness16, c.sinceLastTurn), c.back) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(BackToLoop(c.cheap, c.lateness16, c.sinceLastTurn, c.onWorkerFor), c.back) << c.what;
 }
 
 TEST(IoLoopRule, RestTargetKeyIsClassAndMethod) {
