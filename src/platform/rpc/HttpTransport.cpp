@@ -171,6 +171,7 @@ private:
         facts.ownLoop = OwnLoop() == &loop_;
         facts.waitingBehind = behind;
         facts.lateness16 = lateNow;
+        facts.workersWaitingFull = impl_.lingering.load(std::memory_order_relaxed) >= LingerSlots();
         if (!ChooseInline(facts)) return ToPool(std::move(req));
         std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
         const auto t0 = std::chrono::steady_clock::now();
@@ -274,12 +275,15 @@ private:
         }
     };
 
+    // How many workers may wait on connections at once.
+    size_t LingerSlots() const { return std::max<size_t>(1, impl_.options.poolSize / 2); }
+
     // Worker thread, the answer just written: the next request when it arrives within
     // kLinger; otherwise the reading goes on on the I/O side (or the connection closes).
     std::optional<Request> ReadHere() {
         NewParser();
         size_t waiting = impl_.lingering.fetch_add(1);
-        if (waiting >= std::max<size_t>(1, impl_.options.poolSize / 2)) {
+        if (waiting >= LingerSlots()) {
             impl_.lingering.fetch_sub(1);
             std::lock_guard lock(socketMutex_);
             ReadOn();

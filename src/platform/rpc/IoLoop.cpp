@@ -22,7 +22,7 @@ void RunLoop(IoLoop& loop) {
 
 bool ChooseInline(const InlineFacts& f) {
     return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
-           f.lateness16 < kBackToLoopBelow16;
+           f.lateness16 < kBackToLoopBelow16 && !f.workersWaitingFull;
 }
 
 bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,

@@ -60,6 +60,9 @@ struct InlineFacts {
     bool ownLoop = false;      // this thread is the loop that read it (not the stand-in)
     uint32_t waitingBehind = 0;  // requests read on the loop, waiting their turn after it
     uint32_t lateness16 = 0;     // IoLoop::lateness16 as this turn came
+    // Every worker that may wait on a connection for its next request does: so many kept
+    // connections are busy that the rest are better answered side by side by the workers.
+    bool workersWaitingFull = false;
 };
 // At most this many requests may wait behind one served on the loop: the last of them then
 // waits about as long as a worker takes to wake up. And a loop behind lately (see

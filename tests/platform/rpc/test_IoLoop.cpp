@@ -25,6 +25,7 @@ TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) 
         {"no session named: opening one is the workers' job", {false, true, true, 0, 0}, false},
         {"target not known to be cheap", {true, false, true, 0, 0}, false},
         {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0, 0}, false},
+        {"every worker that may wait on a connection does (many busy callers)", {true, true, true, 0, 0, true}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseInline(c.facts), c.inlineExpected) << c.what;
 }
