@@ -222,6 +222,12 @@ TDateTime TSMHorarios::TMemoria::DataHoraSeccionamento(int32_t Seccionamento_Id)
 
 namespace {
 int64_t Segundos(TDateTime t) { return int64_t(std::llround(double(t) * 86400.0)); }
+
+// The parameter a text built here names `index`-th, by name should the text change.
+platform::Param& ParametroNaOrdem(platform::Query& q, size_t index, const std::string& nome) {
+    if (index < size_t(q.ParamCount()) && q.Params(int(index)).Name() == nome) return q.Params(int(index));
+    return q.ParamByName(nome);
+}
 }  // namespace
 
 TSMHorarios::TMemoria::ChaveReceita TSMHorarios::TMemoria::Chave(const TKaHorario& h) {
@@ -250,8 +256,9 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
                       for (size_t i = 0; i < viagens.size(); ++i) u += " UNION ALL SELECT :v" + std::to_string(i);
                       return u;
                   }() + ") AS V");
-        for (size_t i = 0; i < viagens.size(); ++i)
-            q->ParamByName("v" + std::to_string(i)).SetAsInteger(viagens[i]);
+        // The parameters in the order the text names them: looked up by name, each of
+        // hundreds would be compared with those before it.
+        for (size_t i = 0; i < viagens.size(); ++i) ParametroNaOrdem(*q, i, "v" + std::to_string(i)).SetAsInteger(viagens[i]);
         q->Open();
         for (const int32_t v : viagens) kms_[v] = Currency();
         for (q->First(); !q->Eof(); q->Next())
@@ -284,10 +291,10 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
         for (size_t i = 0; i < partidas.size(); ++i) {
             const std::string n = std::to_string(i);
             const TKaHorario& h = *partidas[i];
-            q->ParamByName("l" + n).SetAsString(h.Linha ? h.Linha->Codigo : std::string());
-            q->ParamByName("s" + n).SetAsString(EqualsIgnoreCase(h.Sentido(), "Ida") ? "1" : "2");
-            q->ParamByName("d" + n).SetAsDate(platform::DateOf(h.DataSaidaRef));
-            q->ParamByName("h" + n).SetAsTime(platform::TimeOf(h.HoraSaidaRef));
+            ParametroNaOrdem(*q, 4 * i, "l" + n).SetAsString(h.Linha ? h.Linha->Codigo : std::string());
+            ParametroNaOrdem(*q, 4 * i + 1, "s" + n).SetAsString(EqualsIgnoreCase(h.Sentido(), "Ida") ? "1" : "2");
+            ParametroNaOrdem(*q, 4 * i + 2, "d" + n).SetAsDate(platform::DateOf(h.DataSaidaRef));
+            ParametroNaOrdem(*q, 4 * i + 3, "h" + n).SetAsTime(platform::TimeOf(h.HoraSaidaRef));
         }
         q->Open();
         for (const TKaHorario* h : partidas) receitas_[Chave(*h)] = Currency();

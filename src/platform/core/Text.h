@@ -14,9 +14,12 @@ namespace platform {
 
 // The hash of a map with string keys that is searched with a std::string_view (with
 // std::equal_to<> as its comparison): a look-up builds no string.
+// Deliberately not noexcept: the standard library's maps then keep each key's hash beside
+// it (as they do for std::hash<std::string>), so that a look-up compares hashes instead of
+// hashing again the keys it walks past; keys here are statement texts of hundreds of bytes.
 struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // Code points of a UTF-8 text; an invalid byte is read as U+FFFD.

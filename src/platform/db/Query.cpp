@@ -224,6 +224,8 @@ void Query::ParseSQL() {
 
 Query::Parsed Query::Parse(const std::string& s) {
     Parsed out;
+    std::unordered_map<std::string, int> asciiNames;  // by capitals
+    std::vector<size_t> otherNames;                    // in order
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
@@ -255,11 +257,30 @@ Query::Parsed Query::Parse(const std::string& s) {
             while (j < n && IsNameChar(s[j])) ++j;
             std::string name = s.substr(i + 1, j - i - 1);
             int index = -1;
-            for (size_t k = 0; k < out.names.size(); ++k)
-                if (SameText(out.names[k], name)) { index = int(k); break; }
+            // A text built with a parameter per value (an IN list) names hundreds: a name
+            // of ASCII letters is looked up by its capitals, compared by SameText only with
+            // the names that are not ASCII.
+            std::string upper;
+            bool ascii = true;
+            for (char ch : name) {
+                if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+                upper += (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch;
+            }
+            // The names kept differ each from the others: at most one matches.
+            if (ascii) {
+                auto it = asciiNames.find(upper);
+                if (it != asciiNames.end()) index = it->second;
+                for (size_t k = 0; index < 0 && k < otherNames.size(); ++k)
+                    if (SameText(out.names[otherNames[k]], name)) index = int(otherNames[k]);
+            } else {
+                for (size_t k = 0; index < 0 && k < out.names.size(); ++k)
+                    if (SameText(out.names[k], name)) index = int(k);
+            }
             if (index < 0) {
                 out.names.push_back(std::move(name));
                 index = int(out.names.size() - 1);
+                if (ascii) asciiNames.emplace(std::move(upper), index);
+                else otherNames.push_back(size_t(index));
             }
             out.refs.push_back({i, j, index});
             i = j;

@@ -29,10 +29,18 @@ namespace {
 
 enum class Kind { Read, Volatile, Call, Other };
 
+struct Class;
+
 struct PerConnection {
+    // A statement whose answer depends on its text alone is kept under its class (one per
+    // text, see Memo::classes): the text is hashed once, to find its class, not again here.
+    std::unordered_map<const Class*, Answer> plain;
+    // A read of answer tables, under its text and the CALLs those tables answer (Key).
     std::unordered_map<std::string, Answer> answers;
-    std::map<std::string, std::string> asked;  // procedure -> CALL text the call last asked for
-    std::map<std::string, std::string> held;   // procedure -> CALL text its table holds
+    // The CALL texts are the memory's own (Memo::classes): one per text, so that two are
+    // the same text when they are the same pointer, and a view is copied without its texts.
+    std::map<std::string, const std::string*> asked;  // procedure -> CALL the call last asked for
+    std::map<std::string, const std::string*> held;   // procedure -> CALL its table holds
 };
 
 // A read a probe could not find: the statement, and for a read of answer tables the CALL
@@ -55,7 +63,7 @@ struct Probe {
     bool cancel = false;  // the rounds are over: a waiting probe stops where it waits
     // While it waits: what the probe's code last asked of each procedure, per connection,
     // so that it reads the answer tables as it would have read them had it run alone.
-    std::unordered_map<Connection*, std::map<std::string, std::string>> asked;
+    std::unordered_map<Connection*, std::map<std::string, const std::string*>> asked;
 };
 
 // What a statement is, as the memory treats it: worked out once per text, since a list's
@@ -69,6 +77,9 @@ struct Class {
 struct Memo {
     std::unordered_map<Connection*, PerConnection> connections;
     std::unordered_map<std::string, Class, TextHash, std::equal_to<>> classes;
+    // The class looked up last: a statement's text is looked up again and again on its way
+    // (found or missed, prepared, sent, kept), and comparing it costs less than hashing it.
+    const std::pair<const std::string, Class>* last = nullptr;
     bool restoring = false;  // sending a CALL again for its answer table
     Probe* probe = nullptr;  // the probe running, if any
     // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
@@ -166,14 +177,31 @@ Kind Classify(std::string_view sql, std::string& lower, std::string& procedure) 
 }
 
 const Class& ClassOf(std::string_view sql) {
-    auto it = t_memo->classes.find(sql);
-    if (it != t_memo->classes.end()) return it->second;
-    Class c;
-    std::string lower;
-    c.kind = Classify(sql, lower, c.procedure);
-    if (c.kind == Kind::Read) c.tables = Procedures(lower);
-    return t_memo->classes.emplace(std::string(sql), std::move(c)).first->second;
+    Memo& m = *t_memo;
+    if (m.last && m.last->first.size() == sql.size() &&
+        std::char_traits<char>::compare(m.last->first.data(), sql.data(), sql.size()) == 0)
+        return m.last->second;
+    auto it = m.classes.find(sql);
+    if (it == m.classes.end()) {
+        Class c;
+        std::string lower;
+        c.kind = Classify(sql, lower, c.procedure);
+        if (c.kind == Kind::Read) c.tables = Procedures(lower);
+        it = m.classes.emplace(std::string(sql), std::move(c)).first;
+    }
+    // Entries of the map keep their place until the memory ends.
+    m.last = &*it;
+    return it->second;
 }
+
+// The memory's own copy of a statement text, kept while the memory lives.
+const std::string* Interned(std::string_view sql) {
+    ClassOf(sql);
+    return &t_memo->last->first;
+}
+
+// Whether the memory holds the answer of a statement kept under its text alone (a CALL).
+bool HasPlain(PerConnection& pc, std::string_view sql) { return pc.plain.count(&ClassOf(sql)) != 0; }
 
 // A read's answer depends on which CALL each answer table it names holds.
 std::string Key(PerConnection& pc, const std::string& sql, const Class& cls) {
@@ -181,7 +209,7 @@ std::string Key(PerConnection& pc, const std::string& sql, const Class& cls) {
     for (const std::string& p : cls.tables) {
         key += '\x1f';
         auto it = pc.asked.find(p);
-        if (it != pc.asked.end()) key += it->second;
+        if (it != pc.asked.end()) key += *it->second;
     }
     return key;
 }
@@ -197,14 +225,22 @@ const Answer* Find(Connection* c, const std::string& sql) {
     const Class& cls = ClassOf(sql);
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return nullptr;
     PerConnection& pc = t_memo->connections[c];
-    auto it = cls.tables.empty() ? pc.answers.find(sql) : pc.answers.find(Key(pc, sql, cls));
-    if (it == pc.answers.end()) return nullptr;
-    if (cls.kind == Kind::Call) {
-        auto asked = pc.asked.find(cls.procedure);
-        if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, sql);
-        else if (asked->second != sql) asked->second = sql;
+    const Answer* found = nullptr;
+    if (cls.tables.empty()) {
+        auto it = pc.plain.find(&cls);
+        if (it != pc.plain.end()) found = &it->second;
+    } else {
+        auto it = pc.answers.find(Key(pc, sql, cls));
+        if (it != pc.answers.end()) found = &it->second;
     }
-    return &it->second;
+    if (!found) return nullptr;
+    if (cls.kind == Kind::Call) {
+        const std::string* text = Interned(sql);
+        auto asked = pc.asked.find(cls.procedure);
+        if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, text);
+        else asked->second = text;
+    }
+    return found;
 }
 
 void Prepare(Connection* c, std::string_view sql) {
@@ -224,7 +260,7 @@ void Prepare(Connection* c, std::string_view sql) {
         if (asked == pc.asked.end()) continue;
         auto held = pc.held.find(p);
         if (held != pc.held.end() && held->second == asked->second) continue;
-        const std::string call = asked->second;
+        const std::string& call = *asked->second;
         t_memo->restoring = true;
         struct Reset {
             ~Reset() {
@@ -240,7 +276,8 @@ void Keep(Connection* c, const std::string& sql, Answer answer) {
     const Class& cls = ClassOf(sql);
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
-    pc.answers[cls.tables.empty() ? sql : Key(pc, sql, cls)] = std::move(answer);
+    if (cls.tables.empty()) pc.plain[&cls] = std::move(answer);
+    else pc.answers[Key(pc, sql, cls)] = std::move(answer);
 }
 
 namespace {
@@ -278,7 +315,7 @@ bool Missed(Connection* c, const std::string& sql) {
             auto it = pc.asked.find(p);
             // Which answer the table holds is not known: the row asks for itself.
             if (it == pc.asked.end()) Stop();
-            need.tables.emplace_back(p, it->second);
+            need.tables.emplace_back(p, *it->second);
         }
     }
     probe.needs.push_back(std::move(need));
@@ -309,8 +346,9 @@ void Sending(Connection* c, std::string_view sql) {
             return;
         case Kind::Call: {
             PerConnection& pc = t_memo->connections[c];
-            pc.held[procedure] = std::string(sql);
-            if (!t_memo->restoring) pc.asked[procedure] = std::string(sql);
+            const std::string* text = Interned(sql);
+            pc.held[procedure] = text;
+            if (!t_memo->restoring) pc.asked[procedure] = text;
             return;
         }
         case Kind::Other: {
@@ -318,6 +356,7 @@ void Sending(Connection* c, std::string_view sql) {
             // what the statement leaves in them; a table still waiting for the answer the
             // code last asked for is brought to it before it is read.
             for (auto& [conn, pc] : t_memo->connections) {
+                pc.plain.clear();
                 pc.answers.clear();
                 if (conn != c) continue;
                 for (auto it = pc.asked.begin(); it != pc.asked.end();) {
@@ -338,6 +377,7 @@ void Failed() {
     // Nothing is known of what the failed statement did: every answer is read again and
     // every answer table brought to its answer before it is read.
     for (auto& [conn, pc] : t_memo->connections) {
+        pc.plain.clear();
         pc.answers.clear();
         pc.held.clear();
     }
@@ -507,11 +547,10 @@ bool Preload(Connection* c, const std::string& call, ResultSet rows, const std::
     // The read is kept as one asked right after this CALL: under its answer.
     PerConnection& pc = t_memo->connections[c];
     auto it = pc.asked.find(procedure);
-    const std::optional<std::string> before =
-        it == pc.asked.end() ? std::nullopt : std::optional<std::string>(it->second);
-    pc.asked[procedure] = call;
+    const std::string* before = it == pc.asked.end() ? nullptr : it->second;
+    pc.asked[procedure] = Interned(call);
     Keep(c, read, AnswerOf(std::move(rows)));
-    if (before) pc.asked[procedure] = *before;
+    if (before) pc.asked[procedure] = before;
     else pc.asked.erase(procedure);
     return true;
 }
@@ -628,11 +667,13 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
     PerConnection& pc = memo.connections[conn];
     std::vector<const Need*> rest;
     std::map<size_t, std::vector<const Need*>> per;  // list form -> its CALLs
+    std::vector<std::string> procedures;             // of the list forms, as a CALL's class names them
+    for (const ListForm& form : memo.listForms) procedures.push_back(LowerText(form.Procedure));
     for (const Need* n : needs) {
         size_t f = memo.listForms.size();
         if (n->call)
             for (size_t i = 0; i < memo.listForms.size(); ++i)
-                if (LowerText(memo.listForms[i].Procedure) == n->procedure) f = i;
+                if (procedures[i] == n->procedure) f = i;
         if (f == memo.listForms.size()) rest.push_back(n);
         else per[f].push_back(n);
     }
@@ -642,7 +683,7 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
         std::set<std::string> seen;
         std::string json = "[";
         for (const Need* n : calls) {
-            if (pc.answers.count(n->sql) || !seen.insert(n->sql).second) continue;
+            if (HasPlain(pc, n->sql) || !seen.insert(n->sql).second) continue;
             const auto args = CallArguments(n->sql);
             if (!args || args->size() != form.Arguments) {
                 rest.push_back(n);
@@ -721,7 +762,7 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
     };
     for (const Need* n : needs) {
         if (n->call) {
-            if (pc.answers.count(n->sql) || !sent.insert(n->sql).second) continue;
+            if (HasPlain(pc, n->sql) || !sent.insert(n->sql).second) continue;
             addCall(n->sql, n->procedure);
             continue;
         }
@@ -747,7 +788,7 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
     }
     std::vector<StatementResult> results = conn->RunBatch(texts, calls, "Query");
     for (size_t i = 0; i < results.size(); ++i)
-        if (steps[i].call) pc.held[steps[i].procedure] = steps[i].text;
+        if (steps[i].call) pc.held[steps[i].procedure] = Interned(steps[i].text);
     if (results.size() < steps.size()) {
         // The failing statement may have left anything behind; each row meets the failure
         // itself.
@@ -774,15 +815,15 @@ bool Fetch(Connection* conn, const std::vector<const Need*>& asked) {
             Keep(conn, steps[i].text, std::move(a));
         } else {
             // Kept under the answers its tables held, as a read asked after those CALLs.
-            std::map<std::string, std::string> before;
+            std::map<std::string, const std::string*> before;
             for (const auto& [p, call] : steps[i].tables) {
                 auto it = pc.asked.find(p);
-                before[p] = it == pc.asked.end() ? std::string() : it->second;
-                pc.asked[p] = call;
+                before[p] = it == pc.asked.end() ? nullptr : it->second;
+                pc.asked[p] = Interned(call);
             }
             Keep(conn, steps[i].text, std::move(a));
             for (const auto& [p, was] : before) {
-                if (was.empty()) pc.asked.erase(p);
+                if (!was) pc.asked.erase(p);
                 else pc.asked[p] = was;
             }
         }
@@ -844,7 +885,7 @@ private:
 // Query and goes on there later).
 class ProbeFiber {
 public:
-    using Asked = std::unordered_map<Connection*, std::map<std::string, std::string>>;
+    using Asked = std::unordered_map<Connection*, std::map<std::string, const std::string*>>;
 
     ProbeFiber(size_t row, const std::function<void(size_t)>& probe, const Asked& asked)
         : row_(row), probe_(&probe), start_(&asked), stack_(StackPool::Take()) {
@@ -929,7 +970,7 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
     }
     // Probes move what the code last asked of each procedure; the rows start from where
     // the call was.
-    std::unordered_map<Connection*, std::map<std::string, std::string>> asked;
+    std::unordered_map<Connection*, std::map<std::string, const std::string*>> asked;
     for (auto& [c, pc] : memo.connections) asked[c] = pc.asked;
     // A round either keeps new answers or ends the rounds, so each probe goes further
     // every round; the bound only guards against a row that never settles.

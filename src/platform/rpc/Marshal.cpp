@@ -334,8 +334,13 @@ namespace {
 
 void WriteJsonString(std::string& out, json::string_view s) {
     out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
+    // Characters that need no escape go in by runs: a packet travels as one long text.
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -349,11 +354,10 @@ void WriteJsonString(std::string& out, json::string_view s) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
-            } else {
-                out += ch;
             }
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 

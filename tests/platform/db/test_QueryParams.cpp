@@ -38,8 +38,27 @@ TEST(QueryParams, FoundOnlyOutsideLiteralsAndComments) {
         {"SELECT CAST(x AS CHAR)::text, :P", {"P"}},
         {"SELECT 5-:P, (:Q)", {"P", "Q"}},
         {"SELECT ':', ':A'", {}},
+        // Names match ignoring letter case beyond ASCII too, whichever kind comes first.
+        {"SELECT :Ação, :AÇÃO, :ação, :B", {"Ação", "B"}},
+        {"SELECT :a1, :Ação, :A1, :AÇÃO, :b", {"a1", "Ação", "b"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParamNames(c.sql), c.names) << c.sql;
+}
+
+// A text built with a parameter per value (an IN list of hundreds), each named again in
+// another letter case: one parameter per name, in the order the text first names them.
+TEST(QueryParams, HundredsOfNamesAreOneParameterEach) {
+    std::string sql = "SELECT 1 FROM T WHERE A IN (";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        expected.push_back("v" + std::to_string(i));
+        sql += (i ? ", :v" : ":v") + std::to_string(i);
+    }
+    sql += ") OR B IN (";
+    for (int i = 399; i >= 0; --i) sql += (i < 399 ? ", :V" : ":V") + std::to_string(i);
+    sql += ") OR C = :Çé OR D = :çÉ";
+    expected.push_back("Çé");
+    EXPECT_EQ(ParamNames(sql), expected);
 }
 
 TEST(QueryParams, ValuesSurviveANewTextWhenTheNameRemains) {

@@ -90,6 +90,32 @@ TEST_F(ReadMemoTest, RepeatedReadsAreSentOnceUntilSomethingChanges) {
     EXPECT_EQ(Sent(sel), 5u);
 }
 
+// Statements of one length that differ in one character, asked in turns (the memory
+// compares a text with the one it looked up last before it hashes it): each gets its own
+// answer, sent once, and a write between them is seen by both.
+TEST_F(ReadMemoTest, TextsThatDifferInOneCharacterAreToldApart) {
+    const std::string t = CreateTable("MemoPar", "(Id INT PRIMARY KEY, Nome VARCHAR(20))");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 'um'), (2, 'dois'), (3, 'três')");
+    const std::string sel[] = {"SELECT Nome FROM " + t + " WHERE Id = 1", "SELECT Nome FROM " + t + " WHERE Id = 2",
+                               "SELECT Nome FROM " + t + " WHERE Id = 3"};
+    ReadMemoScope memo;
+    for (int volta = 0; volta < 3; ++volta) {
+        SCOPED_TRACE(volta);
+        EXPECT_EQ(Read(sel[0]), "um;");
+        EXPECT_EQ(Read(sel[1]), "dois;");
+        EXPECT_EQ(Read(sel[0]), "um;");
+        EXPECT_EQ(Read(sel[2]), "três;");
+    }
+    for (const std::string& s : sel) EXPECT_EQ(Sent(s), 1u) << s;
+    auto outra = velumar::test::OpenTestDb();
+    outra->ExecSQL("UPDATE " + t + " SET Nome = CONCAT(Nome, '!')");
+    EXPECT_EQ(Read(sel[1]), "dois!;");
+    EXPECT_EQ(Read(sel[0]), "um!;");
+    EXPECT_EQ(Read(sel[1]), "dois!;");
+    EXPECT_EQ(Sent(sel[0]), 2u);
+    EXPECT_EQ(Sent(sel[1]), 2u);
+}
+
 TEST_F(ReadMemoTest, AnswerTablesHoldTheAnswerOfTheCallLastAskedFor) {
     const std::string proc = "Proc_TesteMemo_" + std::to_string(::getpid());
     db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);

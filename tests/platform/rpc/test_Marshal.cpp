@@ -126,6 +126,11 @@ TEST(Marshal, JsonTextWritesPlainNumbersAndEscapesText) {
         {json::value(int64_t(-7)), "-7"},
         {json::value(uint64_t(18446744073709551615ull)), "18446744073709551615"},
         {json::value("a\"b\\c\n\x01ç"), "\"a\\\"b\\\\c\\n\\u0001ç\""},
+        // Escapes at either end, side by side, and nothing but escapes.
+        {json::value("\"x\t"), "\"\\\"x\\t\""},
+        {json::value("\n\r\x1f"), "\"\\n\\r\\u001f\""},
+        {json::value(""), "\"\""},
+        {json::value("<ROW a=\"1\"/>\x7f"), "\"<ROW a=\\\"1\\\"/>\x7f\""},
         {P(R"({"a":[true,null,{"b":1.5}],"":""})"), R"({"a":[true,null,{"b":1.5}],"":""})"},
     };
     for (const auto& c : cases) {
