@@ -768,26 +768,28 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
     return TextCell(p, len);
 }
 
-void Query::ConstructColumn(int index, Variant* out, size_t stride) const {
+void Query::ConstructColumn(int index, size_t firstRow, size_t count, Variant* out, size_t stride) const {
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    if (firstRow >= rowCount_) return;
+    count = std::min(count, rowCount_ - firstRow);
     const size_t nf = size_t(FieldCount());
     const size_t i = size_t(index);
     // The open rows, wherever they are kept (this query's or the call's stored answer).
-    char* const* const* rows = rowData_;
-    const unsigned long* len = lengthData_ + i;
+    char* const* const* rows = rowData_ + firstRow;
+    const unsigned long* len = lengthData_ + firstRow * nf + i;
     switch (KindOfCell(FieldList()[i]->DataType(), bitColumns_[i])) {
-    case CellKind::Boolean: return ConstructCells<BooleanCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::BitBoolean: return ConstructCells<BitBooleanCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Integer: return ConstructCells<IntegerCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::BitInteger: return ConstructCells<BitIntegerCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Float: return ConstructCells<FloatCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Decimal: return ConstructCells<DecimalCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Date: return ConstructCells<DateCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Time: return ConstructCells<TimeCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Text: return ConstructCells<TextCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Boolean: return ConstructCells<BooleanCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::BitBoolean: return ConstructCells<BitBooleanCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Integer: return ConstructCells<IntegerCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::BitInteger: return ConstructCells<BitIntegerCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Float: return ConstructCells<FloatCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Decimal: return ConstructCells<DecimalCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Date: return ConstructCells<DateCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Time: return ConstructCells<TimeCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Text: return ConstructCells<TextCell>(rows, len, count, i, nf, out, stride);
     }
 }
 

@@ -108,10 +108,10 @@ public:
     std::string_view RawValue(int row, int index) const;
 
     // For builders that read every row (the data packet): constructs a column's values as
-    // GetFieldValue gives them, row after row, at out, out + stride, ... (RecordCount()
-    // values). The slots must hold unassigned values: they are built over, not assigned.
-    // The cursor does not move.
-    void ConstructColumn(int index, Variant* out, size_t stride) const;
+    // GetFieldValue gives them, for `count` rows from the 0-based `firstRow`, at out,
+    // out + stride, ... The slots must hold unassigned values: they are built over, not
+    // assigned. The cursor does not move.
+    void ConstructColumn(int index, size_t firstRow, size_t count, Variant* out, size_t stride) const;
 
 protected:
     Variant GetRowValue(int row, int index) const override;

@@ -190,22 +190,30 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
     if (columns.empty()) throw EDatabaseError("Missing data provider or data packet");
 
     const int recNo = source.RecNo();
-    // A query's stored cells are read column by column, each column's values built in
-    // place with one conversion chosen for the column, instead of a virtual read, a
-    // temporary and a type switch per cell; the values are those the walk below gives.
+    // A query's stored cells are read a block of rows at a time, each column of the block
+    // built in place with one conversion chosen for the column, instead of a virtual read, a
+    // temporary and a type switch per cell; the values are those the walk below gives. A
+    // block's values stay in the cache while all its columns are built, where whole columns
+    // would walk the packet's values once per column.
     if (query && typeid(source) == typeid(Query) && !source.IsEmpty()) {
+        constexpr size_t kBlockRows = 256;
         const size_t nrows = size_t(source.RecordCount());
         const size_t nk = columns.size();
         auto& values = packet->values_;
-        values.resize(nrows * nk);
+        values.reserve(nrows * nk);
         packet->states_.assign(nrows, RowState::Unmodified);
-        for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, values.data() + k, nk);
-        // Converted columns row by row, as the walk does, so that the first value that does
-        // not fit is the one the walk would have raised for.
         bool anyConvert = false;
         for (const Column& col : columns) anyConvert = anyConvert || col.convert;
-        if (anyConvert) {
-            for (size_t r = 0; r < nrows; ++r) {
+        for (size_t first = 0; first < nrows; first += kBlockRows) {
+            const size_t count = std::min(kBlockRows, nrows - first);
+            values.resize(values.size() + count * nk);
+            Variant* block = values.data() + first * nk;
+            for (size_t k = 0; k < nk; ++k)
+                query->ConstructColumn(columns[k].index, first, count, block + k, nk);
+            if (!anyConvert) continue;
+            // Converted columns row by row, as the walk does, so that the first value that
+            // does not fit is the one the walk would have raised for.
+            for (size_t r = first; r < first + count; ++r) {
                 for (size_t k = 0; k < nk; ++k) {
                     const Column& col = columns[k];
                     if (!col.convert) continue;

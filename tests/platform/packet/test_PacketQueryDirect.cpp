@@ -194,6 +194,28 @@ TEST_F(PacketQueryDirect, AValueThatDoesNotFitRaisesTheSameError) {
     EXPECT_NE(std::string::npos, reversed.find("'Grande'")) << reversed;
 }
 
+TEST_F(PacketQueryDirect, AnswersOfManyRowsGiveTheSamePacketAcrossTheBuildersBlocks) {
+    // The builder reads a few hundred rows at a time: 800 rows, each unlike the others,
+    // cross its blocks several times, and a value that does not fit sits in a later block
+    // than the first rows, in a later row but an earlier column than another of its block.
+    const std::string seq = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < ";
+    const std::string many = seq + "200) SELECT t.*, s.n AS Seq, t.Valor + s.n AS Soma,"
+                              " CONCAT(t.Nome, s.n) AS Rotulo, t.Dia + INTERVAL s.n DAY AS Depois"
+                              " FROM " + table + " t CROSS JOIN s ORDER BY s.n, t.Id";
+    for (const FieldListRule& rule : {RegraPacote(RotinaPacote::ResultOleVariant), ConvertingRule()}) {
+        ExpectSame("800 rows", many, rule);
+        ExpectSame("800 rows, cursor on row 600", many, rule, 600);
+    }
+    FieldListRule narrow;
+    narrow.Conversions = {{FieldType::LargeInt, FieldType::SmallInt}};
+    const std::string late = seq + "800) SELECT CAST(IF(n = 400, 70000, n) AS SIGNED) AS Antes,"
+                             " CAST(IF(n = 300, 80000, n) AS SIGNED) AS Depois FROM s";
+    ExpectSame("a late value that does not fit", late, narrow, 0, true);
+    const std::string error = Build<Query>(late, narrow, 0).error;
+    EXPECT_NE(std::string::npos, error.find("80000")) << error;
+    EXPECT_NE(std::string::npos, error.find("'Depois'")) << error;
+}
+
 TEST_F(PacketQueryDirect, AnAnswerKeptByTheCallsReadMemoryGivesTheSamePacket) {
     // Within a call's read memory a repeated read is answered from the rows the memory
     // keeps, not the query's own: the packet built from them is the database's answer's.
