@@ -203,7 +203,7 @@ private:
 
     private:
         DataPacket& packet_;
-        std::string text_;
+        std::vector<std::string> pieces_;
         bool failed_ = false;
     };
     // Every change of fields or rows drops the kept rows' XML.
@@ -212,9 +212,10 @@ private:
     std::vector<PacketField> fields_;
     std::vector<Variant> values_;  // row-major, FieldCount() per row
     std::vector<RowState> states_;
-    // The ROWDATA text of exactly these fields and rows, when it was written as they were
-    // built; ToXml gives it instead of writing the rows again. Never changed once set.
-    std::shared_ptr<const std::string> rowsXml_;
+    // The ROWDATA text of exactly these fields and rows, in pieces, when it was written as
+    // they were built; ToXml gives it instead of writing the rows again. Never changed once
+    // set (copies of the packet share it).
+    std::shared_ptr<const std::vector<std::string>> rowsXml_;
 };
 
 // Raises the invalid-packet error.

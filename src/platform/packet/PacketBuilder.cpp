@@ -204,7 +204,12 @@ struct DataPacket::Build {
     void QueryBlock(size_t first, size_t count) {
         const size_t nk = columns.size();
         auto& values = packet.values_;
-        values.resize(values.size() + count * nk);
+        // Rows that stream in come in unknown number: each time the values outgrow their
+        // room, they are moved, one by one, to room four times as large, which moves a third
+        // as many values as doubling does (the room not yet written costs no memory).
+        const size_t needed = values.size() + count * nk;
+        if (needed > values.capacity()) values.reserve(std::max(needed, values.capacity() * 4));
+        values.resize(needed);
         packet.states_.resize(packet.states_.size() + count, RowState::Unmodified);
         Variant* block = values.data() + first * nk;
         for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, first, count, block + k, nk);

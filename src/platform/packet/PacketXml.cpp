@@ -794,20 +794,24 @@ void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
         std::vector<WriteField> wfs;
         std::string fieldList;
         WriteFieldList(fieldList, packet_.fields_, wfs);
-        RowWriter w(text_);
+        // Each block's text is a piece of its own: the whole is copied once, by ToXml,
+        // instead of again each time one growing text outgrew its room.
+        std::string piece;
+        RowWriter w(piece);
         WriteRows(w, packet_.fields_, wfs, packet_, "ROW", firstRow, count);
         w.Close();
+        pieces_.push_back(std::move(piece));
     } catch (const std::exception&) {
         // What cannot be written raises when ToXml writes the rows itself, where the
         // packet's reader has always met it.
         failed_ = true;
-        text_ = std::string();
+        pieces_.clear();
     }
 }
 
 void DataPacket::XmlRows::Finish() {
     if (failed_) return;
-    packet_.rowsXml_ = std::make_shared<const std::string>(std::move(text_));
+    packet_.rowsXml_ = std::make_shared<const std::vector<std::string>>(std::move(pieces_));
 }
 
 std::string DataPacket::ToXml() const {
@@ -815,7 +819,10 @@ std::string DataPacket::ToXml() const {
     std::vector<WriteField> wfs;
     std::string out;
     // A rough guess that saves most reallocations on big packets.
-    out.reserve(rowsXml_ ? 512 + nf * 96 + rowsXml_->size() : 256 + nf * 64 + states_.size() * (16 + nf * 24));
+    size_t kept = 0;
+    if (rowsXml_)
+        for (const std::string& piece : *rowsXml_) kept += piece.size();
+    out.reserve(rowsXml_ ? 512 + nf * 96 + kept : 256 + nf * 64 + states_.size() * (16 + nf * 24));
     out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     WriteFieldList(out, fields_, wfs);
     out += "</FIELDS><PARAMS";
@@ -840,7 +847,7 @@ std::string DataPacket::ToXml() const {
     }
     out += "/></METADATA><ROWDATA>";
     if (rowsXml_) {
-        out += *rowsXml_;
+        for (const std::string& piece : *rowsXml_) out += piece;
     } else {
         RowWriter w(out);
         WriteRows(w, fields_, wfs, *this, "ROW");
