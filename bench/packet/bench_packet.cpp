@@ -1,11 +1,14 @@
 // Packet benchmark: what a read method pays to turn a query result into the XML data packet
 // it returns, against the bare client-library fetch of the same rows. One table of 10 000
 // rows and 12 columns of the kinds read methods return (keys, texts, decimals, dates,
-// flags); "packet" runs the query through the database layer, builds the packet under the
-// ResultOleVariant rule and writes its XML; "bare" stores and walks the same result with
-// Connector/C alone. The ratios packet/bare are printed at the end, of wall time (target:
-// at most 1.5) and of this process's CPU time (target: at most 3; the server's work, the
-// same on both sides, is not in it).
+// flags). "packet" (BuildAndXml) is the production path of ResultOleVariant: the query
+// opened with the packet, values and XML rows, built while the rows arrive
+// (DataPacket::FromQueryStreamed under the ResultOleVariant rule), then the packet's XML as
+// the marshal asks for it (ToXml). "bare" stores and walks the same result with Connector/C
+// alone. BuildOnly and XmlOnly time the two halves on an already open query, outside the
+// stream, to see where the work goes. The ratios packet/bare are printed at the end, of
+// wall time (target: at most 1.5) and of this process's CPU time (target: at most 3; the
+// server's work, the same on both sides, is not in it).
 // Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -25,6 +28,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/packet/PacketBuilder.h"
+#include "host/uRegrasPacote.h"
 
 using namespace platform;
 
@@ -51,12 +55,7 @@ ConnectionParams DbParams() {
     return p;
 }
 
-FieldListRule ReadRule() {
-    FieldListRule r;
-    r.SizeZeroTypes = {FieldType::Integer, FieldType::Float, FieldType::Currency, FieldType::Date,
-                       FieldType::DateTime, FieldType::TimeStamp, FieldType::Byte};
-    return r;
-}
+const FieldListRule& ReadRule() { return RegraPacote(RotinaPacote::ResultOleVariant); }
 
 void CreateData() {
     g_table = "T_benchpkt_" + std::to_string(::getpid());
@@ -103,11 +102,10 @@ void BM_BareFetch(benchmark::State& state) {
 size_t g_xmlBytes = 0;
 
 void BM_PacketBuildAndXml(benchmark::State& state) {
-    const FieldListRule rule = ReadRule();
+    const FieldListRule& rule = ReadRule();
     for (auto _ : state) {
         Query q(g_conn.get());
-        q.Open(g_select);
-        auto packet = DataPacket::FromDataSet(q, rule);
+        auto packet = DataPacket::FromQueryStreamed(q, g_select, rule, true);
         std::string xml = packet->ToXml();
         g_xmlBytes = xml.size();
         benchmark::DoNotOptimize(xml.data());
@@ -117,7 +115,7 @@ void BM_PacketBuildAndXml(benchmark::State& state) {
 
 // The two halves of the packet path on their own, to see where time goes.
 void BM_PacketBuildOnly(benchmark::State& state) {
-    const FieldListRule rule = ReadRule();
+    const FieldListRule& rule = ReadRule();
     Query q(g_conn.get());
     q.Open(g_select);
     for (auto _ : state) {

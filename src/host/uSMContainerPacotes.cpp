@@ -49,22 +49,23 @@ platform::Variant Transportar(TVelumarServidor& s, const char* prefixo, Fn&& fn)
 constexpr const char* kErroTransporte = "Erro ao transportar ResultOleVariant: ";
 constexpr const char* kErroTransporteQuery = "Erro ao transportar ResultOleVariantAdQuery: ";
 
+// The packet of a query of the routine's own, whose only reader is the packet: built, XML
+// rows included, while the rows arrive, since the packet goes out as XML.
+platform::Variant PacoteDoSQL(platform::Query& q, const std::string& SQL, int rotina) {
+    auto pacote = platform::DataPacket::FromQueryStreamed(q, SQL, Regra(rotina), true);
+    return platform::Variant(std::shared_ptr<const platform::DataPacket>(std::move(pacote)));
+}
+
 }  // namespace
 
 platform::Variant TVelumarServidor::ResultOleVariant(const std::string& SQL) {
     auto q = CriarADQueryLeitura();
-    return Transportar(*this, kErroTransporte, [&] {
-        q->Open(SQL);
-        return Pacote(*q, rtResultOleVariant, kErroTransporte);
-    });
+    return Transportar(*this, kErroTransporte, [&] { return PacoteDoSQL(*q, SQL, rtResultOleVariant); });
 }
 
 platform::Variant TVelumarServidor::ResultOleVariantMaster(const std::string& SQL) {
     auto q = CriarADQueryGravacao();
-    return Transportar(*this, kErroTransporte, [&] {
-        q->Open(SQL);
-        return Pacote(*q, rtMaster, kErroTransporte);
-    });
+    return Transportar(*this, kErroTransporte, [&] { return PacoteDoSQL(*q, SQL, rtMaster); });
 }
 
 platform::Variant TVelumarServidor::ResultOleVariantMasterQuery(platform::Query& pADQuery) {

@@ -323,10 +323,7 @@ void Connection::ReadyLocked(const char* initiator) {
     ReviveIfGone(initiator);
 }
 
-StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
-    std::lock_guard lock(mutex_);
-    ReadyLocked(initiator);
-    Observation seen(*this, sql, initiator, source);
+void Connection::SendLocked(std::string_view sql, const char* initiator, Observation& seen) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         const unsigned code = mysql_errno(mysql_);
         if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
@@ -343,6 +340,13 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
         seen.Restart();
         if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
     }
+}
+
+StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
+    std::lock_guard lock(mutex_);
+    ReadyLocked(initiator);
+    Observation seen(*this, sql, initiator, source);
+    SendLocked(sql, initiator, seen);
     StatementResult r;
     r.InsertId = mysql_insert_id(mysql_);
     bool affectedSet = false;
@@ -375,23 +379,47 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
 }
 
 bool Connection::RunStreamed(std::string_view sql, const std::function<bool(char**, const unsigned long*)>& row,
-                             ResultSet& result, const char* initiator) {
+                             ResultSet& result, const char* initiator, const StatementSource* source,
+                             uint64_t* affectedRows) {
     std::unique_lock lock(mutex_);
     ReadyLocked(initiator);
-    Observation seen(*this, sql, initiator, nullptr);
-    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
+    Observation seen(*this, sql, initiator, source);
+    SendLocked(sql, initiator, seen);
+    // What follows the first result set (a CALL's status, further sets) is read and
+    // dropped; the first count among them is the statement's, as Run answers it.
+    const auto drainRest = [&] {
+        bool counted = false;
+        while (mysql_more_results(mysql_) && mysql_next_result(mysql_) == 0) {
+            ResultSet rest(mysql_store_result(mysql_));
+            if (!rest && !counted && mysql_field_count(mysql_) == 0) {
+                const uint64_t n = mysql_affected_rows(mysql_);
+                if (affectedRows) *affectedRows = n == uint64_t(-1) ? 0 : n;
+                counted = true;
+            }
+        }
+    };
+    if (affectedRows) *affectedRows = 0;
     result.reset(mysql_use_result(mysql_));
     if (!result) {
         if (mysql_field_count(mysql_) != 0) RaiseError(initiator);
+        drainRest();
         return true;
     }
     uint64_t rows = 0;
     bool whole = true;
-    while (MYSQL_ROW r = mysql_fetch_row(result.get())) {
-        ++rows;
-        if (row(r, mysql_fetch_lengths(result.get()))) continue;
-        whole = false;
-        break;
+    try {
+        while (MYSQL_ROW r = mysql_fetch_row(result.get())) {
+            ++rows;
+            if (row(r, mysql_fetch_lengths(result.get()))) continue;
+            whole = false;
+            break;
+        }
+    } catch (...) {
+        // The caller gave up on the answer: freeing an unfinished answer reads the rest of
+        // it, so the session is ready for the next statement once the other sets are read.
+        result.reset();
+        drainRest();
+        throw;
     }
     if (whole) {
         // A row that could not be read ends the loop as the last row does.
@@ -409,7 +437,7 @@ bool Connection::RunStreamed(std::string_view sql, const std::function<bool(char
         while (mysql_fetch_row(result.get())) {
         }
     }
-    while (mysql_more_results(mysql_) && mysql_next_result(mysql_) == 0) ResultSet(mysql_store_result(mysql_));
+    drainRest();
     seen.rows = rows;
     return whole;
 }

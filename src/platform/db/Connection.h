@@ -130,8 +130,13 @@ public:
     // the next row), so a caller can refuse a large answer before it is all read. When
     // `row` answers false the statement is cancelled on the server, what was already on
     // its way is drained, and false is answered. `result` keeps the answer's columns.
+    // The connection is held until the last row was read, so `row` must not use it. When
+    // `row` raises, the rest of the answer is read and dropped and the error goes on: the
+    // connection can run the next statement. `source` is what the observer hears the text
+    // came from; `affectedRows`, when given, receives the count Run would answer.
     bool RunStreamed(std::string_view sql, const std::function<bool(char**, const unsigned long*)>& row,
-                     ResultSet& result, const char* initiator = "Connection");
+                     ResultSet& result, const char* initiator = "Connection",
+                     const StatementSource* source = nullptr, uint64_t* affectedRows = nullptr);
     // Sends several whole statements (none ending in ';') in one round trip and answers
     // each one's result as Run would answer it alone: its first result set and its count.
     // `call[i]` tells that statement i is a CALL (a CALL ends with a status of its own, so
@@ -172,6 +177,8 @@ private:
     // Before a statement: refuses a connection lost inside a transaction, opens or revives it.
     void ReadyLocked(const char* initiator);
     struct Observation;
+    // Sends a text, reopening and sending again when the session was lost before it ran.
+    void SendLocked(std::string_view sql, const char* initiator, Observation& seen);
 
     struct Pending { int depth; std::function<void()> fn; };
 

@@ -423,51 +423,53 @@ void Query::Open() {
     DescribeColumns();
 }
 
+void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*& chunkAt, size_t& chunkLeft) {
+    // Rows are laid one after another in chunks, 4 KiB first and twice as large each time
+    // up to 64 KiB, so that a result of many small rows costs few allocations and a small
+    // result little memory.
+    constexpr size_t kChunk = size_t(64) << 10;
+    size_t size = nf * sizeof(char*);
+    for (unsigned i = 0; i < nf; ++i) size += values[i] ? len[i] + 1 : 0;
+    // One block per row: the value pointers first, then the values, each ending in NUL;
+    // the next block starts where a pointer may.
+    size = (size + alignof(char*) - 1) & ~(alignof(char*) - 1);
+    if (size > chunkLeft) {
+        const size_t chunk = std::max(size, std::min(kChunk, size_t(4096) << std::min<size_t>(ownRows_.size(), 4)));
+        ownRows_.push_back(std::unique_ptr<char[]>(new char[chunk]));
+        chunkAt = ownRows_.back().get();
+        chunkLeft = chunk;
+    }
+    char* block = chunkAt;
+    chunkAt += size;
+    chunkLeft -= size;
+    char** copy = reinterpret_cast<char**>(block);
+    char* at = block + nf * sizeof(char*);
+    for (unsigned i = 0; i < nf; ++i) {
+        if (!values[i]) {
+            copy[i] = nullptr;
+            continue;
+        }
+        std::memcpy(at, values[i], len[i]);
+        at[len[i]] = '\0';
+        copy[i] = at;
+        at += len[i] + 1;
+    }
+    rows_.push_back(copy);
+    lengths_.insert(lengths_.end(), len, len + nf);
+}
+
 bool Query::OpenCapped(uint64_t maxBytes) {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
     uint64_t bytes = 0;
     unsigned nf = 0;
-    // Rows are laid one after another in chunks, 4 KiB first and twice as large each time
-    // up to 64 KiB, so that a result of many small rows costs few allocations and a small
-    // result little memory.
-    constexpr size_t kChunk = size_t(64) << 10;
     char* chunkAt = nullptr;
     size_t chunkLeft = 0;
     const auto row = [&](char** values, const unsigned long* len) {
         if (nf == 0) nf = mysql_num_fields(result_.get());
-        size_t size = nf * sizeof(char*);
-        for (unsigned i = 0; i < nf; ++i) {
-            bytes += len[i];
-            size += values[i] ? len[i] + 1 : 0;
-        }
+        for (unsigned i = 0; i < nf; ++i) bytes += len[i];
         if (bytes > maxBytes) return false;
-        // One block per row: the value pointers first, then the values, each ending in NUL;
-        // the next block starts where a pointer may.
-        size = (size + alignof(char*) - 1) & ~(alignof(char*) - 1);
-        if (size > chunkLeft) {
-            const size_t chunk = std::max(size, std::min(kChunk, size_t(4096) << std::min<size_t>(ownRows_.size(), 4)));
-            ownRows_.push_back(std::unique_ptr<char[]>(new char[chunk]));
-            chunkAt = ownRows_.back().get();
-            chunkLeft = chunk;
-        }
-        char* block = chunkAt;
-        chunkAt += size;
-        chunkLeft -= size;
-        char** copy = reinterpret_cast<char**>(block);
-        char* at = block + nf * sizeof(char*);
-        for (unsigned i = 0; i < nf; ++i) {
-            if (!values[i]) {
-                copy[i] = nullptr;
-                continue;
-            }
-            std::memcpy(at, values[i], len[i]);
-            at[len[i]] = '\0';
-            copy[i] = at;
-            at += len[i] + 1;
-        }
-        rows_.push_back(copy);
-        lengths_.insert(lengths_.end(), len, len + nf);
+        KeepRow(values, len, nf, chunkAt, chunkLeft);
         return true;
     };
     const bool whole = conn_->RunStreamed(ExpandedSQL(), row, result_, "Query");
@@ -477,6 +479,62 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     }
     DescribeColumns();
     return true;
+}
+
+void Query::OpenStreamed(const RowsArrived& onRows) {
+    Close();
+    if (!conn_) throw EDatabaseError("Query sem conexão");
+    try {
+        if (readmemo_detail::Active()) {
+            // The memory keeps or gives whole answers: the rows are all there at once.
+            Open();
+            for (size_t first = 0; first < rowCount_; first += kStreamBlockRows)
+                onRows(first, std::min(kStreamBlockRows, rowCount_ - first));
+            return;
+        }
+        unsigned nf = 0;
+        char* chunkAt = nullptr;
+        size_t chunkLeft = 0;
+        size_t handed = 0;  // rows given to onRows so far
+        // The kept rows as the query reads them; the arrays move as they grow.
+        const auto publish = [&] {
+            rowData_ = rows_.data();
+            lengthData_ = lengths_.data();
+            rowCount_ = rows_.size();
+        };
+        const auto row = [&](char** values, const unsigned long* len) {
+            if (nf == 0) {
+                nf = mysql_num_fields(result_.get());
+                DescribeColumns();
+            }
+            KeepRow(values, len, nf, chunkAt, chunkLeft);
+            if (rows_.size() - handed == kStreamBlockRows) {
+                publish();
+                onRows(handed, kStreamBlockRows);
+                handed = rows_.size();
+            }
+            return true;
+        };
+        const std::string text = ExpandedSQL();
+        uint64_t affected = 0;
+        if (!conn_->HasStatementObserver()) {
+            conn_->RunStreamed(text, row, result_, "Query", nullptr, &affected);
+        } else {
+            std::vector<BoundValue> bound;
+            bound.reserve(params_.size());
+            for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
+            const StatementSource source{sql_, bound};
+            conn_->RunStreamed(text, row, result_, "Query", &source, &affected);
+        }
+        rowsAffected_ = affected;
+        if (nf == 0) DescribeColumns();  // no rows, or no result set (which raises as Open does)
+        publish();
+        if (rowCount_ > handed) onRows(handed, rowCount_ - handed);
+        SetCursor(0);
+    } catch (...) {
+        Close();
+        throw;
+    }
 }
 
 namespace {
@@ -790,26 +848,28 @@ Variant Query::Convert(int index, const char* p, unsigned long len) const {
     return TextCell(p, len);
 }
 
-void Query::ConstructColumn(int index, Variant* out, size_t stride) const {
+void Query::ConstructColumn(int index, size_t firstRow, size_t count, Variant* out, size_t stride) const {
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    if (firstRow >= rowCount_) return;
+    count = std::min(count, rowCount_ - firstRow);
     const size_t nf = size_t(FieldCount());
     const size_t i = size_t(index);
     // The open rows, wherever they are kept (this query's or the call's stored answer).
-    char* const* const* rows = rowData_;
-    const unsigned long* len = lengthData_ + i;
+    char* const* const* rows = rowData_ + firstRow;
+    const unsigned long* len = lengthData_ + firstRow * nf + i;
     switch (KindOfCell(FieldList()[i]->DataType(), bitColumns_[i])) {
-    case CellKind::Boolean: return ConstructCells<BooleanCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::BitBoolean: return ConstructCells<BitBooleanCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Integer: return ConstructCells<IntegerCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::BitInteger: return ConstructCells<BitIntegerCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Float: return ConstructCells<FloatCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Decimal: return ConstructCells<DecimalCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Date: return ConstructCells<DateCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Time: return ConstructCells<TimeCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, rowCount_, i, nf, out, stride);
-    case CellKind::Text: return ConstructCells<TextCell>(rows, len, rowCount_, i, nf, out, stride);
+    case CellKind::Boolean: return ConstructCells<BooleanCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::BitBoolean: return ConstructCells<BitBooleanCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Integer: return ConstructCells<IntegerCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::BitInteger: return ConstructCells<BitIntegerCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Float: return ConstructCells<FloatCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Decimal: return ConstructCells<DecimalCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Date: return ConstructCells<DateCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Time: return ConstructCells<TimeCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Text: return ConstructCells<TextCell>(rows, len, count, i, nf, out, stride);
     }
 }
 

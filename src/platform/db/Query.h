@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,19 @@ public:
     // the server stops the statement, nothing is kept and false is answered, so a short
     // statement cannot make the process hold a huge answer.
     bool OpenCapped(uint64_t maxBytes);
+    // Opens as Open does, for a reader that takes every row once (the data packet of a read
+    // method): the rows are read as the server sends them, and each block of rows, once
+    // kept, is handed to `onRows(firstRow, count)` (0-based, in order, every row once; the
+    // fields are described before the first block), so that the reader's work overlaps the
+    // answer's arrival. The connection is held until the last row is read: `onRows` must
+    // not use it. An error (of the server, of the connection, or raised by `onRows`) leaves
+    // the query closed and the connection ready for the next statement, and goes on as
+    // Open's would. An answer the call's read memory (ReadMemo.h) is in play for is opened
+    // as Open opens it and then handed over in the same blocks.
+    using RowsArrived = std::function<void(size_t firstRow, size_t count)>;
+    static constexpr size_t kStreamBlockRows = 256;
+    void OpenStreamed(const RowsArrived& onRows);
+    void OpenStreamed(std::string sql, const RowsArrived& onRows) { SetSQL(std::move(sql)); OpenStreamed(onRows); }
     uint64_t ExecSQL();                 // affected (found) rows
     uint64_t ExecSQL(std::string sql) { SetSQL(std::move(sql)); return ExecSQL(); }
     void Close();
@@ -108,10 +122,10 @@ public:
     std::string_view RawValue(int row, int index) const;
 
     // For builders that read every row (the data packet): constructs a column's values as
-    // GetFieldValue gives them, row after row, at out, out + stride, ... (RecordCount()
-    // values). The slots must hold unassigned values: they are built over, not assigned.
-    // The cursor does not move.
-    void ConstructColumn(int index, Variant* out, size_t stride) const;
+    // GetFieldValue gives them, for `count` rows from the 0-based `firstRow`, at out,
+    // out + stride, ... The slots must hold unassigned values: they are built over, not
+    // assigned. The cursor does not move.
+    void ConstructColumn(int index, size_t firstRow, size_t count, Variant* out, size_t stride) const;
 
 protected:
     Variant GetRowValue(int row, int index) const override;
@@ -123,6 +137,9 @@ private:
     void ParseSQL();
     StatementResult RunStatement();
     void DescribeColumns();
+    // Keeps a copy of a row read as it arrives (its pointers live only until the next one):
+    // rows are laid in chunks of this query's own, `chunkAt`/`chunkLeft` the room left.
+    void KeepRow(char** values, const unsigned long* len, unsigned nf, char*& chunkAt, size_t& chunkLeft);
     Variant Convert(int index, const char* data, unsigned long len) const;
 
     Connection* conn_ = nullptr;

@@ -40,6 +40,7 @@ size_t DataPacket::FieldIndexOf(std::string_view name) const {
 }
 
 void DataPacket::AddField(PacketField field) {
+    Changed();
     if (!states_.empty())
         throw Exception("Não é possível incluir o campo '" + field.Name +
                         "' num pacote de dados que já tem registros");
@@ -68,6 +69,8 @@ std::span<const Variant> DataPacket::Row(size_t row) const {
 }
 
 std::span<Variant> DataPacket::Row(size_t row) {
+    // A value handed out for writing may change at any time after.
+    Changed();
     if (row >= states_.size()) throw std::out_of_range("DataPacket::Row");
     return {values_.data() + row * fields_.size(), fields_.size()};
 }
@@ -79,6 +82,7 @@ const Variant& DataPacket::Value(size_t row, size_t field) const {
 }
 
 Variant& DataPacket::Value(size_t row, size_t field) {
+    Changed();
     if (row >= states_.size() || field >= fields_.size())
         throw std::out_of_range("DataPacket::Value");
     return values_[row * fields_.size() + field];
@@ -89,6 +93,7 @@ const Variant& DataPacket::Value(size_t row, std::string_view field) const {
 }
 
 std::span<Variant> DataPacket::AppendRow(RowState state) {
+    Changed();
     // A modified row starts with every field "not changed"; any other row with nulls.
     values_.resize(values_.size() + fields_.size(),
                    state == RowState::Modified ? Variant() : Variant::Null());
@@ -97,6 +102,7 @@ std::span<Variant> DataPacket::AppendRow(RowState state) {
 }
 
 void DataPacket::AppendRow(std::vector<Variant> values, RowState state) {
+    Changed();
     if (values.size() != fields_.size())
         throw Exception("O registro tem " + std::to_string(values.size()) +
                         " valores e o pacote de dados tem " + std::to_string(fields_.size()) +
@@ -111,6 +117,7 @@ void DataPacket::ReserveRows(size_t rows) {
 }
 
 void DataPacket::ClearRows() {
+    Changed();
     values_.clear();
     states_.clear();
 }

@@ -67,6 +67,7 @@ enum class RowState : uint8_t {
 
 class DataSet;
 class MemTable;
+class Query;
 
 // What reading one XML packet text may cost besides its size (DataPacket::FromXml).
 struct PacketXmlLimits {
@@ -168,6 +169,14 @@ public:
     // Every row of the dataset, first to last, with the fields the rule gives; the cursor
     // is left where it was. A value that does not fit its packet field raises.
     static std::shared_ptr<DataPacket> FromDataSet(DataSet& source, const FieldListRule& rule);
+    // The packet FromDataSet gives of the query opened on `sql` (cursor on the first row),
+    // built while the rows arrive (Query::OpenStreamed): each block of rows becomes values
+    // as soon as it is read, under the server's sending of the next. The query is left open
+    // as Open leaves it; an error leaves it closed, and no packet. `withXml` also writes the
+    // rows' XML as they arrive, kept for ToXml while the packet is not changed: for packets
+    // that go out as XML (a read method's answer).
+    static std::shared_ptr<DataPacket> FromQueryStreamed(Query& query, std::string sql, const FieldListRule& rule,
+                                                         bool withXml = false);
     // The table's fields as they are and its rows in the table's current order (index and
     // filter as set).
     static std::shared_ptr<DataPacket> FromMemTable(MemTable& table);
@@ -184,10 +193,29 @@ public:
 private:
     // Reads the row elements under an XML node (PacketXml.cpp).
     static void ReadRows(DataPacket& packet, const void* parentNode, std::string_view rowName);
+    struct Build;    // fields and values from a dataset (PacketBuilder.cpp)
+    // The ROWDATA text of rows as they are added, for rowsXml_ (PacketXml.cpp).
+    class XmlRows {
+    public:
+        explicit XmlRows(DataPacket& packet);
+        void Append(size_t firstRow, size_t count);
+        void Finish();  // the packet keeps the text
+
+    private:
+        DataPacket& packet_;
+        std::vector<std::string> pieces_;
+        bool failed_ = false;
+    };
+    // Every change of fields or rows drops the kept rows' XML.
+    void Changed() { rowsXml_.reset(); }
 
     std::vector<PacketField> fields_;
     std::vector<Variant> values_;  // row-major, FieldCount() per row
     std::vector<RowState> states_;
+    // The ROWDATA text of exactly these fields and rows, in pieces, when it was written as
+    // they were built; ToXml gives it instead of writing the rows again. Never changed once
+    // set (copies of the packet share it).
+    std::shared_ptr<const std::vector<std::string>> rowsXml_;
 };
 
 // Raises the invalid-packet error.

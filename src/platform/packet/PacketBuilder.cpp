@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -164,60 +165,88 @@ PacketField ApplyFieldListRule(const Field& c, const FieldListRule& rule) {
     return f;
 }
 
+// The packet's fields from a dataset's, and how each column's values reach the packet.
+struct DataPacket::Build {
+    struct Column { int index; bool convert; FieldType from; };
+    DataPacket& packet;
+    Query* query = nullptr;
+    std::vector<Column> columns;
+    bool anyConvert = false;
+
+    Build(DataPacket& p, DataSet& source, const FieldListRule& rule) : packet(p) {
+        // The server's text of a decimal is exact; the typed value may be a double.
+        query = dynamic_cast<Query*>(&source);
+        for (int i = 0; i < source.FieldCount(); ++i) {
+            const platform::Field& c = source.Fields(i);
+            PacketField f = ApplyFieldListRule(c, rule);
+            if (rule.Adjust && !rule.Adjust(c, f)) continue;
+            // Two columns may share a display name; the packet needs distinct ones.
+            if (packet.FieldIndex(f.Name) >= 0) {
+                int k = 1;
+                while (packet.FieldIndex(f.Name + "_" + std::to_string(k)) >= 0) ++k;
+                f.Name += "_" + std::to_string(k);
+            }
+            bool convert = f.Type != c.DataType() ||
+                           (IsText(f.Type) && f.Size > 0 && f.Size != c.Size());
+            packet.AddField(std::move(f));
+            columns.push_back({i, convert, c.DataType()});
+            anyConvert = anyConvert || convert;
+        }
+        if (columns.empty()) throw EDatabaseError("Missing data provider or data packet");
+    }
+
+    // A query's stored cells are read a block of rows at a time, each column of the block
+    // built in place with one conversion chosen for the column, instead of a virtual read, a
+    // temporary and a type switch per cell; the values are those the generic walk gives. A
+    // block's values stay in the cache while all its columns are built, where whole columns
+    // would walk the packet's values once per column. Rows [first, first + count) of the
+    // query, appended after the packet's rows (which are the query's rows before `first`).
+    void QueryBlock(size_t first, size_t count) {
+        const size_t nk = columns.size();
+        auto& values = packet.values_;
+        // Rows that stream in come in unknown number: each time the values outgrow their
+        // room, they are moved, one by one, to room four times as large, which moves a third
+        // as many values as doubling does (the room not yet written costs no memory).
+        const size_t needed = values.size() + count * nk;
+        if (needed > values.capacity()) values.reserve(std::max(needed, values.capacity() * 4));
+        values.resize(needed);
+        packet.states_.resize(packet.states_.size() + count, RowState::Unmodified);
+        Variant* block = values.data() + first * nk;
+        for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, first, count, block + k, nk);
+        if (!anyConvert) return;
+        // Converted columns row by row, as the walk does, so that the first value that
+        // does not fit is the one the walk would have raised for.
+        for (size_t r = first; r < first + count; ++r) {
+            for (size_t k = 0; k < nk; ++k) {
+                const Column& col = columns[k];
+                if (!col.convert) continue;
+                Variant& v = values[r * nk + k];
+                std::string_view raw;
+                if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
+                    raw = query->RawValue(int(r), col.index);
+                Variant converted = ConvertValue(v, col.from, packet.fields_[k], raw);
+                v = std::move(converted);
+            }
+        }
+    }
+};
+
 std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const FieldListRule& rule) {
     // A query that did not open has no fields to describe: the same error as reading it.
     if (!source.Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
     auto packet = std::make_shared<DataPacket>();
-    struct Column { int index; bool convert; FieldType from; };
-    // The server's text of a decimal is exact; the typed value may be a double.
-    Query* query = dynamic_cast<Query*>(&source);
-    std::vector<Column> columns;
-    for (int i = 0; i < source.FieldCount(); ++i) {
-        const platform::Field& c = source.Fields(i);
-        PacketField f = ApplyFieldListRule(c, rule);
-        if (rule.Adjust && !rule.Adjust(c, f)) continue;
-        // Two columns may share a display name; the packet needs distinct ones.
-        if (packet->FieldIndex(f.Name) >= 0) {
-            int k = 1;
-            while (packet->FieldIndex(f.Name + "_" + std::to_string(k)) >= 0) ++k;
-            f.Name += "_" + std::to_string(k);
-        }
-        bool convert = f.Type != c.DataType() ||
-                       (IsText(f.Type) && f.Size > 0 && f.Size != c.Size());
-        packet->AddField(std::move(f));
-        columns.push_back({i, convert, c.DataType()});
-    }
-    if (columns.empty()) throw EDatabaseError("Missing data provider or data packet");
+    Build build(*packet, source, rule);
+    Query* query = build.query;
+    const auto& columns = build.columns;
 
     const int recNo = source.RecNo();
-    // A query's stored cells are read column by column, each column's values built in
-    // place with one conversion chosen for the column, instead of a virtual read, a
-    // temporary and a type switch per cell; the values are those the walk below gives.
     if (query && typeid(source) == typeid(Query) && !source.IsEmpty()) {
+        constexpr size_t kBlockRows = 256;
         const size_t nrows = size_t(source.RecordCount());
-        const size_t nk = columns.size();
-        auto& values = packet->values_;
-        values.resize(nrows * nk);
-        packet->states_.assign(nrows, RowState::Unmodified);
-        for (size_t k = 0; k < nk; ++k) query->ConstructColumn(columns[k].index, values.data() + k, nk);
-        // Converted columns row by row, as the walk does, so that the first value that does
-        // not fit is the one the walk would have raised for.
-        bool anyConvert = false;
-        for (const Column& col : columns) anyConvert = anyConvert || col.convert;
-        if (anyConvert) {
-            for (size_t r = 0; r < nrows; ++r) {
-                for (size_t k = 0; k < nk; ++k) {
-                    const Column& col = columns[k];
-                    if (!col.convert) continue;
-                    Variant& v = values[r * nk + k];
-                    std::string_view raw;
-                    if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
-                        raw = query->RawValue(int(r), col.index);
-                    Variant converted = ConvertValue(v, col.from, packet->fields_[k], raw);
-                    v = std::move(converted);
-                }
-            }
-        }
+        packet->values_.reserve(nrows * columns.size());
+        packet->states_.reserve(nrows);
+        for (size_t first = 0; first < nrows; first += kBlockRows)
+            build.QueryBlock(first, std::min(kBlockRows, nrows - first));
         if (recNo > 0) source.SetRecNo(recNo);
         return packet;
     }
@@ -228,7 +257,7 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
         auto& values = packet->values_;
         for (source.First(); !source.Eof(); source.Next()) {
             for (size_t k = 0; k < columns.size(); ++k) {
-                const Column& col = columns[k];
+                const auto& col = columns[k];
                 Variant v = source.GetFieldValue(col.index);
                 if (!col.convert) {
                     values.push_back(std::move(v));
@@ -243,6 +272,34 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
             packet->states_.push_back(RowState::Unmodified);
         }
         if (recNo > 0) source.SetRecNo(recNo);
+    }
+    return packet;
+}
+
+std::shared_ptr<DataPacket> DataPacket::FromQueryStreamed(Query& query, std::string sql, const FieldListRule& rule,
+                                                          bool withXml) {
+    // A query of a kind of its own reads its fields its own way: opened, then walked.
+    if (typeid(query) != typeid(Query)) {
+        query.Open(std::move(sql));
+        return FromDataSet(query, rule);
+    }
+    auto packet = std::make_shared<DataPacket>();
+    std::optional<Build> build;
+    std::optional<XmlRows> xml;
+    const auto rows = [&](size_t first, size_t count) {
+        if (!build) {
+            build.emplace(*packet, query, rule);
+            if (withXml) xml.emplace(*packet);
+        }
+        build->QueryBlock(first, count);
+        if (xml) xml->Append(first, count);
+    };
+    query.OpenStreamed(std::move(sql), rows);
+    // An answer without rows still has its fields.
+    if (!build) build.emplace(*packet, query, rule);
+    if (withXml) {
+        if (!xml) xml.emplace(*packet);
+        xml->Finish();
     }
     return packet;
 }

@@ -708,15 +708,17 @@ inline void Put(RowWriter& w, std::string_view text) {
     w.Advance(p + text.size());
 }
 
-// The rows of a packet (or of a nested dataset) as elements named rowName.
+// The rows of a packet (or of a nested dataset) as elements named rowName: all of them, or
+// those from `first` on, `count` at most.
 void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::vector<WriteField>& wfs,
-               const DataPacket& p, std::string_view rowName) {
+               const DataPacket& p, std::string_view rowName, size_t first = 0, size_t count = size_t(-1)) {
     const size_t nf = fields.size();
     if (p.FieldCount() != nf) throw Exception("Pacote aninhado com campos diferentes dos do seu campo");
     bool hasNested = false;
     for (const auto& wf : wfs) hasNested = hasNested || wf.kind == Kind::Nested;
     std::string nulls;
-    for (size_t r = 0; r < p.RowCount(); ++r) {
+    const size_t end = first + std::min(count, p.RowCount() - std::min(first, p.RowCount()));
+    for (size_t r = first; r < end; ++r) {
         const std::span<const Variant> v = p.Row(r);
         RowState st = p.State(r);
         {
@@ -782,12 +784,45 @@ void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::
 
 }  // namespace
 
+DataPacket::XmlRows::XmlRows(DataPacket& packet) : packet_(packet) {}
+
+void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
+    if (failed_) return;
+    try {
+        // How each field's values are written, worked out again per block: a few fields'
+        // names against hundreds of rows.
+        std::vector<WriteField> wfs;
+        std::string fieldList;
+        WriteFieldList(fieldList, packet_.fields_, wfs);
+        // Each block's text is a piece of its own: the whole is copied once, by ToXml,
+        // instead of again each time one growing text outgrew its room.
+        std::string piece;
+        RowWriter w(piece);
+        WriteRows(w, packet_.fields_, wfs, packet_, "ROW", firstRow, count);
+        w.Close();
+        pieces_.push_back(std::move(piece));
+    } catch (const std::exception&) {
+        // What cannot be written raises when ToXml writes the rows itself, where the
+        // packet's reader has always met it.
+        failed_ = true;
+        pieces_.clear();
+    }
+}
+
+void DataPacket::XmlRows::Finish() {
+    if (failed_) return;
+    packet_.rowsXml_ = std::make_shared<const std::vector<std::string>>(std::move(pieces_));
+}
+
 std::string DataPacket::ToXml() const {
     const size_t nf = fields_.size();
     std::vector<WriteField> wfs;
     std::string out;
     // A rough guess that saves most reallocations on big packets.
-    out.reserve(256 + nf * 64 + states_.size() * (16 + nf * 24));
+    size_t kept = 0;
+    if (rowsXml_)
+        for (const std::string& piece : *rowsXml_) kept += piece.size();
+    out.reserve(rowsXml_ ? 512 + nf * 96 + kept : 256 + nf * 64 + states_.size() * (16 + nf * 24));
     out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     WriteFieldList(out, fields_, wfs);
     out += "</FIELDS><PARAMS";
@@ -811,9 +846,13 @@ std::string DataPacket::ToXml() const {
         AppendAttr(out, "CHANGE_LOG", log);
     }
     out += "/></METADATA><ROWDATA>";
-    RowWriter w(out);
-    WriteRows(w, fields_, wfs, *this, "ROW");
-    w.Close();
+    if (rowsXml_) {
+        for (const std::string& piece : *rowsXml_) out += piece;
+    } else {
+        RowWriter w(out);
+        WriteRows(w, fields_, wfs, *this, "ROW");
+        w.Close();
+    }
     out += "</ROWDATA></DATAPACKET>";
     return out;
 }

@@ -1,7 +1,9 @@
 // A query's packet is built straight from its stored cells; any other dataset goes through
-// the generic field reads. Both must give the same packet, value for value and byte for
-// byte of XML, under every rule, and the same error where a value does not fit. A subclass
-// of Query takes the generic path over the very same rows, so each case compares the two.
+// the generic field reads; a read method's packet is built while its query's rows arrive
+// (FromQueryStreamed), its XML rows written as they come. All must give the same packet,
+// value for value and byte for byte of XML, under every rule, and the same error where a
+// value does not fit. A subclass of Query takes the generic path over the very same rows,
+// so each case compares the paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,45 @@ protected:
         return b;
     }
 
+    // The packet built while the rows arrive, and the query as it is left; the error leaves
+    // the query closed.
+    Built BuildStreamed(const std::string& sql, const FieldListRule& rule, bool withXml) {
+        Query q(db.get());
+        Built b;
+        try {
+            b.packet = DataPacket::FromQueryStreamed(q, sql, rule, withXml);
+        } catch (const Exception& e) {
+            b.error = e.what();
+            EXPECT_FALSE(q.Active());
+        }
+        b.recNo = q.RecNo();
+        b.eof = q.Eof();
+        b.bof = q.Bof();
+        // The open query reads as Open leaves it: every row, from its first.
+        if (b.packet && q.RecordCount() > 0) {
+            EXPECT_EQ(int(b.packet->RowCount()), q.RecordCount());
+            q.Last();
+            EXPECT_EQ(q.RecordCount(), q.RecNo());
+            q.First();
+        }
+        return b;
+    }
+
+    static void ExpectSamePacket(const Built& g, const Built& d) {
+        ASSERT_EQ(bool(g.packet), bool(d.packet));
+        if (!g.packet) return;
+        const DataPacket& gp = *g.packet;
+        const DataPacket& dp = *d.packet;
+        ASSERT_EQ(gp.Fields(), dp.Fields());
+        ASSERT_EQ(gp.RowCount(), dp.RowCount());
+        for (size_t r = 0; r < gp.RowCount(); ++r) {
+            EXPECT_EQ(gp.State(r), dp.State(r));
+            for (size_t i = 0; i < gp.FieldCount(); ++i)
+                EXPECT_TRUE(SameBits(gp.Value(r, i), dp.Value(r, i))) << gp.Field(i).Name << " row " << r;
+        }
+        EXPECT_EQ(gp.ToXml(), dp.ToXml());
+    }
+
     void ExpectSame(const std::string& what, const std::string& sql, const FieldListRule& rule,
                     int moveTo = 0, bool raises = false) {
         SCOPED_TRACE(what);
@@ -102,22 +143,25 @@ protected:
         const Built generic = Build<GenericQuery>(sql, rule, moveTo);
         EXPECT_EQ(generic.error, direct.error);
         EXPECT_EQ(raises, !generic.error.empty()) << generic.error;
-        ASSERT_EQ(bool(generic.packet), bool(direct.packet));
-        if (!generic.error.empty()) return;
-        EXPECT_EQ(generic.recNo, direct.recNo);
-        EXPECT_EQ(generic.eof, direct.eof);
-        EXPECT_EQ(generic.bof, direct.bof);
-        const DataPacket& g = *generic.packet;
-        const DataPacket& d = *direct.packet;
-        ASSERT_EQ(g.Fields(), d.Fields());
-        ASSERT_EQ(g.RowCount(), d.RowCount());
-        for (size_t r = 0; r < g.RowCount(); ++r) {
-            EXPECT_EQ(g.State(r), d.State(r));
-            for (size_t i = 0; i < g.FieldCount(); ++i)
-                EXPECT_TRUE(SameBits(g.Value(r, i), d.Value(r, i)))
-                    << g.Field(i).Name << " row " << r;
+        if (generic.error.empty()) {
+            EXPECT_EQ(generic.recNo, direct.recNo);
+            EXPECT_EQ(generic.eof, direct.eof);
+            EXPECT_EQ(generic.bof, direct.bof);
         }
-        EXPECT_EQ(g.ToXml(), d.ToXml());
+        ExpectSamePacket(generic, direct);
+        // Streamed, the query is left on its first row, as Open leaves it.
+        if (moveTo > 0) return;
+        for (bool withXml : {false, true}) {
+            SCOPED_TRACE(withXml ? "streamed with its XML" : "streamed");
+            const Built streamed = BuildStreamed(sql, rule, withXml);
+            EXPECT_EQ(generic.error, streamed.error);
+            if (generic.error.empty()) {
+                EXPECT_EQ(generic.recNo, streamed.recNo);
+                EXPECT_EQ(generic.eof, streamed.eof);
+                EXPECT_EQ(generic.bof, streamed.bof);
+            }
+            ExpectSamePacket(generic, streamed);
+        }
     }
 
     std::string table;
@@ -194,6 +238,28 @@ TEST_F(PacketQueryDirect, AValueThatDoesNotFitRaisesTheSameError) {
     EXPECT_NE(std::string::npos, reversed.find("'Grande'")) << reversed;
 }
 
+TEST_F(PacketQueryDirect, AnswersOfManyRowsGiveTheSamePacketAcrossTheBuildersBlocks) {
+    // The builder reads a few hundred rows at a time: 800 rows, each unlike the others,
+    // cross its blocks several times, and a value that does not fit sits in a later block
+    // than the first rows, in a later row but an earlier column than another of its block.
+    const std::string seq = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < ";
+    const std::string many = seq + "200) SELECT t.*, s.n AS Seq, t.Valor + s.n AS Soma,"
+                              " CONCAT(t.Nome, s.n) AS Rotulo, t.Dia + INTERVAL s.n DAY AS Depois"
+                              " FROM " + table + " t CROSS JOIN s ORDER BY s.n, t.Id";
+    for (const FieldListRule& rule : {RegraPacote(RotinaPacote::ResultOleVariant), ConvertingRule()}) {
+        ExpectSame("800 rows", many, rule);
+        ExpectSame("800 rows, cursor on row 600", many, rule, 600);
+    }
+    FieldListRule narrow;
+    narrow.Conversions = {{FieldType::LargeInt, FieldType::SmallInt}};
+    const std::string late = seq + "800) SELECT CAST(IF(n = 400, 70000, n) AS SIGNED) AS Antes,"
+                             " CAST(IF(n = 300, 80000, n) AS SIGNED) AS Depois FROM s";
+    ExpectSame("a late value that does not fit", late, narrow, 0, true);
+    const std::string error = Build<Query>(late, narrow, 0).error;
+    EXPECT_NE(std::string::npos, error.find("80000")) << error;
+    EXPECT_NE(std::string::npos, error.find("'Depois'")) << error;
+}
+
 TEST_F(PacketQueryDirect, AnAnswerKeptByTheCallsReadMemoryGivesTheSamePacket) {
     // Within a call's read memory a repeated read is answered from the rows the memory
     // keeps, not the query's own: the packet built from them is the database's answer's.
@@ -215,4 +281,133 @@ TEST_F(PacketQueryDirect, AnAnswerKeptByTheCallsReadMemoryGivesTheSamePacket) {
         EXPECT_EQ(1u, sent);
     }
     db->SetStatementObserver(nullptr);
+}
+
+TEST_F(PacketQueryDirect, AnswersStreamedInBlocksGiveTheSamePacketWhateverTheirLength) {
+    // Rows reach the builder a block of 256 at a time, the last block partial: answers of
+    // no row, one, a block but one, a block, a block and one, and several blocks.
+    const std::string many = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 200)"
+                             " SELECT t.*, s.n AS Seq, t.Valor + s.n AS Soma, CONCAT(t.Nome, s.n) AS Rotulo"
+                             " FROM " + table + " t CROSS JOIN s ORDER BY s.n, t.Id LIMIT ";
+    for (int rows : {0, 1, 255, 256, 257, 800})
+        for (const FieldListRule& rule : {RegraPacote(RotinaPacote::ResultOleVariant), ConvertingRule()})
+            ExpectSame(std::to_string(rows) + " rows", many + std::to_string(rows), rule);
+}
+
+TEST_F(PacketQueryDirect, AStreamedPacketThatFailsLeavesTheConnectionReady) {
+    // The value that does not fit is in the second block, met while the server still sends
+    // the rows after it: the same first error, and the next statement runs at once.
+    FieldListRule narrow;
+    narrow.Conversions = {{FieldType::LargeInt, FieldType::SmallInt}};
+    const std::string late = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 800)"
+                             " SELECT CAST(IF(n = 400, 70000, n) AS SIGNED) AS Antes,"
+                             " CAST(IF(n = 300, 80000, n) AS SIGNED) AS Depois, REPEAT('x', 500) AS Txt FROM s";
+    const Built plain = Build<Query>(late, narrow, 0);
+    ASSERT_NE(std::string::npos, plain.error.find("'Depois'")) << plain.error;
+    for (bool withXml : {false, true}) {
+        const Built streamed = BuildStreamed(late, narrow, withXml);
+        EXPECT_EQ(plain.error, streamed.error);
+        EXPECT_FALSE(streamed.packet);
+        Query next(db.get());
+        next.Open("SELECT 7 AS Sete");
+        EXPECT_EQ(7, next.FieldByName("Sete").AsInteger());
+    }
+    // A statement that fails on the server raises as Open raises it, and one that answers
+    // no rows as Open refuses it.
+    for (const std::string& sql : {std::string("SELECT * FROM " + table + "_nenhuma"),
+                                   std::string("DO 1")}) {
+        std::string opened, streamed;
+        try {
+            Query q(db.get());
+            q.Open(sql);
+        } catch (const Exception& e) {
+            opened = std::string(e.ClassName()) + ": " + e.what();
+        }
+        ASSERT_FALSE(opened.empty()) << sql;
+        Query q(db.get());
+        try {
+            DataPacket::FromQueryStreamed(q, sql, narrow, true);
+        } catch (const Exception& e) {
+            streamed = std::string(e.ClassName()) + ": " + e.what();
+        }
+        EXPECT_EQ(opened, streamed) << sql;
+        EXPECT_FALSE(q.Active());
+    }
+}
+
+TEST_F(PacketQueryDirect, AConnectionKilledWhileTheRowsArriveRaisesAndBuildsNothing) {
+    // An answer of megabytes is still on its way when its session is killed, from another
+    // connection, as its first block is built: the packet fails, the query is left closed,
+    // and the connection opens a new session for the next statement.
+    const std::string big = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 1000)"
+                            " SELECT a.n AS A, b.n AS B, REPEAT('x', 1000) AS Txt FROM s a CROSS JOIN s b";
+    const uint64_t victim = db->ThreadId();
+    FieldListRule rule = RegraPacote(RotinaPacote::ResultOleVariant);
+    int built = 0;
+    rule.Adjust = [&](const Field&, PacketField&) {
+        if (built++ == 0) {
+            Connection killer(velumar::test::TestDbParams(), "Kill");
+            killer.ExecSQL("KILL " + std::to_string(victim));
+        }
+        return true;
+    };
+    Query q(db.get());
+    std::shared_ptr<DataPacket> packet;
+    bool lost = false;
+    try {
+        packet = DataPacket::FromQueryStreamed(q, big, rule, true);
+    } catch (const EMySQLNativeException& e) {
+        lost = e.IsConnectionLost();
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_GT(built, 0);
+    EXPECT_FALSE(packet);
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(0, q.RecordCount());
+    Query next(db.get());
+    next.Open("SELECT 7 AS Sete");
+    EXPECT_EQ(7, next.FieldByName("Sete").AsInteger());
+    EXPECT_NE(victim, db->ThreadId());
+}
+
+TEST_F(PacketQueryDirect, AStreamedPacketsXmlFollowsEveryChange) {
+    // The XML rows written while the rows arrived stand for the packet only while it is
+    // unchanged: each change, and a copy changed on its own, writes the XML of what it holds.
+    const std::string sql = "SELECT * FROM " + table + " ORDER BY Id";
+    const FieldListRule& rule = RegraPacote(RotinaPacote::ResultOleVariant);
+    const struct {
+        const char* name;
+        std::function<void(DataPacket&)> change;
+    } changes[] = {
+        {"a value set", [](DataPacket& p) { p.Value(1, 1) = Variant(std::string("novo <nome>")); }},
+        {"a row's value set", [](DataPacket& p) { p.Row(2)[0] = Variant(int64_t(99)); }},
+        {"a row appended", [](DataPacket& p) { p.AppendRow(RowState::Inserted); }},
+        {"a row of values appended",
+         [](DataPacket& p) { p.AppendRow(std::vector<Variant>(p.FieldCount(), Variant::Null())); }},
+        {"rows cleared", [](DataPacket& p) { p.ClearRows(); }},
+        {"a field added to no rows",
+         [](DataPacket& p) {
+             p.ClearRows();
+             p.AddField({"Extra", FieldType::Integer});
+         }},
+        {"a parameter added", [](DataPacket& p) { p.Params.push_back({"LCID", "1046"}); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        Query streamedQuery(db.get());
+        auto streamed = DataPacket::FromQueryStreamed(streamedQuery, sql, rule, true);
+        Query q(db.get());
+        q.Open(sql);
+        auto plain = DataPacket::FromDataSet(q, rule);
+        const std::string before = plain->ToXml();
+        ASSERT_EQ(before, streamed->ToXml());
+        DataPacket copy = *streamed;
+        c.change(*streamed);
+        c.change(*plain);
+        EXPECT_NE(before, plain->ToXml());
+        EXPECT_EQ(plain->ToXml(), streamed->ToXml());
+        EXPECT_EQ(before, copy.ToXml());
+        c.change(copy);
+        EXPECT_EQ(plain->ToXml(), copy.ToXml());
+    }
 }
