@@ -14,7 +14,6 @@
 #include <boost/asio.hpp>
 
 #include "platform/core/ThreadAnnotations.h"
-#include "platform/rpc/IoLoop.h"
 #include "platform/rpc/Server.h"
 
 namespace platform::rpc {
@@ -44,12 +43,9 @@ struct Server::Impl {
     SessionManager sessions;
     Dispatcher dispatcher;
 
-    // One loop per I/O thread; a connection stays on the loop that accepted it. The
-    // acceptors and the sweep timer live on the first.
-    std::vector<std::unique_ptr<IoLoop>> loops;
-    std::atomic<size_t> nextLoop{0};
-    std::unique_ptr<LoopStandIn> standIn;
-    TargetCosts targetCosts;
+    std::unique_ptr<asio::io_context> ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::thread> ioThreads;
     std::unique_ptr<tcp::acceptor> tcpAcceptor;
     std::unique_ptr<tcp::acceptor> httpAcceptor;
     std::unique_ptr<asio::steady_timer> sweepTimer;
@@ -90,7 +86,6 @@ struct Server::Impl {
     bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal,
                       bool* unavailable = nullptr);
 
-    IoLoop& NextLoop() { return *loops[nextLoop.fetch_add(1, std::memory_order_relaxed) % loops.size()]; }
     void AcceptTcp();
     void AcceptHttp();
     void ScheduleSweep();
@@ -98,6 +93,6 @@ struct Server::Impl {
 
 // Transports' entry points (TcpTransport.cpp, HttpTransport.cpp).
 void StartTcpConnection(Server::Impl& impl, tcp::socket socket);
-void StartHttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket);
+void StartHttpConnection(Server::Impl& impl, tcp::socket socket);
 
 }  // namespace platform::rpc
