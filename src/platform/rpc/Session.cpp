@@ -170,6 +170,7 @@ void Session::RunNext(WorkerPool& pool) {
             LogLine("Sessão " + name_ + ": exceção desconhecida");
         }
     }
+    firstTaskPending_.store(false);
     std::lock_guard lock(queueMutex_);
     if (queue_.empty()) {
         running_ = false;
@@ -233,13 +234,21 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
             s->countedFresh_ = true;
             freshOrder_.push_back(s);
             if (freshCap_ && freshCount_.fetch_add(1) + 1 > freshCap_) {
-                while (!freshOrder_.empty()) {
-                    SessionPtr oldest = freshOrder_.front().lock();
+                // A session still serving the request that opened it keeps its place at
+                // the back: ended now, its caller would be refused. When every counted
+                // session is that busy, none is ended and the count stays over the cap
+                // until the next one-off caller.
+                for (size_t left = freshOrder_.size(); left > 0 && !freshOrder_.empty(); --left) {
+                    std::weak_ptr<Session> entry = std::move(freshOrder_.front());
                     freshOrder_.pop_front();
-                    if (oldest && oldest != s && oldest->countedFresh_.load() && !oldest->IsClosing()) {
-                        evicted = std::move(oldest);
-                        break;
+                    SessionPtr oldest = entry.lock();
+                    if (!oldest || !oldest->countedFresh_.load() || oldest->IsClosing()) continue;
+                    if (oldest->firstTaskPending_.load()) {  // the new session too
+                        freshOrder_.push_back(std::move(entry));
+                        continue;
                     }
+                    evicted = std::move(oldest);
+                    break;
                 }
             } else if (!freshCap_) {
                 freshCount_.fetch_add(1);

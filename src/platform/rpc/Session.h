@@ -127,6 +127,10 @@ private:
     // Counted among the manager's never-resumed HTTP sessions; whoever clears it (the
     // first resumption or the close) takes it off the count.
     std::atomic<bool> countedFresh_{false};
+    // Set from creation until the session's first task (the request that opened it) has
+    // run: the cap on never-resumed sessions must not end one whose caller still waits for
+    // that first answer.
+    std::atomic<bool> firstTaskPending_{true};
     std::atomic<int64_t> lastUse_;
 
     // The call queue: running_ is true while a worker runs (or is about to run) the

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -78,6 +80,33 @@ std::string SessionOf(const std::string& pragma) {
     return pragma.substr(start, pragma.find(',', start) - start);
 }
 
+// Holds the connect hook of the web user "weblento" until the test lets it through, as a
+// slow database connection would.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false, open = false;
+    void Pass() {
+        std::unique_lock lock(mutex);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+    }
+    void WaitEntered() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+Gate& SlowConnectGate() {
+    static Gate gate;
+    return gate;
+}
+
 // The hooks stand in for the host: web callers must give web/segredo; a terminal named
 // "recusado" is refused at authentication; a TCP client without station, IP or OS version
 // has its session closed by the connect hook, as the host does.
@@ -90,13 +119,15 @@ ServerHooks TestHooks() {
             throw Exception("Table 'vrk.parametro' doesn't exist", "EMySQLNativeException");
         if (a.user == "websemparametro") throw Exception("Parametro não configurado: DataSnapWebPassword");
         if (a.protocol != "datasnap") return a.user != "recusado";
-        bool ok = (a.user == "web" || a.user == "webnu" || a.user == "webfechado") && a.password == "segredo";
+        bool ok = (a.user == "web" || a.user == "webnu" || a.user == "webfechado" || a.user == "weblento") &&
+                  a.password == "segredo";
         ctx.webCaller = ok;
         return ok;
     };
     h.connect = [](Session& s, RequestContext& ctx) {
         if (ctx.transport != TransportKind::Tcp) {
             if (ctx.user == "webfechado") throw Exception("Acesso web bloqueado.");
+            if (ctx.user == "weblento") SlowConnectGate().Pass();
             return;
         }
         if (Trim(s.Property(kPropEstacao)).empty() || Trim(s.Property(kPropIp)).empty() ||
@@ -663,6 +694,38 @@ TEST_F(ServerTest, NeverResumedRestSessionsAreCappedOldestFirst) {
     EXPECT_TRUE(server->Sessions().Find(once[5]));
     EXPECT_FALSE(server->Sessions().Find(once[6]));
     EXPECT_EQ(server->Sessions().FreshHttpCount(), 3u);
+}
+
+TEST_F(ServerTest, TheCapNeverEndsASessionWhoseFirstRequestIsStillServed) {
+    ServerOptions o;
+    o.httpSessionIdle = std::chrono::seconds(3600);
+    o.httpFreshSessionIdle = std::chrono::seconds(3600);
+    o.maxFreshHttpSessions = 2;
+    Start(o);
+    // The oldest one-off session waits in its connect hook while newer callers push the
+    // count over the cap: its caller still gets its answer, and the cap takes idle ones.
+    HttpReply slow;
+    std::thread waiting([&] {
+        slow = HttpCall(server->HttpPort(), http::verb::get, "/datasnap/rest/TSMTeste/Instancia", "",
+                        Basic("weblento", "segredo"));
+    });
+    SlowConnectGate().WaitEntered();
+    std::vector<std::string> once;
+    for (int i = 0; i < 4; ++i) {
+        HttpReply r = Get("/datasnap/rest/TSMTeste/Instancia");
+        EXPECT_EQ(r.status, 200) << r.raw;
+        once.push_back(SessionOf(r.pragma));
+    }
+    SlowConnectGate().Open();
+    waiting.join();
+    EXPECT_EQ(slow.status, 200) << slow.raw;
+    const std::string slowSession = SessionOf(slow.pragma);
+    ASSERT_FALSE(slowSession.empty());
+    EXPECT_TRUE(server->Sessions().Find(slowSession));
+    // Three of the four quick ones were ended, oldest first; the newest stays.
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& ob) { return ob.closedSessions.size() == 3; }));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(server->Sessions().Find(once[i])) << i;
+    EXPECT_TRUE(server->Sessions().Find(once[3]));
 }
 
 TEST_F(ServerTest, StopClosesEverySessionAndDestroysTheirModules) {
