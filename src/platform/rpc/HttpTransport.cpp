@@ -317,6 +317,7 @@ private:
                     return self->Reply(ErrorResponse(req, 403, refused->className, refused->message));
                 }
             }
+            if (fresh) session->Opened();
             DispatchResult r = self->impl_.dispatcher.Invoke(*session, ctx, cls, method, args);
             Response res;
             if (r.ok) {

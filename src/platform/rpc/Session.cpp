@@ -170,7 +170,6 @@ void Session::RunNext(WorkerPool& pool) {
             LogLine("Sessão " + name_ + ": exceção desconhecida");
         }
     }
-    firstTaskPending_.store(false);
     std::lock_guard lock(queueMutex_);
     if (queue_.empty()) {
         running_ = false;
@@ -234,8 +233,8 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
             s->countedFresh_ = true;
             freshOrder_.push_back(s);
             if (freshCap_ && freshCount_.fetch_add(1) + 1 > freshCap_) {
-                // A session still serving the request that opened it keeps its place at
-                // the back: ended now, its caller would be refused. When every counted
+                // A session whose opening request has not passed the connect hook keeps its
+                // place at the back: ended now, its caller would be refused. When every counted
                 // session is that busy, none is ended and the count stays over the cap
                 // until the next one-off caller.
                 for (size_t left = freshOrder_.size(); left > 0 && !freshOrder_.empty(); --left) {
@@ -243,7 +242,7 @@ SessionPtr SessionManager::Create(TransportKind transport, const RequestContext*
                     freshOrder_.pop_front();
                     SessionPtr oldest = entry.lock();
                     if (!oldest || !oldest->countedFresh_.load() || oldest->IsClosing()) continue;
-                    if (oldest->firstTaskPending_.load()) {  // the new session too
+                    if (oldest->opening_.load()) {  // the new session too
                         freshOrder_.push_back(std::move(entry));
                         continue;
                     }

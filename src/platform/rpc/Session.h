@@ -91,6 +91,9 @@ public:
     // Set when a request names this session again (the caller keeps its session).
     void MarkResumed();
     bool Resumed() const { return resumed_.load(); }
+    // The transport's word that the request which opened the session has been admitted
+    // (the connect hook passed); from then on the session may be ended from elsewhere.
+    void Opened() { opening_.store(false); }
 
     // The session of the call the calling thread runs; nullptr outside a call.
     static Session* Current();
@@ -127,10 +130,10 @@ private:
     // Counted among the manager's never-resumed HTTP sessions; whoever clears it (the
     // first resumption or the close) takes it off the count.
     std::atomic<bool> countedFresh_{false};
-    // Set from creation until the session's first task (the request that opened it) has
-    // run: the cap on never-resumed sessions must not end one whose caller still waits for
-    // that first answer.
-    std::atomic<bool> firstTaskPending_{true};
+    // Set from creation until the request that opened the session has passed the connect
+    // hook: ended before that, the request would be refused, so the cap on never-resumed
+    // sessions passes over it.
+    std::atomic<bool> opening_{true};
     std::atomic<int64_t> lastUse_;
 
     // The call queue: running_ is true while a worker runs (or is about to run) the
