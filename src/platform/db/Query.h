@@ -58,7 +58,14 @@ public:
     std::string Literal(Connection& conn) const;
 
 private:
+    friend class Query;
     void Set(FieldType t, Variant v) { type_ = t; value_ = std::move(v); }
+    // Makes a parameter of a statement gone into a new, unset one, keeping its name's room.
+    void Reuse(std::string_view name) {
+        name_.assign(name);
+        type_ = FieldType::Unknown;
+        value_ = Variant();
+    }
     std::string name_;
     FieldType type_ = FieldType::Unknown;
     Variant value_;  // unassigned until set
