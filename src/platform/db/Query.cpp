@@ -249,7 +249,7 @@ void Query::ParseSQL() {
     }
     std::vector<std::unique_ptr<Param>> old;
     old.swap(params_);
-    refs_ = parsed->refs;
+    parsed_ = parsed;
     params_.reserve(parsed->names.size());
     for (const std::string& name : parsed->names) {
         std::unique_ptr<Param> p;
@@ -363,12 +363,14 @@ Param& Query::ParamByName(std::string_view name) {
 }
 
 std::string Query::ExpandedSQL() {
-    if (refs_.empty()) return sql_;
+    static const std::vector<ParamRef> none;
+    const std::vector<ParamRef>& refs = parsed_ ? parsed_->refs : none;
+    if (refs.empty()) return sql_;
     if (!conn_) throw EDatabaseError("Query sem conexão");
     std::string out;
-    out.reserve(sql_.size() + refs_.size() * 8);
+    out.reserve(sql_.size() + refs.size() * 8);
     size_t pos = 0;
-    for (const ParamRef& r : refs_) {
+    for (const ParamRef& r : refs) {
         out.append(sql_, pos, r.begin - pos);
         out += params_[size_t(r.param)]->Literal(*conn_);
         pos = r.end;

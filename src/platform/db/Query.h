@@ -152,7 +152,9 @@ private:
     Connection* conn_ = nullptr;
     std::string sql_;
     std::vector<std::unique_ptr<Param>> params_;
-    std::vector<ParamRef> refs_;
+    // Where the text's parameters are: the parse of the text, shared with the per-thread
+    // cache of parsed texts (never changed once made).
+    std::shared_ptr<const Parsed> parsed_;
     ResultSet result_;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()
