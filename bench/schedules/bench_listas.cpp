@@ -154,6 +154,8 @@ struct Observado {
     std::vector<int> conexoes;                   // the session connection each one went to
     std::vector<std::vector<std::string>> lotes;  // the statements a round trip carried, when several
     std::vector<double> ms;                       // each round trip's database time
+    std::vector<uint64_t> linhasLidas;            // each round trip's rows (of every result set kept)
+    std::vector<double> msSemCamada;              // each round trip's time replayed bare (BM_ListaComandosSemCamada)
     size_t Executados() const {
         size_t n = 0;
         for (const auto& l : lotes) n += l.empty() ? 1 : l.size();
@@ -191,6 +193,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
     std::vector<int> de;
     std::vector<std::vector<std::string>> lotes;
     std::vector<double> ms;
+    std::vector<uint64_t> lidas;
     for (size_t i = 0; i < conexoes.size(); ++i)
         conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
             sql += e.DatabaseTime;
@@ -198,6 +201,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
             de.push_back(int(i));
             lotes.emplace_back(e.Batch.begin(), e.Batch.end());
             ms.push_back(double(e.DatabaseTime.count()) / 1e6);
+            lidas.push_back(e.Rows);
         });
     size_t linhas = 0;
     auto cpu = [] {
@@ -212,6 +216,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
         de.clear();
         lotes.clear();
         ms.clear();
+        lidas.clear();
         linhas = listar();
     }
     obs.cpuMsPorChamada = (cpu() - cpuAntes) / double(state.iterations());
@@ -222,6 +227,7 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
     obs.conexoes = std::move(de);
     obs.lotes = std::move(lotes);
     obs.ms = std::move(ms);
+    obs.linhasLidas = std::move(lidas);
 }
 
 void BM_CarregarHorariosParam(benchmark::State& state) {
@@ -241,9 +247,20 @@ void BM_ListaComandosSemCamada(benchmark::State& state) {
     // the same round trips, the same database sessions.
     bench::BareMysql bare[] = {bench::BareMysql(Parametros()), bench::BareMysql(Parametros()),
                                bench::BareMysql(Parametros())};
-    for (auto _ : state)
-        for (size_t i = 0; i < g_lista.comandos.size(); ++i)
+    // Each round trip's own time too, to tell the server's work from the client's work the
+    // call's statement times carry (VELUMAR_BENCH_COMANDOS).
+    std::vector<double>& ms = g_lista.msSemCamada;
+    ms.assign(g_lista.comandos.size(), 0);
+    size_t vezes = 0;
+    for (auto _ : state) {
+        ++vezes;
+        for (size_t i = 0; i < g_lista.comandos.size(); ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(bare[g_lista.conexoes[i]].Run(g_lista.comandos[i]));
+            ms[i] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    for (double& m : ms) m /= double(vezes ? vezes : 1);
 }
 
 // The same statements through the database layer alone, on a connection of its own: what
@@ -307,14 +324,18 @@ int main(int argc, char** argv) {
                     porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs, sqlMs <= 300.0 ? "" : " ACIMA DA META");
     }
     // VELUMAR_BENCH_COMANDOS=<file>: the last call's statements as the server ran them, one
-    // a line, each round trip led by its database time (a round trip of several statements
-    // indented after the first), to see where they go; the third version's in <file>.v3.
+    // a line, each round trip led by its database time, its time replayed bare (when
+    // BM_ListaComandosSemCamada ran) and the rows it read (a round trip of several
+    // statements indented after the first), to see where they go; the third version's in
+    // <file>.v3.
     if (const char* arquivo = std::getenv("VELUMAR_BENCH_COMANDOS")) {
         auto escrever = [](const std::string& nome, const Observado& obs) {
             FILE* out = std::fopen(nome.c_str(), "w");
             if (!out) return;
             for (size_t i = 0; i < obs.comandos.size(); ++i) {
-                std::fprintf(out, "[%.2f ms] ", obs.ms[i]);
+                std::fprintf(out, "[%.2f ms", obs.ms[i]);
+                if (i < obs.msSemCamada.size()) std::fprintf(out, ", sem camada %.2f ms", obs.msSemCamada[i]);
+                std::fprintf(out, ", %llu linhas] ", static_cast<unsigned long long>(obs.linhasLidas[i]));
                 if (obs.lotes[i].empty()) std::fprintf(out, "%s\n", obs.comandos[i].c_str());
                 for (size_t j = 0; j < obs.lotes[i].size(); ++j)
                     std::fprintf(out, "%s%s\n", j ? "  " : "", obs.lotes[i][j].c_str());

@@ -39,6 +39,7 @@ inline std::string Cortar(std::string_view s, int n) {
 class TPacote {
 public:
     explicit TPacote(std::initializer_list<TColuna> colunas) : p_(std::make_shared<platform::DataPacket>()) {
+        auto indice = std::make_shared<Indices>();
         for (const TColuna& c : colunas) {
             platform::PacketField f;
             f.Name = c.Nome;
@@ -48,9 +49,10 @@ public:
                 f.AutoInc = true;
             }
             if (c.Tipo == platform::FieldType::String) f.Size = c.Tamanho;
-            indice_.emplace(c.Nome, p_->FieldCount());
+            indice->emplace(c.Nome, p_->FieldCount());
             p_->AddField(std::move(f));
         }
+        indice_ = std::move(indice);
     }
 
     // A new row, every column null, becomes the row being built.
@@ -75,7 +77,7 @@ public:
     }
     // For a column that some of the packets sharing a row filler lack.
     void SetSeHouver(std::string_view coluna, const platform::Variant& v) {
-        if (indice_.find(coluna) != indice_.end()) Set(coluna, v);
+        if (indice_->find(coluna) != indice_->end()) Set(coluna, v);
     }
     const platform::Variant& Get(std::string_view coluna) const { return p_->Value(linha_, Indice(coluna)); }
     const platform::Variant& Get(size_t linha, std::string_view coluna) const {
@@ -115,13 +117,15 @@ public:
 
 private:
     size_t Indice(std::string_view coluna) const {
-        auto it = indice_.find(coluna);
-        if (it == indice_.end()) return p_->FieldIndexOf(coluna);
+        auto it = indice_->find(coluna);
+        if (it == indice_->end()) return p_->FieldIndexOf(coluna);
         return it->second;
     }
+    using Indices = std::unordered_map<std::string, size_t, platform::TextHash, std::equal_to<>>;
     std::shared_ptr<platform::DataPacket> p_;
-    // Looked up by the caller's text as it is: a cell set allocates no name.
-    std::unordered_map<std::string, size_t, platform::TextHash, std::equal_to<>> indice_;
+    // Looked up by the caller's text as it is: a cell set allocates no name. Made once with
+    // the columns and shared by the packet's copies (a list's probes each take one).
+    std::shared_ptr<const Indices> indice_;
     size_t linha_ = 0;
 };
 

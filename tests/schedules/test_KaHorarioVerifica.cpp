@@ -324,3 +324,84 @@ TEST(KaHorarioVerificaTest, DirectionAndRouteSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The schedule search writes the validator's frequency rule into its own statement: on
+// each day rule below, it lists the fixture's departure exactly when the validator's
+// function lets it run (and both give the expected answer).
+TEST(KaHorarioVerificaTest, TheSearchListsADepartureOnTheValidatorsRunningDays) {
+    auto db = velumar::test::OpenTestDb();
+    const auto todosOsDias = {std::pair<const char*, Variant>{"Segunda", V(1)}, {"Terca", V(1)},
+                              {"Quarta", V(1)}, {"Quinta", V(1)}, {"Sexta", V(1)}, {"Sabado", V(1)},
+                              {"Domingo", V(1)}, {"Feriado", V("Excluir")}};
+    const auto feriado = [](TDados& d, Variant uf) {
+        d.Inserir("VRK.Feriado", {{"Tipo", V("Fixo")}, {"Dia", V(15)}, {"Mes", V(1)}, {"UF_Id", uf}});
+    };
+    const struct {
+        const char* nome;
+        std::function<void(TDados&, TViagemTeste&)> preparar;
+        bool roda;
+    } casos[] = {
+        {"every day", nullptr, true},
+        {"not a running day", [](TDados& d, TViagemTeste& f) { SoFrequencia(d, f, {{"Segunda", V(1)}}); }, false},
+        {"a listed date beats the frequency",
+         [](TDados& d, TViagemTeste& f) {
+             SoFrequencia(d, f, {{"Segunda", V(1)}});
+             d.Inserir("VRK.HorarioData", {{"Horario_Id", V(f.horario)}, {"Data", V("2030-01-15")}});
+         },
+         true},
+        {"a national holiday excluded",
+         [&](TDados& d, TViagemTeste& f) {
+             SoFrequencia(d, f, todosOsDias);
+             feriado(d, Nulo());
+         },
+         false},
+        {"another state's holiday",
+         [&](TDados& d, TViagemTeste& f) {
+             SoFrequencia(d, f, todosOsDias);
+             feriado(d, V(1));
+         },
+         true},
+        {"a holiday of the line's own state excluded",
+         [&](TDados& d, TViagemTeste& f) {
+             SoFrequencia(d, f, todosOsDias);
+             d.Db().ExecSQL("UPDATE PoderConcedente SET UF_Id = 1 WHERE Id = " + std::to_string(f.poder));
+             feriado(d, V(1));
+         },
+         false},
+        {"a holiday included on a Sunday-only frequency",
+         [&](TDados& d, TViagemTeste& f) {
+             SoFrequencia(d, f, {{"Domingo", V(1)}, {"Feriado", V("Incluir")}});
+             feriado(d, Nulo());
+         },
+         true},
+        {"a Sunday-only frequency on a plain Tuesday",
+         [](TDados& d, TViagemTeste& f) { SoFrequencia(d, f, {{"Domingo", V(1)}, {"Feriado", V("Incluir")}}); },
+         false},
+        {"a validity called off",
+         [](TDados& d, TViagemTeste& f) { d.Inserir("VRK.VigenciaCancel", {{"Vigencia_Id", V(f.vigencia)}}); },
+         false},
+        {"a validity ended before the date",
+         [](TDados& d, TViagemTeste& f) {
+             d.Db().ExecSQL("UPDATE Vigencia SET DataFinal = '2030-01-10' WHERE Id = " + std::to_string(f.vigencia));
+         },
+         false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TDados d(*db);
+        TViagemTeste f(d);
+        if (c.preparar) c.preparar(d, f);
+        platform::Query regra(db.get());
+        regra.Open("SELECT Func_HorarioNaFrequencia(" + std::to_string(f.horario) + ", '2030-01-15') AS Roda");
+        EXPECT_EQ(regra.FieldByName("Roda").AsInteger(), c.roda ? 1 : 0);
+        db->ExecSQL("CALL Proc_ConsHorarios('2030-01-15', '" + f.codigo[0] + "', '" + f.codigo[3] + "', '" +
+                    f.codigo[0] + "', '" + f.codigo[3] + "', 1, 1, 1, 1, 0, NULL, NULL, NULL)");
+        platform::Query lista(db.get());
+        lista.Open("SELECT COUNT(*) AS N FROM Proc_ConsHorarios WHERE Horario_Id = " + std::to_string(f.horario));
+        EXPECT_EQ(lista.FieldByName("N").AsInteger(), c.roda ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 -- 1 when the date is one of the schedule's listed dates, or a frequency of it in force
 -- on the date (a validity not called off) runs on that weekday, or on that holiday when
 -- it includes holidays; a frequency that excludes holidays does not run on one. A
--- holiday is national, or of the state of the line's granting authority.
+-- holiday is national, or of the state of the line's granting authority. The schedule
+-- search (Proc_ConsHorarios) writes the same rule into its own statement; the schedules
+-- tests keep the two alike.
 DELIMITER //
 CREATE OR REPLACE FUNCTION VRK.Func_HorarioNaFrequencia(pHorario_Id INT, pData DATE)
 RETURNS INT

@@ -91,9 +91,38 @@ BEGIN
           IFNULL((SELECT vs.Situacao FROM VRK.ViagemSituacao vs WHERE vs.Viagem_Id = v.Id
                   AND vs.DataSituacao <= pDataViagem ORDER BY vs.Id DESC LIMIT 1), '') <> 'Concluída')
     -- Listed only when the schedule validator would let it be sold: an extra trip or
-    -- schedule runs outside the frequencies; any other by the one frequency rule.
+    -- schedule runs outside the frequencies; any other by the frequency rule of
+    -- VRK.Func_HorarioNaFrequencia, written here as subqueries of this statement (the
+    -- function costs a routine call and a plan per listed schedule, most of the search's
+    -- time): a listed date, or a frequency in force on the date (a validity not called off)
+    -- running on the weekday, or on the holiday when it includes holidays, and not on a
+    -- holiday it excludes. A holiday is national or of the state of the line's granting
+    -- authority; it is looked up only for a frequency whose holiday mode asks.
     AND (pIncluirSemFreq <> 0 OR IFNULL(v.Tipo, h.Tipo) IN ('Extra', 'Deslocamento')
-      OR VRK.Func_HorarioNaFrequencia(h.Id, pDataViagem));
+      OR EXISTS (SELECT 1 FROM VRK.HorarioData hd WHERE hd.Horario_Id = h.Id AND hd.Data = pDataViagem)
+      OR EXISTS (
+        SELECT 1 FROM VRK.HorarioFrequencia hf
+          JOIN VRK.Frequencia f ON f.Id = hf.Frequencia_Id
+          JOIN VRK.FrequenciaVigencia fv ON fv.Frequencia_Id = f.Id
+          JOIN VRK.Vigencia vg ON vg.Id = fv.Vigencia_Id
+         WHERE hf.Horario_Id = h.Id
+           AND (vg.DataInicial IS NULL OR vg.DataInicial <= pDataViagem)
+           AND (vg.DataFinal IS NULL OR vg.DataFinal >= pDataViagem)
+           AND NOT EXISTS (SELECT 1 FROM VRK.VigenciaCancel vc WHERE vc.Vigencia_Id = vg.Id)
+           AND (ELT(DAYOFWEEK(pDataViagem), f.Domingo, f.Segunda, f.Terca, f.Quarta, f.Quinta, f.Sexta,
+                    f.Sabado) = 1
+                OR (f.Feriado = 'Incluir' AND EXISTS (
+                      SELECT 1 FROM VRK.Feriado fe
+                       WHERE ((fe.Tipo = 'Móvel' AND fe.DataMovel = pDataViagem)
+                              OR (fe.Tipo = 'Fixo' AND fe.Dia = DAY(pDataViagem) AND fe.Mes = MONTH(pDataViagem)))
+                         AND (fe.UF_Id IS NULL OR fe.UF_Id = (SELECT pc.UF_Id FROM VRK.PoderConcedente pc
+                                                               WHERE pc.Id = l.PoderConcedente_Id)))))
+           AND NOT (f.Feriado = 'Excluir' AND EXISTS (
+                      SELECT 1 FROM VRK.Feriado fe
+                       WHERE ((fe.Tipo = 'Móvel' AND fe.DataMovel = pDataViagem)
+                              OR (fe.Tipo = 'Fixo' AND fe.Dia = DAY(pDataViagem) AND fe.Mes = MONTH(pDataViagem)))
+                         AND (fe.UF_Id IS NULL OR fe.UF_Id = (SELECT pc.UF_Id FROM VRK.PoderConcedente pc
+                                                               WHERE pc.Id = l.PoderConcedente_Id))))));
 
   -- Connections from the origin to the destination that are not blocked.
   INSERT INTO Proc_ConsHorarios

@@ -85,8 +85,10 @@ struct Decimal {
 Decimal DecimalFromDouble(double v, int significant = 15) {
     Decimal d;
     if (v == 0 || !std::isfinite(v)) return d;
+    // The text printf's "%.*e" writes, character for character, at a fraction of its cost
+    // (a list formats tens of thousands of amounts).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, significant - 1).ptr = '\0';
     const char* p = buf;
     if (*p == '-') {
         d.neg = true;

@@ -5,6 +5,7 @@
 // from zero at the fourth decimal.
 #include "platform/core/Currency.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +46,9 @@ i128 DivRound(i128 n, i128 d) {
 Currency Currency::FromDouble(double v) {
     if (!std::isfinite(v)) Overflow();
     // 15 significant digits in exponent form: "d.dddddddddddddde+XX".
+    // As printf's "%.14e" writes it, without printf's cost.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = '\0';
     const char* p = buf;
     bool neg = false;
     if (*p == '-') {

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -615,6 +616,21 @@ void Connection::AfterCommit(std::function<void()> fn) {
 std::string Connection::QuoteString(std::string_view text) {
     std::lock_guard lock(mutex_);
     if (!mysql_) OpenLocked();
+    // Plain ASCII with nothing the escape would touch (quotes, backslash, control bytes it
+    // escapes) comes out as it went in, whatever the session's escaping rules: most
+    // parameters (codes, dates, names) are such texts.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x7f && c != '\'' && c != '"' && c != '\\';
+    });
+    if (plain) {
+        std::string out;
+        out.reserve(text.size() + 2);
+        out += '\'';
+        out += text;
+        out += '\'';
+        return out;
+    }
     std::string out;
     out.resize(text.size() * 2 + 3);
     out[0] = '\'';

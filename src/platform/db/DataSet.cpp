@@ -7,7 +7,52 @@
 
 namespace platform {
 
-DataSet::~DataSet() { colunas::Esquecer(this); }
+namespace {
+
+// The fields of datasets that closed, kept per thread for the next ones: a list's rows
+// open thousands of queries, each describing its columns afresh, and a field and its name
+// taken from here cost no allocation. Bounded; the thread's own, freed when it ends.
+class FieldPool {
+public:
+    static constexpr size_t kKeep = 4096;
+    static std::vector<std::unique_ptr<Field>>* Get() {
+        if (!pool_ && !gone_) {
+            pool_ = new std::vector<std::unique_ptr<Field>>();
+            static thread_local Owner owner;
+        }
+        return pool_;
+    }
+
+private:
+    // Frees the pool when the thread ends; a dataset closed later on that thread (by
+    // another thread-local's destructor) frees its fields itself.
+    struct Owner {
+        ~Owner() {
+            delete pool_;
+            pool_ = nullptr;
+            gone_ = true;
+        }
+    };
+    static inline thread_local std::vector<std::unique_ptr<Field>>* pool_ = nullptr;
+    static inline thread_local bool gone_ = false;
+};
+
+}  // namespace
+
+DataSet::~DataSet() {
+    colunas::Esquecer(this);
+    ClearFields();
+}
+
+void DataSet::ClearFields() {
+    if (fields_.empty()) return;
+    if (auto* pool = FieldPool::Get())
+        while (!fields_.empty() && pool->size() < FieldPool::kKeep) {
+            pool->push_back(std::move(fields_.back()));
+            fields_.pop_back();
+        }
+    fields_.clear();
+}
 
 Field& DataSet::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
@@ -18,7 +63,7 @@ Field& DataSet::Fields(int index) const {
 Field* DataSet::FindField(std::string_view name) const {
     colunas::ColunaProcurada(this, name, false);
     for (const auto& f : fields_)
-        if (f->Name().size() == name.size() && SameText(f->Name(), name)) return f.get();
+        if (f->Name().size() == name.size() && (f->Name() == name || SameText(f->Name(), name))) return f.get();
     return nullptr;
 }
 
@@ -37,8 +82,15 @@ std::vector<Field*> DataSet::FieldsByNames(std::string_view names) const {
     return out;
 }
 
-Field& DataSet::AddField(std::string name, FieldType type, int size) {
-    fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), std::move(name), type, size));
+Field& DataSet::AddField(std::string_view name, FieldType type, int size) {
+    auto* pool = FieldPool::Get();
+    if (pool && !pool->empty()) {
+        fields_.push_back(std::move(pool->back()));
+        pool->pop_back();
+        fields_.back()->Reuse(this, int(fields_.size() - 1), name, type, size);
+    } else {
+        fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), std::string(name), type, size));
+    }
     return *fields_.back();
 }
 

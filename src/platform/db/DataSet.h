@@ -68,8 +68,8 @@ public:
 
 protected:
     // Subclasses rebuild the field list when they open and clear it when they close.
-    Field& AddField(std::string name, FieldType type, int size);
-    void ClearFields() { fields_.clear(); }
+    Field& AddField(std::string_view name, FieldType type, int size);
+    void ClearFields();
     void SetActive(bool active) { active_ = active; }
     // Places the cursor on a row (0-based) and sets Eof/Bof as a fresh First does.
     void SetCursor(int row);

@@ -39,6 +39,22 @@ bool IsDecimalKind(FieldType t) {
 Field::Field(DataSet* owner, int index, std::string name, FieldType type, int size)
     : owner_(owner), index_(index), name_(std::move(name)), type_(type), size_(size) {}
 
+void Field::Reuse(DataSet* owner, int index, std::string_view name, FieldType type, int size) {
+    owner_ = owner;
+    index_ = index;
+    name_.assign(name);
+    displayLabel_.clear();
+    displayFormat_.clear();
+    type_ = type;
+    size_ = size;
+    precision_ = 0;
+    scale_ = 0;
+    displayWidth_ = 0;
+    required_ = false;
+    readOnly_ = false;
+    autoIncrement_ = false;
+}
+
 bool Field::IsNumeric() const {
     return IsIntegerKind(type_) || IsFloatKind(type_) || IsDecimalKind(type_);
 }

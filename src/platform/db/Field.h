@@ -79,6 +79,10 @@ public:
     Variant Coerce(const Variant& v) const;
 
 private:
+    friend class DataSet;
+    // Makes a field of a list that closed into a new one, as the constructor would make
+    // it, keeping the room its texts had.
+    void Reuse(DataSet* owner, int index, std::string_view name, FieldType type, int size);
     TDateTime AsDateTimeOf(const Variant& v) const;
 
     DataSet* owner_;

@@ -149,9 +149,50 @@ std::string Param::Literal(Connection& conn) const {
 // ---------------------------------------------------------------------------------------
 // Statement text
 
+namespace {
+
+// The parameters of statements gone, kept per thread for the next ones: a list's rows set
+// the same texts thousands of times, and a parameter taken from here, name and all, costs
+// no allocation. Bounded; the thread's own, freed when it ends.
+class ParamPool {
+public:
+    static constexpr size_t kKeep = 4096;
+    static std::vector<std::unique_ptr<Param>>* Get() {
+        if (!pool_ && !gone_) {
+            pool_ = new std::vector<std::unique_ptr<Param>>();
+            static thread_local Owner owner;
+        }
+        return pool_;
+    }
+    static void Give(std::vector<std::unique_ptr<Param>>& params) {
+        auto* pool = Get();
+        if (!pool) return;
+        for (auto& p : params)
+            if (p && pool->size() < kKeep) pool->push_back(std::move(p));
+    }
+
+private:
+    // Frees the pool when the thread ends; a query closed later on that thread (by another
+    // thread-local's destructor) frees its parameters itself.
+    struct Owner {
+        ~Owner() {
+            delete pool_;
+            pool_ = nullptr;
+            gone_ = true;
+        }
+    };
+    static inline thread_local std::vector<std::unique_ptr<Param>>* pool_ = nullptr;
+    static inline thread_local bool gone_ = false;
+};
+
+}  // namespace
+
 Query::Query() = default;
 Query::Query(Connection* conn) : conn_(conn) {}
-Query::~Query() { Close(); }
+Query::~Query() {
+    Close();
+    ParamPool::Give(params_);
+}
 
 void Query::SetSQL(std::string sql) {
     Close();
@@ -208,7 +249,7 @@ void Query::ParseSQL() {
     }
     std::vector<std::unique_ptr<Param>> old;
     old.swap(params_);
-    refs_ = parsed->refs;
+    parsed_ = parsed;
     params_.reserve(parsed->names.size());
     for (const std::string& name : parsed->names) {
         std::unique_ptr<Param> p;
@@ -217,9 +258,19 @@ void Query::ParseSQL() {
                 p = std::move(o);
                 break;
             }
-        if (!p) p = std::make_unique<Param>(name);
+        if (!p) {
+            auto* pool = ParamPool::Get();
+            if (pool && !pool->empty()) {
+                p = std::move(pool->back());
+                pool->pop_back();
+                p->Reuse(name);
+            } else {
+                p = std::make_unique<Param>(name);
+            }
+        }
         params_.push_back(std::move(p));
     }
+    ParamPool::Give(old);
 }
 
 Query::Parsed Query::Parse(const std::string& s) {
@@ -312,12 +363,14 @@ Param& Query::ParamByName(std::string_view name) {
 }
 
 std::string Query::ExpandedSQL() {
-    if (refs_.empty()) return sql_;
+    static const std::vector<ParamRef> none;
+    const std::vector<ParamRef>& refs = parsed_ ? parsed_->refs : none;
+    if (refs.empty()) return sql_;
     if (!conn_) throw EDatabaseError("Query sem conexão");
     std::string out;
-    out.reserve(sql_.size() + refs_.size() * 8);
+    out.reserve(sql_.size() + refs.size() * 8);
     size_t pos = 0;
-    for (const ParamRef& r : refs_) {
+    for (const ParamRef& r : refs) {
         out.append(sql_, pos, r.begin - pos);
         out += params_[size_t(r.param)]->Literal(*conn_);
         pos = r.end;

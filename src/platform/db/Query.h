@@ -58,7 +58,14 @@ public:
     std::string Literal(Connection& conn) const;
 
 private:
+    friend class Query;
     void Set(FieldType t, Variant v) { type_ = t; value_ = std::move(v); }
+    // Makes a parameter of a statement gone into a new, unset one, keeping its name's room.
+    void Reuse(std::string_view name) {
+        name_.assign(name);
+        type_ = FieldType::Unknown;
+        value_ = Variant();
+    }
     std::string name_;
     FieldType type_ = FieldType::Unknown;
     Variant value_;  // unassigned until set
@@ -145,7 +152,9 @@ private:
     Connection* conn_ = nullptr;
     std::string sql_;
     std::vector<std::unique_ptr<Param>> params_;
-    std::vector<ParamRef> refs_;
+    // Where the text's parameters are: the parse of the text, shared with the per-thread
+    // cache of parsed texts (never changed once made).
+    std::shared_ptr<const Parsed> parsed_;
     ResultSet result_;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;  // rowCount_ x FieldCount()

@@ -24,6 +24,124 @@
 
 namespace platform {
 
+namespace {
+
+// Where a probe of ReadInRounds waits and where the rounds wait for it: a stack left and
+// taken up again on one thread. A list switches thousands of times per call; the C
+// library's swapcontext saves and restores the signal mask each time, a system call, though
+// nothing here changes the mask. On x86-64 the switch keeps only what a function call must
+// keep (the callee-saved registers and the floating-point control words), so it costs a
+// few instructions; elsewhere, and under the address sanitizer (which must see every stack
+// switch), it is swapcontext.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUMAR_SWAPCONTEXT 1
+#endif
+#endif
+#else
+#define VELUMAR_SWAPCONTEXT 1
+#endif
+
+#ifndef VELUMAR_SWAPCONTEXT
+extern "C" void velumar_readmemo_switch(void** save, void* to);
+extern "C" void velumar_readmemo_start();
+asm(R"(
+    .text
+    .p2align 4
+    .globl velumar_readmemo_switch
+    .hidden velumar_readmemo_switch
+    .type velumar_readmemo_switch, @function
+velumar_readmemo_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size velumar_readmemo_switch, .-velumar_readmemo_switch
+
+    .p2align 4
+    .globl velumar_readmemo_start
+    .hidden velumar_readmemo_start
+    .type velumar_readmemo_start, @function
+velumar_readmemo_start:
+    .cfi_startproc
+    .cfi_undefined rip
+    movq %r12, %rdi
+    subq $8, %rsp
+    call *%r13
+    ud2
+    .cfi_endproc
+    .size velumar_readmemo_start, .-velumar_readmemo_start
+)");
+
+struct Context {
+    void* sp = nullptr;
+};
+
+// Leaves `from` (to be taken up again where it left) for `to`.
+inline void Switch(Context* from, Context* to) { velumar_readmemo_switch(&from->sp, to->sp); }
+
+// Makes `c` start `entry(arg)` on the stack [stack, stack + size) when switched to; entry
+// must never return (it switches away for good instead).
+void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
+    auto* top = reinterpret_cast<uintptr_t*>((reinterpret_cast<uintptr_t>(stack + size)) & ~uintptr_t(15));
+    uint32_t controls[2] = {0, 0};  // MXCSR, x87 control word: as the thread has them
+    asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(controls[0]), "=m"(controls[1]));
+    uintptr_t* sp = top;
+    *--sp = 0;                                                  // the start's return address: none
+    *--sp = reinterpret_cast<uintptr_t>(&velumar_readmemo_start);  // where the switch returns to
+    *--sp = 0;                                                  // rbp
+    *--sp = 0;                                                  // rbx
+    *--sp = reinterpret_cast<uintptr_t>(arg);                   // r12
+    *--sp = reinterpret_cast<uintptr_t>(entry);                 // r13
+    *--sp = 0;                                                  // r14
+    *--sp = 0;                                                  // r15
+    *--sp = uintptr_t(controls[0]) | (uintptr_t(controls[1] & 0xffff) << 32);
+    c->sp = sp;
+}
+#else
+struct Context {
+    ucontext_t uc;
+};
+
+void Trampoline(unsigned eh, unsigned el, unsigned ah, unsigned al) {
+    auto entry = reinterpret_cast<void (*)(void*)>((uintptr_t(eh) << 32) | el);
+    entry(reinterpret_cast<void*>((uintptr_t(ah) << 32) | al));
+}
+
+inline void Switch(Context* from, Context* to) { swapcontext(&from->uc, &to->uc); }
+
+void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
+    getcontext(&c->uc);
+    c->uc.uc_stack.ss_sp = stack;
+    c->uc.uc_stack.ss_size = size;
+    c->uc.uc_link = nullptr;
+    const auto a = reinterpret_cast<uintptr_t>(arg);
+    const auto e = reinterpret_cast<uintptr_t>(entry);
+    makecontext(&c->uc, reinterpret_cast<void (*)()>(&Trampoline), 4, unsigned(e >> 32), unsigned(e & 0xffffffffu),
+                unsigned(a >> 32), unsigned(a & 0xffffffffu));
+}
+#endif
+
+}  // namespace
+
 namespace readmemo_detail {
 namespace {
 
@@ -59,7 +177,7 @@ struct Probe {
     std::vector<Need> needs;
     // A probe that runs on a stack of its own waits where it missed a read (its context
     // kept here) and goes on from there once the round has read it, instead of stopping.
-    ucontext_t* own = nullptr;
+    Context* own = nullptr;
     bool cancel = false;  // the rounds are over: a waiting probe stops where it waits
     // While it waits: what the probe's code last asked of each procedure, per connection,
     // so that it reads the answer tables as it would have read them had it run alone.
@@ -85,7 +203,7 @@ struct Memo {
     // Reads of a procedure's answer table met after its CALLs: sent with the next ones.
     std::map<std::string, std::vector<std::string>> followUps;
     std::vector<ListForm> listForms;  // of the rounds running
-    ucontext_t* rounds = nullptr;     // where a waiting probe goes back to
+    Context* rounds = nullptr;        // where a waiting probe goes back to
 };
 
 thread_local Memo* t_memo = nullptr;
@@ -292,7 +410,7 @@ namespace {
 // What its code asked of each procedure goes with it (ProbeFiber::Resume).
 void Wait() {
     Memo& m = *t_memo;
-    swapcontext(m.probe->own, m.rounds);
+    Switch(m.probe->own, m.rounds);
 }
 }  // namespace
 
@@ -881,7 +999,7 @@ private:
     static inline std::vector<char*> free_;
 };
 
-// A probe of ReadInRounds on a stack of its own (ucontext: the probe's code waits inside a
+// A probe of ReadInRounds on a stack of its own (Context: the probe's code waits inside a
 // Query and goes on there later).
 class ProbeFiber {
 public:
@@ -908,7 +1026,7 @@ public:
         };
         trade();
         memo.probe = &state;
-        swapcontext(memo.rounds, &context_);
+        Switch(memo.rounds, &context_);
         memo.probe = nullptr;
         trade();
     }
@@ -923,30 +1041,26 @@ private:
         state = readmemo_detail::Probe();
         state.own = &context_;
         state.asked = *start_;
-        getcontext(&context_);
-        context_.uc_stack.ss_sp = stack_ + StackPool::kGuard;
-        context_.uc_stack.ss_size = StackPool::kStack;
-        context_.uc_link = readmemo_detail::t_memo->rounds;
-        const auto self = reinterpret_cast<uintptr_t>(this);
-        makecontext(&context_, reinterpret_cast<void (*)()>(&ProbeFiber::Main), 2, unsigned(self >> 32),
-                    unsigned(self & 0xffffffffu));
+        MakeContext(&context_, stack_ + StackPool::kGuard, StackPool::kStack, &ProbeFiber::Main, this);
     }
-    static void Main(unsigned high, unsigned low) {
-        auto* self = reinterpret_cast<ProbeFiber*>((uintptr_t(high) << 32) | low);
+    static void Main(void* arg) {
+        auto* self = static_cast<ProbeFiber*>(arg);
         try {
             (*self->probe_)(self->row_);
         } catch (...) {
             // A failure is the row's own: it meets it again when it runs.
         }
         self->ended_ = true;
-        // Returning goes back to the rounds (uc_link).
+        // Back to the rounds for good: nothing on this stack is left to unwind, and the
+        // stack is made anew before it runs a probe again.
+        Switch(&self->context_, readmemo_detail::t_memo->rounds);
     }
 
     size_t row_;
     const std::function<void(size_t)>* probe_;
     const Asked* start_;  // what the call had asked when the rounds began: the rounds keep it
     char* stack_;
-    ucontext_t context_;
+    Context context_;
     bool ended_ = false;
 };
 
@@ -992,7 +1106,7 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
     // waits there, and once the round has read what every probe missed, goes on from
     // where it waited; a row's code runs once however many rounds its reads take.
     {
-        ucontext_t rounds;
+        Context rounds;
         memo.rounds = &rounds;
         std::vector<std::unique_ptr<ProbeFiber>> waiting;
         struct Unwind {

@@ -167,6 +167,11 @@ TEST(FloatToStr, FifteenSignificantDigitsWithDecimalComma) {
         {0.00001, "1E-5"},
         {1.5e-7, "1,5E-7"},
         {std::numeric_limits<double>::infinity(), "INF"},
+        // Exact halves at the sixteenth digit go to the even digit, as printf rounds them.
+        {1234567890123445.0, "1,23456789012344E15"},
+        {1234567890123455.0, "1,23456789012346E15"},
+        {5e-324, "4,94065645841247E-324"},
+        {1.7976931348623157e308, "1,79769313486232E308"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
 }

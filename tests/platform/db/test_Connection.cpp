@@ -234,6 +234,21 @@ TEST_F(DbTest, SessionSettingsAllowTheSystemsSql) {
     EXPECT_THROW(db->ExecSQL("INSERT INTO " + t + " VALUES ('abcd')"), EMySQLNativeException);
 }
 
+// A quoted literal reads back as the text it quotes, plain or not.
+TEST_F(DbTest, QuotedTextsReadBackUnchanged) {
+    const std::string texts[] = {
+        "", "ZTE13588A", "2030-01-15 08:00:00", "it's", "''", "a\\b", "\"dq\"", "linha\nnova\r",
+        std::string("nul\0byte", 8), "ctrl\x1a", "São João", "\xc3", "tab\tand ~ ` ;",
+    };
+    for (const std::string& t : texts) {
+        const std::string quoted = db->QuoteString(t);
+        Query q(db.get());
+        q.Open("SELECT " + quoted + " AS T, LENGTH(" + quoted + ") AS N");
+        EXPECT_EQ(q.FieldByName("N").AsInteger(), int(t.size())) << quoted;
+        if (t != "\xc3") EXPECT_EQ(q.FieldByName("T").AsString(), t) << quoted;
+    }
+}
+
 TEST_F(DbTest, ReadAccountMayCreateTemporaryTablesOnly) {
     auto reader = velumar::test::OpenTestDb(true);
     reader->ExecSQL("CREATE TEMPORARY TABLE tmp_leitura (A INT)");
