@@ -6,17 +6,25 @@
 // "datasnap"; the session travels in "Pragma: dssession=<name>" and idles out. A result
 // goes out as {"result": [return value, out and var values...]}, after the formatting
 // hook had its say; an error as {"error": message, "class": class name} with a 4xx/5xx
-// status. The I/O side only reads and writes; the rest runs on the worker pool.
+// status.
 //
-// A caller on a kept-alive connection usually sends its next request as soon as it has
-// the answer. Handing each request from the I/O thread to a worker puts a second thread
-// wake-up on every request's path, which on a busy machine costs more than the call; so
-// the worker that answered waits a short while on the connection for the next request
-// and serves it itself, falling back to the I/O side when none comes. Only some workers
-// may wait so at a time, the rest stay for calls. The wait sleeps in poll from the start:
-// watching the socket in a loop first saved no time per request (a caller's next request
-// rarely comes within a few tens of microseconds) and cost a third of the server's CPU per
-// request on a busy connection.
+// Where a request is served. A caller on a kept-alive connection usually sends its next
+// request as soon as it has the answer, and handing each request from the I/O thread to a
+// worker puts a thread wake-up on every request's path, which costs more than a cheap
+// call. So:
+//  - A request of a kept session whose target has lately been cheap is answered on the
+//    I/O loop that read it, while few requests wait behind it on that loop (ChooseInline,
+//    IoLoop.h); the connection then stays on the loop. A loop stuck in a long answer is
+//    taken over by the stand-in thread (IoLoop.h), which reads its other connections and
+//    hands their requests to the workers.
+//  - Anything else goes to the worker pool. The worker that answered gives a cheap
+//    target's connection back to its loop when the loop has not been behind lately
+//    (BackToLoop); otherwise it waits a short while on the connection for the next request
+//    and serves it itself, falling back to the I/O side when none comes. Only some workers
+//    may wait so at a time, the rest stay for calls. The wait sleeps in poll from the
+//    start: watching the socket in a loop first saved no time per request (a caller's next
+//    request rarely comes within a few tens of microseconds) and cost a third of the
+//    server's CPU per request on a busy connection.
 #include <poll.h>
 
 
@@ -86,7 +94,8 @@ thread_local Serving* tServing = nullptr;
 
 class HttpConnection : public Connection, public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
+    HttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket)
+        : impl_(impl), loop_(loop), stream_(std::move(socket)) {}
     ~HttpConnection() override { impl_.Untrack(id_); }
 
     void Start() {
@@ -130,25 +139,88 @@ private:
         if (ec) return OnReadError(ec);
         stream_.expires_never();
         Request req = parser_->release();
+        const bool kept = !req[http::field::pragma].empty();
+        const std::string_view key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
+        if (kept && OwnLoop() == &loop_ && impl_.targetCosts.Cheap(key)) {
+            // Decided on its turn, once the requests read with it in the same wake-up have
+            // been counted as waiting.
+            loop_.waiting.fetch_add(1, std::memory_order_relaxed);
+            return asio::post(loop_.io, [self = shared_from_this(), req = std::move(req)]() mutable {
+                self->ServeOnLoopOrPool(std::move(req));
+            });
+        }
+        ToPool(std::move(req));
+    }
+
+    void ToPool(Request req) {
         impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Serve(std::move(req)); });
+    }
+
+    // A cheap request's turn on the loop (or on the stand-in, which never serves one).
+    void ServeOnLoopOrPool(Request req) {
+        const uint32_t behind = loop_.waiting.fetch_sub(1, std::memory_order_relaxed) - 1;
+        // Running mean over about the last 8 turns (only the loop's thread and the stand-in
+        // write it; a lost update between them is harmless).
+        const int64_t late = loop_.lateness16.load(std::memory_order_relaxed);
+        const uint32_t lateNow = uint32_t(late + (int64_t(behind) * 16 - late) / 8);
+        loop_.lateness16.store(lateNow, std::memory_order_relaxed);
+        loop_.lastTurn.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        InlineFacts facts;
+        facts.keptSession = true;
+        facts.cheapTarget = true;  // checked as it was read
+        facts.ownLoop = OwnLoop() == &loop_;
+        facts.waitingBehind = behind;
+        facts.lateness16 = lateNow;
+        facts.workersWaitingFull = impl_.lingering.load(std::memory_order_relaxed) >= LingerSlots();
+        if (!ChooseInline(facts)) return ToPool(std::move(req));
+        std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            // Ended however Handle leaves: a loop marked as still answering would be taken
+            // over by the stand-in for good.
+            struct Answering {
+                LoopStandIn& standIn;
+                IoLoop& loop;
+                Answering(LoopStandIn& s, IoLoop& l) : standIn(s), loop(l) { standIn.Begin(loop); }
+                ~Answering() { standIn.End(loop); }
+            } answering(*impl_.standIn, loop_);
+            Handle(std::move(req));
+        }
+        impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
     }
 
     // Worker thread: the request, then each next one that arrives while this worker waits
     // on the connection.
     void Serve(Request req) {
+        const auto onWorkerSince = std::chrono::steady_clock::now();
         for (;;) {
             Serving serving{this};
+            std::string key;
+            if (!req[http::field::pragma].empty())
+                key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
             {
                 struct Scope {
                     Serving* outer = tServing;
                     explicit Scope(Serving* s) { tServing = s; }
                     ~Scope() { tServing = outer; }
                 } scope(&serving);
+                const auto t0 = std::chrono::steady_clock::now();
                 Handle(std::move(req));
+                impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
             }
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.
             if (!serving.readHere) return;
+            const auto now = std::chrono::steady_clock::now();
+            const auto sinceTurn =
+                now.time_since_epoch() - std::chrono::steady_clock::duration(loop_.lastTurn.load(std::memory_order_relaxed));
+            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed), sinceTurn,
+                           now - onWorkerSince)) {
+                std::lock_guard lock(socketMutex_);
+                NewParser();
+                if (stream_.socket().is_open()) ReadOn();
+                return;
+            }
             std::optional<Request> next = ReadHere();
             if (!next) return;
             req = std::move(*next);
@@ -203,12 +275,15 @@ private:
         }
     };
 
+    // How many workers may wait on connections at once.
+    size_t LingerSlots() const { return std::max<size_t>(1, impl_.options.poolSize / 2); }
+
     // Worker thread, the answer just written: the next request when it arrives within
     // kLinger; otherwise the reading goes on on the I/O side (or the connection closes).
     std::optional<Request> ReadHere() {
         NewParser();
         size_t waiting = impl_.lingering.fetch_add(1);
-        if (waiting >= std::max<size_t>(1, impl_.options.poolSize / 2)) {
+        if (waiting >= LingerSlots()) {
             impl_.lingering.fetch_sub(1);
             std::lock_guard lock(socketMutex_);
             ReadOn();
@@ -409,6 +484,7 @@ private:
     }
 
     Server::Impl& impl_;
+    IoLoop& loop_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -419,8 +495,8 @@ private:
 
 }  // namespace
 
-void StartHttpConnection(Server::Impl& impl, tcp::socket socket) {
-    std::make_shared<HttpConnection>(impl, std::move(socket))->Start();
+void StartHttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket) {
+    std::make_shared<HttpConnection>(impl, loop, std::move(socket))->Start();
 }
 
 }  // namespace platform::rpc

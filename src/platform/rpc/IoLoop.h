@@ -1,0 +1,151 @@
+// IoLoop: one I/O loop of the server (its own io_context, run by one thread, and the
+// connections accepted onto it), what the HTTP transport needs to answer a cheap request
+// on the loop that read it instead of handing it to a worker, and the stand-in thread that
+// keeps a loop's other connections served while one such answer takes long.
+//
+// Why serve on the loop at all: a request handed to a worker costs a thread wake-up and a
+// context switch of its own, where a loop takes several ready sockets per epoll_wait. Why
+// not always: a loop is one thread; with many busy callers the workers, spread over every
+// core, answer sooner. Hence the rule (ChooseInline): only a target whose recent runs were
+// all short, and only while few requests wait behind it on the loop.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+
+#include "platform/core/ThreadAnnotations.h"
+
+namespace platform::rpc {
+
+struct IoLoop {
+    boost::asio::io_context io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+    std::thread thread;
+    // Requests read on this loop whose turn to be served (or handed on) has not come yet.
+    std::atomic<uint32_t> waiting{0};
+    // A running mean of `waiting` as each request's turn came, times 16: how far behind the
+    // loop has been lately (a worker reads it to decide where the connection goes next).
+    std::atomic<uint32_t> lateness16{0};
+    // When the last of those turns came (steady clock ticks): a mean that no turn renewed
+    // for a while says nothing about the loop any more.
+    std::atomic<int64_t> lastTurn{0};
+    // Start (steady clock, ns) of the answer the loop's thread is giving now; 0 when none.
+    std::atomic<int64_t> servingSince{0};
+    // Answers begun on the loop's thread so far.
+    std::atomic<uint64_t> served{0};
+};
+
+// The loop whose thread this is; null on any other thread (workers, the stand-in).
+IoLoop* OwnLoop();
+// Runs the loop on the calling thread until it is stopped.
+void RunLoop(IoLoop& loop);
+
+// What decides where a request read by a loop is served.
+struct InlineFacts {
+    bool keptSession = false;  // the request names a session (a caller that keeps one)
+    bool cheapTarget = false;  // its target's recent runs were all short (TargetCosts)
+    bool ownLoop = false;      // this thread is the loop that read it (not the stand-in)
+    uint32_t waitingBehind = 0;  // requests read on the loop, waiting their turn after it
+    uint32_t lateness16 = 0;     // IoLoop::lateness16 as this turn came
+    // Every worker that may wait on a connection for its next request does: so many kept
+    // connections are busy that the rest are better answered side by side by the workers.
+    bool workersWaitingFull = false;
+};
+// At most this many requests may wait behind one served on the loop: the last of them then
+// waits about as long as a worker takes to wake up. And a loop behind lately (see
+// BackToLoop) sends them all to the workers: with dozens of busy connections a loop's one
+// thread answers them more slowly than the workers spread over every core do.
+inline constexpr uint32_t kMaxWaitingBehind = 8;
+bool ChooseInline(const InlineFacts& f);
+
+// After a worker answered a cheap target on a kept connection: whether the connection goes
+// back to its loop (which will likely answer the next request itself) rather than the
+// worker waiting on it for the next request. Only while the loop has not been behind
+// lately: a loop that was would send the request to a worker again. The bound sits well
+// above what a loop keeping up with a handful of busy connections shows (each of them at
+// most once behind the others), well below what dozens show. A mean no turn renewed
+// within kLatenessKept counts as none: else a loop whose connections all went to workers
+// would keep its last figure, and them, for good. And a worker keeps a connection it took
+// for at least kKeepOnWorker: else, with many busy callers, the connections would swing
+// between loop and workers together, a hand-off each way, as the loop's lateness crosses
+// the bound and back.
+inline constexpr uint32_t kBackToLoopBelow16 = 6 * 16;
+inline constexpr auto kLatenessKept = std::chrono::milliseconds(1);
+inline constexpr auto kKeepOnWorker = std::chrono::milliseconds(50);
+bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,
+                std::chrono::steady_clock::duration onWorkerFor);
+
+// Per target ("Class/Method"), whether its runs have lately been short: a score that each
+// short run raises by one (up to kScoreMax) and each long run lowers by kLongRunCost; cheap
+// from kCheapFrom. A target that runs long more than about one time in nine never gets
+// there; one that a busy machine slows now and then (a thread preempted mid-call) stays.
+class TargetCosts {
+public:
+    static constexpr auto kShort = std::chrono::microseconds(200);
+    static constexpr uint32_t kScoreMax = 32;
+    static constexpr uint32_t kCheapFrom = 24;
+    static constexpr uint32_t kLongRunCost = 8;
+    // Targets remembered at most (a caller probing paths must not grow the map for good).
+    static constexpr size_t kMaxTargets = 4096;
+
+    bool Cheap(std::string_view target) const;
+    void Note(std::string_view target, std::chrono::steady_clock::duration took);
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::map<std::string, std::unique_ptr<std::atomic<uint32_t>>, std::less<>> scores_ GUARDED_BY(mutex_);
+};
+
+// "Class/Method" of a REST target; empty when the target is not that form.
+std::string_view RestTargetKey(std::string_view target);
+
+// The stand-in: while a loop's thread has been answering one request for longer than
+// kTakeOverAfter, this thread runs that loop's io_context, so its other connections are
+// still read (and their requests go to the workers): a long answer holds them for at most
+// that long and a tick. The bound is well above a short call's time plus what a busy
+// machine adds by preempting the loop's thread mid-call (a takeover sends a burst of
+// requests to the workers). It ticks only while answers are being given on loops, and
+// sleeps otherwise. One loop is taken over at a time.
+class LoopStandIn {
+public:
+    static constexpr auto kTakeOverAfter = std::chrono::milliseconds(10);
+
+    explicit LoopStandIn(std::vector<std::unique_ptr<IoLoop>>& loops);
+    ~LoopStandIn();
+    LoopStandIn(const LoopStandIn&) = delete;
+    LoopStandIn& operator=(const LoopStandIn&) = delete;
+
+    // A loop's thread, as it begins an answer: wakes the stand-in when it sleeps.
+    void Begin(IoLoop& loop);
+    void End(IoLoop& loop);
+    // Times a loop was taken over so far.
+    uint64_t TakeOvers() const { return takeOvers_.load(); }
+
+private:
+    void Run();
+    void TakeOver(IoLoop& loop);
+
+    std::vector<std::unique_ptr<IoLoop>>& loops_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool wake_ GUARDED_BY(mutex_) = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ticking_{false};
+    std::atomic<uint64_t> takeOvers_{0};
+    std::thread thread_;
+};
+
+}  // namespace platform::rpc
