@@ -13,12 +13,12 @@
 // worker puts a thread wake-up on every request's path, which costs more than a cheap
 // call. So:
 //  - A request of a kept session whose target has lately been cheap is answered on the
-//    I/O loop that read it, while few requests wait behind it on that loop (ChooseInline,
-//    IoLoop.h); the connection then stays on the loop. A loop stuck in a long answer is
-//    taken over by the stand-in thread (IoLoop.h), which reads its other connections and
-//    hands their requests to the workers.
+//    I/O loop that read it, while the loop has few busy callers and few requests wait
+//    behind it (ChooseInline, IoLoop.h); the connection then stays on the loop. A loop
+//    stuck in a long answer is taken over by the stand-in thread (IoLoop.h), which reads
+//    its other connections and hands their requests to the workers.
 //  - Anything else goes to the worker pool. The worker that answered gives a cheap
-//    target's connection back to its loop when the loop has not been behind lately
+//    target's connection back to its loop once the loop's busy callers are few again
 //    (BackToLoop); otherwise it waits a short while on the connection for the next request
 //    and serves it itself, falling back to the I/O side when none comes. Only some workers
 //    may wait so at a time, the rest stay for calls. The wait sleeps in poll from the
@@ -139,6 +139,7 @@ private:
         if (ec) return OnReadError(ec);
         stream_.expires_never();
         Request req = parser_->release();
+        loop_.busy.Note(busySeen_, std::chrono::steady_clock::now());
         const bool kept = !req[http::field::pragma].empty();
         const std::string_view key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
         if (kept && OwnLoop() == &loop_ && impl_.targetCosts.Cheap(key)) {
@@ -159,22 +160,15 @@ private:
     // A cheap request's turn on the loop (or on the stand-in, which never serves one).
     void ServeOnLoopOrPool(Request req) {
         const uint32_t behind = loop_.waiting.fetch_sub(1, std::memory_order_relaxed) - 1;
-        // Running mean over about the last 8 turns (only the loop's thread and the stand-in
-        // write it; a lost update between them is harmless).
-        const int64_t late = loop_.lateness16.load(std::memory_order_relaxed);
-        const uint32_t lateNow = uint32_t(late + (int64_t(behind) * 16 - late) / 8);
-        loop_.lateness16.store(lateNow, std::memory_order_relaxed);
-        loop_.lastTurn.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
         InlineFacts facts;
         facts.keptSession = true;
         facts.cheapTarget = true;  // checked as it was read
         facts.ownLoop = OwnLoop() == &loop_;
         facts.waitingBehind = behind;
-        facts.lateness16 = lateNow;
-        facts.workersWaitingFull = impl_.lingering.load(std::memory_order_relaxed) >= LingerSlots();
+        facts.busyCallers = loop_.busy.Count(t0);
         if (!ChooseInline(facts)) return ToPool(std::move(req));
         std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
-        const auto t0 = std::chrono::steady_clock::now();
         {
             // Ended however Handle leaves: a loop marked as still answering would be taken
             // over by the stand-in for good.
@@ -212,10 +206,7 @@ private:
             // worker), or the connection closed.
             if (!serving.readHere) return;
             const auto now = std::chrono::steady_clock::now();
-            const auto sinceTurn =
-                now.time_since_epoch() - std::chrono::steady_clock::duration(loop_.lastTurn.load(std::memory_order_relaxed));
-            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.lateness16.load(std::memory_order_relaxed), sinceTurn,
-                           now - onWorkerSince)) {
+            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.busy.Count(now), now - onWorkerSince)) {
                 std::lock_guard lock(socketMutex_);
                 NewParser();
                 if (stream_.socket().is_open()) ReadOn();
@@ -223,6 +214,7 @@ private:
             }
             std::optional<Request> next = ReadHere();
             if (!next) return;
+            loop_.busy.Note(busySeen_, std::chrono::steady_clock::now());
             req = std::move(*next);
         }
     }
@@ -275,15 +267,12 @@ private:
         }
     };
 
-    // How many workers may wait on connections at once.
-    size_t LingerSlots() const { return std::max<size_t>(1, impl_.options.poolSize / 2); }
-
     // Worker thread, the answer just written: the next request when it arrives within
     // kLinger; otherwise the reading goes on on the I/O side (or the connection closes).
     std::optional<Request> ReadHere() {
         NewParser();
         size_t waiting = impl_.lingering.fetch_add(1);
-        if (waiting >= LingerSlots()) {
+        if (waiting >= std::max<size_t>(1, impl_.options.poolSize / 2)) {
             impl_.lingering.fetch_sub(1);
             std::lock_guard lock(socketMutex_);
             ReadOn();
@@ -490,6 +479,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::mutex socketMutex_;
     uint64_t id_ = 0;
+    // The last window this connection was counted in among its loop's busy callers.
+    int64_t busySeen_ = -1;
     std::string remote_;
 };
 

@@ -1,6 +1,8 @@
 // IoLoop: see IoLoop.h.
 #include "platform/rpc/IoLoop.h"
 
+#include <algorithm>
+
 namespace platform::rpc {
 
 namespace {
@@ -20,15 +22,34 @@ void RunLoop(IoLoop& loop) {
     tOwnLoop = nullptr;
 }
 
-bool ChooseInline(const InlineFacts& f) {
-    return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
-           f.lateness16 < kBackToLoopBelow16 && !f.workersWaitingFull;
+void BusyCallers::Note(int64_t& seen, std::chrono::steady_clock::time_point now) {
+    const int64_t w = WindowOf(now);
+    int64_t was = window_.load(std::memory_order_relaxed);
+    if (was < w && window_.compare_exchange_strong(was, w, std::memory_order_relaxed)) {
+        // This thread turns the window over; a connection counted meanwhile in the new
+        // window lands in the old one's count instead: one caller less for a window.
+        const uint32_t ended = current_.exchange(0, std::memory_order_relaxed);
+        previous_.store(was == w - 1 ? ended : 0, std::memory_order_relaxed);
+    }
+    if (seen == w) return;
+    seen = w;
+    current_.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,
-                std::chrono::steady_clock::duration onWorkerFor) {
-    return cheapTarget && onWorkerFor >= kKeepOnWorker &&
-           (lateness16 < kBackToLoopBelow16 || sinceLastTurn >= kLatenessKept);
+uint32_t BusyCallers::Count(std::chrono::steady_clock::time_point now) const {
+    const int64_t w = WindowOf(now), last = window_.load(std::memory_order_relaxed);
+    if (last == w) return std::max(current_.load(std::memory_order_relaxed), previous_.load(std::memory_order_relaxed));
+    if (last == w - 1) return current_.load(std::memory_order_relaxed);  // the one before, all of it
+    return 0;
+}
+
+bool ChooseInline(const InlineFacts& f) {
+    return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
+           f.busyCallers <= kMaxInlineCallers;
+}
+
+bool BackToLoop(bool cheapTarget, uint32_t busyCallers, std::chrono::steady_clock::duration onWorkerFor) {
+    return cheapTarget && onWorkerFor >= kKeepOnWorker && busyCallers <= kMaxInlineCallers;
 }
 
 std::string_view RestTargetKey(std::string_view target) {

@@ -7,7 +7,8 @@
 // context switch of its own, where a loop takes several ready sockets per epoll_wait. Why
 // not always: a loop is one thread; with many busy callers the workers, spread over every
 // core, answer sooner. Hence the rule (ChooseInline): only a target whose recent runs were
-// all short, and only while few requests wait behind it on the loop.
+// all short, only while the loop has few busy callers (BusyCallers), and only while few
+// requests wait behind it on the loop.
 #pragma once
 
 #include <atomic>
@@ -30,18 +31,39 @@
 
 namespace platform::rpc {
 
+// How many of a loop's connections are busy callers: the distinct connections that sent a
+// request within the current window of kWindow or the one before (the larger of the two
+// counts). Their requests are counted wherever they are served, on the loop or on a worker
+// waiting on the connection: so the figure does not change as connections move between the
+// two, and a rule that moves them by it does not swing them back and forth.
+// Noted by the loop's thread and the workers at once; a count lost as a window turns over
+// costs a request's decision at most.
+class BusyCallers {
+public:
+    static constexpr auto kWindow = std::chrono::milliseconds(1);
+
+    // A request of the connection whose own record is `seen` (the last window it was
+    // counted in; only the thread serving the connection touches it).
+    void Note(int64_t& seen, std::chrono::steady_clock::time_point now);
+    uint32_t Count(std::chrono::steady_clock::time_point now) const;
+
+private:
+    static int64_t WindowOf(std::chrono::steady_clock::time_point t) {
+        return t.time_since_epoch() / kWindow;
+    }
+    std::atomic<int64_t> window_{0};
+    std::atomic<uint32_t> current_{0};
+    std::atomic<uint32_t> previous_{0};
+};
+
 struct IoLoop {
     boost::asio::io_context io;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
     std::thread thread;
     // Requests read on this loop whose turn to be served (or handed on) has not come yet.
     std::atomic<uint32_t> waiting{0};
-    // A running mean of `waiting` as each request's turn came, times 16: how far behind the
-    // loop has been lately (a worker reads it to decide where the connection goes next).
-    std::atomic<uint32_t> lateness16{0};
-    // When the last of those turns came (steady clock ticks): a mean that no turn renewed
-    // for a while says nothing about the loop any more.
-    std::atomic<int64_t> lastTurn{0};
+    // The loop's connections that are busy callers, wherever they are served.
+    BusyCallers busy;
     // Start (steady clock, ns) of the answer the loop's thread is giving now; 0 when none.
     std::atomic<int64_t> servingSince{0};
     // Answers begun on the loop's thread so far.
@@ -59,34 +81,30 @@ struct InlineFacts {
     bool cheapTarget = false;  // its target's recent runs were all short (TargetCosts)
     bool ownLoop = false;      // this thread is the loop that read it (not the stand-in)
     uint32_t waitingBehind = 0;  // requests read on the loop, waiting their turn after it
-    uint32_t lateness16 = 0;     // IoLoop::lateness16 as this turn came
-    // Every worker that may wait on a connection for its next request does: so many kept
-    // connections are busy that the rest are better answered side by side by the workers.
-    bool workersWaitingFull = false;
+    uint32_t busyCallers = 0;    // IoLoop::busy as this turn came
 };
-// At most this many requests may wait behind one served on the loop: the last of them then
-// waits about as long as a worker takes to wake up. And a loop behind lately (see
-// BackToLoop) sends them all to the workers: with dozens of busy connections a loop's one
-// thread answers them more slowly than the workers spread over every core do.
+// A loop answers its callers itself only while they are few: a handful of busy callers
+// (a web front's kept connections) it answers in turn sooner than a worker wakes up for
+// each, while dozens of busy callers would each wait for all the others on the loop's one
+// thread, where the workers spread over every core answer them side by side. The bound
+// sits above what 16 busy connections give each of two loops, below what 50 give; at
+// more, the callers go to the workers before they queue on the loop.
+inline constexpr uint32_t kMaxInlineCallers = 12;
+// And at most this many requests may wait behind one served on the loop (a burst on a
+// loop whose callers are few): the last of them then waits about as long as a worker
+// takes to wake up.
 inline constexpr uint32_t kMaxWaitingBehind = 8;
 bool ChooseInline(const InlineFacts& f);
 
 // After a worker answered a cheap target on a kept connection: whether the connection goes
 // back to its loop (which will likely answer the next request itself) rather than the
-// worker waiting on it for the next request. Only while the loop has not been behind
-// lately: a loop that was would send the request to a worker again. The bound sits well
-// above what a loop keeping up with a handful of busy connections shows (each of them at
-// most once behind the others), well below what dozens show. A mean no turn renewed
-// within kLatenessKept counts as none: else a loop whose connections all went to workers
-// would keep its last figure, and them, for good. And a worker keeps a connection it took
-// for at least kKeepOnWorker: else, with many busy callers, the connections would swing
-// between loop and workers together, a hand-off each way, as the loop's lateness crosses
-// the bound and back.
-inline constexpr uint32_t kBackToLoopBelow16 = 6 * 16;
-inline constexpr auto kLatenessKept = std::chrono::milliseconds(1);
+// worker waiting on it for the next request. Only while the loop's callers are few enough
+// for it to answer them (the same bound as ChooseInline's): else the loop would send the
+// request to a worker again. And a worker keeps a connection it took for at least
+// kKeepOnWorker, so that a loop whose callers hover about the bound does not hand its
+// connections each way on every request.
 inline constexpr auto kKeepOnWorker = std::chrono::milliseconds(50);
-bool BackToLoop(bool cheapTarget, uint32_t lateness16, std::chrono::steady_clock::duration sinceLastTurn,
-                std::chrono::steady_clock::duration onWorkerFor);
+bool BackToLoop(bool cheapTarget, uint32_t busyCallers, std::chrono::steady_clock::duration onWorkerFor);
 
 // Per target ("Class/Method"), whether its runs have lately been short: a score that each
 // short run raises by one (up to kScoreMax) and each long run lowers by kLongRunCost; cheap

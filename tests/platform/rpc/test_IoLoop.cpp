@@ -3,57 +3,100 @@
 // test_Server.cpp.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/rpc/IoLoop.h"
 
 using namespace platform::rpc;
 
 namespace {
 
-TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopThatIsNotBehindIsServedThere) {
+TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopWithFewBusyCallersIsServedThere) {
     struct Case {
         const char* what;
         InlineFacts facts;
         bool inlineExpected;
     };
     const Case cases[] = {
-        {"cheap, kept, own loop, nothing waiting", {true, true, true, 0, 0}, true},
-        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind, 0}, true},
-        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1, 0}, false},
-        {"many waiting (many busy callers on the loop)", {true, true, true, 24, 0}, false},
-        {"a little late lately (a handful of busy callers)", {true, true, true, 3, kBackToLoopBelow16 - 1}, true},
-        {"behind lately, though nothing waits this turn", {true, true, true, 0, kBackToLoopBelow16}, false},
-        {"no session named: opening one is the workers' job", {false, true, true, 0, 0}, false},
-        {"target not known to be cheap", {true, false, true, 0, 0}, false},
-        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0, 0}, false},
-        {"every worker that may wait on a connection does (many busy callers)", {true, true, true, 0, 0, true}, false},
+        {"cheap, kept, own loop, nothing waiting, one caller", {true, true, true, 0, 1}, true},
+        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind, 4}, true},
+        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1, 4}, false},
+        {"a web front's 16 connections over two loops", {true, true, true, 3, 8}, true},
+        {"as many busy callers as the loop answers itself", {true, true, true, 0, kMaxInlineCallers}, true},
+        {"one busy caller more: they go to the workers", {true, true, true, 0, kMaxInlineCallers + 1}, false},
+        {"50 busy callers over two loops, though none waits this turn", {true, true, true, 0, 25}, false},
+        {"no session named: opening one is the workers' job", {false, true, true, 0, 1}, false},
+        {"target not known to be cheap", {true, false, true, 0, 1}, false},
+        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0, 1}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseInline(c.facts), c.inlineExpected) << c.what;
 }
 
-TEST(IoLoopRule, AWorkerGivesACheapConnectionBackOnlyToALoopThatKeepsUp) {
+TEST(IoLoopRule, AWorkerGivesACheapConnectionBackOnlyToALoopWithFewBusyCallers) {
     using std::chrono::microseconds;
     using Duration = std::chrono::steady_clock::duration;
-    const Duration fresh = microseconds(10), stale = kLatenessKept, held = kKeepOnWorker,
-                   justTaken = kKeepOnWorker - microseconds(1);
+    const Duration held = kKeepOnWorker, justTaken = kKeepOnWorker - microseconds(1);
     struct Case {
         const char* what;
         bool cheap;
-        uint32_t lateness16;
-        Duration sinceLastTurn;
+        uint32_t busyCallers;
         Duration onWorkerFor;
         bool back;
     };
     const Case cases[] = {
-        {"cheap, loop idle lately", true, 0, fresh, held, true},
-        {"cheap, loop a little behind", true, kBackToLoopBelow16 - 1, fresh, held, true},
-        {"cheap, loop behind lately: the worker keeps the connection", true, kBackToLoopBelow16, fresh, held, false},
-        {"cheap, loop was behind but has had no turn since: back", true, 20 * 16, stale, held, true},
-        {"cheap, loop idle, but the worker took the connection just now", true, 0, fresh, justTaken, false},
-        {"not cheap: the worker keeps the connection", false, 0, fresh, held, false},
-        {"not cheap, loop idle for long", false, 0, stale, held, false},
+        {"cheap, loop idle", true, 0, held, true},
+        {"cheap, as many busy callers as the loop answers itself", true, kMaxInlineCallers, held, true},
+        {"cheap, one busy caller more: the worker keeps the connection", true, kMaxInlineCallers + 1, held, false},
+        {"cheap, loop idle, but the worker took the connection just now", true, 0, justTaken, false},
+        {"not cheap: the worker keeps the connection", false, 0, held, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BackToLoop(c.cheap, c.lateness16, c.sinceLastTurn, c.onWorkerFor), c.back) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(BackToLoop(c.cheap, c.busyCallers, c.onWorkerFor), c.back) << c.what;
+}
+
+// Busy callers are the distinct connections with a request in the current window or the
+// one before; a connection counts once per window however many requests it sends, and a
+// loop no request reached for two windows has none.
+TEST(IoLoopRule, BusyCallersCountsDistinctConnectionsOfTheLastWindows) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0{BusyCallers::kWindow * 1000};
+    const auto w = BusyCallers::kWindow;
+    const auto mid = w / 2;
+    struct Request {
+        int connection;
+        Clock::duration at;  // after t0
+    };
+    struct Case {
+        const char* what;
+        std::vector<Request> requests;
+        Clock::duration countAt;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"none yet", {}, {}, 0},
+        {"one connection, many requests", {{0, {}}, {0, mid / 2}, {0, mid}}, mid, 1},
+        {"three connections", {{0, {}}, {1, {}}, {2, mid}}, mid, 3},
+        {"the window before counts while the new one fills",
+         {{0, {}}, {1, {}}, {2, {}}, {0, w + mid}},
+         w + mid,
+         3},
+        {"the new window counts once it holds more",
+         {{0, {}}, {1, w}, {2, w}, {3, w}, {0, w + mid}},
+         w + mid,
+         4},
+        {"a connection busy in both windows counts once", {{0, {}}, {0, w}}, w, 1},
+        {"the window before, read before any request of the next", {{0, {}}, {1, {}}}, w + mid, 2},
+        {"nothing for two windows: no busy caller", {{0, {}}, {1, {}}}, 2 * w, 0},
+        {"a quiet spell in between is not carried over",
+         {{0, {}}, {1, {}}, {2, {}}, {0, 5 * w}},
+         5 * w,
+         1},
+    };
+    for (const auto& c : cases) {
+        BusyCallers busy;
+        std::vector<int64_t> seen(4, -1);
+        for (const auto& r : c.requests) busy.Note(seen[size_t(r.connection)], t0 + r.at);
+        EXPECT_EQ(busy.Count(t0 + c.countAt), c.expected) << c.what;
+    }
 }
 
 TEST(IoLoopRule, RestTargetKeyIsClassAndMethod) {
