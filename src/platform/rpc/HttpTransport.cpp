@@ -139,12 +139,19 @@ private:
         if (ec) return OnReadError(ec);
         stream_.expires_never();
         Request req = parser_->release();
-        loop_.busy.Note(busySeen_, std::chrono::steady_clock::now());
-        const bool kept = !req[http::field::pragma].empty();
-        const std::string_view key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
-        if (kept && OwnLoop() == &loop_ && impl_.targetCosts.Cheap(key)) {
-            // Decided on its turn, once the requests read with it in the same wake-up have
-            // been counted as waiting.
+        const auto now = std::chrono::steady_clock::now();
+        loop_.busy.Note(busySeen_, now);
+        // What is known before the request's turn on the loop: a request the rule sends to
+        // the workers already goes there now, without queueing on the loop first.
+        InlineFacts facts;
+        facts.keptSession = !req[http::field::pragma].empty();
+        facts.ownLoop = OwnLoop() == &loop_;
+        facts.busyCallers = loop_.busy.Count(now);
+        facts.cheapTarget = facts.keptSession && facts.ownLoop &&
+                            impl_.targetCosts.Cheap(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
+        if (ChooseInline(facts)) {
+            // Decided again on its turn, once the requests read with it in the same wake-up
+            // have been counted as waiting.
             loop_.waiting.fetch_add(1, std::memory_order_relaxed);
             return asio::post(loop_.io, [self = shared_from_this(), req = std::move(req)]() mutable {
                 self->ServeOnLoopOrPool(std::move(req));
@@ -189,6 +196,7 @@ private:
         const auto onWorkerSince = std::chrono::steady_clock::now();
         for (;;) {
             Serving serving{this};
+            bool cheap = false;
             std::string key;
             if (!req[http::field::pragma].empty())
                 key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
@@ -200,13 +208,13 @@ private:
                 } scope(&serving);
                 const auto t0 = std::chrono::steady_clock::now();
                 Handle(std::move(req));
-                impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
+                cheap = impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
             }
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.
             if (!serving.readHere) return;
             const auto now = std::chrono::steady_clock::now();
-            if (BackToLoop(impl_.targetCosts.Cheap(key), loop_.busy.Count(now), now - onWorkerSince)) {
+            if (BackToLoop(cheap, loop_.busy.Count(now), now - onWorkerSince)) {
                 std::lock_guard lock(socketMutex_);
                 NewParser();
                 if (stream_.socket().is_open()) ReadOn();

@@ -71,8 +71,8 @@ bool TargetCosts::Cheap(std::string_view target) const {
     return it != scores_.end() && it->second->load(std::memory_order_relaxed) >= kCheapFrom;
 }
 
-void TargetCosts::Note(std::string_view target, std::chrono::steady_clock::duration took) {
-    if (target.empty()) return;
+bool TargetCosts::Note(std::string_view target, std::chrono::steady_clock::duration took) {
+    if (target.empty()) return false;
     std::atomic<uint32_t>* score = nullptr;
     {
         std::shared_lock lock(mutex_);
@@ -83,17 +83,16 @@ void TargetCosts::Note(std::string_view target, std::chrono::steady_clock::durat
         std::unique_lock lock(mutex_);
         auto it = scores_.find(target);
         if (it == scores_.end()) {
-            if (scores_.size() >= kMaxTargets) return;
+            if (scores_.size() >= kMaxTargets) return false;
             it = scores_.emplace(std::string(target), std::make_unique<std::atomic<uint32_t>>(0)).first;
         }
         score = it->second.get();
     }
     // Two threads noting the same target at once may lose one update: a run more or less.
     const uint32_t was = score->load(std::memory_order_relaxed);
-    if (took >= kShort)
-        score->store(was > kLongRunCost ? was - kLongRunCost : 0, std::memory_order_relaxed);
-    else if (was < kScoreMax)
-        score->store(was + 1, std::memory_order_relaxed);
+    const uint32_t now = took >= kShort ? (was > kLongRunCost ? was - kLongRunCost : 0) : std::min(was + 1, kScoreMax);
+    if (now != was) score->store(now, std::memory_order_relaxed);
+    return now >= kCheapFrom;
 }
 
 LoopStandIn::LoopStandIn(std::vector<std::unique_ptr<IoLoop>>& loops) : loops_(loops), thread_([this] { Run(); }) {}

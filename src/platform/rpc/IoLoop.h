@@ -120,7 +120,9 @@ public:
     static constexpr size_t kMaxTargets = 4096;
 
     bool Cheap(std::string_view target) const;
-    void Note(std::string_view target, std::chrono::steady_clock::duration took);
+    // Counts a run; returns whether the target is cheap after it (Cheap, without a second
+    // look-up).
+    bool Note(std::string_view target, std::chrono::steady_clock::duration took);
 
 private:
     mutable std::shared_mutex mutex_;

@@ -126,15 +126,15 @@ TEST(IoLoopRule, ATargetIsCheapWhileItsShortRunsOutweighItsLongOnes) {
     EXPECT_FALSE(costs.Cheap("A/m")) << "never seen";
     shortRuns(TargetCosts::kCheapFrom - 1);
     EXPECT_FALSE(costs.Cheap("A/m")) << "one short run too few";
-    shortRuns(1);
+    EXPECT_TRUE(costs.Note("A/m", shortRun)) << "the run that makes it cheap says so";
     EXPECT_TRUE(costs.Cheap("A/m"));
     EXPECT_FALSE(costs.Cheap("A/outro")) << "each target on its own record";
 
     shortRuns(TargetCosts::kScoreMax);
     costs.Note("A/m", longRun);
     EXPECT_TRUE(costs.Cheap("A/m")) << "one long run among many short ones";
-    costs.Note("A/m", longRun);
-    EXPECT_FALSE(costs.Cheap("A/m")) << "a second one soon after sends its calls to the workers";
+    EXPECT_FALSE(costs.Note("A/m", longRun)) << "a second one soon after sends its calls to the workers";
+    EXPECT_FALSE(costs.Cheap("A/m"));
     shortRuns(TargetCosts::kLongRunCost - 1);
     EXPECT_FALSE(costs.Cheap("A/m"));
     shortRuns(1);
@@ -148,7 +148,7 @@ TEST(IoLoopRule, ATargetIsCheapWhileItsShortRunsOutweighItsLongOnes) {
     }
     EXPECT_FALSE(costs.Cheap("B/m")) << "long one run in four";
 
-    costs.Note("", shortRun);
+    EXPECT_FALSE(costs.Note("", shortRun));
     EXPECT_FALSE(costs.Cheap(""));
 }
 
