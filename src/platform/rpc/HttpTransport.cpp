@@ -6,17 +6,25 @@
 // "datasnap"; the session travels in "Pragma: dssession=<name>" and idles out. A result
 // goes out as {"result": [return value, out and var values...]}, after the formatting
 // hook had its say; an error as {"error": message, "class": class name} with a 4xx/5xx
-// status. The I/O side only reads and writes; the rest runs on the worker pool.
+// status.
 //
-// A caller on a kept-alive connection usually sends its next request as soon as it has
-// the answer. Handing each request from the I/O thread to a worker puts a second thread
-// wake-up on every request's path, which on a busy machine costs more than the call; so
-// the worker that answered waits a short while on the connection for the next request
-// and serves it itself, falling back to the I/O side when none comes. Only some workers
-// may wait so at a time, the rest stay for calls. The wait sleeps in poll from the start:
-// watching the socket in a loop first saved no time per request (a caller's next request
-// rarely comes within a few tens of microseconds) and cost a third of the server's CPU per
-// request on a busy connection.
+// Where a request is served. A caller on a kept-alive connection usually sends its next
+// request as soon as it has the answer, and handing each request from the I/O thread to a
+// worker puts a thread wake-up on every request's path, which costs more than a cheap
+// call. So:
+//  - A request of a kept session whose target has lately been cheap is answered on the
+//    I/O loop that read it, while the loop has few busy callers and few requests wait
+//    behind it (ChooseInline, IoLoop.h); the connection then stays on the loop. A loop
+//    stuck in a long answer is taken over by the stand-in thread (IoLoop.h), which reads
+//    its other connections and hands their requests to the workers.
+//  - Anything else goes to the worker pool. The worker that answered gives a cheap
+//    target's connection back to its loop once the loop's busy callers are few again
+//    (BackToLoop); otherwise it waits a short while on the connection for the next request
+//    and serves it itself, falling back to the I/O side when none comes. Only some workers
+//    may wait so at a time, the rest stay for calls. The wait sleeps in poll from the
+//    start: watching the socket in a loop first saved no time per request (a caller's next
+//    request rarely comes within a few tens of microseconds) and cost a third of the
+//    server's CPU per request on a busy connection.
 #include <poll.h>
 
 
@@ -86,7 +94,8 @@ thread_local Serving* tServing = nullptr;
 
 class HttpConnection : public Connection, public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(Server::Impl& impl, tcp::socket socket) : impl_(impl), stream_(std::move(socket)) {}
+    HttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket)
+        : impl_(impl), loop_(loop), stream_(std::move(socket)) {}
     ~HttpConnection() override { impl_.Untrack(id_); }
 
     void Start() {
@@ -130,27 +139,90 @@ private:
         if (ec) return OnReadError(ec);
         stream_.expires_never();
         Request req = parser_->release();
+        const auto now = std::chrono::steady_clock::now();
+        loop_.busy.Note(busySeen_, now);
+        // What is known before the request's turn on the loop: a request the rule sends to
+        // the workers already goes there now, without queueing on the loop first.
+        InlineFacts facts;
+        facts.keptSession = !req[http::field::pragma].empty();
+        facts.ownLoop = OwnLoop() == &loop_;
+        facts.busyCallers = loop_.busy.Count(now);
+        facts.cheapTarget = facts.keptSession && facts.ownLoop &&
+                            impl_.targetCosts.Cheap(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
+        if (ChooseInline(facts)) {
+            // Decided again on its turn, once the requests read with it in the same wake-up
+            // have been counted as waiting.
+            loop_.waiting.fetch_add(1, std::memory_order_relaxed);
+            return asio::post(loop_.io, [self = shared_from_this(), req = std::move(req)]() mutable {
+                self->ServeOnLoopOrPool(std::move(req));
+            });
+        }
+        ToPool(std::move(req));
+    }
+
+    void ToPool(Request req) {
         impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Serve(std::move(req)); });
+    }
+
+    // A cheap request's turn on the loop (or on the stand-in, which never serves one).
+    void ServeOnLoopOrPool(Request req) {
+        const uint32_t behind = loop_.waiting.fetch_sub(1, std::memory_order_relaxed) - 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        InlineFacts facts;
+        facts.keptSession = true;
+        facts.cheapTarget = true;  // checked as it was read
+        facts.ownLoop = OwnLoop() == &loop_;
+        facts.waitingBehind = behind;
+        facts.busyCallers = loop_.busy.Count(t0);
+        if (!ChooseInline(facts)) return ToPool(std::move(req));
+        std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
+        {
+            // Ended however Handle leaves: a loop marked as still answering would be taken
+            // over by the stand-in for good.
+            struct Answering {
+                LoopStandIn& standIn;
+                IoLoop& loop;
+                Answering(LoopStandIn& s, IoLoop& l) : standIn(s), loop(l) { standIn.Begin(loop); }
+                ~Answering() { standIn.End(loop); }
+            } answering(*impl_.standIn, loop_);
+            Handle(std::move(req));
+        }
+        impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
     }
 
     // Worker thread: the request, then each next one that arrives while this worker waits
     // on the connection.
     void Serve(Request req) {
+        const auto onWorkerSince = std::chrono::steady_clock::now();
         for (;;) {
             Serving serving{this};
+            bool cheap = false;
+            std::string key;
+            if (!req[http::field::pragma].empty())
+                key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
             {
                 struct Scope {
                     Serving* outer = tServing;
                     explicit Scope(Serving* s) { tServing = s; }
                     ~Scope() { tServing = outer; }
                 } scope(&serving);
+                const auto t0 = std::chrono::steady_clock::now();
                 Handle(std::move(req));
+                cheap = impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
             }
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.
             if (!serving.readHere) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (BackToLoop(cheap, loop_.busy.Count(now), now - onWorkerSince)) {
+                std::lock_guard lock(socketMutex_);
+                NewParser();
+                if (stream_.socket().is_open()) ReadOn();
+                return;
+            }
             std::optional<Request> next = ReadHere();
             if (!next) return;
+            loop_.busy.Note(busySeen_, std::chrono::steady_clock::now());
             req = std::move(*next);
         }
     }
@@ -410,18 +482,21 @@ private:
     }
 
     Server::Impl& impl_;
+    IoLoop& loop_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::mutex socketMutex_;
     uint64_t id_ = 0;
+    // The last window this connection was counted in among its loop's busy callers.
+    int64_t busySeen_ = -1;
     std::string remote_;
 };
 
 }  // namespace
 
-void StartHttpConnection(Server::Impl& impl, tcp::socket socket) {
-    std::make_shared<HttpConnection>(impl, std::move(socket))->Start();
+void StartHttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket) {
+    std::make_shared<HttpConnection>(impl, loop, std::move(socket))->Start();
 }
 
 }  // namespace platform::rpc

@@ -110,7 +110,7 @@ bool Server::Impl::Authenticate(const AuthRequest& req, RequestContext& ctx, std
 }
 
 void Server::Impl::AcceptTcp() {
-    tcpAcceptor->async_accept(asio::make_strand(*ioc), [this](boost::system::error_code ec, tcp::socket s) {
+    tcpAcceptor->async_accept(asio::make_strand(NextLoop().io), [this](boost::system::error_code ec, tcp::socket s) {
         if (ec == asio::error::operation_aborted || !running) return;
         if (!ec) StartTcpConnection(*this, std::move(s));
         AcceptTcp();
@@ -118,9 +118,10 @@ void Server::Impl::AcceptTcp() {
 }
 
 void Server::Impl::AcceptHttp() {
-    httpAcceptor->async_accept(asio::make_strand(*ioc), [this](boost::system::error_code ec, tcp::socket s) {
+    IoLoop& loop = NextLoop();
+    httpAcceptor->async_accept(asio::make_strand(loop.io), [this, &loop](boost::system::error_code ec, tcp::socket s) {
         if (ec == asio::error::operation_aborted || !running) return;
-        if (!ec) StartHttpConnection(*this, std::move(s));
+        if (!ec) StartHttpConnection(*this, loop, std::move(s));
         AcceptHttp();
     });
 }
@@ -161,23 +162,26 @@ Server::~Server() {
 void Server::Start() {
     Impl& m = *impl_;
     if (m.running) return;
-    m.ioc = std::make_unique<asio::io_context>(int(std::max<size_t>(1, m.options.ioThreads)));
+    for (size_t i = 0; i < std::max<size_t>(1, m.options.ioThreads); ++i) m.loops.push_back(std::make_unique<IoLoop>());
+    asio::io_context& first = m.loops.front()->io;
     if (m.options.tcpPort) {
-        m.tcpAcceptor = Bind(*m.ioc, m.options.bindAddress, *m.options.tcpPort);
+        m.tcpAcceptor = Bind(first, m.options.bindAddress, *m.options.tcpPort);
         m.tcpPort = m.tcpAcceptor->local_endpoint().port();
     }
     if (m.options.httpPort) {
-        m.httpAcceptor = Bind(*m.ioc, m.options.bindAddress, *m.options.httpPort);
+        m.httpAcceptor = Bind(first, m.options.bindAddress, *m.options.httpPort);
         m.httpPort = m.httpAcceptor->local_endpoint().port();
     }
-    m.sweepTimer = std::make_unique<asio::steady_timer>(*m.ioc);
+    m.sweepTimer = std::make_unique<asio::steady_timer>(first);
     m.running = true;
     if (m.tcpAcceptor) m.AcceptTcp();
     if (m.httpAcceptor) m.AcceptHttp();
     m.ScheduleSweep();
-    m.work.emplace(m.ioc->get_executor());
-    for (size_t i = 0; i < std::max<size_t>(1, m.options.ioThreads); ++i)
-        m.ioThreads.emplace_back([&m] { m.ioc->run(); });
+    m.standIn = std::make_unique<LoopStandIn>(m.loops);
+    for (auto& l : m.loops) {
+        l->work.emplace(l->io.get_executor());
+        l->thread = std::thread([&loop = *l] { RunLoop(loop); });
+    }
 }
 
 void Server::Stop() {
@@ -185,7 +189,7 @@ void Server::Stop() {
     if (!m.running.exchange(false)) return;
     // Acceptors, timer and connections are closed on the I/O side, where they live.
     std::promise<void> closed;
-    asio::post(*m.ioc, [&m, &closed] {
+    asio::post(m.loops.front()->io, [&m, &closed] {
         boost::system::error_code ec;
         if (m.tcpAcceptor) m.tcpAcceptor->close(ec);
         if (m.httpAcceptor) m.httpAcceptor->close(ec);
@@ -202,10 +206,12 @@ void Server::Stop() {
     closed.get_future().wait();
     m.sessions.CloseAll();
     m.pool.Drain();
-    m.work.reset();
-    m.ioc->stop();
-    for (auto& t : m.ioThreads) t.join();
-    m.ioThreads.clear();
+    m.standIn.reset();
+    for (auto& l : m.loops) {
+        l->work.reset();
+        l->io.stop();
+    }
+    for (auto& l : m.loops) l->thread.join();
     m.tcpAcceptor.reset();
     m.httpAcceptor.reset();
     m.sweepTimer.reset();
@@ -213,12 +219,17 @@ void Server::Stop() {
         std::lock_guard lock(m.connMutex);
         m.connections.clear();
     }
-    m.ioc.reset();
+    m.loops.clear();
 }
 
 bool Server::Running() const { return impl_->running; }
 uint16_t Server::TcpPort() const { return impl_->tcpPort; }
 uint16_t Server::HttpPort() const { return impl_->httpPort; }
+uint64_t Server::AnsweredOnLoops() const {
+    uint64_t n = 0;
+    for (auto& l : impl_->loops) n += l->served.load();
+    return n;
+}
 SessionManager& Server::Sessions() { return impl_->sessions; }
 const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }
 WorkerPool& Server::Pool() { return impl_->pool; }

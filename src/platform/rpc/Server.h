@@ -44,7 +44,8 @@ struct HttpResult {
 
 struct ServerHooks {
     // True when the caller may proceed; may set facts on the context (e.g. webCaller).
-    // Runs on a worker thread. Without a hook every caller is accepted. A refused caller
+    // Runs on a worker thread, or for a cheap HTTP request on the I/O thread that read
+    // it (see IoLoop.h). Without a hook every caller is accepted. A refused caller
     // reads kMsgInvalidCredentials, or the text of a plain Exception the hook raised
     // (with 401 for HTTP; for TCP, the connect's error); a failure of any other class
     // reads kMsgAuthUnavailable (503 for HTTP).
@@ -119,6 +120,10 @@ public:
     // The bound ports (useful when the options asked for any free port).
     uint16_t TcpPort() const;
     uint16_t HttpPort() const;
+
+    // HTTP requests answered on the I/O thread that read them so far (the rest went to
+    // the workers); 0 while stopped.
+    uint64_t AnsweredOnLoops() const;
 
     SessionManager& Sessions();
     const Dispatcher& GetDispatcher() const;

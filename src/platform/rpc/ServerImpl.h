@@ -14,6 +14,7 @@
 #include <boost/asio.hpp>
 
 #include "platform/core/ThreadAnnotations.h"
+#include "platform/rpc/IoLoop.h"
 #include "platform/rpc/Server.h"
 
 namespace platform::rpc {
@@ -43,9 +44,12 @@ struct Server::Impl {
     SessionManager sessions;
     Dispatcher dispatcher;
 
-    std::unique_ptr<asio::io_context> ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::vector<std::thread> ioThreads;
+    // One loop per I/O thread; a connection stays on the loop that accepted it. The
+    // acceptors and the sweep timer live on the first.
+    std::vector<std::unique_ptr<IoLoop>> loops;
+    std::atomic<size_t> nextLoop{0};
+    std::unique_ptr<LoopStandIn> standIn;
+    TargetCosts targetCosts;
     std::unique_ptr<tcp::acceptor> tcpAcceptor;
     std::unique_ptr<tcp::acceptor> httpAcceptor;
     std::unique_ptr<asio::steady_timer> sweepTimer;
@@ -86,6 +90,7 @@ struct Server::Impl {
     bool Authenticate(const AuthRequest& req, RequestContext& ctx, std::string& refusal,
                       bool* unavailable = nullptr);
 
+    IoLoop& NextLoop() { return *loops[nextLoop.fetch_add(1, std::memory_order_relaxed) % loops.size()]; }
     void AcceptTcp();
     void AcceptHttp();
     void ScheduleSweep();
@@ -93,6 +98,6 @@ struct Server::Impl {
 
 // Transports' entry points (TcpTransport.cpp, HttpTransport.cpp).
 void StartTcpConnection(Server::Impl& impl, tcp::socket socket);
-void StartHttpConnection(Server::Impl& impl, tcp::socket socket);
+void StartHttpConnection(Server::Impl& impl, IoLoop& loop, tcp::socket socket);
 
 }  // namespace platform::rpc

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -636,6 +637,43 @@ TEST_F(ServerTest, KeptAliveRestConnectionsAnswerEachRequestOnceAndInOrder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     boost::asio::write(s, boost::asio::buffer(split.substr(20)));
     EXPECT_EQ(answer(s, buffer), "200 {\"result\":[\"dividido\"]}");
+}
+
+// A target that has been cheap is answered on the I/O loop that read it; when one such
+// answer takes long (here it waits on a gate), the loop's other connections must still be
+// read and answered. One I/O thread, so every connection is on that loop.
+TEST_F(ServerTest, ALongAnswerOnTheLoopLeavesItsOtherConnectionsServed) {
+    ServerOptions o;
+    o.ioThreads = 1;
+    Start(o);
+    const std::string pragma = "dssession=" + SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma);
+    // The target counts as cheap after enough short runs in a row; on a busy machine one
+    // of them may run long and start the count again, hence the attempts.
+    std::future<HttpReply> stuck;
+    bool onLoop = false;
+    for (int attempt = 0; attempt < 20 && !onLoop; ++attempt) {
+        Observer::Get().Notify([](Observer& x) { x.gateOpen = true; });
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(Get("/datasnap/rest/TSMTeste/Aguardar", pragma).status, 200);
+        Observer::Get().Notify([](Observer& x) { x.gateOpen = false; });
+        const uint64_t onLoopBefore = server->AnsweredOnLoops();
+        stuck = std::async(std::launch::async, [&] { return Get("/datasnap/rest/TSMTeste/Aguardar", pragma); });
+        ASSERT_TRUE(Observer::Get().WaitFor([](Observer& x) { return x.waiting == 1; }));
+        onLoop = server->AnsweredOnLoops() == onLoopBefore + 1;
+        if (!onLoop) {
+            Observer::Get().Notify([](Observer& x) { x.gateOpen = true; });
+            ASSERT_EQ(stuck.get().status, 200);
+        }
+    }
+    ASSERT_TRUE(onLoop) << "the waiting call never ran on the loop";
+
+    // Bounded, below the gate's own 20 s, so that a loop held by the waiting call fails
+    // the test instead of hanging it.
+    auto other = std::async(std::launch::async, [&] { return Get("/datasnap/rest/TSMTeste/Eco/outro"); });
+    const bool answered = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "another connection of the loop got no answer while the loop's call waited";
+    Observer::Get().Notify([](Observer& x) { x.gateOpen = true; });
+    EXPECT_EQ(other.get().raw, "{\"result\":[\"outro\"]}");
+    EXPECT_EQ(stuck.get().status, 200);
 }
 
 TEST_F(ServerTest, RestSessionUsedOnceIdlesOutSoonerThanAKeptOne) {
