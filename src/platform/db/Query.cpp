@@ -454,8 +454,16 @@ void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*&
         copy[i] = at;
         at += len[i] + 1;
     }
+    // Rows that stream in come in unknown number: the arrays grow four times at a time,
+    // which copies a third as much as doubling, and a row's lengths are copied one by one
+    // (a dozen words cost less than a call to copy them).
+    if (rows_.size() == rows_.capacity()) {
+        const size_t room = std::max<size_t>(kStreamBlockRows, rows_.capacity() * 4);
+        rows_.reserve(room);
+        lengths_.reserve(room * nf);
+    }
     rows_.push_back(copy);
-    lengths_.insert(lengths_.end(), len, len + nf);
+    for (unsigned i = 0; i < nf; ++i) lengths_.push_back(len[i]);
 }
 
 bool Query::OpenCapped(uint64_t maxBytes) {
@@ -828,6 +836,29 @@ void ConstructCells(char* const* const* rows, const unsigned long* len, size_t c
     }
 }
 
+// Texts longer than a std::string holds in place (15 bytes) would each cost an allocation
+// and a free: those of a column's call go into one block shared by their values
+// (TextBlockWriter), the others stay std::strings. The values read as GetFieldValue's.
+constexpr unsigned long kTextInPlace = 15;
+
+void ConstructTexts(char* const* const* rows, const unsigned long* len, size_t count, size_t index,
+                    size_t nf, Variant* out, size_t stride) {
+    size_t bytes = 0, shared = 0;
+    const unsigned long* l = len;
+    for (size_t r = 0; r < count; ++r, l += nf)
+        if (rows[r][index] && *l > kTextInPlace) {
+            bytes += *l;
+            ++shared;
+        }
+    TextBlockWriter block(bytes, shared);
+    for (size_t r = 0; r < count; ++r, out += stride, len += nf) {
+        const char* p = rows[r][index];
+        if (!p) ::new (out) Variant(Variant::Null());
+        else if (*len > kTextInPlace) ::new (out) Variant(block.Add(std::string_view(p, *len)));
+        else ::new (out) Variant(std::string_view(p, *len));
+    }
+}
+
 }  // namespace
 
 Variant Query::Convert(int index, const char* p, unsigned long len) const {
@@ -869,7 +900,7 @@ void Query::ConstructColumn(int index, size_t firstRow, size_t count, Variant* o
     case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, count, i, nf, out, stride);
     case CellKind::Time: return ConstructCells<TimeCell>(rows, len, count, i, nf, out, stride);
     case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, count, i, nf, out, stride);
-    case CellKind::Text: return ConstructCells<TextCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Text: return ConstructTexts(rows, len, count, i, nf, out, stride);
     }
 }
 

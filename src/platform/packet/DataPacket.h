@@ -204,6 +204,7 @@ private:
     private:
         DataPacket& packet_;
         std::vector<std::string> pieces_;
+        size_t lastPiece_ = 0;  // bytes of the last block's text
         bool failed_ = false;
     };
     // Every change of fields or rows drops the kept rows' XML.
