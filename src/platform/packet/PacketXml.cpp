@@ -795,11 +795,15 @@ DataPacket::XmlRows::XmlRows(DataPacket& packet) : packet_(packet) {}
 void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
     if (failed_) return;
     try {
-        // How each field's values are written, worked out again per block: a few fields'
-        // names against hundreds of rows.
-        std::vector<WriteField> wfs;
-        std::string fieldList;
-        WriteFieldList(fieldList, packet_.fields_, wfs);
+        // How each field's values are written, worked out at the first block: the fields
+        // do not change while the rows arrive.
+        if (!fieldForms_) {
+            auto wfs = std::make_shared<std::vector<WriteField>>();
+            std::string fieldList;
+            WriteFieldList(fieldList, packet_.fields_, *wfs);
+            fieldForms_ = std::move(wfs);
+        }
+        const auto& wfs = *static_cast<const std::vector<WriteField>*>(fieldForms_.get());
         // Each block's text is a piece of its own: the whole is copied once, by ToXml,
         // instead of again each time one growing text outgrew its room.
         // Blocks of rows of one answer write texts of nearly one size: room for a little
