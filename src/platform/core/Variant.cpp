@@ -70,24 +70,6 @@ Variant& Variant::operator=(const Variant& o) {
 
 Variant Variant::Null() { return Variant(NullTag{}); }
 
-VarType Variant::Type() const {
-    switch (v_.index()) {
-        case 0: return VarType::Unassigned;
-        case 1: return VarType::Null;
-        case 2: return VarType::Boolean;
-        case 3: return VarType::Integer;
-        case 4: return VarType::Double;
-        case 5: return VarType::Currency;
-        case 6: return VarType::Date;
-        case 7: return VarType::String;
-        case 8: return VarType::Bytes;
-        case 9: return VarType::Array;
-        case 10: return VarType::Packet;
-        case 11: return VarType::Json;
-        default: return VarType::String;
-    }
-}
-
 std::string Variant::AsString() const {
     switch (Type()) {
         case VarType::Unassigned:

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,7 +124,16 @@ public:
     Variant(std::shared_ptr<const DataPacket> p) : v_(std::move(p)) {}
     Variant(std::shared_ptr<const boost::json::value> j) : v_(std::move(j)) {}
 
-    VarType Type() const;
+    // Read for every value a packet writes or converts: kept inline, one look-up.
+    VarType Type() const noexcept {
+        constexpr VarType kTypes[] = {VarType::Unassigned, VarType::Null,   VarType::Boolean, VarType::Integer,
+                                      VarType::Double,     VarType::Currency, VarType::Date,  VarType::String,
+                                      VarType::Bytes,      VarType::Array,  VarType::Packet,  VarType::Json,
+                                      VarType::String};
+        static_assert(std::size(kTypes) == std::variant_size_v<decltype(v_)>);
+        const size_t i = v_.index();
+        return i < std::size(kTypes) ? kTypes[i] : VarType::Json;
+    }
     bool IsUnassigned() const { return Type() == VarType::Unassigned; }
     bool IsNull() const { return Type() == VarType::Null; }
     // Null or unassigned: what the platform's VarIsNull/VarIsEmpty pair guards against.
