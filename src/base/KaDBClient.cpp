@@ -93,7 +93,7 @@ void ForceFieldValue(Field& Field, const Variant& Value, bool AsText) {
     Field.SetReadOnly(false);
     try {
         if (AsText) Field.SetAsString(Value.AsString());
-        else if (Value.Type() == platform::VarType::String) Field.SetAsString(*Value.Get<std::string>());
+        else if (Value.Type() == platform::VarType::String) Field.SetAsString(std::string(*Value.GetText()));
         else Field.SetValue(Value);
     } catch (...) {
         Field.SetReadOnly(wasReadOnly);

@@ -33,7 +33,7 @@ namespace {
 int32_t PessoaFisicaDosDependentes(const platform::Variant& ownerData) {
     const char* msg = "Informe o código da pessoa física dos dependentes (número inteiro).";
     int32_t id = 0;
-    if (const std::string* t = ownerData.Get<std::string>()) {
+    if (const auto t = ownerData.GetText()) {
         const std::string s = TrimStr(*t);
         if (!s.empty() && IsDigits(s) && platform::TryStrToInt(s, id)) return id;
     } else if (const int64_t* i = ownerData.Get<int64_t>()) {

@@ -103,7 +103,7 @@ public:
     TDateTime Data(const char* campo) const {
         const Variant& v = Valor(campo);
         if (v.IsEmpty()) return TDateTime();
-        if (!v.Get<std::string>()) return v.AsDateTime();
+        if (!v.GetText()) return v.AsDateTime();
         const std::string s = TrimStr(v.AsString());
         if (s.empty()) return TDateTime();
         if (s.size() >= 10 && s[4] == '-') return platform::SqlTextToDateTime(s);

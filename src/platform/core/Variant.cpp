@@ -1,10 +1,14 @@
 // Variant: type queries, the platform's conversion rules and equality. Arrays are held
 // behind a pointer (a vector of an incomplete type cannot sit in the std::variant) but are
 // copied deeply whenever a Variant is copied, so two copies never see each other's edits.
+// Texts in a shared block are never changed once written, so their copies share them.
 #include "platform/core/Variant.h"
 
 #include <boost/json/value.hpp>
+#include <cassert>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <limits>
 
 #include "platform/core/Convert.h"
@@ -38,7 +42,7 @@ int64_t CurrencyToInt64(Currency c) {
     return q;
 }
 
-bool TextToBool(const std::string& s) {
+bool TextToBool(std::string_view s) {
     const std::string t = Trim(s);
     if (SameText(t, "True") || SameText(t, "S")) return true;
     if (SameText(t, "False") || SameText(t, "N")) return false;
@@ -46,7 +50,7 @@ bool TextToBool(const std::string& s) {
     if (TryStrToInt64(t, i)) return i != 0;
     double d;
     if (TryStrToFloat(t, d)) return d != 0;
-    throw EConvertError("'" + s + "' não é um valor booleano válido");
+    throw EConvertError("'" + std::string(s) + "' não é um valor booleano válido");
 }
 
 }  // namespace
@@ -66,23 +70,6 @@ Variant& Variant::operator=(const Variant& o) {
 
 Variant Variant::Null() { return Variant(NullTag{}); }
 
-VarType Variant::Type() const {
-    switch (v_.index()) {
-        case 0: return VarType::Unassigned;
-        case 1: return VarType::Null;
-        case 2: return VarType::Boolean;
-        case 3: return VarType::Integer;
-        case 4: return VarType::Double;
-        case 5: return VarType::Currency;
-        case 6: return VarType::Date;
-        case 7: return VarType::String;
-        case 8: return VarType::Bytes;
-        case 9: return VarType::Array;
-        case 10: return VarType::Packet;
-        default: return VarType::Json;
-    }
-}
-
 std::string Variant::AsString() const {
     switch (Type()) {
         case VarType::Unassigned:
@@ -92,7 +79,7 @@ std::string Variant::AsString() const {
         case VarType::Double: return FloatToStr(std::get<double>(v_));
         case VarType::Currency: return CurrToStr(std::get<Currency>(v_));
         case VarType::Date: return DateTimeToStr(std::get<TDateTime>(v_));
-        case VarType::String: return std::get<std::string>(v_);
+        case VarType::String: return std::string(*GetText());
         case VarType::Bytes: return std::get<Bytes>(v_).data;
         default: CastError();
     }
@@ -108,12 +95,12 @@ int64_t Variant::AsLargeInt() const {
         case VarType::Currency: return CurrencyToInt64(std::get<Currency>(v_));
         case VarType::Date: return RoundToInt64(std::get<TDateTime>(v_).Value);
         case VarType::String: {
-            const std::string& s = std::get<std::string>(v_);
+            const std::string_view s = *GetText();
             int64_t i;
             if (TryStrToInt64(s, i)) return i;
             double d;
             if (TryStrToFloat(s, d)) return RoundToInt64(d);
-            throw EConvertError("'" + s + "' não é um valor inteiro válido");
+            throw EConvertError("'" + std::string(s) + "' não é um valor inteiro válido");
         }
         default: CastError();
     }
@@ -134,7 +121,7 @@ double Variant::AsFloat() const {
         case VarType::Double: return std::get<double>(v_);
         case VarType::Currency: return std::get<Currency>(v_).ToDouble();
         case VarType::Date: return std::get<TDateTime>(v_).Value;
-        case VarType::String: return StrToFloat(std::get<std::string>(v_));
+        case VarType::String: return StrToFloat(*GetText());
         default: CastError();
     }
 }
@@ -154,7 +141,7 @@ Currency Variant::AsCurrency() const {
         case VarType::Double: return Currency::FromDouble(std::get<double>(v_));
         case VarType::Currency: return std::get<Currency>(v_);
         case VarType::Date: return Currency::FromDouble(std::get<TDateTime>(v_).Value);
-        case VarType::String: return StrToCurr(std::get<std::string>(v_));
+        case VarType::String: return StrToCurr(*GetText());
         default: CastError();
     }
 }
@@ -167,7 +154,7 @@ TDateTime Variant::AsDateTime() const {
         case VarType::Double: return TDateTime(std::get<double>(v_));
         case VarType::Currency: return TDateTime(std::get<Currency>(v_).ToDouble());
         case VarType::Date: return std::get<TDateTime>(v_);
-        case VarType::String: return StrToDateTime(std::get<std::string>(v_));
+        case VarType::String: return StrToDateTime(*GetText());
         default: CastError();
     }
 }
@@ -181,7 +168,7 @@ bool Variant::AsBoolean() const {
         case VarType::Double: return std::get<double>(v_) != 0;
         case VarType::Currency: return std::get<Currency>(v_).Raw() != 0;
         case VarType::Date: return std::get<TDateTime>(v_).Value != 0;
-        case VarType::String: return TextToBool(std::get<std::string>(v_));
+        case VarType::String: return TextToBool(*GetText());
         default: CastError();
     }
 }
@@ -195,7 +182,7 @@ const Bytes& Variant::AsBytes() const {
         case VarType::String: {
             // The text's own bytes; the reference lasts until this thread's next such call.
             thread_local Bytes scratch;
-            scratch.data = std::get<std::string>(v_);
+            scratch.data = *GetText();
             return scratch;
         }
         default: CastError();
@@ -249,7 +236,7 @@ bool Variant::operator==(const Variant& o) const {
         case VarType::Null: return true;
         case VarType::Boolean: return *Get<bool>() == *o.Get<bool>();
         case VarType::Date: return SameDateTime(*Get<TDateTime>(), *o.Get<TDateTime>());
-        case VarType::String: return *Get<std::string>() == *o.Get<std::string>();
+        case VarType::String: return *GetText() == *o.GetText();
         case VarType::Bytes: return *Get<Bytes>() == *o.Get<Bytes>();
         case VarType::Array: return AsArray() == o.AsArray();
         case VarType::Packet: return AsPacket() == o.AsPacket();
@@ -264,5 +251,36 @@ bool Variant::operator==(const Variant& o) const {
 }
 
 Variant VarArrayOf(VariantArray items) { return Variant(std::move(items)); }
+
+void variant_detail::TextBlock::Free(TextBlock* b) noexcept {
+    b->~TextBlock();
+    ::operator delete(static_cast<void*>(b));
+}
+
+TextBlockWriter::TextBlockWriter(size_t bytes, size_t values) {
+    if (values == 0) return;
+    void* raw = ::operator new(sizeof(variant_detail::TextBlock) + bytes);
+    // The writer's own reference and one for each value it may make, taken at once: a value
+    // then costs its block nothing until it is copied or destroyed.
+    block_ = ::new (raw) variant_detail::TextBlock{{values + 1}};
+    at_ = block_->Data();
+    unused_ = values;
+}
+
+TextBlockWriter::~TextBlockWriter() {
+    if (!block_) return;
+    // A block no value took is freed here; else the last value frees it.
+    if (block_->refs.fetch_sub(unused_ + 1, std::memory_order_acq_rel) == unused_ + 1)
+        variant_detail::TextBlock::Free(block_);
+}
+
+Variant TextBlockWriter::Add(std::string_view text) noexcept {
+    assert(unused_ > 0);
+    char* data = at_;
+    if (!text.empty()) std::memcpy(data, text.data(), text.size());
+    at_ += text.size();
+    --unused_;
+    return Variant(variant_detail::SharedText(block_, data, text.size()));
+}
 
 }  // namespace platform

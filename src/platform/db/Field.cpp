@@ -131,7 +131,7 @@ TDateTime Field::AsDateTime() const {
     Variant v = Value();
     if (v.IsEmpty()) return TDateTime();
     if (v.Type() == VarType::String) {
-        const std::string& s = *v.Get<std::string>();
+        const std::string_view s = *v.GetText();
         if (type_ == FieldType::Date) return StrToDate(s);
         if (type_ == FieldType::Time) return StrToTime(s);
         return StrToDateTime(s);
@@ -194,7 +194,7 @@ Variant Field::Coerce(const Variant& v) const {
 
 TDateTime Field::AsDateTimeOf(const Variant& v) const {
     if (v.Type() == VarType::String) {
-        const std::string& s = *v.Get<std::string>();
+        const std::string_view s = *v.GetText();
         TDateTime out;
         if (type_ == FieldType::Time && TryStrToTime(s, out)) return out;
         if (TryStrToDateTime(s, out)) return out;

@@ -403,7 +403,7 @@ void MemTable::CheckRequired() const {
     for (const auto& f : FieldList()) {
         if (!f->Required() || f->ReadOnly() || f->DataType() == FieldType::AutoInc) continue;
         const Variant& v = buffer_->values[size_t(f->Index())];
-        const bool empty = v.IsEmpty() || (f->IsTextKind() && IsTextVar(v) && v.Get<std::string>()->empty());
+        const bool empty = v.IsEmpty() || (f->IsTextKind() && IsTextVar(v) && v.GetText()->empty());
         if (empty) throw EDatabaseError("Field '" + f->DisplayName() + "' must have a value");
     }
 }

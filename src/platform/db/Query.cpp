@@ -481,8 +481,25 @@ void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*&
     // up to 64 KiB, so that a result of many small rows costs few allocations and a small
     // result little memory.
     constexpr size_t kChunk = size_t(64) << 10;
-    size_t size = nf * sizeof(char*);
-    for (unsigned i = 0; i < nf; ++i) size += values[i] ? len[i] + 1 : 0;
+    // The client library reads a row's values into one buffer, one after another, each
+    // followed by a byte at least (the next one's length, or the end): when they lie so,
+    // the row is copied in one piece and each value's next byte set to NUL, instead of a
+    // copy per value. Values laid any other way are copied one by one.
+    size_t packed = 0;
+    uintptr_t first = 0, end = 0;
+    bool inOrder = true;
+    for (unsigned i = 0; i < nf; ++i) {
+        if (!values[i]) continue;
+        packed += len[i] + 1;
+        const auto at = reinterpret_cast<uintptr_t>(values[i]);
+        if (first == 0) first = at;
+        else if (at <= end) inOrder = false;
+        end = at + len[i];
+    }
+    // A length takes 9 bytes at most: a wider gap is not a row of that buffer.
+    const size_t span = first == 0 ? 0 : size_t(end - first) + 1;
+    inOrder = inOrder && span <= packed + size_t(nf) * 9;
+    size_t size = nf * sizeof(char*) + (inOrder ? span : packed);
     // One block per row: the value pointers first, then the values, each ending in NUL;
     // the next block starts where a pointer may.
     size = (size + alignof(char*) - 1) & ~(alignof(char*) - 1);
@@ -497,18 +514,38 @@ void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*&
     chunkLeft -= size;
     char** copy = reinterpret_cast<char**>(block);
     char* at = block + nf * sizeof(char*);
-    for (unsigned i = 0; i < nf; ++i) {
-        if (!values[i]) {
-            copy[i] = nullptr;
-            continue;
+    if (inOrder) {
+        if (span > 1) std::memcpy(at, reinterpret_cast<const char*>(first), span - 1);
+        for (unsigned i = 0; i < nf; ++i) {
+            if (!values[i]) {
+                copy[i] = nullptr;
+                continue;
+            }
+            copy[i] = at + (reinterpret_cast<uintptr_t>(values[i]) - first);
+            copy[i][len[i]] = '\0';
         }
-        std::memcpy(at, values[i], len[i]);
-        at[len[i]] = '\0';
-        copy[i] = at;
-        at += len[i] + 1;
+    } else {
+        for (unsigned i = 0; i < nf; ++i) {
+            if (!values[i]) {
+                copy[i] = nullptr;
+                continue;
+            }
+            std::memcpy(at, values[i], len[i]);
+            at[len[i]] = '\0';
+            copy[i] = at;
+            at += len[i] + 1;
+        }
+    }
+    // Rows that stream in come in unknown number: the arrays grow four times at a time,
+    // which copies a third as much as doubling, and a row's lengths are copied one by one
+    // (a dozen words cost less than a call to copy them).
+    if (rows_.size() == rows_.capacity()) {
+        const size_t room = std::max<size_t>(kStreamBlockRows, rows_.capacity() * 4);
+        rows_.reserve(room);
+        lengths_.reserve(room * nf);
     }
     rows_.push_back(copy);
-    lengths_.insert(lengths_.end(), len, len + nf);
+    for (unsigned i = 0; i < nf; ++i) lengths_.push_back(len[i]);
 }
 
 bool Query::OpenCapped(uint64_t maxBytes) {
@@ -881,6 +918,29 @@ void ConstructCells(char* const* const* rows, const unsigned long* len, size_t c
     }
 }
 
+// Texts longer than a std::string holds in place (15 bytes) would each cost an allocation
+// and a free: those of a column's call go into one block shared by their values
+// (TextBlockWriter), the others stay std::strings. The values read as GetFieldValue's.
+constexpr unsigned long kTextInPlace = 15;
+
+void ConstructTexts(char* const* const* rows, const unsigned long* len, size_t count, size_t index,
+                    size_t nf, Variant* out, size_t stride) {
+    size_t bytes = 0, shared = 0;
+    const unsigned long* l = len;
+    for (size_t r = 0; r < count; ++r, l += nf)
+        if (rows[r][index] && *l > kTextInPlace) {
+            bytes += *l;
+            ++shared;
+        }
+    TextBlockWriter block(bytes, shared);
+    for (size_t r = 0; r < count; ++r, out += stride, len += nf) {
+        const char* p = rows[r][index];
+        if (!p) ::new (out) Variant(Variant::Null());
+        else if (*len > kTextInPlace) ::new (out) Variant(block.Add(std::string_view(p, *len)));
+        else ::new (out) Variant(std::string_view(p, *len));
+    }
+}
+
 }  // namespace
 
 Variant Query::Convert(int index, const char* p, unsigned long len) const {
@@ -922,7 +982,7 @@ void Query::ConstructColumn(int index, size_t firstRow, size_t count, Variant* o
     case CellKind::DateTime: return ConstructCells<DateTimeCell>(rows, len, count, i, nf, out, stride);
     case CellKind::Time: return ConstructCells<TimeCell>(rows, len, count, i, nf, out, stride);
     case CellKind::Bytes: return ConstructCells<BytesCell>(rows, len, count, i, nf, out, stride);
-    case CellKind::Text: return ConstructCells<TextCell>(rows, len, count, i, nf, out, stride);
+    case CellKind::Text: return ConstructTexts(rows, len, count, i, nf, out, stride);
     }
 }
 

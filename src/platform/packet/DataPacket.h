@@ -204,6 +204,8 @@ private:
     private:
         DataPacket& packet_;
         std::vector<std::string> pieces_;
+        size_t lastPiece_ = 0;  // bytes of the last block's text
+        std::shared_ptr<const void> fieldForms_;  // how each field is written (PacketXml.cpp)
         bool failed_ = false;
     };
     // Every change of fields or rows drops the kept rows' XML.

@@ -205,10 +205,10 @@ struct DataPacket::Build {
         const size_t nk = columns.size();
         auto& values = packet.values_;
         // Rows that stream in come in unknown number: each time the values outgrow their
-        // room, they are moved, one by one, to room four times as large, which moves a third
-        // as many values as doubling does (the room not yet written costs no memory).
+        // room, they are moved, one by one, to room eight times as large, which moves a
+        // seventh as many values as doubling does (the room not yet written costs no memory).
         const size_t needed = values.size() + count * nk;
-        if (needed > values.capacity()) values.reserve(std::max(needed, values.capacity() * 4));
+        if (needed > values.capacity()) values.reserve(std::max(needed, values.capacity() * 8));
         values.resize(needed);
         packet.states_.resize(packet.states_.size() + count, RowState::Unmodified);
         Variant* block = values.data() + first * nk;

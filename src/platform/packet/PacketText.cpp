@@ -3,6 +3,7 @@
 #include "platform/packet/PacketText.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,7 +47,7 @@ constexpr auto kEscape = MakeEscapeTable();
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the valid UTF-8 sequence at s[i] that XML may carry, or 0.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
+inline size_t Utf8SequenceLength(std::string_view s, size_t i) {
     auto b = [&](size_t k) { return uint8_t(s[i + k]); };
     uint8_t c = b(0);
     size_t n = s.size() - i;
@@ -281,9 +282,11 @@ void AppendCurrency(std::string& out, Currency v) {
 
 namespace {
 
-// True when none of the eight bytes needs a look (no control character, none of & < > "
-// and no byte of a multi-byte sequence): most of a text, skipped a word at a time.
-inline bool PlainWord(uint64_t w) {
+// The bytes of eight that need a look (a control character, one of & < > " or a byte of a
+// multi-byte sequence), each marked by its high bit; none in most of a text, which is then
+// skipped a word at a time. A byte above a marked one may be marked without cause (a borrow
+// runs upwards), never one below: the lowest mark is the first byte that needs a look.
+inline uint64_t LookMask(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
     const auto hasByte = [w](uint8_t c) {
@@ -291,7 +294,7 @@ inline bool PlainWord(uint64_t w) {
         return (x - kOnes) & ~x & kHigh;
     };
     const uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
-    return ((w & kHigh) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"')) == 0;
+    return (w & kHigh) | below20 | hasByte('&') | hasByte('<') | hasByte('>') | hasByte('"');
 }
 
 }  // namespace
@@ -307,10 +310,14 @@ void Escape(std::string_view s, Sink& sink) {
         if (i + 8 <= s.size()) {
             uint64_t w;
             std::memcpy(&w, s.data() + i, 8);
-            if (PlainWord(w)) {
+            const uint64_t look = LookMask(w);
+            if (look == 0) {
                 i += 8;
                 continue;
             }
+            // Straight to the first byte that needs a look (the word's first byte is the
+            // lowest on a little-endian machine).
+            if constexpr (std::endian::native == std::endian::little) i += size_t(std::countr_zero(look)) / 8;
         }
         uint8_t kind = kEscape[uint8_t(s[i])];
         if (kind == 0) { ++i; continue; }

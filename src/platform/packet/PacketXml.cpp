@@ -145,7 +145,13 @@ private:
     // still in the cache, rather than the whole reserve ahead of the rows.
     static constexpr size_t kStep = size_t(64) << 10;
     void Reopen(size_t used) { Resize(used, kStep); }
-    void Grow(size_t n) { Resize(size_t(p_ - s_.data()), std::max(n, kStep)); }
+    void Grow(size_t n) {
+        const size_t used = size_t(p_ - s_.data());
+        // Room the string already holds (a piece sized after the one before) is used up
+        // before the string moves to a larger one.
+        if (used + n <= s_.capacity()) Resize(used, s_.capacity() - used);
+        else Resize(used, std::max(n, kStep));
+    }
     void Resize(size_t used, size_t room) {
         s_.resize(used + room);
         p_ = s_.data() + used;
@@ -170,7 +176,7 @@ void WriteValue(RowWriter& w, const WriteField& wf, const PacketField& f, const 
         case Kind::Text: {
             std::string converted;
             std::string_view s;
-            if (auto q = v.Get<std::string>()) s = *q;
+            if (auto q = v.GetText()) s = *q;
             else if (auto b = v.Get<Bytes>()) s = b->data;
             else s = converted = v.AsString();
             if (s.size() > kLongText) {
@@ -191,7 +197,7 @@ void WriteValue(RowWriter& w, const WriteField& wf, const PacketField& f, const 
         case Kind::Binary: {
             std::string encoded;
             if (auto b = v.Get<Bytes>()) encoded = Base64Encode(b->data);
-            else if (auto s = v.Get<std::string>()) encoded = Base64Encode(*s);
+            else if (auto s = v.GetText()) encoded = Base64Encode(*s);
             else encoded = Base64Encode(v.AsString());
             char* p = w.Room(PrefixRoom(wf) + encoded.size() + 1);
             p = WritePrefix(p, wf);
@@ -689,7 +695,7 @@ void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, st
 // neither null nor unassigned, which then needs no asking (two calls per value).
 inline bool HoldsOwnType(Kind kind, const Variant& v) {
     switch (kind) {
-        case Kind::Text: return v.Get<std::string>() != nullptr;
+        case Kind::Text: return v.Type() == VarType::String;
         case Kind::Int: return v.Get<int64_t>() != nullptr;
         case Kind::Bool: return v.Get<bool>() != nullptr;
         case Kind::Float: case Kind::Single: return v.Get<double>() != nullptr;
@@ -789,17 +795,25 @@ DataPacket::XmlRows::XmlRows(DataPacket& packet) : packet_(packet) {}
 void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
     if (failed_) return;
     try {
-        // How each field's values are written, worked out again per block: a few fields'
-        // names against hundreds of rows.
-        std::vector<WriteField> wfs;
-        std::string fieldList;
-        WriteFieldList(fieldList, packet_.fields_, wfs);
+        // How each field's values are written, worked out at the first block: the fields
+        // do not change while the rows arrive.
+        if (!fieldForms_) {
+            auto wfs = std::make_shared<std::vector<WriteField>>();
+            std::string fieldList;
+            WriteFieldList(fieldList, packet_.fields_, *wfs);
+            fieldForms_ = std::move(wfs);
+        }
+        const auto& wfs = *static_cast<const std::vector<WriteField>*>(fieldForms_.get());
         // Each block's text is a piece of its own: the whole is copied once, by ToXml,
         // instead of again each time one growing text outgrew its room.
+        // Blocks of rows of one answer write texts of nearly one size: room for a little
+        // more than the last one's spares each piece the copy of growing past its room.
         std::string piece;
+        if (lastPiece_ > 0) piece.reserve(lastPiece_ + lastPiece_ / 8 + 1024);
         RowWriter w(piece);
         WriteRows(w, packet_.fields_, wfs, packet_, "ROW", firstRow, count);
         w.Close();
+        lastPiece_ = piece.size();
         pieces_.push_back(std::move(piece));
     } catch (const std::exception&) {
         // What cannot be written raises when ToXml writes the rows itself, where the
@@ -978,8 +992,8 @@ std::shared_ptr<const DataPacket> DataPacket::FromVariant(const Variant& v) {
             return p;
         }
         case VarType::String: {
-            auto p = FromXml(*v.Get<std::string>());
-            colunas::TextoAnalisado(*v.Get<std::string>(), p.get());
+            auto p = FromXml(*v.GetText());
+            colunas::TextoAnalisado(*v.GetText(), p.get());
             return p;
         }
         case VarType::Bytes:

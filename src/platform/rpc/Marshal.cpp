@@ -270,7 +270,7 @@ json::value VariantToJson(const Variant& v) {
         o["date"] = DateTimeToIso(*v.Get<TDateTime>());
         return o;
     }
-    case VarType::String: return json::value(json::string_view(*v.Get<std::string>()));
+    case VarType::String: return json::value(json::string_view(*v.GetText()));
     case VarType::Bytes: {
         json::object o;
         o["bytes"] = platform::Base64Encode(v.Get<Bytes>()->data);

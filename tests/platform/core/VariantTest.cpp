@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <boost/json.hpp>
+#include <iomanip>
 #include <mutex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -174,6 +177,103 @@ TEST(Variant, Equality) {
     };
     EXPECT_EQ(j(R"({"a":[1,2]})"), j(R"({"a":[1,2]})"));
     EXPECT_NE(j(R"({"a":[1,2]})"), j(R"({"a":[2,1]})"));
+}
+
+// Texts a maker put in a shared block (a packet's text column) read, convert and compare
+// as the same texts held in std::strings do: short, long, empty, non-ASCII, numbers, dates.
+TEST(Variant, TextsOfASharedBlockReadAsTextsOfTheirOwn) {
+    const std::vector<std::string> texts = {
+        "", "a", "exactly 15 byte", "sixteen bytes ok", "Passageiro 10000 da Conceição",
+        "Embarque & conexão <7> \"x\"", "123456789012345678", " 12,5 ", "S", "05/12/2026 09:07:03",
+        std::string("nul\0inside", 11), std::string(5000, 'z') + "é",
+    };
+    size_t bytes = 0;
+    for (const auto& t : texts) bytes += t.size();
+    TextBlockWriter block(bytes, texts.size());
+    std::vector<Variant> shared;
+    for (const auto& t : texts) shared.push_back(block.Add(t));
+    // The same outcome of a conversion, the value or the error's text.
+    auto outcome = [](auto read) -> std::string {
+        try {
+            std::ostringstream o;
+            o << std::setprecision(17) << read();
+            return o.str();
+        } catch (const Exception& e) {
+            return std::string("raises ") + e.ClassName() + ": " + e.Message();
+        }
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].substr(0, 40));
+        const Variant& v = shared[i];
+        const Variant own(texts[i]);
+        EXPECT_EQ(VarType::String, v.Type());
+        ASSERT_TRUE(v.GetText());
+        EXPECT_EQ(texts[i], *v.GetText());
+        EXPECT_EQ(texts[i], v.AsString());
+        EXPECT_EQ(texts[i], v.AsBytes().data);
+        EXPECT_EQ(texts[i], v.ToBytes().data);
+        EXPECT_TRUE(v == own);
+        EXPECT_TRUE(own == v);
+        EXPECT_TRUE(v == Variant(v));
+        EXPECT_EQ(outcome([&] { return own.AsLargeInt(); }), outcome([&] { return v.AsLargeInt(); }));
+        EXPECT_EQ(outcome([&] { return own.AsFloat(); }), outcome([&] { return v.AsFloat(); }));
+        EXPECT_EQ(outcome([&] { return own.AsCurrency().Raw(); }), outcome([&] { return v.AsCurrency().Raw(); }));
+        EXPECT_EQ(outcome([&] { return own.AsBoolean(); }), outcome([&] { return v.AsBoolean(); }));
+        EXPECT_EQ(outcome([&] { return own.AsDateTime().Value; }), outcome([&] { return v.AsDateTime().Value; }));
+        for (size_t k = 0; k < texts.size(); ++k)
+            if (k != i) EXPECT_FALSE(v == shared[k]) << k;
+    }
+    EXPECT_FALSE(shared[1] == Variant(1));
+    EXPECT_FALSE(shared[0] == Variant::Null());
+}
+
+// A shared text lives as long as any value holding it: copies and moved values outlive
+// the writer and the values it made, whatever was allocated where the block was; changing
+// one value leaves the others of its block as they were.
+TEST(Variant, SharedTextsOutliveTheirMakerAndChangeOneByOne) {
+    const std::string longText = "Passageiro 10000 da Conceição & <cia>";
+    std::vector<Variant> copies;
+    Variant moved, assigned = Variant(7);
+    {
+        std::vector<Variant> made;
+        {
+            TextBlockWriter block(longText.size() * 4, 4);
+            for (int i = 0; i < 3; ++i) made.push_back(block.Add(longText));
+            // One value fewer than room was taken for: the block still lives for the others.
+        }
+        copies.assign(made.begin(), made.end());
+        moved = std::move(made[1]);
+        assigned = made[2];
+        made[0] = Variant("replaced");
+        EXPECT_EQ("replaced", made[0].AsString());
+        EXPECT_EQ(longText, made[2].AsString());
+    }
+    // The block's bytes would be handed to the next allocations of their size if it had
+    // been freed: fill those with something else.
+    std::vector<std::string> filler;
+    for (int i = 0; i < 64; ++i) filler.emplace_back(longText.size() * 4 + 16 * (i % 4), char('A' + i % 26));
+    for (const Variant& v : copies) EXPECT_EQ(longText, v.AsString());
+    EXPECT_EQ(longText, moved.AsString());
+    EXPECT_EQ(longText, assigned.AsString());
+    copies[0] = Variant::Null();
+    EXPECT_TRUE(copies[0].IsNull());
+    EXPECT_EQ(longText, copies[1].AsString());
+
+    // Copies taken and dropped on many threads at once count the block's holders right.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                Variant c = copies[1 + i % 2];
+                std::vector<Variant> more(3, c);
+                (void)more;
+            }
+        });
+    for (auto& t : threads) t.join();
+    copies.clear();
+    moved = Variant();
+    for (int i = 0; i < 64; ++i) filler.emplace_back(longText.size() * 4 + 16 * (i % 4), 'B');
+    EXPECT_EQ(longText, assigned.AsString());
 }
 
 TEST(CoreMisc, DefaultSettingsAreOneValue) {

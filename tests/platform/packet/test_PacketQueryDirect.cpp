@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
     if (auto x = a.Get<double>()) same = std::memcmp(x, b.Get<double>(), sizeof(double)) == 0;
     if (auto x = a.Get<TDateTime>())
         same = std::memcmp(&x->Value, &b.Get<TDateTime>()->Value, sizeof(double)) == 0;
-    if (auto x = a.Get<std::string>()) same = *x == *b.Get<std::string>();
+    if (auto x = a.GetText()) same = *x == *b.GetText();
     if (auto x = a.Get<Bytes>()) same = x->data == b.Get<Bytes>()->data;
     if (!same) return ::testing::AssertionFailure() << "'" << a.AsString() << "' vs '" << b.AsString() << "'";
     return ::testing::AssertionSuccess();
@@ -409,5 +410,67 @@ TEST_F(PacketQueryDirect, AStreamedPacketsXmlFollowsEveryChange) {
         EXPECT_EQ(before, copy.ToXml());
         c.change(copy);
         EXPECT_EQ(plain->ToXml(), copy.ToXml());
+    }
+}
+
+TEST_F(PacketQueryDirect, TextsTakenFromAPacketOutliveItAndItsQuery) {
+    // A packet's longer texts are kept in blocks its values share: values copied or moved
+    // out of it, and a copy of the packet, read their texts after the packet and its query
+    // are gone, and changing one value changes no other. Texts long, short, empty, NULL
+    // and non-ASCII, in one block and across blocks (800 rows).
+    const std::string sql = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 200)"
+                            " SELECT t.Id, t.Nome, t.Codigo, t.Obs, CONCAT(t.Nome, s.n) AS Rotulo"
+                            " FROM " + table + " t CROSS JOIN s ORDER BY s.n, t.Id";
+    const FieldListRule& rule = RegraPacote(RotinaPacote::ResultOleVariant);
+    const Built expected = Build<GenericQuery>(sql, rule, 0);
+    ASSERT_TRUE(expected.packet) << expected.error;
+    const DataPacket& want = *expected.packet;
+    std::vector<std::string> wantTexts;
+    for (size_t r = 0; r < want.RowCount(); ++r)
+        for (size_t i = 1; i < want.FieldCount(); ++i) wantTexts.push_back(want.Value(r, i).AsString());
+
+    for (int path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path == 0 ? "built from the open query" : "built while the rows arrive");
+        std::vector<Variant> copies;
+        Variant moved;
+        std::optional<DataPacket> copy;
+        {
+            Query q(db.get());
+            std::shared_ptr<DataPacket> packet;
+            if (path == 0) {
+                q.Open(sql);
+                packet = DataPacket::FromDataSet(q, rule);
+            } else {
+                packet = DataPacket::FromQueryStreamed(q, sql, rule, true);
+            }
+            ASSERT_EQ(want.RowCount(), packet->RowCount());
+            for (size_t r = 0; r < packet->RowCount(); ++r)
+                for (size_t i = 1; i < packet->FieldCount(); ++i) copies.push_back(packet->Value(r, i));
+            copy.emplace(*packet);
+            moved = std::move(packet->Value(2, 1));
+        }
+        // Memory the packet and the query freed goes to new owners of other bytes.
+        std::vector<std::string> filler;
+        for (int i = 0; i < 2000; ++i) filler.emplace_back(size_t(16 + i % 64), char('A' + i % 26));
+        ASSERT_EQ(wantTexts.size(), copies.size());
+        for (size_t k = 0; k < copies.size(); ++k) {
+            const size_t r = k / 4, i = 1 + k % 4;
+            EXPECT_TRUE(SameBits(want.Value(r, i), copies[k])) << want.Field(i).Name << " row " << r;
+            EXPECT_EQ(wantTexts[k], copies[k].AsString());
+        }
+        EXPECT_EQ(want.Value(2, 1).AsString(), moved.AsString());
+        EXPECT_EQ(want.ToXml(), copy->ToXml());
+
+        // Changed after the build: the value changed and no other, in the XML too.
+        DataPacket changedWant = want;
+        for (DataPacket* p : {&changedWant, &*copy}) {
+            p->Value(0, 1) = Variant(std::string("Trocado <agora>"));
+            p->Value(2, 4) = Variant::Null();
+            p->Value(3, 3) = Variant(std::string(40, 'x'));
+        }
+        for (size_t r = 0; r < want.RowCount(); ++r)
+            for (size_t i = 0; i < want.FieldCount(); ++i)
+                EXPECT_TRUE(SameBits(changedWant.Value(r, i), copy->Value(r, i))) << want.Field(i).Name << " row " << r;
+        EXPECT_EQ(changedWant.ToXml(), copy->ToXml());
     }
 }
