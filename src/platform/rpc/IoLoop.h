@@ -86,9 +86,10 @@ struct InlineFacts {
 // A loop answers its callers itself only while they are few: a handful of busy callers
 // (a web front's kept connections) it answers in turn sooner than a worker wakes up for
 // each, while dozens of busy callers would each wait for all the others on the loop's one
-// thread, where the workers spread over every core answer them side by side. The bound
-// sits above what 16 busy connections give each of two loops, below what 50 give; at
-// more, the callers go to the workers before they queue on the loop.
+// thread, where the workers spread over every core answer them side by side. A dozen
+// short answers in turn (some 25 us each) cost the last caller about what a worker's
+// wake-up costs on a busy machine; beyond that the callers go to the workers before they
+// queue on the loop.
 inline constexpr uint32_t kMaxInlineCallers = 12;
 // And at most this many requests may wait behind one served on the loop (a burst on a
 // loop whose callers are few): the last of them then waits about as long as a worker
