@@ -1,43 +1,12 @@
 // Cursor movement, field look-up and Locate shared by queries and in-memory tables.
 #include "platform/db/DataSet.h"
 
+#include "platform/core/KeptPerThread.h"
 #include "platform/core/Text.h"
 #include "platform/db/ColunasLidas.h"
 #include "platform/db/DbError.h"
 
 namespace platform {
-
-namespace {
-
-// The fields of datasets that closed, kept per thread for the next ones: a list's rows
-// open thousands of queries, each describing its columns afresh, and a field and its name
-// taken from here cost no allocation. Bounded; the thread's own, freed when it ends.
-class FieldPool {
-public:
-    static constexpr size_t kKeep = 4096;
-    static std::vector<std::unique_ptr<Field>>* Get() {
-        if (!pool_ && !gone_) {
-            pool_ = new std::vector<std::unique_ptr<Field>>();
-            static thread_local Owner owner;
-        }
-        return pool_;
-    }
-
-private:
-    // Frees the pool when the thread ends; a dataset closed later on that thread (by
-    // another thread-local's destructor) frees its fields itself.
-    struct Owner {
-        ~Owner() {
-            delete pool_;
-            pool_ = nullptr;
-            gone_ = true;
-        }
-    };
-    static inline thread_local std::vector<std::unique_ptr<Field>>* pool_ = nullptr;
-    static inline thread_local bool gone_ = false;
-};
-
-}  // namespace
 
 DataSet::~DataSet() {
     colunas::Esquecer(this);
@@ -46,11 +15,9 @@ DataSet::~DataSet() {
 
 void DataSet::ClearFields() {
     if (fields_.empty()) return;
-    if (auto* pool = FieldPool::Get())
-        while (!fields_.empty() && pool->size() < FieldPool::kKeep) {
-            pool->push_back(std::move(fields_.back()));
-            fields_.pop_back();
-        }
+    // Kept for the thread's next datasets: a list's rows describe their columns afresh
+    // thousands of times.
+    KeptPerThread<Field>::Give(fields_);
     fields_.clear();
 }
 
@@ -83,11 +50,9 @@ std::vector<Field*> DataSet::FieldsByNames(std::string_view names) const {
 }
 
 Field& DataSet::AddField(std::string_view name, FieldType type, int size) {
-    auto* pool = FieldPool::Get();
-    if (pool && !pool->empty()) {
-        fields_.push_back(std::move(pool->back()));
-        pool->pop_back();
-        fields_.back()->Reuse(this, int(fields_.size() - 1), name, type, size);
+    if (auto kept = KeptPerThread<Field>::Take()) {
+        kept->Reuse(this, int(fields_.size()), name, type, size);
+        fields_.push_back(std::move(kept));
     } else {
         fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), std::string(name), type, size));
     }

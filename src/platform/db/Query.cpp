@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/core/KeptPerThread.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -149,49 +150,11 @@ std::string Param::Literal(Connection& conn) const {
 // ---------------------------------------------------------------------------------------
 // Statement text
 
-namespace {
-
-// The parameters of statements gone, kept per thread for the next ones: a list's rows set
-// the same texts thousands of times, and a parameter taken from here, name and all, costs
-// no allocation. Bounded; the thread's own, freed when it ends.
-class ParamPool {
-public:
-    static constexpr size_t kKeep = 4096;
-    static std::vector<std::unique_ptr<Param>>* Get() {
-        if (!pool_ && !gone_) {
-            pool_ = new std::vector<std::unique_ptr<Param>>();
-            static thread_local Owner owner;
-        }
-        return pool_;
-    }
-    static void Give(std::vector<std::unique_ptr<Param>>& params) {
-        auto* pool = Get();
-        if (!pool) return;
-        for (auto& p : params)
-            if (p && pool->size() < kKeep) pool->push_back(std::move(p));
-    }
-
-private:
-    // Frees the pool when the thread ends; a query closed later on that thread (by another
-    // thread-local's destructor) frees its parameters itself.
-    struct Owner {
-        ~Owner() {
-            delete pool_;
-            pool_ = nullptr;
-            gone_ = true;
-        }
-    };
-    static inline thread_local std::vector<std::unique_ptr<Param>>* pool_ = nullptr;
-    static inline thread_local bool gone_ = false;
-};
-
-}  // namespace
-
 Query::Query() = default;
 Query::Query(Connection* conn) : conn_(conn) {}
 Query::~Query() {
     Close();
-    ParamPool::Give(params_);
+    KeptPerThread<Param>::Give(params_);
 }
 
 void Query::SetSQL(std::string sql) {
@@ -259,18 +222,15 @@ void Query::ParseSQL() {
                 break;
             }
         if (!p) {
-            auto* pool = ParamPool::Get();
-            if (pool && !pool->empty()) {
-                p = std::move(pool->back());
-                pool->pop_back();
+            p = KeptPerThread<Param>::Take();
+            if (p)
                 p->Reuse(name);
-            } else {
+            else
                 p = std::make_unique<Param>(name);
-            }
         }
         params_.push_back(std::move(p));
     }
-    ParamPool::Give(old);
+    KeptPerThread<Param>::Give(old);
 }
 
 Query::Parsed Query::Parse(const std::string& s) {
