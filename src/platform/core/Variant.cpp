@@ -5,7 +5,6 @@
 #include "platform/core/Variant.h"
 
 #include <boost/json/value.hpp>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -264,6 +263,7 @@ TextBlockWriter::TextBlockWriter(size_t bytes, size_t values) {
     // then costs its block nothing until it is copied or destroyed.
     block_ = ::new (raw) variant_detail::TextBlock{{values + 1}};
     at_ = block_->Data();
+    end_ = at_ + bytes;
     unused_ = values;
 }
 
@@ -274,8 +274,8 @@ TextBlockWriter::~TextBlockWriter() {
         variant_detail::TextBlock::Free(block_);
 }
 
-Variant TextBlockWriter::Add(std::string_view text) noexcept {
-    assert(unused_ > 0);
+Variant TextBlockWriter::Add(std::string_view text) {
+    if (unused_ == 0 || text.size() > size_t(end_ - at_)) return Variant(text);
     char* data = at_;
     if (!text.empty()) std::memcpy(data, text.data(), text.size());
     at_ += text.size();

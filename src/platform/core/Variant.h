@@ -199,12 +199,14 @@ public:
     ~TextBlockWriter();
     TextBlockWriter(const TextBlockWriter&) = delete;
     TextBlockWriter& operator=(const TextBlockWriter&) = delete;
-    // A text value of these bytes; at most `values` of them, `bytes` bytes in all.
-    Variant Add(std::string_view text) noexcept;
+    // A text value of these bytes; at most `values` of them, `bytes` bytes in all (one
+    // beyond that becomes a text of its own rather than write past the block).
+    Variant Add(std::string_view text);
 
 private:
     variant_detail::TextBlock* block_ = nullptr;
     char* at_ = nullptr;
+    char* end_ = nullptr;
     // References taken ahead for the values not made yet, handed back at the end.
     size_t unused_ = 0;
 };

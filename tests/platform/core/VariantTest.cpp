@@ -230,6 +230,24 @@ TEST(Variant, TextsOfASharedBlockReadAsTextsOfTheirOwn) {
 // A shared text lives as long as any value holding it: copies and moved values outlive
 // the writer and the values it made, whatever was allocated where the block was; changing
 // one value leaves the others of its block as they were.
+TEST(Variant, AWriterAskedForMoreThanItsRoomGivesTextsOfTheirOwn) {
+    // Room for two values of 20 bytes in all: a third value, and a text past the bytes
+    // left, come out whole instead of written past the block.
+    const std::string a(12, 'a'), b(16, 'b'), c(17, 'c');
+    std::vector<Variant> made;
+    {
+        TextBlockWriter block(20, 2);
+        made.push_back(block.Add(a));
+        made.push_back(block.Add(b));  // 16 > the 8 bytes left
+        made.push_back(block.Add(c));  // one value beyond the two
+    }
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(a, made[0].AsString());
+    EXPECT_EQ(b, made[1].AsString());
+    EXPECT_EQ(c, made[2].AsString());
+    for (const Variant& v : made) EXPECT_EQ(VarType::String, v.Type());
+}
+
 TEST(Variant, SharedTextsOutliveTheirMakerAndChangeOneByOne) {
     const std::string longText = "Passageiro 10000 da Conceição & <cia>";
     std::vector<Variant> copies;
