@@ -330,13 +330,15 @@ namespace {
 // The schedule search writes the validator's frequency rule into its own statement: on
 // each day rule below, it lists the fixture's departure exactly when the validator's
 // function lets it run (and both give the expected answer).
+// The date (a Tuesday) and its holiday are this test's own: tests run side by side on one
+// database, and a holiday on another test's date would change that test's answers.
 TEST(KaHorarioVerificaTest, TheSearchListsADepartureOnTheValidatorsRunningDays) {
     auto db = velumar::test::OpenTestDb();
     const auto todosOsDias = {std::pair<const char*, Variant>{"Segunda", V(1)}, {"Terca", V(1)},
                               {"Quarta", V(1)}, {"Quinta", V(1)}, {"Sexta", V(1)}, {"Sabado", V(1)},
                               {"Domingo", V(1)}, {"Feriado", V("Excluir")}};
     const auto feriado = [](TDados& d, Variant uf) {
-        d.Inserir("VRK.Feriado", {{"Tipo", V("Fixo")}, {"Dia", V(15)}, {"Mes", V(1)}, {"UF_Id", uf}});
+        d.Inserir("VRK.Feriado", {{"Tipo", V("Fixo")}, {"Dia", V(21)}, {"Mes", V(10)}, {"UF_Id", uf}});
     };
     const struct {
         const char* nome;
@@ -348,7 +350,7 @@ TEST(KaHorarioVerificaTest, TheSearchListsADepartureOnTheValidatorsRunningDays) 
         {"a listed date beats the frequency",
          [](TDados& d, TViagemTeste& f) {
              SoFrequencia(d, f, {{"Segunda", V(1)}});
-             d.Inserir("VRK.HorarioData", {{"Horario_Id", V(f.horario)}, {"Data", V("2030-01-15")}});
+             d.Inserir("VRK.HorarioData", {{"Horario_Id", V(f.horario)}, {"Data", V("2031-10-21")}});
          },
          true},
         {"a national holiday excluded",
@@ -384,7 +386,7 @@ TEST(KaHorarioVerificaTest, TheSearchListsADepartureOnTheValidatorsRunningDays) 
          false},
         {"a validity ended before the date",
          [](TDados& d, TViagemTeste& f) {
-             d.Db().ExecSQL("UPDATE Vigencia SET DataFinal = '2030-01-10' WHERE Id = " + std::to_string(f.vigencia));
+             d.Db().ExecSQL("UPDATE Vigencia SET DataFinal = '2031-10-10' WHERE Id = " + std::to_string(f.vigencia));
          },
          false},
     };
@@ -394,9 +396,9 @@ TEST(KaHorarioVerificaTest, TheSearchListsADepartureOnTheValidatorsRunningDays) 
         TViagemTeste f(d);
         if (c.preparar) c.preparar(d, f);
         platform::Query regra(db.get());
-        regra.Open("SELECT Func_HorarioNaFrequencia(" + std::to_string(f.horario) + ", '2030-01-15') AS Roda");
+        regra.Open("SELECT Func_HorarioNaFrequencia(" + std::to_string(f.horario) + ", '2031-10-21') AS Roda");
         EXPECT_EQ(regra.FieldByName("Roda").AsInteger(), c.roda ? 1 : 0);
-        db->ExecSQL("CALL Proc_ConsHorarios('2030-01-15', '" + f.codigo[0] + "', '" + f.codigo[3] + "', '" +
+        db->ExecSQL("CALL Proc_ConsHorarios('2031-10-21', '" + f.codigo[0] + "', '" + f.codigo[3] + "', '" +
                     f.codigo[0] + "', '" + f.codigo[3] + "', 1, 1, 1, 1, 0, NULL, NULL, NULL)");
         platform::Query lista(db.get());
         lista.Open("SELECT COUNT(*) AS N FROM Proc_ConsHorarios WHERE Horario_Id = " + std::to_string(f.horario));
