@@ -46,7 +46,10 @@ BEGIN
         SELECT 0 AS K, r.* FROM Proc_ConsCashback r LIMIT 0;
       SET vPrimeira = 1;
     END IF;
-    INSERT INTO Proc_ConsCashback_Lista SELECT NULL, vK, r.* FROM Proc_ConsCashback r;
+    -- Most rows have no offer: a read finds that for a fraction of the write that copies none.
+    IF EXISTS (SELECT 1 FROM Proc_ConsCashback) THEN
+      INSERT INTO Proc_ConsCashback_Lista SELECT NULL, vK, r.* FROM Proc_ConsCashback r;
+    END IF;
   END LOOP;
   CLOSE cLinhas;
   DROP TEMPORARY TABLE IF EXISTS Proc_ConsCashback;

@@ -10,15 +10,23 @@ CREATE PROCEDURE VRK.Proc_ConsDescontoPoltrona(
 BEGIN
   -- Emptied rather than dropped and made again, and kept in memory: a list asks once per
   -- row, and creating a temporary table, or a transaction on one, costs several times the
-  -- query.
-  CREATE TEMPORARY TABLE IF NOT EXISTS Proc_ConsDescontoPoltrona (
-    Desconto_Poltrona INT NOT NULL,
-    Desconto_Percentagem DECIMAL(10,4) NOT NULL
-  ) ENGINE=MEMORY;
-  DELETE FROM Proc_ConsDescontoPoltrona;
-  INSERT INTO Proc_ConsDescontoPoltrona (Desconto_Poltrona, Desconto_Percentagem)
-    SELECT Poltrona, Percentagem FROM VRK.DescontoPoltrona
-     WHERE Linha_Codigo = pLinha_Codigo AND pDesconto_Tipo = 'Efetivo'
-     ORDER BY Poltrona;
+  -- query. Made only when the emptying finds none: CREATE ... IF NOT EXISTS would leave a
+  -- note on every call of a list.
+  BEGIN
+    DECLARE CONTINUE HANDLER FOR 1146
+      CREATE TEMPORARY TABLE Proc_ConsDescontoPoltrona (
+        Desconto_Poltrona INT NOT NULL,
+        Desconto_Percentagem DECIMAL(10,4) NOT NULL
+      ) ENGINE=MEMORY;
+    DELETE FROM Proc_ConsDescontoPoltrona;
+  END;
+  -- Most lines have no seat discount: a read finds that for a fraction of the write that
+  -- copies none.
+  IF pDesconto_Tipo = 'Efetivo' AND EXISTS (SELECT 1 FROM VRK.DescontoPoltrona WHERE Linha_Codigo = pLinha_Codigo) THEN
+    INSERT INTO Proc_ConsDescontoPoltrona (Desconto_Poltrona, Desconto_Percentagem)
+      SELECT Poltrona, Percentagem FROM VRK.DescontoPoltrona
+       WHERE Linha_Codigo = pLinha_Codigo
+       ORDER BY Poltrona;
+  END IF;
 END //
 DELIMITER ;
