@@ -345,6 +345,13 @@ int main(int argc, char** argv) {
         escrever(arquivo, g_lista);
         escrever(std::string(arquivo) + ".v3", g_listaV3);
     }
+    // VELUMAR_BENCH_MANTER=1: the day's rows stay in the database, so that the statements
+    // file can be replayed by hand against them (a fresh database folder drops them).
+    if (std::getenv("VELUMAR_BENCH_MANTER")) {
+        (void)g_viagem.release();
+        (void)g_dados.release();
+        return 0;
+    }
     g_viagem.reset();
     g_dados.reset();
     return 0;

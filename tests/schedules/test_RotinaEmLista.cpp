@@ -2,7 +2,8 @@
 // each row gets through one statement of the list form (TRotinaEmLista) are those the
 // per-row statement and the read of its answer table give, in the same order: rows with
 // several answer rows, none, repeated rows, NULL arguments and texts with accents; and the
-// per-row answer table is left as the list found it.
+// per-row answer table is left as the list found it (seat discounts, sale restrictions,
+// cashback).
 #include <cstdint>
 #include <string>
 #include <unistd.h>
@@ -176,6 +177,74 @@ TEST_F(RotinaEmListaTest, RestricoesDaListaSaoAsDaChamadaPorLinha) {
     }
     // Restricted where it boards at 0001 (the origin when no boarding stop is given).
     EXPECT_EQ(respostas, (std::vector<size_t>{1, 0, 0, 1, 1}));
+}
+
+// The cashback list reads the per-row answer table only for rows that have an offer: rows
+// with none, with one in force among expired ones, and a row asked with no travel date get
+// what their own CALL leaves in the table, and the table is left as the list found it.
+TEST_F(RotinaEmListaTest, CashbackDaListaEOdaChamadaPorLinha) {
+    const std::string comOferta = "RC" + sufixo, semOferta = "RS" + sufixo;
+    db->ExecSQL("INSERT INTO Linha (Codigo) VALUES ('" + comOferta + "'), ('" + semOferta + "')");
+    limpar.push_back("DELETE FROM Linha WHERE Codigo IN ('" + comOferta + "', '" + semOferta + "')");
+    const std::string linha = "(SELECT Id FROM Linha WHERE Codigo = '" + comOferta + "')";
+    // The lowest id in force wins: the expired offer before June, the open one without a date.
+    db->ExecSQL("INSERT INTO Cashback (Linha_Id, Descricao, Tipo, Valor, DataInicial, DataFinal) SELECT " + linha +
+                ", 'Até janeiro', 'Valor', 5, NULL, '2027-01-31' UNION ALL SELECT " + linha +
+                ", 'Desde junho', 'Percentual', 7.5, '2027-06-01', NULL UNION ALL SELECT " + linha +
+                ", 'Sempre', 'Valor', 1, NULL, NULL");
+    limpar.insert(limpar.begin(), "DELETE FROM Cashback WHERE Linha_Id = " + linha);
+
+    struct Caso {
+        std::string linha;
+        const char* viagem;  // nullptr: NULL
+    };
+    const std::vector<Caso> casos = {{comOferta, "2027-01-15"}, {comOferta, "2027-06-15"}, {comOferta, nullptr},
+                                     {semOferta, "2027-06-15"}, {comOferta, "2027-03-01"}};
+    auto chamada = [&](const Caso& k) {
+        auto q = std::make_unique<Query>(db.get());
+        q->SetSQL(
+            "CALL Proc_ConsCashback(:DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, :HoraSaida, "
+            ":Horario_Sentido, :Origem, :Destino, :Embarque, :Desembarque, :Agencia, :TipoVeiculo_Id)");
+        q->ParamByName("DataVenda").SetAsDate(platform::EncodeDate(2027, 1, 2));
+        if (k.viagem) q->ParamByName("DataViagem").SetAsString(k.viagem);
+        else q->ParamByName("DataViagem").Clear(platform::FieldType::String);
+        q->ParamByName("Linha_Codigo").SetAsString(k.linha);
+        q->ParamByName("DataSaida").SetAsDate(platform::EncodeDate(2027, 6, 15));
+        q->ParamByName("HoraSaida").SetAsString("08:00:00");
+        q->ParamByName("Horario_Sentido").SetAsString("Ida");
+        for (const char* p : {"Origem", "Destino", "Embarque", "Desembarque", "Agencia"})
+            q->ParamByName(p).SetAsString("São");
+        q->ParamByName("TipoVeiculo_Id").SetAsInteger(3101);
+        return q;
+    };
+    const std::vector<std::string> colunas = {"CashBack_Id",    "CashBack_Descricao",     "Cashback_Tipo",
+                                              "CashBack_Valor", "CashBack_VendaEmAberto", "Cashback_Emissor"};
+    TRotinaEmLista lista(db.get(), "Proc_ConsCashback_Lista");
+    for (const Caso& k : casos) lista.Anexar(*chamada(k));
+    // The session's per-row answer table holds an offer the list's last row does not get:
+    // the list leaves it so.
+    chamada(casos[1])->ExecSQL();
+    lista.Executar();
+    {
+        Query q(db.get());
+        q.SetSQL("SELECT CashBack_Descricao FROM Proc_ConsCashback");
+        q.Open();
+        ASSERT_FALSE(q.IsEmpty());
+        EXPECT_EQ(q.Fields(0).AsString(), "Desde junho");
+    }
+    std::string todas;
+    for (const std::string& c : colunas) todas += (todas.empty() ? "" : ", ") + c;
+    std::vector<std::string> ofertas;
+    for (const Caso& k : casos) {
+        auto q = chamada(k);
+        const auto chave = lista.Chave(*q);
+        ASSERT_TRUE(chave.has_value());
+        const Linhas daLista = DaLista(lista, *chave, colunas);
+        EXPECT_EQ(daLista, PorLinha(db.get(), *q, "Proc_ConsCashback", todas))
+            << k.linha << " " << (k.viagem ? k.viagem : "NULL");
+        ofertas.push_back(daLista.empty() ? "" : daLista.front()[1]);
+    }
+    EXPECT_EQ(ofertas, (std::vector<std::string>{"Até janeiro", "Desde junho", "Sempre", "", "Sempre"}));
 }
 
 TEST_F(RotinaEmListaTest, ListaSemLinhasNaoPerguntaNada) {
