@@ -10,6 +10,11 @@ CREATE OR REPLACE FUNCTION VRK.Func_VerificarViagemRestricaoVenda(
 RETURNS VARCHAR(255)
 READS SQL DATA
 BEGIN
+  -- Most trips have no restriction: a look at the trip's rows finds that for a fraction of
+  -- the match against the stretch's stops.
+  IF NOT EXISTS (SELECT 1 FROM VRK.ViagemRestricaoVenda WHERE Viagem_Id = pViagem_Id) THEN
+    RETURN '';
+  END IF;
   RETURN IFNULL((
     SELECT r.Mensagem FROM VRK.ViagemRestricaoVenda r
     LEFT JOIN VRK.Seccionamento so ON so.Id = r.Seccionamento_Id_Origem
