@@ -254,8 +254,6 @@ TEST_F(RotinaEmListaTest, ListaSemLinhasNaoPerguntaNada) {
     EXPECT_EQ(lista.Respostas(0), 0u);
 }
 
-}  // namespace
-
 // The list forms of one result set per row (RotinasEmLinhas): a round of rows that call the
 // fare pipeline's and the loyalty look-up's procedures asks each procedure once, and every
 // row then reads from memory the very answer its own CALL gives (column names and texts,
@@ -329,3 +327,5 @@ TEST_F(RotinaEmListaTest, FormasEmLinhasRespondemCadaLinhaComoSuaPropriaChamada)
     EXPECT_EQ(enviados.size(), antes);  // every row from memory
     db->SetStatementObserver({});
 }
+
+}  // namespace
