@@ -9,6 +9,7 @@
 #include <ucontext.h>
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -218,9 +219,23 @@ bool NameChar(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Every statement text the memory meets is lowered once to be classified: eight bytes at
+// a time, each ASCII capital gaining 0x20 and every other byte (UTF-8 ones too) kept.
 std::string LowerText(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = Lower(c);
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, out.data() + i, 8);
+        const uint64_t low = w & kLow7;
+        const uint64_t fromA = low + kOnes * (0x80 - 'A');       // top bit: the byte is 'A' or above
+        const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);   // top bit: the byte is past 'Z'
+        const uint64_t capital = (fromA ^ pastZ) & ~w & kHigh;  // 'A'..'Z', and not a byte >= 0x80
+        w |= capital >> 2;
+        std::memcpy(out.data() + i, &w, 8);
+    }
+    for (; i < out.size(); ++i) out[i] = Lower(out[i]);
     return out;
 }
 
