@@ -200,8 +200,28 @@ constexpr size_t kParsedEntries = 2048;
 void Query::ParseSQL() {
     using Cache = std::unordered_map<std::string, std::shared_ptr<const Parsed>, TextHash, std::equal_to<>>;
     thread_local Cache cache;
+    // The texts set last, each in a slot picked by its length and its first and last
+    // bytes, which tell a list's few statement forms apart: a text found there is compared
+    // (a few instructions a word) instead of hashed byte by byte to look it up.
+    struct Recent {
+        std::string text;
+        std::shared_ptr<const Parsed> parsed;
+    };
+    constexpr size_t kRecent = 64;
+    thread_local Recent recent[kRecent];
+    size_t slot = sql_.size();
+    if (sql_.size() >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, sql_.data(), 8);
+        std::memcpy(&tail, sql_.data() + sql_.size() - 8, 8);
+        slot = size_t((head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ sql_.size());
+        slot ^= slot >> 29;
+    }
+    Recent& r = recent[slot % kRecent];
     std::shared_ptr<const Parsed> parsed;
-    if (auto it = cache.find(sql_); it != cache.end()) {
+    if (r.parsed && r.text == sql_) {
+        parsed = r.parsed;
+    } else if (auto it = cache.find(sql_); it != cache.end()) {
         parsed = it->second;
     } else {
         parsed = std::make_shared<const Parsed>(Parse(sql_));
@@ -209,6 +229,10 @@ void Query::ParseSQL() {
             if (cache.size() >= kParsedEntries) cache.clear();
             cache.emplace(sql_, parsed);
         }
+    }
+    if (r.parsed != parsed && sql_.size() <= kParsedTextMax) {
+        r.text = sql_;
+        r.parsed = parsed;
     }
     std::vector<std::unique_ptr<Param>> old;
     old.swap(params_);
@@ -309,9 +333,18 @@ Param& Query::Params(int index) {
 }
 
 Param* Query::FindParam(std::string_view name) {
-    // Code names a parameter as its text does, nearly always: that is looked for first.
-    for (auto& p : params_)
-        if (p->Name() == name) return p.get();
+    // Code names a parameter as its text does, nearly always: that is looked for first,
+    // from the one after the parameter found last. Names differ each from the others
+    // whatever their case, so at most one is written exactly so.
+    const size_t n = params_.size();
+    for (size_t k = 0, i = nextParam_; k < n; ++k, ++i) {
+        if (i >= n) i = 0;
+        const std::string& own = params_[i]->Name();
+        if (own.size() == name.size() && (name.empty() || own[0] == name[0]) && own == name) {
+            nextParam_ = i + 1;
+            return params_[i].get();
+        }
+    }
     for (auto& p : params_)
         if (p->Name().size() == name.size() && SameText(p->Name(), name)) return p.get();
     return nullptr;
@@ -357,15 +390,126 @@ void Query::Close() {
     SetCursor(0);
 }
 
+namespace {
+
+// A list's rows send the same statement forms with the same values again and again, and
+// the read memory knows a statement by its text: building the text and hashing it cost
+// more than the answer they find. So each statement form (the parse of its text) sent on
+// a connection with given values is kept with what the memory knows of its text; the
+// next one alike takes it without expanding. Alike means the same form and, per
+// parameter, the same declared type and the same value exactly (a text byte for byte, a
+// number bit for bit): what decides the literal the parameter gives. Values that only
+// write alike are not matched here; they are expanded and meet in the memory by their
+// text, as always.
+struct KnownForm {
+    std::shared_ptr<const void> form;  // holds the parse, whose address is part of the key
+    Connection* conn = nullptr;
+    std::vector<std::pair<FieldType, Variant>> values;
+    const readmemo_detail::Class* known = nullptr;
+};
+
+struct KnownForms {
+    uint64_t generation = 0;  // of the read memory the classes belong to
+    std::unordered_multimap<size_t, KnownForm> entries;
+};
+
+thread_local KnownForms t_knownForms;
+constexpr size_t kKnownFormsMax = size_t(1) << 16;
+
+inline void Mix(size_t& h, uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull + (h >> 29); }
+
+uint64_t Bits(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// Mixes a parameter into the key; false for a value of a kind not matched here.
+bool MixValue(size_t& h, FieldType type, const Variant& v) {
+    Mix(h, uint64_t(type) * 31 + uint64_t(v.Type()));
+    switch (v.Type()) {
+    case VarType::Null: return true;
+    case VarType::Boolean: Mix(h, *v.Get<bool>()); return true;
+    case VarType::Integer: Mix(h, uint64_t(*v.Get<int64_t>())); return true;
+    case VarType::Double: Mix(h, Bits(*v.Get<double>())); return true;
+    case VarType::Currency: Mix(h, uint64_t(v.Get<Currency>()->Raw())); return true;
+    case VarType::Date: Mix(h, Bits(v.Get<TDateTime>()->Value)); return true;
+    case VarType::String: Mix(h, std::hash<std::string_view>{}(*v.GetText())); return true;
+    case VarType::Bytes: Mix(h, std::hash<std::string_view>{}(v.Get<Bytes>()->data)); return true;
+    default: return false;
+    }
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+    if (a.Type() != b.Type()) return false;
+    switch (a.Type()) {
+    case VarType::Null: return true;
+    case VarType::Boolean: return *a.Get<bool>() == *b.Get<bool>();
+    case VarType::Integer: return *a.Get<int64_t>() == *b.Get<int64_t>();
+    case VarType::Double: return Bits(*a.Get<double>()) == Bits(*b.Get<double>());
+    case VarType::Currency: return a.Get<Currency>()->Raw() == b.Get<Currency>()->Raw();
+    case VarType::Date: return Bits(a.Get<TDateTime>()->Value) == Bits(b.Get<TDateTime>()->Value);
+    case VarType::String: return *a.GetText() == *b.GetText();
+    case VarType::Bytes: return a.Get<Bytes>()->data == b.Get<Bytes>()->data;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const readmemo_detail::Class& Query::KnownStatement() {
+    KnownForms& forms = t_knownForms;
+    const uint64_t generation = readmemo_detail::Generation();
+    if (forms.generation != generation) {
+        forms.entries.clear();
+        forms.generation = generation;
+    }
+    size_t h = 0;
+    bool keyed = parsed_ != nullptr;
+    if (keyed) {
+        Mix(h, reinterpret_cast<uintptr_t>(parsed_.get()));
+        Mix(h, reinterpret_cast<uintptr_t>(conn_));
+        for (const auto& p : params_)
+            if (!MixValue(h, p->type_, p->value_)) {
+                keyed = false;
+                break;
+            }
+    }
+    if (keyed) {
+        for (auto [at, end] = forms.entries.equal_range(h); at != end; ++at) {
+            const KnownForm& f = at->second;
+            if (f.form.get() != parsed_.get() || f.conn != conn_ || f.values.size() != params_.size()) continue;
+            bool same = true;
+            for (size_t i = 0; same && i < params_.size(); ++i)
+                same = f.values[i].first == params_[i]->type_ && SameValue(f.values[i].second, params_[i]->value_);
+            if (same) return *f.known;
+        }
+    }
+    const readmemo_detail::Class& known = readmemo_detail::Know(ExpandedSQL());
+    if (keyed) {
+        if (forms.entries.size() >= kKnownFormsMax) forms.entries.clear();
+        KnownForm f;
+        f.form = parsed_;
+        f.conn = conn_;
+        f.values.reserve(params_.size());
+        for (const auto& p : params_) f.values.emplace_back(p->type_, p->value_);
+        f.known = &known;
+        forms.entries.emplace(h, std::move(f));
+    }
+    return known;
+}
+
 // Sends the statement, or takes the answer the call already had for it (ReadMemo.h), and
 // leaves its rows in place; answers the affected rows.
 StatementResult Query::RunStatement() {
     StatementResult r;
-    const std::string text = ExpandedSQL();
     const bool memo = readmemo_detail::Active();
+    std::string expanded;
+    const readmemo_detail::Class* known = nullptr;
     if (memo) {
+        known = &KnownStatement();
         do {
-            if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, text)) {
+            if (const readmemo_detail::Answer* a = readmemo_detail::Find(conn_, *known)) {
                 r.AffectedRows = a->affectedRows;
                 if (a->rows) {
                     // Held through the stored answer, which holds its result.
@@ -373,9 +517,12 @@ StatementResult Query::RunStatement() {
                 }
                 return r;
             }
-        } while (readmemo_detail::Missed(conn_, text));
-        readmemo_detail::Prepare(conn_, text);
+        } while (readmemo_detail::Missed(conn_, *known));
+        readmemo_detail::Prepare(conn_, *known);
+    } else {
+        expanded = ExpandedSQL();
     }
+    const std::string& text = known ? readmemo_detail::TextOf(*known) : expanded;
     if (!conn_->HasStatementObserver()) {
         r = conn_->Run(text, "Query");
     } else {
@@ -411,7 +558,7 @@ StatementResult Query::RunStatement() {
             memoRows_ = kept;
             a.rows = std::move(kept);
         }
-        readmemo_detail::Keep(conn_, text, std::move(a));
+        readmemo_detail::Keep(conn_, *known, std::move(a));
     }
     return r;
 }

@@ -25,6 +25,7 @@ namespace platform {
 
 namespace readmemo_detail {
 struct MemoRows;
+struct Class;
 }
 
 class Param {
@@ -143,6 +144,9 @@ private:
     static Parsed Parse(const std::string& sql);
     void ParseSQL();
     StatementResult RunStatement();
+    // While a call's read memory lives: the statement as the memory knows it, found by its
+    // form and values when this thread sent them before, expanded otherwise.
+    const readmemo_detail::Class& KnownStatement();
     void DescribeColumns();
     // Keeps a copy of a row read as it arrives (its pointers live only until the next one):
     // rows are laid in chunks of this query's own, `chunkAt`/`chunkLeft` the room left.
@@ -167,6 +171,9 @@ private:
     const unsigned long* lengthData_ = nullptr;
     size_t rowCount_ = 0;
     uint64_t rowsAffected_ = 0;
+    // Where FindParam looks first: after the parameter it found last, since code sets a
+    // statement's parameters mostly in the order its text names them.
+    size_t nextParam_ = 0;
 };
 
 }  // namespace platform

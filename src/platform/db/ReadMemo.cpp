@@ -9,6 +9,7 @@
 #include <ucontext.h>
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -143,11 +144,19 @@ void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), voi
 }  // namespace
 
 namespace readmemo_detail {
-namespace {
 
 enum class Kind { Read, Volatile, Call, Other };
 
-struct Class;
+// What a statement is, as the memory treats it: worked out once per text, since a list's
+// rows are probed round after round and send the same texts again and again.
+struct Class {
+    Kind kind = Kind::Other;
+    std::string procedure;            // of a CALL
+    std::vector<std::string> tables;  // of a read: the answer tables it names
+    const std::string* text = nullptr;  // the memory's own copy of the text (Memo::classes)
+};
+
+namespace {
 
 struct PerConnection {
     // A statement whose answer depends on its text alone is kept under its class (one per
@@ -184,14 +193,6 @@ struct Probe {
     std::unordered_map<Connection*, std::map<std::string, const std::string*>> asked;
 };
 
-// What a statement is, as the memory treats it: worked out once per text, since a list's
-// rows are probed round after round and send the same texts again and again.
-struct Class {
-    Kind kind = Kind::Other;
-    std::string procedure;            // of a CALL
-    std::vector<std::string> tables;  // of a read: the answer tables it names
-};
-
 struct Memo {
     std::unordered_map<Connection*, PerConnection> connections;
     std::unordered_map<std::string, Class, TextHash, std::equal_to<>> classes;
@@ -207,6 +208,9 @@ struct Memo {
 };
 
 thread_local Memo* t_memo = nullptr;
+// Changes whenever a class handed out may stand for another text than it did: a memory
+// begins, or a statement that may change how values are written was sent.
+thread_local uint64_t t_generation = 0;
 thread_local std::vector<ResultSet>* t_allResultSets = nullptr;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -215,9 +219,23 @@ bool NameChar(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Every statement text the memory meets is lowered once to be classified: eight bytes at
+// a time, each ASCII capital gaining 0x20 and every other byte (UTF-8 ones too) kept.
 std::string LowerText(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = Lower(c);
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, out.data() + i, 8);
+        const uint64_t low = w & kLow7;
+        const uint64_t fromA = low + kOnes * (0x80 - 'A');       // top bit: the byte is 'A' or above
+        const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);   // top bit: the byte is past 'Z'
+        const uint64_t capital = (fromA ^ pastZ) & ~w & kHigh;  // 'A'..'Z', and not a byte >= 0x80
+        w |= capital >> 2;
+        std::memcpy(out.data() + i, &w, 8);
+    }
+    for (; i < out.size(); ++i) out[i] = Lower(out[i]);
     return out;
 }
 
@@ -297,7 +315,8 @@ Kind Classify(std::string_view sql, std::string& lower, std::string& procedure) 
 const Class& ClassOf(std::string_view sql) {
     Memo& m = *t_memo;
     if (m.last && m.last->first.size() == sql.size() &&
-        std::char_traits<char>::compare(m.last->first.data(), sql.data(), sql.size()) == 0)
+        (m.last->first.data() == sql.data() ||
+         std::char_traits<char>::compare(m.last->first.data(), sql.data(), sql.size()) == 0))
         return m.last->second;
     auto it = m.classes.find(sql);
     if (it == m.classes.end()) {
@@ -306,6 +325,7 @@ const Class& ClassOf(std::string_view sql) {
         c.kind = Classify(sql, lower, c.procedure);
         if (c.kind == Kind::Read) c.tables = Procedures(lower);
         it = m.classes.emplace(std::string(sql), std::move(c)).first;
+        it->second.text = &it->first;
     }
     // Entries of the map keep their place until the memory ends.
     m.last = &*it;
@@ -338,9 +358,20 @@ bool Active() { return t_memo != nullptr; }
 
 std::vector<ResultSet>* TakeResultSets() { return std::exchange(t_allResultSets, nullptr); }
 
+uint64_t Generation() { return t_generation; }
+
+const Class& Know(std::string_view sql) { return ClassOf(sql); }
+
+const std::string& TextOf(const Class& known) { return *known.text; }
+
 const Answer* Find(Connection* c, const std::string& sql) {
     if (!t_memo) return nullptr;
-    const Class& cls = ClassOf(sql);
+    return Find(c, ClassOf(sql));
+}
+
+const Answer* Find(Connection* c, const Class& cls) {
+    if (!t_memo) return nullptr;
+    const std::string& sql = *cls.text;
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return nullptr;
     PerConnection& pc = t_memo->connections[c];
     const Answer* found = nullptr;
@@ -353,7 +384,7 @@ const Answer* Find(Connection* c, const std::string& sql) {
     }
     if (!found) return nullptr;
     if (cls.kind == Kind::Call) {
-        const std::string* text = Interned(sql);
+        const std::string* text = cls.text;
         auto asked = pc.asked.find(cls.procedure);
         if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, text);
         else asked->second = text;
@@ -363,7 +394,11 @@ const Answer* Find(Connection* c, const std::string& sql) {
 
 void Prepare(Connection* c, std::string_view sql) {
     if (!t_memo) return;
-    const Class& cls = ClassOf(sql);
+    Prepare(c, ClassOf(sql));
+}
+
+void Prepare(Connection* c, const Class& cls) {
+    if (!t_memo) return;
     if (cls.kind == Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
     // A read restores the tables it names; any other statement (it may write them) all
@@ -391,11 +426,15 @@ void Prepare(Connection* c, std::string_view sql) {
 
 void Keep(Connection* c, const std::string& sql, Answer answer) {
     if (!t_memo) return;
-    const Class& cls = ClassOf(sql);
+    Keep(c, ClassOf(sql), std::move(answer));
+}
+
+void Keep(Connection* c, const Class& cls, Answer answer) {
+    if (!t_memo) return;
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return;
     PerConnection& pc = t_memo->connections[c];
     if (cls.tables.empty()) pc.plain[&cls] = std::move(answer);
-    else pc.answers[Key(pc, sql, cls)] = std::move(answer);
+    else pc.answers[Key(pc, *cls.text, cls)] = std::move(answer);
 }
 
 namespace {
@@ -416,9 +455,14 @@ void Wait() {
 
 bool Missed(Connection* c, const std::string& sql) {
     if (!t_memo || !t_memo->probe) return false;
+    return Missed(c, ClassOf(sql));
+}
+
+bool Missed(Connection* c, const Class& cls) {
+    if (!t_memo || !t_memo->probe) return false;
     Probe& probe = *t_memo->probe;
     if (probe.stopped) throw ProbeStop{};
-    const Class& cls = ClassOf(sql);
+    const std::string& sql = *cls.text;
     if (cls.kind == Kind::Volatile) return false;
     if (cls.kind == Kind::Other) Stop();
     if (probe.eager) return false;
@@ -470,6 +514,9 @@ void Sending(Connection* c, std::string_view sql) {
             return;
         }
         case Kind::Other: {
+            // It may change how values are written into a statement (SET NAMES, sql_mode):
+            // a statement form is expanded again before its text is taken.
+            ++t_generation;
             // What was read may have changed. The answer tables of this connection hold
             // what the statement leaves in them; a table still waiting for the answer the
             // code last asked for is brought to it before it is read.
@@ -492,6 +539,7 @@ void Sending(Connection* c, std::string_view sql) {
 
 void Failed() {
     if (!t_memo) return;
+    ++t_generation;
     // Nothing is known of what the failed statement did: every answer is read again and
     // every answer table brought to its answer before it is read.
     for (auto& [conn, pc] : t_memo->connections) {
@@ -1177,11 +1225,15 @@ AllResultSets::AllResultSets(std::vector<ResultSet>& into) {
 AllResultSets::~AllResultSets() { readmemo_detail::t_allResultSets = nullptr; }
 
 ReadMemoScope::ReadMemoScope() : owner_(readmemo_detail::t_memo == nullptr) {
-    if (owner_) readmemo_detail::t_memo = new readmemo_detail::Memo();
+    if (owner_) {
+        readmemo_detail::t_memo = new readmemo_detail::Memo();
+        ++readmemo_detail::t_generation;
+    }
 }
 
 ReadMemoScope::~ReadMemoScope() {
     if (owner_) {
+        ++readmemo_detail::t_generation;
         delete readmemo_detail::t_memo;
         readmemo_detail::t_memo = nullptr;
     }

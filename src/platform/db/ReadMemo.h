@@ -148,16 +148,33 @@ struct Answer {
 };
 
 bool Active();
+
+// A statement text as the memory knows it (what it is, and the memory's own copy of the
+// text), valid while the memory lives. A query that sends the same statement form with
+// the same values again takes it from Know once, and hands it to Find, Missed, Prepare
+// and Keep instead of the text, which is then neither built nor hashed again.
+struct Class;
+const Class& Know(std::string_view sql);
+const std::string& TextOf(const Class& known);
+// Changes when a class from Know may no longer stand for the text it stood for: a memory
+// began or ended, or a statement was sent that may change how values are written (a
+// statement that is not a read, a failure). What was kept by class is dropped then.
+uint64_t Generation();
+
 // The remembered answer of this statement, or null.
 const Answer* Find(Connection* c, const std::string& sql);
+const Answer* Find(Connection* c, const Class& known);
 // Before a statement is sent for real: restores the answer tables it reads.
 void Prepare(Connection* c, std::string_view sql);
+void Prepare(Connection* c, const Class& known);
 void Keep(Connection* c, const std::string& sql, Answer answer);
+void Keep(Connection* c, const Class& known, Answer answer);
 // While a probe runs: a statement the memory could not answer. Notes a read and stops the
 // probe, or (a probe of ReadInRounds on its own stack) waits until the round has read it
 // and answers true: the memory may answer the statement now. Answers false for a read
 // that is never remembered (time, variables): it runs.
 bool Missed(Connection* c, const std::string& sql);
+bool Missed(Connection* c, const Class& known);
 // Every statement a connection sends while a scope lives, and each one that failed.
 void Sending(Connection* c, std::string_view sql);
 void Failed();

@@ -116,6 +116,71 @@ TEST_F(ReadMemoTest, TextsThatDifferInOneCharacterAreToldApart) {
     EXPECT_EQ(Sent(sel[1]), 2u);
 }
 
+// A statement sent again with the same values is found without its text built again:
+// values that differ only in case, trailing blanks, type or sign still get answers of
+// their own, each sent once however often they come back in turns; values that write
+// the same literal share one, as their texts do; and a connection, a scope or a write
+// in between is never skipped over.
+TEST_F(ReadMemoTest, ParametersThatOnlyLookAlikeGetAnswersOfTheirOwn) {
+    const std::string sel = "SELECT CONCAT('<', :v, '>') AS r";
+    struct Case {
+        const char* name;
+        std::function<void(Param&)> set;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"text a", [](Param& p) { p.SetAsString("a"); }, "<a>;"},
+        {"text A", [](Param& p) { p.SetAsString("A"); }, "<A>;"},
+        {"text a and a blank", [](Param& p) { p.SetAsString("a "); }, "<a >;"},
+        {"text 1", [](Param& p) { p.SetAsString("1"); }, "<1>;"},
+        {"memo 1", [](Param& p) { p.SetAsMemo("1"); }, "<1>;"},  // writes as text 1
+        {"integer 1", [](Param& p) { p.SetAsInteger(1); }, "<1>;"},
+        {"large 1", [](Param& p) { p.SetAsLargeInt(1); }, "<1>;"},  // writes as integer 1
+        {"boolean", [](Param& p) { p.SetAsBoolean(true); }, "<1>;"},
+        {"float 0.5", [](Param& p) { p.SetAsFloat(0.5); }, "<0.5>;"},
+        {"float 0", [](Param& p) { p.SetAsFloat(0.0); }, "<0>;"},
+        {"float -0", [](Param& p) { p.SetAsFloat(-0.0); }, "<0>;"},
+        {"currency", [](Param& p) { p.SetAsCurrency(Currency::FromRaw(5000)); }, "<0.5>;"},
+        {"date", [](Param& p) { p.SetAsDate(EncodeDate(2026, 1, 2)); }, "<2026-01-02>;"},
+        {"date and time", [](Param& p) { p.SetAsDateTime(EncodeDate(2026, 1, 2)); }, "<2026-01-02 00:00:00>;"},
+        {"null", [](Param& p) { p.Clear(FieldType::Integer); }, ";"},
+    };
+    auto ask = [&](Connection* c, const Case& k, std::string* text = nullptr) {
+        Query q(c);
+        q.SetSQL(sel);
+        k.set(q.ParamByName("v"));
+        if (text) *text = q.ExpandedSQL();
+        q.Open();
+        return q.Fields(0).IsNull() ? std::string(";") : q.Fields(0).AsString() + ";";
+    };
+    auto outra = velumar::test::OpenTestDb();
+    std::vector<std::string> seenOnOther;
+    outra->SetStatementObserver([&](const StatementEvent& e) { seenOnOther.emplace_back(e.Sql); });
+    std::vector<std::string> texts;
+    for (const Case& k : cases) texts.emplace_back(), ask(db.get(), k, &texts.back());
+    sent.clear();
+    for (int escopo = 0; escopo < 2; ++escopo) {
+        ReadMemoScope memo;
+        for (int volta = 0; volta < 3; ++volta)
+            for (const Case& k : cases) {
+                SCOPED_TRACE(std::string(k.name) + ", round " + std::to_string(volta));
+                EXPECT_EQ(ask(db.get(), k), k.answer);
+                EXPECT_EQ(ask(outra.get(), k), k.answer);
+            }
+        // A write in between: everything is read again.
+        outra->ExecSQL("DO 0");
+        for (const Case& k : cases) EXPECT_EQ(ask(db.get(), k), k.answer) << k.name;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // Twice per scope (before and after the write) on this connection, once per scope
+        // on the other: a text shared by two cases is counted once.
+        EXPECT_EQ(Sent(texts[i]), 4u) << cases[i].name << ": " << texts[i];
+        size_t other = 0;
+        for (const std::string& s : seenOnOther) other += s == texts[i];
+        EXPECT_EQ(other, 2u) << cases[i].name << ": " << texts[i];
+    }
+}
+
 TEST_F(ReadMemoTest, AnswerTablesHoldTheAnswerOfTheCallLastAskedFor) {
     const std::string proc = "Proc_TesteMemo_" + std::to_string(::getpid());
     db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
