@@ -531,21 +531,27 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     return true;
 }
 
-void Query::OpenStreamed(const RowsArrived& onRows) {
+void Query::OpenStreamed(const RowsArrived& onRows) { Stream(onRows, nullptr); }
+
+bool Query::OpenStreamedCapped(uint64_t maxBytes, const RowsArrived& onRows) { return Stream(onRows, &maxBytes); }
+
+bool Query::Stream(const RowsArrived& onRows, const uint64_t* maxBytes) {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
     try {
-        if (readmemo_detail::Active()) {
+        if (!maxBytes && readmemo_detail::Active()) {
             // The memory keeps or gives whole answers: the rows are all there at once.
             Open();
             for (size_t first = 0; first < rowCount_; first += kStreamBlockRows)
                 onRows(first, std::min(kStreamBlockRows, rowCount_ - first));
-            return;
+            return true;
         }
         unsigned nf = 0;
         char* chunkAt = nullptr;
         size_t chunkLeft = 0;
         size_t handed = 0;  // rows given to onRows so far
+        uint64_t bytes = 0;
+        const uint64_t cap = maxBytes ? *maxBytes : UINT64_MAX;
         // The kept rows as the query reads them; the arrays move as they grow.
         const auto publish = [&] {
             rowData_ = rows_.data();
@@ -557,6 +563,9 @@ void Query::OpenStreamed(const RowsArrived& onRows) {
                 nf = mysql_num_fields(result_.get());
                 DescribeColumns();
             }
+            // Counted as OpenCapped counts them: the row that passes the cap is not kept.
+            for (unsigned i = 0; i < nf; ++i) bytes += len[i];
+            if (bytes > cap) return false;
             KeepRow(values, len, nf, chunkAt, chunkLeft);
             if (rows_.size() - handed == kStreamBlockRows) {
                 publish();
@@ -567,20 +576,26 @@ void Query::OpenStreamed(const RowsArrived& onRows) {
         };
         const std::string text = ExpandedSQL();
         uint64_t affected = 0;
+        bool whole;
         if (!conn_->HasStatementObserver()) {
-            conn_->RunStreamed(text, row, result_, "Query", nullptr, &affected);
+            whole = conn_->RunStreamed(text, row, result_, "Query", nullptr, &affected);
         } else {
             std::vector<BoundValue> bound;
             bound.reserve(params_.size());
             for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
             const StatementSource source{sql_, bound};
-            conn_->RunStreamed(text, row, result_, "Query", &source, &affected);
+            whole = conn_->RunStreamed(text, row, result_, "Query", &source, &affected);
+        }
+        if (!whole) {
+            Close();
+            return false;
         }
         rowsAffected_ = affected;
         if (nf == 0) DescribeColumns();  // no rows, or no result set (which raises as Open does)
         publish();
         if (rowCount_ > handed) onRows(handed, rowCount_ - handed);
         SetCursor(0);
+        return true;
     } catch (...) {
         Close();
         throw;

@@ -278,30 +278,75 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
 
 std::shared_ptr<DataPacket> DataPacket::FromQueryStreamed(Query& query, std::string sql, const FieldListRule& rule,
                                                           bool withXml) {
+    std::shared_ptr<DataPacket> packet;
+    Streamed(query, std::move(sql), rule, withXml, nullptr, packet);
+    return packet;
+}
+
+bool DataPacket::FromQueryStreamedCapped(Query& query, std::string sql, const FieldListRule& rule, uint64_t maxBytes,
+                                         std::shared_ptr<DataPacket>& packet, bool withXml) {
+    return Streamed(query, std::move(sql), rule, withXml, &maxBytes, packet);
+}
+
+bool DataPacket::Streamed(Query& query, std::string sql, const FieldListRule& rule, bool withXml,
+                          const uint64_t* maxBytes, std::shared_ptr<DataPacket>& out) {
+    out.reset();
     // A query of a kind of its own reads its fields its own way: opened, then walked.
     if (typeid(query) != typeid(Query)) {
-        query.Open(std::move(sql));
-        return FromDataSet(query, rule);
+        if (!maxBytes) {
+            query.Open(std::move(sql));
+            out = FromDataSet(query, rule);
+            return true;
+        }
+        query.SetSQL(std::move(sql));
+        if (!query.OpenCapped(*maxBytes)) return false;
+        try {
+            out = FromDataSet(query, rule);
+        } catch (const std::exception&) {
+            // Raised again by FromDataSet, once the caller has checked the answer.
+        }
+        return true;
     }
     auto packet = std::make_shared<DataPacket>();
     std::optional<Build> build;
     std::optional<XmlRows> xml;
+    // Under a cap, what the building raises waits for the last row (see the header).
+    bool failed = false;
     const auto rows = [&](size_t first, size_t count) {
-        if (!build) {
-            build.emplace(*packet, query, rule);
-            if (withXml) xml.emplace(*packet);
+        if (failed) return;
+        try {
+            if (!build) {
+                build.emplace(*packet, query, rule);
+                if (withXml) xml.emplace(*packet);
+            }
+            build->QueryBlock(first, count);
+        } catch (const std::exception&) {
+            if (!maxBytes) throw;
+            failed = true;
+            return;
         }
-        build->QueryBlock(first, count);
         if (xml) xml->Append(first, count);
     };
-    query.OpenStreamed(std::move(sql), rows);
-    // An answer without rows still has its fields.
-    if (!build) build.emplace(*packet, query, rule);
+    if (!maxBytes) {
+        query.OpenStreamed(std::move(sql), rows);
+    } else {
+        query.SetSQL(std::move(sql));
+        if (!query.OpenStreamedCapped(*maxBytes, rows)) return false;
+    }
+    try {
+        // An answer without rows still has its fields.
+        if (!failed && !build) build.emplace(*packet, query, rule);
+    } catch (const std::exception&) {
+        if (!maxBytes) throw;
+        failed = true;
+    }
+    if (failed) return true;
     if (withXml) {
         if (!xml) xml.emplace(*packet);
         xml->Finish();
     }
-    return packet;
+    out = std::move(packet);
+    return true;
 }
 
 std::shared_ptr<DataPacket> DataPacket::FromMemTable(MemTable& table) {
