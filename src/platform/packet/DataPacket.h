@@ -206,6 +206,12 @@ private:
     // FromQueryStreamed and FromQueryStreamedCapped (a null cap: none).
     static bool Streamed(Query& query, std::string sql, const FieldListRule& rule, bool withXml,
                          const uint64_t* maxBytes, std::shared_ptr<DataPacket>& packet);
+    // A block of rows' XML text: written in place, never set to zeros first as a string's
+    // room is.
+    struct XmlPiece {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
     // The ROWDATA text of rows as they are added, for rowsXml_ (PacketXml.cpp).
     class XmlRows {
     public:
@@ -215,7 +221,7 @@ private:
 
     private:
         DataPacket& packet_;
-        std::vector<std::string> pieces_;
+        std::vector<XmlPiece> pieces_;
         size_t lastPiece_ = 0;  // bytes of the last block's text
         std::shared_ptr<const void> fieldForms_;  // how each field is written (PacketXml.cpp)
         bool failed_ = false;
@@ -229,7 +235,7 @@ private:
     // The ROWDATA text of exactly these fields and rows, in pieces, when it was written as
     // they were built; ToXml gives it instead of writing the rows again. Never changed once
     // set (copies of the packet share it).
-    std::shared_ptr<const std::vector<std::string>> rowsXml_;
+    std::shared_ptr<const std::vector<XmlPiece>> rowsXml_;
 };
 
 // Raises the invalid-packet error.

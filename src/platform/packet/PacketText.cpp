@@ -114,7 +114,11 @@ bool SplitDateTime(double value, int64_t& day, int64_t& msOfDay) {
     if (!std::isfinite(value) || std::fabs(value) > 3e6) return false;
     double whole = std::trunc(value);
     day = int64_t(whole);
-    msOfDay = std::llround(std::fabs(value - whole) * double(kMsPerDay));
+    // Rounded half away from zero, as llround does, without its call: the product is below
+    // 2^27, so its whole part and what is left are exact.
+    const double ms = std::fabs(value - whole) * double(kMsPerDay);
+    msOfDay = int64_t(ms);
+    if (ms - double(msOfDay) >= 0.5) ++msOfDay;
     if (msOfDay >= kMsPerDay) {
         msOfDay -= kMsPerDay;
         day += 1;
@@ -181,7 +185,9 @@ char* WriteShortDecimal(char* out, double v) {
     constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
     for (int k = 0; k <= 4; ++k) {
         const double scaled = a * kScale[k];
-        const auto m = uint64_t(std::llround(scaled));
+        // Rounded as llround rounds (scaled is below 2^50: the parts are exact).
+        auto m = uint64_t(scaled);
+        if (scaled - double(m) >= 0.5) ++m;
         if (double(m) / kScale[k] != a) continue;
         if (k == 0 && a >= 10000.0) return nullptr;  // 100000 is written "1E5"
         if (k > 0 && m % 10 == 0) return nullptr;    // cannot be: a shorter k matched first
