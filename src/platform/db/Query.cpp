@@ -564,8 +564,10 @@ bool Query::Stream(const RowsArrived& onRows, const uint64_t* maxBytes) {
                 DescribeColumns();
             }
             // Counted as OpenCapped counts them: the row that passes the cap is not kept.
-            for (unsigned i = 0; i < nf; ++i) bytes += len[i];
-            if (bytes > cap) return false;
+            if (maxBytes) {
+                for (unsigned i = 0; i < nf; ++i) bytes += len[i];
+                if (bytes > cap) return false;
+            }
             KeepRow(values, len, nf, chunkAt, chunkLeft);
             if (rows_.size() - handed == kStreamBlockRows) {
                 publish();

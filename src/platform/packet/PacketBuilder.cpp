@@ -172,6 +172,10 @@ struct DataPacket::Build {
     Query* query = nullptr;
     std::vector<Column> columns;
     bool anyConvert = false;
+    // The converted columns (their packet positions), and the range of each that becomes an
+    // integer: an integer within it is kept as it is (an auto-increment key sent as Integer).
+    struct Converted { size_t k; bool toInteger; int64_t lo, hi; };
+    std::vector<Converted> converted;
 
     Build(DataPacket& p, DataSet& source, const FieldListRule& rule) : packet(p) {
         // The server's text of a decimal is exact; the typed value may be a double.
@@ -188,6 +192,11 @@ struct DataPacket::Build {
             }
             bool convert = f.Type != c.DataType() ||
                            (IsText(f.Type) && f.Size > 0 && f.Size != c.Size());
+            if (convert) {
+                Converted cv{columns.size(), false, 0, 0};
+                cv.toInteger = IntRange(f.Type, cv.lo, cv.hi);
+                converted.push_back(cv);
+            }
             packet.AddField(std::move(f));
             columns.push_back({i, convert, c.DataType()});
             anyConvert = anyConvert || convert;
@@ -217,15 +226,17 @@ struct DataPacket::Build {
         // Converted columns row by row, as the walk does, so that the first value that
         // does not fit is the one the walk would have raised for.
         for (size_t r = first; r < first + count; ++r) {
-            for (size_t k = 0; k < nk; ++k) {
+            for (const Converted& cv : converted) {
+                const size_t k = cv.k;
                 const Column& col = columns[k];
-                if (!col.convert) continue;
                 Variant& v = values[r * nk + k];
+                if (v.IsNull()) continue;
+                if (const int64_t* i = v.Get<int64_t>(); i && cv.toInteger && *i >= cv.lo && *i <= cv.hi) continue;
                 std::string_view raw;
                 if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
                     raw = query->RawValue(int(r), col.index);
-                Variant converted = ConvertValue(v, col.from, packet.fields_[k], raw);
-                v = std::move(converted);
+                Variant to = ConvertValue(v, col.from, packet.fields_[k], raw);
+                v = std::move(to);
             }
         }
     }

@@ -168,8 +168,43 @@ char* WriteTime(char* p, int64_t msOfDay) {
     return p + 11;
 }
 
+namespace {
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[size_t(2 * i)] = char('0' + i / 10);
+        t[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return t;
+}
+constexpr auto kDigitPairs = MakeDigitPairs();
+
+}  // namespace
+
 char* WriteInt(char* p, int64_t v) {
-    return std::to_chars(p, p + 24, v).ptr;
+    uint64_t u = uint64_t(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = uint64_t(0) - u;
+    }
+    // Keys, seats, counts and ticket numbers fit 32 bits, whose digits come cheaper: two at
+    // a time from the end.
+    if (u > UINT32_MAX) return std::to_chars(p, p + 24, u).ptr;
+    uint32_t x = uint32_t(u);
+    const unsigned n = x < 10 ? 1 : x < 100 ? 2 : x < 1000 ? 3 : x < 10000 ? 4 : x < 100000 ? 5
+                       : x < 1000000 ? 6 : x < 10000000 ? 7 : x < 100000000 ? 8 : x < 1000000000 ? 9 : 10;
+    char* end = p + n;
+    char* q = end;
+    while (x >= 100) {
+        const uint32_t pair = x % 100;
+        x /= 100;
+        q -= 2;
+        std::memcpy(q, kDigitPairs.data() + 2 * pair, 2);
+    }
+    if (x >= 10) std::memcpy(q - 2, kDigitPairs.data() + 2 * x, 2);
+    else q[-1] = char('0' + x);
+    return end;
 }
 
 namespace {
@@ -257,7 +292,9 @@ char* WriteCurrency(char* out, Currency v) {
                  char('0' + frac / 10 % 10), char('0' + frac % 10)};
     size_t len = 5;
     while (f[len - 1] == '0') --len;
-    std::memcpy(out, f, len);
+    // All five written (the room holds kMaxValueText), the zeros after the last digit left
+    // behind the answer.
+    std::memcpy(out, f, 5);
     return out + len;
 }
 

@@ -821,6 +821,12 @@ void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::
             WriteValue(w, wf, fields[i], x);
             o = w.Room(fixedRoom);
         }
+        if (!hasNested && nulls.empty()) {
+            // The end of a row without nested rows, in the room taken for it.
+            std::memcpy(o, "/>", 2);
+            w.Advance(o + 2);
+            continue;
+        }
         w.Advance(o);
         if (!nulls.empty()) {
             std::string attr;
