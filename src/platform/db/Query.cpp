@@ -497,15 +497,14 @@ void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*&
         }
     }
     // Rows that stream in come in unknown number: the arrays grow four times at a time,
-    // which copies a third as much as doubling, and a row's lengths are copied one by one
-    // (a dozen words cost less than a call to copy them).
+    // which copies a third as much as doubling.
     if (rows_.size() == rows_.capacity()) {
         const size_t room = std::max<size_t>(kStreamBlockRows, rows_.capacity() * 4);
         rows_.reserve(room);
         lengths_.reserve(room * nf);
     }
     rows_.push_back(copy);
-    for (unsigned i = 0; i < nf; ++i) lengths_.push_back(len[i]);
+    lengths_.insert(lengths_.end(), len, len + nf);
 }
 
 bool Query::OpenCapped(uint64_t maxBytes) {

@@ -362,11 +362,19 @@ void Escape(std::string_view s, Sink& sink) {
             // lowest on a little-endian machine).
             if constexpr (std::endian::native == std::endian::little) i += size_t(std::countr_zero(look)) / 8;
         }
-        uint8_t kind = kEscape[uint8_t(s[i])];
+        const uint8_t c = uint8_t(s[i]);
+        const uint8_t kind = kEscape[c];
         if (kind == 0) { ++i; continue; }
         if (kind == 3) {
-            size_t len = Utf8SequenceLength(s, i);
-            if (len) { i += len; continue; }
+            // Two-byte sequences (the accented letters) are the common ones.
+            if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (uint8_t(s[i + 1]) & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+            if (const size_t len = Utf8SequenceLength(s, i)) {
+                i += len;
+                continue;
+            }
         }
         sink.Copy(s.data() + run, i - run);
         switch (s[i]) {
