@@ -14,6 +14,7 @@
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
+#include "host/uRegrasPacote.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -144,14 +145,17 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     c.ExecSQL("SET TRANSACTION READ ONLY");
     platform::Transaction tr(c);
     platform::Query q(&c);
-    q.SetSQL("SET STATEMENT tx_read_only = 1, max_statement_time = " + std::to_string(segundos) +
-             ", sql_select_limit = " + std::to_string(int64_t(linhas) + 1) + " FOR " + sql);
+    const std::string texto = "SET STATEMENT tx_read_only = 1, max_statement_time = " + std::to_string(segundos) +
+                              ", sql_select_limit = " + std::to_string(int64_t(linhas) + 1) + " FOR " + sql;
     platform::rpc::Session* sessao = platform::rpc::Session::Current();
     bool dentroDoLimite = true;
+    std::shared_ptr<platform::DataPacket> pacote;
     try {
         VigiaDoCliente vigia(sessao ? sessao->shared_from_this() : nullptr, conta, c.ThreadId());
-        // Counted while the rows arrive: stored first, a short statement could fill the memory.
-        dentroDoLimite = q.OpenCapped(uint64_t(bytes));
+        // Counted while the rows arrive: stored first, a short statement could fill the
+        // memory. The packet, and its XML, are built block by block meanwhile.
+        dentroDoLimite = platform::DataPacket::FromQueryStreamedCapped(q, texto, RegraPacote(RotinaPacote::Query),
+                                                                       uint64_t(bytes), pacote, true);
     } catch (const std::exception& e) {
         if (platform::IsStatementTimeout(e))
             throw platform::Exception("A consulta excedeu o tempo máximo de " + std::to_string(segundos) +
@@ -164,9 +168,13 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     if (!dentroDoLimite)
         throw platform::Exception("A consulta retorna mais de " + std::to_string(bytes / 1024) +
                                   " KiB. Informe mais filtros ou menos colunas para reduzir o resultado.");
-    Variant pacote = Servidor().ResultOleVariantQuery(q);
+    // Without a packet a value did not fit its field: the packet routine raises (and logs)
+    // that, from the open query, as it always has.
+    Variant resultado = pacote ? Variant(std::shared_ptr<const platform::DataPacket>(std::move(pacote)))
+                               : Servidor().ResultOleVariantQuery(q);
+    q.Close();
     tr.Commit();
-    return pacote;
+    return resultado;
 }
 
 Variant TSMBusca::ConsultarHistoricoPessoa(const std::string& CPF_CNPJ) {

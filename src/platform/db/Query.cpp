@@ -644,15 +644,14 @@ void Query::KeepRow(char** values, const unsigned long* len, unsigned nf, char*&
         }
     }
     // Rows that stream in come in unknown number: the arrays grow four times at a time,
-    // which copies a third as much as doubling, and a row's lengths are copied one by one
-    // (a dozen words cost less than a call to copy them).
+    // which copies a third as much as doubling.
     if (rows_.size() == rows_.capacity()) {
         const size_t room = std::max<size_t>(kStreamBlockRows, rows_.capacity() * 4);
         rows_.reserve(room);
         lengths_.reserve(room * nf);
     }
     rows_.push_back(copy);
-    for (unsigned i = 0; i < nf; ++i) lengths_.push_back(len[i]);
+    lengths_.insert(lengths_.end(), len, len + nf);
 }
 
 bool Query::OpenCapped(uint64_t maxBytes) {
@@ -678,21 +677,27 @@ bool Query::OpenCapped(uint64_t maxBytes) {
     return true;
 }
 
-void Query::OpenStreamed(const RowsArrived& onRows) {
+void Query::OpenStreamed(const RowsArrived& onRows) { Stream(onRows, nullptr); }
+
+bool Query::OpenStreamedCapped(uint64_t maxBytes, const RowsArrived& onRows) { return Stream(onRows, &maxBytes); }
+
+bool Query::Stream(const RowsArrived& onRows, const uint64_t* maxBytes) {
     Close();
     if (!conn_) throw EDatabaseError("Query sem conexão");
     try {
-        if (readmemo_detail::Active()) {
+        if (!maxBytes && readmemo_detail::Active()) {
             // The memory keeps or gives whole answers: the rows are all there at once.
             Open();
             for (size_t first = 0; first < rowCount_; first += kStreamBlockRows)
                 onRows(first, std::min(kStreamBlockRows, rowCount_ - first));
-            return;
+            return true;
         }
         unsigned nf = 0;
         char* chunkAt = nullptr;
         size_t chunkLeft = 0;
         size_t handed = 0;  // rows given to onRows so far
+        uint64_t bytes = 0;
+        const uint64_t cap = maxBytes ? *maxBytes : UINT64_MAX;
         // The kept rows as the query reads them; the arrays move as they grow.
         const auto publish = [&] {
             rowData_ = rows_.data();
@@ -704,6 +709,11 @@ void Query::OpenStreamed(const RowsArrived& onRows) {
                 nf = mysql_num_fields(result_.get());
                 DescribeColumns();
             }
+            // Counted as OpenCapped counts them: the row that passes the cap is not kept.
+            if (maxBytes) {
+                for (unsigned i = 0; i < nf; ++i) bytes += len[i];
+                if (bytes > cap) return false;
+            }
             KeepRow(values, len, nf, chunkAt, chunkLeft);
             if (rows_.size() - handed == kStreamBlockRows) {
                 publish();
@@ -714,20 +724,26 @@ void Query::OpenStreamed(const RowsArrived& onRows) {
         };
         const std::string text = ExpandedSQL();
         uint64_t affected = 0;
+        bool whole;
         if (!conn_->HasStatementObserver()) {
-            conn_->RunStreamed(text, row, result_, "Query", nullptr, &affected);
+            whole = conn_->RunStreamed(text, row, result_, "Query", nullptr, &affected);
         } else {
             std::vector<BoundValue> bound;
             bound.reserve(params_.size());
             for (const auto& p : params_) bound.push_back({p->Name(), &p->Value()});
             const StatementSource source{sql_, bound};
-            conn_->RunStreamed(text, row, result_, "Query", &source, &affected);
+            whole = conn_->RunStreamed(text, row, result_, "Query", &source, &affected);
+        }
+        if (!whole) {
+            Close();
+            return false;
         }
         rowsAffected_ = affected;
         if (nf == 0) DescribeColumns();  // no rows, or no result set (which raises as Open does)
         publish();
         if (rowCount_ > handed) onRows(handed, rowCount_ - handed);
         SetCursor(0);
+        return true;
     } catch (...) {
         Close();
         throw;

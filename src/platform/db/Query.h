@@ -112,6 +112,11 @@ public:
     static constexpr size_t kStreamBlockRows = 256;
     void OpenStreamed(const RowsArrived& onRows);
     void OpenStreamed(std::string sql, const RowsArrived& onRows) { SetSQL(std::move(sql)); OpenStreamed(onRows); }
+    // OpenStreamed under OpenCapped's cap: the values are counted as they arrive, and once
+    // they pass `maxBytes` the server stops the statement, the query is closed and false is
+    // answered, as OpenCapped answers (the blocks handed before then were handed: the reader
+    // throws away what it made of them). The read memory plays no part, as in OpenCapped.
+    bool OpenStreamedCapped(uint64_t maxBytes, const RowsArrived& onRows);
     uint64_t ExecSQL();                 // affected (found) rows
     uint64_t ExecSQL(std::string sql) { SetSQL(std::move(sql)); return ExecSQL(); }
     void Close();
@@ -147,6 +152,8 @@ private:
     // While a call's read memory lives: the statement as the memory knows it, found by its
     // form and values when this thread sent them before, expanded otherwise.
     const readmemo_detail::Class& KnownStatement();
+    // OpenStreamed and OpenStreamedCapped: false when the cap (if any) was passed.
+    bool Stream(const RowsArrived& onRows, const uint64_t* maxBytes);
     void DescribeColumns();
     // Keeps a copy of a row read as it arrives (its pointers live only until the next one):
     // rows are laid in chunks of this query's own, `chunkAt`/`chunkLeft` the room left.

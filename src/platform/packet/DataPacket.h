@@ -177,6 +177,15 @@ public:
     // that go out as XML (a read method's answer).
     static std::shared_ptr<DataPacket> FromQueryStreamed(Query& query, std::string sql, const FieldListRule& rule,
                                                          bool withXml = false);
+    // FromQueryStreamed under Query::OpenStreamedCapped's cap on the answer's bytes. False,
+    // no packet and the query closed when the values passed `maxBytes`. Otherwise true, the
+    // query open as Open leaves it and `packet` FromQueryStreamed's packet; or no packet when
+    // a value did not fit its packet field (or the fields could not be made): the reading
+    // then goes on to the last row rather than raise midway, so that the caller's checks of
+    // the whole answer come before that error, which FromDataSet raises on the open query,
+    // as when the packet was built after OpenCapped.
+    static bool FromQueryStreamedCapped(Query& query, std::string sql, const FieldListRule& rule, uint64_t maxBytes,
+                                        std::shared_ptr<DataPacket>& packet, bool withXml = false);
     // The table's fields as they are and its rows in the table's current order (index and
     // filter as set).
     static std::shared_ptr<DataPacket> FromMemTable(MemTable& table);
@@ -194,6 +203,15 @@ private:
     // Reads the row elements under an XML node (PacketXml.cpp).
     static void ReadRows(DataPacket& packet, const void* parentNode, std::string_view rowName);
     struct Build;    // fields and values from a dataset (PacketBuilder.cpp)
+    // FromQueryStreamed and FromQueryStreamedCapped (a null cap: none).
+    static bool Streamed(Query& query, std::string sql, const FieldListRule& rule, bool withXml,
+                         const uint64_t* maxBytes, std::shared_ptr<DataPacket>& packet);
+    // A block of rows' XML text: written in place, never set to zeros first as a string's
+    // room is.
+    struct XmlPiece {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
     // The ROWDATA text of rows as they are added, for rowsXml_ (PacketXml.cpp).
     class XmlRows {
     public:
@@ -203,7 +221,7 @@ private:
 
     private:
         DataPacket& packet_;
-        std::vector<std::string> pieces_;
+        std::vector<XmlPiece> pieces_;
         size_t lastPiece_ = 0;  // bytes of the last block's text
         std::shared_ptr<const void> fieldForms_;  // how each field is written (PacketXml.cpp)
         bool failed_ = false;
@@ -217,7 +235,7 @@ private:
     // The ROWDATA text of exactly these fields and rows, in pieces, when it was written as
     // they were built; ToXml gives it instead of writing the rows again. Never changed once
     // set (copies of the packet share it).
-    std::shared_ptr<const std::vector<std::string>> rowsXml_;
+    std::shared_ptr<const std::vector<XmlPiece>> rowsXml_;
 };
 
 // Raises the invalid-packet error.

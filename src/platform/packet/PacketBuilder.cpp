@@ -172,6 +172,10 @@ struct DataPacket::Build {
     Query* query = nullptr;
     std::vector<Column> columns;
     bool anyConvert = false;
+    // The converted columns (their packet positions), and the range of each that becomes an
+    // integer: an integer within it is kept as it is (an auto-increment key sent as Integer).
+    struct Converted { size_t k; bool toInteger; int64_t lo, hi; };
+    std::vector<Converted> converted;
 
     Build(DataPacket& p, DataSet& source, const FieldListRule& rule) : packet(p) {
         // The server's text of a decimal is exact; the typed value may be a double.
@@ -188,6 +192,11 @@ struct DataPacket::Build {
             }
             bool convert = f.Type != c.DataType() ||
                            (IsText(f.Type) && f.Size > 0 && f.Size != c.Size());
+            if (convert) {
+                Converted cv{columns.size(), false, 0, 0};
+                cv.toInteger = IntRange(f.Type, cv.lo, cv.hi);
+                converted.push_back(cv);
+            }
             packet.AddField(std::move(f));
             columns.push_back({i, convert, c.DataType()});
             anyConvert = anyConvert || convert;
@@ -217,15 +226,17 @@ struct DataPacket::Build {
         // Converted columns row by row, as the walk does, so that the first value that
         // does not fit is the one the walk would have raised for.
         for (size_t r = first; r < first + count; ++r) {
-            for (size_t k = 0; k < nk; ++k) {
+            for (const Converted& cv : converted) {
+                const size_t k = cv.k;
                 const Column& col = columns[k];
-                if (!col.convert) continue;
                 Variant& v = values[r * nk + k];
+                if (v.IsNull()) continue;
+                if (const int64_t* i = v.Get<int64_t>(); i && cv.toInteger && *i >= cv.lo && *i <= cv.hi) continue;
                 std::string_view raw;
                 if ((IsDecimal(col.from) || col.from == FieldType::Currency) && !v.IsEmpty())
                     raw = query->RawValue(int(r), col.index);
-                Variant converted = ConvertValue(v, col.from, packet.fields_[k], raw);
-                v = std::move(converted);
+                Variant to = ConvertValue(v, col.from, packet.fields_[k], raw);
+                v = std::move(to);
             }
         }
     }
@@ -278,30 +289,75 @@ std::shared_ptr<DataPacket> DataPacket::FromDataSet(DataSet& source, const Field
 
 std::shared_ptr<DataPacket> DataPacket::FromQueryStreamed(Query& query, std::string sql, const FieldListRule& rule,
                                                           bool withXml) {
+    std::shared_ptr<DataPacket> packet;
+    Streamed(query, std::move(sql), rule, withXml, nullptr, packet);
+    return packet;
+}
+
+bool DataPacket::FromQueryStreamedCapped(Query& query, std::string sql, const FieldListRule& rule, uint64_t maxBytes,
+                                         std::shared_ptr<DataPacket>& packet, bool withXml) {
+    return Streamed(query, std::move(sql), rule, withXml, &maxBytes, packet);
+}
+
+bool DataPacket::Streamed(Query& query, std::string sql, const FieldListRule& rule, bool withXml,
+                          const uint64_t* maxBytes, std::shared_ptr<DataPacket>& out) {
+    out.reset();
     // A query of a kind of its own reads its fields its own way: opened, then walked.
     if (typeid(query) != typeid(Query)) {
-        query.Open(std::move(sql));
-        return FromDataSet(query, rule);
+        if (!maxBytes) {
+            query.Open(std::move(sql));
+            out = FromDataSet(query, rule);
+            return true;
+        }
+        query.SetSQL(std::move(sql));
+        if (!query.OpenCapped(*maxBytes)) return false;
+        try {
+            out = FromDataSet(query, rule);
+        } catch (const std::exception&) {
+            // Raised again by FromDataSet, once the caller has checked the answer.
+        }
+        return true;
     }
     auto packet = std::make_shared<DataPacket>();
     std::optional<Build> build;
     std::optional<XmlRows> xml;
+    // Under a cap, what the building raises waits for the last row (see the header).
+    bool failed = false;
     const auto rows = [&](size_t first, size_t count) {
-        if (!build) {
-            build.emplace(*packet, query, rule);
-            if (withXml) xml.emplace(*packet);
+        if (failed) return;
+        try {
+            if (!build) {
+                build.emplace(*packet, query, rule);
+                if (withXml) xml.emplace(*packet);
+            }
+            build->QueryBlock(first, count);
+        } catch (const std::exception&) {
+            if (!maxBytes) throw;
+            failed = true;
+            return;
         }
-        build->QueryBlock(first, count);
         if (xml) xml->Append(first, count);
     };
-    query.OpenStreamed(std::move(sql), rows);
-    // An answer without rows still has its fields.
-    if (!build) build.emplace(*packet, query, rule);
+    if (!maxBytes) {
+        query.OpenStreamed(std::move(sql), rows);
+    } else {
+        query.SetSQL(std::move(sql));
+        if (!query.OpenStreamedCapped(*maxBytes, rows)) return false;
+    }
+    try {
+        // An answer without rows still has its fields.
+        if (!failed && !build) build.emplace(*packet, query, rule);
+    } catch (const std::exception&) {
+        if (!maxBytes) throw;
+        failed = true;
+    }
+    if (failed) return true;
     if (withXml) {
         if (!xml) xml.emplace(*packet);
         xml->Finish();
     }
-    return packet;
+    out = std::move(packet);
+    return true;
 }
 
 std::shared_ptr<DataPacket> DataPacket::FromMemTable(MemTable& table) {

@@ -114,7 +114,11 @@ bool SplitDateTime(double value, int64_t& day, int64_t& msOfDay) {
     if (!std::isfinite(value) || std::fabs(value) > 3e6) return false;
     double whole = std::trunc(value);
     day = int64_t(whole);
-    msOfDay = std::llround(std::fabs(value - whole) * double(kMsPerDay));
+    // Rounded half away from zero, as llround does, without its call: the product is below
+    // 2^27, so its whole part and what is left are exact.
+    const double ms = std::fabs(value - whole) * double(kMsPerDay);
+    msOfDay = int64_t(ms);
+    if (ms - double(msOfDay) >= 0.5) ++msOfDay;
     if (msOfDay >= kMsPerDay) {
         msOfDay -= kMsPerDay;
         day += 1;
@@ -164,8 +168,43 @@ char* WriteTime(char* p, int64_t msOfDay) {
     return p + 11;
 }
 
+namespace {
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[size_t(2 * i)] = char('0' + i / 10);
+        t[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return t;
+}
+constexpr auto kDigitPairs = MakeDigitPairs();
+
+}  // namespace
+
 char* WriteInt(char* p, int64_t v) {
-    return std::to_chars(p, p + 24, v).ptr;
+    uint64_t u = uint64_t(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = uint64_t(0) - u;
+    }
+    // Keys, seats, counts and ticket numbers fit 32 bits, whose digits come cheaper: two at
+    // a time from the end.
+    if (u > UINT32_MAX) return std::to_chars(p, p + 24, u).ptr;
+    uint32_t x = uint32_t(u);
+    const unsigned n = x < 10 ? 1 : x < 100 ? 2 : x < 1000 ? 3 : x < 10000 ? 4 : x < 100000 ? 5
+                       : x < 1000000 ? 6 : x < 10000000 ? 7 : x < 100000000 ? 8 : x < 1000000000 ? 9 : 10;
+    char* end = p + n;
+    char* q = end;
+    while (x >= 100) {
+        const uint32_t pair = x % 100;
+        x /= 100;
+        q -= 2;
+        std::memcpy(q, kDigitPairs.data() + 2 * pair, 2);
+    }
+    if (x >= 10) std::memcpy(q - 2, kDigitPairs.data() + 2 * x, 2);
+    else q[-1] = char('0' + x);
+    return end;
 }
 
 namespace {
@@ -181,7 +220,9 @@ char* WriteShortDecimal(char* out, double v) {
     constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
     for (int k = 0; k <= 4; ++k) {
         const double scaled = a * kScale[k];
-        const auto m = uint64_t(std::llround(scaled));
+        // Rounded as llround rounds (scaled is below 2^50: the parts are exact).
+        auto m = uint64_t(scaled);
+        if (scaled - double(m) >= 0.5) ++m;
         if (double(m) / kScale[k] != a) continue;
         if (k == 0 && a >= 10000.0) return nullptr;  // 100000 is written "1E5"
         if (k > 0 && m % 10 == 0) return nullptr;    // cannot be: a shorter k matched first
@@ -251,7 +292,9 @@ char* WriteCurrency(char* out, Currency v) {
                  char('0' + frac / 10 % 10), char('0' + frac % 10)};
     size_t len = 5;
     while (f[len - 1] == '0') --len;
-    std::memcpy(out, f, len);
+    // All five written (the room holds kMaxValueText), the zeros after the last digit left
+    // behind the answer.
+    std::memcpy(out, f, 5);
     return out + len;
 }
 
@@ -319,11 +362,19 @@ void Escape(std::string_view s, Sink& sink) {
             // lowest on a little-endian machine).
             if constexpr (std::endian::native == std::endian::little) i += size_t(std::countr_zero(look)) / 8;
         }
-        uint8_t kind = kEscape[uint8_t(s[i])];
+        const uint8_t c = uint8_t(s[i]);
+        const uint8_t kind = kEscape[c];
         if (kind == 0) { ++i; continue; }
         if (kind == 3) {
-            size_t len = Utf8SequenceLength(s, i);
-            if (len) { i += len; continue; }
+            // Two-byte sequences (the accented letters) are the common ones.
+            if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (uint8_t(s[i + 1]) & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+            if (const size_t len = Utf8SequenceLength(s, i)) {
+                i += len;
+                continue;
+            }
         }
         sink.Copy(s.data() + run, i - run);
         switch (s[i]) {

@@ -120,47 +120,72 @@ void SetPadded(WriteField& wf) {
 // largest escaped form.
 constexpr size_t kLongText = 4096;
 
-// The text of the rows while they are written: the string is grown ahead of each piece's
+// The text of the rows while they are written: the text is grown ahead of each piece's
 // largest possible form and written through a pointer, so that each piece is one plain copy
-// instead of appends that each check and grow the string. Close gives the string its size.
+// instead of appends that each check and grow the text. Written into a string (Close gives
+// it its size), or into a buffer of the writer's own (Take), which spares the zeros a
+// string's room is filled with before it is written.
 class RowWriter {
 public:
-    explicit RowWriter(std::string& s) : s_(s) { Reopen(s_.size()); }
+    explicit RowWriter(std::string& s) : s_(&s) { Reopen(s.size()); }
+    explicit RowWriter(size_t room) { Replace(room, 0); }
     // At least n bytes of room at the answer; Advance to what was written.
     char* Room(size_t n) {
         if (size_t(end_ - p_) < n) Grow(n);
         return p_;
     }
     void Advance(char* to) { p_ = to; }
-    // The string with what was written, for appends of its own; Resume after them.
-    std::string& Close() {
-        s_.resize(size_t(p_ - s_.data()));
-        return s_;
+    void Close() {
+        if (s_) s_->resize(size_t(p_ - s_->data()));
     }
-    void Resume() { Reopen(s_.size()); }
+    // The buffer's text (a writer of its own buffer).
+    size_t Written() const { return size_t(p_ - begin_); }
+    std::unique_ptr<char[]> Take() { return std::move(buf_); }
 
 private:
-    // The string is lengthened a step at a time (its capacity grows as appends grow it):
-    // a step's bytes are set by the resize just before they are written, while they are
+    // A string is lengthened a step at a time (its capacity grows as appends grow it): a
+    // step's bytes are set by the resize just before they are written, while they are
     // still in the cache, rather than the whole reserve ahead of the rows.
     static constexpr size_t kStep = size_t(64) << 10;
     void Reopen(size_t used) { Resize(used, kStep); }
     void Grow(size_t n) {
-        const size_t used = size_t(p_ - s_.data());
+        const size_t used = size_t(p_ - begin_);
+        if (!s_) {
+            Replace(std::max({used + n, 2 * size_t(end_ - begin_), kStep}), used);
+            return;
+        }
         // Room the string already holds (a piece sized after the one before) is used up
         // before the string moves to a larger one.
-        if (used + n <= s_.capacity()) Resize(used, s_.capacity() - used);
+        if (used + n <= s_->capacity()) Resize(used, s_->capacity() - used);
         else Resize(used, std::max(n, kStep));
     }
     void Resize(size_t used, size_t room) {
-        s_.resize(used + room);
-        p_ = s_.data() + used;
-        end_ = s_.data() + s_.size();
+        s_->resize(used + room);
+        begin_ = s_->data();
+        p_ = begin_ + used;
+        end_ = begin_ + s_->size();
     }
-    std::string& s_;
+    void Replace(size_t size, size_t used) {
+        std::unique_ptr<char[]> b(new char[size]);
+        if (used) std::memcpy(b.get(), begin_, used);
+        buf_ = std::move(b);
+        begin_ = buf_.get();
+        p_ = begin_ + used;
+        end_ = begin_ + size;
+    }
+    std::string* s_ = nullptr;
+    std::unique_ptr<char[]> buf_;
+    char* begin_ = nullptr;
     char* p_ = nullptr;
     char* end_ = nullptr;
 };
+
+// Writes a piece of markup.
+inline void Put(RowWriter& w, std::string_view text) {
+    char* p = w.Room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    w.Advance(p + text.size());
+}
 
 inline char* WritePrefix(char* p, const WriteField& wf) {
     if (wf.prefix.size() <= kPadded) std::memcpy(p, wf.padded, kPadded);
@@ -180,11 +205,10 @@ void WriteValue(RowWriter& w, const WriteField& wf, const PacketField& f, const 
             else if (auto b = v.Get<Bytes>()) s = b->data;
             else s = converted = v.AsString();
             if (s.size() > kLongText) {
-                std::string& out = w.Close();
-                out += wf.prefix;
+                std::string out = wf.prefix;
                 pt::AppendEscaped(out, s);
                 out.push_back('"');
-                w.Resume();
+                Put(w, out);
                 return;
             }
             char* p = w.Room(PrefixRoom(wf) + s.size() * pt::kMaxEscapedPerByte + 1);
@@ -691,29 +715,6 @@ void WriteFieldList(std::string& out, const std::vector<PacketField>& fields, st
     }
 }
 
-// Whether a value holds the type its field's values nearly always have: such a value is
-// neither null nor unassigned, which then needs no asking (two calls per value).
-inline bool HoldsOwnType(Kind kind, const Variant& v) {
-    switch (kind) {
-        case Kind::Text: return v.Type() == VarType::String;
-        case Kind::Int: return v.Get<int64_t>() != nullptr;
-        case Kind::Bool: return v.Get<bool>() != nullptr;
-        case Kind::Float: case Kind::Single: return v.Get<double>() != nullptr;
-        case Kind::Money: case Kind::Decimal: return v.Get<Currency>() != nullptr;
-        case Kind::Date: case Kind::Time: case Kind::DateTime: return v.Get<TDateTime>() != nullptr;
-        case Kind::Binary: return v.Get<Bytes>() != nullptr;
-        case Kind::Nested: return false;
-    }
-    return false;
-}
-
-// Writes a piece of markup.
-inline void Put(RowWriter& w, std::string_view text) {
-    char* p = w.Room(text.size());
-    std::memcpy(p, text.data(), text.size());
-    w.Advance(p + text.size());
-}
-
 // The rows of a packet (or of a nested dataset) as elements named rowName: all of them, or
 // those from `first` on, `count` at most.
 void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::vector<WriteField>& wfs,
@@ -722,32 +723,93 @@ void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::
     if (p.FieldCount() != nf) throw Exception("Pacote aninhado com campos diferentes dos do seu campo");
     bool hasNested = false;
     for (const auto& wf : wfs) hasNested = hasNested || wf.kind == Kind::Nested;
+    // Room for a row's opening, its values of fixed-size forms and its end: taken once per
+    // row (and again with each text), so that the values are written with no check each.
+    size_t fixedRoom = 1 + rowName.size() + 24 + 2;
+    for (const auto& wf : wfs)
+        if (wf.kind != Kind::Text && wf.kind != Kind::Binary && wf.kind != Kind::Nested)
+            fixedRoom += PrefixRoom(wf) + pt::kMaxValueText + 1;
     std::string nulls;
     const size_t end = first + std::min(count, p.RowCount() - std::min(first, p.RowCount()));
     for (size_t r = first; r < end; ++r) {
         const std::span<const Variant> v = p.Row(r);
         RowState st = p.State(r);
-        {
-            // '<', the name and a row state: a few bytes past the name at most.
-            char* o = w.Room(rowName.size() + 32);
-            *o++ = '<';
-            std::memcpy(o, rowName.data(), rowName.size());
-            o += rowName.size();
-            if (st != RowState::Unmodified) {
-                std::memcpy(o, " RowState=\"", 11);
-                o = pt::WriteInt(o + 11, int(st));
-                *o++ = '"';
-            }
-            w.Advance(o);
+        // '<', the name and a row state.
+        char* o = w.Room(fixedRoom);
+        *o++ = '<';
+        std::memcpy(o, rowName.data(), rowName.size());
+        o += rowName.size();
+        if (st != RowState::Unmodified) {
+            std::memcpy(o, " RowState=\"", 11);
+            o = pt::WriteInt(o + 11, int(st));
+            *o++ = '"';
         }
         nulls.clear();
         for (size_t i = 0; i < nf; ++i) {
             const Variant& x = v[i];
-            if (HoldsOwnType(wfs[i].kind, x)) {
-                WriteValue(w, wfs[i], fields[i], x);
-                continue;
+            const WriteField& wf = wfs[i];
+            // A value of its field's own type, as WriteValue writes it, straight into the
+            // row's room.
+            switch (wf.kind) {
+                case Kind::Int:
+                    if (const int64_t* q = x.Get<int64_t>()) {
+                        o = WritePrefix(o, wf);
+                        o = pt::WriteInt(o, *q);
+                        *o++ = '"';
+                        continue;
+                    }
+                    break;
+                case Kind::Text:
+                    if (const auto t = x.GetText(); t && t->size() <= kLongText) {
+                        w.Advance(o);
+                        o = WritePrefix(w.Room(fixedRoom + PrefixRoom(wf) + t->size() * pt::kMaxEscapedPerByte + 1), wf);
+                        o = pt::WriteEscaped(o, *t);
+                        *o++ = '"';
+                        continue;
+                    }
+                    break;
+                case Kind::Bool:
+                    if (const bool* q = x.Get<bool>()) {
+                        o = WritePrefix(o, wf);
+                        if (*q) { std::memcpy(o, "TRUE\"", 5); o += 5; }
+                        else { std::memcpy(o, "FALSE\"", 6); o += 6; }
+                        continue;
+                    }
+                    break;
+                case Kind::Float:
+                case Kind::Single:
+                    if (const double* q = x.Get<double>()) {
+                        o = pt::WriteDouble(WritePrefix(o, wf), *q, wf.kind == Kind::Single);
+                        *o++ = '"';
+                        continue;
+                    }
+                    break;
+                case Kind::Money:
+                case Kind::Decimal:
+                    if (const Currency* q = x.Get<Currency>()) {
+                        o = pt::WriteCurrency(WritePrefix(o, wf), *q);
+                        *o++ = '"';
+                        continue;
+                    }
+                    break;
+                case Kind::Date:
+                case Kind::Time:
+                case Kind::DateTime:
+                    if (const TDateTime* q = x.Get<TDateTime>()) {
+                        int64_t day, ms;
+                        if (!pt::SplitDateTime(q->Value, day, ms)) BadValue(fields[i]);
+                        o = WritePrefix(o, wf);
+                        if (wf.kind != Kind::Time) o = pt::WriteDate(o, day);
+                        if (wf.kind == Kind::DateTime) *o++ = 'T';
+                        if (wf.kind != Kind::Date) o = pt::WriteTime(o, ms);
+                        *o++ = '"';
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
             }
-            if (x.IsUnassigned() || wfs[i].kind == Kind::Nested) continue;
+            if (x.IsUnassigned() || wf.kind == Kind::Nested) continue;
             if (x.IsNull()) {
                 if (st == RowState::Modified) {
                     if (!nulls.empty()) nulls.push_back(' ');
@@ -755,11 +817,21 @@ void WriteRows(RowWriter& w, const std::vector<PacketField>& fields, const std::
                 }
                 continue;
             }
-            WriteValue(w, wfs[i], fields[i], x);
+            w.Advance(o);
+            WriteValue(w, wf, fields[i], x);
+            o = w.Room(fixedRoom);
         }
+        if (!hasNested && nulls.empty()) {
+            // The end of a row without nested rows, in the room taken for it.
+            std::memcpy(o, "/>", 2);
+            w.Advance(o + 2);
+            continue;
+        }
+        w.Advance(o);
         if (!nulls.empty()) {
-            AppendAttr(w.Close(), "RowNulls", nulls);
-            w.Resume();
+            std::string attr;
+            AppendAttr(attr, "RowNulls", nulls);
+            Put(w, attr);
         }
         bool open = false;
         if (hasNested) {
@@ -808,13 +880,10 @@ void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
         // instead of again each time one growing text outgrew its room.
         // Blocks of rows of one answer write texts of nearly one size: room for a little
         // more than the last one's spares each piece the copy of growing past its room.
-        std::string piece;
-        if (lastPiece_ > 0) piece.reserve(lastPiece_ + lastPiece_ / 8 + 1024);
-        RowWriter w(piece);
+        RowWriter w(lastPiece_ > 0 ? lastPiece_ + lastPiece_ / 8 + 1024 : 0);
         WriteRows(w, packet_.fields_, wfs, packet_, "ROW", firstRow, count);
-        w.Close();
-        lastPiece_ = piece.size();
-        pieces_.push_back(std::move(piece));
+        lastPiece_ = w.Written();
+        pieces_.push_back({w.Take(), lastPiece_});
     } catch (const std::exception&) {
         // What cannot be written raises when ToXml writes the rows itself, where the
         // packet's reader has always met it.
@@ -825,7 +894,7 @@ void DataPacket::XmlRows::Append(size_t firstRow, size_t count) {
 
 void DataPacket::XmlRows::Finish() {
     if (failed_) return;
-    packet_.rowsXml_ = std::make_shared<const std::vector<std::string>>(std::move(pieces_));
+    packet_.rowsXml_ = std::make_shared<const std::vector<XmlPiece>>(std::move(pieces_));
 }
 
 std::string DataPacket::ToXml() const {
@@ -835,7 +904,7 @@ std::string DataPacket::ToXml() const {
     // A rough guess that saves most reallocations on big packets.
     size_t kept = 0;
     if (rowsXml_)
-        for (const std::string& piece : *rowsXml_) kept += piece.size();
+        for (const XmlPiece& piece : *rowsXml_) kept += piece.size;
     out.reserve(rowsXml_ ? 512 + nf * 96 + kept : 256 + nf * 64 + states_.size() * (16 + nf * 24));
     out += "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     WriteFieldList(out, fields_, wfs);
@@ -861,7 +930,7 @@ std::string DataPacket::ToXml() const {
     }
     out += "/></METADATA><ROWDATA>";
     if (rowsXml_) {
-        for (const std::string& piece : *rowsXml_) out += piece;
+        for (const XmlPiece& piece : *rowsXml_) out.append(piece.data.get(), piece.size);
     } else {
         RowWriter w(out);
         WriteRows(w, fields_, wfs, *this, "ROW");

@@ -306,6 +306,87 @@ TEST_F(DbTest, CappedOpenStopsTheAnswerWhileItArrives) {
     tr.Commit();
 }
 
+// A capped open that hands its rows over while they arrive answers as OpenCapped does: the
+// same rows within the cap (up to it exactly), refusal once a value passes it, in the first
+// block or a later one while the server still sends; every failure, the reader's own
+// included, leaves the query closed and the session ready inside its transaction.
+TEST_F(DbTest, CappedStreamedOpenAnswersAsTheCappedOpen) {
+    // 20 000 rows of 201 to 205 bytes (4 MB, more than the sockets hold): the cap is met by
+    // the 100th row (first block), the 1000th (fourth block) or the last.
+    const std::string sql = "SELECT seq, REPEAT('x', 200) AS Texto FROM seq_1_to_20000";
+    const auto bytesTo = [&](int rows) {
+        Query q(db.get());
+        q.Open("SELECT SUM(LENGTH(seq) + 200) FROM seq_1_to_" + std::to_string(rows));
+        return uint64_t(q.Fields(0).AsLargeInt());
+    };
+    const uint64_t all = bytesTo(20000);
+    uint64_t lidas = 0;
+    db->SetStatementObserver([&](const StatementEvent& e) { lidas = e.Rows; });
+    const struct {
+        const char* name;
+        uint64_t cap;
+        bool whole;
+        bool stillSending;  // refused long before the last row
+    } cases[] = {
+        {"under the cap", all + 1000, true, false},
+        {"exactly at the cap", all, true, false},
+        {"one byte over in the first block", bytesTo(100) - 1, false, true},
+        {"one byte over in a later block", bytesTo(1000) - 1, false, true},
+        {"one byte over at the last row", all - 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction tr(*db);
+        db->ExecSQL("SET @marca = 1");
+        Query capped(db.get());
+        capped.SetSQL(sql);
+        const bool cappedWhole = capped.OpenCapped(c.cap);
+        Query q(db.get());
+        q.SetSQL(sql);
+        size_t handed = 0;
+        bool inOrder = true;
+        const bool whole = q.OpenStreamedCapped(c.cap, [&](size_t first, size_t count) {
+            inOrder = inOrder && first == handed;
+            handed += count;
+        });
+        EXPECT_EQ(c.whole, whole);
+        EXPECT_EQ(cappedWhole, whole);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(whole, q.Active());
+        if (whole) {
+            EXPECT_EQ(20000u, handed);
+            ASSERT_EQ(capped.RecordCount(), q.RecordCount());
+            for (int r = 0; r < q.RecordCount(); r += 97)
+                for (int i = 0; i < 2; ++i) ASSERT_EQ(capped.RawValue(r, i), q.RawValue(r, i)) << r;
+        } else {
+            EXPECT_EQ(0, q.RecordCount());
+            EXPECT_LT(handed, 20000u);
+        }
+        if (c.stillSending) EXPECT_LT(lidas, 15000u) << "the rows after the cap were read";
+        // The session goes on in its transaction.
+        Query next(db.get());
+        next.Open("SELECT @marca AS M");
+        EXPECT_EQ(1, next.Fields(0).AsInteger());
+        tr.Commit();
+    }
+    db->SetStatementObserver(nullptr);
+
+    // The server's error and the reader's own, under a cap.
+    for (const bool readerFails : {false, true}) {
+        SCOPED_TRACE(readerFails ? "the reader raises" : "the server refuses");
+        Query q(db.get());
+        q.SetSQL(readerFails ? sql : "SELECT * FROM tabela_que_nao_existe");
+        EXPECT_THROW(q.OpenStreamedCapped(all, [&](size_t, size_t) {
+            if (readerFails) throw Exception("leitor");
+        }),
+                     Exception);
+        EXPECT_FALSE(q.Active());
+        Query next(db.get());
+        next.Open("SELECT 7 AS Sete");
+        EXPECT_EQ(7, next.Fields(0).AsInteger());
+    }
+}
+
 // Rows kept while they arrive share blocks of memory: rows of every size (empty, NULL, some
 // larger than a block) read back exactly as a plain open stores them, row after row.
 TEST_F(DbTest, CappedOpenKeepsEveryRowOfAManyRowAnswer) {

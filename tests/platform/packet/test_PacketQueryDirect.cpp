@@ -336,6 +336,79 @@ TEST_F(PacketQueryDirect, AStreamedPacketThatFailsLeavesTheConnectionReady) {
     }
 }
 
+TEST_F(PacketQueryDirect, ACappedStreamedPacketIsTheCappedOpensPacket) {
+    // The search's path: the packet built while a capped answer arrives is the one built
+    // after OpenCapped, byte for byte of XML, up to the cap exactly; past it, in the first
+    // block or a later one, there is no packet and the query is closed. A value that does
+    // not fit its field does not end the reading: the answer is whole, the query open with
+    // every row, no packet, and FromDataSet raises the error the open query always gave,
+    // unless the cap came first.
+    const std::string seq = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 400)";
+    const std::string sql = seq + " SELECT t.*, s.n AS Seq, CONCAT(t.Nome, s.n) AS Rotulo FROM " + table +
+                            " t CROSS JOIN s ORDER BY s.n, t.Id";
+    const FieldListRule& rule = RegraPacote(RotinaPacote::ResultOleVariant);
+    const auto bytesOf = [&](Query& q, int rows) {
+        uint64_t n = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int i = 0; i < q.FieldCount(); ++i) n += q.RawValue(r, i).size();
+        return n;
+    };
+    Query whole(db.get());
+    whole.Open(sql);
+    ASSERT_EQ(1600, whole.RecordCount());
+    const uint64_t all = bytesOf(whole, 1600);
+    const struct {
+        const char* name;
+        uint64_t cap;
+    } cases[] = {
+        {"under the cap", all + 1},
+        {"exactly at the cap", all},
+        {"one byte over in the first block", bytesOf(whole, 10) - 1},
+        {"one byte over in a later block", bytesOf(whole, 1000) - 1},
+        {"one byte over at the last row", all - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Query capped(db.get());
+        capped.SetSQL(sql);
+        Built expected;
+        if (capped.OpenCapped(c.cap)) expected.packet = DataPacket::FromDataSet(capped, rule);
+        Query q(db.get());
+        Built streamed;
+        const bool within = DataPacket::FromQueryStreamedCapped(q, sql, rule, c.cap, streamed.packet, true);
+        EXPECT_EQ(bool(expected.packet), within);
+        EXPECT_EQ(within, q.Active());
+        ExpectSamePacket(expected, streamed);
+        Query next(db.get());
+        next.Open("SELECT 7 AS Sete");
+        EXPECT_EQ(7, next.FieldByName("Sete").AsInteger());
+    }
+
+    // The Query rule does not take Conta's 4294967295 as an Integer.
+    const std::string misfit = seq + " SELECT t.Conta, s.n FROM " + table + " t CROSS JOIN s ORDER BY s.n, t.Id";
+    const FieldListRule& narrow = RegraPacote(RotinaPacote::Query);
+    const std::string error = Build<Query>(misfit, narrow, 0).error;
+    ASSERT_NE(std::string::npos, error.find("'Conta'")) << error;
+    for (const bool passesCap : {false, true}) {
+        SCOPED_TRACE(passesCap ? "the cap passed after the value" : "within the cap");
+        Query q(db.get());
+        std::shared_ptr<DataPacket> packet;
+        const bool within = DataPacket::FromQueryStreamedCapped(q, misfit, narrow, passesCap ? 5000 : all, packet, true);
+        EXPECT_FALSE(packet);
+        EXPECT_EQ(!passesCap, within);
+        EXPECT_EQ(!passesCap, q.Active());
+        if (passesCap) continue;
+        EXPECT_EQ(1600, q.RecordCount());
+        std::string raised;
+        try {
+            DataPacket::FromDataSet(q, narrow);
+        } catch (const Exception& e) {
+            raised = e.what();
+        }
+        EXPECT_EQ(error, raised);
+    }
+}
+
 TEST_F(PacketQueryDirect, AConnectionKilledWhileTheRowsArriveRaisesAndBuildsNothing) {
     // An answer of megabytes is still on its way when its session is killed, from another
     // connection, as its first block is built: the packet fails, the query is left closed,
