@@ -492,7 +492,14 @@ const readmemo_detail::Class& Query::KnownStatement() {
         f.form = parsed_;
         f.conn = conn_;
         f.values.reserve(params_.size());
-        for (const auto& p : params_) f.values.emplace_back(p->type_, p->value_);
+        // A text is kept as a text of its own: one in a packet's shared block would hold
+        // the whole block for as long as the entry lives.
+        for (const auto& p : params_) {
+            if (const auto t = p->value_.GetText())
+                f.values.emplace_back(p->type_, Variant(std::string(*t)));
+            else
+                f.values.emplace_back(p->type_, p->value_);
+        }
         f.known = &known;
         forms.entries.emplace(h, std::move(f));
     }
