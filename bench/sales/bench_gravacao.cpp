@@ -4,8 +4,8 @@
 // the schedule check, the seat guard, the seat check and the form check (BP-e forms of
 // company 84999, none to mark). In the same run every statement the calls send is heard
 // on the session's connections; the report gives each call's time against its
-// statements' time (aim: at most 2x), and the cost and statements per ticket. Tickets,
-// trips and guard rows are removed at the end. Needs the private MariaDB:
+// statements' time (aim: at most 2x), and the cost and statements per ticket against the
+// budget. Tickets, trips and guard rows are removed at the end. Needs the private MariaDB:
 // eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,14 @@
 #include "support/PartidaDemo.h"
 
 namespace {
+
+// Statements per call measured when the budget was set (see OrcamentoComandos.h): per row
+// the schedule check twice (before the seat guard and again under it), the guard, the seat
+// and form checks, the ticket and its complement, the sale item and the discount reads.
+const std::map<std::string, int> kOrcamento = {
+    {"ConfirmarPassagem_v3/1", 57},
+    {"ConfirmarPassagem_v3/10", 516},
+    {"ConfirmarPassagem_v3/40", 2046}};
 
 velumar::bench::Bancada g_bancada("velumar_bench_gravacao");
 
@@ -145,5 +153,5 @@ void Limpar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return g_bancada.Rodar(argc, argv, velumar::bench::TempoEComandosPor("bilhete"), {}, Limpar);
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("bilhete", kOrcamento), {}, Limpar);
 }

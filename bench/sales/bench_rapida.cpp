@@ -6,8 +6,8 @@
 // complement, components, discount rows and sale item).
 // In the same run every statement the calls send is heard on the session's connections;
 // the report gives each call's time against its statements' time (aim: at most 2x), the
-// cost and the statements per ticket. The tickets are removed at the end. Needs the
-// private MariaDB: eval "$(scripts/db env)" first; run by hand.
+// cost and the statements per ticket against the budget. The tickets are removed at the
+// end. Needs the private MariaDB: eval "$(scripts/db env)" first; run by hand.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,6 +28,12 @@
 #include "support/PartidaDemo.h"
 
 namespace {
+
+// Statements per call measured when the budget was set (see OrcamentoComandos.h).
+const std::map<std::string, int> kOrcamento = {
+    {"ConfirmarPassagemFast/1", 68},
+    {"ConfirmarPassagemFast/10", 626},
+    {"ConfirmarPassagemFast/40", 2486}};
 
 using platform::Currency;
 using platform::Variant;
@@ -106,5 +112,5 @@ void Limpar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return g_bancada.Rodar(argc, argv, velumar::bench::TempoEComandosPor("bilhete"), Limpar, Limpar);
+    return g_bancada.Rodar(argc, argv, velumar::bench::PorUnidadeComOrcamento("bilhete", kOrcamento), Limpar, Limpar);
 }

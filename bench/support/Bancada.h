@@ -124,14 +124,4 @@ inline Bancada::Complemento PorUnidadeComOrcamento(const char* unidade, const st
     };
 }
 
-// "; X ms e N comandos por <unidade>".
-inline Bancada::Complemento TempoEComandosPor(const char* unidade) {
-    return [unidade](const std::string&, const Medida& m, double ms) {
-        char linha[120];
-        std::snprintf(linha, sizeof linha, "; %.3f ms e %.1f comandos por %s", ms / m.unidades,
-                      m.comandosPorChamada / m.unidades, unidade);
-        return std::string(linha);
-    };
-}
-
 }  // namespace velumar::bench
