@@ -294,6 +294,36 @@ TEST_F(GravacaoTest, OnlyTheCallersSession) {
 }
 
 
+// A recording books a ticket's discount to the operator's agency and agent, whatever the
+// packet row names (or leaves blank), as the ticket itself is booked.
+TEST_F(GravacaoTest, DiscountsAreBookedToTheOperatorsAgencyAndAgent) {
+    struct Caso {
+        const char* nome;
+        std::map<std::string, std::string> campos;
+    };
+    const std::vector<Caso> casos = {
+        {"outra agência e outro agente na linha", {{"Agencia_Codigo", "0120"}, {"Agente_CodigoSAT", "9999"}}},
+        {"agência e agente em branco", {{"Agencia_Codigo", ""}, {"Agente_CodigoSAT", ""}}},
+    };
+    int n = 60;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string bilhete = Numero(n++);
+        Limpeza.Primeiro("DELETE FROM DaROD.Desconto WHERE Id IN (SELECT Desconto_Id FROM DaROD.DescontoItem WHERE "
+                         "Empresa = '84001' AND Bilhete = '" + bilhete + "')");
+        Limpeza.Primeiro("DELETE FROM DaROD.DescontoItem WHERE Empresa = '84001' AND Bilhete = '" + bilhete + "'");
+        std::map<std::string, std::string> campos = c.campos;
+        campos["DescontoRecurso"] = "10";
+        campos["Total"] = "90";
+        const Resposta r = Gravar({LinhaGravada{bilhete, "BPE84", false, "100", 0, campos}}, Param());
+        ASSERT_TRUE(r.ok) << r.msg;
+        EXPECT_EQ(Valor("SELECT CONCAT(D.Agencia, '/', D.UsuarioSAT, '/', I.Tipo, '/', I.ValorDesconto) FROM "
+                        "DaROD.DescontoItem I JOIN DaROD.Desconto D ON D.Id = I.Desconto_Id WHERE I.Empresa = '84001' "
+                        "AND I.Bilhete = '" + bilhete + "'"),
+                  "0001/3001/Recurso/10.00");
+    }
+}
+
 // Two sessions on one seat of the demo departure (which has no trip row) at the same
 // moment, by every pair of routes that write a seat: both reach the seat guard while the
 // test holds it, then the test lets go. Exactly one route gets the seat; the other answers

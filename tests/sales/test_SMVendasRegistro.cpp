@@ -320,7 +320,7 @@ TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
 
     auto escopo = Escopo();
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    ServicoPassagem().GravarDescontosPassagem(linha, c);
+    ServicoPassagem().GravarDescontosPassagem(linha, "0001", "3001");
     ServicoPassagem().GravarDescontoLiquidoPassagem(linha, c);
     const std::string itens = "SELECT GROUP_CONCAT(CONCAT(Tipo, '=', ValorDesconto) ORDER BY Id) FROM DaROD.DescontoItem "
                               "WHERE Empresa = '82001' AND Bilhete = '" + bilhete + "'";
@@ -332,7 +332,7 @@ TEST_F(RegistroTest, DiscountStepsOfANewTicket) {
     m.Modelo = "     TESTE";
     m.Tarifa = Moeda("80");
     m.TaxaEmb = Moeda("4.5");
-    ServicoPassagem().GravarCortesiaAutorizacaoPassagem(linha, m, id, c);
+    ServicoPassagem().GravarCortesiaAutorizacaoPassagem(linha, m, id, "0001", "3001", c);
     EXPECT_EQ(Valor(itens), "Autorizado=84.50");
     EXPECT_EQ(Valor("SELECT CortesiaAutorizacao_Id FROM CortesiaAutorizacaoPassagem WHERE MSGPA50_Id = " + Id(id)),
               "77");

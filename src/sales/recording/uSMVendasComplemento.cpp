@@ -313,14 +313,14 @@ double TServicoPassagem::TotalDescontoAplicadoPassagem(const std::string& Empres
     return q.FieldByName("Total").AsFloat();
 }
 
-void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* /*Conexao*/) {
+void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const std::string& agencia,
+                                               const std::string& AgenteSAT) {
     const std::string modelo = Campo(Linha, "Bilhete_Modelo");
-    const std::string agencia = Campo(Linha, "Agencia_Codigo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
                                     ? VelumarServidor->Empresa_CodigoVoucher(agencia)
                                     : Campo(Linha, "Bilhete_Empresa");
     DescontoPassagem(empresa, modelo, Campo(Linha, "Bilhete_Serie"), Campo(Linha, "Bilhete_Numero"), agencia,
-                     Campo(Linha, "Agente_CodigoSAT"), Campo(Linha, "Passageiro_Nome"),
+                     AgenteSAT, Campo(Linha, "Passageiro_Nome"),
                      Campo(Linha, "Passageiro_Telefone"), evento_->Seccionamento_DataHora(agencia), true,
                      Montante(Linha, "DescontoRecurso").ToDouble(), Montante(Linha, "DescontoEfetivo").ToDouble(),
                      Montante(Linha, "DescontoAutorizado").ToDouble(), Montante(Linha, "DescontoLimite").ToDouble(),
@@ -357,7 +357,8 @@ void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, p
 }
 
 void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
-                                                         int32_t Passagem_Id, platform::Connection* Conexao) {
+                                                         int32_t Passagem_Id, const std::string& Agencia,
+                                                         const std::string& AgenteSAT, platform::Connection* Conexao) {
     platform::Field* f = Linha.FindField("CortesiaAutorizacao_Id");
     if (!f || f->IsNull() || f->AsInteger() == 0) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -378,8 +379,8 @@ void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linh
     q.SetSQL("INSERT INTO DaROD.Desconto (UsuarioSAT, Agencia, DataGravacao, HoraGravacao, DataImpressao, "
              "HoraImpressao, Nome, Telefone) VALUES (:UsuarioSAT, :Agencia, CURRENT_DATE, CURRENT_TIME, CURRENT_DATE, "
              "CURRENT_TIME, :Nome, :Telefone)");
-    q.ParamByName("UsuarioSAT").SetAsString(Campo(Linha, "Agente_CodigoSAT"));
-    q.ParamByName("Agencia").SetAsString(Campo(Linha, "Agencia_Codigo"));
+    q.ParamByName("UsuarioSAT").SetAsString(AgenteSAT);
+    q.ParamByName("Agencia").SetAsString(Agencia);
     q.ParamByName("Nome").SetAsString(Passagem.NomePass);
     q.ParamByName("Telefone").SetAsString(Passagem.Fone);
     q.ExecSQL();

@@ -605,7 +605,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     }
 
                     // Discounts.
-                    ServicoPassagem().GravarDescontosPassagem(L.d, c);
+                    ServicoPassagem().GravarDescontosPassagem(L.d, p.Agencia_Codigo, p.Agente_CodigoSAT);
                     if (L.C("DescontoLiquido") > Currency()) ServicoPassagem().GravarDescontoLiquidoPassagem(L.d, c, !versao.v2);
                     VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
                                                 " venda = " + std::to_string(p.Venda_Id));
@@ -729,7 +729,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
 
                 if (!versao.v2) {
                     if (auto* f = L.Opt("CortesiaAutorizacao_Id"); f && !f->IsNull() && f->AsInteger() != 0)
-                        ServicoPassagem().GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, c);
+                        ServicoPassagem().GravarCortesiaAutorizacaoPassagem(L.d, *reg, idLinha, p.Agencia_Codigo,
+                                                                           p.Agente_CodigoSAT, c);
                 }
             }
         });

@@ -117,12 +117,15 @@ public:
     // The discount steps of a newly recorded ticket, given the recording's packet row and
     // the ticket just written: the discount items, the net discount with its coupon use,
     // and the courtesy authorisation (which replaces the ticket's first discount item with
-    // an "Autorizado" one worth the whole ticket). All on the caller's connection.
-    void GravarDescontosPassagem(platform::DataSet& Linha, platform::Connection* Conexao);
+    // an "Autorizado" one worth the whole ticket). All on the caller's connection. The
+    // discount is booked to the recording's agency and agent (`Agencia`, `AgenteSAT`, the
+    // ones checked against the operator), never to what a packet row names.
+    void GravarDescontosPassagem(platform::DataSet& Linha, const std::string& Agencia, const std::string& AgenteSAT);
     void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
                                        bool GravarCupom = true);
     void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
-                                           int32_t Passagem_Id, platform::Connection* Conexao);
+                                           int32_t Passagem_Id, const std::string& Agencia,
+                                           const std::string& AgenteSAT, platform::Connection* Conexao);
 
     // ---- Copies (uSMVendasClonagem.cpp) ----
     // Copies a ticket found by its form key onto another form, on the caller's connection;
