@@ -191,6 +191,13 @@ struct Probe {
     // While it waits: what the probe's code last asked of each procedure, per connection,
     // so that it reads the answer tables as it would have read them had it run alone.
     std::unordered_map<Connection*, std::map<std::string, const std::string*>> asked;
+    // What its row would not run alike for real (ProbedRows): a statement failed, or it read
+    // an answer table that no CALL of its own had filled (what the table holds then is left
+    // by the rows before it).
+    bool spoiled = false;
+    // The CALL it asked last of each procedure, per connection: what its row leaves for the
+    // rows after it.
+    std::vector<std::pair<Connection*, const Class*>> calls;
 };
 
 struct Memo {
@@ -352,6 +359,26 @@ std::string Key(PerConnection& pc, const std::string& sql, const Class& cls) {
     return key;
 }
 
+// A probe asked this CALL (found it, or sent it).
+void AskedByProbe(Probe& probe, Connection* c, const Class& call) {
+    for (auto& [conn, cls] : probe.calls)
+        if (conn == c && cls->procedure == call.procedure) {
+            cls = &call;
+            return;
+        }
+    probe.calls.emplace_back(c, &call);
+}
+
+// A probe reads answer tables: each must hold what a CALL of the probe's own asked for.
+void ReadByProbe(Probe& probe, Connection* c, const Class& read) {
+    for (const std::string& p : read.tables) {
+        bool own = false;
+        for (const auto& [conn, cls] : probe.calls)
+            if (conn == c && cls->procedure == p) own = true;
+        if (!own) probe.spoiled = true;
+    }
+}
+
 }  // namespace
 
 bool Active() { return t_memo != nullptr; }
@@ -373,6 +400,7 @@ const Answer* Find(Connection* c, const Class& cls) {
     if (!t_memo) return nullptr;
     const std::string& sql = *cls.text;
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return nullptr;
+    if (t_memo->probe && !cls.tables.empty()) ReadByProbe(*t_memo->probe, c, cls);
     PerConnection& pc = t_memo->connections[c];
     const Answer* found = nullptr;
     if (cls.tables.empty()) {
@@ -388,6 +416,7 @@ const Answer* Find(Connection* c, const Class& cls) {
         auto asked = pc.asked.find(cls.procedure);
         if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, text);
         else asked->second = text;
+        if (t_memo->probe) AskedByProbe(*t_memo->probe, c, cls);
     }
     return found;
 }
@@ -501,6 +530,8 @@ void Sending(Connection* c, std::string_view sql) {
     if (t_memo->probe && !t_memo->restoring) {
         if (t_memo->probe->stopped) throw ProbeStop{};
         if (kind == Kind::Other || (kind == Kind::Call && !t_memo->probe->eager)) Stop();
+        if (kind == Kind::Call) AskedByProbe(*t_memo->probe, c, cls);
+        if (!cls.tables.empty()) ReadByProbe(*t_memo->probe, c, cls);
     }
     switch (kind) {
         case Kind::Read:
@@ -540,6 +571,7 @@ void Sending(Connection* c, std::string_view sql) {
 void Failed() {
     if (!t_memo) return;
     ++t_generation;
+    if (t_memo->probe) t_memo->probe->spoiled = true;
     // Nothing is known of what the failed statement did: every answer is read again and
     // every answer table brought to its answer before it is read.
     for (auto& [conn, pc] : t_memo->connections) {
@@ -1080,12 +1112,16 @@ public:
     }
     bool Ended() const { return ended_; }
     bool Waits() const { return !ended_; }
+    size_t Row() const { return row_; }
+    // Ended, having run its row to the end as the row would run for real (ProbedRows).
+    bool Whole() const { return ended_ && returned_ && !state.stopped && !state.spoiled; }
     // Runs the probe again from the top.
     void Restart() { Start(); }
 
 private:
     void Start() {
         ended_ = false;
+        returned_ = false;
         state = readmemo_detail::Probe();
         state.own = &context_;
         state.asked = *start_;
@@ -1095,6 +1131,7 @@ private:
         auto* self = static_cast<ProbeFiber*>(arg);
         try {
             (*self->probe_)(self->row_);
+            self->returned_ = true;
         } catch (...) {
             // A failure is the row's own: it meets it again when it runs.
         }
@@ -1110,15 +1147,26 @@ private:
     char* stack_;
     Context context_;
     bool ended_ = false;
+    bool returned_ = false;  // the probe returned, rather than raised
 };
 
 }  // namespace
 
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
-                  const std::vector<ListForm>& listForms) {
+ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
+                        const std::vector<ListForm>& listForms) {
     using namespace readmemo_detail;
-    if (!t_memo || t_memo->probe || n == 0) return;
+    ProbedRows out;
+    if (!t_memo || t_memo->probe || n == 0) return out;
     Memo& memo = *t_memo;
+    out.memo_ = &memo;
+    out.rows_.resize(n);
+    auto settle = [&](size_t row, bool whole, const Probe& state) {
+        ProbedRows::Row& r = out.rows_[row];
+        r.whole = whole;
+        r.asked.clear();
+        if (whole)
+            for (const auto& [c, cls] : state.calls) r.asked.push_back({c, cls});
+    };
     memo.listForms = listForms;
     struct Forget {
         Memo& m;
@@ -1144,11 +1192,14 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
         Probe first;
         first.eager = true;
         memo.probe = &first;
+        bool returned = false;
         try {
             probe(0);
+            returned = true;
         } catch (...) {
         }
         memo.probe = nullptr;
+        settle(0, returned && !first.stopped && !first.spoiled, first);
     }
     // The other rows' probes run each on a stack of its own: a probe that misses a read
     // waits there, and once the round has read what every probe missed, goes on from
@@ -1180,6 +1231,7 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
             auto run = [&](std::unique_ptr<ProbeFiber> f) {
                 f->state.needs.clear();
                 f->Resume(memo);
+                if (f->Ended()) settle(f->Row(), f->Whole(), f->state);
                 if (!f->state.needs.empty()) next.push_back(std::move(f));
             };
             if (round == 0)
@@ -1210,6 +1262,20 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
         auto it = asked.find(c);
         if (it == asked.end()) pc.asked.clear();
         else pc.asked = it->second;
+    }
+    return out;
+}
+
+bool ProbedRows::Whole(size_t row) const {
+    return readmemo_detail::t_memo == memo_ && memo_ && row < rows_.size() && rows_[row].whole;
+}
+
+void ProbedRows::TakeOver(size_t row) const {
+    using namespace readmemo_detail;
+    if (!Whole(row)) return;
+    for (const Asked& a : rows_[row].asked) {
+        const auto& cls = *static_cast<const Class*>(a.call);
+        t_memo->connections[a.conn].asked[cls.procedure] = cls.text;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -598,6 +599,105 @@ TEST_F(ReadMemoTest, WaitingProbesReadTheRowsAsTheyAreAtEachCall) {
         rodadas("rodadas depois de uma escrita na mesma chamada");
     }
     EXPECT_EQ(ler("SELECT V FROM " + t + " WHERE Id = 3", 0), "50030");
+}
+
+// A row whose probe ran whole may take what the probe built instead of running again: the
+// rows then read what they read one after another without the memory. A probe is not
+// whole when its row reads an answer table its own CALL did not fill (what the table holds
+// is the rows' before it), when something stopped it (a barrier), when it raised, or when
+// a statement failed while it ran; such a row runs for real, and finds the answer tables
+// as the rows taken over before it would have left them.
+TEST_F(ReadMemoTest, ARowTakesItsProbeOnlyWhenTheProbeRanItWhole) {
+    const std::string t = CreateTable("Inteira", "(Id INT PRIMARY KEY, V INT)");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 10), (2, 20)");
+    const std::string proc = "Proc_TesteInteira_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pId INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + proc +
+                "; CREATE TEMPORARY TABLE " + proc + " AS SELECT V FROM " + t + " WHERE Id = pId; END");
+    DropRoutine drop{"PROCEDURE", proc};
+    const std::string tabela = "SELECT V FROM " + proc;
+    auto ler = [&](const std::string& sql) {
+        Query q(db.get());
+        q.Open(sql);
+        return q.Fields(0).AsString();
+    };
+    auto chamar = [&](int id) {
+        Query c(db.get());
+        c.SetSQL("CALL " + proc + "(:Id)");
+        c.ParamByName("Id").SetAsInteger(id);
+        c.ExecSQL();
+    };
+    // A row: "1"/"2" asks the procedure for that id and reads its table; "H" reads the
+    // table the rows before it left; "B" passes a barrier first; "E" raises; "F" meets a
+    // failing read (handled) before asking for id 1.
+    auto linha = [&](const std::string& tipo) -> std::string {
+        if (tipo == "H") return ler(tabela);
+        if (tipo == "E") throw std::runtime_error("linha falhou");
+        if (tipo == "B") ProbeBarrier();
+        if (tipo == "F") {
+            try {
+                ler("SELECT COUNT(*) FROM " + t + "_nao_existe");
+            } catch (const std::exception&) {
+            }
+        }
+        chamar(tipo == "2" ? 2 : 1);
+        return ler(tabela);
+    };
+    auto real = [&](const std::string& tipo) {
+        try {
+            return linha(tipo);
+        } catch (const std::exception& e) {
+            return std::string("falhou: ") + e.what();
+        }
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> linhas;
+        std::vector<bool> inteiras;
+    };
+    const Caso casos[] = {
+        // Its probe reads id 2's answer; the row must read id 1's, which the row before it
+        // left.
+        {"a que herda lê o que a anterior deixou", {"1", "2", "1", "H"}, {true, true, true, false}},
+        {"barreira e exceção", {"1", "B", "E", "2"}, {true, false, false, true}},
+        {"falha na primeira", {"F", "2", "H"}, {false, true, false}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const size_t n = caso.linhas.size();
+        // The call asked for id 2 before its rows: a row that reads the table without
+        // asking finds there what the rows before it left, not that.
+        std::vector<std::string> sozinhas;
+        chamar(2);
+        for (const std::string& l : caso.linhas) sozinhas.push_back(real(l));
+        ReadMemoScope memo;
+        chamar(2);
+        std::vector<std::optional<std::string>> vistas(n);
+        const ProbedRows sondas =
+            ReadInRounds(n, [&](size_t i) { vistas[i] = linha(caso.linhas[i]); }, {tabela});
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(sondas.Whole(i), caso.inteiras[i]) << i;
+            std::string vista;
+            if (sondas.Whole(i)) {
+                ASSERT_TRUE(vistas[i].has_value()) << i;
+                sondas.TakeOver(i);
+                vista = *vistas[i];
+            } else {
+                vista = real(caso.linhas[i]);
+            }
+            EXPECT_EQ(vista, sozinhas[i]) << i;
+        }
+    }
+    {
+        // Outside the memory the rounds ran in, nothing is whole.
+        ProbedRows sondas;
+        {
+            ReadMemoScope memo;
+            sondas = ReadInRounds(2, [&](size_t i) { linha(i == 0 ? "1" : "2"); }, {tabela});
+            EXPECT_TRUE(sondas.Whole(1));
+        }
+        EXPECT_FALSE(sondas.Whole(1));
+    }
 }
 
 // An answer preloaded for a statement stands for it only while nothing could have changed
