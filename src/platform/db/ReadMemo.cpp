@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <optional>
@@ -183,7 +184,7 @@ struct Need {
 struct Probe {
     bool stopped = false;  // everything after the first stop stops it again, noting nothing
     bool eager = false;    // reads what it misses at once instead of noting it
-    std::vector<Need> needs;
+    std::deque<Need> needs;  // a deque: the rounds hold pointers to them while it notes more
     // A probe that runs on a stack of its own waits where it missed a read (its context
     // kept here) and goes on from there once the round has read it, instead of stopping.
     Context* own = nullptr;
@@ -212,6 +213,13 @@ struct Memo {
     std::map<std::string, std::vector<std::string>> followUps;
     std::vector<ListForm> listForms;  // of the rounds running
     Context* rounds = nullptr;        // where a waiting probe goes back to
+    // While a list form's answers arrive on `streaming`: called with the need each answer
+    // was for, once it is kept, so that its probe goes on while the server works out the
+    // next row's (ReadInRounds); and, when the answers turn out not to be the rows' after
+    // all, told that the probes it let go on read wrong ones.
+    Connection* streaming = nullptr;
+    std::function<void(const Need*)> arrived;
+    std::function<void()> misread;
 };
 
 thread_local Memo* t_memo = nullptr;
@@ -384,6 +392,23 @@ void ReadByProbe(Probe& probe, Connection* c, const Class& read) {
 bool Active() { return t_memo != nullptr; }
 
 std::vector<ResultSet>* TakeResultSets() { return std::exchange(t_allResultSets, nullptr); }
+
+namespace {
+thread_local std::function<void(std::vector<ResultSet>&)>* t_resultSetArrived = nullptr;
+[[noreturn]] void Stop();
+}
+
+void ResultSetArrived(std::vector<ResultSet>& all) {
+    if (t_resultSetArrived) (*t_resultSetArrived)(all);
+}
+
+bool HeldForProbe(const Connection* c) { return t_memo && t_memo->probe && t_memo->streaming == c; }
+
+void Entering(Connection* c) {
+    // The connection is busy reading a list form's answers for the rounds, which let this
+    // probe go on meanwhile: the probe stops, and its row runs for real.
+    if (t_memo && t_memo->probe && t_memo->streaming == c) Stop();
+}
 
 uint64_t Generation() { return t_generation; }
 
@@ -899,9 +924,28 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
         }
         json += ']';
         if (rows.empty()) continue;
+        // Each answer is kept as it arrives, and the probe that waits for it goes on while
+        // the server works out the next row's: the probes' work overlaps the server's.
+        bool early = false;  // answers were kept before the last one arrived
         try {
             const std::string call = "CALL " + form.List + "(" + conn->QuoteString(json) + ")";
             std::vector<ResultSet> results;
+            std::function<void(std::vector<ResultSet>&)> arrived = [&](std::vector<ResultSet>& all) {
+                const size_t i = all.size() - 1;
+                if (i >= rows.size()) return;
+                early = true;
+                kept = Preload(conn, rows[i]->sql, std::move(all[i]), form.Read) || kept;
+                if (memo.arrived) memo.arrived(rows[i]);
+            };
+            struct Streaming {
+                Memo& m;
+                std::function<void(std::vector<ResultSet>&)>* before;
+                ~Streaming() {
+                    m.streaming = nullptr;
+                    t_resultSetArrived = before;
+                }
+            } streaming{memo, std::exchange(t_resultSetArrived, &arrived)};
+            memo.streaming = conn;
             {
                 AllResultSets all(results);
                 conn->Run(call, "Query");
@@ -909,13 +953,20 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
             // The procedure's answer table now holds the last row's answer: whichever
             // answer the code asks for next is brought to it before it is read.
             pc.held.erase(LowerText(form.Procedure));
-            if (results.size() == rows.size()) {
-                for (size_t i = 0; i < rows.size(); ++i)
-                    kept = Preload(conn, rows[i]->sql, std::move(results[i]), form.Read) || kept;
-                continue;
-            }
+            if (results.size() == rows.size()) continue;
         } catch (const std::exception& e) {
-            if (IsLockConflict(e)) throw;
+            if (IsLockConflict(e)) {
+                if (early) {
+                    Failed();
+                    if (memo.misread) memo.misread();
+                }
+                throw;
+            }
+        }
+        if (early) {
+            // Not one answer per row after all: what was kept may belong to other rows.
+            Failed();
+            if (memo.misread) memo.misread();
         }
         rest.insert(rest.end(), rows.begin(), rows.end());
     }
@@ -1113,6 +1164,7 @@ public:
     bool Ended() const { return ended_; }
     bool Waits() const { return !ended_; }
     size_t Row() const { return row_; }
+    bool done = false;  // ended while the rounds read a list form: its row is settled
     // Ended, having run its row to the end as the row would run for real (ProbedRows).
     bool Whole() const { return ended_ && returned_ && !state.stopped && !state.spoiled; }
     // Runs the probe again from the top.
@@ -1229,6 +1281,7 @@ ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe, cons
             // the same (it missed the read inside an exception handler) runs again from
             // the top.
             auto run = [&](std::unique_ptr<ProbeFiber> f) {
+                if (f->done) return;
                 f->state.needs.clear();
                 f->Resume(memo);
                 if (f->Ended()) settle(f->Row(), f->Whole(), f->state);
@@ -1242,11 +1295,42 @@ ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe, cons
             if (waiting.empty()) break;
             std::vector<Connection*> order;
             std::unordered_map<Connection*, std::vector<const Need*>> per;
+            std::unordered_map<const Need*, ProbeFiber*> owner;  // the probe waiting for each
             for (const auto& f : waiting)
                 for (const Need& need : f->state.needs) {
                     if (!per.count(need.conn)) order.push_back(need.conn);
                     per[need.conn].push_back(&need);
+                    owner.emplace(&need, f.get());
                 }
+            // A probe whose answer a list form brings goes on as soon as it is kept, up to
+            // its next read (noted for the next round) or its end.
+            std::vector<ProbeFiber*> early;
+            memo.arrived = [&](const Need* need) {
+                auto it = owner.find(need);
+                if (it == owner.end()) return;
+                ProbeFiber* f = it->second;
+                owner.erase(it);
+                if (f->Ended()) return;
+                early.push_back(f);
+                f->Resume(memo);
+                if (f->Ended()) {
+                    settle(f->Row(), f->Whole(), f->state);
+                    f->done = true;
+                }
+            };
+            memo.misread = [&] {
+                for (ProbeFiber* f : early) {
+                    f->state.spoiled = true;
+                    if (f->done) settle(f->Row(), false, f->state);
+                }
+            };
+            struct Quiet {
+                Memo& m;
+                ~Quiet() {
+                    m.arrived = nullptr;
+                    m.misread = nullptr;
+                }
+            } quiet{memo};
             bool kept = false;
             try {
                 for (Connection* c : order) kept = Fetch(c, per[c]) || kept;
@@ -1255,7 +1339,7 @@ ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe, cons
             }
             if (!kept) break;
             for (auto& f : waiting)
-                if (f->Ended()) f->Restart();
+                if (f->Ended() && !f->done) f->Restart();
         }
     }
     for (auto& [c, pc] : memo.connections) {

@@ -88,7 +88,11 @@ struct ListForm {
 // procedure, so that its answer comes in the same round; the memory also learns such
 // reads as it meets them. Inside a probe, or without a memory, does nothing.
 // `listForms`: procedures whose CALLs a round reads for all its probes in one statement
-// instead of one each (ListForm).
+// instead of one each (ListForm). A list form's answers are kept as they arrive, and the
+// probe waiting for each goes on at once, while the server works out the next row's; such
+// a probe stops where it would use the connection the list is read on (Entering), and
+// when the list does not answer one result set per row, what was kept from it is
+// forgotten and the probes it let go on are not whole (ProbedRows).
 // Answers what each probe left (ProbedRows).
 class ProbedRows;
 ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe,
@@ -159,6 +163,15 @@ namespace readmemo_detail {
 // Connection::Run: where the statement it is about to read keeps all its result sets
 // (AllResultSets), or null; asking again answers null until the next AllResultSets.
 std::vector<ResultSet>* TakeResultSets();
+// Connection::Run, each time it has kept one more of them there: the rounds may take it
+// (it is then left empty) and let its probe go on while the next one arrives.
+void ResultSetArrived(std::vector<ResultSet>& all);
+// Every entry of a Connection, before it takes the connection: a probe let go on while the
+// connection reads a list form's answers stops there.
+void Entering(Connection* c);
+// Whether the connection is held by this thread's rounds, reading a list form's answers,
+// while a probe they let go on runs.
+bool HeldForProbe(const Connection* c);
 
 // A stored answer of a query: the result, shared with the queries that read it, and its
 // rows (pointers into the result) with their cell lengths.

@@ -700,6 +700,63 @@ TEST_F(ReadMemoTest, ARowTakesItsProbeOnlyWhenTheProbeRanItWhole) {
     }
 }
 
+// A list form's answers are kept as they arrive, and the probe waiting for each goes on
+// while the server works out the next: a probe that then needs the connection the list
+// is read on stops (its row runs for real), and when the list turns out not to answer one
+// result set per row, what was kept from it is forgotten and the probes it let go on are
+// not taken as whole. The rows answer what they answer one after another either way.
+TEST_F(ReadMemoTest, ProbesGoOnAsTheirListAnswersArrive) {
+    const std::string pid = std::to_string(::getpid());
+    const std::string eco = "Proc_TesteChega_" + pid;
+    auto lista = [&](const std::string& nome, const std::string& pula) {
+        return "CREATE PROCEDURE " + nome + "(IN pLinhas LONGTEXT) BEGIN DECLARE vFim INT DEFAULT 0; "
+               "DECLARE va INT; DECLARE cur CURSOR FOR SELECT a FROM JSON_TABLE(pLinhas, '$[*]' COLUMNS (N FOR "
+               "ORDINALITY, a INT PATH '$[0]')) AS j ORDER BY N; DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1; "
+               "OPEN cur; l: LOOP SET vFim = 0; FETCH cur INTO va; IF vFim = 1 THEN LEAVE l; END IF; IF va <> " +
+               pula + " THEN CALL " + eco + "(va); END IF; END LOOP; CLOSE cur; END";
+    };
+    for (const char* p : {"", "_Linhas", "_Falha"}) db->ExecSQL("DROP PROCEDURE IF EXISTS " + eco + p);
+    db->ExecSQL("CREATE PROCEDURE " + eco + "(IN a INT) BEGIN SELECT a * 10 AS V; END");
+    db->ExecSQL(lista(eco + "_Linhas", "-1"));
+    db->ExecSQL(lista(eco + "_Falha", "3"));  // answers nothing for 3: one set short
+    DropRoutine d1{"PROCEDURE", eco}, d2{"PROCEDURE", eco + "_Linhas"}, d3{"PROCEDURE", eco + "_Falha"};
+    // Row a: its CALL's answer, then (for 2) a read of the time on the same connection,
+    // then a read of its own.
+    auto linha = [&](int a) {
+        std::string out = Read("CALL " + eco + "(" + std::to_string(a) + ")");
+        if (a == 2) out += Read("SELECT NOW() IS NOT NULL");
+        return out + Read("SELECT " + std::to_string(a) + " + 1");
+    };
+    const std::vector<int> linhas = {1, 2, 3, 4};
+    std::vector<std::string> sozinhas;
+    for (int a : linhas) sozinhas.push_back(linha(a));
+    struct Caso {
+        const char* nome;
+        const char* forma;
+        std::vector<bool> inteiras;
+    };
+    const Caso casos[] = {
+        {"uma resposta por linha", "_Linhas", {true, false, true, true}},
+        {"uma resposta a menos", "_Falha", {true, false, false, true}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ReadMemoScope memo;
+        std::vector<std::optional<std::string>> vistas(linhas.size());
+        const ProbedRows sondas = ReadInRounds(
+            linhas.size(), [&](size_t i) { vistas[i] = linha(linhas[i]); }, {},
+            {{eco, eco + caso.forma, 1, ""}});
+        for (size_t i = 0; i < linhas.size(); ++i) {
+            EXPECT_EQ(sondas.Whole(i), caso.inteiras[i]) << i;
+            if (sondas.Whole(i)) {
+                ASSERT_TRUE(vistas[i].has_value()) << i;
+                EXPECT_EQ(*vistas[i], sozinhas[i]) << i;
+            }
+            EXPECT_EQ(linha(linhas[i]), sozinhas[i]) << i;
+        }
+    }
+}
+
 // An answer preloaded for a statement stands for it only while nothing could have changed
 // it: a write (on any connection), a read that locks or a failed statement forgets it, and
 // the statement then goes to the database. A CALL preloaded with its answer table's read
