@@ -7,7 +7,8 @@
 // the end: the call's time over the bare statements' (aim: at most 1.5x), and per listed
 // entry the round trips and the statements the server ran (aim: at most 3), and the
 // process's CPU per call (the server's worker runs the call in this process: its CPU is
-// what the call spends beside waiting for its statements). What does
+// what the call spends beside waiting for its statements), and the last call's time
+// outside its statements (before, between and after them). What does
 // not change between rows (parameters, permissions, the PIX percentage, the fare-date
 // rule, fare classes, route segments, vehicle types, revenue and kilometres) is asked once
 // per call, and the cashback and sale-restriction procedures once for all rows (their
@@ -21,6 +22,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -156,6 +158,10 @@ struct Observado {
     std::vector<double> ms;                       // each round trip's database time
     std::vector<uint64_t> linhasLidas;            // each round trip's rows (of every result set kept)
     std::vector<double> msSemCamada;              // each round trip's time replayed bare (BM_ListaComandosSemCamada)
+    // Of the last call, the time outside its statements: before the first, between one's end
+    // and the next one's start (summed), and after the last (the answer included): work the
+    // database does not overlap.
+    double msAntes = 0, msEntre = 0, msDepois = 0;
     size_t Executados() const {
         size_t n = 0;
         for (const auto& l : lotes) n += l.empty() ? 1 : l.size();
@@ -194,8 +200,16 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
     std::vector<std::vector<std::string>> lotes;
     std::vector<double> ms;
     std::vector<uint64_t> lidas;
+    using Relogio = std::chrono::steady_clock;
+    Relogio::time_point inicio, fimAnterior;
+    double antes = 0, entre = 0;
     for (size_t i = 0; i < conexoes.size(); ++i)
         conexoes[i]->SetStatementObserver([&, i](const platform::StatementEvent& e) {
+            const auto fim = Relogio::now();
+            const auto comeco = fim - e.DatabaseTime;
+            if (comandos.empty()) antes = std::chrono::duration<double, std::milli>(comeco - inicio).count();
+            else entre += std::max(0.0, std::chrono::duration<double, std::milli>(comeco - fimAnterior).count());
+            fimAnterior = fim;
             sql += e.DatabaseTime;
             comandos.emplace_back(e.Sql);
             de.push_back(int(i));
@@ -211,14 +225,21 @@ void Observar(benchmark::State& state, size_t (*listar)(), size_t esperadas, Obs
                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
     };
     const double cpuAntes = cpu();
+    double depois = 0;
     for (auto _ : state) {
         comandos.clear();
         de.clear();
         lotes.clear();
         ms.clear();
         lidas.clear();
+        antes = entre = 0;
+        inicio = fimAnterior = Relogio::now();
         linhas = listar();
+        depois = std::chrono::duration<double, std::milli>(Relogio::now() - fimAnterior).count();
     }
+    obs.msAntes = antes;
+    obs.msEntre = entre;
+    obs.msDepois = depois;
     obs.cpuMsPorChamada = (cpu() - cpuAntes) / double(state.iterations());
     for (auto* c : conexoes) c->SetStatementObserver({});
     obs.sqlNsPorChamada = double(sql.count()) / double(state.iterations());
@@ -312,7 +333,9 @@ int main(int argc, char** argv) {
                      semCamada = rel.MedianaReal("BM_ListaComandosSemCamada");
         if (chamada > 0 && semCamada > 0)
             std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", chamada / semCamada);
-        std::printf("; CPU do processo por chamada %.1f ms\n", g_lista.cpuMsPorChamada);
+        std::printf("; CPU do processo por chamada %.1f ms; fora dos comandos (última chamada): antes %.1f ms, entre "
+                    "eles %.1f ms, depois %.1f ms\n",
+                    g_lista.cpuMsPorChamada, g_lista.msAntes, g_lista.msEntre, g_lista.msDepois);
     }
     if (g_listaV3.linhas > 0) {
         const double porLinha = double(g_listaV3.Executados()) / double(g_listaV3.linhas);

@@ -1107,22 +1107,37 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         // discounts and the connections' legs, each with values of its own: those reads
         // are made for all rows together, a round trip per step, before the rows are
         // built from them (each probe on a scratch packet).
+        // A probe that ran its row whole built the row the row would build (ReadInRounds):
+        // the row takes it instead of being worked out again. Not a connection's: its legs
+        // leave the connection totals to the connections after it.
+        std::vector<std::optional<std::vector<Variant>>> sondadas(entradas.size());
+        platform::ProbedRows sondas;
         {
             TRascunhos rascunhos(PacoteLista);
-            platform::ReadInRounds(
+            sondas = platform::ReadInRounds(
                 entradas.size(),
                 [&](size_t i) {
                     TRascunhos::Emprestado rascunho(rascunhos);
                     TFidelidade f;
                     Variant t;
-                    linhaDe(*entradas[i], rascunho.Pacote(), f, t);
+                    TPacote& p = rascunho.Pacote();
+                    linhaDe(*entradas[i], p, f, t);
+                    sondadas[i].emplace();
+                    if (p.Linhas() > 0) *sondadas[i] = p.TomarLinha();
                 },
                 {"SELECT * FROM Proc_ConsDescontoPoltrona"}, RotinasEmLinhas());
         }
         TPacote lista = PacoteLista();
         TFidelidade fidelidade;
         Variant totalizacao;
-        for (const TKaHorario* h : entradas) linhaDe(*h, lista, fidelidade, totalizacao);
+        for (size_t i = 0; i < entradas.size(); ++i) {
+            if (entradas[i]->Conexao_Id == 0 && sondadas[i] && sondas.Whole(i)) {
+                sondas.TakeOver(i);
+                if (!sondadas[i]->empty()) lista.AnexarLinha(std::move(*sondadas[i]));
+                continue;
+            }
+            linhaDe(*entradas[i], lista, fidelidade, totalizacao);
+        }
         return lista.Resultado();
     } catch (const std::exception& ex) {
         const std::string texto =

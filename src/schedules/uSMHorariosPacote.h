@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,16 @@ public:
         linha_ = p_->RowCount() - 1;
     }
     size_t Linhas() const { return p_->RowCount(); }
+    // The values of the row being built, taken out: the row stays, its cells left empty.
+    std::vector<platform::Variant> TomarLinha() {
+        auto r = p_->Row(linha_);
+        return std::vector<platform::Variant>(std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+    }
+    // A row taken from a packet of the same columns (TomarLinha), appended as it was built.
+    void AnexarLinha(std::vector<platform::Variant> valores) {
+        p_->AppendRow(std::move(valores));
+        linha_ = p_->RowCount() - 1;
+    }
     // No rows, the room they took kept: a scratch packet built again row after row.
     void Esvaziar() {
         p_->ClearRows();

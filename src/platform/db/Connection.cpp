@@ -214,6 +214,7 @@ void Connection::RaiseError(const char* initiator) {
 }
 
 void Connection::Open() {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     if (!mysql_) OpenLocked();
 }
@@ -263,6 +264,7 @@ void Connection::CloseLocked() {
 bool Connection::Connected() const { return mysql_ != nullptr; }
 
 bool Connection::Ping() {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     try {
         if (!mysql_) {
@@ -300,6 +302,7 @@ void Connection::ReviveIfGone(const char* initiator) {
 }
 
 void Connection::Reset() {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     depth_ = 0;
     lostInTransaction_ = false;
@@ -344,6 +347,7 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
 }
 
 StatementResult Connection::Run(std::string_view sql, const char* initiator, const StatementSource* source) {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     ReadyLocked(initiator);
     Observation seen(*this, sql, initiator, source);
@@ -353,11 +357,17 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     bool affectedSet = false;
     // The read memory may ask for every result set (a list form answers one per row).
     std::vector<ResultSet>* all = readmemo_detail::TakeResultSets();
+    uint64_t allRows = 0;
     for (;;) {
         ResultSet res(mysql_store_result(mysql_));
         if (res) {
-            if (all) all->push_back(std::move(res));
-            else if (!r.Result) r.Result = std::move(res);
+            if (all) {
+                allRows += uint64_t(mysql_num_rows(res.get()));
+                all->push_back(std::move(res));
+                readmemo_detail::ResultSetArrived(*all);
+            } else if (!r.Result) {
+                r.Result = std::move(res);
+            }
         } else if (mysql_field_count(mysql_) != 0) {
             RaiseError(initiator);
         } else if (!affectedSet) {
@@ -374,14 +384,14 @@ StatementResult Connection::Run(std::string_view sql, const char* initiator, con
     if (r.InsertId) lastInsertId_ = r.InsertId;
     seen.affectedRows = r.AffectedRows;
     seen.rows = r.Result ? uint64_t(mysql_num_rows(r.Result.get())) : 0;
-    if (all)
-        for (const ResultSet& res : *all) seen.rows += uint64_t(mysql_num_rows(res.get()));
+    seen.rows += allRows;
     return r;
 }
 
 bool Connection::RunStreamed(std::string_view sql, const std::function<bool(char**, const unsigned long*)>& row,
                              ResultSet& result, const char* initiator, const StatementSource* source,
                              uint64_t* affectedRows) {
+    readmemo_detail::Entering(this);
     std::unique_lock lock(mutex_);
     ReadyLocked(initiator);
     Observation seen(*this, sql, initiator, source);
@@ -447,6 +457,7 @@ std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>
                                                   const std::vector<bool>& call, const char* initiator) {
     std::vector<StatementResult> out;
     if (statements.empty()) return out;
+    readmemo_detail::Entering(this);
     if (call.size() != statements.size()) throw EDatabaseError("Lote de comandos sem o tipo de cada um");
     std::string text;
     for (const std::string& s : statements) {
@@ -520,6 +531,7 @@ void Connection::Exec(std::string_view sql) {
 }
 
 void Connection::StartTransaction() {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     if (lostInTransaction_)
         throw EMySQLNativeException("Conexão com o banco perdida durante a transação", CR_SERVER_LOST);
@@ -548,6 +560,7 @@ void Connection::StartTransaction() {
 }
 
 void Connection::Commit() {
+    readmemo_detail::Entering(this);
     std::unique_lock lock(mutex_);
     if (depth_ == 0) return;
     if (lostInTransaction_)
@@ -577,6 +590,7 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
+    readmemo_detail::Entering(this);
     std::lock_guard lock(mutex_);
     if (depth_ == 0) return;
     const int level = depth_;
@@ -604,6 +618,7 @@ void Connection::Rollback() {
 }
 
 void Connection::AfterCommit(std::function<void()> fn) {
+    readmemo_detail::Entering(this);
     std::unique_lock lock(mutex_);
     if (depth_ == 0) {
         lock.unlock();
@@ -613,9 +628,10 @@ void Connection::AfterCommit(std::function<void()> fn) {
     afterCommit_.push_back({depth_, std::move(fn)});
 }
 
-std::string Connection::QuoteString(std::string_view text) {
-    std::lock_guard lock(mutex_);
-    if (!mysql_) OpenLocked();
+namespace {
+
+// A text as a quoted literal for the session `mysql`.
+std::string Quote(MYSQL* mysql, std::string_view text) {
     // Plain ASCII with nothing the escape would touch (quotes, backslash, control bytes it
     // escapes) comes out as it went in, whatever the session's escaping rules: most
     // parameters (codes, dates, names) are such texts.
@@ -634,10 +650,22 @@ std::string Connection::QuoteString(std::string_view text) {
     std::string out;
     out.resize(text.size() * 2 + 3);
     out[0] = '\'';
-    unsigned long n = mysql_real_escape_string(mysql_, out.data() + 1, text.data(), text.size());
+    unsigned long n = mysql_real_escape_string(mysql, out.data() + 1, text.data(), text.size());
     out[n + 1] = '\'';
     out.resize(n + 2);
     return out;
+}
+
+}  // namespace
+
+std::string Connection::QuoteString(std::string_view text) {
+    // The read memory's rounds hold this connection, reading a list form's answers, while a
+    // probe they let go on writes a value for it: the escape reads only the session's
+    // character set and modes, which reading answers does not change.
+    if (readmemo_detail::HeldForProbe(this)) return Quote(mysql_, text);
+    std::lock_guard lock(mutex_);
+    if (!mysql_) OpenLocked();
+    return Quote(mysql_, text);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <optional>
@@ -183,7 +184,7 @@ struct Need {
 struct Probe {
     bool stopped = false;  // everything after the first stop stops it again, noting nothing
     bool eager = false;    // reads what it misses at once instead of noting it
-    std::vector<Need> needs;
+    std::deque<Need> needs;  // a deque: the rounds hold pointers to them while it notes more
     // A probe that runs on a stack of its own waits where it missed a read (its context
     // kept here) and goes on from there once the round has read it, instead of stopping.
     Context* own = nullptr;
@@ -191,6 +192,13 @@ struct Probe {
     // While it waits: what the probe's code last asked of each procedure, per connection,
     // so that it reads the answer tables as it would have read them had it run alone.
     std::unordered_map<Connection*, std::map<std::string, const std::string*>> asked;
+    // What its row would not run alike for real (ProbedRows): a statement failed, or it read
+    // an answer table that no CALL of its own had filled (what the table holds then is left
+    // by the rows before it).
+    bool spoiled = false;
+    // The CALL it asked last of each procedure, per connection: what its row leaves for the
+    // rows after it.
+    std::vector<std::pair<Connection*, const Class*>> calls;
 };
 
 struct Memo {
@@ -205,6 +213,13 @@ struct Memo {
     std::map<std::string, std::vector<std::string>> followUps;
     std::vector<ListForm> listForms;  // of the rounds running
     Context* rounds = nullptr;        // where a waiting probe goes back to
+    // While a list form's answers arrive on `streaming`: called with the need each answer
+    // was for, once it is kept, so that its probe goes on while the server works out the
+    // next row's (ReadInRounds); and, when the answers turn out not to be the rows' after
+    // all, told that the probes it let go on read wrong ones.
+    Connection* streaming = nullptr;
+    std::function<void(const Need*)> arrived;
+    std::function<void()> misread;
 };
 
 thread_local Memo* t_memo = nullptr;
@@ -352,11 +367,48 @@ std::string Key(PerConnection& pc, const std::string& sql, const Class& cls) {
     return key;
 }
 
+// A probe asked this CALL (found it, or sent it).
+void AskedByProbe(Probe& probe, Connection* c, const Class& call) {
+    for (auto& [conn, cls] : probe.calls)
+        if (conn == c && cls->procedure == call.procedure) {
+            cls = &call;
+            return;
+        }
+    probe.calls.emplace_back(c, &call);
+}
+
+// A probe reads answer tables: each must hold what a CALL of the probe's own asked for.
+void ReadByProbe(Probe& probe, Connection* c, const Class& read) {
+    for (const std::string& p : read.tables) {
+        bool own = false;
+        for (const auto& [conn, cls] : probe.calls)
+            if (conn == c && cls->procedure == p) own = true;
+        if (!own) probe.spoiled = true;
+    }
+}
+
 }  // namespace
 
 bool Active() { return t_memo != nullptr; }
 
 std::vector<ResultSet>* TakeResultSets() { return std::exchange(t_allResultSets, nullptr); }
+
+namespace {
+thread_local std::function<void(std::vector<ResultSet>&)>* t_resultSetArrived = nullptr;
+[[noreturn]] void Stop();
+}
+
+void ResultSetArrived(std::vector<ResultSet>& all) {
+    if (t_resultSetArrived) (*t_resultSetArrived)(all);
+}
+
+bool HeldForProbe(const Connection* c) { return t_memo && t_memo->probe && t_memo->streaming == c; }
+
+void Entering(Connection* c) {
+    // The connection is busy reading a list form's answers for the rounds, which let this
+    // probe go on meanwhile: the probe stops, and its row runs for real.
+    if (t_memo && t_memo->probe && t_memo->streaming == c) Stop();
+}
 
 uint64_t Generation() { return t_generation; }
 
@@ -373,6 +425,7 @@ const Answer* Find(Connection* c, const Class& cls) {
     if (!t_memo) return nullptr;
     const std::string& sql = *cls.text;
     if (cls.kind != Kind::Read && cls.kind != Kind::Call) return nullptr;
+    if (t_memo->probe && !cls.tables.empty()) ReadByProbe(*t_memo->probe, c, cls);
     PerConnection& pc = t_memo->connections[c];
     const Answer* found = nullptr;
     if (cls.tables.empty()) {
@@ -388,6 +441,7 @@ const Answer* Find(Connection* c, const Class& cls) {
         auto asked = pc.asked.find(cls.procedure);
         if (asked == pc.asked.end()) pc.asked.emplace(cls.procedure, text);
         else asked->second = text;
+        if (t_memo->probe) AskedByProbe(*t_memo->probe, c, cls);
     }
     return found;
 }
@@ -501,6 +555,8 @@ void Sending(Connection* c, std::string_view sql) {
     if (t_memo->probe && !t_memo->restoring) {
         if (t_memo->probe->stopped) throw ProbeStop{};
         if (kind == Kind::Other || (kind == Kind::Call && !t_memo->probe->eager)) Stop();
+        if (kind == Kind::Call) AskedByProbe(*t_memo->probe, c, cls);
+        if (!cls.tables.empty()) ReadByProbe(*t_memo->probe, c, cls);
     }
     switch (kind) {
         case Kind::Read:
@@ -540,6 +596,7 @@ void Sending(Connection* c, std::string_view sql) {
 void Failed() {
     if (!t_memo) return;
     ++t_generation;
+    if (t_memo->probe) t_memo->probe->spoiled = true;
     // Nothing is known of what the failed statement did: every answer is read again and
     // every answer table brought to its answer before it is read.
     for (auto& [conn, pc] : t_memo->connections) {
@@ -867,9 +924,28 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
         }
         json += ']';
         if (rows.empty()) continue;
+        // Each answer is kept as it arrives, and the probe that waits for it goes on while
+        // the server works out the next row's: the probes' work overlaps the server's.
+        bool early = false;  // answers were kept before the last one arrived
         try {
             const std::string call = "CALL " + form.List + "(" + conn->QuoteString(json) + ")";
             std::vector<ResultSet> results;
+            std::function<void(std::vector<ResultSet>&)> arrived = [&](std::vector<ResultSet>& all) {
+                const size_t i = all.size() - 1;
+                if (i >= rows.size()) return;
+                early = true;
+                kept = Preload(conn, rows[i]->sql, std::move(all[i]), form.Read) || kept;
+                if (memo.arrived) memo.arrived(rows[i]);
+            };
+            struct Streaming {
+                Memo& m;
+                std::function<void(std::vector<ResultSet>&)>* before;
+                ~Streaming() {
+                    m.streaming = nullptr;
+                    t_resultSetArrived = before;
+                }
+            } streaming{memo, std::exchange(t_resultSetArrived, &arrived)};
+            memo.streaming = conn;
             {
                 AllResultSets all(results);
                 conn->Run(call, "Query");
@@ -877,13 +953,20 @@ std::vector<const Need*> ReadLists(Connection* conn, const std::vector<const Nee
             // The procedure's answer table now holds the last row's answer: whichever
             // answer the code asks for next is brought to it before it is read.
             pc.held.erase(LowerText(form.Procedure));
-            if (results.size() == rows.size()) {
-                for (size_t i = 0; i < rows.size(); ++i)
-                    kept = Preload(conn, rows[i]->sql, std::move(results[i]), form.Read) || kept;
-                continue;
-            }
+            if (results.size() == rows.size()) continue;
         } catch (const std::exception& e) {
-            if (IsLockConflict(e)) throw;
+            if (IsLockConflict(e)) {
+                if (early) {
+                    Failed();
+                    if (memo.misread) memo.misread();
+                }
+                throw;
+            }
+        }
+        if (early) {
+            // Not one answer per row after all: what was kept may belong to other rows.
+            Failed();
+            if (memo.misread) memo.misread();
         }
         rest.insert(rest.end(), rows.begin(), rows.end());
     }
@@ -1080,12 +1163,17 @@ public:
     }
     bool Ended() const { return ended_; }
     bool Waits() const { return !ended_; }
+    size_t Row() const { return row_; }
+    bool done = false;  // ended while the rounds read a list form: its row is settled
+    // Ended, having run its row to the end as the row would run for real (ProbedRows).
+    bool Whole() const { return ended_ && returned_ && !state.stopped && !state.spoiled; }
     // Runs the probe again from the top.
     void Restart() { Start(); }
 
 private:
     void Start() {
         ended_ = false;
+        returned_ = false;
         state = readmemo_detail::Probe();
         state.own = &context_;
         state.asked = *start_;
@@ -1095,6 +1183,7 @@ private:
         auto* self = static_cast<ProbeFiber*>(arg);
         try {
             (*self->probe_)(self->row_);
+            self->returned_ = true;
         } catch (...) {
             // A failure is the row's own: it meets it again when it runs.
         }
@@ -1110,15 +1199,26 @@ private:
     char* stack_;
     Context context_;
     bool ended_ = false;
+    bool returned_ = false;  // the probe returned, rather than raised
 };
 
 }  // namespace
 
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
-                  const std::vector<ListForm>& listForms) {
+ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps,
+                        const std::vector<ListForm>& listForms) {
     using namespace readmemo_detail;
-    if (!t_memo || t_memo->probe || n == 0) return;
+    ProbedRows out;
+    if (!t_memo || t_memo->probe || n == 0) return out;
     Memo& memo = *t_memo;
+    out.memo_ = &memo;
+    out.rows_.resize(n);
+    auto settle = [&](size_t row, bool whole, const Probe& state) {
+        ProbedRows::Row& r = out.rows_[row];
+        r.whole = whole;
+        r.asked.clear();
+        if (whole)
+            for (const auto& [c, cls] : state.calls) r.asked.push_back({c, cls});
+    };
     memo.listForms = listForms;
     struct Forget {
         Memo& m;
@@ -1144,11 +1244,14 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
         Probe first;
         first.eager = true;
         memo.probe = &first;
+        bool returned = false;
         try {
             probe(0);
+            returned = true;
         } catch (...) {
         }
         memo.probe = nullptr;
+        settle(0, returned && !first.stopped && !first.spoiled, first);
     }
     // The other rows' probes run each on a stack of its own: a probe that misses a read
     // waits there, and once the round has read what every probe missed, goes on from
@@ -1178,8 +1281,10 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
             // the same (it missed the read inside an exception handler) runs again from
             // the top.
             auto run = [&](std::unique_ptr<ProbeFiber> f) {
+                if (f->done) return;
                 f->state.needs.clear();
                 f->Resume(memo);
+                if (f->Ended()) settle(f->Row(), f->Whole(), f->state);
                 if (!f->state.needs.empty()) next.push_back(std::move(f));
             };
             if (round == 0)
@@ -1190,11 +1295,42 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
             if (waiting.empty()) break;
             std::vector<Connection*> order;
             std::unordered_map<Connection*, std::vector<const Need*>> per;
+            std::unordered_map<const Need*, ProbeFiber*> owner;  // the probe waiting for each
             for (const auto& f : waiting)
                 for (const Need& need : f->state.needs) {
                     if (!per.count(need.conn)) order.push_back(need.conn);
                     per[need.conn].push_back(&need);
+                    owner.emplace(&need, f.get());
                 }
+            // A probe whose answer a list form brings goes on as soon as it is kept, up to
+            // its next read (noted for the next round) or its end.
+            std::vector<ProbeFiber*> early;
+            memo.arrived = [&](const Need* need) {
+                auto it = owner.find(need);
+                if (it == owner.end()) return;
+                ProbeFiber* f = it->second;
+                owner.erase(it);
+                if (f->Ended()) return;
+                early.push_back(f);
+                f->Resume(memo);
+                if (f->Ended()) {
+                    settle(f->Row(), f->Whole(), f->state);
+                    f->done = true;
+                }
+            };
+            memo.misread = [&] {
+                for (ProbeFiber* f : early) {
+                    f->state.spoiled = true;
+                    if (f->done) settle(f->Row(), false, f->state);
+                }
+            };
+            struct Quiet {
+                Memo& m;
+                ~Quiet() {
+                    m.arrived = nullptr;
+                    m.misread = nullptr;
+                }
+            } quiet{memo};
             bool kept = false;
             try {
                 for (Connection* c : order) kept = Fetch(c, per[c]) || kept;
@@ -1203,13 +1339,27 @@ void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std:
             }
             if (!kept) break;
             for (auto& f : waiting)
-                if (f->Ended()) f->Restart();
+                if (f->Ended() && !f->done) f->Restart();
         }
     }
     for (auto& [c, pc] : memo.connections) {
         auto it = asked.find(c);
         if (it == asked.end()) pc.asked.clear();
         else pc.asked = it->second;
+    }
+    return out;
+}
+
+bool ProbedRows::Whole(size_t row) const {
+    return readmemo_detail::t_memo == memo_ && memo_ && row < rows_.size() && rows_[row].whole;
+}
+
+void ProbedRows::TakeOver(size_t row) const {
+    using namespace readmemo_detail;
+    if (!Whole(row)) return;
+    for (const Asked& a : rows_[row].asked) {
+        const auto& cls = *static_cast<const Class*>(a.call);
+        t_memo->connections[a.conn].asked[cls.procedure] = cls.text;
     }
 }
 

@@ -88,9 +88,43 @@ struct ListForm {
 // procedure, so that its answer comes in the same round; the memory also learns such
 // reads as it meets them. Inside a probe, or without a memory, does nothing.
 // `listForms`: procedures whose CALLs a round reads for all its probes in one statement
-// instead of one each (ListForm).
-void ReadInRounds(size_t n, const std::function<void(size_t)>& probe, const std::vector<std::string>& followUps = {},
-                  const std::vector<ListForm>& listForms = {});
+// instead of one each (ListForm). A list form's answers are kept as they arrive, and the
+// probe waiting for each goes on at once, while the server works out the next row's; such
+// a probe stops where it would use the connection the list is read on (Entering), and
+// when the list does not answer one result set per row, what was kept from it is
+// forgotten and the probes it let go on are not whole (ProbedRows).
+// Answers what each probe left (ProbedRows).
+class ProbedRows;
+ProbedRows ReadInRounds(size_t n, const std::function<void(size_t)>& probe,
+                        const std::vector<std::string>& followUps = {}, const std::vector<ListForm>& listForms = {});
+
+// What the probes of ReadInRounds left for their rows. A probe is whole when it ran its row
+// to the end exactly as the row would run for real next: nothing stopped it, no statement
+// failed, and every answer table it read held the answer of a CALL of its own (what a
+// table holds when a row starts is the rows' before it). A row whose probe is whole may
+// take what the probe built instead of running again, provided what the row leaves for
+// the rows after it is its own work too: TakeOver then leaves in the call's memory what
+// running it would have left (the CALL each answer table is to hold). Valid while the
+// memory the rounds ran in lives; nothing is whole outside it.
+class ProbedRows {
+public:
+    bool Whole(size_t row) const;
+    void TakeOver(size_t row) const;
+
+private:
+    friend ProbedRows ReadInRounds(size_t, const std::function<void(size_t)>&, const std::vector<std::string>&,
+                                   const std::vector<ListForm>&);
+    struct Asked {
+        Connection* conn;
+        const void* call;  // the class of the CALL the probe asked last of its procedure
+    };
+    struct Row {
+        bool whole = false;
+        std::vector<Asked> asked;
+    };
+    const void* memo_ = nullptr;
+    std::vector<Row> rows_;
+};
 
 // Keeps `rows` as the answer the call's memory gives to `call` sent on `c`, as if it had
 // been sent now and answered so: the answer of one row of a list form, under the row's own
@@ -129,6 +163,15 @@ namespace readmemo_detail {
 // Connection::Run: where the statement it is about to read keeps all its result sets
 // (AllResultSets), or null; asking again answers null until the next AllResultSets.
 std::vector<ResultSet>* TakeResultSets();
+// Connection::Run, each time it has kept one more of them there: the rounds may take it
+// (it is then left empty) and let its probe go on while the next one arrives.
+void ResultSetArrived(std::vector<ResultSet>& all);
+// Every entry of a Connection, before it takes the connection: a probe let go on while the
+// connection reads a list form's answers stops there.
+void Entering(Connection* c);
+// Whether the connection is held by this thread's rounds, reading a list form's answers,
+// while a probe they let go on runs.
+bool HeldForProbe(const Connection* c);
 
 // A stored answer of a query: the result, shared with the queries that read it, and its
 // rows (pointers into the result) with their cell lengths.

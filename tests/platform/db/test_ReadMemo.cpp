@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -598,6 +599,162 @@ TEST_F(ReadMemoTest, WaitingProbesReadTheRowsAsTheyAreAtEachCall) {
         rodadas("rodadas depois de uma escrita na mesma chamada");
     }
     EXPECT_EQ(ler("SELECT V FROM " + t + " WHERE Id = 3", 0), "50030");
+}
+
+// A row whose probe ran whole may take what the probe built instead of running again: the
+// rows then read what they read one after another without the memory. A probe is not
+// whole when its row reads an answer table its own CALL did not fill (what the table holds
+// is the rows' before it), when something stopped it (a barrier), when it raised, or when
+// a statement failed while it ran; such a row runs for real, and finds the answer tables
+// as the rows taken over before it would have left them.
+TEST_F(ReadMemoTest, ARowTakesItsProbeOnlyWhenTheProbeRanItWhole) {
+    const std::string t = CreateTable("Inteira", "(Id INT PRIMARY KEY, V INT)");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 10), (2, 20)");
+    const std::string proc = "Proc_TesteInteira_" + std::to_string(::getpid());
+    db->ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+    db->ExecSQL("CREATE PROCEDURE " + proc + "(IN pId INT) BEGIN DROP TEMPORARY TABLE IF EXISTS " + proc +
+                "; CREATE TEMPORARY TABLE " + proc + " AS SELECT V FROM " + t + " WHERE Id = pId; END");
+    DropRoutine drop{"PROCEDURE", proc};
+    const std::string tabela = "SELECT V FROM " + proc;
+    auto ler = [&](const std::string& sql) {
+        Query q(db.get());
+        q.Open(sql);
+        return q.Fields(0).AsString();
+    };
+    auto chamar = [&](int id) {
+        Query c(db.get());
+        c.SetSQL("CALL " + proc + "(:Id)");
+        c.ParamByName("Id").SetAsInteger(id);
+        c.ExecSQL();
+    };
+    // A row: "1"/"2" asks the procedure for that id and reads its table; "H" reads the
+    // table the rows before it left; "B" passes a barrier first; "E" raises; "F" meets a
+    // failing read (handled) before asking for id 1.
+    auto linha = [&](const std::string& tipo) -> std::string {
+        if (tipo == "H") return ler(tabela);
+        if (tipo == "E") throw std::runtime_error("linha falhou");
+        if (tipo == "B") ProbeBarrier();
+        if (tipo == "F") {
+            try {
+                ler("SELECT COUNT(*) FROM " + t + "_nao_existe");
+            } catch (const std::exception&) {
+            }
+        }
+        chamar(tipo == "2" ? 2 : 1);
+        return ler(tabela);
+    };
+    auto real = [&](const std::string& tipo) {
+        try {
+            return linha(tipo);
+        } catch (const std::exception& e) {
+            return std::string("falhou: ") + e.what();
+        }
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> linhas;
+        std::vector<bool> inteiras;
+    };
+    const Caso casos[] = {
+        // Its probe reads id 2's answer; the row must read id 1's, which the row before it
+        // left.
+        {"a que herda lê o que a anterior deixou", {"1", "2", "1", "H"}, {true, true, true, false}},
+        {"barreira e exceção", {"1", "B", "E", "2"}, {true, false, false, true}},
+        {"falha na primeira", {"F", "2", "H"}, {false, true, false}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const size_t n = caso.linhas.size();
+        // The call asked for id 2 before its rows: a row that reads the table without
+        // asking finds there what the rows before it left, not that.
+        std::vector<std::string> sozinhas;
+        chamar(2);
+        for (const std::string& l : caso.linhas) sozinhas.push_back(real(l));
+        ReadMemoScope memo;
+        chamar(2);
+        std::vector<std::optional<std::string>> vistas(n);
+        const ProbedRows sondas =
+            ReadInRounds(n, [&](size_t i) { vistas[i] = linha(caso.linhas[i]); }, {tabela});
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(sondas.Whole(i), caso.inteiras[i]) << i;
+            std::string vista;
+            if (sondas.Whole(i)) {
+                ASSERT_TRUE(vistas[i].has_value()) << i;
+                sondas.TakeOver(i);
+                vista = *vistas[i];
+            } else {
+                vista = real(caso.linhas[i]);
+            }
+            EXPECT_EQ(vista, sozinhas[i]) << i;
+        }
+    }
+    {
+        // Outside the memory the rounds ran in, nothing is whole.
+        ProbedRows sondas;
+        {
+            ReadMemoScope memo;
+            sondas = ReadInRounds(2, [&](size_t i) { linha(i == 0 ? "1" : "2"); }, {tabela});
+            EXPECT_TRUE(sondas.Whole(1));
+        }
+        EXPECT_FALSE(sondas.Whole(1));
+    }
+}
+
+// A list form's answers are kept as they arrive, and the probe waiting for each goes on
+// while the server works out the next: a probe that then needs the connection the list
+// is read on stops (its row runs for real), and when the list turns out not to answer one
+// result set per row, what was kept from it is forgotten and the probes it let go on are
+// not taken as whole. The rows answer what they answer one after another either way.
+TEST_F(ReadMemoTest, ProbesGoOnAsTheirListAnswersArrive) {
+    const std::string pid = std::to_string(::getpid());
+    const std::string eco = "Proc_TesteChega_" + pid;
+    auto lista = [&](const std::string& nome, const std::string& pula) {
+        return "CREATE PROCEDURE " + nome + "(IN pLinhas LONGTEXT) BEGIN DECLARE vFim INT DEFAULT 0; "
+               "DECLARE va INT; DECLARE cur CURSOR FOR SELECT a FROM JSON_TABLE(pLinhas, '$[*]' COLUMNS (N FOR "
+               "ORDINALITY, a INT PATH '$[0]')) AS j ORDER BY N; DECLARE CONTINUE HANDLER FOR NOT FOUND SET vFim = 1; "
+               "OPEN cur; l: LOOP SET vFim = 0; FETCH cur INTO va; IF vFim = 1 THEN LEAVE l; END IF; IF va <> " +
+               pula + " THEN CALL " + eco + "(va); END IF; END LOOP; CLOSE cur; END";
+    };
+    for (const char* p : {"", "_Linhas", "_Falha"}) db->ExecSQL("DROP PROCEDURE IF EXISTS " + eco + p);
+    db->ExecSQL("CREATE PROCEDURE " + eco + "(IN a INT) BEGIN SELECT a * 10 AS V; END");
+    db->ExecSQL(lista(eco + "_Linhas", "-1"));
+    db->ExecSQL(lista(eco + "_Falha", "3"));  // answers nothing for 3: one set short
+    DropRoutine d1{"PROCEDURE", eco}, d2{"PROCEDURE", eco + "_Linhas"}, d3{"PROCEDURE", eco + "_Falha"};
+    // Row a: its CALL's answer, then (for 2) a read of the time on the same connection,
+    // then a read of its own.
+    auto linha = [&](int a) {
+        std::string out = Read("CALL " + eco + "(" + std::to_string(a) + ")");
+        if (a == 2) out += Read("SELECT NOW() IS NOT NULL");
+        return out + Read("SELECT " + std::to_string(a) + " + 1");
+    };
+    const std::vector<int> linhas = {1, 2, 3, 4};
+    std::vector<std::string> sozinhas;
+    for (int a : linhas) sozinhas.push_back(linha(a));
+    struct Caso {
+        const char* nome;
+        const char* forma;
+        std::vector<bool> inteiras;
+    };
+    const Caso casos[] = {
+        {"uma resposta por linha", "_Linhas", {true, false, true, true}},
+        {"uma resposta a menos", "_Falha", {true, false, false, true}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ReadMemoScope memo;
+        std::vector<std::optional<std::string>> vistas(linhas.size());
+        const ProbedRows sondas = ReadInRounds(
+            linhas.size(), [&](size_t i) { vistas[i] = linha(linhas[i]); }, {},
+            {{eco, eco + caso.forma, 1, ""}});
+        for (size_t i = 0; i < linhas.size(); ++i) {
+            EXPECT_EQ(sondas.Whole(i), caso.inteiras[i]) << i;
+            if (sondas.Whole(i)) {
+                ASSERT_TRUE(vistas[i].has_value()) << i;
+                EXPECT_EQ(*vistas[i], sozinhas[i]) << i;
+            }
+            EXPECT_EQ(linha(linhas[i]), sozinhas[i]) << i;
+        }
+    }
 }
 
 // An answer preloaded for a statement stands for it only while nothing could have changed
