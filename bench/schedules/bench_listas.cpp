@@ -4,8 +4,9 @@
 // 10 connections of one leg each. Every statement the call sends is heard on the
 // session's connections; the same statements are then replayed bare through
 // Connector/C, each on a bare session standing for the connection it went to. Printed at
-// the end: the call's time over the bare statements' (aim: at most 1.5x), and per listed
-// entry the round trips and the statements the server ran (aim: at most 3), and the
+// the end: the database's time for the call's statements, replayed bare (aim: at most
+// 300 ms), the call's time over it (aim: at most 1.5x), per listed entry the round trips
+// and the statements the server ran (aim: at most 3), and the
 // process's CPU per call (the server's worker runs the call in this process: its CPU is
 // what the call spends beside waiting for its statements), and the last call's time
 // outside its statements (before, between and after them). What does
@@ -322,15 +323,20 @@ int main(int argc, char** argv) {
         // target counts what the server ran.
         const double porLinha = double(g_lista.Executados()) / double(g_lista.linhas);
         const double sqlMs = g_lista.sqlNsPorChamada / 1e6;
-        std::printf("lista de horários: %zu linhas, %zu idas e voltas (%.2f por linha), executados no servidor %zu "
-                    "(%.1f por linha; meta: no máximo 3)%s, SQL ouvido %.2f ms (meta: no máximo 300 ms)%s",
-                    g_lista.linhas, g_lista.comandos.size(), double(g_lista.comandos.size()) / double(g_lista.linhas),
-                    g_lista.Executados(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs,
-                    sqlMs <= 300.0 ? "" : " ACIMA DA META");
         // The runs carry their minimum time in their names: their times are read by the
         // benchmark's own name.
         const double chamada = rel.MedianaReal("BM_CarregarHorariosParam"),
                      semCamada = rel.MedianaReal("BM_ListaComandosSemCamada");
+        std::printf("lista de horários: %zu linhas, %zu idas e voltas (%.2f por linha), executados no servidor %zu "
+                    "(%.1f por linha; meta: no máximo 3)%s, SQL ouvido %.2f ms",
+                    g_lista.linhas, g_lista.comandos.size(), double(g_lista.comandos.size()) / double(g_lista.linhas),
+                    g_lista.Executados(), porLinha, porLinha <= 3.0 ? "" : " ACIMA DA META", sqlMs);
+        // The database's time is the statements' own, replayed bare: a list form's time as
+        // the call hears it also holds the rows' work the call does while that list's
+        // answers arrive. Without the replay, the heard time stands for it.
+        const double bancoMs = semCamada > 0 ? semCamada : sqlMs;
+        std::printf(", tempo do banco%s %.2f ms (meta: no máximo 300 ms)%s", semCamada > 0 ? " (sem camada)" : "",
+                    bancoMs, bancoMs <= 300.0 ? "" : " ACIMA DA META");
         if (chamada > 0 && semCamada > 0)
             std::printf("; chamada / comandos sem camada: %.2fx (meta: no máximo 1.5x)", chamada / semCamada);
         std::printf("; CPU do processo por chamada %.1f ms; fora dos comandos (última chamada): antes %.1f ms, entre "
