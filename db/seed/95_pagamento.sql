@@ -7,6 +7,11 @@ INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
   ('Substituicao_EnviarEmail_Remetente', 'pagamentos@velumar.example'),
   ('Pagamento_EnviarEmail_Destinatario', 'financeiro@velumar.example');
 
+-- Cashback rule 1, the one the demo credits name: 5 % of what was paid for a ticket. It is on
+-- no line, so no trip lists it; exchanges name it by id.
+INSERT IGNORE INTO VRK.Cashback (Id, Linha_Id, Descricao, Tipo, Valor, VendaEmAberto, Emissor)
+  VALUES (1, 0, 'Cashback demo', 'Percentual', 5.00, 0, 'Agência');
+
 INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual) VALUES (95001, 'Carla Carteira Demo', 'Carla');
 INSERT IGNORE INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (95001, 95001);
 INSERT IGNORE INTO VRK.CarteiraDigitalSituacao (Id, CarteiraDigital_Id, Usuario_Id, Situacao, Obs)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/KaNumbers.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
@@ -158,6 +159,7 @@ bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
 bool TSMCashBack::GerarCreditoDigitalCashBack(TGerarCashback& pParam) {
     VerificarPrincipalUsuario(pParam.Usuario_Id);
     VerificarPrincipalSeccionamento(pParam.Seccionamento_Id);
+    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pParam.Passagem_Id);
     return GerarCredito(pParam);
 }
 
@@ -170,67 +172,103 @@ bool TSMCashBack::GerarCredito(TGerarCashback& pParam) {
     return GravarCredito(c, pParam);
 }
 
+Currency TSMCashBack::ValorCashback(const std::string& TipoRegra, Currency ValorRegra, Currency Pago) {
+    if (Pago <= Currency()) return Currency();
+    Currency v;
+    if (platform::SameText(platform::Trim(TipoRegra), "Percentual")) {
+        // Pago x percentage / 100 to the cent, halves to the even cent, in integers: the
+        // product of two four-decimal amounts is in units of 1e-8, so the percentage of it in
+        // units of 1e-10, of which a cent is 1e8.
+        const __int128 produto = __int128(Pago.Raw()) * __int128(ValorRegra.Raw());
+        const __int128 centavo = 100000000;
+        __int128 centavos = produto / centavo;
+        const __int128 resto = produto % centavo;
+        if (resto * 2 > centavo || (resto * 2 == centavo && centavos % 2 != 0)) ++centavos;
+        v = Currency::FromRaw(int64_t(centavos * 100));
+    } else if (platform::SameText(platform::Trim(TipoRegra), "Valor")) {
+        v = RoundTo(ValorRegra, -2);
+    } else {
+        throw platform::Exception("Tipo de regra de cashback desconhecido: " + TipoRegra);
+    }
+    if (v < Currency()) return Currency();
+    return v > Pago ? Pago : v;
+}
+
 bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam) {
     try {
-        const Currency valor = RoundTo(pParam.Valor, -2);
-        if (valor < Currency()) throw platform::Exception("Valor negativo não é aceito no cashback.");
         platform::Transaction t(c);
         platform::Query q(&c);
-        // The wallet's row locked first: two clients crediting one ticket at once make one
-        // item (the second waits and finds the first's).
+        // The ticket's row locked first: the credit is its own, taken once, so two clients
+        // crediting one ticket meet here and the second finds the first's credit.
+        q.SetSQL("SELECT SitBilh, Func_PassagemValorPago(Id) AS Pago FROM DaROD.MSGPA50 WHERE Id = :Passagem FOR UPDATE");
+        q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
+        q.Open();
+        if (q.Eof()) throw platform::Exception("Passagem não encontrada: " + std::to_string(pParam.Passagem_Id));
+        const std::string situacao = q.FieldByName("SitBilh").IsNull() ? std::string() : q.FieldByName("SitBilh").AsString();
+        if (situacao != "N" && situacao != "E")
+            throw platform::Exception("A passagem " + std::to_string(pParam.Passagem_Id) +
+                                      " não está válida (situação \"" + situacao + "\"): não gera cashback.");
+        const Currency pago = q.FieldByName("Pago").IsNull() ? Currency() : q.FieldByName("Pago").AsCurrency();
+        q.Close();
+
+        // Credited once whatever the value: any cashback item of the ticket (its credit, the
+        // remainder of a partly spent one, one given back by a refund) is its credit.
+        q.SetSQL("SELECT 1 FROM CarteiraDigitalItemCashback WHERE Passagem_Id = :Passagem "
+                 "UNION ALL SELECT 1 FROM CarteiraDigitalItem WHERE Referencia_Id = :Passagem AND Tipo = 'Cashback' "
+                 "LIMIT 1");
+        q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
+        q.Open();
+        if (!q.Eof()) {
+            t.Commit();
+            return true;
+        }
+        q.Close();
+
+        q.SetSQL("SELECT Tipo, Valor FROM Cashback WHERE Id = :Cashback");
+        q.ParamByName("Cashback").SetAsInteger(pParam.Cashback_Id);
+        q.Open();
+        if (q.Eof()) throw platform::Exception("Regra de cashback não encontrada: " + std::to_string(pParam.Cashback_Id));
+        const std::string tipoRegra = q.FieldByName("Tipo").IsNull() ? std::string() : q.FieldByName("Tipo").AsString();
+        const Currency valorRegra = q.FieldByName("Valor").IsNull() ? Currency() : q.FieldByName("Valor").AsCurrency();
+        q.Close();
+        // The amount is the rule's on what was paid for the ticket, whatever the caller sent.
+        pParam.Valor = ValorCashback(tipoRegra, valorRegra, pago);
+        pParam.Percentual = platform::SameText(platform::Trim(tipoRegra), "Percentual") ? valorRegra : Currency();
+        if (pParam.Valor == Currency()) {
+            t.Commit();
+            return true;
+        }
+
         q.SetSQL("SELECT Id FROM CarteiraDigital WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pParam.CarteiraDigital_Id);
         q.Open();
-        q.SetSQL("SELECT Id, CarteiraDigital_Id FROM CarteiraDigitalItem  WHERE Usuario_Id = :Usuario_Id    AND "
-                 "Seccionamento_Id = :Seccionamento_Id    AND Referencia_Id = :Referencia_Id    AND Tipo = :Tipo    AND "
-                 "Valor = :Valor ");
-        q.ParamByName("Usuario_Id").SetAsInteger(pParam.Usuario_Id);
-        q.ParamByName("Seccionamento_Id").SetAsInteger(pParam.Seccionamento_Id);
-        q.ParamByName("Referencia_Id").SetAsInteger(pParam.Passagem_Id);
-        q.ParamByName("Tipo").SetAsString(pParam.Tipo);
-        q.ParamByName("Valor").SetAsCurrency(valor);
-        q.Open();
-        int32_t item = 0;
-        if (!q.Eof()) {
-            item = q.FieldByName("Id").AsInteger();
-        } else {
-            q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
-                     "Tipo, Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, "
-                     ":Agencia, :Referencia, :Tipo, :Valor, :Utilizado, :Registro, :Validade, :Observacao)");
-            q.ParamByName("Carteira").SetAsInteger(pParam.CarteiraDigital_Id);
-            q.ParamByName("Usuario").SetAsInteger(pParam.Usuario_Id);
-            q.ParamByName("Agencia").SetAsInteger(pParam.Seccionamento_Id);
-            q.ParamByName("Referencia").SetAsInteger(pParam.Passagem_Id);
-            q.ParamByName("Tipo").SetAsString(pParam.Tipo);
-            q.ParamByName("Valor").SetAsCurrency(valor);
-            q.ParamByName("Utilizado").SetAsString(pParam.Utilizado);
-            q.ParamByName("Registro").SetAsDateTime(pParam.DataOperacao);
-            q.ParamByName("Validade").SetAsDateTime(pParam.DataValidade);
-            q.ParamByName("Observacao").SetAsString(pParam.Observacao);
-            q.ExecSQL();
-            item = int32_t(c.LastInsertId());
-        }
-        q.SetSQL("SELECT CarteiraDigitalItemCashback.Id FROM CarteiraDigitalItemCashback   JOIN CarteiraDigitalItem ON "
-                 "CarteiraDigitalItem.Id = CarteiraDigitalItemCashback.CarteiraDigitalItem_Id   WHERE "
-                 "CarteiraDigitalItemCashback.Passagem_Id = :Passagem_Id     AND "
-                 "CarteiraDigitalItemCashback.CarteiraDigitalItem_Id = :CarteiraDigitalItem_Id     AND "
-                 "CarteiraDigitalItem.Referencia_Id = :Referencia_Id ");
-        q.ParamByName("Passagem_Id").SetAsInteger(pParam.Passagem_Id);
-        q.ParamByName("CarteiraDigitalItem_Id").SetAsInteger(item);
-        q.ParamByName("Referencia_Id").SetAsInteger(pParam.Passagem_Id);
-        q.Open();
-        if (q.Eof()) {
-            q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, "
-                     "Percentual, Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, "
-                     ":Ativo, 'VRK', :Agora)");
-            q.ParamByName("Item").SetAsInteger(item);
-            q.ParamByName("Cashback").SetAsInteger(pParam.Cashback_Id);
-            q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
-            q.ParamByName("Percentual").SetAsCurrency(pParam.Percentual);
-            q.ParamByName("Ativo").SetAsInteger(pParam.Ativo ? 1 : 0);
-            q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(pParam.Seccionamento_Id));
-            q.ExecSQL();
-        }
+        if (q.Eof()) throw platform::Exception("Carteira digital não encontrada: " + std::to_string(pParam.CarteiraDigital_Id));
+        q.Close();
+
+        q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
+                 "Tipo, Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, "
+                 ":Agencia, :Referencia, 'Cashback', :Valor, :Utilizado, :Registro, :Validade, :Observacao)");
+        q.ParamByName("Carteira").SetAsInteger(pParam.CarteiraDigital_Id);
+        q.ParamByName("Usuario").SetAsInteger(pParam.Usuario_Id);
+        q.ParamByName("Agencia").SetAsInteger(pParam.Seccionamento_Id);
+        q.ParamByName("Referencia").SetAsInteger(pParam.Passagem_Id);
+        q.ParamByName("Valor").SetAsCurrency(pParam.Valor);
+        q.ParamByName("Utilizado").SetAsString(pParam.Utilizado);
+        q.ParamByName("Registro").SetAsDateTime(pParam.DataOperacao);
+        q.ParamByName("Validade").SetAsDateTime(pParam.DataValidade);
+        q.ParamByName("Observacao").SetAsString(pParam.Observacao);
+        q.ExecSQL();
+        const int32_t item = int32_t(c.LastInsertId());
+        q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, "
+                 "Percentual, Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, "
+                 ":Ativo, 'VRK', :Agora)");
+        q.ParamByName("Item").SetAsInteger(item);
+        q.ParamByName("Cashback").SetAsInteger(pParam.Cashback_Id);
+        q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
+        q.ParamByName("Percentual").SetAsCurrency(pParam.Percentual);
+        q.ParamByName("Ativo").SetAsInteger(pParam.Ativo ? 1 : 0);
+        q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(pParam.Seccionamento_Id));
+        q.ExecSQL();
         t.Commit();
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

@@ -8,11 +8,12 @@
 // Writers run on the session's write connection. With AtivarTransacao true (and always for
 // GerarCreditoDigitalCashBack) a writer groups its statements in one transaction, a
 // savepoint inside a caller's; with false it joins the caller's transaction. The credit
-// locks the wallet's row before it looks for an existing item, so two clients crediting
+// locks the ticket's row before it looks for an existing credit, so two clients crediting
 // one ticket make one item. One instance serves one session.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/uTipo_Tarifa.h"
 #include "platform/core/Currency.h"
@@ -36,10 +37,18 @@ public:
 
     // The first rule of Proc_ConsCashback for the trip, when it is an agency's rule.
     bool ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack);
-    // The ticket's credit (value to the even cent), once per user, agency, ticket, type and
-    // value; true.
+    // The ticket's credit, at most once per ticket whatever the call says: the amount is the
+    // rule's (Cashback_Id) on what was paid for the ticket and comes back in pParam.Valor;
+    // the sent value is not read. A ticket already credited (also one whose credit was
+    // spent, split or given back) gets nothing more and the answer is still true. Refused:
+    // an unknown ticket, rule or wallet, a ticket that is not valid ("N", "E"); on TCP
+    // another agency's ticket, user or agency.
     bool GerarCreditoDigitalCashBack(TGerarCashback& pParam);
     static bool GerarCredito(TGerarCashback& pParam);
+    // A rule's cashback on what was paid: "Percentual" rules take that percentage to the
+    // even cent, "Valor" rules their value; never more than what was paid, 0 when nothing
+    // was. Any other rule type is refused.
+    static Currency ValorCashback(const std::string& TipoRegra, Currency ValorRegra, Currency Pago);
     // What the refund's wallet payments took from cashback credits goes back to the wallet
     // as new credits "Cashback restituído"; the consumed items are marked reversed.
     void EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,

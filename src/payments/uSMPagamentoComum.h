@@ -14,6 +14,9 @@ class Connection;
 
 namespace pagamento {
 
+// Every payment writer's refusal of an amount below zero.
+inline constexpr const char* kMsgValorNegativo = "Valor do pagamento não pode ser negativo.";
+
 // "CC" and "CD" as the payment's stored type; any other text as it is.
 std::string TraduzirTipo(const std::string& Tipo);
 // The card number as it may be stored and shown (first six digits).

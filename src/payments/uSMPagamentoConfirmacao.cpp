@@ -7,9 +7,11 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMPagamento.h"
+#include "payments/uSMPagamentoComum.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -33,6 +35,33 @@ struct TRateio {
     int32_t Passagem_Id = 0;
     Currency Valor;
 };
+
+// The payment rule of every confirmer: a sale of tickets is confirmed only once a payment
+// of it is recorded.
+void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT (SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda) AS Itens, "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    if (q.FieldByName("Itens").AsInteger() > 0 && !(q.FieldByName("Pago").AsCurrency() > Currency()))
+        throw platform::Exception("Venda " + std::to_string(Venda_Id) +
+                                  " sem pagamento registrado: não é possível confirmá-la.");
+}
+
+// What the sale's payments hold and what surcharges already took from them.
+void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    const Currency livre = q.FieldByName("Pago").AsCurrency() - q.FieldByName("Acrescido").AsCurrency();
+    if (acrescimo > livre)
+        throw platform::Exception("Acréscimo de R$ " + pagamento::Dinheiro(acrescimo) +
+                                  " maior que o valor pago da venda ainda sem acréscimo (R$ " +
+                                  pagamento::Dinheiro(livre < Currency() ? Currency() : livre) + ").");
+}
 
 std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Currency valor, bool multiEmpresa,
                                  const std::string& empresa) {
@@ -83,15 +112,19 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
         platform::Transaction t(c);
         // One closing of a sale at a time: a second waits and then sees the first's rows.
         TravarVendaPagamento(c, Venda_Id);
+        VerificarVendaDoPrincipal(c, Venda_Id);
         if (modo == TModoConfirmacao::SoVenda) {
             if (!VendaLinkDePagamento(Venda_Id)) {
                 VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+                ExigirPagamento(c, Venda_Id);
                 ConfirmarVendaSeSemLink(c, Venda_Id);
                 AplicarResiduoPagamento(Venda_Id);
             }
         } else {
-            if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id))
+            if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id)) {
+                ExigirPagamento(c, Venda_Id);
                 ConfirmarVendaSeSemLink(c, Venda_Id);
+            }
             Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
                    DescontoMsg);
             AplicarResiduoPagamento(Venda_Id);
@@ -105,7 +138,11 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
 void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency ValorDesconto,
                           Currency DescontoPercentual, Currency ValorAcrescimo, bool MultiEmpresa,
                           const std::string& EmpresaCodigo, const std::string& DescontoMsg) {
+    if (ValorAcrescimo < Currency()) throw platform::Exception("O acréscimo não pode ser negativo.");
+    if (ValorDesconto < Currency()) throw platform::Exception("O desconto não pode ser negativo.");
     if (ValorAcrescimo != Currency()) {
+        // A surcharge is what the payments hold beyond the tickets: never more than they hold.
+        ExigirAcrescimoCoberto(c, Venda_Id, ValorAcrescimo);
         // A surcharge excludes the discount.
         for (const TRateio& r : RatearTotal(c, Venda_Id, ValorAcrescimo, MultiEmpresa, EmpresaCodigo)) {
             platform::Query q(&c);
@@ -122,7 +159,28 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
     const TParametro parametros;
     const std::vector<std::string> ufsTotal = platform::SplitString(parametros.AsString("UFICMSTotal"), ",");
     const Currency outros = parametros.AsCurrency("OutrosTributos");
-    for (const TRateio& r : RatearTotal(c, Venda_Id, ValorDesconto, MultiEmpresa, EmpresaCodigo)) {
+    const std::vector<TRateio> rateio = RatearTotal(c, Venda_Id, ValorDesconto, MultiEmpresa, EmpresaCodigo);
+    // The fares the discount is shared over, locked: the discount never exceeds what they
+    // carry, and no fare goes below 0.
+    std::vector<Currency> tarifas;
+    Currency total;
+    for (const TRateio& r : rateio) {
+        platform::Query q(&c);
+        q.SetSQL("SELECT IFNULL(Tarifa, 0) AS Tarifa FROM DaROD.MSGPA50 WHERE Id = :Passagem FOR UPDATE");
+        q.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        q.Open();
+        tarifas.push_back(q.Eof() ? Currency() : q.FieldByName("Tarifa").AsCurrency());
+        total += tarifas.back();
+    }
+    if (ValorDesconto > total)
+        throw platform::Exception("Desconto de R$ " + pagamento::Dinheiro(ValorDesconto) +
+                                  " maior que o valor das passagens da venda (R$ " + pagamento::Dinheiro(total) + ").");
+    for (size_t i = 0; i < rateio.size(); ++i)
+        if (rateio[i].Valor > tarifas[i])
+            throw platform::Exception("Desconto de R$ " + pagamento::Dinheiro(rateio[i].Valor) +
+                                      " maior que a tarifa da passagem " + std::to_string(rateio[i].Passagem_Id) +
+                                      " (R$ " + pagamento::Dinheiro(tarifas[i]) + ").");
+    for (const TRateio& r : rateio) {
         platform::Query q(&c);
         q.SetSQL("SELECT P.Tarifa, P.CodOrig, P.CodDes, "
                  "IFNULL(P.Tarifa, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) AS TotalPassagem, "

@@ -123,7 +123,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
                                      Currency cValor) {
     try {
         VerificarPrincipalUsuario(iUsuario_Id);
-        if (cValor < Currency()) throw platform::Exception("Valor do pagamento não pode ser negativo.");
+        if (cValor < Currency()) throw platform::Exception(pagamento::kMsgValorNegativo);
         platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "pagamento em dinheiro manual", [&](platform::Connection& c) {
             const TAgenciaVenda agencia = TravarVendaPagamento(c, iVenda_Id);

@@ -133,15 +133,17 @@ Currency CarteiraJaRegistrada(platform::Connection& c, const TVendaPagamentoEmpr
     return q.FieldByName("Total").IsNull() ? Currency() : q.FieldByName("Total").AsCurrency();
 }
 
-// The credit a wallet element names, locked: usable and of the element's wallet.
-bool CreditoNomeadoDisponivel(platform::Connection& c, const TVendaPagamentoEmpresa& e) {
+// What the credit a wallet element names holds, read under its lock (so two sales never
+// spend it both): nullopt unless it is usable and of the element's wallet.
+std::optional<Currency> CreditoNomeadoDisponivel(platform::Connection& c, const TVendaPagamentoEmpresa& e) {
     platform::Query q(&c);
-    q.SetSQL("SELECT Id FROM CarteiraDigitalItem WHERE Id = :Credito AND CarteiraDigital_Id = :Carteira "
+    q.SetSQL("SELECT Valor FROM CarteiraDigitalItem WHERE Id = :Credito AND CarteiraDigital_Id = :Carteira "
              "AND Utilizado = 'Não' AND DataValidade >= CURDATE() FOR UPDATE");
     q.ParamByName("Credito").SetAsInteger(e.CarteiraDigitalItem_Id);
     q.ParamByName("Carteira").SetAsInteger(e.CarteiraDigital_Id);
     q.Open();
-    return !q.Eof();
+    if (q.Eof()) return std::nullopt;
+    return q.FieldByName("Valor").IsNull() ? Currency() : q.FieldByName("Valor").AsCurrency();
 }
 
 }  // namespace
@@ -188,6 +190,8 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                 static_cast<TVendaPagamento&>(e) = s;
             }
             if (e.Valor == Currency()) throw platform::Exception("Acerto TEF sem valor");
+            if (e.Valor < Currency() || e.CarteiraDigital_ValorRecebido < Currency())
+                throw platform::Exception(pagamento::kMsgValorNegativo);
             if (e.TipoPagamento == tpDinheiro) totalDinheiro += e.Valor;
             // The user a wallet element writes on a remainder credit is the session's.
             if (e.TipoPagamento == tpCarteiraDigital) VerificarPrincipalUsuario(e.Usuario_Id);
@@ -263,21 +267,34 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                 const std::optional<int32_t> credito =
                     empresa ? std::optional<int32_t>(e.CarteiraDigitalItem_Id) : std::nullopt;
                 int32_t id = PagamentoExistente(c, e, tipo, e.Valor, empresa, credito);
-                Currency excesso;
+                Currency saldo;
                 if (id == 0) {
                     // A credit another payment spent cannot pay this one.
-                    if (!CreditoNomeadoDisponivel(c, e))
+                    const std::optional<Currency> disponivel = CreditoNomeadoDisponivel(c, e);
+                    if (!disponivel)
                         throw platform::Exception("Crédito digital não disponível: " +
                                                   std::to_string(e.CarteiraDigitalItem_Id));
+                    Currency excesso;
                     totalCarteira += e.Valor;
                     if (totalCarteira > e.CarteiraDigital_ValorRecebido)
                         excesso = totalCarteira - e.CarteiraDigital_ValorRecebido;
-                    id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, e.Valor - excesso,
+                    // What the wallet still had to pay when earlier credits of the call
+                    // covered it all: this credit is left untouched.
+                    if (e.Valor - excesso <= Currency()) continue;
+                    const Currency parte = e.Valor - excesso;
+                    // The credit pays at most what it holds, and what it keeps is its own
+                    // value less what it paid, not what the element says.
+                    if (parte > *disponivel)
+                        throw platform::Exception("O crédito digital " + std::to_string(e.CarteiraDigitalItem_Id) +
+                                                  " tem R$ " + Dinheiro(*disponivel) + " disponível e não paga R$ " +
+                                                  Dinheiro(parte) + ".");
+                    saldo = *disponivel - parte;
+                    id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, parte,
                                                           empresa ? std::optional<int32_t>(e.Empresa_Id) : std::nullopt);
                 }
                 e.Id = id;
                 VincularCredito(c, e.CarteiraDigitalItem_Id, id);
-                if (excesso > Currency()) InserirSaldo(c, e.CarteiraDigitalItem_Id, e.CarteiraDigital_Id, e, excesso);
+                if (saldo > Currency()) InserirSaldo(c, e.CarteiraDigitalItem_Id, e.CarteiraDigital_Id, e, saldo);
             } else if (e.TipoPagamento == tpDinheiro) {
                 if (!dinheiroFeito) {
                     // A cash row already recorded with this total is the same settlement:

@@ -265,6 +265,11 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
             if (modo == TModoTEF::TerminalEmpresa) GravarLogTEF(msg);
             throw platform::Exception(msg);
         }
+        if (p.Valor < Currency()) {
+            const std::string msg = prefixo + pagamento::kMsgValorNegativo;
+            if (modo == TModoTEF::TerminalEmpresa) GravarLogTEF(msg);
+            throw platform::Exception(msg);
+        }
     } else {
         if (modo == TModoTEF::Manual) {
             GravarLogTEF("");
@@ -274,6 +279,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
             GravarLogTEF("Comprovante NSU: " + p.VendaPagamentoItem.ComprovanteNSU);
         }
         if (p.Valor == Currency()) throw platform::Exception("Erro ao gravar transação TEF: Valor da transação R$ 0,00");
+        if (p.Valor < Currency()) throw platform::Exception(prefixo + pagamento::kMsgValorNegativo);
         // The operator who typed the transaction in is the session's.
         VerificarPrincipalUsuario(p.Usuario_Id);
     }

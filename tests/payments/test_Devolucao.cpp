@@ -310,11 +310,14 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
                      "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
     Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
     const int32_t p = Passagem(50);
+    // 0,25 % of the 50,00 paid is 0,125: credited as 0,12, whatever value the call sends.
+    const int32_t regra = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Quarto por cento")},
+                                                          {"Tipo", V("Percentual")}, {"Valor", D(0.25)}});
     TGerarCashback g;
     g.CarteiraDigital_Id = carteira;
     g.Usuario_Id = 3002;
     g.Seccionamento_Id = agencia;
-    g.Cashback_Id = 1;
+    g.Cashback_Id = regra;
     g.Passagem_Id = p;
     g.Referencia_Id = p;
     g.Tipo = "Cashback";
@@ -330,7 +333,10 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
                               "I.CarteiraDigital_Id = " + std::to_string(carteira) + " GROUP BY I.Id ORDER BY I.Id";
     EXPECT_EQ(Linhas(itens), "0,12|1;");
 
-    // Two clients crediting one ticket at once make one item.
+    // Two clients crediting one ticket at once make one item (0,75 % of 50,00: 0,38).
+    g.Cashback_Id = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Tres quartos")},
+                                                    {"Tipo", V("Percentual")}, {"Valor", D(0.75)}});
+    g.Passagem_Id = g.Referencia_Id = Passagem(50);
     g.Valor = platform::Currency::FromDouble(0.375);
     velumar::test::RpcClient outro;
     Conectar(outro);
@@ -368,6 +374,8 @@ TEST_F(DevolucaoTest, TheSaleCreditsCashbackThroughTheInstalledHook) {
                       "VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente));
     const std::string bilhete = Linhas("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p));
+    const int32_t regra = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Volte com 2,50")},
+                                                          {"Tipo", V("Valor")}, {"Valor", D(2.5)}});
     platform::DataPacket linhas;
     for (const char* f : {"Empresa_Codigo", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Passageiro_CPF"}) {
         platform::PacketField c;
@@ -389,8 +397,8 @@ TEST_F(DevolucaoTest, TheSaleCreditsCashbackThroughTheInstalledHook) {
     }
     linhas.AppendRow({platform::Variant(std::string("00001")), platform::Variant(std::string("BPE")),
                       platform::Variant(std::string("1")), platform::Variant(bilhete.substr(0, bilhete.size() - 1)),
-                      platform::Variant(std::string("99988877766")), platform::Variant(int64_t(1)),
-                      platform::Variant(platform::Currency::FromDouble(2.5)),
+                      platform::Variant(std::string("99988877766")), platform::Variant(int64_t(regra)),
+                      platform::Variant(platform::Currency::FromDouble(25)),
                       platform::Variant(platform::Currency::FromDouble(5))});
     for (int vez = 0; vez < 2; ++vez)
         EXPECT_EQ(Pdv.Call("TSMVendas", "VerificarEIncluirCashbackVenda", {0, ComoJson(linhas), Sessao()}).Result,

@@ -360,8 +360,14 @@ TEST_F(PagamentoTest, ManualCardReplacesSameDayCash) {
 // paid amount and taxes on its own base; a surcharge wins over a discount; the residue of
 // at most two cents lands on the last voucher ticket; a link sale stays unconfirmed.
 TEST_F(PagamentoTest, ClosingAPaidSale) {
+    // The sales are the test agency's: the cashier closes them there.
+    platform::rpc::Principal caixa = Operador;
+    caixa.Seccionamento_Id = agencia;
+    caixa.Seccionamento_Codigo = agenciaCodigo;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, caixa));
     const int32_t venda = Venda({60, 40});
     LimparPagamentos(venda);
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", D(90)}});
     TFormaPagamentoPDV f;
     f.Venda_Id = venda;
     f.ValorDesconto = platform::Currency::FromDouble(10);
@@ -376,6 +382,7 @@ TEST_F(PagamentoTest, ClosingAPaidSale) {
 
     const int32_t acrescida = Venda({60, 40});
     LimparPagamentos(acrescida);
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(acrescida)}, {"Tipo", V("Dinheiro")}, {"Valor", D(105)}});
     EXPECT_EQ(Pagar("ConfirmarPagamento", {acrescida, 10.0, 0.0, 5.0, false, "", ""}), json::value(true));
     EXPECT_EQ(Linhas("SELECT Valor FROM VRK.VendaPagamentoAcrescimo WHERE Venda_Id = " + std::to_string(acrescida) +
                      " ORDER BY Passagem_Id"),

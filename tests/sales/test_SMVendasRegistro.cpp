@@ -669,8 +669,10 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
     // A ticket of the passenger with CPF carrying a cashback rule: credited through the
     // cashback service; another user's session object is refused.
     const std::string bilhete = PadLeft(dados->Codigo("W"), 10, U'0');
-    const int passagem = Passagem(bilhete);
+    const int passagem = Passagem(bilhete, {{"SitBilh", V("N")}, {"Tarifa", V("40")}});
     dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(passagem)}, {"Pessoa_Id", V(82001)}});
+    const int regra = dados->Inserir("Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Dez por cento")},
+                                                  {"Tipo", V("Percentual")}, {"Valor", V("10")}});
     auto pacote = std::make_shared<platform::DataPacket>();
     for (const char* campo : {"Passageiro_CPF", "Empresa_Codigo", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero"})
         pacote->AddField(platform::PacketField{campo, platform::FieldType::String, 20});
@@ -694,12 +696,16 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
     linha("", 9);  // no CPF: skipped
     linha("52998224725", 0);  // no rule: skipped
     EXPECT_EQ(cashback(), "");
-    linha("52998224725", 9);
-    // The cashback module is installed at start: the ticket is credited.
+    linha("52998224725", regra);
+    // The cashback module is installed at start: the ticket is credited its rule's 10 % of
+    // the 40,00 paid, not the row's 3,00.
     Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE Passagem_Id = " + std::to_string(passagem));
     Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE Tipo = 'Cashback' AND Referencia_Id = " +
                      std::to_string(passagem));
     EXPECT_EQ(cashback(), "");
+    EXPECT_EQ(Valor("SELECT FORMAT(Valor, 2) FROM CarteiraDigitalItem WHERE Tipo = 'Cashback' AND Referencia_Id = " +
+                    std::to_string(passagem)),
+              "4.00");
     sessao.Usuario_Id = 3001;
     EXPECT_NE(cashback(), "");
 }

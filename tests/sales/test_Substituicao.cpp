@@ -321,7 +321,8 @@ TEST_F(SubstituicaoTest, SubstitutionWithFineInsuranceAndCashback) {
     v.ValorSeguroViagem = platform::Currency::FromDouble(5);
     v.ValorRestituirViaAgencia = platform::Currency::FromDouble(40);
     v.VendaPessoa_Id = pessoa;
-    v.Cashback.Id = 1;
+    v.Cashback.Id = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Cashback troca")},
+                                                    {"Tipo", V("Valor")}, {"Valor", D(2)}});
     v.Cashback.Descricao = "Cashback troca";
     v.Cashback.Valor = platform::Currency::FromDouble(2);
     v.Cashback.Percentagem = platform::Currency::FromDouble(2);

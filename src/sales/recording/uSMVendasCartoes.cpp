@@ -330,10 +330,8 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(const platform::Variant& pD
         g.Passagem_Id = passagem;
         g.Referencia_Id = passagem;
         g.Tipo = "Cashback";
-        const platform::Variant v = valor(i, "Cashback_Valor");
-        g.Valor = v.IsEmpty() ? Currency() : v.AsCurrency();
-        const platform::Variant p = valor(i, "Cashback_Percentagem");
-        g.Percentual = p.IsEmpty() ? Currency() : p.AsCurrency();
+        // The row's Cashback_Valor and Cashback_Percentagem are not read: the credit takes
+        // the amount from the rule and what was paid for the ticket.
         g.Utilizado = "NÃO";
         g.DataOperacao = VelumarServidor->DataHoraSeccionamento(FSessao.Seccionamento_Id);
         g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
