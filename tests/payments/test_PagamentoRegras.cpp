@@ -351,6 +351,23 @@ TEST_F(RegrasPagamentoTest, PaymentWritersRefuseNegativesAndCreditsBeyondTheirVa
     EXPECT_EQ(Erro("GerarPagamento_Empresa",
                    {json::array{Elemento(outraVenda, tpCarteiraDigital, "Carteira digital", 10, 10, cinquenta)}}),
               "Erro ao finalizar acerto: Crédito digital não disponível: " + std::to_string(cinquenta));
+
+    // Two sales naming one credit at the same moment: one pays, the other is refused.
+    auto segundo = velumar::test::ConectarCliente(*Servidor);
+    Vincular(*segundo, Operador.Usuario_Id);
+    const int32_t quarenta = Credito(40);
+    const int32_t a = Venda({40}), b = Venda({40});
+    json::array pa, pb;
+    pa.push_back(json::array{Elemento(a, tpCarteiraDigital, "Carteira digital", 40, 40, quarenta)});
+    pb.push_back(json::array{Elemento(b, tpCarteiraDigital, "Carteira digital", 40, 40, quarenta)});
+    const int certos = pagamentostest::AoMesmoTempo(Pdv, *segundo, [&](velumar::test::RpcClient& c) {
+        c.Call("TSMPagamento", "GerarPagamento_Empresa", &c == &Pdv ? pa : pb);
+    });
+    EXPECT_EQ(certos, 1);
+    EXPECT_EQ(Linhas("SELECT COUNT(*), SUM(P.Valor) FROM VRK.CarteiraDigitalItemVendaPagamento L JOIN VRK.VendaPagamento P "
+                     "ON P.Id = L.VendaPagamento_Id WHERE L.CarteiraDigitalItem_Id = " + std::to_string(quarenta)),
+              "1|40;");
+    segundo->Close();
 }
 
 // ---- Cashback ----
