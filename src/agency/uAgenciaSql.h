@@ -1,15 +1,20 @@
 // uAgenciaSql: pieces of SQL and error handling the agency module's files share.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
+#include "platform/core/Convert.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
 #include "agency/uFiltroFechamento.h"
 #include "platform/db/DbError.h"
 
 namespace agencia {
+
+// Money as a message shows it ("1.234,50").
+inline std::string TextoValor(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 
 // Money rounded to cents, halves away from zero, on the exact value.
 inline platform::Currency Arredondar(platform::Currency v) {
@@ -40,6 +45,11 @@ auto ComPrefixo(const std::string& prefixo, F&& f) -> decltype(f()) {
         throw platform::Exception(prefixo + e.what());
     }
 }
+
+// A partner closing (and a commission paid in one) is written by the partner agency's own
+// terminals or by the back office, a user who administers users; agency 0 (every agency)
+// by the back office alone. Web and in-process callers pass, as with every owner check.
+void ExigirDonoOuRetaguarda(int32_t Seccionamento_Id);
 
 }  // namespace agencia
 

@@ -202,7 +202,9 @@ public:
     Variant ConsultarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id,
                                        TDateTime DataFechamentoInicial, TDateTime DataFechamentoFinal);
     Variant VerificarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id, TDateTime DataFechamento);
-    // One payment of a movement; the movement is locked, so payments made at once add up.
+    // One payment of a movement in a closing day of the movement's own agency (the owner or
+    // the back office): above 0 and at most what is left of its commission, under the
+    // movement's lock, so payments made at once never pay more than the commission.
     void ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_Id, int32_t pFechamentoParceiroItem_Id,
                                              int32_t pUsuario_Id, Currency pComissaoValorAPagar);
     Currency RetornaComissaoPagaFechamentoParceiroItem(int32_t pFechamentoParceiroItem_Id);
@@ -211,11 +213,16 @@ public:
     static std::string SqlConsultarComissaoMovimento(bool comEmpresa, bool comSeccionamento);
 
     // ---- Partner-agency closing ----
+    // Every writer below is the partner agency's own or the back office's
+    // (agencia::ExigirDonoOuRetaguarda).
     // Finds (resetting its absorbed balances) or creates the closing of the agency, period
     // and company, under the agency's row lock.
     int32_t VerificarFechamentoParceiro(const TFechamentoParceiro& pDados);
-    // Records a day and adds its amounts to the header, under the closing's row lock.
+    // Records a day and adds its cash to the header, under the closing's row lock; the day's
+    // commission is what was paid in it and its balance its cash less that commission.
     void RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados);
+    // Brings a day to the commission paid in it (any other commission sent is refused) and
+    // its balance to its cash less that commission.
     void AtualizarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados);
     // Commission and boleto values of the closings of the period.
     void AtualizarFechamentoParceiro(const TFechamentoParceiro& pDados);

@@ -299,11 +299,38 @@ void TSMAgencia::ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_
         platform::RetryTransaction(c, "ComissaoMovimentoRegistrarValorPago", [&](platform::Connection& conexao) {
             platform::Query q(&conexao);
             // Payments of one movement made at once wait for each other here, so the last of
-            // them sees the others' amounts and consolidates.
-            q.SetSQL("SELECT ValorComissao, Consolidado FROM VRK.ComissaoMovimento WHERE Id = :Id FOR UPDATE");
+            // them sees the others' amounts: together they never pay more than the commission.
+            q.SetSQL("SELECT M.ValorComissao, M.Seccionamento_Id, (SELECT IFNULL(SUM(Pg.Valor), 0) FROM "
+                     "VRK.ComissaoMovimentoPagamento Pg WHERE Pg.ComissaoMovimento_Id = M.Id) AS ValorPago FROM "
+                     "VRK.ComissaoMovimento M WHERE M.Id = :Id FOR UPDATE");
             q.ParamByName("Id").SetAsInteger(pComissaoMovimento_Id);
             q.Open();
+            if (q.Eof())
+                throw platform::Exception("Movimento de comissão não encontrado: " +
+                                          std::to_string(pComissaoMovimento_Id));
+            const Currency comissao = q.FieldByName("ValorComissao").AsCurrency();
+            const int32_t agenciaMovimento = q.FieldByName("Seccionamento_Id").AsInteger();
+            const Currency falta = comissao - q.FieldByName("ValorPago").AsCurrency();
             q.Close();
+            // The day that pays it is a closing day of the movement's own agency.
+            q.SetSQL("SELECT F.Seccionamento_Id FROM VRK.FechamentoParceiroItem I JOIN VRK.FechamentoParceiro F ON "
+                     "F.Id = I.FechamentoParceiro_Id WHERE I.Id = :Item FOR UPDATE");
+            q.ParamByName("Item").SetAsInteger(pFechamentoParceiroItem_Id);
+            q.Open();
+            if (q.Eof())
+                throw platform::Exception("Dia do fechamento da agência não encontrado: " +
+                                          std::to_string(pFechamentoParceiroItem_Id));
+            const int32_t agenciaFechamento = q.Fields(0).AsInteger();
+            q.Close();
+            if (agenciaFechamento != agenciaMovimento)
+                throw platform::Exception("A comissão é paga só no fechamento da agência que a ganhou.");
+            agencia::ExigirDonoOuRetaguarda(agenciaFechamento);
+            if (pComissaoValorAPagar.Raw() <= 0)
+                throw platform::Exception("O valor pago da comissão deve ser maior que zero.");
+            if (pComissaoValorAPagar > falta)
+                throw platform::Exception("O valor pago (" + agencia::TextoValor(pComissaoValorAPagar) +
+                                          ") excede o que falta pagar da comissão (" + agencia::TextoValor(falta) +
+                                          ").");
             q.SetSQL(
                 "INSERT INTO VRK.ComissaoMovimentoPagamento (ComissaoMovimento_Id, FechamentoParceiroItem_Id, "
                 "Usuario_Id, Valor) VALUES (:ComissaoMovimento_Id, :FechamentoParceiroItem_Id, :Usuario_Id, :Valor)");
@@ -312,15 +339,7 @@ void TSMAgencia::ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_
             q.ParamByName("Usuario_Id").SetAsInteger(pUsuario_Id);
             q.ParamByName("Valor").SetAsCurrency(pComissaoValorAPagar);
             q.ExecSQL();
-            q.SetSQL(
-                "SELECT M.ValorComissao, SUM(Pg.Valor) AS ValorPago FROM VRK.ComissaoMovimento M JOIN "
-                "VRK.ComissaoMovimentoPagamento Pg ON Pg.ComissaoMovimento_Id = M.Id AND M.Consolidado = 0 WHERE "
-                "M.Id = :Id GROUP BY M.Id, M.ValorComissao");
-            q.ParamByName("Id").SetAsInteger(pComissaoMovimento_Id);
-            q.Open();
-            const bool pago = !q.Eof() && q.FieldByName("ValorPago").AsCurrency() == q.FieldByName("ValorComissao").AsCurrency();
-            q.Close();
-            if (pago) {
+            if (pComissaoValorAPagar == falta) {
                 q.SetSQL("UPDATE VRK.ComissaoMovimento SET Consolidado = :SIM WHERE Id = :ComissaoMovimento_Id");
                 q.ParamByName("SIM").SetAsInteger(1);
                 q.ParamByName("ComissaoMovimento_Id").SetAsInteger(pComissaoMovimento_Id);

@@ -5,12 +5,19 @@
 // Each write runs in one transaction under the row it builds on (the agency for a new
 // closing, the closing for its days and balances), so two terminals closing the same
 // agency never create two closings, lose a day's amounts or absorb one balance twice.
+//
+// A closing is written by the partner agency's own terminals or by the back office; a
+// day's commission is what the commission payments recorded against that day add up to
+// and its balance is its cash less that commission: neither is taken from the caller.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "agency/uAgenciaSql.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
+#include "host/uPermissaoUsuario.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DbError.h"
@@ -20,7 +27,23 @@
 using platform::Currency;
 using platform::Variant;
 
+namespace agencia {
+
+void ExigirDonoOuRetaguarda(int32_t Seccionamento_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    if (Seccionamento_Id > 0 && p->Seccionamento_Id == Seccionamento_Id) return;
+    if (UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios)) return;
+    throw platform::Exception("Operação recusada: o fechamento da agência parceira só pode ser alterado pela "
+                              "própria agência ou pela retaguarda.");
+}
+
+}  // namespace agencia
+
 namespace {
+
+using agencia::ExigirDonoOuRetaguarda;
 
 // The company of a code: its person id, 0 when no company has the code.
 int32_t EmpresaDoCodigo(platform::Connection& c, const std::string& codigo) {
@@ -32,6 +55,26 @@ int32_t EmpresaDoCodigo(platform::Connection& c, const std::string& codigo) {
 }
 
 Currency Arred(Currency v) { return agencia::Arredondar(v); }
+
+// The closing's agency, its row locked for the caller's transaction, once the caller may
+// write it.
+void TravarFechamentoDoDono(platform::Connection& c, int32_t Fechamento_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id FROM VRK.FechamentoParceiro WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Fechamento_Id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception("Fechamento da agência não encontrado: " + std::to_string(Fechamento_Id));
+    ExigirDonoOuRetaguarda(q.Fields(0).AsInteger());
+}
+
+// What the commission payments recorded against a closing day add up to, in cents.
+Currency ComissaoPagaDoDia(platform::Connection& c, int32_t Item_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL(SUM(Valor), 0) FROM VRK.ComissaoMovimentoPagamento WHERE FechamentoParceiroItem_Id = :Item");
+    q.ParamByName("Item").SetAsInteger(Item_Id);
+    q.Open();
+    return Arred(q.Fields(0).AsCurrency());
+}
 
 Currency Abs(Currency v) { return v.Raw() < 0 ? Currency::FromRaw(-v.Raw()) : v; }
 
@@ -84,6 +127,7 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
     const int32_t empresa = pDados.Empresa_Codigo.empty() ? 0 : EmpresaDoCodigo(c, pDados.Empresa_Codigo);
     if (pDados.Seccionamento_Id <= 0)
         RaiseError("Erro ao gravar o fechamento da agência! O ID da agência deve ser informado!");
+    ExigirDonoOuRetaguarda(pDados.Seccionamento_Id);
     return platform::RetryTransaction(c, "VerificarFechamentoParceiro", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // Two terminals verifying the same closing meet here: the second finds the first's.
@@ -149,7 +193,8 @@ void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& 
     platform::RetryTransaction(c, "RegistrarFechamentoParceiroItem", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // Days registered at once add to the header one after the other.
-        q.SetSQL("SELECT ValorEmDinheiro, ValorOcorrencia FROM VRK.FechamentoParceiro WHERE Id = :Id FOR UPDATE");
+        q.SetSQL("SELECT ValorEmDinheiro, ValorOcorrencia, Seccionamento_Id FROM VRK.FechamentoParceiro WHERE Id = :Id "
+                 "FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pDados.FechamentoParceiro_Id);
         q.Open();
         if (q.Eof())
@@ -157,35 +202,35 @@ void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& 
                                       std::to_string(pDados.FechamentoParceiro_Id));
         const Currency dinheiro = q.Fields(0).AsCurrency();
         const Currency ocorrencia = q.Fields(1).IsNull() ? Currency() : q.Fields(1).AsCurrency();
+        ExigirDonoOuRetaguarda(q.Fields(2).AsInteger());
         q.Close();
         q.SetSQL(
-            "SELECT Id, ValorEmComissao FROM VRK.FechamentoParceiroItem WHERE FechamentoParceiro_Id = :Fechamento AND "
-            "DataFechamento = :Data ORDER BY Id LIMIT 1");
+            "SELECT Id FROM VRK.FechamentoParceiroItem WHERE FechamentoParceiro_Id = :Fechamento AND "
+            "DataFechamento = :Data ORDER BY Id LIMIT 1 FOR UPDATE");
         q.ParamByName("Fechamento").SetAsInteger(pDados.FechamentoParceiro_Id);
         q.ParamByName("Data").SetAsDate(platform::DateOf(pDados.DataFechamento));
         q.Open();
-        if (!q.Eof()) {
-            const int32_t item = q.Fields(0).AsInteger();
-            const Currency comissao = q.Fields(1).AsCurrency();
-            q.Close();
+        // A new day has no commission paid yet; an existing one keeps what was paid in it.
+        const int32_t item = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        q.Close();
+        const Currency comissao = item != 0 ? ComissaoPagaDoDia(conexao, item) : Currency();
+        if (item != 0) {
             q.SetSQL(
                 "UPDATE VRK.FechamentoParceiroItem SET ValorEmDinheiro = :Dinheiro, ValorOcorrencia = :Ocorrencia, "
                 "ValorEmComissao = :Comissao, ValorSaldo = :Saldo, ValorSaldoAnterior = 0 WHERE Id = :Id");
-            q.ParamByName("Comissao").SetAsCurrency(Arred(comissao + pDados.ValorEmComissao));
             q.ParamByName("Id").SetAsInteger(item);
         } else {
-            q.Close();
             q.SetSQL(
                 "INSERT INTO VRK.FechamentoParceiroItem (FechamentoParceiro_Id, DataFechamento, ValorEmDinheiro, "
                 "ValorEmComissao, ValorSaldo, ValorOcorrencia) VALUES (:Fechamento, :Data, :Dinheiro, :Comissao, "
                 ":Saldo, :Ocorrencia)");
             q.ParamByName("Fechamento").SetAsInteger(pDados.FechamentoParceiro_Id);
             q.ParamByName("Data").SetAsDate(platform::DateOf(pDados.DataFechamento));
-            q.ParamByName("Comissao").SetAsCurrency(Arred(pDados.ValorEmComissao));
         }
+        q.ParamByName("Comissao").SetAsCurrency(comissao);
         q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
         q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
-        q.ParamByName("Saldo").SetAsCurrency(Arred(pDados.ValorSaldo));
+        q.ParamByName("Saldo").SetAsCurrency(Arred(pDados.ValorEmDinheiro) - comissao);
         q.ExecSQL();
         q.SetSQL(
             "UPDATE VRK.FechamentoParceiro SET ValorEmDinheiro = :Dinheiro, ValorOcorrencia = :Ocorrencia WHERE Id = :Id");
@@ -197,17 +242,37 @@ void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& 
 }
 
 void TSMAgencia::AtualizarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados) {
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("UPDATE VRK.FechamentoParceiroItem SET ValorEmComissao = :Comissao, ValorSaldo = :Saldo WHERE Id = :Id");
-    q->ParamByName("Comissao").SetAsCurrency(pDados.ValorEmComissao);
-    q->ParamByName("Saldo").SetAsCurrency(pDados.ValorSaldo);
-    q->ParamByName("Id").SetAsInteger(pDados.Id);
-    q->ExecSQL();
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "AtualizarFechamentoParceiroItem", [&](platform::Connection& conexao) {
+        platform::Query q(&conexao);
+        q.SetSQL("SELECT F.Seccionamento_Id, I.ValorEmDinheiro, DATE_FORMAT(I.DataFechamento, '%d/%m/%Y') FROM "
+                 "VRK.FechamentoParceiroItem I JOIN VRK.FechamentoParceiro F ON F.Id = I.FechamentoParceiro_Id "
+                 "WHERE I.Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(pDados.Id);
+        q.Open();
+        if (q.Eof()) throw platform::Exception("Dia do fechamento da agência não encontrado: " + std::to_string(pDados.Id));
+        ExigirDonoOuRetaguarda(q.Fields(0).AsInteger());
+        const Currency dinheiro = q.Fields(1).IsNull() ? Currency() : q.Fields(1).AsCurrency();
+        const std::string dia = q.Fields(2).AsString();
+        q.Close();
+        const Currency comissao = ComissaoPagaDoDia(conexao, pDados.Id);
+        if (Arred(pDados.ValorEmComissao) != comissao)
+            throw platform::Exception("A comissão do dia " + dia + " é a soma das comissões pagas nele (" +
+                                      agencia::TextoValor(comissao) + "); o valor informado (" +
+                                      agencia::TextoValor(pDados.ValorEmComissao) +
+                                      ") não é aceito.");
+        q.SetSQL("UPDATE VRK.FechamentoParceiroItem SET ValorEmComissao = :Comissao, ValorSaldo = :Saldo WHERE Id = :Id");
+        q.ParamByName("Comissao").SetAsCurrency(comissao);
+        q.ParamByName("Saldo").SetAsCurrency(dinheiro - comissao);
+        q.ParamByName("Id").SetAsInteger(pDados.Id);
+        q.ExecSQL();
+    });
 }
 
 void TSMAgencia::AtualizarFechamentoParceiro(const TFechamentoParceiro& pDados) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     const int32_t empresa = pDados.Empresa_Codigo.empty() ? 0 : EmpresaDoCodigo(c, pDados.Empresa_Codigo);
+    ExigirDonoOuRetaguarda(pDados.Seccionamento_Id);
     platform::RetryTransaction(c, "AtualizarFechamentoParceiro", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         q.SetSQL(
@@ -264,6 +329,7 @@ void TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoPar
         const platform::TDateTime inicio = q.Fields(2).AsDateTime();
         Currency r = q.Fields(3).AsCurrency();
         q.Close();
+        ExigirDonoOuRetaguarda(agencia);
         if (semEmpresa) return;  // a closing of every company absorbs nothing
         // Locking reads see the latest committed rows: a balance another closing absorbed
         // meanwhile is no longer free here.
@@ -383,6 +449,7 @@ int32_t TSMAgencia::RetornarFechamentoParceiroSequencia() {
 
 void TSMAgencia::AtualizarFechamentoParceiroDadosBoleto(int32_t pFechamento_Id, int32_t pNumSequencia,
                                                        const std::string& pCodigoBarras) {
+    TravarFechamentoDoDono(*Servidor().ConexaoMysqlGravacao(), pFechamento_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL(
         "UPDATE VRK.FechamentoParceiro SET NumeroDaRemessaBoleto = :Numero, CodigoDeBarrasBoleto = :Codigo WHERE Id = "

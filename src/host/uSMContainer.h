@@ -260,12 +260,18 @@ public:
                                   platform::Currency cValor);
     void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
                                int32_t iALP_Id, platform::Currency cValor);
-    // One item of an agent's cash movement (amounts of 0 stored as NULL); true.
+    // One item of an agent's cash movement (amounts of 0 stored as NULL); true. Written
+    // under the movement's lock and refused, with nothing written, when the movement is
+    // closed, missing or 0 (no open movement), when a value is negative, the kind is not
+    // 1 to 10, a sold ticket (1) has an exit or a refund (3) an entry.
     bool GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
                                    int32_t iDocumentoFinanceiro_Documento_Id, platform::Currency vValorEntrada,
                                    platform::Currency vValorSaida);
     // The agent's newest open cash movement at the agency; 0 when none.
     int32_t MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id);
+    // Locks the movement's row on `c` (inside the caller's transaction) and raises unless
+    // it is an open movement: a closed movement is never written again.
+    static void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
 
     // ---- Transports, authentication and session bookkeeping ----
     // A web caller passes with the web user and password parameters. A request that

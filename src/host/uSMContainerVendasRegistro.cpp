@@ -8,6 +8,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
@@ -61,37 +62,83 @@ void TVelumarServidor::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t 
     MovimentoCartao(*this, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
+void TVelumarServidor::TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
+    if (iMovimentoFinanceiro_Id == 0)
+        throw platform::Exception(
+            "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de lançar a operação.");
+    platform::Query q(&c);
+    // The locking read sees the latest closing, and a closing waits for this transaction.
+    q.SetSQL("SELECT DATE_FORMAT(DataHoraFechamento, '%d/%m/%Y %H:%i:%s') FROM MovimentoFinanceiro WHERE Id = :Id "
+             "FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(iMovimentoFinanceiro_Id);
+    q.Open();
+    if (q.Eof())
+        throw platform::Exception("Movimento financeiro não encontrado: " + std::to_string(iMovimentoFinanceiro_Id));
+    if (!q.Fields(0).IsNull())
+        throw platform::Exception("O movimento financeiro " + std::to_string(iMovimentoFinanceiro_Id) +
+                                  " foi fechado em " + q.Fields(0).AsString() +
+                                  ": nada mais pode ser lançado nele nem alterado.");
+}
+
 bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
                                                  int32_t iDocumentoFinanceiro_Documento_Id,
                                                  platform::Currency vValorEntrada, platform::Currency vValorSaida) {
-    try {
-        platform::Query q(ConexaoMysqlGravacao());
-        q.SetSQL("INSERT INTO MovimentoFinanceiroItem (MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, "
-                 "DocumentoFinanceiro_Documento_Id, ValorEntrada, ValorSaida) VALUES (:Movimento, :Documento, "
-                 ":DocumentoDocumento, :Entrada, :Saida)");
-        q.ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
-        q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
-        // A movement item without a document (id 0) keeps the column empty.
-        if (iDocumentoFinanceiro_Documento_Id == 0) q.ParamByName("DocumentoDocumento").Clear(platform::FieldType::Integer);
-        else q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
-        if (vValorEntrada == platform::Currency()) q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
-        else q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
-        if (vValorSaida == platform::Currency()) q.ParamByName("Saida").Clear(platform::FieldType::Currency);
-        else q.ParamByName("Saida").SetAsCurrency(vValorSaida);
-        q.ExecSQL();
-        return true;
-    } catch (const std::exception& e) {
-        // The caller's transaction runs again after a lost lock conflict: it must see it.
-        if (platform::IsLockConflict(e)) throw;
-        throw platform::Exception("Não foi possível gravar na tabela MovimentoFinanceiroItem: " +
-                                  platform::MessageOf(e));
+    // The column says which way the cash went; a sold ticket only brings cash in and a
+    // refund only takes it out.
+    if (vValorEntrada.Raw() < 0 || vValorSaida.Raw() < 0)
+        throw platform::Exception("Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
+                                  "lançadas cada uma com o seu valor, sem sinal.");
+    if (iDocumentoFinanceiro_Id < 1 || iDocumentoFinanceiro_Id > 10)
+        throw platform::Exception("Tipo de documento financeiro inválido: " + std::to_string(iDocumentoFinanceiro_Id) +
+                                  " (os tipos vão de 1 a 10).");
+    if (iDocumentoFinanceiro_Id == 1 && vValorSaida.Raw() != 0)
+        throw platform::Exception("Passagem vendida só lança entrada no movimento financeiro.");
+    if (iDocumentoFinanceiro_Id == 3 && vValorEntrada.Raw() != 0)
+        throw platform::Exception("Devolução de passagem só lança saída no movimento financeiro.");
+    platform::Connection& c = *ConexaoMysqlGravacao();
+    auto gravar = [&](platform::Connection& cx) {
+        TravarMovimentoFinanceiroAberto(cx, iMovimentoFinanceiro_Id);
+        try {
+            platform::Query q(&cx);
+            q.SetSQL("INSERT INTO MovimentoFinanceiroItem (MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, "
+                     "DocumentoFinanceiro_Documento_Id, ValorEntrada, ValorSaida) VALUES (:Movimento, :Documento, "
+                     ":DocumentoDocumento, :Entrada, :Saida)");
+            q.ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
+            q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
+            // A movement item without a document (id 0) keeps the column empty.
+            if (iDocumentoFinanceiro_Documento_Id == 0)
+                q.ParamByName("DocumentoDocumento").Clear(platform::FieldType::Integer);
+            else
+                q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
+            if (vValorEntrada == platform::Currency()) q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
+            else q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
+            if (vValorSaida == platform::Currency()) q.ParamByName("Saida").Clear(platform::FieldType::Currency);
+            else q.ParamByName("Saida").SetAsCurrency(vValorSaida);
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            // The caller's transaction runs again after a lost lock conflict: it must see it.
+            if (platform::IsLockConflict(e)) throw;
+            throw platform::Exception("Não foi possível gravar na tabela MovimentoFinanceiroItem: " +
+                                      platform::MessageOf(e));
+        }
+    };
+    // Inside the caller's transaction (a sale, a refund) the lock lasts to its commit.
+    if (c.InTransaction()) {
+        platform::Transaction t(c);
+        gravar(c);
+        t.Commit();
+    } else {
+        platform::RetryTransaction(c, "Item do movimento financeiro", gravar);
     }
+    return true;
 }
 
 int32_t TVelumarServidor::MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
     platform::Query q(ConexaoMysqlGravacao());
-    q.SetSQL("SELECT MAX(Id) FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
-             "AND DataHoraFechamento IS NULL");
+    // Locking read: inside a writer's transaction it finds the movement open now (not as
+    // the transaction's first read saw it) and keeps it open until the commit.
+    q.SetSQL("SELECT Id FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
+             "AND DataHoraFechamento IS NULL ORDER BY Id DESC LIMIT 1 FOR UPDATE");
     q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
     q.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
     q.Open();

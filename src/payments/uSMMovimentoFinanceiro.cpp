@@ -193,7 +193,9 @@ bool TSMMovimentoFinanceiro::FecharMovimentoFinanceiro(int32_t iMovimentoFinance
     try {
         platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "fechamento do movimento financeiro", [&](platform::Connection& c) {
+            // Closed once: a second closing would move the day's end and let in what came after.
             VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
+            TVelumarServidor::TravarMovimentoFinanceiroAberto(c, iMovimentoFinanceiro_Id);
             platform::Query q(&c);
             q.SetSQL("UPDATE MovimentoFinanceiro SET DataHoraFechamento = CURRENT_TIMESTAMP WHERE Id = "
                      ":MovimentoFinanceiro_Id");
@@ -210,9 +212,15 @@ bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFin
                                                            int32_t iDocumentoFinanceiro_Id,
                                                            int32_t iDocumentoFinanceiro_Documento_Id,
                                                            Currency vValorEntrada, Currency vValorSaida) {
-    VerificarMovimentoDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), iMovimentoFinanceiro_Id);
-    return VelumarServidor->GravarMovimentoFinanceiro(iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
-                                                      iDocumentoFinanceiro_Documento_Id, vValorEntrada, vValorSaida);
+    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    return vendastransacao::EmTransacao(conexao, "item do movimento financeiro", [&](platform::Connection& c) {
+        VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
+        // The writer locks the movement and refuses a closed one, a negative value or a
+        // value on the side its kind does not move.
+        return VelumarServidor->GravarMovimentoFinanceiro(iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
+                                                          iDocumentoFinanceiro_Documento_Id, vValorEntrada,
+                                                          vValorSaida);
+    });
 }
 
 int32_t TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {

@@ -7,7 +7,9 @@
 // movements per kind and lists a movement's items of one kind with their documents.
 //
 // On TCP a movement is the principal's own: opening one takes the principal's agency and
-// user, closing one or adding an item to it needs it to be the principal's.
+// user, closing one or adding an item to it needs it to be the principal's. A closed
+// movement is immutable: it is not closed again and takes no item (the item writer
+// refuses it under the movement's lock, for the sale recording and the refunds too).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,10 @@ public:
 
     // A new open movement (no check for one already open); its id is not returned.
     bool InserirMovimentoFinanceiro(const TMovimentoFinanceiroAbertura& MovimentoFinanceiro);
-    // Closes the movement at the database's time (again when it was closed).
+    // Closes the open movement at the database's time; a closed one is refused.
     bool FecharMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id);
-    // A document id of 0 and a value of 0 are stored as NULL.
+    // A document id of 0 and a value of 0 are stored as NULL; refused into a closed
+    // movement, with a negative value, or against its kind's direction.
     bool GravarMovimentoFinanceiroItem(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
                                        int32_t iDocumentoFinanceiro_Documento_Id, Currency vValorEntrada,
                                        Currency vValorSaida);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,7 +51,35 @@ protected:
                  "INSERT IGNORE INTO VRK.Comissao (Id, Descricao) VALUES (68201, 'Comissão parceira')",
                  "INSERT IGNORE INTO VRK.TipoBilhete (Codigo, Descricao) VALUES ('01', 'Normal')"})
             db->ExecSQL(sql);
+        diaC681 = DiaDeFechamento(68201);
+        diaC682 = DiaDeFechamento(68202);
     }
+    // The September 2031 closing of a partner agency with one day, where commissions are paid.
+    int32_t DiaDeFechamento(int agencia) {
+        const std::string a = std::to_string(agencia);
+        const std::string itens = "SELECT I.Id FROM VRK.FechamentoParceiroItem I JOIN VRK.FechamentoParceiro F ON F.Id = "
+                                  "I.FechamentoParceiro_Id WHERE F.Seccionamento_Id = " + a;
+        const std::string limpar[] = {
+            "DELETE FROM VRK.ComissaoMovimentoPagamento WHERE FechamentoParceiroItem_Id IN (SELECT Id FROM (" + itens +
+                ") X)",
+            "DELETE I FROM VRK.FechamentoParceiroItem I JOIN VRK.FechamentoParceiro F ON F.Id = I.FechamentoParceiro_Id "
+            "WHERE F.Seccionamento_Id = " + a,
+            "DELETE FROM VRK.FechamentoParceiro WHERE Seccionamento_Id = " + a};
+        for (const std::string& sql : limpar) db->ExecSQL(sql);
+        // The list runs newest first: the payments, then the days, then the closing.
+        for (auto i = std::rbegin(limpar); i != std::rend(limpar); ++i) Limpeza.push_back(*i);
+        db->ExecSQL("INSERT INTO VRK.FechamentoParceiro (Empresa_Id, Seccionamento_Id, DataFechamentoInicial, "
+                    "DataFechamentoFinal, ValorEmDinheiro) VALUES (2201, " + a + ", '2031-09-01', '2031-09-30', 100)");
+        const std::string f = std::to_string(db->LastInsertId());
+        db->ExecSQL("INSERT INTO VRK.FechamentoParceiroItem (FechamentoParceiro_Id, DataFechamento, ValorEmDinheiro) "
+                    "VALUES (" + f + ", '2031-09-15', 100)");
+        return int32_t(db->LastInsertId());
+    }
+    std::string Pago(int32_t dia, int32_t movimento) {
+        return "Erro ao consolidar comissão (Fechamento Parceiro Item ID: " + std::to_string(dia) +
+               " Comissão Id: " + std::to_string(movimento) + "): ";
+    }
+    int32_t diaC681 = 0, diaC682 = 0;
     std::string Texto(const std::string& sql) {
         platform::Query q(db.get());
         q.SetSQL(sql);
@@ -197,17 +226,48 @@ TEST_F(ComissaoTest, PacoteVazioOuSessaoAlheiaNaoGravaNada) {
     EXPECT_EQ(Contagem(dias), "0/0/0");
 }
 
+// Payments against a closing day of the movement's agency consolidate it when they reach
+// its commission; a payment beyond what is left, of nothing, in another agency's closing
+// or by another agency's operator is refused and writes nothing.
 TEST_F(ComissaoTest, PagamentosConsolidamQuandoSomamAComissao) {
     const int32_t exato = Movimento(10, 15), excede = Movimento(10, 15);
-    for (double v : {4.0, 6.0}) Chamar("ComissaoMovimentoRegistrarValorPago", {exato, 68201, 3002, v});
-    for (double v : {4.0, 7.0}) Chamar("ComissaoMovimentoRegistrarValorPago", {excede, 68201, 3002, v});
+    for (double v : {4.0, 6.0}) Chamar("ComissaoMovimentoRegistrarValorPago", {exato, diaC681, 3002, v});
+    Chamar("ComissaoMovimentoRegistrarValorPago", {excede, diaC681, 3002, 4.0});
     EXPECT_EQ(Consolidado(exato), "1/2");
-    EXPECT_EQ(Consolidado(excede), "0/2");
-    // A payment on a consolidated movement is recorded and changes nothing else.
-    Chamar("ComissaoMovimentoRegistrarValorPago", {exato, 68201, 3002, 1.0});
-    EXPECT_EQ(Consolidado(exato), "1/3");
-    EXPECT_DOUBLE_EQ(Valor(Chamar("RetornaComissaoPagaFechamentoParceiroItem", {68201})), 22.0);
-    EXPECT_DOUBLE_EQ(Valor(Chamar("RetornaComissaoPagaFechamentoParceiroItem", {68299})), 0.0);
+    EXPECT_EQ(Consolidado(excede), "0/1");
+
+    struct Caso {
+        const char* oque;
+        int32_t movimento, dia;
+        double valor;
+        std::string erro;
+    };
+    const std::string positivo = "O valor pago da comissão deve ser maior que zero.";
+    for (const Caso& c : std::vector<Caso>{
+             {"além do que falta", excede, diaC681, 7.0, "O valor pago (7,00) excede o que falta pagar da comissão (6,00)."},
+             {"movimento já consolidado", exato, diaC681, 1.0,
+              "O valor pago (1,00) excede o que falta pagar da comissão (0,00)."},
+             {"nada", excede, diaC681, 0.0, positivo},
+             {"negativo", excede, diaC681, -5.0, positivo},
+             {"fechamento de outra agência", excede, diaC682, 1.0,
+              "A comissão é paga só no fechamento da agência que a ganhou."},
+             {"dia que não existe", excede, 68299, 1.0, "Dia do fechamento da agência não encontrado: 68299"}})
+        EXPECT_EQ(Erro("ComissaoMovimentoRegistrarValorPago", {c.movimento, c.dia, 3002, c.valor}),
+                  Pago(c.dia, c.movimento) + c.erro)
+            << c.oque;
+    platform::rpc::Principal alheio = Operador;  // agency 0001, without the administration permission
+    alheio.Usuario_Id = 3004;
+    alheio.Usuario_Login = "operador";
+    RpcClient outraAgencia;
+    Conectar(outraAgencia, alheio);
+    EXPECT_EQ(Erro(outraAgencia, "ComissaoMovimentoRegistrarValorPago", {excede, diaC681, 3004, 1.0}),
+              Pago(diaC681, excede) + "Operação recusada: o fechamento da agência parceira só pode ser alterado pela "
+                                      "própria agência ou pela retaguarda.");
+    outraAgencia.Close();
+    EXPECT_EQ(Consolidado(exato), "1/2");
+    EXPECT_EQ(Consolidado(excede), "0/1");
+    EXPECT_DOUBLE_EQ(Valor(Chamar("RetornaComissaoPagaFechamentoParceiroItem", {diaC681})), 14.0);
+    EXPECT_DOUBLE_EQ(Valor(Chamar("RetornaComissaoPagaFechamentoParceiroItem", {diaC682})), 0.0);
     // Open movements up to the day: -1 applies no company condition.
     auto abertos = PacoteDe(Chamar("VerificarComissaoMovimento", {-1, 68201, Dia(15)}));
     bool viuExcede = false, viuExato = false;
@@ -218,17 +278,13 @@ TEST_F(ComissaoTest, PagamentosConsolidamQuandoSomamAComissao) {
     EXPECT_TRUE(viuExcede);
     EXPECT_FALSE(viuExato);
     // Another user's name is refused on TCP.
-    EXPECT_NE(Erro("ComissaoMovimentoRegistrarValorPago", {excede, 68201, 68299, 1.0}), "");
+    EXPECT_NE(Erro("ComissaoMovimentoRegistrarValorPago", {excede, diaC681, 68299, 1.0}), "");
 }
 
 TEST_F(ComissaoTest, FalhaDoPagamentoDesfazEVaiAoLog) {
     const int32_t m = Movimento(10, 16);
-    const std::string erro = Erro("ComissaoMovimentoRegistrarValorPago", {m, 68202, 3002, 5e14});
-    EXPECT_EQ(erro.rfind("Erro ao consolidar comissão (Fechamento Parceiro Item ID: 68202 Comissão Id: " +
-                             std::to_string(m) + "): ",
-                         0),
-              0u)
-        << erro;
+    const std::string erro = Erro("ComissaoMovimentoRegistrarValorPago", {m, diaC681, 3002, 5e14});
+    EXPECT_EQ(erro.rfind(Pago(diaC681, m), 0), 0u) << erro;
     EXPECT_EQ(Consolidado(m), "0/0");
     std::ifstream log(pasta + "Comissao.log");
     std::stringstream s;
@@ -242,8 +298,8 @@ TEST_F(ComissaoTest, DoisTerminaisPagamQuatroESeisEConsolidam) {
     // The race is run often enough for an unlocked payment to be caught missing the other.
     for (int rodada = 0; rodada < 15; ++rodada) {
         const int32_t m = Movimento(10, 17);
-        std::thread t([&] { Chamar(outro, "ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 6.0}); });
-        Chamar("ComissaoMovimentoRegistrarValorPago", {m, 68201, 3002, 4.0});
+        std::thread t([&] { Chamar(outro, "ComissaoMovimentoRegistrarValorPago", {m, diaC681, 3002, 6.0}); });
+        Chamar("ComissaoMovimentoRegistrarValorPago", {m, diaC681, 3002, 4.0});
         t.join();
         EXPECT_EQ(Consolidado(m), "1/2") << "rodada " << rodada;
     }

@@ -10,6 +10,7 @@
 
 #include "base/uTipo_Agencia.h"
 #include "platform/core/Currency.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
@@ -52,11 +53,12 @@ protected:
                     "', '" + ate + "', " + dinheiro + ")");
         return int32_t(db->LastInsertId());
     }
-    void Dia(int32_t fechamento, const std::string& data, const std::string& dinheiro,
-             const std::string& comissao = "0") {
+    int32_t Dia(int32_t fechamento, const std::string& data, const std::string& dinheiro,
+                const std::string& comissao = "0") {
         db->ExecSQL("INSERT INTO VRK.FechamentoParceiroItem (FechamentoParceiro_Id, DataFechamento, ValorEmDinheiro, "
                     "ValorEmComissao) VALUES (" + std::to_string(fechamento) + ", '" + data + "', " + dinheiro + ", " +
                     comissao + ")");
+        return int32_t(db->LastInsertId());
     }
     std::string Texto(const std::string& sql) {
         platform::Query q(db.get());
@@ -139,11 +141,13 @@ TEST_F(ParceiroTest, FechamentoEncontradoOuCriadoDiasSomamNoCabecalhoEBoleto) {
                     "= 68304"),
               "1/2201");
 
-    // The same day twice: its commission adds up, the header takes the cash twice.
+    // The same day twice: the header takes the cash twice; the commission sent is not the
+    // day's (none was paid in it), its balance is its cash.
     for (int i = 0; i < 2; ++i) Chamar("RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(f), Data(3, 2), 80, 5)});
     EXPECT_EQ(Texto("SELECT CONCAT(COUNT(*), '/', FORMAT(SUM(ValorEmComissao), 2), '/', FORMAT(SUM(ValorEmDinheiro), "
-                    "2)) FROM VRK.FechamentoParceiroItem WHERE FechamentoParceiro_Id = " + std::to_string(f)),
-              "1/10.00/80.00");
+                    "2), '/', FORMAT(SUM(ValorSaldo), 2)) FROM VRK.FechamentoParceiroItem WHERE FechamentoParceiro_Id = " +
+                    std::to_string(f)),
+              "1/0.00/80.00/80.00");
     EXPECT_EQ(Texto("SELECT FORMAT(ValorEmDinheiro, 2) FROM VRK.FechamentoParceiro WHERE Id = " + std::to_string(f)),
               "160.00");
 
@@ -211,6 +215,82 @@ TEST_F(ParceiroTest, NumeroDeRemessaSoNumFechamento) {
                     "WHERE Id = " + std::to_string(a)),
               "683001/34191.79001");
     EXPECT_EQ(Absorvido(b), "0");
+}
+
+// Another agency's operator writes none of a partner's closing; nobody, the back office
+// included, sets a day's commission other than what was paid in it. Each refusal writes
+// nothing (read back). Beside them the back office and the partner's own terminal adjust
+// the day to its paid commission and the boleto follows.
+TEST_F(ParceiroTest, SoADonaOuARetaguardaAlteramEAComissaoEADoDia) {
+    Agencia(68308);
+    const int32_t f = Fechamento(68308, "2031-06-01", "2031-06-30", "100");
+    const int32_t dia = Dia(f, "2031-06-02", "100");
+    // A commission of 7,50 paid against the day.
+    db->ExecSQL("INSERT INTO VRK.ComissaoMovimentoPagamento (ComissaoMovimento_Id, FechamentoParceiroItem_Id, "
+                "Usuario_Id, Valor) VALUES (68308, " + std::to_string(dia) + ", 3002, 7.5)");
+    Limpeza.push_back("DELETE FROM VRK.ComissaoMovimentoPagamento WHERE FechamentoParceiroItem_Id = " +
+                      std::to_string(dia));
+    auto item = [&](double comissao) {
+        TFechamentoParceiroItem i;
+        i.Id = dia;
+        i.FechamentoParceiro_Id = f;
+        i.ValorEmComissao = platform::Currency::FromDouble(comissao);
+        i.ValorSaldo = platform::Currency::FromDouble(-900);  // never taken
+        return platform::rpc::TransferToJson(i);
+    };
+    const std::string estado =
+        "SELECT CONCAT(FORMAT(F.ValorEmDinheiro, 2), '/', FORMAT(F.ValorEmComissao, 2), '/', FORMAT(F.ValorDoBoleto, "
+        "2), '/', IFNULL(F.NumeroDaRemessaBoleto, '-'), ' ', GROUP_CONCAT(CONCAT(FORMAT(I.ValorEmDinheiro, 2), '/', "
+        "FORMAT(I.ValorEmComissao, 2), '/', IFNULL(FORMAT(I.ValorSaldo, 2), '-')) ORDER BY I.DataFechamento)) FROM "
+        "VRK.FechamentoParceiro F JOIN VRK.FechamentoParceiroItem I ON I.FechamentoParceiro_Id = F.Id WHERE F.Id = " +
+        std::to_string(f);
+    const std::string antes = Texto(estado);
+
+    platform::rpc::Principal alheio = Operador;  // agency 0001, without the administration permission
+    alheio.Usuario_Id = 3004;
+    alheio.Usuario_Login = "operador";
+    RpcClient outraAgencia;
+    Conectar(outraAgencia, alheio);
+    const std::string recusa = "Operação recusada: o fechamento da agência parceira só pode ser alterado pela "
+                               "própria agência ou pela retaguarda.";
+    struct Caso {
+        const char* metodo;
+        json::array args;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"AtualizarFechamentoParceiroItem", {item(1000)}},
+             {"AtualizarFechamentoParceiroItem", {item(7.5)}},
+             {"RegistrarFechamentoParceiroItem", {ItemDoDia(f, Data(6, 3), 500, 0)}},
+             {"VerificarFechamentoParceiro", {Cabecalho(68308, Data(6, 1), Data(6, 30), 1)}},
+             {"AtualizarFechamentoParceiro", {Cabecalho(68308, Data(6, 1), Data(6, 30))}},
+             {"AtualizarFechamentoParceiro", {Cabecalho(0, Data(6, 1), Data(6, 30))}},
+             {"VerificarSaldoAnteriorFechamentoParceiro", {f}},
+             {"AtualizarFechamentoParceiroDadosBoleto", {f, 683081, "34191.79081"}}})
+        EXPECT_EQ(Erro(outraAgencia, c.metodo, c.args), recusa) << c.metodo;
+    // The back office (the fixture's administrator at agency 0001) sets no commission of its own.
+    for (double comissao : {1000.0, 0.0, 7.49})
+        EXPECT_EQ(Erro("AtualizarFechamentoParceiroItem", {item(comissao)}),
+                  "A comissão do dia 02/06/2031 é a soma das comissões pagas nele (7,50); o valor informado (" +
+                      platform::FormatCurr("#,##0.00", platform::Currency::FromDouble(comissao)) +
+                      ") não é aceito.")
+            << comissao;
+    EXPECT_EQ(Texto(estado), antes);
+
+    // The back office brings the day to its paid commission, the balance from the day's cash.
+    Chamar("AtualizarFechamentoParceiroItem", {item(7.5)});
+    Chamar("AtualizarFechamentoParceiro", {Cabecalho(68308, Data(6, 1), Data(6, 30))});
+    EXPECT_EQ(Texto(estado), "100.00/7.50/92.50/- 100.00/7.50/92.50");
+    // The partner's own terminal, without the administration permission, may do the same.
+    platform::rpc::Principal dona = alheio;
+    dona.Seccionamento_Id = 68308;
+    dona.Seccionamento_Codigo = "F308";
+    RpcClient parceira;
+    Conectar(parceira, dona);
+    EXPECT_EQ(Erro(parceira, "AtualizarFechamentoParceiroItem", {item(7.5)}), "");
+    EXPECT_EQ(Erro(parceira, "AtualizarFechamentoParceiroDadosBoleto", {f, 683082, "34191.79082"}), "");
+    EXPECT_EQ(Texto(estado), "100.00/7.50/92.50/683082 100.00/7.50/92.50");
+    outraAgencia.Close();
+    parceira.Close();
 }
 
 TEST_F(ParceiroTest, DoisTerminaisFechamUmaVezEAbsorvemUmSaldoUmaVez) {

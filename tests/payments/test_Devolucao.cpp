@@ -1353,7 +1353,8 @@ private:
 };
 
 // With cash sessions on, the confirmation takes the refund's total out of the agent's open
-// session (or session 0 when none is open); with them off it records no movement.
+// session; with only a closed session it is refused whole (the ticket stays unrefunded);
+// with them off it records no movement.
 TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
     auto movimentos = [&](int32_t d) {
         return Linhas("SELECT MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, IFNULL(ValorEntrada, 'NULL'), "
@@ -1378,9 +1379,17 @@ TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
     EXPECT_EQ(movimentos(desligado), "");
     {
         FechamentoDeTurnoNaAgencia turno(*db, agencia);
-        // Only a closed session: the exit goes to session 0.
-        const int32_t semCaixa = confirmar(30, 0);
-        EXPECT_EQ(movimentos(semCaixa), "0|3|NULL|30.0000;");
+        // Only a closed session: nothing of the refund is written, no session 0 takes it.
+        const int32_t semCaixaPassagem = Passagem(30, 0);
+        const int32_t semCaixa = Registrada({semCaixaPassagem}, false);
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(semCaixa)),
+                  "Erro ao confirmar devolução de passagem: Não há movimento financeiro aberto para o agente nesta "
+                  "agência: abra o caixa antes de lançar a operação.");
+        EXPECT_EQ(movimentos(semCaixa) +
+                      Linhas("SELECT CONCAT(SitBilh, '|', (SELECT Confirmada FROM VRK.DevolucaoPassagem WHERE Id = " +
+                             std::to_string(semCaixa) + ")) FROM DaROD.MSGPA50 WHERE Id = " +
+                             std::to_string(semCaixaPassagem)),
+                  "N|0;");
         const int32_t aberto = dados->Inserir("VRK.MovimentoFinanceiro",
                                               {{"Seccionamento_Id", V(agencia)}, {"Usuario_Id", V(3002)}});
         Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +

@@ -1,6 +1,7 @@
 // The agents' cash movements over TCP against the private database: opening, closing,
 // items, the open movement, the summary per document kind and the item lists.
 #include <string>
+#include <vector>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -101,6 +102,61 @@ TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
                   Linhas("SELECT DataHoraFechamento IS NULL FROM VRK.MovimentoFinanceiro WHERE Id = " +
                          std::to_string(alheio)),
               "0;1;");
+}
+
+// A closed movement takes nothing and is not closed again; an open one takes only values
+// on the side its kind moves, never negative. Each refusal writes nothing (read back); the
+// open movement beside them takes its entry, its exit and its one closing.
+TEST_F(MovimentoFinanceiroTest, ClosedMovementIsImmutableAndValuesKeepTheirSide) {
+    const int32_t fechado = Abrir("Turno da manhã");
+    Item(fechado, 1, 0, 40, 0);
+    EXPECT_EQ(Chamar("FecharMovimentoFinanceiro", {fechado}), json::value(true));
+    const int32_t aberto = Abrir("Turno da tarde");
+    const std::string f = std::to_string(fechado), a = std::to_string(aberto);
+    const std::string quando =
+        Linhas("SELECT DATE_FORMAT(DataHoraFechamento, '%d/%m/%Y %H:%i:%s') FROM VRK.MovimentoFinanceiro WHERE Id = " + f);
+    const std::string estado = "SELECT CONCAT(M.Id, '|', IFNULL(M.DataHoraFechamento, 'aberto'), '|', (SELECT "
+                               "COUNT(*) FROM VRK.MovimentoFinanceiroItem I WHERE I.MovimentoFinanceiro_Id = M.Id)) "
+                               "FROM VRK.MovimentoFinanceiro M WHERE M.Id IN (" + f + ", " + a + ") ORDER BY M.Id";
+    const std::string antes = Linhas(estado);
+
+    const std::string fechadoEm = "O movimento financeiro " + f + " foi fechado em " +
+                                  quando.substr(0, quando.size() - 1) + ": nada mais pode ser lançado nele nem alterado.";
+    const std::string negativo = "Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
+                                 "lançadas cada uma com o seu valor, sem sinal.";
+    struct Caso {
+        const char* oque;
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos{
+        {"item num movimento fechado", "GravarMovimentoFinanceiroItem", {fechado, 1, 0, 100, 0}, fechadoEm},
+        {"devolução num movimento fechado", "GravarMovimentoFinanceiroItem", {fechado, 3, 4242, 0, 25}, fechadoEm},
+        {"fechar de novo", "FecharMovimentoFinanceiro", {fechado}, "Erro ao fechar movimento financeiro: " + fechadoEm},
+        {"entrada negativa", "GravarMovimentoFinanceiroItem", {aberto, 4, 0, -1000, 0}, negativo},
+        {"saída negativa", "GravarMovimentoFinanceiroItem", {aberto, 4, 0, 0, -0.01}, negativo},
+        {"passagem vendida com saída", "GravarMovimentoFinanceiroItem", {aberto, 1, 0, 0, 50},
+         "Passagem vendida só lança entrada no movimento financeiro."},
+        {"devolução com entrada", "GravarMovimentoFinanceiroItem", {aberto, 3, 0, 50, 0},
+         "Devolução de passagem só lança saída no movimento financeiro."},
+        {"tipo sem documento", "GravarMovimentoFinanceiroItem", {aberto, 11, 0, 5, 0},
+         "Tipo de documento financeiro inválido: 11 (os tipos vão de 1 a 10)."},
+        {"movimento inexistente", "GravarMovimentoFinanceiroItem", {0, 1, 0, 5, 0},
+         "Movimento financeiro não encontrado: 0"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(Erro(c.metodo, c.args), c.erro) << c.oque;
+    EXPECT_EQ(Linhas(estado), antes);
+
+    // The open movement goes on: an entry, a refund's exit, a substitution both ways, one closing.
+    Item(aberto, 1, 0, 100, 0);
+    Item(aberto, 3, 4242, 0, 30);
+    Item(aberto, 4, 0, 10, 5);
+    EXPECT_EQ(Chamar("FecharMovimentoFinanceiro", {aberto}), json::value(true));
+    EXPECT_EQ(Linhas("SELECT CONCAT(COUNT(*), '|', SUM(IFNULL(ValorEntrada, 0)), '|', SUM(IFNULL(ValorSaida, 0))) FROM "
+                     "VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + a),
+              "3|110.0000|35.0000;");
+    EXPECT_EQ(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}), json::value(0));
 }
 
 // The summary per kind leaves out a ticket in "E" and takes a substitution's cash from its
