@@ -83,9 +83,8 @@ TEST_F(LimiteDevolucaoTest, RefusedRefundsWriteNothing) {
         };
     };
     // The exchange of a ticket paid 110.00 for a new one, the agency amount as told.
-    auto troca = [&](double valor, bool jaDevolvida) {
+    auto troca = [&](double valor) {
         return [=, this](int32_t antiga) {
-            if (jaDevolvida) Chamar("GerarDevolucaoPassagemAutomatica", ArgsV1(antiga, 10, 0));
             const int32_t nova = Passagem(Nova());
             const int32_t venda = Venda(nova, {}, false);
             TVendaSubstituicaoV3 v = Pedido(antiga, nova, venda);
@@ -144,9 +143,14 @@ TEST_F(LimiteDevolucaoTest, RefusedRefundsWriteNothing) {
          },
          [&](int32_t p) { return ErroRest(p, 10, 0, 0); }, kLimiteDuplicada, true},
         {"exchange giving back 1000.00 of a ticket paid 110.00",
-         [&] { return Vendida(110, {{"Dinheiro", 110}}); }, troca(1000, false), kLimiteTroca + kLimiteInsuficiente},
-        {"exchange of a ticket refunded already", [&] { return Vendida(110, {{"Dinheiro", 110}}); }, troca(10, true),
-         kLimiteTroca + kLimiteDuplicada},
+         [&] { return Vendida(110, {{"Dinheiro", 110}}); }, troca(1000), kLimiteTroca + kLimiteInsuficiente},
+        {"exchange of a ticket refunded already",
+         [&] {
+             const int32_t p = Vendida(110, {{"Dinheiro", 110}});
+             Chamar("GerarDevolucaoPassagemAutomatica", ArgsV1(p, 10, 0));
+             return p;
+         },
+         troca(10), kLimiteTroca + kLimiteDuplicada},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -94,8 +94,10 @@ void RecusarDuplicada(const std::string& Empresa, const std::string& Modelo, con
 
 void TLimiteDevolucao::Verificar(int32_t Passagem_Id, const TValoresDevolucao& v, bool DevolverTaxaEmbarque) {
     Travar(c_, {Passagem_Id});
+    // Locking reads from here: a plain read would answer from the snapshot the caller's
+    // transaction took before it waited for the locks, blind to the refund that made it wait.
     platform::Query q(&c_);
-    q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.SetSQL("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (q.Eof()) throw platform::Exception(kMsgPassagemNaoEncontrada);
@@ -106,7 +108,7 @@ void TLimiteDevolucao::Verificar(int32_t Passagem_Id, const TValoresDevolucao& v
              "JOIN DevolucaoPassagem AS D ON D.Id = I.DevolucaoPassagem_Id AND D.Confirmada = 1 "
              "JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id "
              "WHERE I.MSGPA50_Id = :Id AND D.Id <> :Propria AND NOT EXISTS(SELECT 1 FROM DevolucaoPassagemCancel AS X "
-             "WHERE X.DevolucaoPassagem_Id = D.Id) ORDER BY D.Id LIMIT 1");
+             "WHERE X.DevolucaoPassagem_Id = D.Id) ORDER BY D.Id LIMIT 1 LOCK IN SHARE MODE");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.ParamByName("Propria").SetAsInteger(propria_);
     q.Open();
