@@ -21,25 +21,6 @@ namespace devolucao {
 
 using platform::Currency;
 
-std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id) {
-    platform::Query q(&c);
-    q.SetSQL("CALL Proc_ConsDevolucaoPagamento(:pPassagem_Id);");
-    q.ParamByName("pPassagem_Id").SetAsInteger(Passagem_Id);
-    q.ExecSQL();
-    q.SetSQL("SELECT  VendaPagamento_Id,  Tipo,  ValorDisponivel FROM Proc_ConsDevolucaoPagamento ORDER BY "
-             "VendaPagamento_Id DESC, Ordem ASC, ValorDisponivel DESC;");
-    q.Open();
-    std::vector<TPagamentoDisponivel> r;
-    for (; !q.Eof(); q.Next()) {
-        TPagamentoDisponivel p;
-        p.VendaPagamento_Id = q.Fields(0).AsInteger();
-        p.Tipo = q.Fields(1).IsNull() ? std::string() : q.Fields(1).AsString();
-        p.Disponivel = q.Fields(2).IsNull() ? Currency() : q.Fields(2).AsCurrency();
-        r.push_back(std::move(p));
-    }
-    return r;
-}
-
 bool TipoAgencia(const std::string& Tipo) {
     for (const char* k : {"Dinheiro", "Pix", "Cartão de débito", "Carteira digital"})
         if (platform::SameText(Tipo, k)) return true;
@@ -47,26 +28,6 @@ bool TipoAgencia(const std::string& Tipo) {
 }
 bool TipoFatura(const std::string& Tipo) { return platform::SameText(Tipo, "Cartão de crédito"); }
 bool TipoCashback(const std::string& Tipo) { return platform::SameText(Tipo, "Cashback"); }
-
-Currency TotalDevolvivel(platform::Connection& c, int32_t Passagem_Id, bool DevolverTaxaEmbarque) {
-    platform::Query q(&c);
-    q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(C.IntermediacaoValor, 0) + IFNULL(C.TaxaServicoValor, 0) "
-             "  + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) "
-             "  + IF(:Taxa = 1, IFNULL(P.TaxaEmb, 0), 0) "
-             "  - IFNULL((SELECT SUM(D.ValorDesconto) FROM DaRod.DescontoItem AS D WHERE D.Empresa = P.Codigo "
-             "            AND D.Modelo = TRIM(P.Modelo) AND D.Serie = TRIM(P.Serie) AND D.Bilhete = P.Bilhete), 0) "
-             "  + IFNULL((SELECT V.Tarifa FROM PassagemVinculo AS PV JOIN DaROD.MSGPA50 AS V ON V.Id = "
-             "            PV.Passagem_Id_Vinculada WHERE PV.Passagem_Id_Principal = P.Id AND PV.Tipo = 11 "
-             "            ORDER BY PV.Id LIMIT 1), 0) AS Total "
-             "FROM DaROD.MSGPA50 AS P "
-             "LEFT JOIN DaROD.MSGPA50Complemento AS C ON C.Id = (SELECT MIN(X.Id) FROM DaROD.MSGPA50Complemento AS X "
-             "  WHERE X.MSGPA50_Id = P.Id) "
-             "WHERE P.Id = :Id");
-    q.ParamByName("Taxa").SetAsInteger(DevolverTaxaEmbarque ? 1 : 0);
-    q.ParamByName("Id").SetAsInteger(Passagem_Id);
-    q.Open();
-    return q.Eof() || q.Fields(0).IsNull() ? Currency() : q.Fields(0).AsCurrency();
-}
 
 void Ratear(platform::Connection& c, const TRateio& r) {
     const std::vector<TPagamentoDisponivel> pagamentos = PagamentosDisponiveis(c, r.Passagem_Id);
@@ -122,9 +83,7 @@ int32_t ProximoNumero(platform::Connection& c) {
 
 void RecusarDuplicada(platform::Query& q) {
     auto t = [&](const char* f) { return q.FieldByName(f).IsNull() ? std::string() : q.FieldByName(f).AsString(); };
-    throw platform::Exception("Já existe uma devolução para o bilhete abaixo: \r\n\r\nEmpresa: " + t("Empresa") +
-                              "\r\nModelo: " + t("Modelo") + "\r\nSerie: " + t("Serie") + "\r\nBilhete: " +
-                              t("Bilhete") + "\r\nNº Devolução: " + t("Numero") + "\r\n\r\nNão é possível continuar!");
+    limitedevolucao::RecusarDuplicada(t("Empresa"), t("Modelo"), t("Serie"), t("Bilhete"), t("Numero"));
 }
 
 std::string TextoHistorico(const std::string& Operacao, const TSessao& Sessao) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Currency.h"
+#include "sales/changes/uLimiteDevolucao.h"
 
 class TContaReembolso;
 class TSessao;
@@ -36,24 +37,17 @@ inline constexpr const char* kPassagemFaturada =
     "WHERE PT.A50Codigo = P.Codigo AND PT.A50cModelo = LPAD(TRIM(P.Modelo), 10, ' ') "
     "AND PT.A50cSerie = LPAD(TRIM(P.Serie), 5, ' ') AND PT.A50cBilhete = P.Bilhete)";
 
-// A payment of the ticket's sale with what it still has available for refunds, in the
-// order refunds take from them (newest payment first).
-struct TPagamentoDisponivel {
-    int32_t VendaPagamento_Id = 0;
-    std::string Tipo;
-    platform::Currency Disponivel;
-};
-std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id);
+// What the ticket may give back and what its sale's payments still hold: the refund rule's
+// own look-ups (sales/changes/uLimiteDevolucao.h), which every refund writer shares.
+using limitedevolucao::PagamentosDisponiveis;
+using limitedevolucao::TotalDevolvivel;
+using TPagamentoDisponivel = limitedevolucao::TPagamentoDisponivel;
 
 // The kinds that go back at the agency (cash, PIX, debit card, wallet), on the card
 // invoice and as cashback (letter case ignored).
 bool TipoAgencia(const std::string& Tipo);
 bool TipoFatura(const std::string& Tipo);
 bool TipoCashback(const std::string& Tipo);
-
-// What the ticket may give back: its fare, fees, insurance, toll and ferry less its
-// discounts, the boarding fee only when it goes back, plus its travel-insurance voucher.
-platform::Currency TotalDevolvivel(platform::Connection& c, int32_t Passagem_Id, bool DevolverTaxaEmbarque);
 
 // One ticket's money spread over its sale's payments. Item 0 writes the rows without an
 // item (the older confirmation); a Conta makes each general share ("Solicitação" mode)

@@ -10,8 +10,10 @@
 // refund under a lock held to the commit, so two refunds never share a number. After the
 // commit it queues the request e-mail and sends the BP-e cancellation events; their
 // failures go to the service log and the refund id is returned. On TCP the session object
-// of the checks and confirmations must be the principal's, and every amount a row sends
-// back is checked against the ticket and what its sale's payments still hold.
+// of the checks and confirmations must be the principal's. Every writer of a refund here
+// (confirmations, request items) takes the one refund rule of
+// sales/changes/uLimiteDevolucao.h in its transaction: the ticket "N" without a standing
+// refund, and the amounts within what it and its sale's payments still hold.
 //
 // The BP-e events go through a hook the composition root installs (the BP-e module sits
 // above this one); until it is set a refund of a BP-e ticket logs "Cancelamento de BP-e
@@ -39,13 +41,13 @@
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "sales/changes/uLimiteDevolucao.h"
 
 namespace platform {
 class Connection;
 }
 
-inline constexpr const char* kMsgPagamentosInsuficientes =
-    "O total de pagamentos disponíveis para devolução não é suficiente para completar a transação.";
+inline constexpr const char* kMsgPagamentosInsuficientes = limitedevolucao::kMsgPagamentosInsuficientes;
 
 class TSMDevolucao : public platform::rpc::ServerModule {
 public:
@@ -89,8 +91,9 @@ public:
     // Confirms a refund recorded earlier with its items (value and fine from the tickets),
     // paid now ("Devolução", an exit of the agent's open cash session) or later
     // ("Solicitação": ePagamentoPrazo). Refuses a refund confirmed or reversed already and
-    // a ticket in another live confirmed refund; header and tickets are locked first. The
-    // BP-e events go after the commit.
+    // a ticket in another live confirmed refund; header and tickets are locked first, and
+    // each ticket takes the refund rule for what is paid out for it. The BP-e events go
+    // after the commit.
     bool ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pSessao, bool pSolicitacao, bool& ePagamentoPrazo);
     // The card-programme "Devolução" row of a refund; joins the caller's transaction.
     void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
@@ -122,7 +125,8 @@ public:
     Variant CarregarDevolucaoPassagemPorId(int32_t pId);
     Variant CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2);
     // Saves the items of the packet (Id 0: new) in one transaction; true when the last
-    // row was written.
+    // row was written. Each row's request must exist and each ticket pass the refund rule
+    // (sales/changes/uLimiteDevolucao.h) for its agency and invoice amounts.
     bool ExecuteItens(const Variant& pDados);
     bool DevolucaoConfirmada(int32_t pDevolucao_Id);
     // The number of the live confirmed refund of the ticket; empty when none.
@@ -133,6 +137,8 @@ public:
     // The ticket when it has a travel-insurance voucher; no row otherwise.
     Variant CarregarSeguroViagemCrianca(int32_t pId);
     // Saves the header (insert when its Id is 0) with its history rows, in one transaction.
+    // Confirmada and Numero are the confirmation's: a new header is saved unconfirmed, an
+    // existing one keeps its stored values.
     void Execute(TCLDevolucao& pDevolucao);
     bool ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id);
     bool AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id);

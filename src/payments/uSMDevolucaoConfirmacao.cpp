@@ -1,7 +1,6 @@
 // uSMDevolucaoConfirmacao: the confirmation of a refund (the three members that take the
 // checks' rows) and the card-programme refund row. See the header.
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -273,19 +272,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
         // second sees the first's refund.
         std::vector<int32_t> ids;
         for (const auto& l : linhas) ids.push_back(l.Passagem_Id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        {
-            platform::Query q(&c);
-            q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Id IN (" + ListaParametrosDv(q, ids, "P") + ") ORDER BY Id FOR UPDATE");
-            BindListaDv(q, ids, "P");
-            q.Open();
-            q.SetSQL("SELECT VP.Id FROM VendaPagamento AS VP WHERE VP.Venda_Id IN (SELECT Venda_Id FROM VendaItemBPe "
-                     "WHERE MSGPA50_Id IN (" + ListaParametrosDv(q, ids, "P") + ") UNION SELECT Venda_Id FROM VendaItem "
-                     "WHERE MSGPA50_Id IN (" + ListaParametrosDv(q, ids, "P") + ")) ORDER BY VP.Id FOR UPDATE");
-            BindListaDv(q, ids, "P");
-            q.Open();
-        }
+        limitedevolucao::Travar(c, ids);
 
         // Duplicates.
         for (const auto& l : linhas) {
@@ -296,28 +283,16 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             if (!q.Eof()) devolucao::RecusarDuplicada(q);
         }
 
-        // Money sent back: never negative, never beyond what the ticket may give back nor
-        // beyond what its sale's payments still hold less the rows before it.
+        // Each ticket by the refund rule: its situation, no standing refund, and the money
+        // sent back within what it and its sale's payments still hold, rows before it
+        // included. A repeated row of the newer members refunds nothing more.
         {
+            limitedevolucao::TLimiteDevolucao limite(c);
             std::set<int32_t> vistas;
-            std::map<int32_t, Currency> usadoPorVenda;
             for (const auto& l : linhas) {
                 if (!vistas.insert(l.Passagem_Id).second && !v2) continue;
-                const Currency soma = l.Agencia + l.Fatura + l.Cashback;
-                if (l.Agencia < Currency() || l.Fatura < Currency() || l.Cashback < Currency() || l.Multa < Currency() ||
-                    soma > devolucao::TotalDevolvivel(c, l.Passagem_Id, cab.DevolverTaxaEmbarque))
-                    throw platform::Exception(kMsgPagamentosInsuficientes);
-                const auto pagamentos = devolucao::PagamentosDisponiveis(c, l.Passagem_Id);
-                if (pagamentos.empty()) continue;
-                int32_t chave = pagamentos.front().VendaPagamento_Id;
-                Currency disponivel;
-                for (const auto& p : pagamentos) {
-                    disponivel += p.Disponivel;
-                    chave = std::min(chave, p.VendaPagamento_Id);
-                }
-                Currency& usado = usadoPorVenda[chave];
-                if (soma > disponivel - usado) throw platform::Exception(kMsgPagamentosInsuficientes);
-                usado += soma;
+                if (l.Multa < Currency()) throw platform::Exception(kMsgPagamentosInsuficientes);
+                limite.Verificar(l.Passagem_Id, {l.Agencia, l.Fatura, l.Cashback}, cab.DevolverTaxaEmbarque);
             }
         }
 

@@ -158,6 +158,16 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
         if (!q.Eof()) devolucao::RecusarDuplicada(q);
+        // Each ticket by the refund rule, for what this confirmation pays out for it.
+        {
+            limitedevolucao::TLimiteDevolucao limite(cx, pDevolucao_Id);
+            for (const TItemRegistrado& i : itens) {
+                const Currency base = i.Tarifa + i.Intermediacao + i.TaxaServico;
+                const Currency valor =
+                    base + i.TaxaEmbarque + i.Seguro + i.Adicional - (i.CobrarMulta ? CalcularMulta(base) : Currency());
+                limite.Verificar(i.Passagem_Id, {valor, Currency(), Currency()}, i.DevolverTaxa);
+            }
+        }
 
         auto marcar = [&](int32_t passagem) {
             platform::Query m(&cx);

@@ -1,6 +1,7 @@
 // uSMDevolucaoRegistros: refund requests as records: loading a whole request as entities,
 // the small questions about it, saving its header and its upkeep (items, agency, cash
 // date, balance, reversal). See the header.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,8 +120,23 @@ void TSMDevolucao::Execute(TCLDevolucao& pDevolucao) {
     if (pDevolucao.Id != 0) VerificarDevolucaoDoPrincipal(c, pDevolucao.Id);
     try {
         // The row and its history rows go together or not at all.
-        platform::RetryTransaction(c, "Gravação de devolução",
-                                   [&](platform::Connection& cx) { orm::TGenericDao::Salvar(pDevolucao, cx); });
+        platform::RetryTransaction(c, "Gravação de devolução", [&](platform::Connection& cx) {
+            // Confirming and numbering belong to the confirmation, which checks the tickets
+            // and their money: a saved header keeps what the database holds.
+            if (pDevolucao.Id == 0) {
+                pDevolucao.Confirmada = 0;
+                pDevolucao.Numero.clear();
+            } else {
+                platform::Query q(&cx);
+                q.SetSQL("SELECT IF(Confirmada, 1, 0), Numero FROM DevolucaoPassagem WHERE Id = :Id FOR UPDATE");
+                q.ParamByName("Id").SetAsInteger(pDevolucao.Id);
+                q.Open();
+                if (q.Eof()) throw platform::Exception("Devolução não encontrada.");
+                pDevolucao.Confirmada = q.Fields(0).AsInteger();
+                pDevolucao.Numero = q.Fields(1).IsNull() ? std::string() : q.Fields(1).AsString();
+            }
+            orm::TGenericDao::Salvar(pDevolucao, cx);
+        });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
@@ -323,9 +339,27 @@ bool TSMDevolucao::ExecuteItens(const Variant& pDados) {
     // All rows or none: a failing row leaves no half-saved request.
     return platform::RetryTransaction(c, "Itens da devolução", [&](platform::Connection& cx) {
         bool um = false;
+        // One rule per request: its own items are no other refund of their tickets.
+        std::map<int32_t, limitedevolucao::TLimiteDevolucao> limites;
         for (d.First(); !d.Eof(); d.Next()) {
             const int32_t devolucao = d.FieldByName("DevolucaoPassagem_Id").AsInteger();
             VerificarDevolucaoDoPrincipal(cx, devolucao);
+            bool devolverTaxa = false;
+            {
+                platform::Query h(&cx);
+                h.SetSQL("SELECT IF(DevolverTaxaEmb, 1, 0) FROM DevolucaoPassagem WHERE Id = :Id");
+                h.ParamByName("Id").SetAsInteger(devolucao);
+                h.Open();
+                if (h.Eof()) throw platform::Exception("Devolução não encontrada.");
+                devolverTaxa = h.Fields(0).AsInteger() == 1;
+            }
+            auto moeda = [&](const char* f) {
+                const auto& x = d.FieldByName(f);
+                return x.IsNull() ? Currency() : x.AsCurrency();
+            };
+            limites.try_emplace(devolucao, cx, devolucao)
+                .first->second.Verificar(d.FieldByName("MSGPA50_Id").AsInteger(),
+                                         {moeda("ValorDinheiro"), moeda("ValorCredito"), Currency()}, devolverTaxa);
             platform::Query q(&cx);
             const int32_t id = d.FieldByName("Id").IsNull() ? 0 : d.FieldByName("Id").AsInteger();
             if (id != 0)

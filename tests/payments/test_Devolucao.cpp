@@ -3,8 +3,10 @@
 // events after the commit, two clients at once), the card-programme row and the e-mail.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -673,8 +675,10 @@ TEST_F(DevolucaoConfirmacaoTest, RowsCannotSendBackMoreThanWasPaid) {
     struct Caso {
         const char* nome;
         double agencia, fatura, cashback;
+        std::string erro = kMsgPagamentosInsuficientes;
     };
-    for (const Caso& c : std::vector<Caso>{{"inflada", 160, 100, 0}, {"negativa", -10, 100, 0},
+    for (const Caso& c : std::vector<Caso>{{"inflada", 160, 100, 0},
+                                           {"negativa", -10, 100, 0, "Valor de devolução negativo não é aceito."},
                                            {"cashback sem pagamento", 60, 100, 5}}) {
         SCOPED_TRACE(c.nome);
         auto linhas = Verificar(v.passagem, false, true);
@@ -682,7 +686,7 @@ TEST_F(DevolucaoConfirmacaoTest, RowsCannotSendBackMoreThanWasPaid) {
         linhas->Value(0, linhas->FieldIndexOf("DevolverViaFatura")) = platform::Variant(platform::Currency::FromDouble(c.fatura));
         linhas->Value(0, linhas->FieldIndexOf("TotalCashback")) = platform::Variant(platform::Currency::FromDouble(c.cashback));
         EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*linhas, Cabecalho())),
-                  std::string("Erro ao gravar a devolução de passagem: ") + kMsgPagamentosInsuficientes);
+                  "Erro ao gravar a devolução de passagem: " + c.erro);
     }
     // The child ticket sent as a second row of 10,00 on top of the whole sale.
     auto duas = Verificar(v.passagem, false, true);
@@ -1416,7 +1420,40 @@ namespace devolucao_teste {
 
 // A request as records: loaded whole as entities, saved, its balance paid once, reversed
 // once (then no longer reported as the ticket's refund).
-class DevolucaoRegistrosTest : public DevolucaoRegistradaTest {};
+class DevolucaoRegistrosTest : public DevolucaoRegistradaTest {
+protected:
+    // The items packet of request d: (ticket, agency amount) per row, each new.
+    json::value Itens(int32_t d, const std::vector<std::pair<int32_t, double>>& linhas, bool colunaFaltando = false) {
+        std::vector<platform::PacketField> campos;
+        for (const char* n : {"Id", "DevolucaoPassagem_Id", "MSGPA50_Id", "Credito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Integer;
+            campos.push_back(f);
+        }
+        for (const char* n : {"Comissao", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Currency;
+            campos.push_back(f);
+        }
+        platform::PacketField fora;
+        fora.Name = "eForaDoPrazo";
+        fora.Type = platform::FieldType::Boolean;
+        if (!colunaFaltando) campos.push_back(fora);
+        platform::DataPacket p(campos);
+        for (const auto& [passagem, valor] : linhas) {
+            std::vector<platform::Variant> r = {platform::Variant(int64_t(0)), platform::Variant(int64_t(d)),
+                                                platform::Variant(int64_t(passagem)), platform::Variant(int64_t(0)),
+                                                platform::Variant(platform::Currency()), platform::Variant(platform::Currency()),
+                                                platform::Variant(platform::Currency::FromDouble(valor)),
+                                                platform::Variant(platform::Currency())};
+            if (!colunaFaltando) r.push_back(platform::Variant(false));
+            p.AppendRow(r);
+        }
+        return ComoJson(p);
+    }
+};
 
 TEST_F(DevolucaoRegistrosTest, LoadSaveAndAnswers) {
     const int32_t a = Passagem(100), b = Passagem(50);
@@ -1518,34 +1555,7 @@ TEST_F(DevolucaoRegistrosTest, ItemsAreSavedWholeAndListingsSkipEmptyRequests) {
     const int32_t d = Registrada({}, false);
     const int32_t a = Passagem(10), b = Passagem(20);
     auto pacote = [&](const std::vector<std::pair<int32_t, double>>& linhas, bool colunaFaltando) {
-        std::vector<platform::PacketField> campos;
-        for (const char* n : {"Id", "DevolucaoPassagem_Id", "MSGPA50_Id", "Credito"}) {
-            platform::PacketField f;
-            f.Name = n;
-            f.Type = platform::FieldType::Integer;
-            campos.push_back(f);
-        }
-        for (const char* n : {"Comissao", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
-            platform::PacketField f;
-            f.Name = n;
-            f.Type = platform::FieldType::Currency;
-            campos.push_back(f);
-        }
-        platform::PacketField fora;
-        fora.Name = "eForaDoPrazo";
-        fora.Type = platform::FieldType::Boolean;
-        if (!colunaFaltando) campos.push_back(fora);
-        platform::DataPacket p(campos);
-        for (const auto& [passagem, valor] : linhas) {
-            std::vector<platform::Variant> r = {platform::Variant(int64_t(0)), platform::Variant(int64_t(d)),
-                                                platform::Variant(int64_t(passagem)), platform::Variant(int64_t(0)),
-                                                platform::Variant(platform::Currency()), platform::Variant(platform::Currency()),
-                                                platform::Variant(platform::Currency::FromDouble(valor)),
-                                                platform::Variant(platform::Currency())};
-            if (!colunaFaltando) r.push_back(platform::Variant(false));
-            p.AppendRow(r);
-        }
-        return ComoJson(p);
+        return Itens(d, linhas, colunaFaltando);
     };
     // The packet lacks a column: the first row is not kept either.
     EXPECT_NE(ErroDe(Pdv, "ExecuteItens", {pacote({{a, 10}, {b, 20}}, true)}).find("eForaDoPrazo"), std::string::npos);
@@ -1566,6 +1576,86 @@ TEST_F(DevolucaoRegistrosTest, ItemsAreSavedWholeAndListingsSkipEmptyRequests) {
     auto lista = Pacote(Pdv.Call("TSMDevolucao", "CarregarDevolucaoPassagemV2", {platform::rpc::TransferToJson(filtro)}).Result);
     ASSERT_EQ(lista->RowCount(), 1u);
     EXPECT_EQ(lista->Value(0, "DevolucaoPassagem_Id").AsInteger(), d);
+}
+
+// A request's items, and the confirmation of a recorded request, take the refund rule:
+// each refusal leaves the request as it was; a header saved by the client stays
+// unconfirmed whatever it says.
+TEST_F(DevolucaoRegistrosTest, RequestsTakeTheRefundRule) {
+    // A ticket of 20,00 sold and paid `pago`.
+    auto paga = [&](double pago) {
+        const int32_t p = Passagem(20);
+        Pagamento(Venda({p}), "Dinheiro", pago);
+        return p;
+    };
+    const std::string duplicada = "Já existe uma devolução para o bilhete abaixo: ";
+    struct Caso {
+        const char* nome;
+        std::function<int32_t()> passagem;
+        double dinheiro;
+        std::string erro;  // its beginning
+        bool registrada = true;  // the request exists
+    };
+    const std::vector<Caso> casos = {
+        {"a ticket refunded already",
+         [&] {
+             const int32_t p = paga(20);
+             Confirmar(*Verificar(p), Cabecalho());
+             return p;
+         },
+         10, duplicada},
+        {"8000,00 of a ticket of 20,00", [&] { return paga(20); }, 8000, kMsgPagamentosInsuficientes},
+        {"more than its payments still hold", [&] { return paga(5); }, 10, kMsgPagamentosInsuficientes},
+        {"a cancelled ticket",
+         [&] {
+             const int32_t p = paga(20);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(p));
+             return p;
+         },
+         10, limitedevolucao::kMsgCancelada},
+        {"a request that does not exist", [&] { return paga(20); }, 10, "Devolução não encontrada.", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t d = c.registrada ? Registrada({}, false) : 2000000000;
+        const int32_t p = c.passagem();
+        const std::string erro = ErroDe(Pdv, "ExecuteItens", {Itens(d, {{p, c.dinheiro}})});
+        EXPECT_EQ(erro.rfind(c.erro, 0), 0u) << erro;
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(p) +
+                         " AND DevolucaoPassagem_Id = " + std::to_string(d)),
+                  "0;");
+    }
+    // Within what was paid the item is saved.
+    const int32_t d = Registrada({}, false), p = paga(20);
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ExecuteItens", {Itens(d, {{p, 20}})}).Result.as_bool());
+
+    // The confirmation of a recorded request pays out the tickets' values: not for a
+    // cancelled ticket, nor beyond what the ticket's payments hold.
+    for (const auto& [nome, sit, pago, esperado] :
+         std::vector<std::tuple<const char*, const char*, double, std::string>>{
+             {"cancelled", "C", 20, limitedevolucao::kMsgCancelada},
+             {"paid less than its value", "N", 5, kMsgPagamentosInsuficientes}}) {
+        SCOPED_TRACE(nome);
+        const int32_t t = paga(pago);
+        Executar("UPDATE DaROD.MSGPA50 SET SitBilh = '" + std::string(sit) + "' WHERE Id = " + std::to_string(t));
+        const int32_t r = Registrada({t}, false);
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", Args(r)), "Erro ao confirmar devolução de passagem: " + esperado);
+        EXPECT_EQ(Linhas("SELECT IF(Confirmada, 1, 0), IFNULL(Numero, '-') FROM VRK.DevolucaoPassagem WHERE Id = " +
+                         std::to_string(r)),
+                  "0|-;");
+        EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(t)), std::string(sit) + ";");
+    }
+
+    // A header the client sends confirmed and numbered is saved as a request.
+    json::value cabecalho = Pdv.Call("TSMDevolucao", "CarregarDevolucao", {d}).Result;
+    json::object& f = cabecalho.at("fields").as_object();
+    f["Id"] = 0;
+    f["Confirmada"] = 1;
+    f["Numero"] = "987654";
+    const int64_t nova = Pdv.Call("TSMDevolucao", "Execute", {cabecalho}).Out.at(0).at("fields").at("Id").as_int64();
+    EXPECT_EQ(Linhas("SELECT IF(Confirmada, 1, 0), IFNULL(Numero, '-') FROM VRK.DevolucaoPassagem WHERE Id = " +
+                     std::to_string(nova)),
+              "0|-;");
 }
 
 }  // namespace devolucao_teste

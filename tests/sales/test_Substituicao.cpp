@@ -38,9 +38,8 @@ TEST_F(SubstituicaoTest, RefundSpreadsOverThePaymentsByMode) {
          "Solicitação", "Cartão de crédito=30.00;"},
         {"kinds compared in upper case, a piece of the list counts", "Devolução",
          {{"pix", 30}, {"Cartão", 20}, {"Cartão de Crédito", 10}}, 45, 0, "Devolução", "pix=30.00;Cartão=15.00;"},
-        {"an empty payment still gets its row", "Devolução", {{"Dinheiro", 0}}, 10, 0, "Devolução", "Dinheiro=0.00;"},
-        {"totals above what the payments hold stay unassigned", "Devolução", {{"Dinheiro", 25}}, 100, 0,
-         "Devolução", "Dinheiro=25.00;"},
+        {"an empty payment still gets its row", "Devolução", {{"Cartão de crédito", 50}, {"Dinheiro", 0}}, 10, 0,
+         "Devolução", "Dinheiro=0.00;"},
         {"nothing to give back", "Devolução", {{"Dinheiro", 25}}, 0, 0, "Devolução", ""},
     };
     for (const Caso& c : casos) {

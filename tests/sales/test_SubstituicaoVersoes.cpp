@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sales/SubstituicaoTeste.h"
+#include "sales/changes/uLimiteDevolucao.h"
 
 namespace vendastest {
 namespace substituicao_teste {
@@ -124,7 +125,10 @@ TEST_F(SubstituicaoVersoesTest, WhatEachMemberDoesDifferently) {
              p.Pedido = pedido(p.Troca);
              return p;
          },
-         resultado, {"ok", situacao, "ok", "ok"}},
+         resultado,
+         {std::string(kEnvoltorio) + "Problemas ao gerar passagem automática: " + limitedevolucao::kMsgJaDevolvida,
+          situacao, std::string(kEnvoltorio) + limitedevolucao::kMsgJaDevolvida,
+          std::string(kEnvoltorio) + limitedevolucao::kMsgJaDevolvida}},
         {"only link leads to an insurance voucher",
          [&] {
              TPreparado p{Troca(Antiga(), Nova())};

@@ -17,6 +17,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "sales/changes/uLimiteDevolucao.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
@@ -110,6 +111,11 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     Log("Valor restituir via fatura: " + Dinheiro(p.Fatura));
     Log("Valor restituir via cashback: " + Dinheiro(o.Completa ? p.Cashback : Currency()));
     if (comLog_) Log("Data hora: " + platform::DateTimeToStr(reserva_.DataHoraSeccionamento(p.Agencia_Id)));
+
+    // The refund rule, under the ticket's and its payments' locks: a ticket refunded once,
+    // from the situation that allows it, for no more than it and its payments hold.
+    limitedevolucao::TLimiteDevolucao(c).Verificar(
+        p.Passagem_Id, {p.Agencia, p.Fatura, o.Completa ? p.Cashback : Currency()}, p.DevolverTaxaEmbarque);
 
     // Header.
     const platform::TDateTime local = reserva_.DataHoraSeccionamento(p.Agencia_Id);

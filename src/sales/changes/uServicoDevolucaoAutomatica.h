@@ -4,6 +4,10 @@
 // ticket marked "D" and its history. The three generations of the published method are
 // one routine; `TOpcoesDevolucaoAutomatica` holds what tells them apart.
 //
+// Before it writes, every generation takes the refund rule (uLimiteDevolucao.h): the
+// ticket exists, is "N" and has no standing refund, and the three amounts, none negative,
+// fit in what the ticket and its sale's payments still hold; a refusal writes nothing.
+//
 // Connection: the session's write connection. Every call is one transaction level: its
 // own transaction (retried whole on a lost lock conflict) when none is open, a savepoint
 // of the caller's otherwise, so a substitution keeps or drops the refund with its own

@@ -23,6 +23,7 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
+#include "sales/changes/uLimiteDevolucao.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/recording/uConsultasVenda.h"
@@ -580,6 +581,11 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSub
         q.ExecSQL();
     }
     if (v.ValorRequisitada < Currency() && contrato.Id != 0) {
+        // The older members credit the contract with the requisition amount itself: never
+        // more than the old ticket may give back.
+        if (o.CreditoPeloRequisitado && !isento &&
+            -v.ValorRequisitada > limitedevolucao::TotalDevolvivel(c, v.PassagemVinculo_Principal, true))
+            throw platform::Exception(limitedevolucao::kMsgPagamentosInsuficientes);
         platform::Query q(&c);
         q.SetSQL("INSERT INTO RequisitadaFaturaCredito(MSGPA50_Id, Contrato_Id, Valor) VALUES (:MSGPA50_Id, "
                  ":Contrato_Id, :Valor)");
@@ -769,6 +775,10 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
         v.PassagemVinculo_Id = int32_t(c.LastInsertId());
     }
     const TChave velha = Chave(c, antiga, "Passagem a ser substituída não encontrada no sistema!");
+    // What goes back for the old ticket (its own refund into another company, or the
+    // amounts of the exchange row) takes the refund rule like any other refund.
+    limitedevolucao::TLimiteDevolucao(c).Verificar(antiga, {v.ValorRestituirViaAgencia, v.ValorRestituirViaFatura, Currency()},
+                                                   true);
     if (eECF && !ecf.ModoEmRede) Contadores(c, v, ecf);
 
     std::string sufixo, assunto = "Substituição de passagem";

@@ -9,6 +9,9 @@
 // refund when the company changes, the rebooking and exchange rows, a queued notice. Its
 // type-10 link refuses no later exchange by type, but a ticket it exchanged ("S", or "D"
 // into another company, with that link) is refused by every member until it is undone.
+// The old ticket's refund (the automatic refund, or the first member's own refund and
+// exchange amounts) takes the refund rule of uLimiteDevolucao.h: a ticket already
+// refunded, or amounts beyond what it and its payments hold, stop the whole exchange.
 //
 // Built from the session's write connection, the event module (an agency's time zone, the
 // first member's notice), the person module (the old tickets' insurance cancelled), the
