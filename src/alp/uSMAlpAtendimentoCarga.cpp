@@ -224,7 +224,7 @@ Variant TSMAlp::CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool So
                  "AlpPassagemReserva AR JOIN DaROD.MSGPA50 M ON M.Id = AR.MSGPA50_Id WHERE AR.AlpPassagem_Id = P.Id "
                  "AND M.SitBilh = 'N') AS ReservaQtd, IFNULL(P.Quantidade, 0) - (SELECT COUNT(*) FROM VendaItem VI "
                  "JOIN ProdutoIndividual PI ON PI.Id = VI.ProdutoIndividual_Id JOIN Produto PR ON PR.Id = "
-                 "PI.Produto_Id JOIN PessoaEmpresa PE ON PE.Id = PR.Pessoa_Id_Empresa JOIN ProdutoImpresso PIm ON "
+                 "PI.Produto_Id JOIN PessoaEmpresa PE ON PE.Pessoa_Id = PR.Pessoa_Id_Empresa JOIN ProdutoImpresso PIm ON "
                  "PIm.Produto_Id = PR.Id JOIN ModeloImpresso MI ON MI.Id = PIm.ModeloImpresso_Id JOIN SerieImpresso "
                  "SI ON SI.Id = PIm.SerieImpresso_Id JOIN DaROD.MSGPA50 M ON M.Codigo = LPAD(PE.Codigo, 5, '0') AND "
                  "M.Modelo = LPAD(MI.Codigo, 10, ' ') AND M.Serie = LPAD(SI.Codigo, 5, ' ') AND M.Bilhete = "

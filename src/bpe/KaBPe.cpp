@@ -80,10 +80,12 @@ public:
         Chave(chave);
         s_ += valor.ToPlainString();
     }
-    // Digits only: checked by the caller.
-    void Bruto(std::string_view chave, std::string_view valor) {
+    // A number given as its digits (checked by the caller). JSON allows no leading zero:
+    // "001" goes as 1, "000" as 0.
+    void NumeroDeDigitos(std::string_view chave, std::string_view digitos) {
         Chave(chave);
-        s_ += valor;
+        const size_t inicio = digitos.find_first_not_of('0');
+        s_ += inicio == std::string_view::npos ? std::string_view("0") : digitos.substr(inicio);
     }
 
 private:
@@ -338,7 +340,7 @@ std::string TKaBPE::GerarJSONEmissao() {
     j.AbreObjeto("identificacao");
     j.Inteiro("codigo_uf", id.CodigoUF);
     if (contingencia) {
-        j.Bruto("serie", id.Serie);
+        j.NumeroDeDigitos("serie", id.Serie);
         j.Inteiro("numero", id.Numero);
     } else {
         j.Texto("chave_acesso", id.ChaveAcesso);
@@ -391,7 +393,7 @@ std::string TKaBPE::GerarJSONEmissao() {
         if (!e.Logradouro.empty()) j.Texto("logradouro", Limpo(e.Logradouro));
         if (e.Numero != 0) j.Inteiro("numero", e.Numero);
         if (!e.Bairro.empty()) j.Texto("bairro", Limpo(e.Bairro));
-        if (!e.CodigoMunicipio.empty()) j.Bruto("codigo_municipio", e.CodigoMunicipio);
+        if (!e.CodigoMunicipio.empty()) j.NumeroDeDigitos("codigo_municipio", e.CodigoMunicipio);
         if (!e.NomeMunicipio.empty()) j.Texto("nome_municipio", Limpo(e.NomeMunicipio));
         if (!e.CEP.empty()) j.Texto("cep", e.CEP);
         if (!e.UF.empty()) j.Texto("uf", e.UF);
@@ -587,7 +589,7 @@ void ProtocoloNoEvento(EscritorJSON& j, const std::string& protocolo) {
     bool digitos = !protocolo.empty();
     for (char c : protocolo) digitos = digitos && c >= '0' && c <= '9';
     if (!digitos) throw platform::Exception("Protocolo do BP-e inválido: " + protocolo);
-    j.Bruto("protocolo", protocolo);
+    j.NumeroDeDigitos("protocolo", protocolo);
 }
 
 }  // namespace

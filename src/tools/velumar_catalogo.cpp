@@ -63,6 +63,41 @@ column of the counter sale's packets: [sale.md](sale.md).
 
 namespace json = boost::json;
 
+// What a data packet cannot say about its columns, and the one method whose columns come
+// with display settings the client has to apply itself.
+constexpr const char* kExibicao = R"(## Display settings of data packets
+
+A data packet (its XML form, which is also what TCP and REST carry) gives each column its
+name, type, size (the length of a text, the decimals of a number) and the required,
+read-only and auto-increment marks. It has no place for how a screen shows a column: no
+label, display width, display format or hidden mark travels with any packet, and a client
+that needs them lays its grid out itself.
+
+`TSMRemessaEstoque.CarregarConsEstoqueIntervalo` answers two packets whose columns have
+such settings; none of them travels (the text sizes given in parentheses do):
+
+| `Tipo` | Packet | Column | Label | Width | Other |
+|---|---|---|---|---|---|
+| "ctProduto" | `pProduto` | `Produto_Id` | | | hidden |
+| "ctProduto" | `pProduto` | `Produto_Codigo` (6) | "Código" | 6 | |
+| "ctProduto" | `pProduto` | `Produto_Descricao` (50) | "Descrição" | 30 | |
+| "ctProduto" | `pProduto` | `Empresa_Codigo` (5) | "Empresa" | 6 | |
+| "ctProduto" | `pProduto` | `Modelo_Codigo` (10) | "Modelo" | 10 | |
+| "ctProduto" | `pProduto` | `Serie_Codigo` (5) | "Série" | 5 | |
+| "ctProduto" | `pIntervalo` | `Produto_Id` | | | hidden |
+| any | `pIntervalo` | `NumeroInicial` | "Número inicial" | 15 | |
+| any | `pIntervalo` | `Numerofinal` | "Número final" | 15 | |
+| any | `pIntervalo` | `Quantidade` | "Quantidade" | 15 | format "#,##0" |
+| "ctProduto" | `pIntervalo` | `Validade` (12) | "Validade" | 12 | |
+| other | `pProduto` | `Agencia_Id` | | | hidden |
+| other | `pProduto` | `Agencia_Codigo` (4) | "Código" | 4 | |
+| other | `pProduto` | `Agencia_Nome` (65) | "Agência" | 65 | |
+| other | `pProduto` | `Produto_Codigo`, `Produto_Descricao`, `Empresa_Codigo`, `Modelo_Codigo`, `Serie_Codigo` | | | hidden |
+| other | `pIntervalo` | `Agencia_Id` | | | hidden |
+
+)";
+
+
 // A new object of each transfer class a published method takes or answers, in its JSON
 // form: its fields are the fields the server reads from (and writes to) such an object,
 // since reading an object fills every declared field the JSON holds.
@@ -467,7 +502,7 @@ int main(int argc, char** argv) {
         const std::string pasta = caminho.find('/') == std::string::npos
                                       ? std::string(".")
                                       : caminho.substr(0, caminho.rfind('/'));
-        const std::string catalogo = kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" +
+        const std::string catalogo = kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" + kExibicao +
                                      ObjetosDeTransferencia(registro) + "\n" +
                                      ColunasDosPacotes(registro, pasta + "/packet-columns.tsv");
         if (verificar) {

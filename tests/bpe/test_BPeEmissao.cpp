@@ -486,6 +486,25 @@ TEST_F(BPeConversaoTest, AVoucherIsConvertedIssuedAndThenFoundAgain) {
     EXPECT_NE(Valor("SELECT ChaveAcesso FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + n), "<null>");
     const auto corpo = json::parse(servico->Requests().back().Body).as_object();
     EXPECT_EQ(std::to_string(corpo.at("id").as_int64()), Valor("SELECT Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + n));
+    // The issuer is the company's BP-e registration for the origin agency (its address and
+    // tax codes, not the selling agency's place), and the route is the line's.
+    const std::pair<const char*, json::value> documento[] = {
+        {"/emitente/cnpj", "12345678000195"},
+        {"/emitente/inscricao_estadual", "110042490114"},
+        {"/emitente/nome_ou_razao_social", "Viacao Demonstracao Ltda"},
+        {"/emitente/cnae", 4922101},
+        {"/emitente/codigo_regime_tributario", 3},
+        {"/emitente/termo_de_autorizacao_de_servico_regular", "TAR-0001"},
+        {"/emitente/endereco/logradouro", "Praca da Se"},
+        {"/emitente/endereco/numero", 100},
+        {"/emitente/endereco/bairro", "Se"},
+        {"/emitente/endereco/cep", "01001-000"},
+        {"/emitente/endereco/nome_municipio", "Sao Paulo"},
+        {"/emitente/endereco/uf", "SP"},
+        {"/viagem/descricao_percurso", "Agencia Rio Branco x Agencia Cruzeiro do Sul"},
+    };
+    for (const auto& [campo, esperado] : documento)
+        EXPECT_EQ(corpo.at("informacoes").at_pointer(campo), esperado) << campo;
     // Each ticket's history names the other one's key.
     auto historico = [&](int32_t id) {
         return Valor("SELECT h.mOp FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = "

@@ -368,13 +368,17 @@ TEST(CorpoEmissao, TextosComAspasEBarrasContinuamUmDocumentoJSON) {
     EXPECT_EQ(Texto(inf.at("identificacao").at("chave_acesso")), "35\"}");
 }
 
+// Numbers kept as digits go out as JSON numbers: a leading zero (a contingency series
+// "001") is dropped, since JSON has no such number; anything but digits is refused.
 TEST(CorpoEmissao, NumerosEscritosSemAspasSoComDigitos) {
     struct Caso {
         const char* serie;
         const char* municipio;
-        const char* chave;  // "" : accepted
+        const char* chave;  // "" : accepted, as the two numbers below
+        int64_t serieEnviada, municipioEnviado;
     } casos[] = {{"1A", "", "serie"}, {"", "", "serie"}, {"1", "35503O8", "codigo_municipio"},
-                 {"1", "3550308,\"x\":1", "codigo_municipio"}, {"001", "3550308", ""}};
+                 {"1", "3550308,\"x\":1", "codigo_municipio"}, {"001", "3550308", "", 1, 3550308},
+                 {"000", "03550308", "", 0, 3550308}, {"890", "1200401", "", 890, 1200401}};
     for (const auto& c : casos) {
         TKaBPE b;
         b.Identificacao.TipoEmissao = 2;
@@ -382,7 +386,12 @@ TEST(CorpoEmissao, NumerosEscritosSemAspasSoComDigitos) {
         b.Comprador.Nome = "Ana";
         b.Comprador.Endereco.CodigoMunicipio = c.municipio;
         if (!*c.chave) {
-            EXPECT_NO_THROW(b.GerarJSONEmissao()) << c.serie << " " << c.municipio;
+            json::value corpo;
+            ASSERT_NO_THROW(corpo = json::parse(b.GerarJSONEmissao())) << c.serie << " " << c.municipio;
+            EXPECT_EQ(corpo.at_pointer("/informacoes/identificacao/serie"), json::value(c.serieEnviada)) << c.serie;
+            EXPECT_EQ(corpo.at_pointer("/informacoes/comprador/endereco/codigo_municipio"),
+                      json::value(c.municipioEnviado))
+                << c.municipio;
             continue;
         }
         try {

@@ -1,7 +1,8 @@
 // An open-date ticket sold as vouchers over TCP against the private database: every
 // voucher numbered from the agency's series with its complement, history and sale item,
 // all or none of a call, two clients never sharing a number, an agency without a voucher
-// series writing nothing, and the ALP passengers that this server cannot load yet.
+// series writing nothing, and the vouchers of an ALP itinerary named after its passengers
+// through the ALP module's own step, which the server installs at start.
 #include <set>
 #include <string>
 #include <thread>
@@ -11,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PacotesTeste.h"
 #include "VendasTeste.h"
-#include "sales/uVendasGanchos.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
@@ -212,32 +211,34 @@ TEST_F(BPeVoucherTest, VoucherNamingASeatTakesIt) {
     }
 }
 
-// A failure on the third voucher (a passenger name the ticket row cannot hold) takes the
-// first two with it; the ALP passengers name the vouchers in order.
-TEST_F(BPeVoucherTest, FailureOnTheThirdLeavesNone) {
-    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([this](int32_t) {
-        std::vector<platform::PacketField> campos = {CampoPacote("Id", platform::FieldType::Integer),
-                                                     CampoPacote("Nome", platform::FieldType::String, 200),
-                                                     CampoPacote("NumDoc", platform::FieldType::String, 20),
-                                                     CampoPacote("OrgExp", platform::FieldType::String, 10)};
-        auto p = std::make_shared<platform::DataPacket>(campos);
-        p->AppendRow({platform::Variant(int64_t(1)), platform::Variant(nome + " A"), platform::Variant("1"),
-                      platform::Variant("SSP")});
-        p->AppendRow({platform::Variant(int64_t(2)), platform::Variant(nome + " B"), platform::Variant("2"),
-                      platform::Variant("SSP")});
-        p->AppendRow({platform::Variant(int64_t(3)), platform::Variant(std::string(200, 'X')), platform::Variant("3"),
-                      platform::Variant("SSP")});
-        return platform::Variant(std::shared_ptr<const platform::DataPacket>(std::move(p)));
-    });
+// The ALP module's passengers of an itinerary name the vouchers in order. A failure on
+// the third voucher (an issuing body the ticket row cannot hold) takes the first two with
+// it; an itinerary of another agency's ALP names no one.
+TEST_F(BPeVoucherTest, AlpPassengersNameTheVouchersInOrder) {
+    const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Requisitada")},
+                                                   {"Seccionamento_Id_AgenciaEmitente", V(agenciaId)}});
+    const int32_t itinerario = dados->Inserir("VRK.AlpPassagem", {{"Alp_Id", V(alp)}, {"Quantidade", V(3)}});
+    const char* const orgaos[] = {"SSP", "DETRAN", "ORGAO EMISSOR X"};
+    for (int k = 0; k < 3; ++k)
+        dados->Inserir("VRK.AlpRequisitadaPassageiro", {{"AlpPassagem_Id", V(itinerario)},
+                                                        {"Nome", V(nome + " " + char('A' + k))},
+                                                        {"NumDoc", V(std::to_string(k + 1))},
+                                                        {"OrgExp", V(orgaos[k])}});
     auto m = Aberta(nome);
     m.TarifaTipo = "";
-    const std::string erro = Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 3, 5));
+    const std::string erro = Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 3, itinerario));
     EXPECT_EQ(erro.rfind("SMVendas.ConfirmarPassagemEmAberto_Voucher - Erro na classe: ", 0), 0u) << erro;
     EXPECT_EQ(Vouchers("Id"), "<nenhum>");
 
-    ChamarTudo("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 2, 5));
+    ChamarTudo("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 2, itinerario));
+    EXPECT_EQ(Vouchers("CONCAT_WS('/', NomePass, NumDoc, OrgExp)"), nome + " A/1/SSP," + nome + " B/2/DETRAN");
+
+    const int32_t alheia = dados->Inserir("VRK.Alp", {{"Tipo", V("Requisitada")},
+                                                      {"Seccionamento_Id_AgenciaEmitente", V(1)}});
+    const int32_t itinerarioAlheio = dados->Inserir("VRK.AlpPassagem", {{"Alp_Id", V(alheia)}, {"Quantidade", V(1)}});
+    EXPECT_EQ(Erro("BPe_ConfirmarPassagemEmAberto_Voucher", Args(m, 1, itinerarioAlheio)),
+              "Operação recusada: a venda pertence a outro seccionamento.");
     EXPECT_EQ(Vouchers("NomePass"), nome + " A," + nome + " B");
-    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario(nullptr);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST_F(ContratoTest, AlpAttendance) {
     // The server installs the ALP module's steps at start; without them the sale refuses.
     vendasganchos::DefinirBuscarPassagemAtend(nullptr);
     vendasganchos::DefinirVerificarPassagemPendenteCX(nullptr);
-    EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Atendimento de ALP indisponível neste servidor.");
+    EXPECT_EQ(Erro("ConfirmarVendaAtendimento", a), "Erro interno: o módulo de ALP não foi registrado neste servidor.");
 
     const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Televenda")}});
     const int32_t itinerario = dados->Inserir("VRK.AlpPassagem", {{"ALP_Id", V(alp)}});

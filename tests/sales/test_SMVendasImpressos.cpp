@@ -19,10 +19,18 @@ class ImpressosTest : public VendasTest {
 protected:
     void SetUp() override {
         VendasTest::SetUp();
-        const int pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa impressos")}});
+        // A form's product names its company by person. The company row's own id is kept
+        // apart from that person's id (of two persons, the one it does not equal), or a
+        // join on the wrong one would pass unseen.
+        const int pessoas[] = {dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa impressos")}}),
+                               dados->Inserir("VRK.Pessoa", {{"Nome", V("Empresa impressos")}})};
         empresa = std::to_string(80000 + ::getpid() % 9999);
-        empresaId = dados->Inserir("VRK.PessoaEmpresa",
-                                   {{"Codigo", V(empresa)}, {"Nome", V("Empresa impressos")}, {"Pessoa_Id", V(pessoa)}});
+        const int empresaId = dados->Inserir("VRK.PessoaEmpresa", {{"Codigo", V(empresa)},
+                                                                   {"Nome", V("Empresa impressos")},
+                                                                   {"Pessoa_Id", V(pessoas[0])}});
+        empresaPessoa = pessoas[empresaId == pessoas[0] ? 1 : 0];
+        db->ExecSQL("UPDATE VRK.PessoaEmpresa SET Pessoa_Id = " + std::to_string(empresaPessoa) +
+                    " WHERE Id = " + std::to_string(empresaId));
         embalagem = dados->Inserir("VRK.Embalagem", {{"Descricao", V("Bloco")}, {"Divisivel", V(1)}});
         outraAgencia = dados->Codigo("O");
         outraAgenciaId = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(outraAgencia)}, {"Nome", V("Outra")}});
@@ -38,7 +46,7 @@ protected:
         const int produto = dados->Inserir("VRK.Produto", {{"Codigo", V(dados->Codigo(modelo))},
                                                            {"Tipo", V("Impresso")},
                                                            {"Embalagem_Id", V(embalagem)},
-                                                           {"Pessoa_Id_Empresa", V(empresaId)},
+                                                           {"Pessoa_Id_Empresa", V(empresaPessoa)},
                                                            {"ControlaEstoque", V(controlaEstoque)},
                                                            {"Numerado", V(1)},
                                                            {"Consumivel", V(0)}});
@@ -69,7 +77,7 @@ protected:
         return s;
     }
     std::string empresa, outraAgencia, agente;
-    int empresaId = 0, embalagem = 0, outraAgenciaId = 0, agentePessoa = 0;
+    int empresaPessoa = 0, embalagem = 0, outraAgenciaId = 0, agentePessoa = 0;
 };
 
 TEST_F(ImpressosTest, FormRulesInTheirOrder) {
@@ -159,6 +167,12 @@ TEST_F(ImpressosTest, RequisitionedFormFallsBackToNormal) {
     EXPECT_EQ(f.at("SubTipo"), json::value("Normal"));
     EXPECT_EQ(f.at("Modelo_Codigo"), json::value(n.c_str()));
     EXPECT_EQ(f.at("Bilhete_Numero"), json::value(1005));
+    // The agent's free computerised forms of the company, as the stock procedure lists them.
+    const auto livres = velumar::test::PacoteDe(Chamar("VerificarImpressoDisponivel", {"0001", agente, "", empresa, ""}));
+    ASSERT_EQ(livres->RowCount(), 1u);
+    EXPECT_EQ(Campo(*livres, 0, "Empresa_Codigo") + "/" + Campo(*livres, 0, "Modelo_Codigo") + "/" +
+                  Campo(*livres, 0, "Bilhete_Numero"),
+              empresa + "/" + n + "/1005");
 
     pedido.SubTipo = "Cortesia";
     EXPECT_EQ(Erro("EstoqueInformatizadoDisponivel",

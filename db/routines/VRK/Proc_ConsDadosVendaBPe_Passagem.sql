@@ -1,8 +1,13 @@
 -- One row for one ticket (its id as text): what the BP-e document of a voucher conversion
 -- is filled from. The ticket with its complement's amounts, the tax setup of the boarding
--- state, places and trip, the selling agency (issuing person, address and CNPJ), the
--- issuing company, the seller, the passenger, the ticket's BP-e key if any, its discount
--- receipt and the ticket it replaced. No row when the ticket does not exist.
+-- state, places and trip (line descriptions, platform), the selling agency (issuing
+-- person, address and CNPJ), the issuing company, the seller, the passenger, the ticket
+-- type's printed message, the ticket's BP-e key if any, its discount receipt and the
+-- ticket it replaced. No row when the ticket does not exist.
+-- The issuing company is the one the issue of a sale's ticket names: the company's BP-e
+-- registration (Func_EmpresaBpe of the ticket's company, else the line's, at the origin
+-- agency), with its own address, place and tax codes; a company without one is named by
+-- its person (name, CNPJ, first address) and sends no tax codes it does not have.
 DELIMITER //
 CREATE OR REPLACE PROCEDURE VRK.Proc_ConsDadosVendaBPe_Passagem(IN pPassagem_Id VARCHAR(20))
 READS SQL DATA
@@ -22,10 +27,12 @@ BEGIN
          CAST(p.Viagem AS DATE) AS Embarque_ViagemData, p.HorPart AS Embarque_ViagemHora,
          ou.Sigla AS Viagem_SeccInicioUF, CAST(ol.CodigoIBGE AS CHAR) AS Viagem_SeccInicioIBGE,
          du.Sigla AS Viagem_SeccFimUF, CAST(dl.CodigoIBGE AS CHAR) AS Viagem_SeccFimIBGE,
-         p.CodLin AS Linha_Codigo, NULL AS Linha_Descricao,
+         p.CodLin AS Linha_Codigo, VRK.Func_LinhaDescricao(p.CodLin) AS Linha_Descricao,
          VRK.Func_LinhaPrefixoANTT(p.CodLin, p.Categ, TIMESTAMP(p.Venda, IFNULL(p.Hora, '00:00:00'))) AS Linha_Prefixo,
-         p.CodLin AS Linha_Passagem_Codigo, NULL AS Linha_Passagem_Descricao, vg.Tipo AS Viagem_Tipo,
-         ts.Codigo AS BPeTipoServico_Codigo, ts.Descricao AS BPeTipoServico_Descricao, NULL AS Viagem_Plataforma,
+         p.CodLin AS Linha_Passagem_Codigo, VRK.Func_LinhaDescricao(p.CodLin) AS Linha_Passagem_Descricao,
+         vg.Tipo AS Viagem_Tipo,
+         ts.Codigo AS BPeTipoServico_Codigo, ts.Descricao AS BPeTipoServico_Descricao,
+         IF(p.Viagem IS NULL, NULL, VRK.Func_ViagemItemPlataforma(vg.Id, e.Id)) AS Viagem_Plataforma,
          p.Saida AS Viagem_DataSaida, p.HorInic AS Viagem_HoraSaida,
          agp.Nome AS AgenciaEmitente_RazaoSocial, agj.CNPJ AS AgenciaEmitente_CNPJ,
          age.Logradouro AS AgenciaEmitente_Endereco,
@@ -33,22 +40,32 @@ BEGIN
            AS AgenciaEmitente_EnderecoNumero,
          age.Bairro AS AgenciaEmitente_EnderecoBairro, agl.Nome AS AgenciaEmitente_Localidade,
          agu.Sigla AS AgenciaEmitente_UF, CAST(agl.CodigoIBGE AS CHAR) AS AgenciaEmitente_CodigoIBGE,
-         pj.CNPJ AS EmpresaEmitente_CNPJ, pj.InscricaoEstadual AS EmpresaEmitente_IE,
-         emp.Nome AS EmpresaEmitente_RazaoSocial, emp.NomeUsual AS EmpresaEmitente_NomeFantasia,
-         NULL AS EmpresaEmitente_IM, NULL AS EmpresaEmitente_Logradouro, NULL AS EmpresaEmitente_Numero,
-         NULL AS EmpresaEmitente_Bairro, agl.Nome AS EmpresaEmitente_Municipio,
-         CAST(agl.CodigoIBGE AS CHAR) AS EmpresaEmitente_CodigoIBGE, agu.Sigla AS EmpresaEmitente_UF,
-         NULL AS EmpresaEmitente_CEP, 4922002 AS EmpresaEmitente_CNAE, 3 AS EmpresaEmitente_CRT,
-         pe.Codigo AS EmpresaEmitente_TAR, p.Operador AS AgenteEmitente_Codigo, vend.Nome AS AgenteEmitente_Nome,
+         IF(ee.Id IS NULL, pj.CNPJ, ee.CNPJ) AS EmpresaEmitente_CNPJ,
+         IF(ee.Id IS NULL, pj.InscricaoEstadual, ee.IE) AS EmpresaEmitente_IE,
+         IF(ee.Id IS NULL, emp.Nome, ee.RazaoSocial) AS EmpresaEmitente_RazaoSocial,
+         IF(ee.Id IS NULL, emp.NomeUsual, ee.NomeFantasia) AS EmpresaEmitente_NomeFantasia,
+         IF(ee.Id IS NULL, pj.InscricaoMunicipal, ee.IM) AS EmpresaEmitente_IM,
+         IF(ee.Id IS NULL, empe.Logradouro, ee.Logradouro) AS EmpresaEmitente_Logradouro,
+         IFNULL(NULLIF(CAST(REGEXP_REPLACE(IFNULL(IF(ee.Id IS NULL, empe.Numero, ee.Numero), ''), '[^0-9]', '')
+                            AS UNSIGNED), 0), 0) AS EmpresaEmitente_Numero,
+         IF(ee.Id IS NULL, empe.Bairro, ee.Bairro) AS EmpresaEmitente_Bairro,
+         IF(ee.Id IS NULL, empe.CEP, ee.CEP) AS EmpresaEmitente_CEP,
+         eel.Nome AS EmpresaEmitente_Municipio, CAST(eel.CodigoIBGE AS CHAR) AS EmpresaEmitente_CodigoIBGE,
+         eeu.Sigla AS EmpresaEmitente_UF, ee.CNAE AS EmpresaEmitente_CNAE, ee.CRT AS EmpresaEmitente_CRT,
+         IF(ee.Id IS NULL, pe.Codigo, ee.TAR) AS EmpresaEmitente_TAR,
+         p.Operador AS AgenteEmitente_Codigo, vend.Nome AS AgenteEmitente_Nome,
          pf.CPF AS Passageiro_CPF, p.NomePass AS Passageiro_Nome, p.Fone AS Passageiro_Telefone,
          p.NumDoc AS Passageiro_NumDocto, p.OrgExp AS Passageiro_TipoDocto,
-         c.PassageiroDataNascimento AS Passageiro_DataNascimento, NULL AS VendaBilheteMensagem,
+         c.PassageiroDataNascimento AS Passageiro_DataNascimento,
+         VRK.Func_VendaBilheteMensagem(tb.Id, p.Venda, agl.Uf_Id) AS VendaBilheteMensagem,
          i.ChaveAcesso, i.Protocolo, ws.URLQRCode, i.DataHoraAutorizacao AS DataHoraRegistroBPe,
          v.DataRegistro, v.HoraRegistro,
          p.Tarifa, IFNULL(c.TarifaReal, p.Tarifa) AS TarifaReal, IFNULL(c.DescontoValor, 0) AS DescontoValor,
          p.Seguro, p.TaxaEmb AS TaxaEmbarque, IFNULL(p.Pedagio, 0) AS Pedagio, IFNULL(p.Balsa, 0) AS Balsa,
-         0 AS Adicional, IFNULL(c.IntermediacaoValor, 0) AS IntermediacaoValor, c.TarifaTipo,
-         tb.TipoDescontoBPe AS BPeTipoDesconto_Codigo, IF(p.TipoBilh = '17', 'Cortesia', '') AS TipoCortesia,
+         IFNULL(p.Balsa, 0) + IFNULL(p.Pedagio, 0) AS Adicional, IFNULL(c.IntermediacaoValor, 0) AS IntermediacaoValor,
+         c.TarifaTipo,
+         tb.TipoDescontoBPe AS BPeTipoDesconto_Codigo,
+         CASE WHEN ca.Id IS NULL THEN NULL WHEN ca.Tipo = 0 THEN 'Funcionário' ELSE 'Terceiro' END AS TipoCortesia,
          (SELECT di.Desconto_Id FROM DaROD.DescontoItem di WHERE di.Empresa = p.Codigo
             AND di.Modelo = TRIM(p.Modelo) AND di.Serie = TRIM(p.Serie) AND di.Bilhete = p.Bilhete
           ORDER BY di.Id LIMIT 1) AS Desconto_Id,
@@ -87,12 +104,30 @@ BEGIN
     LEFT JOIN VRK.PessoaEmpresa pe ON pe.Codigo = p.Codigo
     LEFT JOIN VRK.Pessoa emp ON emp.Id = pe.Pessoa_Id
     LEFT JOIN VRK.PessoaJuridica pj ON pj.Pessoa_Id = emp.Id
-    LEFT JOIN VRK.Viagem vg ON vg.Id = p.Viagem_Id
+    LEFT JOIN VRK.PessoaEndereco empe ON empe.Id = (SELECT MIN(x.Id) FROM VRK.PessoaEndereco x
+                                                    WHERE x.Pessoa_Id = emp.Id)
+    LEFT JOIN VRK.Linha l ON l.Codigo = p.CodLin
+    LEFT JOIN VRK.PessoaEmpresa lpe ON lpe.Id = (SELECT MIN(x.Id) FROM VRK.PessoaEmpresa x
+                                                 WHERE x.Pessoa_Id = l.Pessoa_Id)
+    LEFT JOIN VRK.BPeEmpresa ee ON ee.Id = VRK.Func_EmpresaBpe(IFNULL(p.Empresa, lpe.Codigo), p.CodOrig)
+    LEFT JOIN VRK.Localidade eel ON eel.Id = IF(ee.Id IS NULL, empe.Localidade_Id, ee.Localidade_Id)
+    LEFT JOIN VRK.Uf eeu ON eeu.Id = eel.Uf_Id
+    -- The ticket's trip, else the confirmed departure of its line, direction, day and time.
+    LEFT JOIN VRK.Viagem vg ON vg.Id = IFNULL(p.Viagem_Id,
+      (SELECT vv.Id FROM VRK.Viagem vv JOIN VRK.Horario hh ON hh.Id = vv.Horario_Id
+         JOIN VRK.Linha ll ON ll.Id = hh.Linha_Id
+        WHERE ll.Codigo = p.CodLin AND hh.Sentido = IF(p.Sentido = '1', 'Ida', 'Volta') AND vv.DataSaida = p.Saida
+          AND vv.HoraSaida = p.HorInic AND vv.Confirmado = 1 ORDER BY vv.Id LIMIT 1))
     LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = CAST(p.Categ AS UNSIGNED)
     LEFT JOIN VRK.TipoServicoBPe ts ON ts.Id = tv.TipoServicoBPe_Id
     LEFT JOIN VRK.PassagemVinculo sl ON sl.Id = (SELECT MAX(x.Id) FROM VRK.PassagemVinculo x
                                                  WHERE x.Passagem_Id_Vinculada = p.Id AND x.Tipo = 3)
     LEFT JOIN DaROD.MSGPA50 s ON s.Id = sl.Passagem_Id_Principal
+    LEFT JOIN VRK.CortesiaAutorizacaoPassagem cap ON cap.Id = (SELECT MIN(x.Id)
+       FROM VRK.CortesiaAutorizacaoPassagem x WHERE x.MSGPA50_Id = p.Id OR x.MSGPA50_Id IN
+       (SELECT pv.Passagem_Id_Principal FROM VRK.PassagemVinculo pv WHERE pv.Passagem_Id_Vinculada = p.Id
+          AND pv.Tipo = 10))
+    LEFT JOIN VRK.CortesiaAutorizacao ca ON ca.Id = cap.CortesiaAutorizacao_Id
    WHERE p.Id = CAST(pPassagem_Id AS SIGNED)
    LIMIT 1;
 END //

@@ -10,7 +10,7 @@ BEGIN
          ProdutoImpresso.SubTipo, ProdutoImpressora.Impressora
     FROM VRK.ProdutoIndividual
     JOIN VRK.Produto ON Produto.Id = ProdutoIndividual.Produto_Id
-    JOIN VRK.PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa
+    JOIN VRK.PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa
     JOIN VRK.ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id
     JOIN VRK.ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id
     JOIN VRK.SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id

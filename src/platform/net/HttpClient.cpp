@@ -330,6 +330,33 @@ bool IsRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool IsLoopback(std::string_view url) {
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || !parsed->has_authority()) return false;
+    switch (parsed->host_type()) {
+        case boost::urls::host_type::ipv4: return parsed->host_ipv4_address().is_loopback();
+        case boost::urls::host_type::ipv6: return parsed->host_ipv6_address().is_loopback();
+        case boost::urls::host_type::name: return EqualsNoCase(parsed->host(), "localhost");
+        default: return false;
+    }
+}
+
+// A credential goes over TLS only, whatever address a setting names: plain http is left
+// to services on the server's own machine (the demo and test services). A request
+// carries one when a header is a credential or when it is kept to its first host, which
+// the callers that put a credential in the query or the body ask for.
+void CheckCredentialTransport(const HttpRequest& request) {
+    if (!StartsWithNoCase(request.Url, "http://") || IsLoopback(request.Url)) return;
+    const bool credential =
+        request.RedirectsSameHostOnly ||
+        std::any_of(request.Headers.begin(), request.Headers.end(),
+                    [](const HttpHeader& h) { return IsSecretHeader(h.Name); });
+    if (credential)
+        throw Exception("Credencial não enviada a " + UrlOrigin(request.Url) +
+                        ": um serviço que recebe credencial deve ser chamado por https (http só no próprio "
+                        "servidor, 127.0.0.1 ou localhost).");
+}
+
 }  // namespace
 
 RedirectVerdict JudgeRedirect(std::string_view from, std::string_view to, bool sameHostOnly) {
@@ -344,6 +371,7 @@ RedirectVerdict JudgeRedirect(std::string_view from, std::string_view to, bool s
 
 HttpResponse Send(const HttpRequest& request) {
     CheckRequest(request);
+    CheckCredentialTransport(request);
     const auto start = std::chrono::steady_clock::now();
     HttpRequest hop = request;
     std::string redirect;

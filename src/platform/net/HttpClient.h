@@ -4,7 +4,10 @@
 // certificate and host name always verified; a request carries its own headers, body and
 // time-outs, and the answer comes back whole (status, reason, headers, body). Redirects
 // are followed by the client itself, hop by hop, under one rule (JudgeRedirect): never
-// from https to http, and the credential headers never go to another host. HTTP error
+// from https to http, and the credential headers never go to another host. A request
+// that carries a credential (a credential header, or RedirectsSameHostOnly) goes over
+// https only, plain http being refused before anything is sent unless the host is the
+// loopback (127.0.0.0/8, ::1, localhost), where the demo services run. HTTP error
 // statuses are answers, not errors: only a request that got no answer (refused, timed
 // out, TLS refused, broken reply) raises HttpError. It never writes to a log; callers
 // that log a request use DescribeForLog, which hides credentials.
@@ -50,7 +53,8 @@ struct HttpRequest {
     int MaxRedirects = 10;
     // Follow redirects only within the first host (same host name and port): one to any
     // other host is an error (HttpError of kind Protocol) and nothing is sent there. For
-    // requests whose headers or query carry a credential meant for that host alone.
+    // requests whose headers, query or body carry a credential meant for that host alone;
+    // such a request is also refused over plain http to any host but the loopback.
     bool RedirectsSameHostOnly = false;
     // Sent only when not empty (the system's calls go without a user agent).
     std::string UserAgent;
@@ -90,7 +94,8 @@ private:
 
 // Runs one request and returns its answer; raises HttpError when there is none and
 // platform::Exception for a request that cannot be made (empty URL, scheme other than
-// http or https). Safe to call from any number of threads at once.
+// http or https, a credential over plain http to a host other than the loopback). Safe
+// to call from any number of threads at once.
 HttpResponse Send(const HttpRequest& request);
 
 // A client with the settings of one outside service, applied to each request it sends:

@@ -29,7 +29,7 @@ std::string TextoImpresso(const std::string& Empresa, const std::string& Modelo,
 // The joins that name a form's product by company, model and series codes.
 constexpr const char* kJoinProdutoImpresso =
     "FROM Produto "
-    "JOIN PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa "
+    "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
     "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
     "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
     "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id ";
@@ -56,7 +56,7 @@ void GravarUtilizado(platform::Connection* Conexao, const std::string& Empresa, 
         platform::Query q(Conexao);
         q.SetSQL(std::string("UPDATE ProdutoIndividual "
                              "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
-                             "JOIN PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa "
+                             "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
                              "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
                              "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
                              "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
@@ -187,7 +187,7 @@ bool TServicoImpressos::ValidadeImpresso(const std::string& Empresa, const std::
                          "JOIN EntradaEstoque ON EntradaEstoque.Id = EntradaEstoqueItem.EntradaEstoque_Id "
                          "AND EntradaEstoque.Confirmada = 1 "
                          "JOIN Produto ON Produto.Id = EntradaEstoqueItem.Produto_Id "
-                         "JOIN PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa "
+                         "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
                          "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
                          "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
                          "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
@@ -290,7 +290,7 @@ std::shared_ptr<TImpresso> TServicoImpressos::EstoqueInformatizadoDisponivel(con
             "FROM ProdutoIndividual "
             "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
             "JOIN Embalagem ON Embalagem.Id = Produto.Embalagem_Id "
-            "JOIN PessoaEmpresa ON PessoaEmpresa.Id = Produto.Pessoa_Id_Empresa "
+            "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
             "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
             "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
             "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "

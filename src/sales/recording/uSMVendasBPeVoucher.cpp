@@ -88,7 +88,8 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
     bool comAlp = false;
     if (iALPPassagem_Id != 0) {
         const auto passageiros = vendasganchos::CarregarPassageirosRequisitadaItinerario();
-        if (!passageiros) throw platform::Exception("Passageiros da ALP indisponíveis neste servidor.");
+        // Installed by the ALP module at start: never missing in a built server.
+        if (!passageiros) throw platform::Exception("Erro interno: o módulo de ALP não foi registrado neste servidor.");
         const Variant v = passageiros(iALPPassagem_Id);
         if (!v.IsNull()) {
             platform::DataPacket::FromVariant(v)->LoadIntoMemTable(alp);

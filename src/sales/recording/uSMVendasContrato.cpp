@@ -39,7 +39,8 @@ using vendasconexoes::Gravacao;
 
 using vendaslog::Debug;
 
-const char* const kAlpIndisponivel = "Atendimento de ALP indisponível neste servidor.";
+// The server installs the ALP module's steps at start: their absence is a fault of the build.
+const char* const kAlpIndisponivel = "Erro interno: o módulo de ALP não foi registrado neste servidor.";
 
 int64_t Contador(const std::string& texto) {
     int64_t v = 0;

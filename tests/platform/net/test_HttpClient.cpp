@@ -286,6 +286,75 @@ TEST(HttpClient, RequestsThatCannotBeMadeAreRefusedBeforeSending) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+// A credential goes over https, or over http to the server's own machine only: whatever
+// address a setting names, a request with a credential header, or kept to its first host
+// (a credential in its query or body), is refused before anything is sent to another
+// host over plain http. "enviado" means the request went out (an answer, or a failure of
+// the connection itself).
+TEST(HttpClient, CredentialsGoOverPlainHttpOnlyToTheLoopback) {
+    FakeHttpServer server;
+    server.On("GET", "/x", FakeResponse::Text("ok"));
+    const std::string porta = std::to_string(server.Port());
+    const HttpHeaders semCredencial{{"X-Canal", "pdv"}};
+    const HttpHeaders autorizacao{{"Authorization", "BRVN vrk:segredo"}};
+    const HttpHeaders chave{{"x-api-key", "segredo"}};
+    struct Caso {
+        std::string url;
+        HttpHeaders cabecalhos;
+        bool soMesmoHost;
+        const char* esperado;  // "enviado", or the origin named by the refusal
+    } casos[] = {
+        {"http://192.0.2.1/x", semCredencial, false, "enviado"},
+        {"http://192.0.2.1/x", autorizacao, false, "http://192.0.2.1"},
+        {"http://192.0.2.1/x", chave, false, "http://192.0.2.1"},
+        {"http://192.0.2.1/x", semCredencial, true, "http://192.0.2.1"},
+        {"HTTP://Servico.Exemplo:8080/v1?token=segredo", semCredencial, true, "http://Servico.Exemplo:8080"},
+        {"https://192.0.2.1/x", autorizacao, true, "enviado"},
+        {server.Url("/x"), autorizacao, true, "enviado"},
+        {"http://localhost:" + porta + "/x", chave, true, "enviado"},
+        {"http://127.0.0.2:" + porta + "/x", autorizacao, false, "enviado"},
+        {"http://[::1]:" + porta + "/x", autorizacao, true, "enviado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.Url = c.url;
+        request.Headers = c.cabecalhos;
+        request.RedirectsSameHostOnly = c.soMesmoHost;
+        request.ConnectTimeoutMs = request.TimeoutMs = 300;
+        std::string resultado = "enviado";
+        try {
+            Send(request);
+        } catch (const HttpError&) {
+        } catch (const platform::Exception& e) {
+            resultado = e.Message();
+        }
+        if (std::string(c.esperado) == "enviado") {
+            EXPECT_EQ(resultado, "enviado");
+            continue;
+        }
+        EXPECT_EQ(resultado, "Credencial não enviada a " + std::string(c.esperado) +
+                                 ": um serviço que recebe credencial deve ser chamado por https (http só no próprio "
+                                 "servidor, 127.0.0.1 ou localhost).");
+    }
+    EXPECT_GE(server.RequestCount(), 1u);
+    EXPECT_EQ(server.LastRequest().Header("Authorization"), "BRVN vrk:segredo");
+
+    // A client's own credential headers count as the request's.
+    HttpClient client;
+    client.DefaultHeaders = autorizacao;
+    client.TimeoutMs = client.ConnectTimeoutMs = 300;
+    EXPECT_THROW(
+        {
+            try {
+                client.Get("http://192.0.2.1/x");
+            } catch (const HttpError&) {
+                ADD_FAILURE() << "sent";
+            }
+        },
+        platform::Exception);
+}
+
 TEST(HttpClient, DefaultHeadersYieldToTheRequestsOwn) {
     FakeHttpServer server;
     server.On("POST", "/x", FakeResponse::Text("ok"));
