@@ -162,6 +162,13 @@ platform::Currency TVelumarServidor::ValorTotalPassagem(int32_t iPassagem_Id) {
 }
 
 // ---- Series and number of a new form ----
+//
+// The routine moves the counter and reads the new number back in one statement, so no two
+// callers get one number. Asked outside a transaction (the pricing of a seat), the number is
+// taken for good: it is reserved for the sale that asked, and a sale never recorded leaves
+// it unused, never handed to another. Asked inside a recording's transaction, the counter
+// row stays locked to its end and a rollback gives the number back. Either way the recording
+// checks the number once more under the form's own lock before it writes the ticket.
 
 namespace {
 

@@ -292,11 +292,12 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const 
               "Passagem.Id AS Passagem_Id, CAST(Passagem.Poltrona AS UNSIGNED) AS Poltrona, "
               "IF(Passagem.CodOrig = Pares.Secc_Codigo, 1, 0) AS Embarque, "
               "IF(Passagem.CodDes = Pares.Desembarque_Codigo, 1, 0) AS Desembarque "
-              "FROM Pares LEFT JOIN DaROD.MSGPA50 Passagem ON Passagem.Saida = Pares.Viagem_DataSaida "
+              // The seats the seat guard protects (whatever company sold them, reservations
+              // while they hold), as the seat check reads them.
+              "FROM Pares LEFT JOIN (DaROD.MSGPA50 Passagem JOIN VRK.PoltronaTomada Tomada ON Tomada.Id = Passagem.Id) "
+              "ON Passagem.Saida = Pares.Viagem_DataSaida "
               "AND Passagem.HorInic = Pares.Viagem_HoraSaida AND Passagem.CodLin = Pares.Linha_Codigo "
               "AND Passagem.Sentido = IF(Pares.Horario_Sentido = 'Ida', '1', '2') "
-              "AND Passagem.Codigo = Pares.Empresa_Codigo AND Passagem.Poltrona IS NOT NULL "
-              "AND Passagem.SitBilh = 'N' "
               "AND (Passagem.CodOrig = Pares.Secc_Codigo OR Passagem.CodDes = Pares.Desembarque_Codigo) "
               "AND (:Tipo = 0 OR (:Tipo = 1 AND Passagem.TipoBilh = '11' AND Passagem.Tarifa = 0) "
               "  OR (:Tipo = 2 AND Passagem.TipoBilh = '06') OR (:Tipo = 3 AND Passagem.TipoBilh = '10')) "
@@ -417,7 +418,8 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     auto bits = [&](size_t k, size_t r) { return &ocupado[indice(k, r) * palavras]; };
     auto marcar = [&](uint64_t* b, size_t j) { b[j / 64] |= uint64_t(1) << (j % 64); };
 
-    // Sold seats, all of the trip in one statement, each put on the pairs it was sold for.
+    // Taken seats (the ones the seat guard protects: valid tickets of any company and live
+    // reservations), all of the trip in one statement, each put on the pairs it was sold for.
     {
         std::unordered_map<std::string, std::vector<size_t>> embarques, desembarques;
         for (size_t k = 0; k < n; ++k) {
@@ -426,14 +428,12 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
         }
         auto q = Servidor().CriarADQueryLeitura();
         q->SetSQL(
-            "SELECT CodEmb, Desemb, Poltrona FROM DaROD.MSGPA50 WHERE Saida = :Saida AND HorInic = :HorInic "
-            "AND CodLin = :CodLin AND Sentido = :Sentido AND Empresa = :Empresa AND Poltrona IS NOT NULL "
-            "AND SitBilh = 'N'");
+            "SELECT CodEmb, Desemb, LPAD(Poltrona, 2, '0') AS Poltrona FROM VRK.PoltronaTomada "
+            "WHERE Saida = :Saida AND HorInic = :HorInic AND CodLin = :CodLin AND Sentido = :Sentido");
         q->ParamByName("Saida").SetAsDate(chaves.DataSaida);
         q->ParamByName("HorInic").SetAsTime(chaves.HoraSaida);
         q->ParamByName("CodLin").SetAsString(chaves.Linha);
         q->ParamByName("Sentido").SetAsString(chaves.Sentido);
-        q->ParamByName("Empresa").SetAsString(chaves.Empresa);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
             auto c = coluna.find(ChaveCodigo(q->Fields(2).AsString()));
@@ -676,21 +676,15 @@ Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPolt
             "SELECT Passagem.Id, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona, "
             "Func_LinhaKmPercurso(:Linha, Passagem.CodEmb, :SentidoTexto) AS KmEmbarque, "
             "Func_LinhaKmPercurso(:Linha, Passagem.Desemb, :SentidoTexto) AS KmDesembarque "
-            "FROM DaROD.MSGPA50 Passagem "
-            "JOIN Seccionamento Embarque ON Embarque.Codigo = Passagem.CodEmb "
+            // The seats the seat guard protects, as the seat check reads them.
+            "FROM VRK.PoltronaTomada Passagem "
             "JOIN Linha ON Linha.Codigo = Passagem.CodLin "
             "JOIN Horario ON Horario.Linha_Id = Linha.Id AND Horario.HoraSaida = Passagem.HorInic "
             "AND Horario.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') AND Horario.Confirmado = 1 "
             "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Passagem.Saida "
             "AND Viagem.HoraSaida = Passagem.HorInic AND Viagem.Confirmado = 1 "
             "WHERE Viagem.Id = :Viagem_Id AND Passagem.Saida BETWEEN :DataInicio AND :DataTermino "
-            "AND Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido AND Passagem.Empresa = :Empresa "
-            "AND Passagem.Poltrona IS NOT NULL AND TRIM(Passagem.Poltrona) <> '0' AND Passagem.SitBilh = 'N' "
-            "AND (TRIM(Passagem.Modelo) <> 'RESERVA' "
-            "  OR ((TIMESTAMP(Passagem.Viagem, Passagem.HorPart) >= Func_HoraLocalSecc(Embarque.Id, CURRENT_TIMESTAMP) "
-            "      OR (EXISTS (SELECT 1 FROM ALPPassagemReserva WHERE ALPPassagemReserva.MSGPA50_Id = Passagem.Id) "
-            "          AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
-            "    AND Func_RetornarReservaAlp(Passagem.Id))) "
+            "AND Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido "
             "ORDER BY KmEmbarque, KmDesembarque, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona");
         q->ParamByName("Linha").SetAsString(chaves.Linha);
         q->ParamByName("SentidoTexto").SetAsString(chaves.SentidoTexto);
@@ -698,7 +692,6 @@ Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPolt
         q->ParamByName("DataInicio").SetAsDate(dataInicio);
         q->ParamByName("DataTermino").SetAsDate(dataTermino);
         q->ParamByName("Sentido").SetAsString(chaves.Sentido);
-        q->ParamByName("Empresa").SetAsString(chaves.Empresa);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
             const size_t j = colunaDa(PadZerosInt(platform::StrToInt(TrimStr(q->FieldByName("Poltrona").AsString())), 2));

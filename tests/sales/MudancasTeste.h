@@ -3,6 +3,7 @@
 // process's own, their history lines and links removed at the end, a sale, small look-ups.
 #pragma once
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -55,6 +56,18 @@ protected:
 
     // A number of this process for the test's model.
     int32_t NovoNumero() { return ++ultimo; }
+    // Columns that put a ticket on seat 05 of a departure of its own (the default one's seat
+    // 05 is every test's): line 4000 on 2027-07-19 at a time of this process and call;
+    // other columns given are added.
+    std::vector<std::pair<std::string, std::string>> PartidaPropria(
+        std::vector<std::pair<std::string, std::string>> colunas = {}) {
+        const int segundos = int(::getpid() % 800) * 100 + (++partidas % 100);
+        char hora[9];
+        std::snprintf(hora, sizeof hora, "%02d:%02d:%02d", segundos / 3600, segundos / 60 % 60, segundos % 60);
+        colunas.emplace_back("HorInic", hora);
+        colunas.emplace_back("HorPart", hora);
+        return colunas;
+    }
 
     // A ticket of company 00001 in the test's model (stored padded, as the writers store
     // it), with its complement; columns given override the defaults.
@@ -124,6 +137,7 @@ protected:
     const std::string modelo = "MD" + std::to_string(::getpid() % 100000);
     std::vector<int32_t> passagens, vendas;
     int32_t ultimo = 1000 + int32_t(std::random_device{}() % 100000) * 10;
+    int partidas = 0;
 };
 
 }  // namespace vendastest

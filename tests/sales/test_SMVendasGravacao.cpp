@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +44,9 @@ struct LinhaGravada {
     int PoltronaDemo = 0;
     // Other text or amount columns of the row, by name.
     std::map<std::string, std::string> Campos = {};
+    // Another departure of the same schedule: the day of July 2027, the time.
+    int DiaDemo = 20;
+    int HoraDemo = 20, MinutoDemo = 0;
 };
 
 class GravacaoTest : public VendasTest {
@@ -124,7 +129,8 @@ protected:
                 row.push_back(Variant(platform::Currency::FromPlainString(v)));
             }
             const bool viagem = l.ComViagem || l.PoltronaDemo;
-            const platform::TDateTime quando = l.PoltronaDemo ? platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0)
+            const platform::TDateTime quando = l.PoltronaDemo ? platform::EncodeDateTime(2027, 7, uint16_t(l.DiaDemo), uint16_t(l.HoraDemo),
+                                                                                 uint16_t(l.MinutoDemo), 0, 0)
                                                               : platform::EncodeDateTime(2036, 7, 1, 8, 0, 0, 0);
             row.push_back(viagem ? Variant(quando) : Variant::Null());
             row.push_back(viagem ? Variant(quando) : Variant::Null());
@@ -360,11 +366,13 @@ protected:
 
     // Each route on the seat through a client: "" when it took the seat, else its text.
     std::string Rota(const std::string& rota, velumar::test::RpcClient& c, int poltrona, int n) {
-        const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, 20, 20, 0, 0, 0);
+        const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, uint16_t(dia), 20, 0, 0, 0);
         try {
             if (rota == "v3") {
                 LinhaGravada l{Numero(40 + n)};
                 l.PoltronaDemo = poltrona;
+                l.DiaDemo = dia;
+                if (viagem) l.Campos["Viagem_Id"] = std::to_string(viagem);
                 const Resposta r = Gravar({l}, Param(), "ConfirmarPassagem_v3", &c);
                 return r.ok ? "" : r.msg;
             }
@@ -374,6 +382,7 @@ protected:
                 l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
                 l["DataHoraSaida"] = l["DataHoraViagem"] = Variant(saida);
                 l["Poltrona"] = Variant(int64_t(poltrona));
+                if (viagem) l["Viagem_Id"] = Variant(int64_t(viagem));
                 const auto r = c.Call("TSMVendas", "ConfirmarPassagemFast",
                                       {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), 0, "", -1, -1, false});
                 return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
@@ -436,6 +445,10 @@ protected:
                        {platform::rpc::TransferToJson(m), platform::rpc::TransferToJson(sessao), 0});
                 return "";
             }
+            if (rota == "passagem") {
+                EmitirPeloModulo(c, Numero(n), poltrona, saida, 30, viagem);
+                return "";
+            }
             if (rota == "marcacao") {
                 const json::value r = c.Call("TSMHorarios", "MarcacaoPoltrona",
                                              {"0001", "3001", "4000", "2027-07-20T20:00:00", "Ida", "0001", "0120",
@@ -482,68 +495,139 @@ protected:
         Limpeza.Primeiro("DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = " + std::to_string(lista));
     }
 
+    // The ticket-issue module (TSMPassagem.Executar) issuing one ticket of form BPE84/1
+    // `numero` on the seat of line 4000's departure `saida` (0001 to 0120), by the operator.
+    void EmitirPeloModulo(velumar::test::RpcClient& c, const std::string& numero, int poltrona, platform::TDateTime saida,
+                  double tarifa, int32_t viagemId) {
+        const FieldType S = FieldType::String, I = FieldType::Integer, C = FieldType::Currency;
+        std::vector<platform::PacketField> campos;
+        for (const char* n : {"Poltrona", "Semaforo_Id", "MotivoViagem_Id", "Viagem_Id"}) campos.push_back(CampoPacote(n, I));
+        for (const char* n : {"Linha_Codigo", "Linha_Descricao", "Sentido", "Origem_Codigo", "Destino_Codigo",
+                              "Embarque_Codigo", "Desembarque_Codigo", "Categoria_Codigo", "Empresa_Codigo",
+                              "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Passageiro_Nome",
+                              "Passageiro_CPF", "Passageiro_RG", "Passageiro_Telefone"})
+            campos.push_back(CampoPacote(n, S, 60));
+        for (const char* n : {"DataHoraSaida", "DataHoraViagem"}) campos.push_back(CampoPacote(n, FieldType::DateTime));
+        for (const char* n : {"TarifaGravar", "Seguro", "TaxaEmbarque", "Adicional", "DescontoRecurso",
+                              "DescontoEfetivo", "DescontoAutorizado", "DescontoLimite"})
+            campos.push_back(CampoPacote(n, C));
+        auto p = std::make_shared<platform::DataPacket>(campos);
+        std::vector<Variant> linha = {Variant(int64_t(poltrona)), Variant(int64_t(0)), Variant(int64_t(5001)),
+                                      Variant(int64_t(viagemId)), Variant("4000"), Variant("Linha de demonstração"),
+                                      Variant("Ida"), Variant("0001"), Variant("0120"), Variant("0001"),
+                                      Variant("0120"), Variant("01"), Variant("00001"), Variant(kEmpresaGravacao),
+                                      Variant("BPE84"), Variant("1"), Variant(numero), Variant(nome),
+                                      Variant("12345678909"), Variant(""), Variant(""), Variant(saida), Variant(saida),
+                                      Variant(platform::Currency::FromDouble(tarifa))};
+        while (linha.size() < campos.size()) linha.push_back(Variant(platform::Currency()));
+        p->AppendRow(linha);
+        uCLPassagem::TPassagem emissao;
+        emissao.FTipo = "01";
+        emissao.FAgencia_Emitiu.FCodigo = emissao.FAgencia_Marcou.FCodigo = "0001";
+        emissao.FAgencia_Emitiu.FNome = "Agência 0001";
+        emissao.FOperador_Emitiu.FCodigoSAT = "3001";
+        emissao.FOperador_Emitiu.FNomeUsual = "Operador";
+        emissao.FOperador_Emitiu.FTipoRMD = "01";
+        c.Call("TSMPassagem", "Executar", {platform::rpc::PacketToJson(p), platform::rpc::TransferToJson(emissao)});
+    }
+
+    // Each pair of routes on a seat of its own from `poltrona` on, through two clients at
+    // once: the test holds the seat's guard until both wait on it, then lets them go; one
+    // takes the seat, the other gets the seat refusal.
+    // Route i of the k-th pair takes form numbers from `numeros + 2k + i` on.
+    void Correr(const std::vector<std::pair<const char*, const char*>>& casos, int poltrona, int numeros) {
+        velumar::test::RpcClient outro;
+        outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+        outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        platform::rpc::Principal principal;
+        principal.Usuario_Id = 3002;
+        principal.Usuario_Login = "admin";
+        principal.Seccionamento_Id = 1;
+        principal.Seccionamento_Codigo = "0001";
+        principal.Terminal_Id = 1;
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, outro, principal));
+        const std::string saida = "2027-07-" + std::to_string(dia);
+        for (const auto& [primeira, segunda] : casos) {
+            ++poltrona;
+            const int base = numeros;
+            numeros += 2;
+            SCOPED_TRACE(std::string(primeira) + " x " + segunda + " em " + saida);
+            auto guarda = velumar::test::OpenTestDb();
+            for (const char* r : {primeira, segunda})
+                if (std::string(r) == "embarque") PrepararEmbarque();
+            guarda->ExecSQL("START TRANSACTION");
+            guarda->ExecSQL("CALL VRK.Proc_GuardarPoltrona('4000', '1', '" + saida + "', '20:00:00', " +
+                            std::to_string(poltrona) + ")");
+            std::string erro[2];
+            velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+            const std::string sessoes =
+                std::to_string(SessaoGravacao(Pdv)) + ", " + std::to_string(SessaoGravacao(outro));
+            const char* rotas[] = {primeira, segunda};
+            std::vector<std::thread> fios;
+            for (int i = 0; i < 2; ++i)
+                fios.emplace_back([&, i] { erro[i] = Rota(rotas[i], *clientes[i], poltrona, base + i); });
+            // Each route's session inside the guard's insert of this seat, which the held row
+            // stops (a statement of a routine shows its parameters as NAME_CONST).
+            EXPECT_TRUE(velumar::test::EsperarSessoes(
+                *db,
+                "ID IN (" + sessoes + ") AND INFO LIKE 'INSERT INTO VRK.PoltronaGuarda%"
+                "NAME_CONST(''pPoltrona''," + std::to_string(poltrona) + ")%'",
+                2));
+            guarda->ExecSQL("COMMIT");
+            for (auto& f : fios) f.join();
+
+            ASSERT_EQ(erro[0].empty() + erro[1].empty(), 1) << erro[0] << " | " << erro[1];
+            const std::string& recusa = erro[0].empty() ? erro[1] : erro[0];
+            EXPECT_NE(recusa.find("Poltrona " + std::to_string(poltrona) + " "), std::string::npos) << recusa;
+            const std::string chave = "CodLin = '4000' AND Saida = '" + saida +
+                                      "' AND HorInic = '20:00:00' AND Poltrona = " + std::to_string(poltrona);
+            const std::string bilhetes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE SitBilh = 'N' AND " + chave);
+            const std::string marcacoes =
+                Valor("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = '" + saida +
+                      "' AND Poltrona = " + std::to_string(poltrona));
+            EXPECT_EQ(std::stoi(bilhetes) + std::stoi(marcacoes), 1) << bilhetes << " tickets, " << marcacoes << " holds";
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PoltronaTomada WHERE " + chave), bilhetes);
+        }
+        outro.Close();
+    }
+
     std::unique_ptr<TravaBanco> travaDemo, travaFast;
     std::string nome;
     TSessao sessao;
     int32_t embarcado = 0, lista = 0;
+    int dia = 20;        // of July 2027: the demo departure, which has no trip row
+    int32_t viagem = 0;  // the departure's trip row, when the test gives it one
 };
 
 TEST_F(GuardaPoltronaTest, TwoRoutesOneSeat) {
-    velumar::test::RpcClient outro;
-    outro.Open("127.0.0.1", Servidor->PortaTCPEscuta());
-    outro.Connect(velumar::test::RpcClient::TerminalProperties("1"));
-    platform::rpc::Principal principal;
-    principal.Usuario_Id = 3002;
-    principal.Usuario_Login = "admin";
-    principal.Seccionamento_Id = 1;
-    principal.Seccionamento_Codigo = "0001";
-    principal.Terminal_Id = 1;
-    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, outro, principal));
-    struct Caso {
-        const char* primeira;
-        const char* segunda;
-    };
-    const Caso casos[] = {{"v3", "v3"},       {"v3", "rapida"},   {"v3", "passe"}, {"rapida", "passe"},
-                          {"marcacao", "v3"}, {"reserva", "v3"}, {"emaberto", "v3"}, {"embarque", "v3"}};
-    int poltrona = 20;
-    for (const Caso& caso : casos) {
-        ++poltrona;
-        SCOPED_TRACE(std::string(caso.primeira) + " x " + caso.segunda);
-        // The test holds the seat's guard until both routes wait on it.
-        auto guarda = velumar::test::OpenTestDb();
-        for (const char* r : {caso.primeira, caso.segunda})
-            if (std::string(r) == "embarque") PrepararEmbarque();
-        guarda->ExecSQL("START TRANSACTION");
-        guarda->ExecSQL("CALL VRK.Proc_GuardarPoltrona('4000', '1', '2027-07-20', '20:00:00', " +
-                        std::to_string(poltrona) + ")");
-        std::string erro[2];
-        velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
-        const std::string sessoes = std::to_string(SessaoGravacao(Pdv)) + ", " + std::to_string(SessaoGravacao(outro));
-        const char* rotas[] = {caso.primeira, caso.segunda};
-        std::vector<std::thread> fios;
-        for (int i = 0; i < 2; ++i)
-            fios.emplace_back([&, i] { erro[i] = Rota(rotas[i], *clientes[i], poltrona, 2 * poltrona + i); });
-        // Each route's session inside the guard's insert of this seat, which the held row
-        // stops (a statement of a routine shows its parameters as NAME_CONST).
-        EXPECT_TRUE(velumar::test::EsperarSessoes(*db,
-                                                  "ID IN (" + sessoes + ") AND INFO LIKE 'INSERT INTO VRK.PoltronaGuarda%"
-                                                  "NAME_CONST(''pPoltrona''," + std::to_string(poltrona) + ")%'",
-                                                  2));
-        guarda->ExecSQL("COMMIT");
-        for (auto& f : fios) f.join();
+    Correr({{"v3", "v3"}, {"v3", "rapida"}, {"v3", "passe"}, {"rapida", "passe"}, {"marcacao", "v3"}, {"reserva", "v3"},
+            {"emaberto", "v3"}, {"embarque", "v3"}},
+           20, 42);
+}
 
-        ASSERT_EQ(erro[0].empty() + erro[1].empty(), 1) << erro[0] << " | " << erro[1];
-        const std::string& recusa = erro[0].empty() ? erro[1] : erro[0];
-        EXPECT_NE(recusa.find("Poltrona " + std::to_string(poltrona) + " "), std::string::npos) << recusa;
-        const std::string chave = "CodLin = '4000' AND Saida = '2027-07-20' AND HorInic = '20:00:00' AND Poltrona = " +
-                                  std::to_string(poltrona);
-        const std::string bilhetes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE SitBilh = 'N' AND " + chave);
-        const std::string marcacoes = Valor("SELECT COUNT(*) FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = "
-                                            "'2027-07-20' AND Poltrona = " + std::to_string(poltrona));
-        EXPECT_EQ(std::stoi(bilhetes) + std::stoi(marcacoes), 1) << bilhetes << " tickets, " << marcacoes << " holds";
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PoltronaTomada WHERE " + chave), bilhetes);
-    }
-    outro.Close();
+// The ticket-issue module races the recording and fast routes for one seat, on the demo
+// departure (no trip row) and on 2027-07-27 with its trip row (a day no other test uses).
+TEST_F(GuardaPoltronaTest, TicketModuleRacesTheOtherRoutes) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"passagem", "v3"}, {"v3", "passagem"}, {"passagem", "rapida"}, {"rapida", "passagem"}};
+    Limpeza.Primeiro("DELETE FROM DaROD.MSATA63 WHERE (cCodigo, cMod, cSerie, cBilhet) IN (SELECT Codigo, Modelo, "
+                     "Serie, Bilhete FROM DaROD.MSGPA50 WHERE NomePass = '" + nome + "')");
+    Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Desconto_Id IN (SELECT Id FROM DaROD.Desconto WHERE "
+                      "Nome = '" + nome + "')");
+    Limpeza.push_back("DELETE FROM DaROD.Desconto WHERE Nome = '" + nome + "'");
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida IN ('2027-07-20', '2027-07-27') "
+                      "AND Poltrona BETWEEN 30 AND 39");
+    Correr(casos, 30, 0);
+    auto trava = std::make_unique<TravaBanco>("velumar_partida_2027_07_27");
+    dia = 27;
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE CodLin = '4000' AND Saida = '2027-07-27' AND "
+                      "(Codigo IN ('85001', '84001', '84002') OR NomePass = '" + nome + "')");
+    viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V("2027-07-27")},
+                                           {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
+    for (int rota : {4001, 4002, 4003, 4004})
+        dados->Inserir("VRK.ViagemItem",
+                       {{"Viagem_Id", V(viagem)}, {"ComplementoRota_Id", V(rota)}, {"TempoTotal", V(0)}});
+    Correr(casos, 30, 10);
 }
 
 // The seat map and its free-seat count show taken what recording refuses, on a departure
@@ -630,6 +714,102 @@ TEST_F(GuardaPoltronaTest, BadInputIsRefusedAndNothingWritten) {
               "0");
 }
 
+// Bad input on every route that writes a ticket record: a negative fare, a trip id, a
+// departure or a seat that does not exist are refused before anything is written, by the
+// checks the recording uses. An open-date record that names no departure is still taken.
+TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
+    struct Entrada {
+        double tarifa = 30;
+        int viagem = 0;
+        int hora = 20, minuto = 0;
+        int poltrona = 0;
+        bool semPartida = false;  // an open-date record
+    };
+    // The route's answer ("" when it wrote) for the entry, under form number `numero`.
+    const auto gravar = [&](const std::string& rota, const Entrada& e, const std::string& numero) -> std::string {
+        const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, 20, uint16_t(e.hora), uint16_t(e.minuto), 0, 0);
+        try {
+            if (rota == "ConfirmarPassagem_v3") {
+                LinhaGravada l{numero};
+                l.PoltronaDemo = e.poltrona;
+                l.HoraDemo = e.hora;
+                l.MinutoDemo = e.minuto;
+                l.Tarifa = std::to_string(int(e.tarifa));
+                if (e.viagem) l.Campos["Viagem_Id"] = std::to_string(e.viagem);
+                const Resposta r = Gravar({l}, Param());
+                return r.ok ? "" : r.msg;
+            }
+            if (rota == "Executar") {
+                EmitirPeloModulo(Pdv, numero, e.poltrona, saida, e.tarifa, e.viagem);
+                return "";
+            }
+            // The open-date writers, both members.
+            const auto registro = [&](auto m) {
+                m.Codigo = m.Empresa = kEmpresaGravacao;
+                m.Modelo = "BPE84";
+                m.Serie = "1";
+                m.Bilhete = numero;
+                m.CodLin = "4000";
+                m.Sentido = "1";
+                m.Categ = "01";
+                m.CodOrig = m.CodEmb = "0001";
+                m.CodDes = m.Desemb = "0120";
+                m.CodAgExt = "0001";
+                m.Operador = "3001";
+                m.TipoBilh = "01";
+                m.SitBilh = "N";
+                m.NomePass = nome;
+                if (!e.semPartida) {
+                    m.Saida = m.Viagem = platform::EncodeDate(2027, 7, 20);
+                    m.HorInic = m.HorPart = platform::EncodeTime(uint16_t(e.hora), uint16_t(e.minuto), 0, 0);
+                }
+                if (e.poltrona) m.Poltrona = std::to_string(e.poltrona);
+                m.Viagem_Id = e.viagem;
+                m.Tarifa = platform::Currency::FromDouble(e.tarifa);
+                return platform::rpc::TransferToJson(m);
+            };
+            const json::value m = rota == "ConfirmarPassagemEmAberto" ? registro(TMSGPA50{}) : registro(TMSGPA50_v2{});
+            Pdv.Call("TSMVendas", rota, {m, platform::rpc::TransferToJson(sessao), 0});
+            return "";
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+    };
+    struct Caso {
+        const char* nome;
+        Entrada entrada;
+        std::string erro;  // a part of the refusal; "" for any refusal
+    };
+    const Caso casos[] = {
+        {"tarifa negativa", {-30, 0, 20, 0, 11}, "Valor negativo não é aceito em tarifa: -30."},
+        {"viagem inexistente", {30, 999999, 20, 0, 12}, "Viagem 999999 não encontrada."},
+        {"partida inexistente", {30, 0, 3, 17, 13}, ""},
+        {"poltrona fora do mapa", {30, 0, 20, 0, 99}, ""},
+    };
+    int n = 70;
+    for (const char* rota : {"ConfirmarPassagem_v3", "Executar", "ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2"}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(rota) + ": " + c.nome);
+            const std::string numero = Numero(n++);
+            const std::string erro = gravar(rota, c.entrada, numero);
+            EXPECT_NE(erro, "");
+            EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Bilhete = '" + numero + "'"), "0");
+        }
+    }
+    // The open-date ticket the Parts record on purpose: no departure named, nothing to judge.
+    for (const char* rota : {"ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2"}) {
+        SCOPED_TRACE(rota);
+        Entrada aberta;
+        aberta.semPartida = true;
+        const std::string numero = Numero(n++);
+        EXPECT_EQ(gravar(rota, aberta, numero), "");
+        EXPECT_EQ(Valor("SELECT CONCAT_WS('|', IFNULL(Saida, '-'), SitBilh) FROM DaROD.MSGPA50 WHERE Bilhete = '" +
+                        numero + "'"),
+                  "-|N");
+    }
+}
+
 // The web platform records a sale over REST as its client does: no operator binding, the
 // agency and agent it names.
 TEST_F(GuardaPoltronaTest, WebPlatformRecordsASaleOverRest) {
@@ -645,6 +825,86 @@ TEST_F(GuardaPoltronaTest, WebPlatformRecordsASaleOverRest) {
     ASSERT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_NE(r.Corpo.find("true"), std::string::npos) << r.Corpo;
     EXPECT_EQ(Tickets({Numero(50)}, "CONCAT(Poltrona, '|', CodAgExt)"), "08|0120");
+}
+
+// One form number, one ticket, with 16 terminals at once for a few seconds: the numbers
+// the pricing hands out from a series counter (outside any transaction, as the pricing
+// asks for them) are never handed out twice, and terminals recording the same few numbers
+// at once leave at most one valid ticket on each.
+TEST_F(GravacaoTest, SixteenTerminalsNeverShareAFormNumber) {
+    constexpr int kTerminais = 16;
+    const auto duracao = std::chrono::seconds(3);
+    const std::string chave = "TNUM" + std::to_string(getpid() % 100000);
+    dados->Inserir("VRK.SerieBilheteContador", {{"Agencia", V("0001")}, {"Empresa", V(kEmpresaGravacao)},
+                                                {"Modelo", V(chave)}, {"Serie", V("7")}, {"UltimoBilhete", V(0)}});
+    std::vector<std::unique_ptr<velumar::test::RpcClient>> terminais;
+    for (int i = 0; i < kTerminais; ++i) {
+        auto c = std::make_unique<velumar::test::RpcClient>();
+        c->Open("127.0.0.1", Servidor->PortaTCPEscuta());
+        c->Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        platform::rpc::Principal principal;
+        principal.Usuario_Id = 3002;
+        principal.Usuario_Login = "admin";
+        principal.Seccionamento_Id = 1;
+        principal.Seccionamento_Codigo = "0001";
+        principal.Terminal_Id = 1;
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, *c, principal));
+        terminais.push_back(std::move(c));
+    }
+    // Free sales: no terminal waits on the agent's open sale, only on the form.
+    auto param = Param();
+    param.TipoBilheteGratuito = true;
+    std::vector<std::string> numeros;
+    for (int n = 60; n < 66; ++n) numeros.push_back(Numero(n));
+
+    std::vector<std::vector<std::string>> sorteados(kTerminais);
+    std::vector<int> gravados(kTerminais), recusados(kTerminais);
+    std::vector<std::string> falhas(kTerminais);
+    std::vector<std::thread> fios;
+    const auto fim = std::chrono::steady_clock::now() + duracao;
+    for (int i = 0; i < kTerminais; ++i)
+        fios.emplace_back([&, i] {
+            velumar::test::RpcClient& c = *terminais[size_t(i)];
+            for (int k = 0; std::chrono::steady_clock::now() < fim; ++k) {
+                try {
+                    const auto r = c.Call("TSMVendas", "BPe_CalcularSerieBilhete", {"0001", kEmpresaGravacao, chave});
+                    sorteados[size_t(i)].push_back(
+                        std::string(r.Result.as_object().at("fields").as_object().at("Bilhete").as_string()));
+                    const Resposta g = Gravar({{numeros[size_t(i + k) % numeros.size()]}}, param,
+                                              "ConfirmarPassagem_v3", &c);
+                    if (g.ok) ++gravados[size_t(i)];
+                    else if (g.msg.find("já pertence à passagem") != std::string::npos) ++recusados[size_t(i)];
+                    else falhas[size_t(i)] = g.msg;
+                } catch (const std::exception& e) {
+                    if (std::string(e.what()).find("já pertence à passagem") != std::string::npos) ++recusados[size_t(i)];
+                    else falhas[size_t(i)] = e.what();
+                }
+            }
+        });
+    for (auto& f : fios) f.join();
+    for (auto& c : terminais) c->Close();
+
+    std::set<std::string> unicos;
+    size_t total = 0;
+    for (int i = 0; i < kTerminais; ++i) {
+        EXPECT_EQ(falhas[size_t(i)], "") << "terminal " << i;
+        total += sorteados[size_t(i)].size();
+        unicos.insert(sorteados[size_t(i)].begin(), sorteados[size_t(i)].end());
+    }
+    EXPECT_GT(total, size_t(kTerminais));
+    EXPECT_EQ(unicos.size(), total) << "a number the pricing handed out went to two terminals";
+    EXPECT_EQ(Valor("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Agencia = '0001' AND Modelo = '" +
+                    chave + "'"),
+              std::to_string(total));
+    int gravadosTotal = 0, recusadosTotal = 0;
+    for (int i = 0; i < kTerminais; ++i) gravadosTotal += gravados[size_t(i)], recusadosTotal += recusados[size_t(i)];
+    EXPECT_GT(recusadosTotal, 0) << "the terminals never raced for a number";
+    for (const std::string& n : numeros)
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND TRIM(Modelo) = 'BPE84' AND "
+                        "Bilhete = '" + n + "' AND SitBilh = 'N'"),
+                  "1")
+            << n;
+    EXPECT_EQ(gravadosTotal, int(numeros.size()));
 }
 
 // Intermediation of the session's agency on a sale's fare: the percentage of the fare,

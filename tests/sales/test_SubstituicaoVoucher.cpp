@@ -2,6 +2,7 @@
 // the new ticket copied under the new form (toll folded on an interstate trip, type "12"
 // made "01", the sale confirmed unless paid by link), the refusals that write nothing, two
 // terminals substituting one ticket at once, and each undo giving the old ticket back.
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,7 +184,7 @@ TEST_F(SubstituicaoVoucherTest, TwoTerminalsMakeOneNewTicket) {
 // The temporary voucher or BP-e goes; the principal is normal again and its stored
 // (padded) identity comes back; the sale stays.
 TEST_F(SubstituicaoVoucherTest, TemporaryEmissionUndone) {
-    const int32_t antiga = Passagem(), venda = Venda();
+    const int32_t antiga = Passagem(PartidaPropria()), venda = Venda();
     const TImpressoPersistent forma = Forma(Bpe());
     int32_t nova = 0;
     ASSERT_EQ(Substituir(antiga, forma, venda, false, false, &nova), "");
@@ -207,7 +208,7 @@ TEST_F(SubstituicaoVoucherTest, TemporaryEmissionUndone) {
 // reimbursement rows, keeps an earlier reversed refund, and takes away the new ticket, its
 // sale, the links and the last history line of each ticket.
 TEST_F(SubstituicaoVoucherTest, UndoKeepsAnEarlierReversedRefund) {
-    const int32_t antiga = Passagem({{"SitBilh", "S"}}), nova = Passagem(), venda = Venda();
+    const int32_t antiga = Passagem(PartidaPropria({{"SitBilh", "S"}})), nova = Passagem(), venda = Venda();
     Vinculo(antiga, nova, 3);
     const std::string vinculo = Valor("SELECT MAX(Id) FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " +
                                       std::to_string(nova));
@@ -281,7 +282,7 @@ TEST_F(SubstituicaoVoucherTest, IssuedBPeRefusesTheUndo) {
         {"3512", "135000000000001", nullptr, ""},
     };
     for (const Caso& c : casos) {
-        const int32_t antiga = Passagem({{"SitBilh", "S"}}), nova = Passagem(), venda = Venda();
+        const int32_t antiga = Passagem(PartidaPropria({{"SitBilh", "S"}})), nova = Passagem(), venda = Venda();
         Vinculo(antiga, nova, 3);
         platform::Query q(db.get());
         q.SetSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id, ChaveAcesso, Protocolo, DataHoraContingencia) VALUES "
@@ -326,7 +327,7 @@ TEST_F(SubstituicaoVoucherTest, PendingLinkUndone) {
 // The BP-e that failed becomes a cancelled voucher under the given identity, its links and
 // items go and the principal is normal again.
 TEST_F(SubstituicaoVoucherTest, FailedBPeBecomesACancelledVoucher) {
-    const int32_t principal = Passagem({{"SitBilh", "E"}}), temporaria = Passagem(), venda = Venda();
+    const int32_t principal = Passagem(PartidaPropria({{"SitBilh", "E"}})), temporaria = Passagem(), venda = Venda();
     Vinculo(principal, temporaria, 10);
     db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(venda) + ", " +
                 std::to_string(temporaria) + ")");
@@ -337,6 +338,107 @@ TEST_F(SubstituicaoVoucherTest, FailedBPeBecomesACancelledVoucher) {
     EXPECT_EQ(Coluna(principal, "SitBilh"), "N");
     EXPECT_EQ(Contar("FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " + std::to_string(temporaria)), 0);
     EXPECT_EQ(Contar("FROM VendaItemBPe WHERE MSGPA50_Id = " + std::to_string(temporaria)), 0);
+}
+
+// Every flow that makes a put-aside ticket valid again takes its seat back under the seat
+// guard: with the seat sold again meanwhile it is refused with the seat refusal and changes
+// nothing (one valid ticket on the seat); with the seat still free it works as before.
+TEST_F(SubstituicaoVoucherTest, UndoGivesTheSeatBackOnlyWhenItIsFree) {
+    struct Desfeita {
+        int32_t antiga = 0, nova = 0, venda = 0;
+    };
+    // The put-aside state each flow undoes, and its call.
+    struct Caso {
+        const char* metodo;
+        const char* situacao;  // the old ticket's, while put aside
+        int tipo;              // the link from the old ticket to the new one
+        std::string modelo;    // of the new ticket ("" the test's)
+        std::function<velumar::test::RpcReply(const Desfeita&)> chamar;
+        std::vector<std::pair<std::string, std::string>> colunas = {};  // of the old ticket
+    };
+    const auto substituicao = [&](auto objeto, const char* metodo) {
+        return [&, objeto, metodo](const Desfeita& d) mutable {
+            objeto.Venda_Id = d.venda;
+            objeto.PassagemVinculo_Principal = d.antiga;
+            objeto.PassagemVinculo_Vinculada = d.nova;
+            return ChamarTudo(metodo, {platform::rpc::TransferToJson(objeto), false,
+                                       platform::rpc::TransferToJson(TKaDadosECF{})});
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"DesfazerSubstituicaoDePassagem", "S", 3, "",
+         substituicao(TVendaSubstituicao{}, "DesfazerSubstituicaoDePassagem")},
+        {"DesfazerSubstituicaoDePassagem_V2", "S", 3, "",
+         substituicao(TVendaSubstituicaoV2{}, "DesfazerSubstituicaoDePassagem_V2")},
+        {"DesfazerSubstituicaoDePassagem_V3", "S", 3, "",
+         substituicao(TVendaSubstituicaoV3{}, "DesfazerSubstituicaoDePassagem_V3")},
+        {"DesfazerProcessoSubstituicaoEmissaoBPe", "S", 3, "",
+         [&](const Desfeita& d) { return ChamarTudo("DesfazerProcessoSubstituicaoEmissaoBPe", {d.venda}); }},
+        {"DesfazerProcessoSubstituicaoEmissaoBPe_v2", "S", 3, "",
+         [&](const Desfeita& d) { return ChamarTudo("DesfazerProcessoSubstituicaoEmissaoBPe_v2", {d.venda, ""}); }},
+        {"DesfazerBPeTemporario", "E", 10, "",
+         [&](const Desfeita& d) {
+             return ChamarTudo("DesfazerBPeTemporario", {"00001", modelo, "1", Numero(d.nova), "", "", "", ""});
+         }},
+        {"AtualizarPassagemVoucher", "E", 10, "",
+         [&](const Desfeita& d) {
+             return ChamarTudo("AtualizarPassagemVoucher",
+                               {"Rejeição 999", d.nova, "00001", modelo, "7", std::to_string(NovoNumero())});
+         }},
+        {"ExcluirItem", "S", 3, "VOUCHER",
+         [&](const Desfeita& d) {
+             return ChamarTudo("ExcluirItem", {"1", "VOUCHER", "1", "01", Numero(d.nova), 0});
+         }},
+        // The support correction, on a ticket of an agency outside the card programme (one the
+        // agency table does not know).
+        {"AlterarSitBilhete", "C", 0, "",
+         [&](const Desfeita& d) {
+             return Pdv.Call("TSMManutencaoSuporte", "AlterarSitBilhete", {3002, d.antiga, "N"});
+         },
+         {{"CodAgExt", "Z" + std::to_string(::getpid() % 100000)}}},
+    };
+    for (const Caso& c : casos) {
+        for (const bool revendida : {true, false}) {
+            SCOPED_TRACE(std::string(c.metodo) + (revendida ? ": poltrona revendida" : ": poltrona livre"));
+            Desfeita d;
+            auto colunas = c.colunas;
+            colunas.emplace_back("SitBilh", c.situacao);
+            const auto partida = PartidaPropria(colunas);
+            d.antiga = Passagem(partida);
+            d.nova = Passagem({}, c.modelo);
+            d.venda = Venda();
+            if (c.tipo) Vinculo(d.antiga, d.nova, c.tipo);
+            db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(d.venda) + ", " +
+                        std::to_string(d.nova) + ")");
+            if (c.tipo == 3)
+                db->ExecSQL("INSERT INTO VendaSubstituicao (Venda_Id, PassagemVinculo_Id) SELECT " +
+                            std::to_string(d.venda) + ", MAX(Id) FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " +
+                            std::to_string(d.nova));
+            // The seat the exchange freed, sold again: seat 05 of the old ticket's departure.
+            const std::vector<std::pair<std::string, std::string>> revenda(partida.end() - 2, partida.end());
+            const int32_t outra = revendida ? Passagem(revenda) : 0;
+            const std::string poltrona = "CodLin = '4000' AND Saida = '2027-07-19' AND HorInic = '" +
+                                         revenda[0].second + "' AND Poltrona = '05' AND SitBilh = 'N'";
+            std::string erro;
+            try {
+                c.chamar(d);
+            } catch (const velumar::test::RpcError& e) {
+                erro = e.Message;
+            }
+            if (revendida) {
+                EXPECT_NE(erro.find("Poltrona 5 já vendida ou reservada neste trecho."), std::string::npos) << erro;
+                EXPECT_EQ(Coluna(d.antiga, "SitBilh"), c.situacao);
+                EXPECT_EQ(Coluna(d.nova, "SitBilh"), "N") << "nothing of the undo stays";
+                EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Venda_Id = " + std::to_string(d.venda)), 1);
+                EXPECT_EQ(Contar("FROM DaROD.MSGPA50 WHERE " + poltrona), 1);
+                EXPECT_EQ(Coluna(outra, "SitBilh"), "N");
+            } else {
+                EXPECT_EQ(erro, "");
+                EXPECT_EQ(Coluna(d.antiga, "SitBilh"), "N");
+                EXPECT_EQ(Contar("FROM DaROD.MSGPA50 WHERE " + poltrona), 1);
+            }
+        }
+    }
 }
 
 TEST_F(SubstituicaoVoucherTest, SimilarLinkComparesExactly) {

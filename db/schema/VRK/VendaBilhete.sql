@@ -92,6 +92,19 @@ CREATE TABLE IF NOT EXISTS VRK.SerieBilheteContador (
   UNIQUE KEY UK_SerieBilheteContador (Agencia, Empresa, Modelo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The form guard: one row per form number a recording has written (company code, model
+-- and series trimmed, number as the ticket stores it). A recording locks its form's row
+-- to the end of its transaction before it looks for a valid ticket on that number, so of
+-- two recordings of one number the second waits and then finds the first one's ticket.
+CREATE TABLE IF NOT EXISTS VRK.FormularioGuarda (
+  Codigo VARCHAR(10) NOT NULL,
+  Modelo VARCHAR(10) NOT NULL,
+  Serie VARCHAR(5) NOT NULL,
+  Bilhete VARCHAR(10) NOT NULL,
+  Vezes INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (Codigo, Modelo, Serie, Bilhete)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- The CST codes a ticket type declares in a state (full and partial benefit) and whether
 -- its fare is an ICMS base there.
 CREATE TABLE IF NOT EXISTS VRK.UFTipoBilhete (

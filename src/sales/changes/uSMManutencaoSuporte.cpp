@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uSuporteComum.h"
+#include "sales/recording/uVendasOperador.h"
 
 using platform::Query;
 using suporte::CondicaoChave;
@@ -52,6 +53,12 @@ void AlterarColunaBilhete(platform::Connection& conexao, int32_t Passagem_Id, co
         if (AgenciaComKacard(c, q.FieldByName("Seccionamento_Id"))) throw platform::Exception(kMsgVinculoKacard);
         const std::string anterior = q.FieldByName(Coluna).AsString();
         try {
+            // A ticket made valid again takes its seat back under the seat guard.
+            if (Coluna == "SitBilh" && platform::Trim(Valor) == "N") {
+                vendasoperador::ReativarPassagem(&c, Passagem_Id);
+                Log(anterior);
+                return;
+            }
             Query u(&c);
             u.SetSQL(" UPDATE DaROD.MSGPA50 SET " + Coluna + " = :Valor  WHERE Id = :Id ");
             u.ParamByName("Valor").SetAsString(Valor);
@@ -284,6 +291,7 @@ bool TSMManutencaoSuporte::AlterarSituacaoBilhete(const std::string& pEmpresa, c
             if (v.Fields(0).AsInteger() != 0 && AgenciaComKacard(c, q.FieldByName("Seccionamento_Id")))
                 throw platform::Exception(kMsgVinculoKacard);
             try {
+                if (platform::Trim(pSituacao) == "N") vendasoperador::ReativarPassagem(&c, passagem);
                 Query u(&c);
                 u.SetSQL(" UPDATE DaROD.MSGPA50 SET SitBilh = :SitBilh  WHERE Id = :Id ");
                 u.ParamByName("SitBilh").SetAsString(pSituacao);

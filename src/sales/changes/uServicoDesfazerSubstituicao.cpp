@@ -16,6 +16,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 
@@ -98,7 +99,8 @@ void TServicoDesfazerSubstituicao::ExcluirUltimoHistorico(int32_t Passagem_Id) {
 
 bool TServicoDesfazerSubstituicao::DesfazerSubstituicao(TVendaSubstituicao& S) {
     try {
-        vendastransacao::EmTransacao(gravacao_, "Desfazer substituição", [&](platform::Connection& c) {
+        // The old ticket takes its seat back under the seat guard, reading what others committed.
+        vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Desfazer substituição", [&](platform::Connection& c) {
             const int32_t antiga = S.PassagemVinculo_Principal, nova = S.PassagemVinculo_Vinculada;
             {
                 platform::Query q(&c);
@@ -142,7 +144,7 @@ bool TServicoDesfazerSubstituicao::DesfazerSubstituicao(TVendaSubstituicao& S) {
                   "DELETE FROM VendaPlanoAcerto   WHERE Venda_Id = :Venda_Id ",
                   "DELETE FROM VendaPagamento   WHERE Venda_Id = :Venda_Id ", "DELETE FROM Venda   WHERE Id = :Venda_Id "})
                 Executar(sql, {{"Venda_Id", S.Venda_Id}});
-            Executar("UPDATE DaRod.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id", {{"Id", antiga}});
+            vendasoperador::ReativarPassagem(&c, antiga);
             Executar("DELETE FROM PassagemVinculo WHERE Passagem_Id_Principal = :Passagem_Id_Principal",
                      {{"Passagem_Id_Principal", antiga}});
         });
@@ -155,7 +157,8 @@ bool TServicoDesfazerSubstituicao::DesfazerSubstituicao(TVendaSubstituicao& S) {
 bool TServicoDesfazerSubstituicao::DesfazerProcessoEmissaoBPe(int32_t Venda_Id, bool Recusar, std::string& Msg) {
     if (Recusar) Msg.clear();
     try {
-        return vendastransacao::EmTransacao(gravacao_, "Desfazer emissão de substituição", [&](platform::Connection& c) {
+        return vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Desfazer emissão de substituição",
+                                                             [&](platform::Connection& c) {
             const int32_t nova =
                 Primeiro(c, "SELECT Func_Passagem_Id(:Venda_Id) AS Passagem_Id;", "Venda_Id", Venda_Id, "Passagem_Id");
             if (Recusar && bpeemitido::BPeJaEmitido(c, nova, Msg)) return false;
@@ -181,7 +184,7 @@ bool TServicoDesfazerSubstituicao::DesfazerProcessoEmissaoBPe(int32_t Venda_Id, 
                                     "DELETE FROM Venda WHERE Id = :Venda_Id"})
                 Executar(sql, {{"Venda_Id", Venda_Id}});
             Executar("DELETE FROM DaROD.MSGPA50 WHERE Id = :Id LIMIT 1", {{"Id", nova}});
-            Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id", {{"Id", antiga}});
+            if (antiga != 0) vendasoperador::ReativarPassagem(&c, antiga);
             return true;
         });
     } catch (const std::exception& e) {
@@ -205,7 +208,7 @@ bool TServicoDesfazerSubstituicao::DesfazerBPeTemporario(const std::string& Empr
     Log("Desfazendo emissão de BP-e com problemas", arquivo);
     Log("", arquivo);
     try {
-        vendastransacao::EmTransacao(gravacao_, "Desfazer BP-e temporário", [&](platform::Connection& c) {
+        vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Desfazer BP-e temporário", [&](platform::Connection& c) {
             const int32_t vinculada = PassagemInformada(
                 c,
                 "SELECT Id FROM Darod.Msgpa50   WHERE  Codigo = :Codigo     AND TRIM(Modelo) = :Modelo     AND "
@@ -234,8 +237,13 @@ bool TServicoDesfazerSubstituicao::DesfazerBPeTemporario(const std::string& Empr
                      "Problemas ao excluir passagem vinculo: ");
             Executar("DELETE FROM VendaItemBPe WHERE Venda_Id = :Venda_Id AND MSGPA50_Id = :PassagemVinculada_Id ",
                      {{"Venda_Id", venda}, {"PassagemVinculada_Id", vinculada}}, "Problemas ao excluir venda item bpe: ");
-            Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :PassagemPrincipal_Id ",
-                     {{"PassagemPrincipal_Id", principal}}, "Problemas ao atualizar passagem principal: ");
+            // The temporary ticket goes away in this transaction: it does not keep the seat
+            // from the ticket it was issued for.
+            try {
+                vendasoperador::ReativarPassagem(&c, principal, vinculada);
+            } catch (const std::exception& e) {
+                vendastransacao::RelancarComContexto(e, "Problemas ao atualizar passagem principal: ");
+            }
             Executar("DELETE FROM DaROD.MSGPA50 WHERE Id = :PassagemVinculada_Id ", {{"PassagemVinculada_Id", vinculada}},
                      "Problemas ao excluir passagem vinculada: ");
             q.SetSQL("SELECT Codigo, Empresa, Modelo, Serie, Bilhete FROM DaROD.MSGPA50 WHERE Id = :PassagemPrincipal_Id ");
@@ -268,7 +276,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
                                                             const std::string& Codigo, const std::string& Modelo,
                                                             const std::string& Serie, const std::string& Bilhete) {
     try {
-        vendastransacao::EmTransacao(gravacao_, "Converter BP-e para voucher", [&](platform::Connection& c) {
+        vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Converter BP-e para voucher", [&](platform::Connection& c) {
             platform::Query u(&c);
             u.SetSQL("UPDATE DaROD.MSGPA50 SET Codigo = :Codigo, Modelo = LPAD(:Modelo, 10, ' '), Serie = LPAD(:Serie, "
                      "5, ' '), Bilhete = LPAD(:Bilhete, 10, '0'),  SitBilh = 'C' WHERE Id = :Id ");
@@ -289,7 +297,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
                                     "DELETE FROM VendaItemECF WHERE MSGPA50_Id = :pPassagem_Id ",
                                     "DELETE FROM VendaItemBPE WHERE MSGPA50_Id = :pPassagem_Id "})
                 Executar(sql, {{"pPassagem_Id", Passagem_Id}});
-            Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id", {{"Id", principal}});
+            if (principal != 0) vendasoperador::ReativarPassagem(&c, principal);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

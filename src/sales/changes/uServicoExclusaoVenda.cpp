@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -157,7 +158,8 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
     }
     const std::string numero = platform::Trim(Numero);
     try {
-        vendastransacao::EmTransacao(c, "ExcluirItem", [&](platform::Connection& t) {
+        // A ticket given back its seat takes it under the seat guard, reading what others committed.
+        vendastransacao::EmTransacaoLeituraConfirmada(c, "ExcluirItem", [&](platform::Connection& t) {
             // The reservation an ALP ticket was served from goes back to the ALP.
             Query alp(&t);
             alp.SetSQL("SELECT Id FROM ALPPassagemEmitida   WHERE MSGPA50_Id = :Passagem_Id_Vinculada ");
@@ -186,7 +188,8 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
                     u.ParamByName("MSGPA50_Id").SetAsInteger(principal);
                     u.ParamByName("AlpPassagemReserva_Id").SetAsInteger(reserva.Fields(0).AsInteger());
                     u.ExecSQL();
-                    Executar(t, "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id", principal, "Id");
+                    // The item's ticket goes at the end of this transaction unless the web keeps it.
+                    vendasoperador::ReativarPassagem(&t, principal, agenciaWeb ? 0 : x.Id);
                 }
             }
             // Discount of the form.
@@ -245,8 +248,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             p.Open();
             const int32_t principal = p.IsEmpty() || p.Fields(0).IsNull() ? 0 : p.Fields(0).AsInteger();
             if (principal > 0) {
-                if (!ecfOuInformatizado)
-                    Executar(t, "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id", principal, "Id");
+                if (!ecfOuInformatizado) vendasoperador::ReativarPassagem(&t, principal, agenciaWeb ? 0 : x.Id);
                 Executar(t, "DELETE PassagemVinculo FROM PassagemVinculo WHERE Passagem_Id_Principal = "
                             ":PassagemVinculoPrincipal_Id", principal, "PassagemVinculoPrincipal_Id");
                 if (ecfOuInformatizado) {

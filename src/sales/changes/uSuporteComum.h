@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "schedules/KaGuardaPoltrona.h"
 
 namespace suporte {
 
@@ -41,9 +42,12 @@ auto Simples(F&& f) -> decltype(f()) {
     }
 }
 
-// `work(connection)` in one transaction of its own, run again on a lost lock conflict.
+// `work(connection)` in one transaction of its own, run again on a lost lock conflict;
+// every round reads what others committed (a ticket set valid again checks its seat after
+// the seat guard).
 template <class Work>
 auto Corrigir(platform::Connection& c, const std::string& oque, Work&& work) {
+    if (!c.InTransaction()) return RodadasLeituraConfirmada(c, "Manutenção suporte: " + oque, std::forward<Work>(work));
     return platform::RetryTransaction(c, "Manutenção suporte: " + oque, std::forward<Work>(work));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/Field.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlFilter.h"
@@ -18,6 +19,9 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/KaDescontoPassagem.h"
 #include "pricing/uSMEventoComum.h"
+#include "sales/recording/uVendasOperador.h"
+#include "sales/uVendasTransacao.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 
@@ -116,84 +120,95 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
     auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
     TPassagem& p = *Passagem;
 
-    platform::Transaction t(*FConexaoGravacao);
-    for (cds.First(); !cds.Eof(); cds.Next()) {
-        const TDateTime dataVenda = principal->Seccionamento_DataHora(p.FAgencia_Emitiu.FCodigo);
-        ValidarHorario(cds);
+    // Every round reads what others committed: the seat check after the seat guard must see
+    // the ticket of whichever route held the guard before this one.
+    const TPassagem recebida = p;
+    vendastransacao::EmTransacaoLeituraConfirmada(*FConexaoGravacao, "Executar", [&](platform::Connection&) {
+        p = recebida;
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            const TDateTime dataVenda = principal->Seccionamento_DataHora(p.FAgencia_Emitiu.FCodigo);
+            // Bad input is refused before anything of the row is written, as every route does.
+            if (platform::Field* viagem = cds.FindField("Viagem_Id"); viagem && !viagem->IsNull())
+                vendasoperador::VerificarViagemExiste(viagem->AsInteger(), FConexaoGravacao);
+            vendasoperador::RecusarValoresNegativos(cds);
+            ValidarHorario(cds);
 
-        {
-            platform::Query q(FConexaoGravacao);
-            q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
-            q.ParamByName("Id").SetAsInteger(cds.FieldByName("Semaforo_Id").AsInteger());
-            q.ExecSQL();
+            {
+                platform::Query q(FConexaoGravacao);
+                q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
+                q.ParamByName("Id").SetAsInteger(cds.FieldByName("Semaforo_Id").AsInteger());
+                q.ExecSQL();
+            }
+
+            const TDateTime saida = cds.FieldByName("DataHoraSaida").AsDateTime();
+            TKaVerificaPoltrona poltrona;
+            poltrona.Connection = FConexaoGravacao;
+            poltrona.Agencia = p.FAgencia_Emitiu.FCodigo;
+            poltrona.Agente = p.FOperador_Emitiu.FCodigoSAT;
+            poltrona.PodeSobreporReserva = p.PodeSobreporReserva;
+            poltrona.Linha = cds.FieldByName("Linha_Codigo").AsString();
+            poltrona.DataSaida = platform::DateOf(saida);
+            poltrona.HoraSaida = platform::TimeOf(saida);
+            poltrona.Sentido = cds.FieldByName("Sentido").AsString();
+            poltrona.Embarque = cds.FieldByName("Embarque_Codigo").AsString();
+            poltrona.Desembarque = cds.FieldByName("Desembarque_Codigo").AsString();
+            poltrona.Poltrona = cds.FieldByName("Poltrona").AsInteger();
+            GuardarPoltrona(FConexaoGravacao, poltrona.Linha, poltrona.Sentido, poltrona.DataSaida, poltrona.HoraSaida,
+                            poltrona.Poltrona);
+            poltrona.Verificar();
+
+            if (p.PodeSobreporReserva) SobreporReservas(cds, p);
+
+            const TDateTime viagem = cds.FieldByName("DataHoraViagem").AsDateTime();
+            p.FCodigo = cds.FieldByName("Bilhete_Empresa").AsString();
+            p.FModelo = PadLeft(cds.FieldByName("Bilhete_Modelo").AsString(), 10, U' ');
+            p.FSerie = PadLeft(cds.FieldByName("Bilhete_Serie").AsString(), 5, U' ');
+            p.FNumero = PadZerosInt(platform::StrToIntDef(platform::Trim(cds.FieldByName("Bilhete_Numero").AsString()), 0), 10);
+            p.FViagem_DataSaida = saida;
+            p.FViagem_HoraSaida = saida;
+            p.FViagem_DataPartida = platform::DateOf(viagem);
+            p.FViagem_HoraPartida = platform::TimeOf(viagem);
+            p.FViagem_Empresa = cds.FieldByName("Empresa_Codigo").AsString();
+            p.FViagem_Linha = cds.FieldByName("Linha_Codigo").AsString();
+            p.FOrigem.FCodigo = cds.FieldByName("Origem_Codigo").AsString();
+            p.FDestino.FCodigo = cds.FieldByName("Destino_Codigo").AsString();
+            p.FEmbarque.FCodigo = cds.FieldByName("Embarque_Codigo").AsString();
+            p.FDesembarque.FCodigo = cds.FieldByName("Desembarque_Codigo").AsString();
+            p.FViagem_LinhaTipo = TipoLinhaTrecho(p.FOrigem.FCodigo, p.FDestino.FCodigo);
+            p.FViagem_Sentido = cds.FieldByName("Sentido").AsString();
+            p.FViagem_Categoria = cds.FieldByName("Categoria_Codigo").AsString();
+            p.FViagem_Motivo = cds.FieldByName("MotivoViagem_Id").IsNull()
+                                   ? std::string()
+                                   : std::to_string(cds.FieldByName("MotivoViagem_Id").AsInteger());
+            p.FVenda_Data = platform::DateOf(dataVenda);
+            p.FVenda_Hora = platform::TimeOf(dataVenda);
+            p.FVenda_Linha = p.FViagem_Linha;
+            p.FSituacao = "N";
+            p.FPoltrona = PadZerosInt(poltrona.Poltrona, 2);
+            p.FTarifa = cds.FieldByName("TarifaGravar").AsCurrency();
+            p.FSeguro = cds.FieldByName("Seguro").AsCurrency();
+            p.FTaxaEmbarque = cds.FieldByName("TaxaEmbarque").AsCurrency();
+            p.FPedagio = cds.FieldByName("Adicional").AsCurrency();
+            p.FPassageiro.FNome = cds.FieldByName("Passageiro_Nome").AsString();
+            p.FPassageiro.FNumDoc = cds.FieldByName("Passageiro_CPF").AsString();
+            p.FPassageiro.FOrgExp = cds.FieldByName("Passageiro_RG").AsString();
+            p.FPassageiro.FTelefone = cds.FieldByName("Passageiro_Telefone").AsString();
+            p.FRMD.FTipo = p.FOperador_Emitiu.FTipoRMD;
+            p.FRMD.FNumero = GerarNumeroRmd(p.FTipo, p.FViagem_LinhaTipo, p.FAgencia_Emitiu.FCodigo, p.FRMD.FTipo,
+                                            p.TipoSI(), p.FClassificacao, p.FVenda_Data);
+
+            vendasoperador::VerificarFormularioLivre(p.FCodigo, p.FModelo, p.FSerie, p.FNumero, 0, FConexaoGravacao);
+            InserirPassagem(p);
+            GravarDescontos(cds, p, dataVenda);
+
+            std::string texto = CabecalhoHistorico(TextoOperacao(p.FOperacao), p);
+            texto += "Linha........: " + cds.FieldByName("Linha_Codigo").AsString() + "\r\n";
+            texto += "Descrição....: " + cds.FieldByName("Linha_Descricao").AsString() + "\r\n";
+            texto += "Data saída...: " + platform::FormatDateTime("dd/mm/yyyy", saida) + "\r\n";
+            texto += "Hora saída...: " + platform::FormatDateTime("hh:nn", saida);
+            IncluirHistorico(p.FPassagem_Id, texto);
         }
-
-        const TDateTime saida = cds.FieldByName("DataHoraSaida").AsDateTime();
-        TKaVerificaPoltrona poltrona;
-        poltrona.Connection = FConexaoGravacao;
-        poltrona.Agencia = p.FAgencia_Emitiu.FCodigo;
-        poltrona.Agente = p.FOperador_Emitiu.FCodigoSAT;
-        poltrona.PodeSobreporReserva = p.PodeSobreporReserva;
-        poltrona.Linha = cds.FieldByName("Linha_Codigo").AsString();
-        poltrona.DataSaida = platform::DateOf(saida);
-        poltrona.HoraSaida = platform::TimeOf(saida);
-        poltrona.Sentido = cds.FieldByName("Sentido").AsString();
-        poltrona.Embarque = cds.FieldByName("Embarque_Codigo").AsString();
-        poltrona.Desembarque = cds.FieldByName("Desembarque_Codigo").AsString();
-        poltrona.Poltrona = cds.FieldByName("Poltrona").AsInteger();
-        poltrona.Verificar();
-
-        if (p.PodeSobreporReserva) SobreporReservas(cds, p);
-
-        const TDateTime viagem = cds.FieldByName("DataHoraViagem").AsDateTime();
-        p.FCodigo = cds.FieldByName("Bilhete_Empresa").AsString();
-        p.FModelo = PadLeft(cds.FieldByName("Bilhete_Modelo").AsString(), 10, U' ');
-        p.FSerie = PadLeft(cds.FieldByName("Bilhete_Serie").AsString(), 5, U' ');
-        p.FNumero = PadZerosInt(platform::StrToIntDef(platform::Trim(cds.FieldByName("Bilhete_Numero").AsString()), 0), 10);
-        p.FViagem_DataSaida = saida;
-        p.FViagem_HoraSaida = saida;
-        p.FViagem_DataPartida = platform::DateOf(viagem);
-        p.FViagem_HoraPartida = platform::TimeOf(viagem);
-        p.FViagem_Empresa = cds.FieldByName("Empresa_Codigo").AsString();
-        p.FViagem_Linha = cds.FieldByName("Linha_Codigo").AsString();
-        p.FOrigem.FCodigo = cds.FieldByName("Origem_Codigo").AsString();
-        p.FDestino.FCodigo = cds.FieldByName("Destino_Codigo").AsString();
-        p.FEmbarque.FCodigo = cds.FieldByName("Embarque_Codigo").AsString();
-        p.FDesembarque.FCodigo = cds.FieldByName("Desembarque_Codigo").AsString();
-        p.FViagem_LinhaTipo = TipoLinhaTrecho(p.FOrigem.FCodigo, p.FDestino.FCodigo);
-        p.FViagem_Sentido = cds.FieldByName("Sentido").AsString();
-        p.FViagem_Categoria = cds.FieldByName("Categoria_Codigo").AsString();
-        p.FViagem_Motivo = cds.FieldByName("MotivoViagem_Id").IsNull()
-                               ? std::string()
-                               : std::to_string(cds.FieldByName("MotivoViagem_Id").AsInteger());
-        p.FVenda_Data = platform::DateOf(dataVenda);
-        p.FVenda_Hora = platform::TimeOf(dataVenda);
-        p.FVenda_Linha = p.FViagem_Linha;
-        p.FSituacao = "N";
-        p.FPoltrona = PadZerosInt(poltrona.Poltrona, 2);
-        p.FTarifa = cds.FieldByName("TarifaGravar").AsCurrency();
-        p.FSeguro = cds.FieldByName("Seguro").AsCurrency();
-        p.FTaxaEmbarque = cds.FieldByName("TaxaEmbarque").AsCurrency();
-        p.FPedagio = cds.FieldByName("Adicional").AsCurrency();
-        p.FPassageiro.FNome = cds.FieldByName("Passageiro_Nome").AsString();
-        p.FPassageiro.FNumDoc = cds.FieldByName("Passageiro_CPF").AsString();
-        p.FPassageiro.FOrgExp = cds.FieldByName("Passageiro_RG").AsString();
-        p.FPassageiro.FTelefone = cds.FieldByName("Passageiro_Telefone").AsString();
-        p.FRMD.FTipo = p.FOperador_Emitiu.FTipoRMD;
-        p.FRMD.FNumero = GerarNumeroRmd(p.FTipo, p.FViagem_LinhaTipo, p.FAgencia_Emitiu.FCodigo, p.FRMD.FTipo,
-                                        p.TipoSI(), p.FClassificacao, p.FVenda_Data);
-
-        InserirPassagem(p);
-        GravarDescontos(cds, p, dataVenda);
-
-        std::string texto = CabecalhoHistorico(TextoOperacao(p.FOperacao), p);
-        texto += "Linha........: " + cds.FieldByName("Linha_Codigo").AsString() + "\r\n";
-        texto += "Descrição....: " + cds.FieldByName("Linha_Descricao").AsString() + "\r\n";
-        texto += "Data saída...: " + platform::FormatDateTime("dd/mm/yyyy", saida) + "\r\n";
-        texto += "Hora saída...: " + platform::FormatDateTime("hh:nn", saida);
-        IncluirHistorico(p.FPassagem_Id, texto);
-    }
-    t.Commit();
+    });
 }
 
 void TSMPassagem::ValidarHorario(platform::DataSet& cds) {

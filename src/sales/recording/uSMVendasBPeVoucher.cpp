@@ -148,9 +148,11 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         const bool semPoltrona = m.Poltrona.empty();
         // A record with a seat of a departure writes that seat: the seat guard and check
         // of every seat-writing route come first.
+        vendasoperador::RecusarRegistroInvalido(m, Conexao);
         if (!semPoltrona)
             vendasoperador::GuardarEVerificarPoltrona(Conexao, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona,
                                                       m.CodEmb, m.Desemb, m.CodAgExt, m.Operador, m.Id);
+        vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.Id, Conexao);
         std::string empresa;
         if (atualizar) empresa = comViagem ? m.Empresa : std::string();
         else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : SMEvento()->CodigoEmpresaLInha(m.CodLin));

@@ -216,10 +216,12 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
             }
             // Rewriting a ticket, named by id or by form number, is for its own agency only.
             if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+            vendasoperador::RecusarRegistroInvalido(m, c);
             // A record that names a seat of a departure writes that seat: it takes the seat as
             // every other route does.
             vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
                                                       m.Desemb, m.CodAgExt, m.Operador, m.Id);
+            vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.Id, c);
             const std::string historico =
                 "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
                 platform::DateTimeToStr(reserva.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +

@@ -79,6 +79,28 @@ void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao) {
     if (q.Eof()) throw platform::Exception("Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
 }
 
+void VerificarPartidaExiste(const std::string& Linha, const std::string& Sentido, platform::TDateTime Saida,
+                            platform::TDateTime HoraSaida, platform::Connection* Conexao) {
+    if (std::isnan(Saida.Value) || Saida.Value == 0) return;
+    const bool ida = platform::Trim(Sentido) == "1" || platform::SameText(platform::Trim(Sentido), "Ida");
+    const platform::TDateTime hora =
+        std::isnan(HoraSaida.Value) ? platform::TDateTime() : platform::TimeOf(HoraSaida);
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT 1 FROM VRK.Horario JOIN VRK.Linha ON Linha.Id = Horario.Linha_Id "
+             "WHERE Linha.Codigo = :Linha AND Horario.Sentido = :Sentido "
+             "AND (Horario.HoraSaida = :Hora OR EXISTS (SELECT 1 FROM VRK.Viagem WHERE Viagem.Horario_Id = Horario.Id "
+             "  AND Viagem.DataSaida = :Dia AND Viagem.HoraSaida = :Hora)) LIMIT 1");
+    q.ParamByName("Linha").SetAsString(platform::Trim(Linha));
+    q.ParamByName("Sentido").SetAsString(ida ? "Ida" : "Volta");
+    q.ParamByName("Dia").SetAsDate(platform::DateOf(Saida));
+    q.ParamByName("Hora").SetAsTime(hora);
+    q.Open();
+    if (q.Eof())
+        throw platform::Exception("Partida de " + platform::FormatDateTime("dd/mm/yyyy", Saida) + " às " +
+                                  platform::FormatDateTime("hh:nn", hora) + " não existe na linha " +
+                                  platform::Trim(Linha) + " (" + (ida ? "Ida" : "Volta") + ").");
+}
+
 void GuardarEVerificarPoltrona(platform::Connection* Conexao, const std::string& Linha, const std::string& Sentido,
                                platform::TDateTime Saida, platform::TDateTime HoraSaida, const std::string& Poltrona,
                                const std::string& Embarque, const std::string& Desembarque,
@@ -111,18 +133,79 @@ void VerificarFormularioLivre(const std::string& Codigo, const std::string& Mode
         const std::string t = platform::Trim(s);
         return t.size() >= n ? t : std::string(n - t.size(), ' ') + t;
     };
+    const std::string modelo = alinhado(Modelo, 10), serie = alinhado(Serie, 5);
+    const std::string bilhete = numero.size() >= 10 ? numero : std::string(10 - numero.size(), '0') + numero;
+    // Two recordings of one number both find it free unless the second waits for the first:
+    // the form's guard row is locked to the end of the transaction, as the seat's is.
+    if (!Conexao->InTransaction())
+        throw platform::Exception("A trava do formulário exige uma transação aberta.");
+    platform::Query g(Conexao);
+    g.SetSQL("INSERT INTO VRK.FormularioGuarda (Codigo, Modelo, Serie, Bilhete) VALUES (:Codigo, :Modelo, :Serie, "
+             ":Bilhete) ON DUPLICATE KEY UPDATE Vezes = Vezes + 1");
+    g.ParamByName("Codigo").SetAsString(platform::Trim(Codigo));
+    g.ParamByName("Modelo").SetAsString(platform::Trim(modelo));
+    g.ParamByName("Serie").SetAsString(platform::Trim(serie));
+    g.ParamByName("Bilhete").SetAsString(bilhete);
+    g.ExecSQL();
     platform::Query q(Conexao);
     q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :Codigo AND Modelo = :Modelo AND Serie = :Serie "
              "AND Bilhete = :Bilhete AND SitBilh = 'N' AND Id <> :Id ORDER BY Id LIMIT 1");
     q.ParamByName("Codigo").SetAsString(Codigo);
-    q.ParamByName("Modelo").SetAsString(alinhado(Modelo, 10));
-    q.ParamByName("Serie").SetAsString(alinhado(Serie, 5));
-    q.ParamByName("Bilhete").SetAsString(numero.size() >= 10 ? numero : std::string(10 - numero.size(), '0') + numero);
+    q.ParamByName("Modelo").SetAsString(modelo);
+    q.ParamByName("Serie").SetAsString(serie);
+    q.ParamByName("Bilhete").SetAsString(bilhete);
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (!q.Eof())
         throw platform::Exception("O bilhete " + platform::Trim(Modelo) + " " + platform::Trim(Serie) + " " + numero +
                                   " já pertence à passagem " + q.Fields(0).AsString() + ".");
+}
+
+void ReativarPassagem(platform::Connection* Conexao, int32_t Passagem_Id, int32_t Saindo) {
+    platform::Query q(Conexao);
+    q.SetSQL("SELECT CodLin, Sentido, Saida, HorInic, Poltrona, CodEmb, Desemb, SitBilh FROM DaROD.MSGPA50 "
+             "WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    const auto texto = [&](const char* c) {
+        return q.FieldByName(c).IsNull() ? std::string() : platform::Trim(q.FieldByName(c).AsString());
+    };
+    if (!q.Eof() && texto("SitBilh") != "N" && !q.FieldByName("Saida").IsNull()) {
+        const int32_t poltrona = platform::StrToIntDef(texto("Poltrona"), 0);
+        const std::string linha = texto("CodLin"), sentido = texto("Sentido");
+        const platform::TDateTime saida = q.FieldByName("Saida").AsDateTime();
+        const platform::TDateTime hora =
+            q.FieldByName("HorInic").IsNull() ? platform::TDateTime() : q.FieldByName("HorInic").AsDateTime();
+        const std::string embarque = texto("CodEmb"), desembarque = texto("Desemb");
+        q.Close();
+        if (poltrona > 0) {
+            GuardarPoltrona(Conexao, linha, sentido, saida, hora, poltrona);
+            // The seats the guard protects, as the seat check reads them.
+            platform::Query t(Conexao);
+            t.SetSQL("SELECT 1 FROM VRK.PoltronaTomada p WHERE p.CodLin = :Linha "
+                     "AND p.Sentido = IF(:Sentido IN ('1', 'Ida'), '1', '2') AND p.Saida = :Dia AND p.HorInic = :Hora "
+                     "AND p.Poltrona = :Poltrona AND p.Id <> :Id AND p.Id <> :Saindo "
+                     "AND VRK.Func_TrechoSobrepoe(:Linha, :Sentido, :Embarque, :Desembarque, p.CodEmb, p.Desemb) "
+                     "LIMIT 1");
+            t.ParamByName("Linha").SetAsString(linha);
+            t.ParamByName("Sentido").SetAsString(sentido);
+            t.ParamByName("Dia").SetAsDate(platform::DateOf(saida));
+            t.ParamByName("Hora").SetAsTime(platform::TimeOf(hora));
+            t.ParamByName("Poltrona").SetAsInteger(poltrona);
+            t.ParamByName("Id").SetAsInteger(Passagem_Id);
+            t.ParamByName("Saindo").SetAsInteger(Saindo);
+            t.ParamByName("Embarque").SetAsString(embarque);
+            t.ParamByName("Desembarque").SetAsString(desembarque);
+            t.Open();
+            if (!t.Eof())
+                throw platform::Exception("Poltrona " + std::to_string(poltrona) +
+                                          " já vendida ou reservada neste trecho.");
+        }
+    }
+    platform::Query u(Conexao);
+    u.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id");
+    u.ParamByName("Id").SetAsInteger(Passagem_Id);
+    u.ExecSQL();
 }
 
 std::vector<int32_t> ReservasValidasDaPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {

@@ -33,12 +33,36 @@ void RecusarTotalForaDaSoma(platform::DataSet& Linha);
 
 // Raises when the trip id names no trip row (0: no trip, passes).
 void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao);
+// Raises when a named departure (day and time of a line and direction, '1'/'2' or
+// 'Ida'/'Volta') is neither a trip row nor a schedule of the line leaving at that time.
+// A record without a departure day (an open-date ticket) passes.
+void VerificarPartidaExiste(const std::string& Linha, const std::string& Sentido, platform::TDateTime Saida,
+                            platform::TDateTime HoraSaida, platform::Connection* Conexao);
 
 // Raises when a valid ticket other than Passagem_Id already carries the form (company
 // code, model, series, number as stored, or as given: they are padded here); a form
-// number is used once. A form without a number passes.
+// number is used once. A form without a number passes. Takes the form's guard first (a
+// row lock to the end of the caller's transaction, which it requires), so that of two
+// recordings of one number the second waits for the first and then sees its ticket.
 void VerificarFormularioLivre(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
                               const std::string& Bilhete, int32_t Passagem_Id, platform::Connection* Conexao);
+
+// The refusals of bad input for a route that writes a whole ticket record as the caller
+// sent it (open-date, voucher and BP-e writers): no amount below zero, a named trip that
+// exists, a named departure that exists. A record without a departure day is an open-date
+// ticket and passes the last one.
+template <class Registro>
+void RecusarRegistroInvalido(const Registro& m, platform::Connection* Conexao) {
+    RecusarValorNegativo("tarifa", m.Tarifa);
+    RecusarValorNegativo("seguro", m.Seguro);
+    RecusarValorNegativo("taxa de embarque", m.TaxaEmb);
+    RecusarValorNegativo("pedágio", m.Pedagio);
+    RecusarValorNegativo("balsa", m.Balsa);
+    RecusarValorNegativo("excesso de bagagem", m.ExcBag);
+    RecusarValorNegativo("tarifa real", m.TarifaReal);
+    VerificarViagemExiste(m.Viagem_Id, Conexao);
+    VerificarPartidaExiste(m.CodLin, m.Sentido, m.Saida, m.HorInic, Conexao);
+}
 
 // For a route that writes a whole ticket record, seat and departure included, as the
 // caller sent it: takes the seat guard of the departure (line, direction '1'/'2' or
@@ -50,6 +74,15 @@ void GuardarEVerificarPoltrona(platform::Connection* Conexao, const std::string&
                                platform::TDateTime Saida, platform::TDateTime HoraSaida, const std::string& Poltrona,
                                const std::string& Embarque, const std::string& Desembarque,
                                const std::string& Agencia, const std::string& Operador, int32_t Passagem_Id);
+
+// Sets a ticket that a substitution, voucher issue or exclusion had put aside back to
+// valid ("N"), as every undo does: under the seat guard of its seat and departure, and
+// refused with "Poltrona <n> já vendida ou reservada neste trecho." when a valid ticket or
+// live reservation other than it (and than Saindo, a ticket the same transaction removes)
+// holds the seat on an overlapping stretch. A ticket without a seat or departure, already
+// valid, or not found is set without a check. Inside the caller's transaction, which must
+// read committed rows (the check after the guard sees what the guard's last holder wrote).
+void ReativarPassagem(platform::Connection* Conexao, int32_t Passagem_Id, int32_t Saindo = 0);
 
 // The reservations ("N") that hold the detail's seat on its trip and stretch.
 std::vector<int32_t> ReservasValidasDaPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
