@@ -7,7 +7,8 @@
 #   velumar_test(<name> [NO_UNITY] [SOURCES files...] [ALONE cases...] DEPS targets...)
 #     A GoogleTest program of the folder's *.cpp, its cases registered with CTest.
 #     ALONE names cases (Suite.Case) that CTest runs with no other test beside them:
-#     cases that rewrite what every other program reads (a global parameter).
+#     cases that rewrite what every other program reads (a global parameter). Each case
+#     is labelled with the program's name (scripts/test's VELUMAR_TEST_PROGRAMS).
 #   velumar_bench(<name> [SOURCES files...] DEPS targets...)
 #     A Google Benchmark program.
 
@@ -20,6 +21,17 @@
 # every file.
 
 include(GoogleTest)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over the whole tree (scripts/test
+# --sanitize, in a build folder of its own). A fault ends the program, so a test that meets
+# one fails instead of printing a line nobody reads. -O1 is what the sanitizers are meant
+# to run at, and it compiles faster than -O2 under their checks.
+option(VELUMAR_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+if(VELUMAR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Boost 1.81 REQUIRED COMPONENTS json)
 find_package(GTest REQUIRED)
@@ -244,12 +256,12 @@ function(velumar_test name)
   if(ARG_ALONE)
     list(JOIN ARG_ALONE ":" _alone)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "-${_alone}" PROPERTIES TIMEOUT 300)
+                         TEST_FILTER "-${_alone}" PROPERTIES TIMEOUT 300 LABELS ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${_alone}" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+                         TEST_FILTER "${_alone}" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS ${name})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()
 

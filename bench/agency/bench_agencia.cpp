@@ -2,7 +2,8 @@
 // voucher tickets (two per cash sale) at an agency of its own, each packet's cost per row
 // weighed against a bare fetch of the same statement and rows on a connection of the
 // benchmark's own (aim: at most 2x); ConsultarExtrato of a day of 1 000 cash movements
-// against the time of the statements it sent (aim: at most 2x); ConsultaEmbarqueAgencia of
+// (1 000 sales paid in cash, a day of their own) against the time of the statements it
+// sent (aim: at most 2x), with the statements per movement; ConsultaEmbarqueAgencia of
 // a 44-passenger trip (half of them seatless, with history) against its statements' time
 // (aim: at most 2x); ConsultarComissaoMovimento over 1 000 paid movements, per row against a
 // bare fetch of the same statement (aim: at most 2x). The rows are made at start
@@ -80,6 +81,19 @@ void CriarDia(int n) {
                     "DaROD.MSGPA50 WHERE CodAgExt = 'B671' AND Venda = '" + d + "'");
 }
 
+// The cash statement's day, 04/02/2032: 1 000 sales of 100,00, each paid in cash once, so
+// 1 000 movements. No tickets: the statement reads the payments.
+constexpr int kMovimentosExtrato = 1000;
+const double kDiaExtrato = platform::EncodeDate(2032, 2, 4).Value;
+
+void CriarExtrato() {
+    const std::string n = std::to_string(kMovimentosExtrato);
+    Banco().ExecSQL("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, Sistema) "
+                    "SELECT 1, 'Venda', 67190, '2032-02-04', '10:00:00', 'VRK' FROM seq_1_to_" + n);
+    Banco().ExecSQL("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) SELECT Id, 'Dinheiro', 100 FROM VRK.Venda "
+                    "WHERE Seccionamento_Id = 67190 AND DataRegistro = '2032-02-04'");
+}
+
 // Trip 68190 (line LB68, 10/02/2032 10:00) boarding 44 passengers at B681: the odd seats
 // stored, the even ones lost and found in the history; half of them boarded.
 void CriarEmbarque() {
@@ -120,6 +134,7 @@ void Preparar() {
     Limpar();
     Banco().ExecSQL("INSERT INTO VRK.Seccionamento (Id, Codigo, Nome) VALUES (67190, 'B671', 'Bench agência')");
     for (int n : {100, 1000, 5000}) CriarDia(n);
+    CriarExtrato();
     CriarEmbarque();
     CriarComissoes();
 }
@@ -157,17 +172,17 @@ void BM_ListarPassagemAgenteCrua(benchmark::State& state) {
     BuscaCrua(state, q, n);
 }
 
-// The cash statement of the 1 000-ticket day: 500 cash payments.
+// The cash statement of the day of 1 000 cash movements.
 void BM_ConsultarExtrato(benchmark::State& state) {
     auto& c = g_bancada.Cliente();
     TExtratoMovimentoFinanceiroDinheiro f;
     f.Agencia_Codigo = kAgencia;
-    f.DataVenda = platform::TDateTime(DiaNum(1000));
+    f.DataVenda = platform::TDateTime(kDiaExtrato);
     const boost::json::array args{platform::rpc::TransferToJson(f)};
     c.Call("TSMAgencia", "ConsultarExtrato", args);  // warm-up
     g_bancada.Zerar();
     for (auto _ : state) benchmark::DoNotOptimize(c.Call("TSMAgencia", "ConsultarExtrato", args));
-    g_bancada.Registrar("ConsultarExtrato", state, 500, "BM_ConsultarExtrato/iterations:20");
+    g_bancada.Registrar("ConsultarExtrato", state, kMovimentosExtrato, "BM_ConsultarExtrato/iterations:20");
 }
 
 void BM_ConsultaEmbarqueAgencia(benchmark::State& state) {

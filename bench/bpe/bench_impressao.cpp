@@ -5,7 +5,7 @@
 // and positions the print produced, captured once) and the QR symbol encoded again with
 // libqrencode: what the page itself costs. Besides, the QR signature (key file, PEM, RSA
 // SHA-1, Base64) against a bare OpenSSL signature with the key already loaded. Ratios are
-// printed at the end (print target: at most 2.0). No database:
+// printed at the end (print target: at most 2.0; the signature has none). No database:
 //   build/bench/bpe/bench_bpe_impressao
 #include <benchmark/benchmark.h>
 
@@ -263,7 +263,9 @@ int main(int argc, char** argv) {
         std::printf("DABPE print (Imprimir, contingency) / the same page with cairo and pango: %.2f (target <= 2.0)%s\n",
                     a / p, a / p <= 2.0 ? "" : "  ABOVE TARGET");
     if (s > 0 && o > 0)
-        std::printf("QR signature (key file, PEM, sign, Base64) / bare OpenSSL signature, key loaded: %.2f\n", s / o);
+        std::printf("QR signature (key file, PEM, sign, Base64) / bare OpenSSL signature, key loaded: %.2f "
+                    "(no target: what reading and parsing the key file costs each time)\n",
+                    s / o);
     benchmark::Shutdown();
     fs::remove_all(g_pasta);
     return 0;

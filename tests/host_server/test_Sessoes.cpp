@@ -1,6 +1,8 @@
 // Transports, authentication and session bookkeeping, end to end: who is listed, who is
 // refused, what a web caller must give, what a REST caller receives, and what is left of
 // a session once it ends or the server starts again.
+#include <optional>
+
 #include "HostFixture.h"
 
 using namespace hosttest;
@@ -9,10 +11,11 @@ using velumar::test::RpcError;
 
 namespace {
 
-const TConexaoDataSnap* Listada(const std::vector<TConexaoDataSnap>& lista, const std::string& sessao) {
+// A copy: the list is a snapshot the server hands out, gone at the end of the statement.
+std::optional<TConexaoDataSnap> Listada(const std::vector<TConexaoDataSnap>& lista, const std::string& sessao) {
     for (const auto& c : lista)
-        if (c.Sessao == sessao) return &c;
-    return nullptr;
+        if (c.Sessao == sessao) return c;
+    return std::nullopt;
 }
 
 std::string Situacao(const std::string& sessao, bool* temTermino = nullptr) {
@@ -49,8 +52,8 @@ TEST_F(HostTest, ListaDeConexoesPorPropriedadesDeConexao) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         auto cli = Cliente(c.props);
-        const TConexaoDataSnap* l = Listada(srv->ListaUsuarios(), cli->SessionName());
-        ASSERT_EQ(l != nullptr, c.listada);
+        const std::optional<TConexaoDataSnap> l = Listada(srv->ListaUsuarios(), cli->SessionName());
+        ASSERT_EQ(l.has_value(), c.listada);
         if (l) {
             EXPECT_EQ(l->TerminalId, c.terminal);
             EXPECT_EQ(l->SeccionamentoCodigo, c.agencia);

@@ -33,16 +33,24 @@ namespace {
 // library's swapcontext saves and restores the signal mask each time, a system call, though
 // nothing here changes the mask. On x86-64 the switch keeps only what a function call must
 // keep (the callee-saved registers and the floating-point control words), so it costs a
-// few instructions; elsewhere, and under the address sanitizer (which must see every stack
-// switch), it is swapcontext.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#if defined(__has_feature)
+// few instructions; elsewhere it is swapcontext.
+#if !defined(__x86_64__)
+#define VELUMAR_SWAPCONTEXT 1
+#endif
+
+// The address sanitizer keeps its own record of the stack the thread runs on (to clear a
+// stack's poisoned frames when an exception leaves them, to tell a stack address from a
+// wild one): every switch is announced to it, or it takes a probe's stack for a heap and
+// the thread's own stack for the probe's.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMAR_ASAN_FIBERS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VELUMAR_SWAPCONTEXT 1
+#define VELUMAR_ASAN_FIBERS 1
 #endif
 #endif
-#else
-#define VELUMAR_SWAPCONTEXT 1
+#ifdef VELUMAR_ASAN_FIBERS
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 #ifndef VELUMAR_SWAPCONTEXT
@@ -95,14 +103,19 @@ velumar_readmemo_start:
 
 struct Context {
     void* sp = nullptr;
+#ifdef VELUMAR_ASAN_FIBERS
+    const void* bottom = nullptr;  // the stack's extent, as the sanitizer is told of it
+    size_t size = 0;
+    void* fakeStack = nullptr;
+#endif
 };
 
 // Leaves `from` (to be taken up again where it left) for `to`.
-inline void Switch(Context* from, Context* to) { velumar_readmemo_switch(&from->sp, to->sp); }
+inline void RawSwitch(Context* from, Context* to) { velumar_readmemo_switch(&from->sp, to->sp); }
 
 // Makes `c` start `entry(arg)` on the stack [stack, stack + size) when switched to; entry
 // must never return (it switches away for good instead).
-void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
+void MakeRawContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
     auto* top = reinterpret_cast<uintptr_t*>((reinterpret_cast<uintptr_t>(stack + size)) & ~uintptr_t(15));
     uint32_t controls[2] = {0, 0};  // MXCSR, x87 control word: as the thread has them
     asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(controls[0]), "=m"(controls[1]));
@@ -121,6 +134,11 @@ void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), voi
 #else
 struct Context {
     ucontext_t uc;
+#ifdef VELUMAR_ASAN_FIBERS
+    const void* bottom = nullptr;
+    size_t size = 0;
+    void* fakeStack = nullptr;
+#endif
 };
 
 void Trampoline(unsigned eh, unsigned el, unsigned ah, unsigned al) {
@@ -128,9 +146,9 @@ void Trampoline(unsigned eh, unsigned el, unsigned ah, unsigned al) {
     entry(reinterpret_cast<void*>((uintptr_t(ah) << 32) | al));
 }
 
-inline void Switch(Context* from, Context* to) { swapcontext(&from->uc, &to->uc); }
+inline void RawSwitch(Context* from, Context* to) { swapcontext(&from->uc, &to->uc); }
 
-void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
+void MakeRawContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
     getcontext(&c->uc);
     c->uc.uc_stack.ss_sp = stack;
     c->uc.uc_stack.ss_size = size;
@@ -141,6 +159,54 @@ void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), voi
                 unsigned(a >> 32), unsigned(a & 0xffffffffu));
 }
 #endif
+
+#ifdef VELUMAR_ASAN_FIBERS
+// The context that switched last on this thread: the one a context taken up learns the
+// stack of (the rounds run on the thread's own stack, known only once they leave it).
+thread_local Context* t_switchedFrom = nullptr;
+
+// On the stack just taken up: tells the sanitizer the switch is done and records the stack
+// left behind.
+void Arrived(Context* here) {
+    const void* bottom = nullptr;
+    size_t size = 0;
+    __sanitizer_finish_switch_fiber(here ? here->fakeStack : nullptr, &bottom, &size);
+    if (t_switchedFrom) {
+        t_switchedFrom->bottom = bottom;
+        t_switchedFrom->size = size;
+    }
+}
+#endif
+
+// Leaves `from` for `to`; `last` when `from` is never taken up again (its stack is made
+// anew first).
+inline void Switch(Context* from, Context* to, bool last = false) {
+#ifdef VELUMAR_ASAN_FIBERS
+    t_switchedFrom = from;
+    __sanitizer_start_switch_fiber(last ? nullptr : &from->fakeStack, to->bottom, to->size);
+    RawSwitch(from, to);
+    Arrived(from);
+#else
+    (void)last;
+    RawSwitch(from, to);
+#endif
+}
+
+void MakeContext(Context* c, char* stack, size_t size, void (*entry)(void*), void* arg) {
+    MakeRawContext(c, stack, size, entry, arg);
+#ifdef VELUMAR_ASAN_FIBERS
+    c->bottom = stack;
+    c->size = size;
+    c->fakeStack = nullptr;
+#endif
+}
+
+// First thing on a stack MakeContext made.
+inline void Started() {
+#ifdef VELUMAR_ASAN_FIBERS
+    Arrived(nullptr);
+#endif
+}
 
 }  // namespace
 
@@ -1180,6 +1246,7 @@ private:
         MakeContext(&context_, stack_ + StackPool::kGuard, StackPool::kStack, &ProbeFiber::Main, this);
     }
     static void Main(void* arg) {
+        Started();
         auto* self = static_cast<ProbeFiber*>(arg);
         try {
             (*self->probe_)(self->row_);
@@ -1190,7 +1257,7 @@ private:
         self->ended_ = true;
         // Back to the rounds for good: nothing on this stack is left to unwind, and the
         // stack is made anew before it runs a probe again.
-        Switch(&self->context_, readmemo_detail::t_memo->rounds);
+        Switch(&self->context_, readmemo_detail::t_memo->rounds, true);
     }
 
     size_t row_;

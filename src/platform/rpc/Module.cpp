@@ -114,9 +114,9 @@ json::value ArgFor(const ParamInfo& p, const json::value& arg) {
 
 }  // namespace
 
-Invoker::Invoker(Thunk thunk, Target target, const Signature* signature, std::string method,
+Invoker::Invoker(Thunk thunk, Caller caller, Target target, const Signature* signature, std::string method,
                  std::vector<ParamInfo> params)
-    : thunk_(thunk), target_(target), signature_(signature), method_(std::move(method)), params_(std::move(params)) {}
+    : thunk_(thunk), caller_(caller), target_(target), signature_(signature), method_(std::move(method)), params_(std::move(params)) {}
 
 void Invoker::ReadArgs(const json::array& args, void* const* targets) const {
     const size_t total = params_.size();
@@ -150,7 +150,8 @@ CallOutcome Invoker::Finish(void* const* targets, const void* result) const {
 
 namespace {
 MethodInfo BuildMethod(std::string_view name, std::initializer_list<ParamName> names,
-                       const Signature& signature, Invoker::Thunk thunk, Invoker::Target target) {
+                       const Signature& signature, Invoker::Thunk thunk, Invoker::Caller caller,
+                       Invoker::Target target) {
     MethodInfo m;
     m.name = std::string(name);
     const size_t arity = signature.arity;
@@ -170,14 +171,14 @@ MethodInfo BuildMethod(std::string_view name, std::initializer_list<ParamName> n
         m.resultType = signature.result->type;
         m.resultTypeName = signature.result->label();
     }
-    m.invoke = Invoker(thunk, target, &signature, m.name, m.params);
+    m.invoke = Invoker(thunk, caller, target, &signature, m.name, m.params);
     return m;
 }
 }  // namespace
 
 void MethodList::Add(std::string_view name, std::initializer_list<ParamName> names, const Signature& signature,
-                     Invoker::Thunk thunk, Invoker::Target target) {
-    Add(BuildMethod(name, names, signature, thunk, target));
+                     Invoker::Thunk thunk, Invoker::Caller caller, Invoker::Target target) {
+    Add(BuildMethod(name, names, signature, thunk, caller, target));
 }
 
 MethodList::MethodList() = default;

@@ -110,15 +110,19 @@ struct Signature {
 };
 
 // Calls one published method. The code that depends on the method's types is a thin
-// function per signature (values on the stack, the call itself); counting the arguments,
-// their slots, reading, writing and the errors are here, once.
+// function per signature (values on the stack); the call itself is a smaller one per class
+// and signature (CallMember); counting the arguments, their slots, reading, writing and the
+// errors are here, once.
 class Invoker {
 public:
-    using Target = std::array<unsigned char, 2 * sizeof(void*)>;  // a member function pointer
+    // The member function pointer, as its own type (never converted to another class's).
+    using Target = std::array<unsigned char, 2 * sizeof(void*)>;
     using Thunk = CallOutcome (*)(const Invoker&, ServerModule&, const json::array&);
+    // The method's CallMember, stored as this type and called as its own.
+    using Caller = void (*)();
 
     Invoker() = default;
-    Invoker(Thunk thunk, Target target, const Signature* signature, std::string method,
+    Invoker(Thunk thunk, Caller caller, Target target, const Signature* signature, std::string method,
             std::vector<ParamInfo> params);
 
     CallOutcome operator()(ServerModule& module, const json::array& args) const {
@@ -137,9 +141,14 @@ public:
     F TargetAs() const {
         return std::bit_cast<F>(target_);
     }
+    template <class F>
+    F CallerAs() const {
+        return reinterpret_cast<F>(caller_);
+    }
 
 private:
     Thunk thunk_ = nullptr;
+    Caller caller_ = nullptr;
     Target target_{};
     const Signature* signature_ = nullptr;
     std::string method_;
@@ -298,21 +307,32 @@ struct SignatureOf {
     static constexpr Signature value{args, sizeof...(A), ResultTypeOf<R>};
 };
 
-// The invoker of every method of type F (a member function pointer of Self): reads the
-// arguments, calls, writes the result and the out values.
-template <class Self, class F, class R, class... A>
+// Calls the member F (of class B) on the module, reached as Owner: B itself when B is a
+// module class, else the module's own class C, of which B is a base. The module is cast
+// down to the class it is, and the member pointer is called as the type it was taken as;
+// converted to a base's member pointer, it would be called on an object its class does
+// not describe wherever that base is not at the object's start.
+template <class Owner, class F, class R, class... A>
+R CallMember(ServerModule& module, const Invoker& inv, Stored<A>&... args) {
+    Owner& self = static_cast<Owner&>(module);
+    return (self.*inv.TargetAs<F>())(args...);
+}
+
+// The invoker of every method of this signature, whatever its class: reads the arguments,
+// calls, writes the result and the out values.
+template <class R, class... A>
 CallOutcome Invoke(const Invoker& inv, ServerModule& module, const json::array& args) {
+    using Call = R (*)(ServerModule&, const Invoker&, Stored<A>&...);
     std::tuple<Stored<A>...> values{};
     return [&]<size_t... I>(std::index_sequence<I...>) {
         void* targets[] = {static_cast<void*>(std::addressof(std::get<I>(values)))..., nullptr};
         inv.ReadArgs(args, targets);
-        Self& self = static_cast<Self&>(module);
-        const F fn = inv.TargetAs<F>();
+        const Call call = inv.CallerAs<Call>();
         if constexpr (std::is_void_v<R>) {
-            (self.*fn)(std::get<I>(values)...);
+            call(module, inv, std::get<I>(values)...);
             return inv.Finish(targets, nullptr);
         } else {
-            const auto& result = (self.*fn)(std::get<I>(values)...);
+            const auto& result = call(module, inv, std::get<I>(values)...);
             return inv.Finish(targets, std::addressof(result));
         }
     }(std::index_sequence_for<A...>{});
@@ -335,7 +355,7 @@ public:
 protected:
     // Adds the method of this signature and invoker; checks the names against the signature.
     void Add(std::string_view name, std::initializer_list<ParamName> names, const Signature& signature,
-             Invoker::Thunk thunk, Invoker::Target target);
+             Invoker::Thunk thunk, Invoker::Caller caller, Invoker::Target target);
     void Add(MethodInfo m);
     void AddProvider(std::string name);
     void MarkLastBeforeLogin() { methods_.back().beforeLogin = true; }
@@ -392,8 +412,9 @@ public:
     }
 
 private:
-    // A member of a class derived from ServerModule is called through a pointer to a
-    // ServerModule member, so methods of one signature share one invoker across classes.
+    // Methods of one signature share one invoker across classes; only the call itself is
+    // compiled per class that declares methods of that signature (a module class's
+    // members are called as that class's, wherever the module publishes them).
     template <class R, class... A, class F>
     MethodTable& PublishMember(std::string_view name, F fn, std::initializer_list<ParamName> names) {
         using B = typename MemberClass<F>::type;
@@ -401,11 +422,11 @@ private:
         static_assert((Marshallable<detail::Stored<A>> && ...), "tipo de parâmetro sem marshalling (Marshal<T>)");
         if constexpr (!std::is_void_v<R>)
             static_assert(Marshallable<detail::Stored<R>>, "tipo de resultado sem marshalling (Marshal<T>)");
-        using Self = std::conditional_t<std::is_base_of_v<ServerModule, B>, ServerModule, C>;
-        using G = typename MemberClass<F>::template As<Self>;
-        static_assert(sizeof(G) == sizeof(detail::Invoker::Target));
-        Add(name, names, detail::SignatureOf<R, A...>::value, &detail::Invoke<Self, G, R, A...>,
-            std::bit_cast<detail::Invoker::Target>(static_cast<G>(fn)));
+        using Owner = std::conditional_t<std::is_base_of_v<ServerModule, B>, B, C>;
+        static_assert(sizeof(F) == sizeof(detail::Invoker::Target));
+        Add(name, names, detail::SignatureOf<R, A...>::value, &detail::Invoke<R, A...>,
+            reinterpret_cast<detail::Invoker::Caller>(&detail::CallMember<Owner, F, R, A...>),
+            std::bit_cast<detail::Invoker::Target>(fn));
         return *this;
     }
 
@@ -414,14 +435,10 @@ private:
     template <class B, class R, class... A>
     struct MemberClass<R (B::*)(A...)> {
         using type = B;
-        template <class S>
-        using As = R (S::*)(A...);
     };
     template <class B, class R, class... A>
     struct MemberClass<R (B::*)(A...) const> {
         using type = B;
-        template <class S>
-        using As = R (S::*)(A...) const;
     };
 };
 

@@ -230,6 +230,9 @@ uint64_t Server::AnsweredOnLoops() const {
     for (auto& l : impl_->loops) n += l->served.load();
     return n;
 }
+void Server::CountAsCheap(std::string_view target) {
+    for (uint32_t i = 0; i < TargetCosts::kScoreMax; ++i) impl_->targetCosts.Note(target, {});
+}
 SessionManager& Server::Sessions() { return impl_->sessions; }
 const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }
 WorkerPool& Server::Pool() { return impl_->pool; }

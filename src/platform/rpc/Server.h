@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/rpc/Dispatcher.h"
 #include "platform/rpc/Registry.h"
@@ -124,6 +125,10 @@ public:
     // HTTP requests answered on the I/O thread that read them so far (the rest went to
     // the workers); 0 while stopped.
     uint64_t AnsweredOnLoops() const;
+    // Counts the REST target ("Class/Method") as cheap from now on, as if its recent runs had
+    // all been short: a test that needs its next call answered on the loop, however slow
+    // the machine runs the calls that would have made it so.
+    void CountAsCheap(std::string_view target);
 
     SessionManager& Sessions();
     const Dispatcher& GetDispatcher() const;

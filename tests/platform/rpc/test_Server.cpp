@@ -647,24 +647,15 @@ TEST_F(ServerTest, ALongAnswerOnTheLoopLeavesItsOtherConnectionsServed) {
     o.ioThreads = 1;
     Start(o);
     const std::string pragma = "dssession=" + SessionOf(Get("/datasnap/rest/TSMTeste/Instancia").pragma);
-    // The target counts as cheap after enough short runs in a row; on a busy machine one
-    // of them may run long and start the count again, hence the attempts.
-    std::future<HttpReply> stuck;
-    bool onLoop = false;
-    for (int attempt = 0; attempt < 20 && !onLoop; ++attempt) {
-        Observer::Get().Notify([](Observer& x) { x.gateOpen = true; });
-        for (int i = 0; i < 40; ++i) ASSERT_EQ(Get("/datasnap/rest/TSMTeste/Aguardar", pragma).status, 200);
-        Observer::Get().Notify([](Observer& x) { x.gateOpen = false; });
-        const uint64_t onLoopBefore = server->AnsweredOnLoops();
-        stuck = std::async(std::launch::async, [&] { return Get("/datasnap/rest/TSMTeste/Aguardar", pragma); });
-        ASSERT_TRUE(Observer::Get().WaitFor([](Observer& x) { return x.waiting == 1; }));
-        onLoop = server->AnsweredOnLoops() == onLoopBefore + 1;
-        if (!onLoop) {
-            Observer::Get().Notify([](Observer& x) { x.gateOpen = true; });
-            ASSERT_EQ(stuck.get().status, 200);
-        }
-    }
-    ASSERT_TRUE(onLoop) << "the waiting call never ran on the loop";
+    // Cheap by fiat: earned by a run of short calls, it would rest on how fast the machine
+    // runs them.
+    server->CountAsCheap("TSMTeste/Aguardar");
+    Observer::Get().Notify([](Observer& x) { x.gateOpen = false; });
+    const uint64_t onLoopBefore = server->AnsweredOnLoops();
+    std::future<HttpReply> stuck =
+        std::async(std::launch::async, [&] { return Get("/datasnap/rest/TSMTeste/Aguardar", pragma); });
+    ASSERT_TRUE(Observer::Get().WaitFor([](Observer& x) { return x.waiting == 1; }));
+    ASSERT_EQ(server->AnsweredOnLoops(), onLoopBefore + 1) << "the waiting call did not run on the loop";
 
     // Bounded, below the gate's own 20 s, so that a loop held by the waiting call fails
     // the test instead of hanging it.
