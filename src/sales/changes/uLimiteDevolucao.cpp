@@ -28,13 +28,17 @@ std::string Texto(platform::Query& q, const char* f) {
 
 }  // namespace
 
-std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id) {
+std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id,
+                                                        TOrdemPagamentos Ordem) {
     platform::Query q(&c);
     q.SetSQL("CALL Proc_ConsDevolucaoPagamento(:pPassagem_Id);");
     q.ParamByName("pPassagem_Id").SetAsInteger(Passagem_Id);
     q.ExecSQL();
-    q.SetSQL("SELECT  VendaPagamento_Id,  Tipo,  ValorDisponivel FROM Proc_ConsDevolucaoPagamento ORDER BY "
-             "VendaPagamento_Id DESC, Ordem ASC, ValorDisponivel DESC;");
+    q.SetSQL(Ordem == TOrdemPagamentos::PorValor
+                 ? "SELECT  VendaPagamento_Id,  Tipo,  ValorDisponivel FROM Proc_ConsDevolucaoPagamento ORDER BY Ordem "
+                   "ASC, ValorDisponivel DESC;"
+                 : "SELECT  VendaPagamento_Id,  Tipo,  ValorDisponivel FROM Proc_ConsDevolucaoPagamento ORDER BY "
+                   "VendaPagamento_Id DESC, Ordem ASC, ValorDisponivel DESC;");
     q.Open();
     std::vector<TPagamentoDisponivel> r;
     for (; !q.Eof(); q.Next()) {

@@ -48,14 +48,17 @@ inline constexpr const char* kMsgCancelada = "A passagem informada está cancela
 // Followed by the situation and "\" não pode ser devolvida.".
 inline constexpr const char* kMsgSituacao = "Passagem na situação \"";
 
-// A payment of the ticket's sale with what it still holds for refunds, in the order refunds
-// take from them (newest payment first).
+// A payment of the ticket's sale with what it still holds for refunds.
 struct TPagamentoDisponivel {
     int32_t VendaPagamento_Id = 0;
     std::string Tipo;
     platform::Currency Disponivel;
 };
-std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id);
+// Newest payment first (the confirmations' spread and the rule), or by what each still
+// holds, largest first (the automatic refund's spread).
+enum class TOrdemPagamentos { MaisNovo, PorValor };
+std::vector<TPagamentoDisponivel> PagamentosDisponiveis(platform::Connection& c, int32_t Passagem_Id,
+                                                        TOrdemPagamentos Ordem = TOrdemPagamentos::MaisNovo);
 
 // What the ticket may give back: its fare, fees, insurance, toll and ferry less its
 // discounts, the boarding fee only when it goes back, plus its travel-insurance voucher.

@@ -42,26 +42,7 @@ bool TipoAgencia(const std::string& Tipo) {
     return !t.empty() && platform::UpperCase("Dinheiro,Pix,Cartão de débito,Carteira digital").find(t) != std::string::npos;
 }
 
-struct TPagamento {
-    int32_t Id = 0;
-    std::string Tipo;
-    Currency Disponivel;
-};
-
-std::vector<TPagamento> Pagamentos(platform::Connection& c, int32_t Passagem_Id) {
-    platform::Query q(&c);
-    q.SetSQL("CALL Proc_ConsDevolucaoPagamento(:Passagem_Id); ");
-    q.ParamByName("Passagem_Id").SetAsInteger(Passagem_Id);
-    q.ExecSQL();
-    q.SetSQL("SELECT  VendaPagamento_Id,  Tipo,  ValorDisponivel FROM Proc_ConsDevolucaoPagamento ORDER BY Ordem ASC, "
-             "ValorDisponivel DESC;");
-    q.Open();
-    std::vector<TPagamento> r;
-    for (; !q.Eof(); q.Next())
-        r.push_back({q.Fields(0).AsInteger(), q.Fields(1).IsNull() ? std::string() : q.Fields(1).AsString(),
-                     q.Fields(2).IsNull() ? Currency() : q.Fields(2).AsCurrency()});
-    return r;
-}
+using TPagamento = limitedevolucao::TPagamentoDisponivel;
 
 vendasganchos::TDevolucaoPagamentos Pagamentos() {
     vendasganchos::TDevolucaoPagamentos p = vendasganchos::DevolucaoPagamentos();
@@ -243,7 +224,9 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
         o.Completa && ParametroGlobal().AsString("TipoSituacaoDevolucaoDinheiro") == "Solicitação";
     Currency agencia = p.Agencia, fatura = p.Fatura, geral = p.Agencia + p.Fatura;
     Currency cashback = o.Completa ? p.Cashback : Currency();
-    const std::vector<TPagamento> lista = Pagamentos(c, p.Passagem_Id);
+    // The spread of this refund takes the payments by what they hold, largest first.
+    const std::vector<TPagamento> lista =
+        limitedevolucao::PagamentosDisponiveis(c, p.Passagem_Id, limitedevolucao::TOrdemPagamentos::PorValor);
     Log("Passagem Id: " + std::to_string(p.Passagem_Id));
     Log("Itens");
     Log("Quantidade: " + std::to_string(lista.size()));
@@ -263,7 +246,7 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
         const bool cabe = total < pg.Disponivel;
         const Currency valor = cabe ? total : pg.Disponivel;
         Log(cabe ? menor : maior);
-        q.ParamByName("VendaPagamento_Id").SetAsInteger(pg.Id);
+        q.ParamByName("VendaPagamento_Id").SetAsInteger(pg.VendaPagamento_Id);
         q.ParamByName("Valor").SetAsCurrency(valor);
         q.ParamByName("Obs").SetAsString("Devolução Velumar PDV");
         q.ParamByName("DevolucaoPassagem_Id").SetAsInteger(Devolucao_Id);
@@ -283,7 +266,7 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
     int n = 0;
     for (const TPagamento& pg : lista) {
         Log("Item N° " + std::to_string(++n));
-        Log("Venda pagamento Id: " + std::to_string(pg.Id));
+        Log("Venda pagamento Id: " + std::to_string(pg.VendaPagamento_Id));
         Log("Tipo: " + pg.Tipo);
         Log("Valor disponível para abater: " + Dinheiro(pg.Disponivel));
         if (!solicitacao) {
