@@ -110,12 +110,27 @@ vendasganchos::TPassagemAtendAlp TSMAlp::BuscarPassagemAtend(int32_t Alp_Id, con
     // the first's issued ticket, so the itinerary is no longer pending for it.
     alp::TravarAlp(c, Alp_Id);
     const TPassagemDigitada p = LerPassagem(c, Codigo, Modelo, Serie, Bilhete);
+    vendasganchos::TPassagemAtendAlp r;
+    // A ticket already tied to an itinerary of this ALP (a requisition voucher is tied as it
+    // is issued) serves that itinerary, which no longer counts it as pending.
+    platform::Query ligada(&c);
+    ligada.SetSQL("SELECT E.ALPPassagem_Id FROM AlpPassagemEmitida E JOIN AlpPassagem P ON P.Id = E.ALPPassagem_Id "
+                  "WHERE E.MSGPA50_Id = :Passagem AND P.ALP_Id = :Alp_Id");
+    ligada.ParamByName("Passagem").SetAsInteger(p.Id);
+    ligada.ParamByName("Alp_Id").SetAsInteger(Alp_Id);
+    ligada.Open();
+    if (!ligada.Eof()) {
+        r.AlpPassagem_Id = ligada.Fields(0).AsInteger();
+        r.MSGPA50_Id = p.Id;
+        r.Venda = p.Venda;
+        r.Situacao = p.SitBilh;
+        return r;
+    }
     platform::Query q(&c);
     q.SetSQL(ItinerariosPendentes(""));
     q.ParamByName("Alp_Id").SetAsInteger(Alp_Id);
     q.Open();
     const bool bpe = platform::UpperCase(platform::Trim(p.Modelo)).rfind("BPE", 0) == 0 && platform::Trim(Serie).size() == 3;
-    vendasganchos::TPassagemAtendAlp r;
     // Every accepted itinerary overwrites the answer: the last one read wins.
     for (; !q.Eof(); q.Next()) {
         if (!MesmasParadas(q, p) && !bpe) continue;

@@ -1,7 +1,8 @@
 // uSMAlp, requisition vouchers: a company-contract itinerary served by one ticket per
 // seat, written straight into the sale under way with the requisition's passengers, on
 // consecutive numbers after the form the terminal chose. One transaction under the ALP's
-// row lock.
+// and the itinerary's row locks: the seats of an itinerary are issued once, each voucher
+// linked to its itinerary as it is written.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
 #include "sales/uSMVendas.h"
@@ -33,6 +35,27 @@ namespace {
 std::string Zeros(const std::string& s, size_t n) {
     const std::string t = platform::Trim(s);
     return t.size() >= n ? t : std::string(n - t.size(), '0') + t;
+}
+
+// Locks the itinerary's row and refuses it when some of its seats already have a valid
+// ticket (a cancelled or refunded one frees its seat). The count reads what other sessions
+// committed, so a second terminal that waited here sees the first one's vouchers.
+void VerificarItinerarioNaoEmitido(platform::Connection& c, int32_t AlpPassagem_Id) {
+    platform::Query trava(&c);
+    trava.SetSQL("SELECT IFNULL(Quantidade, 0) FROM AlpPassagem WHERE Id = :Id FOR UPDATE");
+    trava.ParamByName("Id").SetAsInteger(AlpPassagem_Id);
+    trava.Open();
+    if (trava.Eof()) return;
+    const int quantidade = trava.Fields(0).AsInteger();
+    platform::Query q(&c);
+    q.SetSQL("SELECT COUNT(*) FROM AlpPassagemEmitida E JOIN DaRod.MSGPA50 M ON M.Id = E.MSGPA50_Id "
+             "WHERE E.ALPPassagem_Id = :Id AND M.SitBilh = 'N' LOCK IN SHARE MODE");
+    q.ParamByName("Id").SetAsInteger(AlpPassagem_Id);
+    q.Open();
+    const int emitidas = q.Fields(0).AsInteger();
+    if (emitidas > 0)
+        throw platform::Exception("As passagens deste itinerário da ALP já foram emitidas: " +
+                                  std::to_string(emitidas) + " de " + std::to_string(quantidade) + ".");
 }
 
 struct TPassageiroRequisitada {
@@ -61,9 +84,10 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
     const bool virtual_ = pImpresso.Modelo_Codigo.rfind("BPE", 0) == 0 || pImpresso.Modelo_Codigo == "VOUCHER";
     const bool voucher = platform::SameText(modelo, "VOUCHER");
     try {
-        platform::RetryTransaction(c, "voucher de ALP requisitada", [&](platform::Connection& cx) {
+        RodadasLeituraConfirmada(c, "voucher de ALP requisitada", [&](platform::Connection& cx) {
             const int32_t alpId = alp::AlpDoItinerario(cx, AlpPassagem_Id);
             if (alpId > 0) alp::TravarAlp(cx, alpId);
+            VerificarItinerarioNaoEmitido(cx, AlpPassagem_Id);
             platform::Query it(&cx);
             // Without boarding stops of its own the itinerary boards at its origin and
             // alights at its destination.
@@ -219,6 +243,13 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 i.ParamByName("Operador").SetAsString(vendedor);
                 i.ExecSQL();
                 const int32_t passagem = VelumarServidor->GetLastInsertId(&cx);
+                // The link counts the seat as issued: for the pending checks, the ALP's
+                // refund and a second call here. The sale's confirmation finds it in place.
+                platform::Query emitida(&cx);
+                emitida.SetSQL("INSERT INTO AlpPassagemEmitida (ALPPassagem_Id, MSGPA50_Id) VALUES (:Itinerario, :Passagem)");
+                emitida.ParamByName("Itinerario").SetAsInteger(AlpPassagem_Id);
+                emitida.ParamByName("Passagem").SetAsInteger(passagem);
+                emitida.ExecSQL();
 
                 if (platform::SameText(modelo.substr(0, 3), "ECF")) {
                     vendas->GravarVendaItemECF(Venda_Id, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo,

@@ -81,6 +81,38 @@ Currency TarifaDaRota(platform::Connection& c, int32_t inicial, int32_t final, d
     return valor - DescontoPercentual(valor, q.Fields(0).AsCurrency());
 }
 
+Currency MenosDescontoAutorizado(platform::Connection& c, int32_t desconto, Currency tarifa) {
+    if (desconto == 0) return tarifa;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Percentual FROM EncomendaDescontoAutorizado WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(desconto);
+    q.Open();
+    return q.IsEmpty() ? tarifa : tarifa - DescontoPercentual(tarifa, q.Fields(0).AsCurrency());
+}
+
+TRotaPernas RotaDasPernas(platform::Connection& c, int32_t encomenda) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT EncomendaExpedicao.Seccionamento_Id_Inicial, EncomendaExpedicao.Seccionamento_Id_Final, "
+             "IFNULL(Func_LinhaKmTotal(Linha.Codigo, SeccInicial.Codigo, SeccFinal.Codigo), 0) AS KmTrecho "
+             "FROM EncomendaExpedicao "
+             "JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
+             "JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
+             "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
+             "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+             "JOIN Linha ON Linha.Id = Horario.Linha_Id "
+             "WHERE EncomendaExpedicao.Encomenda_Id = :Id ORDER BY EncomendaExpedicao.Id");
+    q.ParamByName("Id").SetAsInteger(encomenda);
+    q.Open();
+    TRotaPernas r;
+    for (; !q.Eof(); q.Next()) {
+        if (!r.TemPernas) r.Inicial = q.FieldByName("Seccionamento_Id_Inicial").AsInteger();
+        r.TemPernas = true;
+        r.Final = q.FieldByName("Seccionamento_Id_Final").AsInteger();
+        r.Distancia += q.FieldByName("KmTrecho").AsFloat();
+    }
+    return r;
+}
+
 Currency CalcularTarifa(int32_t encomenda) {
     auto q = Servidor().CriarADQueryLeitura();
     q->SetSQL(
@@ -113,6 +145,26 @@ Currency CalcularTarifa(int32_t encomenda) {
 
 namespace {
 
+// Money as the operator reads it: a comma, two decimals, more only where the tariff has
+// them ("34,00", "22,995").
+std::string TextoValor(Currency v) {
+    int64_t raw = v.Raw();
+    const bool negativo = raw < 0;
+    if (negativo) raw = -raw;
+    std::string fracao = std::to_string(raw % Currency::Scale);
+    fracao = std::string(4 - fracao.size(), '0') + fracao;
+    while (fracao.size() > 2 && fracao.back() == '0') fracao.pop_back();
+    return (negativo ? "-" : "") + std::to_string(raw / Currency::Scale) + "," + fracao;
+}
+
+bool Existe(platform::Connection& c, const char* sql, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return !q.IsEmpty();
+}
+
 bool SoDigitos(const std::string& s) {
     if (s.empty() || s.size() > 10) return false;
     for (char ch : s)
@@ -121,6 +173,31 @@ bool SoDigitos(const std::string& s) {
 }
 
 }  // namespace
+
+void VerificarValoresEncomenda(platform::Connection& c, int32_t encomenda, int32_t remetente, int32_t desconto,
+                               Currency valor, int32_t verificado) {
+    int32_t permitido = verificado;
+    if (encomenda != 0) {
+        platform::Query trava(&c);
+        trava.SetSQL("SELECT IFNULL(EncomendaDescontoAutorizado_Id, 0) FROM Encomenda WHERE Id = :Id FOR UPDATE");
+        trava.ParamByName("Id").SetAsInteger(encomenda);
+        trava.Open();
+        if (trava.IsEmpty()) RaiseError(kMsgEncomendaNaoEncontrada);
+        if (verificado == 0) permitido = trava.Fields(0).AsInteger();
+    }
+    // A discount named by the caller was never checked for its sender, route or single use.
+    if (desconto != permitido) RaiseError(kMsgDescontoNaoVerificado);
+    if (encomenda == 0) return;
+
+    // The route as the loader prices it, so the amount it shows is the one accepted.
+    const TRotaPernas rota = RotaDasPernas(c, encomenda);
+    if (!rota.TemPernas) return;
+    const Currency tarifa =
+        MenosDescontoAutorizado(c, permitido, TarifaDaRota(c, rota.Inicial, rota.Final, rota.Distancia, remetente));
+    if (valor != tarifa)
+        RaiseError("Valor da tarifa da encomenda (" + TextoValor(valor) + ") difere do calculado pelo servidor (" +
+                   TextoValor(tarifa) + ").");
+}
 
 TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std::string& codigo, int32_t remetente,
                                               const TRotaCortesia& rota, Currency tarifa) {
@@ -190,8 +267,11 @@ bool VerificarDevolucao(int32_t encomenda) {
     }
 }
 
-void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
-                     platform::TDateTime hora, const std::string& motivo) {
+namespace {
+
+// Inserts the return and reads it back where it was written: a read replica may not have it yet.
+void InserirDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
+                      platform::TDateTime hora, const std::string& motivo) {
     platform::Query q(&c);
     q.SetSQL("INSERT INTO EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, DataRegistro, HoraRegistro, "
              "Motivo) VALUES (:Encomenda_Id, :Agente, :DataRegistro, :HoraRegistro, :Motivo)");
@@ -201,12 +281,38 @@ void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente,
     q.ParamByName("HoraRegistro").SetAsTime(platform::TimeOf(hora));
     q.ParamByName("Motivo").SetAsString(motivo);
     q.ExecSQL();
-    // Read back where it was written: a read replica may not have it yet.
     platform::Query v(&c);
     v.SetSQL("SELECT Encomenda_Id FROM EncomendaDevolucao WHERE EncomendaDevolucao.Encomenda_Id = :EncomendaDevolvida");
     v.ParamByName("EncomendaDevolvida").SetAsInteger(encomenda);
     v.Open();
     if (v.IsEmpty()) RaiseError(kMsgErroDevolver);
+}
+
+}  // namespace
+
+void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
+                     platform::TDateTime hora, const std::string& motivo) {
+    // SET TRANSACTION applies to the next transaction only: the session's level is
+    // untouched afterwards. Inside a caller's transaction the caller's level holds.
+    if (!c.InTransaction()) c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    c.StartTransaction();
+    try {
+        // A second terminal returning the same parcel waits here, then sees the first's return.
+        if (!Existe(c, "SELECT Id FROM Encomenda WHERE Id = :Id FOR UPDATE", encomenda))
+            RaiseError(kMsgEncomendaNaoEncontrada);
+        if (Existe(c, "SELECT 1 FROM EncomendaMovimento WHERE Encomenda_Id = :Id AND Tipo = 'Saída' LIMIT 1 "
+                      "LOCK IN SHARE MODE", encomenda))
+            RaiseError(kMsgEncomendaLiberada);
+        if (Existe(c, "SELECT 1 FROM EncomendaRetirada WHERE Encomenda_Id = :Id LIMIT 1 LOCK IN SHARE MODE", encomenda))
+            RaiseError(kMsgEncomendaRetirada);
+        if (Existe(c, "SELECT 1 FROM EncomendaDevolucao WHERE Encomenda_Id = :Id LIMIT 1 LOCK IN SHARE MODE", encomenda))
+            RaiseError(kMsgEncomendaDevolvida);
+        InserirDevolucao(c, encomenda, agente, data, hora, motivo);
+        c.Commit();
+    } catch (...) {
+        c.Rollback();
+        throw;
+    }
 }
 
 bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaInicial, const char* colunaFinal,

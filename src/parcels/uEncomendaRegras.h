@@ -26,6 +26,11 @@ inline constexpr const char* kMsgSeccionamentoNaoEncontrado = "Seccionamento nã
 inline constexpr const char* kMsgDescontoUtilizado = "Desconto autorizado já utilizado.";
 inline constexpr const char* kMsgDescontoOutroCliente = "Desconto autorizado para outro cliente!";
 inline constexpr const char* kMsgErroDevolver = "Erro ao devolver Encomenda.";
+inline constexpr const char* kMsgDescontoNaoVerificado =
+    "O desconto autorizado só pode ser aplicado pela verificação do código do desconto.";
+inline constexpr const char* kMsgEncomendaLiberada = "Encomenda já liberada.\r Impossivel devolver!";
+inline constexpr const char* kMsgEncomendaRetirada = "Encomenda já retirada pelo destinatário.\rImpossivel devolver!";
+inline constexpr const char* kMsgEncomendaDevolvida = "Encomenda já devolvida.\rImpossivel devolver!";
 
 // What every list of legs reads: the distance and the transfer flag (select items), and
 // the joins behind them and the agencies' codes and names (SeccInicial, SeccFinal).
@@ -53,13 +58,33 @@ platform::Currency DescontoPercentual(platform::Currency valor, platform::Curren
 bool TarifaPromocional(platform::Connection& c, int32_t inicial, int32_t final, platform::Currency& valor);
 // The value of the band with the smallest Km above the distance; 0 when none.
 platform::Currency TarifaPorDistancia(platform::Connection& c, double distancia);
+// The tariff less the authorised discount `desconto` at its percentage (0: none).
+platform::Currency MenosDescontoAutorizado(platform::Connection& c, int32_t desconto, platform::Currency tarifa);
 // The tariff rule: the promotion of the route's ends, else the distance band less the
 // sender's standing discount.
 platform::Currency TarifaDaRota(platform::Connection& c, int32_t inicial, int32_t final, double distancia,
                                 int32_t remetente);
+// A stored parcel's route as the loader prices it: the first leg's start agency, the last
+// leg's end agency (legs in id order) and the sum of the legs' kilometres, on `c`.
+struct TRotaPernas {
+    bool TemPernas = false;
+    int32_t Inicial = 0;
+    int32_t Final = 0;
+    double Distancia = 0;
+};
+TRotaPernas RotaDasPernas(platform::Connection& c, int32_t encomenda);
 // The tariff of a stored parcel from its legs in id order, each leg's kilometres rounded
 // to a whole number (read connection).
 platform::Currency CalcularTarifa(int32_t encomenda);
+
+// What a save of a parcel's row may carry, checked on `c` inside the caller's transaction
+// with the row locked (an update of an unknown id raises kMsgEncomendaNaoEncontrada):
+// the authorised discount the row already has (none for a new parcel), or `verificado`,
+// the one VerificarDescontoAutorizado has just checked (0 for none); and, once the parcel
+// has legs, the tariff the rule gives its route and sender less that discount. A parcel
+// registered before its legs has no route yet to price.
+void VerificarValoresEncomenda(platform::Connection& c, int32_t encomenda, int32_t remetente, int32_t desconto,
+                               platform::Currency valor, int32_t verificado);
 
 // The route of a parcel as the authorised discount compares it.
 struct TRotaCortesia {
@@ -85,8 +110,12 @@ TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std
 // Never raises: a failure answers false.
 bool VerificarDevolucao(int32_t encomenda);
 
-// Inserts the return of a parcel on `c` and reads it back there; raises kMsgErroDevolver
-// when it is not there.
+// Registers the return of a parcel on `c` in a transaction of its own at READ COMMITTED
+// (inside a caller's transaction, as a savepoint of it): under the parcel's row lock a
+// parcel released, picked up or already returned is refused (kMsgEncomendaLiberada,
+// kMsgEncomendaRetirada, kMsgEncomendaDevolvida; an unknown one kMsgEncomendaNaoEncontrada),
+// so two terminals returning one parcel return it once. The return is read back where it
+// was written; kMsgErroDevolver when it is not there.
 void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
                      platform::TDateTime hora, const std::string& motivo);
 

@@ -60,7 +60,12 @@ void TSMEncomendaOO::Salvar(TCLEncomenda& e) {
 void TSMEncomendaOO::Execute(TCLEncomenda& pEncomenda) {
     VerificarPrincipalUsuario(pEncomenda.UsuarioHistorico);
     // The row and its history rows go together or not at all.
-    EmTransacao(*Servidor().ConexaoMysqlGravacao(), [&] { Salvar(pEncomenda); });
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    EmTransacao(c, [&] {
+        encomenda::VerificarValoresEncomenda(c, pEncomenda.Id, pEncomenda.Pessoa_Id_Remetente,
+                                             pEncomenda.EncomendaDescontoAutorizado_Id, pEncomenda.ValorTarifa, 0);
+        Salvar(pEncomenda);
+    });
 }
 
 TCLEncomenda TSMEncomendaOO::CarregarEncomenda(int32_t pId) {
@@ -127,6 +132,8 @@ void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::sh
             encomenda::VerificarDescontoAutorizado(c, pCodigo, e.Pessoa_Id_Remetente, rota, e.ValorTarifa);
         e.ValorTarifa = aplicado.Tarifa;
         e.EncomendaDescontoAutorizado_Id = aplicado.Id;
+        encomenda::VerificarValoresEncomenda(c, e.Id, e.Pessoa_Id_Remetente, e.EncomendaDescontoAutorizado_Id,
+                                             e.ValorTarifa, aplicado.Id);
         Salvar(e);
     });
     *pEncomenda = e;
@@ -137,15 +144,9 @@ bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomend
 bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolucao>& pDevolucao) {
     if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
     VerificarPrincipalUsuario(pDevolucao->UsuarioHistorico);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    // Its own transaction at READ COMMITTED: SET TRANSACTION applies to the next
-    // transaction only, so the session's level is untouched afterwards. Inside a caller's
-    // transaction it runs as a savepoint of it and commits nothing of the caller's.
-    if (!c.InTransaction()) c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    EmTransacao(c, [&] {
-        encomenda::GravarDevolucao(c, pDevolucao->Encomenda_Id, pDevolucao->Pessoa_Id_AgenteEmitente,
-                                   pDevolucao->DataRegistro, pDevolucao->HoraRegistro, pDevolucao->Motivo);
-    });
+    encomenda::GravarDevolucao(*Servidor().ConexaoMysqlGravacao(), pDevolucao->Encomenda_Id,
+                               pDevolucao->Pessoa_Id_AgenteEmitente, pDevolucao->DataRegistro,
+                               pDevolucao->HoraRegistro, pDevolucao->Motivo);
     return true;
 }
 

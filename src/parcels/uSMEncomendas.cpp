@@ -146,11 +146,13 @@ void TSMEncomendas::OnCreate() {
     AddProvider("dtspEncomenda", CriarFonteProvedor(std::move(encomenda)));
 }
 
-void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao) {
+void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao, int32_t descontoVerificado) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     c.StartTransaction();
     try {
         const bool inclusao = e.Id == 0;
+        encomenda::VerificarValoresEncomenda(c, e.Id, IdDe(e.Remetente), e.DescontoAutorizado_Id, e.ValorTarifa,
+                                             descontoVerificado);
         auto q = Servidor().CriarADQueryGravacao();
         if (inclusao)
             q->SetSQL("INSERT INTO Encomenda (Seccionamento_Id_AgenciaEmitente, Pessoa_Id_AgenteEmitente, "

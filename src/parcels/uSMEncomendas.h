@@ -32,6 +32,8 @@ public:
 
     // ---- Registration and loading ----
     // Inserts (Id 0, then Id is the new row's) or updates the parcel row in one transaction.
+    // The authorised discount comes only through VerificarCortesia; once the parcel has
+    // legs, ValorTarifa must be the tariff of its route less that discount.
     void InserirAtualizarEncomenda(TEncomenda& Encomenda);
     // The same from JSON; a new parcel without a payment form is "Dinheiro". JSON null is
     // refused before anything is written.
@@ -76,6 +78,8 @@ public:
 
 private:
     void CalcularValorTarifa(TEncomenda& Encomenda);
-    void Gravar(TEncomenda& Encomenda, bool dinheiroNaInclusao);
+    // Writes the parcel row in one transaction, refusing an authorised discount other than
+    // the row's own or `descontoVerificado`, and an amount other than its route's tariff.
+    void Gravar(TEncomenda& Encomenda, bool dinheiroNaInclusao, int32_t descontoVerificado = 0);
     bool InserirDevolucao(int32_t encomenda, int32_t agente, TDateTime data, TDateTime hora, const std::string& motivo);
 };

@@ -13,35 +13,13 @@ double TSMEncomendas::CalcularTarifa(int32_t pEncomenda_Id) {
 }
 
 void TSMEncomendas::CalcularValorTarifa(TEncomenda& Encomenda) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT EncomendaExpedicao.Seccionamento_Id_Inicial, SeccInicial.Codigo AS SeccInicial_Codigo, "
-              "EncomendaExpedicao.Seccionamento_Id_Final, SeccFinal.Codigo AS SeccFinal_Codigo, "
-              "Linha.Codigo AS Linha_Codigo "
-              "FROM EncomendaExpedicao "
-              "JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
-              "JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
-              "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
-              "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-              "JOIN Linha ON Linha.Id = Horario.Linha_Id "
-              "WHERE EncomendaExpedicao.Encomenda_Id = :Id ORDER BY EncomendaExpedicao.Id");
-    q->ParamByName("Id").SetAsInteger(Encomenda.Id);
-    q->Open();
-    int32_t inicial = 0, final = 0;
-    double distancia = 0;
-    auto km = Servidor().CriarADQueryLeitura();
-    km->SetSQL("(SELECT Func_LinhaKmTotal(:Linha_Codigo,:Secc_Inicial,:Secc_Final) AS KmTrecho)");
-    for (bool primeiro = true; !q->Eof(); q->Next(), primeiro = false) {
-        if (primeiro) inicial = q->FieldByName("Seccionamento_Id_Inicial").AsInteger();
-        final = q->FieldByName("Seccionamento_Id_Final").AsInteger();
-        km->ParamByName("Linha_Codigo").SetAsString(q->FieldByName("Linha_Codigo").AsString());
-        km->ParamByName("Secc_Inicial").SetAsString(q->FieldByName("SeccInicial_Codigo").AsString());
-        km->ParamByName("Secc_Final").SetAsString(q->FieldByName("SeccFinal_Codigo").AsString());
-        km->Open();
-        distancia += km->Fields(0).AsFloat();
-        km->Close();
-    }
-    Encomenda.ValorTarifa = encomenda::TarifaDaRota(*Servidor().ConexaoMysqlGravacao(), inicial, final, distancia,
-                                                    IdDe(Encomenda.Remetente));
+    const encomenda::TRotaPernas rota = encomenda::RotaDasPernas(*Servidor().ConexaoMysqlLeitura(), Encomenda.Id);
+    // A parcel saved with an authorised discount is shown at its discounted price: the one
+    // a save of it must carry.
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    Encomenda.ValorTarifa = encomenda::MenosDescontoAutorizado(
+        c, Encomenda.DescontoAutorizado_Id,
+        encomenda::TarifaDaRota(c, rota.Inicial, rota.Final, rota.Distancia, IdDe(Encomenda.Remetente)));
 }
 
 double TSMEncomendas::ConsultarTarifa(int32_t pOrigem_Id, int32_t pDestino_Id, int32_t pKmTrecho,
@@ -101,7 +79,7 @@ void TSMEncomendas::VerificarCortesia(const std::string& Codigo, const std::shar
         TEncomenda e = *Encomenda;
         e.ValorTarifa = aplicado.Tarifa;
         e.DescontoAutorizado_Id = aplicado.Id;
-        Gravar(e, false);
+        Gravar(e, false, aplicado.Id);
         return e;
     };
     if (c.InTransaction()) {

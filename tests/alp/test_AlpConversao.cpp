@@ -2,6 +2,8 @@
 // form the terminal chose and issued in the open sale (ticket type, links, complement,
 // discounts, seat, form claimed), once however often or by how many terminals it is
 // asked, and the refusals that leave everything as it was.
+#include <algorithm>
+#include <latch>
 #include <random>
 #include <vector>
 #include <string>
@@ -9,7 +11,9 @@
 
 #include "AlpTeste.h"
 #include "base/uTipo_Sessao.h"
+#include "platform/rpc/Server.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/uVendasGanchos.h"
 
 namespace alptest {
 namespace {
@@ -38,6 +42,8 @@ protected:
                           "I.Empresa = '" + empresa + "'");
         Limpeza.push_back("DELETE FROM DaROD.DescontoItem WHERE Empresa = '" + empresa + "'");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Empresa = '" + empresa + "'");
+        Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
+                          "Empresa = '" + empresa + "')");
         NovaVenda();
     }
     // An open sale of the test's agency sold by the demo agent; the sale items count
@@ -297,6 +303,126 @@ TEST_F(AlpConversaoTest, RequisitionVouchersTakeThePassengersInOrder) {
     // Another agency's code is refused before anything is read.
     EXPECT_EQ(Erro("GerarVoucherRequisitada", {it, venda, "0001", "3001", "PDV-1", Impresso("BPE", "1", 800), false}),
               "Operação recusada: a sessão pertence a outro seccionamento.");
+}
+
+// The seats of a requisition itinerary are issued once: a second call, in the same sale or
+// another, or on an itinerary with a seat already issued, is refused with nothing written;
+// its first issue still ties each voucher to the itinerary, where the sale's confirmation
+// finds it; cancelled vouchers free their seats.
+TEST_F(AlpConversaoTest, RequisitionItineraryIsIssuedOnce) {
+    const std::string prefixo = "Erro ao emitir voucher no atendimento\r\n";
+    const int32_t alp = Alp("Requisitada", 1);
+    const int32_t it = Itinerario(alp, 40.0, 3);
+    for (const char* nome : {"Ana", "Bruno", "Carla"})
+        dados->Inserir("VRK.AlpRequisitadaPassageiro", {{"AlpPassagem_Id", V(it)}, {"Nome", V(nome)}});
+    auto emitir = [&](int32_t itinerario, int32_t naVenda, int numero) {
+        return Erro("GerarVoucherRequisitada",
+                    {itinerario, naVenda, agenciaCodigo, "3001", "PDV-1", Impresso("BPE", "1", numero), false});
+    };
+    // Tickets written on the numbers after `numero` and links of the itinerary.
+    auto bilhetes = [&](int numero) {
+        return Contar("DaROD.MSGPA50 WHERE Empresa = '" + empresa + "' AND Bilhete BETWEEN '" +
+                      std::string(7, '0') + std::to_string(numero + 1) + "' AND '" + std::string(7, '0') +
+                      std::to_string(numero + 9) + "'");
+    };
+    auto ligadas = [&](int32_t itinerario) {
+        return Contar("VRK.AlpPassagemEmitida E JOIN DaROD.MSGPA50 M ON M.Id = E.MSGPA50_Id WHERE M.SitBilh = 'N' "
+                      "AND E.ALPPassagem_Id = " + std::to_string(itinerario));
+    };
+    const int32_t primeiraVenda = venda;
+    ASSERT_EQ(emitir(it, venda, 900), "");
+    EXPECT_EQ(bilhetes(900), 3);
+    EXPECT_EQ(ligadas(it), 3);
+    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda)), 3);
+
+    // The sale's confirmation ties each voucher to the itinerary it was issued for, although
+    // the itinerary has no seat left pending.
+    {
+        auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
+        platform::rpc::CallScope escopo(s.get(), nullptr);
+        auto buscar = vendasganchos::BuscarPassagemAtend();
+        ASSERT_TRUE(bool(buscar));
+        const auto r = buscar(alp, empresa, "BPE", "1", "0000000902", db.get());
+        EXPECT_EQ(r.AlpPassagem_Id, it);
+        EXPECT_EQ(r.Situacao, "N");
+    }
+
+    // An itinerary of two seats, one served by a ticket tied to it before.
+    const int32_t parcial = Itinerario(alp, 40.0, 2);
+    const int32_t servida = dados->Inserir(
+        "DaROD.MSGPA50", {{"Codigo", V(empresa)}, {"Empresa", V(empresa)}, {"Modelo", V("       BPE")},
+                          {"Serie", V("    1")}, {"Bilhete", V("0000000899")}, {"TipoBilh", V("02")}, {"SitBilh", V("N")}});
+    dados->Inserir("VRK.AlpPassagemEmitida", {{"ALPPassagem_Id", V(parcial)}, {"MSGPA50_Id", V(servida)}});
+
+    NovaVenda();
+    const int32_t outraVenda = venda;
+    struct Caso {
+        const char* nome;
+        int32_t itinerario, venda;
+        int numero;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"again in the same sale", it, primeiraVenda, 910, "As passagens deste itinerário da ALP já foram emitidas: 3 de 3."},
+        {"again in another sale", it, outraVenda, 920, "As passagens deste itinerário da ALP já foram emitidas: 3 de 3."},
+        {"a seat already issued", parcial, outraVenda, 930, "As passagens deste itinerário da ALP já foram emitidas: 1 de 2."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(emitir(c.itinerario, c.venda, c.numero), prefixo + c.erro);
+        EXPECT_EQ(bilhetes(c.numero), 0);
+    }
+    EXPECT_EQ(ligadas(it), 3);
+    EXPECT_EQ(ligadas(parcial), 1);
+    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(primeiraVenda)), 3);
+    EXPECT_EQ(Contar("VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(outraVenda)), 0);
+
+    // Cancelled vouchers give their seats back: the itinerary is issued again.
+    platform::Query q(db.get());
+    q.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Empresa = '" + empresa +
+             "' AND Bilhete BETWEEN '0000000901' AND '0000000903'");
+    q.ExecSQL();
+    EXPECT_EQ(emitir(it, outraVenda, 940), "");
+    EXPECT_EQ(bilhetes(940), 3);
+    EXPECT_EQ(ligadas(it), 3);
+}
+
+// Two terminals issuing one itinerary's vouchers at the same moment, each into its own
+// sale: one issues its three seats, the other is refused.
+TEST_F(AlpConversaoTest, TwoTerminalsIssueAnItinerarysVouchersOnce) {
+    velumar::test::RpcClient outro;
+    Conectar(outro, Operador);
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const int32_t alp = Alp("Requisitada", 1);
+        const int32_t it = Itinerario(alp, 40.0, 3);
+        const int base = 1000 + 100 * rodada;
+        const json::array primeiro{it, venda, agenciaCodigo, "3001", "PDV-1", Impresso("BPE", "1", base), false};
+        NovaVenda();
+        const json::array segundo{it, venda, agenciaCodigo, "3001", "PDV-1", Impresso("BPE", "1", base + 50), false};
+        NovaVenda();
+        std::string erros[2];
+        std::latch largada(2);
+        std::thread t1([&] {
+            largada.arrive_and_wait();
+            erros[0] = Erro(Pdv, "GerarVoucherRequisitada", primeiro);
+        });
+        std::thread t2([&] {
+            largada.arrive_and_wait();
+            erros[1] = Erro(outro, "GerarVoucherRequisitada", segundo);
+        });
+        t1.join();
+        t2.join();
+        std::vector<std::string> vistos{erros[0], erros[1]};
+        std::sort(vistos.begin(), vistos.end());
+        EXPECT_EQ(vistos, (std::vector<std::string>{"", "Erro ao emitir voucher no atendimento\r\nAs passagens deste "
+                                                        "itinerário da ALP já foram emitidas: 3 de 3."}));
+        EXPECT_EQ(Contar("VRK.AlpPassagemEmitida WHERE ALPPassagem_Id = " + std::to_string(it)), 3);
+        EXPECT_EQ(Contar("DaROD.MSGPA50 WHERE Empresa = '" + empresa + "' AND Bilhete BETWEEN '" + std::string(6, '0') +
+                         std::to_string(base + 1) + "' AND '" + std::string(6, '0') + std::to_string(base + 99) + "'"),
+                  3);
+    }
+    outro.Close();
 }
 
 // An unpriced reservation is priced at attendance; for an elderly passenger fare and

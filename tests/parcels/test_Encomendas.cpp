@@ -3,6 +3,7 @@
 // (order, unknown agencies, packets written whole or not at all, deletes), the provider
 // dtspEncomenda with the new id in pId, the return check and the three ways of
 // registering a return, its print data, the tracking list and the cash date.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,20 +330,90 @@ TEST_F(EncomendasTest, ReturnsRecordTheirAgentAndPrintWithTheirOwnDates) {
     dv.HoraRegistro = platform::EncodeTime(8, 15, 0);
     dv.Motivo = "Endereço errado";
     EXPECT_TRUE(Chamar("DevolucaoEncomenda", {platform::rpc::TransferToJson(dv)}).as_bool());
+    const int32_t terceira = Registrar(NovaEncomenda(kRemetente));
     TCLEncomendaDevolucao ov;
-    ov.Encomenda_Id = outra;
+    ov.Encomenda_Id = terceira;
     ov.Pessoa_Id_AgenteEmitente = kAgente;
     ov.DataRegistro = platform::EncodeDate(2031, 3, 13);
     ov.HoraRegistro = platform::EncodeDateTime(2031, 3, 13, 9, 45, 0);
-    ov.Motivo = "Segunda devolução";
+    ov.Motivo = "Desistência";
     ov.UsuarioHistorico = kUsuario;
     EXPECT_TRUE(Pdv.Call("TSMEncomendaOO", "DevolucaoEncomenda", {platform::rpc::TransferToJson(ov)}).Result.as_bool());
-    EXPECT_EQ(Linha("SELECT GROUP_CONCAT(CONCAT(DataRegistro, ' ', HoraRegistro, ' ', Motivo) ORDER BY Id SEPARATOR ';') "
-                    "FROM VRK.EncomendaDevolucao WHERE Encomenda_Id = " + I(outra)),
-              "2031-03-12 08:15:00 Endereço errado;2031-03-13 09:45:00 Segunda devolução");
+    EXPECT_EQ(Linha("SELECT GROUP_CONCAT(CONCAT(Encomenda_Id = " + I(outra) + ", ' ', DataRegistro, ' ', HoraRegistro, "
+                    "' ', Motivo) ORDER BY Id SEPARATOR ';') FROM VRK.EncomendaDevolucao WHERE Encomenda_Id IN (" +
+                    I(outra) + ", " + I(terceira) + ")"),
+              "1 2031-03-12 08:15:00 Endereço errado;0 2031-03-13 09:45:00 Desistência");
     const TCLEncomenda o = CarregarOO(outra);
     EXPECT_EQ(o.EncomendaDevolucao->Motivo, "Endereço errado");
     EXPECT_EQ(o.EncomendaDevolucao->Agente_Nome, "Operador de Demonstração");
+}
+
+// A return needs a parcel that is still at its agency and was not returned: each way of
+// registering one refuses a released, picked-up, already returned or unknown parcel with
+// nothing written; a parcel that only arrived somewhere is returned, once.
+TEST_F(EncomendasTest, ReturnNeedsAStateThatAllowsItOnce) {
+    // The three writers, each given the parcel to return.
+    const std::vector<std::pair<const char*, std::function<std::string(int32_t)>>> vias = {
+        {"DevolverEncomenda", [&](int32_t id) {
+             TEncomenda e = NovaEncomenda(kRemetente);
+             e.Id = id;
+             return Erro("DevolverEncomenda", {"Remetente desistiu", platform::rpc::TransferToJson(e)});
+         }},
+        {"DevolucaoEncomenda", [&](int32_t id) {
+             TEncomendaDevolucao d;
+             d.Encomenda_Id = id;
+             d.AgenteEmitente->Id = kAgente;
+             d.DataRegistro = d.HoraRegistro = platform::EncodeDateTime(2031, 3, 12, 8, 0, 0);
+             d.Motivo = "Endereço errado";
+             return Erro("DevolucaoEncomenda", {platform::rpc::TransferToJson(d)});
+         }},
+        {"TSMEncomendaOO.DevolucaoEncomenda", [&](int32_t id) {
+             TCLEncomendaDevolucao d;
+             d.Encomenda_Id = id;
+             d.Pessoa_Id_AgenteEmitente = kAgente;
+             d.DataRegistro = d.HoraRegistro = platform::EncodeDateTime(2031, 3, 12, 8, 0, 0);
+             d.Motivo = "Endereço errado";
+             d.UsuarioHistorico = kUsuario;
+             return ErroEm("TSMEncomendaOO", "DevolucaoEncomenda", {platform::rpc::TransferToJson(d)});
+         }},
+    };
+    struct Caso {
+        const char* nome;
+        const char* sql;  // %d: the parcel
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"released", "INSERT INTO VRK.EncomendaMovimento (Encomenda_Id, Tipo) VALUES (%d, 'Saída')",
+         "Encomenda já liberada.\r Impossivel devolver!"},
+        {"picked up", "INSERT INTO VRK.EncomendaRetirada (Encomenda_Id, Usuario_Id) VALUES (%d, 3002)",
+         "Encomenda já retirada pelo destinatário.\rImpossivel devolver!"},
+        {"already returned",
+         "INSERT INTO VRK.EncomendaDevolucao (Encomenda_Id, Pessoa_Id_AgenteEmitente, Motivo) VALUES (%d, 3001, 'antes')",
+         "Encomenda já devolvida.\rImpossivel devolver!"},
+    };
+    auto devolucoes = [&](int32_t id) {
+        return Valor("SELECT COUNT(*) FROM VRK.EncomendaDevolucao WHERE Encomenda_Id = " + I(id));
+    };
+    for (const auto& [via, devolver] : vias) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(via) + ", " + c.nome);
+            const int32_t id = Registrar(NovaEncomenda(kRemetente));
+            std::string sql = c.sql;
+            db->ExecSQL(sql.replace(sql.find("%d"), 2, I(id)));
+            const std::string antes = devolucoes(id);
+            EXPECT_EQ(devolver(id), c.erro);
+            EXPECT_EQ(devolucoes(id), antes);
+        }
+        SCOPED_TRACE(via);
+        EXPECT_EQ(devolver(-9), "Encomenda não encontrada.");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.EncomendaDevolucao WHERE Encomenda_Id = -9"), "0");
+        // Arrived at an agency only: returned once; a second return is refused.
+        const int32_t id = Registrar(NovaEncomenda(kRemetente));
+        db->ExecSQL("INSERT INTO VRK.EncomendaMovimento (Encomenda_Id, Tipo) VALUES (" + I(id) + ", 'Entrada')");
+        EXPECT_EQ(devolver(id), "");
+        EXPECT_EQ(devolver(id), "Encomenda já devolvida.\rImpossivel devolver!");
+        EXPECT_EQ(devolucoes(id), "1");
+    }
 }
 
 TEST_F(EncomendasTest, EntityWritesNameThePrincipalsUser) {

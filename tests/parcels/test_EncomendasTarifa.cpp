@@ -173,6 +173,112 @@ TEST_F(EncomendasTest, AuthorisedDiscountServesOneParcelOnce) {
               "Desconto autorizado já utilizado.");
 }
 
+// Once a parcel has its legs, a save carries the tariff of its route (less the sender's
+// standing discount and its own authorised discount), and an authorised discount comes
+// only through the discount check: what differs is refused through every writer of the
+// row, with the row as it was.
+TEST_F(EncomendasTest, ParcelAmountIsTheServersTariff) {
+    // A parcel registered before its legs, then given them, as the client does.
+    auto comPernas = [&](int32_t remetente, std::vector<std::pair<const char*, const char*>> pernas) {
+        TEncomenda e = NovaEncomenda(remetente);
+        e.Id = Registrar(e);
+        for (auto [i, f] : pernas) NovaPerna(e.Id, i, f);
+        return e;
+    };
+    auto salvar = [&](const char* metodo, const TEncomenda& e) {
+        return Erro(metodo, {platform::rpc::TransferToJson(e)});
+    };
+    auto gravado = [&](int32_t id) {
+        return Linha("SELECT CONCAT(ValorTarifa), IFNULL(EncomendaDescontoAutorizado_Id, 0), IFNULL(Obs, '') FROM "
+                     "VRK.Encomenda WHERE Id = " + T(id));
+    };
+
+    // At its tariff: the band of 100 km, the standing discount at four decimals.
+    TEncomenda cheia = comPernas(kRemetente, {{"E701", "E703"}});
+    cheia.Obs = "na tarifa";
+    EXPECT_EQ(salvar("InserirEncomenda", cheia), "");
+    EXPECT_EQ(gravado(cheia.Id), "40|0|na tarifa");
+    TEncomenda cliente = comPernas(kRemetenteDesconto, {{"E701", "E702"}});
+    cliente.ValorTarifa = Currency::FromDouble(22.995);
+    cliente.Obs = "desconto do cliente";
+    EXPECT_EQ(salvar("InserirAtualizarEncomenda", cliente), "");
+    EXPECT_EQ(gravado(cliente.Id), "22.995|0|desconto do cliente");
+
+    // With its authorised discount: saved by the check at 34.00, loaded at that price and
+    // saved again as loaded.
+    const int32_t codigo = NovoDescontoAutorizado();
+    TEncomenda descontada = comPernas(kRemetenteCortesia, {{"E701", "E703"}});
+    EXPECT_EQ(Erro("VerificarCortesia", {T(codigo), platform::rpc::TransferToJson(descontada), Pernas({{"E701", "E703"}})}),
+              "");
+    TEncomenda carregada = Carregar(descontada.Id);
+    EXPECT_EQ(carregada.ValorTarifa, Currency(34));
+    carregada.Obs = "com desconto";
+    EXPECT_EQ(salvar("InserirEncomenda", carregada), "");
+    EXPECT_EQ(gravado(descontada.Id), "34|" + T(codigo) + "|com desconto");
+
+    const int32_t livre = NovoDescontoAutorizado();
+    const std::string diferente = "Valor da tarifa da encomenda (";
+    struct Caso {
+        const char* nome;
+        const char* metodo;
+        TEncomenda encomenda;
+        std::string erro;
+    };
+    std::vector<Caso> casos;
+    auto caso = [&](const char* nome, const char* metodo, TEncomenda e, auto&& mudar, const std::string& erro) {
+        mudar(e);
+        casos.push_back({nome, metodo, e, erro});
+    };
+    caso("0.01 under its authorised discount", "InserirEncomenda", carregada,
+         [](TEncomenda& e) { e.ValorTarifa = Currency::FromDouble(0.01); },
+         diferente + "0,01) difere do calculado pelo servidor (34,00).");
+    caso("full price under its authorised discount", "InserirAtualizarEncomenda", carregada,
+         [](TEncomenda& e) { e.ValorTarifa = Currency(40); },
+         diferente + "40,00) difere do calculado pelo servidor (34,00).");
+    caso("its discount dropped", "InserirEncomenda", carregada, [](TEncomenda& e) { e.DescontoAutorizado_Id = 0; },
+         "O desconto autorizado só pode ser aplicado pela verificação do código do desconto.");
+    caso("below the route's tariff", "InserirEncomenda", cheia,
+         [](TEncomenda& e) { e.ValorTarifa = Currency::FromDouble(0.01); },
+         diferente + "0,01) difere do calculado pelo servidor (40,00).");
+    caso("standing discount not given", "InserirAtualizarEncomenda", cliente,
+         [](TEncomenda& e) { e.ValorTarifa = Currency::FromDouble(25.55); },
+         diferente + "25,55) difere do calculado pelo servidor (22,995).");
+    caso("an unchecked discount named on a saved parcel", "InserirEncomenda", cheia,
+         [&](TEncomenda& e) {
+             e.DescontoAutorizado_Id = livre;
+             e.ValorTarifa = Currency(34);
+         },
+         "O desconto autorizado só pode ser aplicado pela verificação do código do desconto.");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string antes = gravado(c.encomenda.Id);
+        TEncomenda e = c.encomenda;
+        e.Obs = "recusada";
+        EXPECT_EQ(salvar(c.metodo, e), c.erro);
+        EXPECT_EQ(gravado(c.encomenda.Id), antes);
+    }
+
+    // A new parcel naming an unchecked discount: refused, no row.
+    TEncomenda nova = NovaEncomenda(kRemetenteCortesia);
+    nova.DescontoAutorizado_Id = livre;
+    nova.ValorTarifa = Currency::FromDouble(0.01);
+    EXPECT_EQ(salvar("InserirEncomenda", nova),
+              "O desconto autorizado só pode ser aplicado pela verificação do código do desconto.");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Encomenda WHERE EncomendaDescontoAutorizado_Id = " + T(livre)), "0");
+
+    // The entity module's save is held to the same tariff.
+    TCLEncomenda o = CarregarOO(cheia.Id);
+    o.UsuarioHistorico = kUsuario;
+    o.ValorTarifa = Currency::FromDouble(0.01);
+    EXPECT_EQ(ErroEm("TSMEncomendaOO", "Execute", {platform::rpc::TransferToJson(o)}),
+              diferente + "0,01) difere do calculado pelo servidor (40,00).");
+    o.ValorTarifa = Currency(40);
+    o.Obs = "entidade na tarifa";
+    EXPECT_EQ(ErroEm("TSMEncomendaOO", "Execute", {platform::rpc::TransferToJson(o)}), "");
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Entidade = 'Encomenda' AND Chave = " + T(cheia.Id));
+    EXPECT_EQ(gravado(cheia.Id), "40|0|entidade na tarifa");
+}
+
 TEST_F(EncomendasTest, TwoTerminalsWithOneCodeAtOnceServeItOnce) {
     velumar::test::RpcClient outro;
     Conectar(outro);
