@@ -422,23 +422,9 @@ protected:
             }
             if (rota == "emaberto") {
                 // An open-date record that names the seat of the departure.
-                TMSGPA50_v2 m;
-                m.Codigo = m.Empresa = kEmpresaGravacao;
-                m.Modelo = "BPE84";
-                m.Serie = "1";
-                m.Bilhete = Numero(40 + n);
-                m.CodLin = "4000";
-                m.Sentido = "1";
-                m.Categ = "01";
-                m.CodOrig = m.CodEmb = "0001";
-                m.CodDes = m.Desemb = "0120";
-                m.CodAgExt = "0001";
-                m.Operador = "3001";
-                m.TipoBilh = "01";
-                m.SitBilh = "N";
-                m.NomePass = nome;
-                m.Saida = m.Viagem = platform::EncodeDate(2027, 7, 20);
-                m.HorInic = m.HorPart = platform::EncodeTime(20, 0, 0, 0);
+                TMSGPA50_v2 m = RegistroEmAberto(TMSGPA50_v2{}, Numero(40 + n));
+                m.Saida = m.Viagem = platform::DateOf(saida);
+                m.HorInic = m.HorPart = platform::TimeOf(saida);
                 m.Poltrona = std::to_string(poltrona);
                 m.Tarifa = platform::Currency::FromDouble(80);
                 c.Call("TSMVendas", "ConfirmarPassagemEmAberto_v2",
@@ -493,6 +479,27 @@ protected:
              {"CodAgExt", V("0001")}, {"NomePass", V(nome)}});
         lista = dados->Inserir("VRK.Embarque", {{"Agencia_Id", V(1)}, {"UsuarioAbertura_Id", V(3002)}});
         Limpeza.Primeiro("DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = " + std::to_string(lista));
+    }
+
+    // An open-date record (either member's class) of line 4000, 0001 to 0120, of form
+    // BPE84/1 `numero`, without departure, seat or fare.
+    template <class Registro>
+    Registro RegistroEmAberto(Registro m, const std::string& numero) {
+        m.Codigo = m.Empresa = kEmpresaGravacao;
+        m.Modelo = "BPE84";
+        m.Serie = "1";
+        m.Bilhete = numero;
+        m.CodLin = "4000";
+        m.Sentido = "1";
+        m.Categ = "01";
+        m.CodOrig = m.CodEmb = "0001";
+        m.CodDes = m.Desemb = "0120";
+        m.CodAgExt = "0001";
+        m.Operador = "3001";
+        m.TipoBilh = "01";
+        m.SitBilh = "N";
+        m.NomePass = nome;
+        return m;
     }
 
     // The ticket-issue module (TSMPassagem.Executar) issuing one ticket of form BPE84/1
@@ -745,20 +752,7 @@ TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
             }
             // The open-date writers, both members.
             const auto registro = [&](auto m) {
-                m.Codigo = m.Empresa = kEmpresaGravacao;
-                m.Modelo = "BPE84";
-                m.Serie = "1";
-                m.Bilhete = numero;
-                m.CodLin = "4000";
-                m.Sentido = "1";
-                m.Categ = "01";
-                m.CodOrig = m.CodEmb = "0001";
-                m.CodDes = m.Desemb = "0120";
-                m.CodAgExt = "0001";
-                m.Operador = "3001";
-                m.TipoBilh = "01";
-                m.SitBilh = "N";
-                m.NomePass = nome;
+                m = RegistroEmAberto(m, numero);
                 if (!e.semPartida) {
                     m.Saida = m.Viagem = platform::EncodeDate(2027, 7, 20);
                     m.HorInic = m.HorPart = platform::EncodeTime(uint16_t(e.hora), uint16_t(e.minuto), 0, 0);
@@ -769,7 +763,10 @@ TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
                 return platform::rpc::TransferToJson(m);
             };
             const json::value m = rota == "ConfirmarPassagemEmAberto" ? registro(TMSGPA50{}) : registro(TMSGPA50_v2{});
-            Pdv.Call("TSMVendas", rota, {m, platform::rpc::TransferToJson(sessao), 0});
+            if (rota == "BPe_ConfirmarPassagemEmAberto_Voucher")
+                Pdv.Call("TSMVendas", rota, {m, platform::rpc::TransferToJson(sessao), 1, 0});
+            else
+                Pdv.Call("TSMVendas", rota, {m, platform::rpc::TransferToJson(sessao), 0});
             return "";
         } catch (const velumar::test::RpcError& e) {
             return e.Message;
@@ -786,8 +783,13 @@ TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
         {"partida inexistente", {30, 0, 3, 17, 13}, ""},
         {"poltrona fora do mapa", {30, 0, 20, 0, 99}, ""},
     };
+    // The voucher writer numbers its vouchers from the agency's voucher series of the company.
+    dados->Inserir("VRK.SerieBilheteContador", {{"Agencia", V("0001")}, {"Empresa", V(kEmpresaGravacao)},
+                                                {"Modelo", V("VOUCHER")}, {"Serie", V("84")}, {"UltimoBilhete", V(0)}});
+    const std::string escritos = "SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND NomePass = '" + nome + "'";
     int n = 70;
-    for (const char* rota : {"ConfirmarPassagem_v3", "Executar", "ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2"}) {
+    for (const char* rota : {"ConfirmarPassagem_v3", "Executar", "ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2",
+                             "BPe_ConfirmarPassagemEmAberto_Voucher"}) {
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(rota) + ": " + c.nome);
             const std::string numero = Numero(n++);
@@ -795,8 +797,13 @@ TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
             EXPECT_NE(erro, "");
             EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
             EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Bilhete = '" + numero + "'"), "0");
+            EXPECT_EQ(Valor(escritos), "0");
         }
     }
+    EXPECT_EQ(Valor("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Agencia = '0001' AND Empresa = '84001' "
+                    "AND Modelo = 'VOUCHER'"),
+              "0")
+        << "a refused voucher gives its number back";
     // The open-date ticket the Parts record on purpose: no departure named, nothing to judge.
     for (const char* rota : {"ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2"}) {
         SCOPED_TRACE(rota);

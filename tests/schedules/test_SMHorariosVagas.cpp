@@ -183,6 +183,25 @@ TEST_F(VagasTest, SeatsFreeWithoutABreakFromTheOrigin) {
               kSemPacote);
 }
 
+// The seats taken are the ones the seat guard protects, whatever company sold them: a
+// seat another company's ticket holds is not offered; a cancelled ticket frees its seat.
+TEST_F(VagasTest, TakenSeatsAreTheOnesTheSeatCheckRefuses) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    Rodoviarias(d, f);
+    for (int s = 4; s <= 16; ++s) Bilhete(d, f, s, 0, 3);
+    const int outra = Bilhete(d, f, 2, 0, 3);
+    d.Db().ExecSQL("UPDATE DaROD.MSGPA50 SET Codigo = '99998', Empresa = '99998' WHERE Id = " + std::to_string(outra));
+    const int cancelada = Bilhete(d, f, 3, 0, 3);
+    d.Db().ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(cancelada));
+
+    auto p = PacoteDe(Chamar("ConsultarVagasDisponiveisNaViagemTrechoATrecho",
+                             {f.viagem, json::value(f.codigo[0]), json::value(f.codigo[3])}));
+    std::vector<std::string> livres;
+    for (size_t i = 0; i < p->RowCount(); ++i) livres.push_back(p->Value(i, "Poltrona").AsString());
+    EXPECT_EQ(livres, (std::vector<std::string>{"01", "03"}));
+}
+
 class PlanoTest : public VagasTest {
 protected:
     std::string Arquivo() {
