@@ -500,6 +500,7 @@ TEST_F(BPeConversaoTest, AVoucherIsConvertedIssuedAndThenFoundAgain) {
         {"/emitente/endereco/bairro", "Se"},
         {"/emitente/endereco/cep", "01001-000"},
         {"/emitente/endereco/nome_municipio", "Sao Paulo"},
+        {"/emitente/endereco/codigo_municipio", "3550308"},
         {"/emitente/endereco/uf", "SP"},
         {"/viagem/descricao_percurso", "Agencia Rio Branco x Agencia Cruzeiro do Sul"},
     };

@@ -30,7 +30,7 @@ BEGIN
          p.CodLin AS Linha_Codigo, VRK.Func_LinhaDescricao(p.CodLin) AS Linha_Descricao,
          VRK.Func_LinhaPrefixoANTT(p.CodLin, p.Categ, TIMESTAMP(p.Venda, IFNULL(p.Hora, '00:00:00'))) AS Linha_Prefixo,
          p.CodLin AS Linha_Passagem_Codigo, VRK.Func_LinhaDescricao(p.CodLin) AS Linha_Passagem_Descricao,
-         vg.Tipo AS Viagem_Tipo,
+         IF(p.Viagem IS NULL OR vg.Tipo = 'Normal', '00', '01') AS Viagem_Tipo,
          ts.Codigo AS BPeTipoServico_Codigo, ts.Descricao AS BPeTipoServico_Descricao,
          IF(p.Viagem IS NULL, NULL, VRK.Func_ViagemItemPlataforma(vg.Id, e.Id)) AS Viagem_Plataforma,
          p.Saida AS Viagem_DataSaida, p.HorInic AS Viagem_HoraSaida,

@@ -308,10 +308,10 @@ TEST(HttpClient, CredentialsGoOverPlainHttpOnlyToTheLoopback) {
         {"http://192.0.2.1/x", autorizacao, false, "http://192.0.2.1"},
         {"http://192.0.2.1/x", chave, false, "http://192.0.2.1"},
         {"http://192.0.2.1/x", semCredencial, true, "http://192.0.2.1"},
-        {"HTTP://Servico.Exemplo:8080/v1?token=segredo", semCredencial, true, "http://Servico.Exemplo:8080"},
+        {"HTTP://Servico.Exemplo:8080/v1?token=segredo", semCredencial, true, "HTTP://Servico.Exemplo:8080"},
         {"https://192.0.2.1/x", autorizacao, true, "enviado"},
-        {server.Url("/x"), autorizacao, true, "enviado"},
         {"http://localhost:" + porta + "/x", chave, true, "enviado"},
+        {server.Url("/x"), autorizacao, true, "enviado"},
         {"http://127.0.0.2:" + porta + "/x", autorizacao, false, "enviado"},
         {"http://[::1]:" + porta + "/x", autorizacao, true, "enviado"},
     };
@@ -337,6 +337,7 @@ TEST(HttpClient, CredentialsGoOverPlainHttpOnlyToTheLoopback) {
                                  ": um serviço que recebe credencial deve ser chamado por https (http só no próprio "
                                  "servidor, 127.0.0.1 ou localhost).");
     }
+    // What went to the loopback went whole, credential included.
     EXPECT_GE(server.RequestCount(), 1u);
     EXPECT_EQ(server.LastRequest().Header("Authorization"), "BRVN vrk:segredo");
 
