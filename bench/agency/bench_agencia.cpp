@@ -245,6 +245,10 @@ int main(int argc, char** argv) {
                               "(meta: no máximo 2x)",
                               g_linhas[chave], porLinha / 1e3, g_cruaNsPorLinha[chave] / 1e3,
                               porLinha / g_cruaNsPorLinha[chave]);
+            } else if (nome == "ConsultarExtrato") {
+                // A handful of statements whatever the day holds: per call, not per movement.
+                std::snprintf(linha, sizeof linha, "; %d movimentos, %.0f comandos por chamada", n,
+                              m.comandosPorChamada);
             } else {
                 std::snprintf(linha, sizeof linha, "; %.2f comandos por %s", m.comandosPorChamada / n,
                               nome == "ConsultaEmbarqueAgencia" ? "passageiro" : "movimento");
