@@ -440,7 +440,8 @@ TEST_F(AgenciaTest, TodasAsListasRespondem) {
 // The same lists on the demo closing day (db/seed/67_fechamento_agente.sql: agent C6701 at
 // agency 0001 on 20/09/2027), each with its row count and first cell, so a list that
 // loses its rows or reads another column fails. The filtered lists are asked for the agent
-// and company, then for the whole agency.
+// and company, then for the whole agency: the debit card and PIX rows carry no company, so
+// only the agency sees them; the link payment is listed once per situation it went through.
 TEST_F(AgenciaTest, ListasDoDiaDeDemonstracao) {
     const double dia = platform::EncodeDate(2027, 9, 20).Value;
     auto resumo = [&](const std::string& metodo, json::array args) -> std::string {

@@ -7,17 +7,13 @@
 
 namespace json = boost::json;
 
-namespace {
-
-std::string TextoJson(const json::object& o, const char* membro) {
+std::string TextoMembroSeguradora(const json::object& o, const char* membro) {
     const json::value* v = o.if_contains(membro);
     if (!v) return "";
     if (v->is_string()) return std::string(v->as_string());
     if (v->is_null()) return "";
     return json::serialize(*v);
 }
-
-}  // namespace
 
 TRespostaSeguradora LerRespostaSeguradora(std::string_view corpo) {
     TRespostaSeguradora r;
@@ -27,8 +23,8 @@ TRespostaSeguradora LerRespostaSeguradora(std::string_view corpo) {
     const json::value* dados = o ? o->if_contains("data") : nullptr;
     if (dados && dados->is_array() && !dados->as_array().empty() && dados->as_array()[0].is_object()) {
         r.Lida = true;
-        r.LinkPDF = TextoJson(dados->as_array()[0].as_object(), "pdf");
-        r.Bilhete = TextoJson(dados->as_array()[0].as_object(), "ticket");
+        r.LinkPDF = TextoMembroSeguradora(dados->as_array()[0].as_object(), "pdf");
+        r.Bilhete = TextoMembroSeguradora(dados->as_array()[0].as_object(), "ticket");
     }
     return r;
 }

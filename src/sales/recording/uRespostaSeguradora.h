@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/json/object.hpp>
+
 // What an accepted registration gives back: the insurer's ticket and policy link, both ""
 // when the reply holds no "data" list whose first entry is an object (Lida false).
 struct TRespostaSeguradora {
@@ -21,3 +23,6 @@ TRespostaSeguradora LerRespostaSeguradora(std::string_view corpo);
 std::string TextoErroSeguradora(std::string_view corpo);
 // The friendly name of a field of the insurer's request ("passengers.0.cpf" and the like).
 std::string NomeAmigavelCampoSeguradora(const std::string& ChaveTecnica);
+// A member of one of the insurer's objects as text: a string as it is, null or absent as "",
+// anything else as its JSON.
+std::string TextoMembroSeguradora(const boost::json::object& o, const char* membro);

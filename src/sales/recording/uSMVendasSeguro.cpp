@@ -160,14 +160,6 @@ std::string Primeiros(const std::string& s, size_t n) {
     return s.substr(0, std::min(i, s.size()));
 }
 
-std::string TextoJson(const json::object& o, const char* membro) {
-    const json::value* v = o.if_contains(membro);
-    if (!v) return "";
-    if (v->is_string()) return std::string(v->as_string());
-    if (v->is_null()) return "";
-    return json::serialize(*v);
-}
-
 void Cancelar(platform::Connection* c, int32_t seguro) {
     try {
         platform::Query q(c);
@@ -374,16 +366,16 @@ bool TServicoSeguro::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t i
         platform::Field& f = d.FieldByName(coluna);
         return platform::Trim(f.AsString());
     };
-    auto ou = [&](const std::string& v, const char* membro) { return v.empty() ? TextoJson(padrao, membro) : v; };
+    auto ou = [&](const std::string& v, const char* membro) { return v.empty() ? TextoMembroSeguradora(padrao, membro) : v; };
     json::object endereco;
     endereco["cep"] = ou(valor("CEP"), "cep");
-    endereco["address"] = valor("Logradouro").empty() ? TextoJson(padrao, "address") : Primeiros(valor("Logradouro"), 50);
+    endereco["address"] = valor("Logradouro").empty() ? TextoMembroSeguradora(padrao, "address") : Primeiros(valor("Logradouro"), 50);
     const std::string numero = valor("Numero");
-    endereco["number"] = (numero.empty() || numero == "0") ? TextoJson(padrao, "number") : numero;
+    endereco["number"] = (numero.empty() || numero == "0") ? TextoMembroSeguradora(padrao, "number") : numero;
     endereco["complement"] =
-        valor("Complemento").empty() ? TextoJson(padrao, "complement") : Primeiros(valor("Complemento"), 20);
+        valor("Complemento").empty() ? TextoMembroSeguradora(padrao, "complement") : Primeiros(valor("Complemento"), 20);
     endereco["neighborhood"] =
-        valor("Bairro").empty() ? TextoJson(padrao, "neighborhood") : Primeiros(valor("Bairro"), 20);
+        valor("Bairro").empty() ? TextoMembroSeguradora(padrao, "neighborhood") : Primeiros(valor("Bairro"), 20);
     endereco["city"] = ou(valor("Cidade"), "city");
     endereco["state"] = ou(valor("UF"), "state");
     corpo["address"] = std::move(endereco);
