@@ -437,6 +437,92 @@ TEST_F(AgenciaTest, TodasAsListasRespondem) {
         EXPECT_EQ(Erro(c.metodo, c.args), "") << c.metodo;
 }
 
+// The same lists on the demo closing day (db/seed/67_fechamento_agente.sql: agent C6701 at
+// agency 0001 on 20/09/2027), each with its row count and first cell, so a list that
+// loses its rows or reads another column fails. The filtered lists are asked for the agent
+// and company, then for the whole agency: the debit card and PIX rows carry no company, so
+// only the agency sees them; the link payment is listed once per situation it went through.
+TEST_F(AgenciaTest, ListasDoDiaDeDemonstracao) {
+    const double dia = platform::EncodeDate(2027, 9, 20).Value;
+    auto resumo = [&](const std::string& metodo, json::array args) -> std::string {
+        velumar::test::RpcReply r;
+        try {
+            r = Chamar(Pdv, metodo, std::move(args));
+        } catch (const velumar::test::RpcError& e) {
+            return "erro: " + e.Message;
+        }
+        if (!r.Result.is_object() || !r.Result.as_object().contains("packet")) return json::serialize(r.Result);
+        const auto p = PacoteDe(r.Result);
+        std::string s = std::to_string(p->RowCount()) + " linhas";
+        if (p->RowCount() > 0) s += ": " + p->Field(0).Name + "=" + p->Value(0, size_t(0)).AsString();
+        return s;
+    };
+    struct Caso {
+        std::string metodo;
+        std::string doAgente;  // for agent C6701 of company 00001
+        std::string daAgencia;
+    };
+    const std::vector<Caso> comFiltro = {
+        {"ListarVendas", "4 linhas: VendaSubstituicao=0", "4 linhas: VendaSubstituicao=0"},
+        {"ListarPassagemVinculoAgente", "0 linhas", "0 linhas"},
+        {"ListarALPAgente", "0 linhas", "0 linhas"},
+        {"ListarALPDinheiro", "1 linhas: ValorTotalDinheiro=0", "1 linhas: ValorTotalDinheiro=0"},
+        {"ListarDescontoAgente", "0 linhas", "0 linhas"},
+        {"ListarEncomendaAgente", "0 linhas", "0 linhas"},
+        {"ListarCartoesTEFAgente", "1 linhas: Venda_Id=67004", "2 linhas: Venda_Id=67003"},
+        {"ListarCartoesTEFAgenteCancelamento", "0 linhas", "0 linhas"},
+        {"ListarCartoesPOSAgente", "1 linhas: Processo=Venda", "1 linhas: Processo=Venda"},
+        {"ListarChequesAgente", "1 linhas: Processo=Venda", "1 linhas: Processo=Venda"},
+        {"ListarPIXTEFAgente", "0 linhas", "1 linhas: Venda_Id=67004"},
+        {"ListarPIXTEFAgenteCancelamento", "0 linhas", "0 linhas"},
+        {"ListarCartoesPagamentoPorLink", "0 linhas", "2 linhas: Venda_Id=67004"},
+        {"ListarPassagemDevolucao", "1 linhas: VendaTransacaoCartao_Id=0", "1 linhas: VendaTransacaoCartao_Id=0"},
+        {"ListarPassagemDevolucaoCredito", "0 linhas", "0 linhas"},
+        {"ListarPassagemDevolucaoDinheiro", "0 linhas", "0 linhas"},
+        {"ListarPassagemDevolucaoSCDEmitido", "1 linhas: VendaTransacaoCartao_Id=0", "1 linhas: VendaTransacaoCartao_Id=0"},
+        {"ListarPassagemDevolucaoSCDBaixado", "0 linhas", "0 linhas"},
+        {"ListarVendaSubstituicao", "1 linhas: VendaTransacaoCartao_Id=0", "1 linhas: VendaTransacaoCartao_Id=0"},
+        {"ListarVendaSubstituicaoIsenta", "1 linhas: eDiferenca=1", "1 linhas: eDiferenca=1"},
+        {"ListarVendaSubstituicaoRequisitada", "0 linhas", "0 linhas"},
+        {"ListarRemarcacaoAgente", "1 linhas: VendaTransacaoCartao_Id=67001", "1 linhas: VendaTransacaoCartao_Id=67001"},
+        {"ValorVendaEmCreditoDigitalAgente", "0", "0"},
+        {"ValorVendaEmCartaoKaMaisAgente", "0", "0"},
+        {"ValorDevolucaoSubstituicaoAgente", "115", "145"},
+        {"ValidarValorDevolucaoSubstituicaoAgente", "0 linhas", "1 linhas: Venda_Id=67003"},
+        {"VerificarBilhetesComAgente", "0 linhas", "0 linhas"},
+    };
+    for (const Caso& c : comFiltro) {
+        EXPECT_EQ(resumo(c.metodo, {"0001", "C6701", "00001", dia, dia}), c.doAgente) << c.metodo;
+        EXPECT_EQ(resumo(c.metodo, {"0001", "", "", dia, dia}), c.daAgencia) << c.metodo;
+    }
+    struct Chamada {
+        std::string metodo;
+        json::array args;
+        std::string esperado;
+    };
+    const std::vector<Chamada> chamadas = {
+        {"ListarPassagemAgente", {"0001", "", "", dia, dia, false, false}, "5 linhas: Id=67001"},
+        {"ListarPassagemAgente", {"0001", "C6701", "", dia, dia, false, true}, "1 linhas: Id=67004"},
+        {"QuantidadePassagemSubstituidaAgente", {"0001", "", "", dia, dia, false}, "2"},
+        {"QuantidadePassagemSubstituidaAgente", {"0001", "", "", dia, dia, true}, "0"},
+        {"ListarPassagemDevolucaoSolicitacao", {"0001", "", "", dia, dia, true}, "0 linhas"},
+        {"ListarCartoesTEFCobrador", {"0001", "C6701", dia, dia}, "0 linhas"},
+        {"ListarMovtoCartao", {"0001", "", "sp", dia, dia}, "5 linhas: AgenciaCodigo=0001"},
+        {"ListarMovtoCartao_v2", {"0001", "", dia, dia}, "1 linhas: AgenciaCodigo=0001"},
+        {"ListarPassagemCobrador", {"0001", "C6701", dia, dia, false, 0}, "0 linhas"},
+        {"ListarPassagemCobrador", {"0001", "", dia, dia, true, 0}, "0 linhas"},
+        {"ListarPassagemCobradorVenda", {67001}, "0 linhas"},
+        {"ListarPassagemVinculoPorPassagem", {67005}, "1 linhas: Codigo=00001"},
+        {"ListarPassagemVinculoPorPassagem", {67007}, "0 linhas"},
+        {"ListarPlanosDeAcerto", {67001}, "1 linhas: Id=67001"},
+        {"ListarRemarcacaoPorVenda", {67001}, "1 linhas: Id=67001"},
+        {"ListarSubstituicaoPorVenda", {67004}, "2 linhas: Id=67001"},
+        {"ImprimirExtratoCarteiraDigital", {67001}, "2 linhas: Ordenacao=1"},
+        {"ListarPassagensPorVenda_v2", {67001, true}, "2 linhas: Id=67001"},
+    };
+    for (const Chamada& c : chamadas) EXPECT_EQ(resumo(c.metodo, c.args), c.esperado) << c.metodo;
+}
+
 // Refunds, SCDs and substitutions, each test on its own day at A671 (A) and A672 (B).
 class DevolucaoTest : public AgenciaTest {
 protected:

@@ -217,6 +217,29 @@ TEST_F(KaBPeServicoTest, EventBodiesAreOneLineWithTheProtocolBare) {
     EXPECT_EQ(servico.Requests().size(), antes);
 }
 
+// The NFS-e request of a ticket goes to the demo service under the ticket's id with the
+// no-boarding event's body, and gives back the service's reply as it came; an error
+// status is told through OnErro.
+TEST_F(KaBPeServicoTest, NFSeRequestKeepsTheRawReply) {
+    bpe.NaoEmbarcou.ChaveAcesso = kChave;
+    bpe.NaoEmbarcou.Justificativa = "Emissão da nota de serviço.";
+    bpe.NaoEmbarcou.Protocolo = "135990000000001";
+    ASSERT_TRUE(bpe.ExecutarNFse(52001));
+    EXPECT_EQ(servico.Requests().back().Method, "POST");
+    EXPECT_EQ(servico.Requests().back().Path, "/bpe.v2/nfse.v1/emitir/52001");
+    EXPECT_EQ(servico.Requests().back().Body,
+              std::string(R"({"chave_acesso":")") + kChave +
+                  R"(","justificativa":"Emissão da nota de serviço.","protocolo":135990000000001})");
+    EXPECT_EQ(bpe.Resposta.Motivo, R"({"situacao":"recebida","link_pdf":"http://127.0.0.1/nfse.pdf"})");
+    EXPECT_TRUE(erros.empty());
+
+    servico.Cenario("nfse", CenarioBPe::Erro500);
+    EXPECT_FALSE(bpe.ExecutarNFse(52001));
+    EXPECT_EQ(bpe.Resposta.Motivo, "Falha interna do serviço de BP-e");
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0], "500|Falha interna do serviço de BP-e");
+}
+
 TEST_F(KaBPeServicoTest, StatusQueryAcceptsOnly100And102) {
     for (auto [cenario, esperado] : std::vector<std::pair<CenarioBPe, bool>>{
              {CenarioBPe::Autorizado, true}, {CenarioBPe::Status102, true}, {CenarioBPe::Status101, false},

@@ -357,34 +357,23 @@ TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
         {"CarregarPassagem50", {83010}, "1 linhas: Id=83011"},
         {"BuscarPassagemConfirmacao", {"00001", "BPE", "1", "83002"}, "1 linhas: Id=83002"},
         {"BuscarDadosDaPassagem", {"00001", "       BPE", "    1", "0000083002"}, "1 linhas: Id=83002"},
-        {"CarregarHorarioId", {83002}, "0"},
-        {"VerificarVenda", {1, 0, 3002}, "0 linhas"},
-        {"RetornaNumeroCCE", {83002}, "0"},
         {"RetornaTipoVenda", {83001}, "\"Venda\""},
-        {"Viagem_IdHorarioConexao", {1}, "0"},
         {"VerificarEmpresaLinha", {"1000"}, "\"00001\""},
         {"VerificarEmpresaAnteriorLinha", {"1000"}, "\"00002\""},
         {"ConsultarUFReducaoBaseCalculoICMS", {"SP"}, "1 linhas: AliquotaReducaoBaseCalculo=41,67"},
         {"VendaPendentePassagem", {"1", "BPE", "1", "83002"}, "true"},
-        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", "83002"}, "\"\""},
         {"VerificarVendaItemTransferencia", {"00001", "BPC", "3", "5001"}, "true"},
         {"ValidarVendaPassagemCancelada", {83002}, "true"},
         {"BilheteECFEmAberto", {"1", "VOUCHER", "1", "83010"}, "true"},
-        {"ExistePassagemEmAberto", {83002}, "false"},
         {"VerificarVendaCasada", {83002}, "false"},
-        {"ValidarPassagemComCupomDesconto", {83002}, "false"},
-        {"VerificaSeExistePassagemComponente", {83002, "Seguro"}, "false"},
-        {"ValidarPassagemCarroEmTransito", {83002}, "false"},
         {"VerificaSeEmiteBPe", {1, 1, "01", 10.0}, "true"},
         {"VerificaSeEmiteBPeEmbarqueTipoBilhete", {1, 1, 1, "01", 10.0}, "true"},
         {"VerificaSeEmitiBPe", {1, 1}, "true"},
         {"VerificaSeEmitiBPeEmbarque", {1, 1, 1}, "true"},
         {"VerificarRodoviario", {1}, "true"},
-        {"VerificaVendaParcelamentoExcecao", {1}, "0 | 0"},
         // Published look-ups of other topics that no other test reaches.
         {"SeccionamentoId", {"0120"}, "2203"},
         {"SeccionamentoId", {"ZZZZ"}, "0"},
-        {"RetornaNumeroCRE", {83002}, "0"},
         {"RetornaNumeroDAV", {83002}, "0"},
         {"RetornaNumeroDAV", {90002}, "90001"},
         {"TransacaoTEFNSU", {86003}, "0 linhas"},
@@ -393,7 +382,134 @@ TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
         {"CarregarCaixaCartao", {1}, "2 linhas: AcertoTEF=86001"},
         {"ObterNomeAmigavelCampo", {"passengers.0.cpf"}, "\"Passageiro 1 - CPF\""},
         {"ObterNomeAmigavelCampo", {"plan_id"}, "\"plan_id\""},
+    };
+    for (const Caso& c : casos) {
+        std::string obtido;
+        try {
+            obtido = Resumo(ChamarTudo(c.metodo, c.args));
+        } catch (const velumar::test::RpcError& e) {
+            obtido = "erro: " + e.Message;
+        }
+        EXPECT_EQ(obtido, c.esperado) << c.metodo << " " << json::serialize(c.args);
+    }
+}
+
+// The look-ups whose demo answer is their default, each on rows of its own that give a
+// real answer and beside them a row that must still give the default: a method that
+// always answers one of the two fails. The trip of the schedule test fixture leaves at
+// 08:00 on its day; its ticket boards at the first stop.
+TEST_F(ConsultasTest, LookUpsAnswerTheRowsTheyLookFor) {
+    horariostest::TViagemTeste v(*dados);
+    db->ExecSQL("UPDATE VRK.Viagem SET Confirmado = 1 WHERE Id = " + std::to_string(v.viagem));
+    auto passagemDaViagem = [&](const char* sentido, const std::string& embarque) {
+        return dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")},
+                                                {"Modelo", V("       BPE")},
+                                                {"Serie", V("    1")},
+                                                {"Bilhete", V(std::to_string(++contador + 960000000 +
+                                                                             (::getpid() % 20000) * 100))},
+                                                {"CodLin", V(v.linhaCodigo)},
+                                                {"Sentido", V(sentido)},
+                                                {"Saida", V(horariostest::kDataSaida)},
+                                                {"HorInic", V("08:00:00")},
+                                                {"CodEmb", V(embarque)},
+                                                {"TipoBilh", V("01")},
+                                                {"SitBilh", V("N")}});
+    };
+    const int32_t naViagem = passagemDaViagem("1", v.codigo[0]);
+    const int32_t voltaSemHorario = passagemDaViagem("2", v.codigo[0]);
+    const int32_t emOutraParada = passagemDaViagem("1", v.codigo[1]);
+    // The bus already stands at the first stop.
+    dados->Inserir("VRK.CarroTransito", {{"ViagemItem_Id", V(v.itemViagem[0])},
+                                         {"DataSaida", V("2020-01-01")},
+                                         {"HoraSaida", V("08:00:00")}});
+
+    const int32_t conexao = dados->Inserir("VRK.HorarioConexao", {{"Descricao", V("Conexão de teste")},
+                                                                 {"Seccionamento_Id_Origem", V(v.secc[0])},
+                                                                 {"Seccionamento_Id_Destino", V(v.secc[3])}});
+    const int32_t outraViagem = v.NovaViagem(v.horario, "09:00:00", v.mapa);
+    for (const auto& [viagem, emite] : {std::pair{v.viagem, 1}, std::pair{outraViagem, 0}})
+        dados->Inserir("VRK.HorarioConexaoTrecho", {{"HorarioConexao_Id", V(conexao)},
+                                                    {"Horario_Id", V(v.horario)},
+                                                    {"Viagem_Id", V(viagem)},
+                                                    {"Seccionamento_Id_Inicial", V(v.secc[0])},
+                                                    {"Seccionamento_Id_Final", V(v.secc[3])},
+                                                    {"EmitirDescto", V(emite)}});
+
+    // A ticket of an open sale recorded by a user of this test, with a CC-e and CRE
+    // number, a coupon and an insurance component; another ticket with none of them.
+    const int32_t usuario = Usuario(0);
+    const int32_t vendedor = dados->Inserir("VRK.Pessoa", {{"Nome", V("Vendedor de teste")}});
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)},
+                                                   {"Tipo", V("Venda")},
+                                                   {"Seccionamento_Id", V(1)},
+                                                   {"Pessoa_Id_Vendedor", V(vendedor)},
+                                                   {"Usuarios_Id", V(usuario)},
+                                                   {"Sistema", V("VRK")}});
+    const int32_t comTudo = Passagem("01", "N", "50.00");
+    const int32_t semNada = Passagem("01", "N", "50.00");
+    dados->Inserir("VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(comTudo)}});
+    dados->Inserir("VRK.CCEPassagem", {{"Passagem_Id", V(comTudo)}, {"Numero", V(4711)}});
+    dados->Inserir("VRK.CREPassagem", {{"Passagem_Id", V(comTudo)}, {"Numero", V(815)}});
+    dados->Inserir("VRK.CupomDesconto", {{"Cupom", V(dados->Codigo("CUP"))}, {"Passagem_Id", V(comTudo)}});
+    dados->Inserir("VRK.MSGPA50Componente",
+                   {{"MSGPA50_Id", V(comTudo)}, {"Tipo", V("Seguro")}, {"Valor", V("4.20")}});
+
+    // Two agencies with an instalment exception: one with sales left, one used up.
+    auto agencia = [&](const char* sufixo) {
+        return dados->Inserir("VRK.Seccionamento",
+                              {{"Codigo", V(dados->Codigo(sufixo))}, {"Nome", V("Agência de parcelamento")}});
+    };
+    const int32_t comSaldo = agencia("X"), esgotada = agencia("Y");
+    const int32_t excecao = dados->Inserir("VRK.VendaParcelamentoExcecao", {{"Seccionamento_Id", V(comSaldo)},
+                                                                          {"DataExpiracao", V("2099-01-01")},
+                                                                          {"QtdMaxVendas", V(2)},
+                                                                          {"QtdMaxParcelas", V(6)}});
+    dados->Inserir("VRK.VendaParcelamentoExcecaoItem",
+                   {{"VendaParcelamentoExcecao_Id", V(excecao)}, {"Venda_Id", V(venda)}});
+    const int32_t usada = dados->Inserir("VRK.VendaParcelamentoExcecao", {{"Seccionamento_Id", V(esgotada)},
+                                                                        {"DataExpiracao", V("2099-01-01")},
+                                                                        {"QtdMaxVendas", V(1)},
+                                                                        {"QtdMaxParcelas", V(10)}});
+    dados->Inserir("VRK.VendaParcelamentoExcecaoItem",
+                   {{"VendaParcelamentoExcecao_Id", V(usada)}, {"Venda_Id", V(venda)}});
+
+    // A ticket kind of this test with its BP-e discount kind.
+    db->ExecSQL("DELETE FROM VRK.TipoBilhete WHERE Codigo = 'Q9'");
+    db->ExecSQL("INSERT INTO VRK.TipoBilhete (Codigo, Descricao, TipoDescontoBPe) VALUES ('Q9', 'Ação de teste', '04')");
+    Limpeza.push_back("DELETE FROM VRK.TipoBilhete WHERE Codigo = 'Q9'");
+
+    const std::string numero = NumeroDe(comTudo), outroNumero = NumeroDe(semNada);
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"CarregarHorarioId", {naViagem}, std::to_string(v.horario)},
+        {"CarregarHorarioId", {voltaSemHorario}, "0"},
+        {"ValidarPassagemCarroEmTransito", {naViagem}, "true"},
+        {"ValidarPassagemCarroEmTransito", {emOutraParada}, "false"},
+        {"Viagem_IdHorarioConexao", {v.viagem}, std::to_string(conexao)},
+        {"Viagem_IdHorarioConexao", {outraViagem}, "0"},
+        {"VerificarVenda", {1, vendedor, usuario}, "1 linhas: Id=" + std::to_string(venda)},
+        {"VerificarVenda", {1, vendedor, 3002}, "0 linhas"},
+        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", numero}, "\"Teste vendas\""},
+        {"VendaPendentePassagemUsuario", {"1", "BPE", "1", outroNumero}, "\"\""},
+        {"RetornaNumeroCCE", {comTudo}, "4711"},
+        {"RetornaNumeroCCE", {semNada}, "0"},
+        {"RetornaNumeroCRE", {comTudo}, "815"},
+        {"RetornaNumeroCRE", {semNada}, "0"},
+        {"ValidarPassagemComCupomDesconto", {comTudo}, "true"},
+        {"ValidarPassagemComCupomDesconto", {semNada}, "false"},
+        {"VerificaSeExistePassagemComponente", {comTudo, "Seguro"}, "true"},
+        {"VerificaSeExistePassagemComponente", {comTudo, "Pedagio"}, "false"},
+        {"VerificaSeExistePassagemComponente", {semNada, "Seguro"}, "false"},
+        {"VerificaVendaParcelamentoExcecao", {comSaldo}, "6 | " + std::to_string(excecao)},
+        {"VerificaVendaParcelamentoExcecao", {esgotada}, "0 | 0"},
+        {"TipoBilheteAcaoPromocional_TipoDescontoBPe", {"Q9"}, "\"04\""},
         {"TipoBilheteAcaoPromocional_TipoDescontoBPe", {"11"}, "\"\""},
+        // Published as always false: even an open voucher without a seat is not "open" here.
+        {"ExistePassagemEmAberto", {83010}, "false"},
     };
     for (const Caso& c : casos) {
         std::string obtido;

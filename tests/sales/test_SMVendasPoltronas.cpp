@@ -33,8 +33,10 @@ protected:
     }
     // A ticket of the test's line on 2031-03-05 at 07:05, outward.
     int Bilhete(const char* tipo, const char* tarifa, const char* sit, const char* poltrona,
-                const char* hora = "07:05:00") {
+                const char* hora = "07:05:00", const std::string& embarque = {}, const std::string& desembarque = {}) {
         return dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("80001")},
+                                                {"CodEmb", embarque.empty() ? Nulo() : V(embarque)},
+                                                {"Desemb", desembarque.empty() ? Nulo() : V(desembarque)},
                                                 {"Modelo", V("TESTE")},
                                                 {"Serie", V("1")},
                                                 {"Bilhete", V(dados->Codigo(std::to_string(++numero)))},
@@ -104,6 +106,40 @@ TEST_F(PoltronasTest, SpecialSeatFunctionsSeeTheDepartureInMinutes) {
                   json::value(c.esperado))
             << c.metodo << " " << c.tipo << " " << c.hora << " " << c.ofertada;
     }
+}
+
+// A sold special seat counts only against a stretch that shares road with its own: on
+// the fixture's line A-B-C-D (km 0, 100, 200, 300) an elderly free seat sold from B to C
+// leaves A-B and C-D free and takes A-C, B-C, B-D and A-D; a stop the line does not know
+// stands for its first or last stop, so it never hides the seat.
+TEST_F(PoltronasTest, SpecialSeatFunctionsCountOnlyOverlappingStretches) {
+    horariostest::TViagemTeste v(*dados);
+    ASSERT_EQ(v.linhaCodigo, linha);
+    const std::string& a = v.codigo[0];
+    const std::string& b = v.codigo[1];
+    const std::string& c = v.codigo[2];
+    const std::string& d = v.codigo[3];
+    Bilhete("11", "0", "N", "04", "07:05:00", b, c);
+    struct Caso {
+        std::string origem, destino;
+        bool livre;
+    };
+    const std::vector<Caso> casos = {
+        {a, b, true},  {c, d, true},  {a, c, false}, {b, c, false}, {b, d, false},
+        {a, d, false}, {"ZZZZ", b, true}, {"ZZZZ", c, false}, {c, "ZZZZ", true}, {b, "ZZZZ", false},
+    };
+    for (const Caso& k : casos) {
+        for (const auto& [metodo, tipo] : {std::pair{"VerificarPoltronaEspecial", "Idoso"},
+                                           std::pair{"VerificaPoltronaEspecialPorTipoBilhete", "11"}})
+            EXPECT_EQ(Chamar(metodo, {linha, "1", tipo, k.origem, k.destino, "2031-03-05T00:00:00",
+                                      "1899-12-30T07:05:00", 1}),
+                      json::value(k.livre))
+                << metodo << " " << k.origem << "-" << k.destino;
+    }
+    // The same stretches in the other direction are another departure's.
+    EXPECT_EQ(Chamar("VerificarPoltronaEspecial", {linha, "2", "Idoso", b, c, "2031-03-05T00:00:00",
+                                                   "1899-12-30T07:05:00", 1}),
+              json::value(true));
 }
 
 TEST_F(PoltronasTest, SeatLockIsRefreshedThenReleased) {

@@ -3,6 +3,7 @@
 // checks that refuse a move (minimum fare, travel insurance, excess baggage, a missing
 // ticket), a whole packet undone by a failing row, two transfers racing for one seat, and
 // the question whether a ticket's chain holds a late substitution.
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "MudancasTeste.h"
 #include "base/uTipo_Sessao.h"
+#include "base/uTipo_Tarifa.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
@@ -100,8 +102,9 @@ protected:
 
     std::string Transferir(const std::vector<LinhaTransferencia>& linhas, bool tarifaMaior = false,
                            velumar::test::RpcClient* c = nullptr, const std::string& metodo =
-                                                                      "ConfirmarOperacaoTransferirPassagem") {
-        json::array args{Pacote(linhas), platform::rpc::TransferToJson(sessao), tarifaMaior, false,
+                                                                      "ConfirmarOperacaoTransferirPassagem",
+                           bool parcial = false) {
+        json::array args{Pacote(linhas), platform::rpc::TransferToJson(sessao), tarifaMaior, parcial,
                          "1899-12-30T00:00:00", "2027-07-01T00:00:00", "AUT-59"};
         return c ? Erro(*c, metodo, std::move(args)) : Erro(metodo, std::move(args));
     }
@@ -179,6 +182,51 @@ TEST_F(TransferenciaTest, MinimumFare) {
                 << erro;
             EXPECT_EQ(Coluna(id, "Poltrona"), "05");
             EXPECT_EQ(Semaforos(l.semaforo), 1);
+            db->ExecSQL("DELETE FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(l.semaforo));
+        }
+    }
+}
+
+// A half-fare ticket (the client's partial-ticket flag) needs only half the minimum: with
+// the new stretch's fare as the fare module gives it (the demo discount rules of line 4000
+// bring the minimum between 60 % and 75 % of it), a ticket that paid 60 % moves only as a
+// partial one, and one that paid 30 % moves neither way.
+TEST_F(TransferenciaTest, HalfFareTicketNeedsHalfTheMinimum) {
+    TTarifaClass in;
+    in.FLinha = "4000";
+    in.FOrigem = in.FEmbarque = "0001";
+    in.FDestino = in.FDesembarque = "0120";
+    in.FCategoria = "01";
+    in.FTipoVeiculo = int32_t(Pdv.Call("TSMEvento", "TipoVeiculo_Id", {"01"}).Result.to_number<int64_t>());
+    in.FDataOperacao = platform::EncodeDate(2027, 7, 1);
+    in.FBuscarLinhaEstadual = true;
+    const auto r = Pdv.Call("TSMTarifa", "BuscarTarifa", {platform::rpc::TransferToJson(in)});
+    ASSERT_TRUE(r.Result.as_bool());
+    TTarifaClass fora;
+    platform::rpc::TransferFromJson(r.Out.at(0), fora);
+    const double base = (fora.FTarifa - fora.FDescontoRecurso).ToDouble();
+    ASSERT_GT(base, 1.0);
+    struct Caso {
+        double fracao;
+        bool parcial;
+        bool passa;
+    };
+    const int poltrona = 43;
+    for (const Caso& c : {Caso{0.60, false, false}, Caso{0.60, true, true}, Caso{0.30, true, false}}) {
+        char tarifa[32];
+        std::snprintf(tarifa, sizeof tarifa, "%.2f", base * c.fracao);
+        const int32_t id = Passagem({{"TipoBilh", "01"}, {"Tarifa", tarifa}});
+        LinhaTransferencia l{Numero(id), poltrona, Segurar(poltrona)};
+        const std::string erro = Transferir({l}, false, nullptr, "ConfirmarOperacaoTransferirPassagem", c.parcial);
+        if (c.passa) {
+            EXPECT_EQ(erro, "") << tarifa;
+            EXPECT_EQ(Coluna(id, "Poltrona"), std::to_string(poltrona));
+            db->ExecSQL("UPDATE DaROD.MSGPA50 SET Saida = '2027-07-19' WHERE Id = " + std::to_string(id));
+        } else {
+            EXPECT_NE(erro.find("A tarifa da passagem " + l.numero + " está menor que o mínimo permitido"),
+                      std::string::npos)
+                << tarifa << " " << c.parcial << ": " << erro;
+            EXPECT_EQ(Coluna(id, "Poltrona"), "05");
             db->ExecSQL("DELETE FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(l.semaforo));
         }
     }

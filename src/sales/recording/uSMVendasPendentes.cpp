@@ -3,8 +3,6 @@
 // connection and its transactions) and the face's forwards.
 #include <string>
 
-#include <boost/json.hpp>
-
 #include "base/uTipo_Pagamento.h"
 #include "host/uConfigLocal.h"
 #include "host/uDonoVenda.h"
@@ -16,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
+#include "sales/recording/uRespostaStatusPagamento.h"
 #include "sales/recording/uServicoPendentes.h"
 #include "sales/uSMVendas.h"
 
@@ -232,35 +231,9 @@ bool TServicoPendentes::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
         return false;
     }
 
-    boost::system::error_code ec;
-    const boost::json::value v = boost::json::parse(corpo, ec);
-    const std::string pagamento = " (pagamento " + std::to_string(iPagamento_Id) + ")";
-    if (ec || !v.is_object()) {
-        LogVendaWeb("Resposta não é um objeto JSON" + pagamento);
-        return false;
-    }
-    const boost::json::value* statuses = v.as_object().if_contains("statuses");
-    if (!statuses) return false;
-    if (!statuses->is_array()) {
-        LogVendaWeb("Membro statuses não é uma lista de objetos" + pagamento);
-        return false;
-    }
-    std::string status;
-    for (const boost::json::value& item : statuses->as_array()) {
-        if (!item.is_object()) {
-            LogVendaWeb("Membro statuses não é uma lista de objetos" + pagamento);
-            return false;
-        }
-        const boost::json::object& o = item.as_object();
-        if (o.size() < 3) {
-            LogVendaWeb("Situação com menos de três membros" + pagamento);
-            return false;
-        }
-        // The members keep the order of the reply: the third one carries the status.
-        const boost::json::value& terceiro = (o.begin() + 2)->value();
-        status = terceiro.is_string() ? std::string(terceiro.as_string()) : boost::json::serialize(terceiro);
-    }
-    if (!platform::SameText(status, "Aprovado") && !platform::SameText(status, "Confirmado")) return false;
+    const TStatusPagamentoWeb status = LerStatusPagamentoWeb(corpo);
+    if (!status.Falha.empty()) LogVendaWeb(status.Falha + " (pagamento " + std::to_string(iPagamento_Id) + ")");
+    if (!status.Aprovado) return false;
 
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = (SELECT Venda_Id FROM VendaPagamento WHERE Id = :Id)");

@@ -36,6 +36,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/recording/uRespostaSeguradora.h"
 #include "sales/recording/uServicoSeguro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
@@ -157,14 +158,6 @@ std::string Primeiros(const std::string& s, size_t n) {
         ++c;
     }
     return s.substr(0, std::min(i, s.size()));
-}
-
-std::string TextoJson(const json::object& o, const char* membro) {
-    const json::value* v = o.if_contains(membro);
-    if (!v) return "";
-    if (v->is_string()) return std::string(v->as_string());
-    if (v->is_null()) return "";
-    return json::serialize(*v);
 }
 
 void Cancelar(platform::Connection* c, int32_t seguro) {
@@ -373,16 +366,16 @@ bool TServicoSeguro::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t i
         platform::Field& f = d.FieldByName(coluna);
         return platform::Trim(f.AsString());
     };
-    auto ou = [&](const std::string& v, const char* membro) { return v.empty() ? TextoJson(padrao, membro) : v; };
+    auto ou = [&](const std::string& v, const char* membro) { return v.empty() ? TextoMembroSeguradora(padrao, membro) : v; };
     json::object endereco;
     endereco["cep"] = ou(valor("CEP"), "cep");
-    endereco["address"] = valor("Logradouro").empty() ? TextoJson(padrao, "address") : Primeiros(valor("Logradouro"), 50);
+    endereco["address"] = valor("Logradouro").empty() ? TextoMembroSeguradora(padrao, "address") : Primeiros(valor("Logradouro"), 50);
     const std::string numero = valor("Numero");
-    endereco["number"] = (numero.empty() || numero == "0") ? TextoJson(padrao, "number") : numero;
+    endereco["number"] = (numero.empty() || numero == "0") ? TextoMembroSeguradora(padrao, "number") : numero;
     endereco["complement"] =
-        valor("Complemento").empty() ? TextoJson(padrao, "complement") : Primeiros(valor("Complemento"), 20);
+        valor("Complemento").empty() ? TextoMembroSeguradora(padrao, "complement") : Primeiros(valor("Complemento"), 20);
     endereco["neighborhood"] =
-        valor("Bairro").empty() ? TextoJson(padrao, "neighborhood") : Primeiros(valor("Bairro"), 20);
+        valor("Bairro").empty() ? TextoMembroSeguradora(padrao, "neighborhood") : Primeiros(valor("Bairro"), 20);
     endereco["city"] = ou(valor("Cidade"), "city");
     endereco["state"] = ou(valor("UF"), "state");
     corpo["address"] = std::move(endereco);
@@ -495,20 +488,12 @@ bool TServicoSeguro::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t i
         throw platform::Exception(ProcessarJsonErro(resp.Body));
     }
 
-    std::string pdf, bilhete;
-    {
-        boost::system::error_code ec;
-        const json::value v = json::parse(resp.Body, ec);
-        const json::object* o = !ec ? v.if_object() : nullptr;
-        const json::value* dados = o ? o->if_contains("data") : nullptr;
-        if (dados && dados->is_array() && !dados->as_array().empty() && dados->as_array()[0].is_object()) {
-            pdf = TextoJson(dados->as_array()[0].as_object(), "pdf");
-            bilhete = TextoJson(dados->as_array()[0].as_object(), "ticket");
-        } else {
-            VelumarServidor->LogServidor("Seguro viagem: resposta sem \"data\" para a operação " + operacao +
-                                         " do voucher " + std::to_string(iPassagem_Id));
-        }
-    }
+    const TRespostaSeguradora resposta = LerRespostaSeguradora(resp.Body);
+    if (!resposta.Lida)
+        VelumarServidor->LogServidor("Seguro viagem: resposta sem \"data\" para a operação " + operacao +
+                                     " do voucher " + std::to_string(iPassagem_Id));
+    const std::string& pdf = resposta.LinkPDF;
+    const std::string& bilhete = resposta.Bilhete;
     {
         platform::Query q(c);
         q.SetSQL("UPDATE SeguroViagemPassagem SET Bilhete = :B, LinkPDF = :L WHERE Id = :Id");
@@ -542,45 +527,11 @@ std::string TServicoSeguro::Insurance_Auth_Token() {
 }
 
 std::string TServicoSeguro::ProcessarJsonErro(const std::string& JsonErroString) {
-    const std::string desconhecido = "Ocorreu um erro desconhecido na validação dos dados.";
-    boost::system::error_code ec;
-    const json::value v = json::parse(JsonErroString, ec);
-    if (ec || !v.is_object()) return desconhecido;
-    const json::object& o = v.as_object();
-    const json::value* erros = o.if_contains("erros");
-    if (!erros) {
-        const json::value* dados = o.if_contains("data");
-        if (dados && dados->is_object()) erros = dados->as_object().if_contains("erros");
-    }
-    if (!erros || !erros->is_object()) return desconhecido;
-    std::string linhas = "🚫 **ERRO DE VALIDAÇÃO:**\r\n";
-    bool alguma = false;
-    for (const auto& membro : erros->as_object()) {
-        if (!membro.value().is_array()) continue;
-        for (const json::value& texto : membro.value().as_array()) {
-            const std::string t = texto.is_string() ? std::string(texto.as_string()) : json::serialize(texto);
-            linhas += "  - **" + ObterNomeAmigavelCampo(std::string(membro.key())) + ":** " + t + "\r\n";
-            alguma = true;
-        }
-    }
-    return alguma ? linhas : desconhecido;
+    return TextoErroSeguradora(JsonErroString);
 }
 
 std::string TServicoSeguro::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
-    const std::string prefixo = "passengers.0.";
-    if (ChaveTecnica.size() >= prefixo.size() && platform::SameText(ChaveTecnica.substr(0, prefixo.size()), prefixo)) {
-        const std::string resto = ChaveTecnica.substr(prefixo.size());
-        std::string nome = ChaveTecnica;
-        if (resto == "doc_number") nome = "Número do Documento";
-        else if (resto == "cpf") nome = "CPF";
-        else if (resto == "name") nome = "Nome";
-        else if (resto == "birthday") nome = "Data de Nascimento";
-        return "Passageiro 1 - " + nome;
-    }
-    if (ChaveTecnica == "departure") return "Data de Partida";
-    if (ChaveTecnica == "arrival") return "Data de Chegada";
-    if (ChaveTecnica == "address.cep") return "CEP";
-    return ChaveTecnica;
+    return NomeAmigavelCampoSeguradora(ChaveTecnica);
 }
 
 platform::Variant TServicoSeguro::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
