@@ -74,19 +74,26 @@ public:
     // ---- Payment records ----
     // pPagamento: a JSON array of uTipo.TVendaPagamentoEmpresa (TVendaPagamento for
     // GerarPagamento) objects of one sale. True with Resultado 1000 once committed;
-    // every failure raises "Erro ao finalizar acerto: " + the cause, nothing written.
+    // every failure raises "Erro ao finalizar acerto: " + the cause, nothing written. A
+    // negative amount is refused; a named wallet credit (_Empresa and the plain member) is
+    // read under its lock and pays at most its value, keeping the rest as a new credit.
     bool GerarPagamento_EmpresaV2(const boost::json::array& pPagamento, int32_t& Resultado);
     bool GerarPagamento_Empresa(const boost::json::array& pPagamento, int32_t& Resultado);
     bool GerarPagamento(const boost::json::array& pPagamento, int32_t& Resultado);
 
     // ---- TEF transactions ----
     // The object comes back with the payment's id and (when one was written) the item's.
+    // A zero or negative value is refused before anything is written.
     void GravarTransacaoTEF(TVendaPagamento& pVendaPagamento);
     void GravarTransacaoTEF_Empresa(TVendaPagamentoEmpresa& pVendaPagamento);
     void GravarTransacaoTEFManual(TVendaPagamento& pVendaPagamento);
     void GravarTransacaoTEFManual_Empresa(TVendaPagamentoEmpresa& pVendaPagamento);
 
     // ---- Confirmation ----
+    // On TCP the sale must be the principal agency's. A member that confirms needs a
+    // payment recorded for a sale of tickets; a discount is never negative nor above the
+    // fares it is spread over, a surcharge never negative nor above what the payments hold
+    // beyond earlier surcharges. Refusals write nothing.
     bool ConfirmarVendaPagamento_Id(const TFormaPagamentoPDV& ADados);
     bool ConfirmarPagamento(int32_t pVenda_Id, Currency pValorDesconto, Currency pDescontoPercentual,
                             Currency pValorAcrescimo, bool eMultiEmpresa, const std::string& pEmpresaCodigo,
