@@ -21,6 +21,7 @@
 #include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -260,8 +261,8 @@ void TSMBPe::RemoverConversao(int32_t vinculo, int32_t passagem, int32_t princip
     });
     log.Linha("Atualizando situação do bilehete da passagem principal para \"N\": " + std::to_string(principal));
     ConversaoPasso("Problemas ao atualizar passagem principal: " + std::to_string(principal) + " ", [&] {
-        ConversaoExecutar("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = :Id",
-                 {{"Id", platform::Variant(int64_t(principal))}});
+        // Under the seat guard: while the voucher stood aside its seat may have been sold.
+        vendasoperador::ReativarPassagem(Gravacao(), principal, passagem);
     });
 }
 

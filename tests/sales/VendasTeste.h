@@ -37,6 +37,9 @@
 namespace vendastest {
 
 namespace json = boost::json;
+
+// Agency 0120 of the seed: another agency than the operator's, for the owner checks.
+inline constexpr int32_t kOutraAgencia = 2203;
 using horariostest::Nulo;
 using horariostest::TDados;
 using horariostest::V;

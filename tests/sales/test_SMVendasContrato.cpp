@@ -154,8 +154,6 @@ protected:
     int contador = 0;
 };
 
-constexpr int32_t kOutraAgencia = 2203;  // 0120 of the seed
-
 // Two requisitioned tickets under one contract: one requisition shared, one requisition
 // fare row each with the contract's discount and surcharge, the tickets themselves keep
 // their own fare without the requisition number, the sale is confirmed with the agency's

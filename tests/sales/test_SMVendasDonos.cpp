@@ -96,8 +96,6 @@ protected:
     int n_ = 0;
 };
 
-constexpr int32_t kOutraAgencia = 2203;  // 0120 of the seed
-
 // Each writer that names a ticket or a sale by id.
 TEST_F(DonosTest, WritesNamingAnotherAgencysSaleOrTicketAreRefused) {
     const double quando = platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value;

@@ -27,6 +27,7 @@
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
@@ -188,7 +189,9 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     if (link) {
         if (o.LinkVoltaSituacao) {
             try {
-                Situacao(c, antiga, "N");
+                // Back in use under the seat guard: the exchange freed the seat earlier in this
+                // transaction, and the new ticket may stand on it (same seat, another fare).
+                vendasoperador::ReativarPassagem(&c, antiga);
             } catch (const std::exception& e) {
                 RelancarComContexto(e, "Problemas ao atualizar passagem principal: ");
             }
