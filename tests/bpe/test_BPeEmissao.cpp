@@ -531,7 +531,9 @@ TEST_F(BPeConversaoTest, AVoucherIsConvertedIssuedAndThenFoundAgain) {
 }
 
 TEST_F(BPeConversaoTest, ARefusedIssueKeepsTheConversionAndTheNextCallRepairsItWithoutOrphans) {
-    const int32_t voucher = NovoVoucher();
+    // A seat of its own: the repair puts the voucher back in use under the seat guard, and the
+    // fixture's other vouchers stand on the model ticket's seat.
+    const int32_t voucher = NovoVoucher("Poltrona = '41'");
     servico->Cenario("emitir", CenarioBPe::Rejeitado);
     const Conversao recusada = Converter(voucher);
     EXPECT_FALSE(recusada.Resultado);
