@@ -454,8 +454,15 @@ TEST_F(AgenciaTest, ListasDoDiaDeDemonstracao) {
         if (!r.Result.is_object() || !r.Result.as_object().contains("packet")) return json::serialize(r.Result);
         const auto p = PacoteDe(r.Result);
         std::string s = std::to_string(p->RowCount()) + " linhas";
-        if (p->RowCount() > 0) s += ": " + p->Field(0).Name + "=" + p->Value(0, size_t(0)).AsString();
-        return s;
+        if (p->RowCount() == 0) return s;
+        // The least first cell, not the first row's: rows that tie in a list's order (two
+        // tickets of one sale at one time) come back in either order.
+        std::string menor = p->Value(0, size_t(0)).AsString();
+        for (size_t i = 1; i < p->RowCount(); ++i) {
+            const std::string v = p->Value(i, size_t(0)).AsString();
+            if (v.size() < menor.size() || (v.size() == menor.size() && v < menor)) menor = v;
+        }
+        return s + ": " + p->Field(0).Name + "=" + menor;
     };
     struct Caso {
         std::string metodo;

@@ -433,6 +433,39 @@ TEST_F(SubstituicaoTest, SalePaidByLinkStaysOpen) {
               "1|1;");
 }
 
+// Until the link is paid the old ticket is back in use beside the new one: on one seat that
+// is the passenger's own pair, but any other valid ticket on the seat refuses the exchange
+// with nothing written.
+TEST_F(SubstituicaoTest, LinkPaidExchangePutsTheOldTicketBackOnlyOnItsOwnSeat) {
+    for (const bool outro : {false, true}) {
+        SCOPED_TRACE(outro ? "another ticket on the seat" : "the passenger's own pair");
+        LimparSubstituicao();
+        const TTroca t = Troca(Antiga(), Nova());
+        std::string ids = std::to_string(t.Antiga) + ", " + std::to_string(t.Nova);
+        if (outro) ids += ", " + std::to_string(Passagem(TBilhete()));
+        Executar("UPDATE DaROD.MSGPA50 SET CodLin = 'TRLNK', Sentido = '1', Saida = '2099-03-01', "
+                 "HorInic = '10:00:00', Poltrona = '07' WHERE Id IN (" + ids + ")");
+        dados->Inserir("VRK.VendaPagamento",
+                       {{"Venda_Id", V(t.Venda)}, {"Tipo", V("Pagamento por link")}, {"Valor", D(100)}});
+        std::string erro;
+        try {
+            EXPECT_TRUE(Substituir(Pedido(t.Antiga, t.Nova, t.Venda)).Result.as_bool());
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(Sit(t.Antiga), "N;");
+        const std::string devolvido =
+            Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + std::to_string(t.Antiga));
+        if (outro) {
+            EXPECT_NE(erro.find("Poltrona 7 já vendida ou reservada neste trecho."), std::string::npos) << erro;
+            EXPECT_EQ(devolvido, "0;");
+        } else {
+            EXPECT_EQ(erro, "");
+            EXPECT_EQ(devolvido, "1;");
+        }
+    }
+}
+
 // A requisitioned sale charges the contract instead of a fine: its rows and the contract's
 // row of the new ticket.
 TEST_F(SubstituicaoTest, RequisitionedSaleWritesTheContractRows) {

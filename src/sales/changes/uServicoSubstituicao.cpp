@@ -189,9 +189,10 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     if (link) {
         if (o.LinkVoltaSituacao) {
             try {
-                // Back in use under the seat guard: the exchange freed the seat earlier in this
-                // transaction, and the new ticket may stand on it (same seat, another fare).
-                vendasoperador::ReativarPassagem(&c, antiga);
+                // Back in use under the seat guard. Until the link is paid the passenger holds
+                // both tickets, so the new one does not count against the old one's seat (a
+                // stretch lengthened on the same seat); any other occupant refuses.
+                vendasoperador::ReativarPassagem(&c, antiga, nova);
             } catch (const std::exception& e) {
                 RelancarComContexto(e, "Problemas ao atualizar passagem principal: ");
             }
