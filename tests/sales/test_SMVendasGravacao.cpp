@@ -804,7 +804,7 @@ TEST_F(GuardaPoltronaTest, EveryRouteRefusesBadInput) {
                     "AND Modelo = 'VOUCHER'"),
               "0")
         << "a refused voucher gives its number back";
-    // The open-date ticket the Parts record on purpose: no departure named, nothing to judge.
+    // An open-date ticket is recorded on purpose with no departure: there is nothing to judge.
     for (const char* rota : {"ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2"}) {
         SCOPED_TRACE(rota);
         Entrada aberta;
