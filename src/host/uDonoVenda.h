@@ -1,13 +1,15 @@
-// uDonoVenda: the one owner check of the sales writers. Rows have owners: a TCP write that
-// names a sale (Venda.Id) or a ticket (DaROD.MSGPA50.Id) by id calls one of these first.
-// It reads the row's agency on `c` (the writer's connection, so it sees the writer's own
-// transaction) and raises kMsgVendaOutroSeccionamento unless the agency is the principal's.
-// A sale recorded for another agency at the principal's request (its requesting agency is
-// the principal's) is the principal's too. An id that names no row, or a row that records
-// no agency, passes: the writer answers its own "not found". Web and in-process callers
-// pass, as every principal check lets them (uPrincipal.h). Flows that act on another
-// agency's ticket on purpose (boarding, exchange, cancellation at another agency) do not
-// call them.
+// uDonoVenda: the owner checks of the writers that name a sale (Venda.Id), a ticket
+// (DaROD.MSGPA50.Id) or an ALP ticket by id. Rows have owners, and a check that cannot tell
+// the owner refuses. Each reads the row on `c` (the writer's connection, so it sees the
+// writer's own transaction) and raises kMsgVendaOutroSeccionamento unless the row is the
+// principal's agency's:
+// - a sale: its agency, or the agency that asked for it (Seccionamento_Id_Solicitante);
+// - a ticket: its issuing agency (CodAgExt), or either agency of the sale it was recorded in;
+// - an ALP ticket: its ALP's issuing agency.
+// A row that records none of these is refused. An id that names no row passes: the writer
+// answers its own "not found" and writes nothing. Web and in-process callers pass, as every
+// principal check lets them (uPrincipal.h). Flows that act on another agency's ticket on
+// purpose (boarding, exchange, cancellation at another agency) do not call them.
 #pragma once
 
 #include <cstdint>

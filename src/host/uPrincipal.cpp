@@ -105,21 +105,32 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
     q.SetSQL("SELECT Seccionamento_Id, Seccionamento_Id_Solicitante FROM VRK.Venda WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Venda_Id);
     q.Open();
-    if (q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() == p->Seccionamento_Id) return;
-    if (!q.Fields(1).IsNull() && q.Fields(1).AsInteger() == p->Seccionamento_Id) return;
+    if (q.IsEmpty()) return;
+    for (int i = 0; i < 2; ++i)
+        if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
+    // A sale that records no agency cannot be told to be the principal's: refused.
     throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
+    // The ticket's issuing agency, and the agencies of the sale it was recorded in (the
+    // sale's own and the one that asked for it): either makes it the principal's.
     platform::Query q(&c);
-    q.SetSQL("SELECT Agencia FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.SetSQL("SELECT TRIM(p.CodAgExt), v.Seccionamento_Id, v.Seccionamento_Id_Solicitante "
+             "FROM DaROD.MSGPA50 p LEFT JOIN VRK.VendaItem i ON i.MSGPA50_Id = p.Id "
+             "LEFT JOIN VRK.Venda v ON v.Id = i.Venda_Id WHERE p.Id = :Id");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
-    const std::string agencia = q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : platform::Trim(q.Fields(0).AsString());
-    if (!agencia.empty() && agencia != platform::Trim(p->Seccionamento_Codigo))
-        throw platform::Exception(kMsgVendaOutroSeccionamento);
+    if (q.IsEmpty()) return;
+    const std::string meu = platform::Trim(p->Seccionamento_Codigo);
+    for (; !q.Eof(); q.Next()) {
+        if (!q.Fields(0).IsNull() && !meu.empty() && q.Fields(0).AsString() == meu) return;
+        for (int i = 1; i < 3; ++i)
+            if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
+    }
+    throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 
 void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id) {
@@ -127,10 +138,11 @@ void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassage
     if (!p) return;
     platform::Query q(&c);
     q.SetSQL("SELECT ALP.Seccionamento_Id_AgenciaEmitente FROM VRK.ALPPassagem "
-             "JOIN VRK.ALP ON ALP.Id = ALPPassagem.ALP_Id WHERE ALPPassagem.Id = :Id");
+             "LEFT JOIN VRK.ALP ON ALP.Id = ALPPassagem.ALP_Id WHERE ALPPassagem.Id = :Id");
     q.ParamByName("Id").SetAsInteger(AlpPassagem_Id);
     q.Open();
-    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+    if (q.IsEmpty()) return;
+    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id)
         throw platform::Exception(kMsgVendaOutroSeccionamento);
 }
 

@@ -57,7 +57,16 @@ column of the counter sale's packets: [sale.md](sale.md).
   marked `yes`; any other call answers "Sessão não autenticada.". REST callers are
   authenticated by HTTP Basic on every request and may call every method.
 - **Providers**: every class answers `AS_GetRecords`, `AS_ApplyUpdates` and
-  `AS_GetProviderNames` for the dataset providers it lists.
+  `AS_GetProviderNames` for the dataset providers it lists, each with its write rule; a
+  provider that only reads refuses `AS_ApplyUpdates`.
+- **Write rule**: what guards the method's writes. `reads only`: it writes nothing.
+  Otherwise the checks the server makes before it writes, then what they are:
+  `owner` (the row named must be the caller's: its agency, agent or person; a row whose
+  owner cannot be told is refused with the owner refusal), `permission` (an administrator
+  or back-office permission of the user), `state` (the row moves only from the states its
+  flow allows), `trusted web` (only the web platform's trusted caller) and `none` (no
+  check, with the reason why none is needed). Over REST and in process the owner checks
+  do not apply: those callers are the company's own (see protocol.md).
 
 )";
 
@@ -505,6 +514,14 @@ int main(int argc, char** argv) {
         const std::string catalogo = kCabecalho + platform::rpc::MethodCatalog(registro) + "\n" + kExibicao +
                                      ObjetosDeTransferencia(registro) + "\n" +
                                      ColunasDosPacotes(registro, pasta + "/packet-columns.tsv");
+        const std::vector<std::string> semRegra = platform::rpc::UnstatedWriteRules(registro);
+        if (!semRegra.empty()) {
+            std::cerr << "velumar_catalogo: " << semRegra.size()
+                      << " métodos ou provedores publicados sem regra de escrita (.Reads() ou .Writes(...) "
+                         "onde são publicados):\n";
+            for (const std::string& m : semRegra) std::cerr << "  " << m << "\n";
+            if (verificar) return 1;
+        }
         if (verificar) {
             const std::string atual = Ler(caminho);
             if (atual == catalogo) return 0;

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/core/LogSink.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/ReadMemo.h"
 
 namespace platform {
@@ -328,6 +329,7 @@ void Connection::ReadyLocked(const char* initiator) {
 }
 
 void Connection::SendLocked(std::string_view sql, const char* initiator, Observation& seen) {
+    escritas::Enviado(sql);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         const unsigned code = mysql_errno(mysql_);
         if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
@@ -463,6 +465,7 @@ std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>
     for (const std::string& s : statements) {
         if (!text.empty()) text += ";\n";
         text += s;
+        escritas::Enviado(s);
     }
     std::lock_guard lock(mutex_);
     ReadyLocked(initiator);

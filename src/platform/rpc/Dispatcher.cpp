@@ -7,6 +7,7 @@
 #include <boost/core/demangle.hpp>
 
 #include "platform/db/ColunasLidas.h"
+#include "platform/db/EscritasVistas.h"
 
 namespace platform::rpc {
 
@@ -55,6 +56,10 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
             throw Exception(kMsgNotAuthenticated);
         ServerModule& module = session.ModuleFor(cls->className, cls->factory);
         colunas::ChamadaRegistrada registrada(cls->className, method.name);
+        escritas::ChamadaVista vista(cls->className, method.name,
+                                     method.rule.stated == WriteRule::Stated::Reads    ? 'R'
+                                     : method.rule.stated == WriteRule::Stated::Writes ? 'W'
+                                                                                       : '?');
         r.outcome = method.invoke(module, args);
         r.ok = true;
     } catch (const Exception& e) {

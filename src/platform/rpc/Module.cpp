@@ -42,6 +42,23 @@ void ServerModule::Destroy(ServerModule* m) {
     delete m;
 }
 
+std::string WriteRuleText(const WriteRule& r) {
+    if (r.stated == WriteRule::Stated::No) return {};
+    if (r.stated == WriteRule::Stated::Reads) return "reads only";
+    static const std::pair<unsigned, const char*> kNames[] = {{rule::Owner, "owner"},
+                                                              {rule::Permission, "permission"},
+                                                              {rule::State, "state"},
+                                                              {rule::TrustedWeb, "trusted web"},
+                                                              {rule::None, "none"}};
+    std::string out;
+    for (const auto& [k, n] : kNames)
+        if (r.kinds & k) {
+            if (!out.empty()) out += ", ";
+            out += n;
+        }
+    return out + ": " + std::string(r.text);
+}
+
 namespace {
 // A provider the class's Publish does not declare would be reachable but missing from the
 // method catalogue; the module author learns it at the first creation.
@@ -79,9 +96,22 @@ Variant ServerModule::AS_GetRecords(std::string ProviderName, int32_t Count, int
     return RequireProvider(*this, ProviderName).GetRecords(req, RecsOut, OwnerData);
 }
 
+namespace {
+// A provider its class declared as reading only takes no changes, whatever the caller sends.
+void CheckWritable(const std::vector<std::string>* names, const std::vector<WriteRule>* rules,
+                   const std::string& provider) {
+    if (!names || !rules) return;
+    for (size_t i = 0; i < names->size() && i < rules->size(); ++i)
+        if (SameText((*names)[i], provider) && (*rules)[i].stated == WriteRule::Stated::Reads)
+            throw Exception("O provedor " + provider + " não aceita alterações.");
+}
+}  // namespace
+
 Variant ServerModule::AS_ApplyUpdates(std::string ProviderName, Variant Delta, int32_t MaxErrors,
                                       int32_t& ErrorCount, Variant& OwnerData) {
-    return RequireProvider(*this, ProviderName).ApplyUpdates(Delta, MaxErrors, ErrorCount, OwnerData);
+    DatasetProvider& provider = RequireProvider(*this, ProviderName);
+    CheckWritable(declaredProviders_, declaredProviderRules_, provider.Name());
+    return provider.ApplyUpdates(Delta, MaxErrors, ErrorCount, OwnerData);
 }
 
 Variant ServerModule::AS_GetProviderNames() {
@@ -194,12 +224,33 @@ void MethodList::Add(MethodInfo m) {
     for (const auto& e : methods_)
         if (e.name == m.name) throw std::logic_error("método publicado duas vezes: " + m.name);
     methods_.push_back(std::move(m));
+    lastWasProvider_ = false;
 }
 
 void MethodList::AddProvider(std::string name) {
     for (const auto& e : providers_)
         if (SameText(e, name)) throw std::logic_error("provedor declarado duas vezes: " + name);
     providers_.push_back(std::move(name));
+    providerRules_.emplace_back();
+    lastWasProvider_ = true;
+}
+
+void MethodList::StateRule(WriteRule r) {
+    WriteRule* target = nullptr;
+    std::string_view name;
+    if (lastWasProvider_ && !providerRules_.empty()) {
+        target = &providerRules_.back();
+        name = providers_.back();
+    } else if (!methods_.empty()) {
+        target = &methods_.back().rule;
+        name = methods_.back().name;
+    }
+    if (!target) throw std::logic_error("regra de escrita antes de qualquer método");
+    if (target->stated != WriteRule::Stated::No)
+        throw std::logic_error("regra de escrita declarada duas vezes: " + std::string(name));
+    if (r.stated == WriteRule::Stated::Writes && (r.kinds == 0 || r.text.empty()))
+        throw std::logic_error("regra de escrita sem verificação nem motivo: " + std::string(name));
+    *target = r;
 }
 
 void MethodList::Include(std::vector<MethodInfo> built) {

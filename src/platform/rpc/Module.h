@@ -157,12 +157,43 @@ private:
 
 }  // namespace detail
 
+// What a published method writes and the rule that lets a caller make it write. Every
+// method of the service's classes states one where it is published: `.Reads()` after a
+// method that writes nothing, `.Writes(kinds, text)` after one that writes (an INSERT,
+// UPDATE, DELETE or a CALL of a writing routine anywhere on its path), saying which check
+// guards the write. The catalogue prints it in the method's row and refuses a class with a
+// method that states none; a test run records the writes of every call and fails on one
+// made by a method that says it only reads (platform/db/EscritasVistas.h). A provider
+// states its rule the same way after `.Provider(name)`; one that only reads refuses
+// AS_ApplyUpdates.
+namespace rule {
+enum Kind : unsigned {
+    Owner = 1,       // the row is the principal's (its agency, agent or person)
+    Permission = 2,  // an administrator or back-office permission
+    State = 4,       // the row moves only from the states its flow allows
+    TrustedWeb = 8,  // only the web platform's trusted caller (REST, in process)
+    None = 16,       // no check: the text says why none is needed
+};
+}
+
+struct WriteRule {
+    enum class Stated : unsigned char { No, Reads, Writes };
+    Stated stated = Stated::No;
+    unsigned kinds = 0;     // rule::Kind flags, for a writer
+    std::string_view text;  // a literal: what is checked, or why nothing is
+};
+
+// The catalogue's words: "reads only", or the kinds and the text ("owner, state: ...");
+// "" when nothing was stated.
+std::string WriteRuleText(const WriteRule& r);
+
 struct MethodInfo {
     std::string name;
     std::vector<ParamInfo> params;
     std::string_view resultType;  // "" for a procedure
     std::string resultTypeName;   // as ParamInfo::typeName
     bool beforeLogin = false;     // a TCP session may call it before its login
+    WriteRule rule;               // what it writes and what guards that
     detail::Invoker invoke;       // invoke(module, args)
 
     size_t InputCount() const;   // in and var parameters: what a caller must send
@@ -218,6 +249,7 @@ private:
     Session* session_ = nullptr;
     // The provider names the class's Publish declared (set by MakeModule).
     const std::vector<std::string>* declaredProviders_ = nullptr;
+    const std::vector<WriteRule>* declaredProviderRules_ = nullptr;  // in the same order
     std::vector<std::unique_ptr<DatasetProvider>> providers_;
 };
 
@@ -350,6 +382,7 @@ public:
     // The methods, each open before login when the table says so.
     std::vector<MethodInfo> Take();
     const std::vector<std::string>& Providers() const { return providers_; }
+    const std::vector<WriteRule>& ProviderRules() const { return providerRules_; }
     void Include(std::vector<MethodInfo> built);
 
 protected:
@@ -360,10 +393,14 @@ protected:
     void AddProvider(std::string name);
     void MarkLastBeforeLogin() { methods_.back().beforeLogin = true; }
     void OpenAll() { openBeforeLogin_ = true; }
+    // The rule of what was declared last (a method or a provider); stating two is an error.
+    void StateRule(WriteRule r);
 
 private:
     std::vector<MethodInfo> methods_;
     std::vector<std::string> providers_;
+    std::vector<WriteRule> providerRules_;
+    bool lastWasProvider_ = false;
     bool openBeforeLogin_ = false;
 };
 
@@ -405,6 +442,17 @@ public:
         return *this;
     }
 
+    // The rule of the method or provider just declared (see WriteRule): it writes nothing...
+    MethodTable& Reads() {
+        StateRule(WriteRule{WriteRule::Stated::Reads, 0, {}});
+        return *this;
+    }
+    // ...or it writes, guarded by the checks `kinds` names and `text` says (a literal).
+    MethodTable& Writes(unsigned kinds, std::string_view text) {
+        StateRule(WriteRule{WriteRule::Stated::Writes, kinds, text});
+        return *this;
+    }
+
     // Methods built once for every class (the provider calls), appended in their order.
     MethodTable& Include(std::vector<MethodInfo> built) {
         MethodList::Include(std::move(built));
@@ -442,15 +490,20 @@ private:
     };
 };
 
-// The provider names module class M declares in its Publish, read once per class.
+// The provider names module class M declares in its Publish and their rules, read once
+// per class.
+struct DeclaredProviderList {
+    std::vector<std::string> names;
+    std::vector<WriteRule> rules;
+};
 template <class M>
-const std::vector<std::string>& DeclaredProviders() {
-    static const std::vector<std::string> names = [] {
+const DeclaredProviderList& DeclaredProviders() {
+    static const DeclaredProviderList declared = [] {
         MethodTable<M> t;
         M::Publish(t);
-        return t.Providers();
+        return DeclaredProviderList{t.Providers(), t.ProviderRules()};
     }();
-    return names;
+    return declared;
 }
 
 template <class M>
@@ -458,7 +511,8 @@ std::unique_ptr<ServerModule> MakeModule() {
     auto m = std::make_unique<M>();
     auto& base = static_cast<ServerModule&>(*m);
     base.session_ = Session::Current();
-    base.declaredProviders_ = &DeclaredProviders<M>();
+    base.declaredProviders_ = &DeclaredProviders<M>().names;
+    base.declaredProviderRules_ = &DeclaredProviders<M>().rules;
     return m;
 }
 

@@ -19,10 +19,13 @@ const MethodInfo* ServerClass::FindMethod(std::string_view name) const {
 std::vector<MethodInfo> Registry::ProviderMethods() {
     MethodTable<ServerModule> t;
     t.Publish("AS_GetRecords", &ServerModule::AS_GetRecords,
-              {"ProviderName", "Count", Out("RecsOut"), "Options", "CommandText", "Params", "OwnerData"});
+              {"ProviderName", "Count", Out("RecsOut"), "Options", "CommandText", "Params", "OwnerData"})
+        .Reads();
     t.Publish("AS_ApplyUpdates", &ServerModule::AS_ApplyUpdates,
-              {"ProviderName", "Delta", "MaxErrors", Out("ErrorCount"), "OwnerData"});
-    t.Publish("AS_GetProviderNames", &ServerModule::AS_GetProviderNames, {});
+              {"ProviderName", "Delta", "MaxErrors", Out("ErrorCount"), "OwnerData"})
+        .Writes(rule::None, "the provider's own rule, listed with the class's providers; "
+                            "a provider that only reads refuses every change");
+    t.Publish("AS_GetProviderNames", &ServerModule::AS_GetProviderNames, {}).Reads();
     return t.Take();
 }
 
@@ -30,8 +33,9 @@ ServerClass& Registry::Add(std::string registrationName, std::string className,
                            std::unique_ptr<ServerModule> (*factory)(), detail::MethodList& table) {
     table.Include(ProviderMethods());
     std::vector<std::string> providers = table.Providers();
+    std::vector<WriteRule> providerRules = table.ProviderRules();
     return Add(ServerClass{std::move(registrationName), std::move(className), factory, table.Take(),
-                           std::move(providers)});
+                           std::move(providers), std::move(providerRules)});
 }
 
 ServerClass& Registry::Add(ServerClass c) {
@@ -78,29 +82,55 @@ bool Registry::AllowedBeforeLogin(std::string_view className, std::string_view m
 
 namespace {
 std::string Code(std::string_view s) { return "`" + std::string(s) + "`"; }
-}  // namespace
 
-std::string MethodCatalog(const Registry& registry) {
+// A rule as a table cell: a '|' would end the cell.
+std::string RuleCell(const WriteRule& r) {
+    std::string text = WriteRuleText(r);
+    if (text.empty()) return "**not stated**";
+    std::string out;
+    for (char ch : text) {
+        if (ch == '|') out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
+std::vector<const ServerClass*> SortedClasses(const Registry& registry) {
     std::vector<const ServerClass*> classes;
     for (const auto& name : registry.ClassNames()) classes.push_back(registry.Find(name));
     std::sort(classes.begin(), classes.end(),
               [](const ServerClass* a, const ServerClass* b) { return a->className < b->className; });
+    return classes;
+}
+}  // namespace
+
+std::vector<std::string> UnstatedWriteRules(const Registry& registry) {
+    std::vector<std::string> out;
+    for (const ServerClass* c : SortedClasses(registry)) {
+        for (size_t i = 0; i < c->providers.size(); ++i)
+            if (i >= c->providerRules.size() || c->providerRules[i].stated == WriteRule::Stated::No)
+                out.push_back(c->className + " provider " + c->providers[i]);
+        for (const auto& m : c->methods)
+            if (m.rule.stated == WriteRule::Stated::No) out.push_back(c->className + "." + m.name);
+    }
+    return out;
+}
+
+std::string MethodCatalog(const Registry& registry) {
     std::string out;
-    for (const ServerClass* c : classes) {
+    for (const ServerClass* c : SortedClasses(registry)) {
         out += "## " + c->className + "\n\n";
         out += "Registration name: " + Code(c->registrationName) + ".\n\n";
         if (c->providers.empty()) {
             out += "Providers: none.\n\n";
         } else {
-            out += "Providers:";
-            const char* sep = " ";
-            for (const auto& p : c->providers) {
-                out += sep + Code(p);
-                sep = ", ";
-            }
-            out += ".\n\n";
+            out += "Providers:\n\n";
+            for (size_t i = 0; i < c->providers.size(); ++i)
+                out += "- " + Code(c->providers[i]) + ": " +
+                       RuleCell(i < c->providerRules.size() ? c->providerRules[i] : WriteRule{}) + "\n";
+            out += "\n";
         }
-        out += "| Method | Parameters | Result | Before login |\n|---|---|---|---|\n";
+        out += "| Method | Parameters | Result | Before login | Write rule |\n|---|---|---|---|---|\n";
         for (const auto& m : c->methods) {
             std::string params;
             for (const auto& p : m.params) {
@@ -109,7 +139,7 @@ std::string MethodCatalog(const Registry& registry) {
             }
             out += "| " + Code(m.name) + " | " + (params.empty() ? "none" : params) + " | " +
                    (m.resultTypeName.empty() ? "none" : Code(m.resultTypeName)) + " | " +
-                   (m.beforeLogin ? "yes" : "no") + " |\n";
+                   (m.beforeLogin ? "yes" : "no") + " | " + RuleCell(m.rule) + " |\n";
         }
         out += "\n";
     }

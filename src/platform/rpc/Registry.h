@@ -23,6 +23,7 @@ struct ServerClass {
     std::function<std::unique_ptr<ServerModule>()> factory;
     std::vector<MethodInfo> methods;
     std::vector<std::string> providers;  // declared in Publish, in declaration order
+    std::vector<WriteRule> providerRules;  // in the same order
 
     // Exact name first, then ignoring letter case.
     const MethodInfo* FindMethod(std::string_view name) const;
@@ -69,5 +70,9 @@ private:
 // registration name and providers, per published method (in publish order) its
 // parameters with direction and type, its result type and whether it answers before login.
 std::string MethodCatalog(const Registry& registry);
+
+// "Class.Method" (or "Class provider") of every method and provider of the registered
+// classes that states no write rule (WriteRule), in catalogue order.
+std::vector<std::string> UnstatedWriteRules(const Registry& registry);
 
 }  // namespace platform::rpc
