@@ -21,7 +21,9 @@ public:
     int32_t Somar(int32_t a, int32_t b) { return a + b; }
     static void Publish(MethodTable<TSMAberto>& t) {
         t.PublishBeforeLogin("Versao", &TSMAberto::Versao)
+            .Reads()
             .PublishBeforeLogin("Entrar", &TSMAberto::Entrar, {"usuario", Out("pMensagem")})
+            .Writes(rule::Owner | rule::State, "the user's own row | while it is active")
             .Publish("Somar", &TSMAberto::Somar, {"a", "b"});
     }
 };
@@ -110,22 +112,23 @@ TEST_F(Tabelas, TheCatalogueListsEveryClassAndMethodAsPublished) {
     const std::string md = MethodCatalog(registry);
     const std::string rows[] = {
         "## TSMAberto\n\nRegistration name: `DSCAberto`.\n\nProviders: none.\n\n"
-        "| Method | Parameters | Result | Before login |\n|---|---|---|---|\n"
-        "| `Versao` | none | `string` | yes |\n"
-        "| `Entrar` | in `usuario`: `string`; out `pMensagem`: `string` | `Boolean` | yes |\n"
-        "| `Somar` | in `a`: `Integer`; in `b`: `Integer` | `Integer` | no |\n",
+        "| Method | Parameters | Result | Before login | Write rule |\n|---|---|---|---|---|\n"
+        "| `Versao` | none | `string` | yes | reads only |\n"
+        "| `Entrar` | in `usuario`: `string`; out `pMensagem`: `string` | `Boolean` | yes | "
+        "owner, state: the user's own row \\| while it is active |\n"
+        "| `Somar` | in `a`: `Integer`; in `b`: `Integer` | `Integer` | no | **not stated** |\n",
         "## TSMSemLogin\n\nRegistration name: `DSCSemLogin`.\n\nProviders: none.\n\n",
-        "| `AS_GetProviderNames` | none | `Variant` | yes |\n\n## TSMTeste",
-        "Registration name: `DSCTeste`.\n\nProviders: `dspTeste`.\n\n",
+        "| `AS_GetProviderNames` | none | `Variant` | yes | reads only |\n\n## TSMTeste",
+        "Registration name: `DSCTeste`.\n\nProviders:\n\n- `dspTeste`: **not stated**\n\n",
         "| `Dividir` | in `a`: `Int64`; in `b`: `Int64`; out `pQuociente`: `Int64`; var `pMensagem`: `string` "
-        "| `Boolean` | no |\n",
-        "| `Acumular` | in `valor`: `Integer`; var `pTotal`: `Integer` | none | no |\n",
-        "| `Transformar` | in `o`: `uTeste.TObjetoTeste` | `uTeste.TObjetoTeste` | no |\n",
+        "| `Boolean` | no | **not stated** |\n",
+        "| `Acumular` | in `valor`: `Integer`; var `pTotal`: `Integer` | none | no | **not stated** |\n",
+        "| `Transformar` | in `o`: `uTeste.TObjetoTeste` | `uTeste.TObjetoTeste` | no | **not stated** |\n",
         "| `Proximo` | in `t`: `enum (ttPrimeiro, ttSegundo, ttTerceiro)` | "
-        "`enum (ttPrimeiro, ttSegundo, ttTerceiro)` | no |\n",
+        "`enum (ttPrimeiro, ttSegundo, ttTerceiro)` | no | **not stated** |\n",
         "| `AS_GetRecords` | in `ProviderName`: `string`; in `Count`: `Integer`; out `RecsOut`: `Integer`; "
         "in `Options`: `Integer`; in `CommandText`: `string`; var `Params`: `Variant`; var `OwnerData`: "
-        "`Variant` | `Variant` | no |\n",
+        "`Variant` | `Variant` | no | reads only |\n",
     };
     size_t from = 0;
     for (const auto& r : rows) {
@@ -134,4 +137,80 @@ TEST_F(Tabelas, TheCatalogueListsEveryClassAndMethodAsPublished) {
         from = at + r.size();
     }
     EXPECT_EQ(md.find("Secreto"), std::string::npos);
+}
+
+namespace {
+
+// Write rules: a provider of each kind, and a class that states nothing.
+class TSMRegras : public ServerModule {
+public:
+    void OnCreate() override {
+        auto leitura = std::make_unique<FakeSource>();
+        Leitura = leitura.get();
+        AddProvider("dspLeitura", std::move(leitura));
+        AddProvider("dspEscrita", std::make_unique<FakeSource>());
+    }
+    FakeSource* Leitura = nullptr;
+    int32_t Ler() { return 1; }
+    static void Publish(MethodTable<TSMRegras>& t) {
+        t.Publish("Ler", &TSMRegras::Ler).Reads();
+        t.Provider("dspLeitura").Reads().Provider("dspEscrita").Writes(rule::Permission, "back office only");
+    }
+};
+
+Variant DeltaDeUmaLinha() {
+    auto delta = std::make_shared<platform::DataPacket>(FakeSource::Rows(0)->Fields());
+    delta->AppendRow({Variant(1), Variant("boa"), Variant(Currency(1))}, platform::RowState::Inserted);
+    return Variant(std::shared_ptr<const platform::DataPacket>(delta));
+}
+
+}  // namespace
+
+// What a class must state, and the mistakes a Publish function can make while stating it:
+// each is a programming error found when the class is registered.
+TEST(RegrasDeEscrita, EachMistakeInAPublishFunctionIsFoundAtRegistration) {
+    struct Caso {
+        const char* nome;
+        void (*publicar)(MethodTable<TSMRegras>&);
+    };
+    const Caso casos[] = {
+        {"two rules for one method",
+         [](MethodTable<TSMRegras>& t) { t.Publish("Ler", &TSMRegras::Ler).Reads().Reads(); }},
+        {"a writer with no check named",
+         [](MethodTable<TSMRegras>& t) { t.Publish("Ler", &TSMRegras::Ler).Writes(0, "something"); }},
+        {"a writer with no text",
+         [](MethodTable<TSMRegras>& t) { t.Publish("Ler", &TSMRegras::Ler).Writes(rule::None, ""); }},
+        {"a rule before any method", [](MethodTable<TSMRegras>& t) { t.Reads(); }},
+        {"two rules for one provider",
+         [](MethodTable<TSMRegras>& t) { t.Provider("dspX").Reads().Writes(rule::Owner, "x"); }},
+    };
+    for (const Caso& c : casos) {
+        MethodTable<TSMRegras> t;
+        EXPECT_THROW(c.publicar(t), std::logic_error) << c.nome;
+    }
+}
+
+TEST(RegrasDeEscrita, TheUnstatedAreListedAndAReadingProviderTakesNoChanges) {
+    Registry registry;
+    registry.Register<TSMRegras>("DSCRegras", "TSMRegras");
+    registry.Register<TSMAberto>("DSCAberto", "TSMAberto");
+    // The provider calls are stated once for every class; TSMAberto.Somar states nothing.
+    EXPECT_EQ(UnstatedWriteRules(registry), std::vector<std::string>{"TSMAberto.Somar"});
+    const std::string md = MethodCatalog(registry);
+    EXPECT_NE(md.find("- `dspLeitura`: reads only\n- `dspEscrita`: permission: back office only\n"),
+              std::string::npos)
+        << md;
+
+    auto m = ServerModule::Create<TSMRegras>();
+    int32_t erros = 0;
+    Variant dono;
+    try {
+        m->AS_ApplyUpdates("DSPLEITURA", DeltaDeUmaLinha(), -1, erros, dono);
+        ADD_FAILURE() << "um provedor só de leitura aceitou alterações";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(), "O provedor dspLeitura não aceita alterações.");
+    }
+    EXPECT_TRUE(m->Leitura->applied.empty());
+    m->AS_ApplyUpdates("dspEscrita", DeltaDeUmaLinha(), -1, erros, dono);
+    EXPECT_EQ(erros, 0);
 }
