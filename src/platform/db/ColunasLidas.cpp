@@ -12,14 +12,6 @@
 namespace platform::colunas {
 namespace {
 
-const char* Pasta() {
-    static const char* pasta = [] {
-        const char* p = std::getenv("VELUMAR_COLUNAS_LIDAS");
-        return p && *p ? p : nullptr;
-    }();
-    return pasta;
-}
-
 struct Thread {
     std::string chamada;    // "Class.Method" while a call runs
     std::string parametro;
@@ -74,6 +66,14 @@ Registro& ORegistro() {
 }  // namespace
 
 std::vector<std::string> Registradas() { return ORegistro().Linhas(); }
+
+const char* Pasta() {
+    static const char* pasta = [] {
+        const char* p = std::getenv("VELUMAR_COLUNAS_LIDAS");
+        return p && *p ? p : nullptr;
+    }();
+    return pasta;
+}
 
 bool Ativo() { return Pasta() != nullptr; }
 

@@ -27,6 +27,8 @@
 namespace platform::colunas {
 
 bool Ativo();
+// The folder VELUMAR_COLUNAS_LIDAS names, or nullptr when the recording is off.
+const char* Pasta();
 
 // The column of the line that says "this parameter was sent a packet".
 inline constexpr std::string_view kRecebido = "-";

@@ -1,5 +1,7 @@
 #include "platform/db/EscritasVistas.h"
 
+#include "platform/db/ColunasLidas.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -10,13 +12,7 @@
 namespace platform::escritas {
 namespace {
 
-const char* Pasta() {
-    static const char* pasta = [] {
-        const char* p = std::getenv("VELUMAR_COLUNAS_LIDAS");
-        return p && *p ? p : nullptr;
-    }();
-    return pasta;
-}
+using colunas::Pasta;
 
 struct Chamada {
     std::string nome;  // "Class.Method\tR" while a call runs
