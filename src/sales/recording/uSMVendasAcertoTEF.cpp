@@ -102,18 +102,29 @@ void LigarPagamento(platform::Connection* c, const char* tabela, const char* col
 }  // namespace
 
 void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"});
+    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"})
+        .Writes(rule::Owner,
+                "the settlement's agency is the principal's, and the sale it names, when it "
+                "names one, is the principal's agency's");
     t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
-              {"TEF", "iVenda_Id", "sEmpresa"});
-    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")});
-    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")});
-    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"});
-    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"});
-    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"});
-    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"});
+              {"TEF", "iVenda_Id", "sEmpresa"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it) and the settlement's "
+                "agency is the principal's");
+    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
+        .Writes(rule::Owner,
+                "each settlement's agency is the principal's and a sale it pays is the "
+                "principal's agency's; ALP and parcel settlements are not tied to their ALP or "
+                "parcel here");
+    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
+    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"}).Reads();
+    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"}).Reads();
     t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
-              {"pMSGPA50_Id"});
+              {"pMSGPA50_Id"}).Reads();
 }
 
 std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
@@ -233,6 +244,9 @@ void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& 
     platform::Connection* c = &gravacao_;
     // Alone it is the transaction, run again after a lost lock; inside the caller's a savepoint.
     vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacaoNew", [&](platform::Connection&) {
+        // The settlement lands in the principal's agency's books, for a sale of its own.
+        VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
+        if (TEF.Venda_Id != 0) VerificarVendaDoPrincipal(*c, TEF.Venda_Id);
         const bool carteira = Carteira(TEF.Descricao);
         const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
         if (carteira) {
@@ -313,6 +327,10 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                     throw platform::Exception("o acerto " + std::to_string(n) + " não é um TAcerto.");
                 TAcerto a;
                 platform::rpc::TransferFromJson(elemento, a);
+                // A settlement names the agency whose card account and books it reaches, and
+                // the sale it pays: both are the principal's.
+                if (!platform::Trim(a.Agencia).empty()) VerificarPrincipalSeccionamentoCodigo(a.Agencia);
+                if (a.TipoModulo == mdVenda) VerificarVendaDoPrincipal(*c, a.Venda_Id);
 
                 if (a.Valor == 0) {
                     Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");

@@ -112,23 +112,49 @@ int32_t IdPassagem(platform::Connection* c, const std::string& Codigo, const std
 }  // namespace
 
 void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CarregarDadosPassageiro", &TSMVendas::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("CarregarDadosPassageiro", &TSMVendas::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"})
+        .Reads();
     t.Publish("CarregarDadosPassageiroPassagem", &TSMVendas::CarregarDadosPassageiroPassagem,
-              {"pDados", "VerificarPassagemWEB"});
-    t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"});
+              {"pDados", "VerificarPassagemWEB"}).Reads();
+    t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
+        .Writes(rule::Owner,
+                "the history entry names the principal's agency and employee and the ticket is "
+                "the principal's agency's; an internet ALP's ticket is the web platform's");
     t.Publish("AlterarDadosPassageiroPassagem", &TSMVendas::AlterarDadosPassageiroPassagem,
-              {"pDados", "pHistorico"});
-    t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"});
-    t.Publish("IncluirChaveAcesso", &TSMVendas::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"});
+              {"pDados", "pHistorico"})
+        .Writes(rule::Owner,
+                "the history entry names the principal's agency and employee and the ticket is "
+                "the principal's agency's; an internet ALP's ticket is the web platform's");
+    t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+    t.Publish("IncluirChaveAcesso", &TSMVendas::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
     t.Publish("IncluirVendaParcelamentoExcecaoItem", &TSMVendas::IncluirVendaParcelamentoExcecaoItem,
-              {"iVendaParcelamentoExcecao_Id", "iVenda_Id"});
+              {"iVendaParcelamentoExcecao_Id", "iVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
     t.Publish("ExcluirVendaParcelamentoExcecaoItem", &TSMVendas::ExcluirVendaParcelamentoExcecaoItem,
-              {"iVendaParcelamentoExcecao_id"});
-    t.Publish("NaoCobrarAdicionais", &TSMVendas::NaoCobrarAdicionais, {"Passagem_Id"});
+              {"iVendaParcelamentoExcecao_id"})
+        .Writes(rule::Owner,
+                "the row's sale is the principal's agency's (or was asked by it); a row whose "
+                "sale is gone is refused");
+    t.Publish("NaoCobrarAdicionais", &TSMVendas::NaoCobrarAdicionais, {"Passagem_Id"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
     t.Publish("VincularVendaCasada", &TSMVendas::VincularVendaCasada,
-              {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"});
-    t.Publish("VoltarVendaPendente", &TSMVendas::VoltarVendaPendente, {"pVenda_Id"});
-    t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"});
+              {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's and both tickets are the principal's agency's");
+    t.Publish("VoltarVendaPendente", &TSMVendas::VoltarVendaPendente, {"pVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
+    t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"})
+        .Writes(rule::None,
+                "only completes the requisition links an ALP of the requisition kind already "
+                "implies, once each; it writes nothing a caller chooses");
 }
 
 void TServicoPassageiro::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
@@ -290,10 +316,25 @@ bool TServicoPassageiro::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParce
 }
 
 bool TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
-    platform::Query q(&gravacao_);
+    platform::Connection* c = &gravacao_;
+    platform::Transaction t(*c);
+    platform::Query q(c);
+    // The exception goes with its sale's owner, as it came in; a row whose sale is gone
+    // names no owner and stays.
+    q.SetSQL("SELECT Item.Venda_Id, Venda.Id FROM VendaParcelamentoExcecaoItem AS Item "
+             "LEFT JOIN Venda ON Venda.Id = Item.Venda_Id WHERE Item.Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(iVendaParcelamentoExcecao_id);
+    q.Open();
+    if (q.IsEmpty()) return true;
+    if (q.Fields(1).IsNull()) {
+        if (SessaoVinculadaAoPrincipal()) throw platform::Exception(kMsgVendaOutroSeccionamento);
+    } else {
+        VerificarVendaDoPrincipal(*c, q.Fields(1).AsInteger());
+    }
     q.SetSQL("DELETE FROM VendaParcelamentoExcecaoItem WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(iVendaParcelamentoExcecao_id);
     q.ExecSQL();
+    t.Commit();
     return true;
 }
 
