@@ -31,8 +31,8 @@ using platform::rpc::TransferToJson;
 
 class PassageiroTest : public VendasTest {
 protected:
-    // A BP-e ticket of this process (company 00001, model "BPE", series "1") with a
-    // complement holding a birth date.
+    // A BP-e ticket of this process (company 00001, model "BPE", series "1") issued by the
+    // operator's agency, with a complement holding a birth date.
     int32_t Passagem(const std::string& nome = "Nome Original") {
         const std::string numero = PadZeros(std::to_string(++contador + 870000000 + (::getpid() % 20000) * 100), 10);
         const int32_t id = dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")},
@@ -42,6 +42,7 @@ protected:
                                                             {"Bilhete", V(numero)},
                                                             {"CodOrig", V("0001")},
                                                             {"CodDes", V("0120")},
+                                                            {"CodAgExt", V("0001")},
                                                             {"Poltrona", V("07")},
                                                             {"TipoBilh", V("01")},
                                                             {"SitBilh", V("N")},
@@ -279,7 +280,8 @@ TEST_F(PassageiroTest, RoundTripPairsBothTicketsOrNothing) {
 // A sale records one instalment exception however often the point of sale asks, even
 // under another exception; the delete takes the row's own id.
 TEST_F(PassageiroTest, InstalmentExceptionOncePerSale) {
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     Limpeza.push_back("DELETE FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda));
     for (int excecao : {870, 870, 871}) EXPECT_EQ(Chamar("IncluirVendaParcelamentoExcecaoItem", {excecao, venda}), json::value(true));
     const std::string onde = " FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda);
@@ -292,7 +294,8 @@ TEST_F(PassageiroTest, InstalmentExceptionOncePerSale) {
 // Two sessions recording one sale: while another holds the sale's row, the call waits
 // for it and then sees the row the other wrote, so the sale still gets one.
 TEST_F(PassageiroTest, InstalmentExceptionWaitsForTheSaleRow) {
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     Limpeza.push_back("DELETE FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda));
     auto outra = velumar::test::OpenTestDb();
     platform::Transaction t(*outra);
@@ -340,7 +343,8 @@ TEST_F(PassageiroTest, WaivedChargesAnswerWhetherATicketChanged) {
 // unknown ticket leaves the object as it came.
 TEST_F(PassageiroTest, AccessKeyAndTicketData) {
     const int32_t id = Passagem();
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     dados->Inserir("VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
     const std::string chave(44, '7');
     TDadosChaveAcesso d;
@@ -366,7 +370,8 @@ TEST_F(PassageiroTest, SaleDateAndReopenedSale) {
     ChamarTudo("AtualizarDataHora", {id, platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value});
     EXPECT_EQ(Coluna("SELECT CONCAT(Venda, ' ', Hora) FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(id)),
               "2026-12-01 14:35:10");
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(1)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(1)}, {"Tipo", V("Venda")}});
     ChamarTudo("VoltarVendaPendente", {venda});
     EXPECT_EQ(Coluna("SELECT CAST(Confirmada AS SIGNED) FROM Venda WHERE Id = " + std::to_string(venda)), "0");
 }
