@@ -4,6 +4,7 @@
 // debit and credit plans, the reused transaction), the operator's own agency and sale as
 // the only ones a settlement reaches, and the credit-card test of a substituted ticket's
 // first sale.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,34 @@ TEST_F(AcertoTEFTest, SettlementsKeepToTheOperatorsAgencyAndSale) {
                      "ON PT.PlanoAcerto_Id = VP.PlanoAcerto_Id JOIN VRK.AcertoTEF T ON T.Id = PT.AcertoTEF_Id "
                      "WHERE T.NSU = '" + nsuLista + "'"),
                   linhas);
+    }
+    // An ALP's settlement pays an ALP the operator's agency issued.
+    struct CasoAlp {
+        const char* nome;
+        std::optional<int32_t> agencia;  // the ALP's issuing agency
+        std::string erro;
+    } alps[] = {
+        {"ALP de outra agência", kOutraAgencia, "Erro ao finalizar acerto: Operação recusada: a ALP pertence a outro "
+                                                "seccionamento."},
+        {"ALP sem agência", std::nullopt, "Erro ao finalizar acerto: Operação recusada: a ALP pertence a outro "
+                                          "seccionamento."},
+        {"ALP do operador", 1, ""},
+    };
+    for (const CasoAlp& c : alps) {
+        SCOPED_TRACE(c.nome);
+        const int32_t alp =
+            dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", c.agencia ? V(*c.agencia) : Nulo()}});
+        const std::string id = std::to_string(alp);
+        Limpeza.push_back("DELETE FROM VRK.PlanoAcerto WHERE Id IN (SELECT PlanoAcerto_Id FROM VRK.ALPPlanoAcerto "
+                          "WHERE ALP_Id = " + id + ")");
+        Limpeza.push_back("DELETE FROM VRK.ALPPlanoAcerto WHERE ALP_Id = " + id);
+        TAcerto a = Elemento(0, acDinheiro, 30, 10);
+        a.TipoModulo = mdAlp;
+        a.ALP_Id = alp;
+        json::array lista;
+        lista.push_back(platform::rpc::TransferToJson(a));
+        EXPECT_EQ(Erro("AcertoTEF_PorEmpresa", {"00001", lista}), c.erro);
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.ALPPlanoAcerto WHERE ALP_Id = " + id), c.erro.empty() ? "1" : "0");
     }
 }
 

@@ -23,6 +23,21 @@ namespace {
 
 namespace json = boost::json;
 
+// An ALP a TCP settlement pays is one the principal's agency issued; an id naming no ALP
+// passes, as the sale's check lets an unknown sale through.
+void VerificarAlpDaAgencia(platform::Connection& c, int32_t Alp_Id) {
+    const auto principal = PrincipalAtual();
+    if (!SessaoVinculadaAoPrincipal()) return;
+    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM ALP WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (q.IsEmpty()) return;
+    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != principal->Seccionamento_Id)
+        throw platform::Exception("Operação recusada: a ALP pertence a outro seccionamento.");
+}
+
 using vendaslog::Debug;
 
 // Id of a TEF code in its code table; an empty, zero or unknown code is row 1.
@@ -115,9 +130,8 @@ void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
                 "agency is the principal's");
     t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
         .Writes(rule::Owner,
-                "each settlement's agency is the principal's and a sale it pays is the "
-                "principal's agency's; ALP and parcel settlements are not tied to their ALP or "
-                "parcel here");
+                "each settlement's agency is the principal's, and the sale or ALP it pays is the "
+                "principal's agency's; a parcel's settlement is not tied to its parcel here");
     t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
     t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
     t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
@@ -328,9 +342,10 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 TAcerto a;
                 platform::rpc::TransferFromJson(elemento, a);
                 // A settlement names the agency whose card account and books it reaches, and
-                // the sale it pays: both are the principal's.
+                // the sale or ALP it pays: all are the principal's.
                 if (!platform::Trim(a.Agencia).empty()) VerificarPrincipalSeccionamentoCodigo(a.Agencia);
                 if (a.TipoModulo == mdVenda) VerificarVendaDoPrincipal(*c, a.Venda_Id);
+                else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) VerificarAlpDaAgencia(*c, a.ALP_Id);
 
                 if (a.Valor == 0) {
                     Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");

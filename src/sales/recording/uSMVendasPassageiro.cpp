@@ -109,6 +109,12 @@ int32_t IdPassagem(platform::Connection* c, const std::string& Codigo, const std
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
+// The ticket corrected, and the one its entry is written on, are the principal's agency's.
+void VerificarCorrecaoDoPrincipal(platform::Connection& c, int32_t Passagem_Id, const THistoricoPassagem& h) {
+    VerificarPassagemDoPrincipal(c, Passagem_Id);
+    if (h.Passagem_Id != Passagem_Id) VerificarPassagemDoPrincipal(c, h.Passagem_Id);
+}
+
 }  // namespace
 
 void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -119,13 +125,13 @@ void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
               {"pDados", "VerificarPassagemWEB"}).Reads();
     t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
         .Writes(rule::Owner,
-                "the history entry names the principal's agency and employee and the ticket is "
-                "the principal's agency's; an internet ALP's ticket is the web platform's");
+                "the history entry names the principal's agency and employee, and the ticket "
+                "corrected and the one the entry is written on are the principal's agency's");
     t.Publish("AlterarDadosPassageiroPassagem", &TSMVendas::AlterarDadosPassageiroPassagem,
               {"pDados", "pHistorico"})
         .Writes(rule::Owner,
-                "the history entry names the principal's agency and employee and the ticket is "
-                "the principal's agency's; an internet ALP's ticket is the web platform's");
+                "the history entry names the principal's agency and employee, and the ticket "
+                "corrected and the one the entry is written on are the principal's agency's");
     t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
@@ -205,9 +211,10 @@ void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDado
 void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
     platform::Connection* c = &gravacao_;
+    // One level with its history entry: a correction nobody can trace is not kept.
+    platform::Transaction t(*c);
+    VerificarCorrecaoDoPrincipal(*c, pMSGP50.Id, pHistorico);
     try {
-        // One level with its history entry: a correction nobody can trace is not kept.
-        platform::Transaction t(*c);
         AtualizarPassageiro(c, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone);
         GravarHistoricoOperacao(*c, pHistorico);
         t.Commit();
@@ -222,6 +229,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
     std::string mensagem;
     try {
         platform::Transaction t(*c);
+        VerificarCorrecaoDoPrincipal(*c, pDados.Id, pHistorico);
         try {
             AtualizarPassageiro(c, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento,
                                 pDados.Passageiro_TipoDoc, pDados.Passageiro_Telefone);
