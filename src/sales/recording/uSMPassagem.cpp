@@ -75,7 +75,7 @@ void TSMPassagem::Publish(platform::rpc::MethodTable<TSMPassagem>& t) {
     t.Publish("Executar", &TSMPassagem::Executar, {"cdsPassagem", "Passagem"})
         .Writes(rule::Owner | rule::State,
                 "the new ticket's issuing agency and operator are the principal's and the "
-                "user's; the trip must exist, the seat be free on the stretch and the form "
+                "user's; a trip named must exist, the seat be free on the stretch and the form "
                 "unused; a reservation is overridden only while valid ('N')");
     t.Publish("EmbarqueRealizado", &TSMPassagem::EmbarqueRealizado,
               {"iPassagem_Id", Out("sMsg"), Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sBilhete")}).Reads();

@@ -82,7 +82,8 @@ void TSMVendas::PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t) {
                 "the sale is the principal's agency's (or was asked by it)");
     t.Publish("FinalizarVenda", &TSMVendas::FinalizarVenda, {"Venda_Id"})
         .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's and is paid");
+                "the sale is the principal's agency's (or was asked by it) and, when it holds "
+                "tickets, has a payment recorded");
     t.Publish("VendaConfirmada", &TSMVendas::VendaConfirmada, {"iVenda_Id"}).Reads();
     t.Publish("ExisteVendaConfirmada", &TSMVendas::ExisteVendaConfirmada, {"pVenda_Id", Out("pPassagens")}).Reads();
     t.Publish("VendaConfirmadaPlanoAcerto", &TSMVendas::VendaConfirmadaPlanoAcerto,

@@ -124,7 +124,8 @@ void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
               {"TipoVenda", "Agencia_Solicitante", "Agencia_Emitente", "Agente_Solicitante", "Agente_Emitente",
                "Usuario"})
         .Writes(rule::Owner,
-                "the user is the principal's and the requesting agency is the principal's");
+                "the user is the principal's and the requesting or the issuing agency is the "
+                "principal's");
     t.Publish("GravarVendaItem", &TSMVendas::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");

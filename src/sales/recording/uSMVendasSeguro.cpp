@@ -184,7 +184,8 @@ void TSMVendas::PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("CancelarSeguroViagemPDV", &TSMVendas::CancelarSeguroViagemPDV,
               {"Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
-                "the ticket whose insurance voucher is removed is the principal's agency's");
+                "the voucher named is the principal's agency's and is a travel-insurance "
+                "voucher; no other ticket is removed");
     t.Publish("ExcluirSeguroViagemSubstituicao", &TSMVendas::ExcluirSeguroViagemSubstituicao,
               {"pPassagem_Id_Principal"})
         .Writes(rule::Owner,
