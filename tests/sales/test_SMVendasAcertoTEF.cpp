@@ -1,8 +1,10 @@
 // TEF settlement over TCP against the private database: the multi-payment settlement of a
 // sale (plans, masked card transaction, links, all or nothing when an element is empty,
 // not a settlement or worth nothing), the single-transaction writers (wallet payments,
-// debit and credit plans, the reused transaction) and the credit-card test of a
-// substituted ticket's first sale.
+// debit and credit plans, the reused transaction), the operator's own agency and sale as
+// the only ones a settlement reaches, and the credit-card test of a substituted ticket's
+// first sale.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "VendasTeste.h"
 #include "base/KaUtils.h"
 #include "base/uTipo_Pagamento.h"
+#include "host/uDonoVenda.h"
 #include "platform/rpc/Transfer.h"
 
 namespace vendastest {
@@ -190,6 +193,82 @@ TEST_F(AcertoTEFTest, SingleTransactionWriters) {
         EXPECT_EQ(Um("SELECT GROUP_CONCAT(P.PlanoPagto_Id) FROM VRK.VendaPlanoAcerto VP JOIN VRK.PlanoAcerto P "
                      "ON P.Id = VP.PlanoAcerto_Id WHERE VP.Venda_Id = " + std::to_string(v)),
                   debito ? "15,15" : "14,14");
+    }
+}
+
+// A settlement lands in the books of the agency it names and pays the sale it names: both
+// must be the operator's. Each refused call writes no transaction and no plan; the
+// operator's own settlement beside it is recorded.
+TEST_F(AcertoTEFTest, SettlementsKeepToTheOperatorsAgencyAndSale) {
+    const int32_t propria = Venda();
+    const int32_t alheia =
+        dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(kOutraAgencia)}});
+    const int32_t semAgencia = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const std::string outraAgencia = "Operação recusada: a sessão pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        int32_t venda;
+        const char* agencia;
+        std::string erro;  // "" when recorded
+    } casos[] = {
+        {"venda de outra agência", alheia, "0001", kMsgVendaOutroSeccionamento},
+        {"venda sem agência", semAgencia, "0001", kMsgVendaOutroSeccionamento},
+        {"outra agência nomeada", propria, "0120", outraAgencia},
+        {"venda e agência do operador", propria, "0001", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string nsu = Nsu(), nsuLista = Nsu();
+        TAcertoTEFNew t = Transacao(c.venda, nsu, "Credito", false);
+        t.Agencia = c.agencia;
+        const std::string erro = Erro("GravarAcertoTEFAposConfirmarTransacaoNew", {platform::rpc::TransferToJson(t)});
+        TAcerto a = Elemento(c.venda, acCartao, 30, 14, nsuLista);
+        a.Agencia = c.agencia;
+        json::array lista;
+        lista.push_back(platform::rpc::TransferToJson(a));
+        const std::string erroLista = Erro("AcertoTEF_PorEmpresa", {"00001", lista});
+        if (c.erro.empty()) {
+            EXPECT_EQ(erro, "");
+            EXPECT_EQ(erroLista, "");
+        } else {
+            EXPECT_EQ(erro, c.erro);
+            EXPECT_EQ(erroLista, "Erro ao finalizar acerto: " + c.erro);
+        }
+        const char* linhas = c.erro.empty() ? "1" : "0";
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.AcertoTEF WHERE NSU IN ('" + nsu + "', '" + nsuLista + "')"),
+                  c.erro.empty() ? "2" : "0");
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.VendaPlanoAcerto VP JOIN VRK.PlanoAcertoTEF PT "
+                     "ON PT.PlanoAcerto_Id = VP.PlanoAcerto_Id JOIN VRK.AcertoTEF T ON T.Id = PT.AcertoTEF_Id "
+                     "WHERE T.NSU = '" + nsuLista + "'"),
+                  linhas);
+    }
+    // An ALP's settlement pays an ALP the operator's agency issued.
+    struct CasoAlp {
+        const char* nome;
+        std::optional<int32_t> agencia;  // the ALP's issuing agency
+        std::string erro;
+    } alps[] = {
+        {"ALP de outra agência", kOutraAgencia, "Erro ao finalizar acerto: Operação recusada: a ALP pertence a outro "
+                                                "seccionamento."},
+        {"ALP sem agência", std::nullopt, "Erro ao finalizar acerto: Operação recusada: a ALP pertence a outro "
+                                          "seccionamento."},
+        {"ALP do operador", 1, ""},
+    };
+    for (const CasoAlp& c : alps) {
+        SCOPED_TRACE(c.nome);
+        const int32_t alp =
+            dados->Inserir("VRK.ALP", {{"Seccionamento_Id_AgenciaEmitente", c.agencia ? V(*c.agencia) : Nulo()}});
+        const std::string id = std::to_string(alp);
+        Limpeza.push_back("DELETE FROM VRK.PlanoAcerto WHERE Id IN (SELECT PlanoAcerto_Id FROM VRK.ALPPlanoAcerto "
+                          "WHERE ALP_Id = " + id + ")");
+        Limpeza.push_back("DELETE FROM VRK.ALPPlanoAcerto WHERE ALP_Id = " + id);
+        TAcerto a = Elemento(0, acDinheiro, 30, 10);
+        a.TipoModulo = mdAlp;
+        a.ALP_Id = alp;
+        json::array lista;
+        lista.push_back(platform::rpc::TransferToJson(a));
+        EXPECT_EQ(Erro("AcertoTEF_PorEmpresa", {"00001", lista}), c.erro);
+        EXPECT_EQ(Um("SELECT COUNT(*) FROM VRK.ALPPlanoAcerto WHERE ALP_Id = " + id), c.erro.empty() ? "1" : "0");
     }
 }
 

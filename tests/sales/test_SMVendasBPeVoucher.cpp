@@ -39,7 +39,8 @@ protected:
                                                 {"Modelo", V("VOUCHER")},
                                                 {"Serie", V(serie)},
                                                 {"UltimoBilhete", V(0)}});
-        venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+        venda = dados->Inserir("Venda",
+                               {{"Seccionamento_Id", V(agenciaId)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
         Entrar(Pdv);
         nome = "ABERTO " + dados->Codigo("N");
         for (const char* t : {"DaRod.MSGPA50Complemento", "VRK.VendaItemBPe"})

@@ -527,8 +527,7 @@ TEST_F(ContratoTest, ConfirmationKeepsToTheOperatorsSaleAndTickets) {
                                                                             {"Seccionamento_Id", V(k.agenciaVenda)}})
                                              : 2000000000;
         const int32_t propria = Passagem("01", "50.00"), segunda = Passagem("01", "60.00");
-        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + Id(propria));
-        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '" + std::string(k.agenciaSegunda) + "' WHERE Id = " +
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = '" + std::string(k.agenciaSegunda) + "' WHERE Id = " +
                     Id(segunda));
         json::array a = Args({{propria}, {segunda}}, venda);
         a.push_back(platform::rpc::TransferToJson(TKaDadosECF{}));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +30,14 @@ namespace {
 
 class DonosTest : public VendasTest {
 protected:
-    // A ticket of agency `agencia` with a fare of 100.00.
+    // A ticket issued by agency `agencia` ("": one that records no agency and no sale) with
+    // a fare of 100.00.
     int32_t Passagem(const char* agencia) {
         return dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("82001")},
                                                 {"Modelo", V("     TESTE")},
                                                 {"Serie", V("    1")},
                                                 {"Bilhete", V(dados->Codigo(std::to_string(++n_)))},
-                                                {"Agencia", V(agencia)},
+                                                {"CodAgExt", V(agencia)},
                                                 {"Tarifa", V("100.00")}});
     }
     // A ticket of `agencia` (fare 100.00) whose number is its id, zero-filled as stored, with
@@ -96,7 +98,9 @@ protected:
     int n_ = 0;
 };
 
-// Each writer that names a ticket or a sale by id.
+// Each writer that names a ticket or a sale by id (or a row of a sale): another agency's
+// row, and one that records no agency at all, are refused and keep what they held; the
+// operator's own row takes the write.
 TEST_F(DonosTest, WritesNamingAnotherAgencysSaleOrTicketAreRefused) {
     const double quando = platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value;
     struct Caso {
@@ -104,24 +108,65 @@ TEST_F(DonosTest, WritesNamingAnotherAgencysSaleOrTicketAreRefused) {
         bool venda;  // names a sale (else a ticket)
         std::function<json::array(int32_t)> args;
     } casos[] = {
-        {"GravarTarifaRequisitada", false, [](int32_t id) { return json::array{id, 80.0, 0.0, 0.0, 0.0, 0.0}; }},
+        {"GravarTarifaRequisitada", false, [](int32_t id) { return json::array{id, 0.01, 0.0, 0.0, 0.0, 0.0}; }},
         {"ReduzirTarifaPassagem", false, [](int32_t id) { return json::array{id, 10.0}; }},
         {"HistoricoPassagem", false, [](int32_t id) { return json::array{id, "texto"}; }},
         {"NaoCobrarAdicionais", false, [](int32_t id) { return json::array{id}; }},
         {"AtualizarDataHora", false, [=](int32_t id) { return json::array{id, quando}; }},
         {"VoltarVendaPendente", true, [](int32_t id) { return json::array{id}; }},
+        // The instalment exception recorded for the sale, by the exception row's own id.
+        {"ExcluirVendaParcelamentoExcecaoItem", true,
+         [this](int32_t venda) {
+             return json::array{dados->Inserir("VRK.VendaParcelamentoExcecaoItem",
+                                               {{"VendaParcelamentoExcecao_Id", V(870)}, {"Venda_Id", V(venda)}})};
+         }},
+    };
+    // What a write could change: the ticket's amounts, sale date and history; the sale's
+    // confirmation and instalment exceptions.
+    auto retrato = [&](bool venda, int32_t id) {
+        const std::string i = std::to_string(id);
+        return venda ? Valor("SELECT CONCAT(CAST(Confirmada AS SIGNED), '|', (SELECT COUNT(*) FROM "
+                             "VRK.VendaParcelamentoExcecaoItem WHERE Venda_Id = " + i + ")) FROM VRK.Venda "
+                             "WHERE Id = " + i)
+                     : Valor("SELECT CONCAT_WS('|', Tarifa, Seguro, TaxaEmb, Balsa, Pedagio, IFNULL(Venda, '-'), "
+                             "IFNULL(Hora, '-'), (SELECT COUNT(*) FROM DaROD.MSATA63 h WHERE h.cCodigo = p.Codigo "
+                             "AND h.cMod = p.Modelo AND h.cSerie = p.Serie AND h.cBilhet = p.Bilhete)) "
+                             "FROM DaROD.MSGPA50 p WHERE Id = " + i);
+    };
+    auto vendaConfirmada = [&](std::optional<int32_t> agencia) {
+        return dados->Inserir("VRK.Venda", {{"Seccionamento_Id", agencia ? V(*agencia) : Nulo()},
+                                            {"Confirmada", V(1)},
+                                            {"Tipo", V("Venda")}});
+    };
+    // A ticket with extra charges to waive.
+    auto passagem = [&](const char* agencia) {
+        const int32_t id = Passagem(agencia);
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Seguro = 1.50 WHERE Id = " + std::to_string(id));
+        return id;
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
-        const int32_t alheia = c.venda ? Venda(kOutraAgencia) : Passagem("0120");
-        EXPECT_EQ(Erro(c.metodo, c.args(alheia)), kMsgVendaOutroSeccionamento);
-        const int32_t propria = c.venda ? Venda(1) : Passagem("0001");
+        const int32_t alheias[] = {c.venda ? vendaConfirmada(kOutraAgencia) : passagem("0120"),
+                                   c.venda ? vendaConfirmada(std::nullopt) : passagem("")};
+        for (int32_t alheia : alheias) {
+            const json::array args = c.args(alheia);
+            const std::string antes = retrato(c.venda, alheia);
+            EXPECT_EQ(Erro(c.metodo, args), kMsgVendaOutroSeccionamento) << alheia;
+            EXPECT_EQ(retrato(c.venda, alheia), antes) << alheia;
+        }
+        const int32_t propria = c.venda ? vendaConfirmada(1) : passagem("0001");
+        const std::string antes = retrato(c.venda, propria);
         EXPECT_EQ(Erro(c.metodo, c.args(propria)), "");
+        if (std::string(c.metodo) != "ExcluirVendaParcelamentoExcecaoItem")
+            EXPECT_NE(retrato(c.venda, propria), antes);
+        else
+            EXPECT_EQ(retrato(c.venda, propria), "1|0");
     }
-    // Nothing of the other agency's ticket changed.
-    const int32_t alheia = Passagem("0120");
-    Erro("ReduzirTarifaPassagem", {alheia, 50.0});
-    EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)), "100");
+    // An instalment exception whose sale is gone names no owner: it stays.
+    const int32_t orfa = dados->Inserir("VRK.VendaParcelamentoExcecaoItem",
+                                        {{"VendaParcelamentoExcecao_Id", V(870)}, {"Venda_Id", V(2000000000)}});
+    EXPECT_EQ(Erro("ExcluirVendaParcelamentoExcecaoItem", {orfa}), kMsgVendaOutroSeccionamento);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaParcelamentoExcecaoItem WHERE Id = " + std::to_string(orfa)), "1");
 }
 
 // The other writers that name a sale or a ticket by id: each refuses another agency's row
@@ -156,6 +201,7 @@ TEST_F(DonosTest, EveryOtherWriterByIdRefusesAnotherAgencysRow) {
          [](int32_t a, int32_t v, int32_t) { return json::array{a, v, "01", "", "", "", ""}; }},
         {"GravarMSGPA50Componente", kPassagem,
          [](int32_t a, int32_t, int32_t) { return json::array{a, 5.0, "Desconto à vista", 5.0}; }},
+        {"InformarEmbarqueAlternativo", kPassagem, [](int32_t a, int32_t, int32_t) { return json::array{a, "0120"}; }},
     };
     std::vector<int32_t> vendasAlheias, passagensAlheias;
     for (const Caso& c : casos) {
@@ -176,8 +222,12 @@ TEST_F(DonosTest, EveryOtherWriterByIdRefusesAnotherAgencysRow) {
                   "0|0|0|0")
             << v;
     }
-    for (int32_t p : passagensAlheias)
+    for (int32_t p : passagensAlheias) {
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.MSGPA50Componente WHERE MSGPA50_Id = " + std::to_string(p)), "0");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = " +
+                        std::to_string(p)),
+                  "0");
+    }
 
     // The operator's own sale, and one recorded for agency 0120 at the operator's
     // request, take their items.

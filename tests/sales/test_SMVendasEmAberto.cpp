@@ -1,7 +1,8 @@
 // Open-date tickets over TCP against the private database: the NULL trip columns of a new
 // row, the form marking and sale item by model and sale, the company the form belongs to,
 // the rewrite of an existing row, the second version's look-up by form key with its single
-// net-discount row, and a failure after the row was written leaving nothing.
+// net-discount row, a failure after the row was written leaving nothing, and a rewrite by
+// form number that keeps to the operator's own ticket.
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "base/KaUtils.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Transfer.h"
 
@@ -265,6 +268,51 @@ TEST_F(EmAbertoTest, FailureLeavesNothing) {
               "");
     EXPECT_EQ(Id("7"), "");
     EXPECT_EQ(Utilizado(kModelo, 7), "0");
+}
+
+// The second version finds an existing ticket by its form number and rewrites it: only a
+// ticket of the operator's agency. Another agency's ticket, and one that records no agency
+// and no sale, keep their passenger, fare and history; the operator's own is rewritten.
+TEST_F(EmAbertoTest, RewritingByFormNumberKeepsToTheOperatorsTicket) {
+    struct Caso {
+        const char* numero;
+        const char* agencia;  // CodAgExt of the ticket already on the form
+        bool recusada;
+    } casos[] = {{"1", "0120", true}, {"2", "", true}, {"8", "0001", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string("agência '") + c.agencia + "'");
+        const std::string bilhete = std::string(9, '0') + c.numero;
+        const int32_t id = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V(kCodigo)},
+                                                            {"Empresa", V(kCodigo)},
+                                                            {"Modelo", V(PadLeft(kModelo, 10, U' '))},
+                                                            {"Serie", V("    1")},
+                                                            {"Bilhete", V(bilhete)},
+                                                            {"CodAgExt", V(c.agencia)},
+                                                            {"NomePass", V("Passageiro original")},
+                                                            {"Tarifa", V("30.00")},
+                                                            {"TipoBilh", V("01")},
+                                                            {"SitBilh", V("N")}});
+        TMSGPA50_v2 r = Registro<TMSGPA50_v2>(c.numero);
+        r.NomePass = "Outro passageiro";
+        r.Tarifa = Currency::FromPlainString("0.01");
+        const std::string erro = Erro("ConfirmarPassagemEmAberto_v2",
+                                      {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0});
+        const std::string linha = "SELECT CONCAT_WS('|', NomePass, CAST(Tarifa AS DECIMAL(12,2))) FROM DaROD.MSGPA50 "
+                                  "WHERE Id = " + std::to_string(id);
+        const std::string historico = "SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002' AND cBilhet = '" +
+                                      bilhete + "'";
+        if (c.recusada) {
+            EXPECT_NE(erro.find(kMsgVendaOutroSeccionamento), std::string::npos) << erro;
+            EXPECT_EQ(Valor(linha), "Passageiro original|30.00");
+            EXPECT_EQ(Valor(historico), "0");
+        } else {
+            EXPECT_EQ(erro, "");
+            EXPECT_EQ(Valor(linha), "Outro passageiro|0.01");
+            EXPECT_EQ(Valor(historico), "1");
+        }
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85002' AND Bilhete = '" + bilhete + "'"),
+                  "1");
+    }
 }
 
 // The web platform records an open-date ticket over REST as a point of sale does over TCP,

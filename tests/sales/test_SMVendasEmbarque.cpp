@@ -319,6 +319,14 @@ protected:
         agenciaNova = dados->Codigo("N");
         idVelha = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaVelha)}, {"Nome", V("Velha")}});
         idNova = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaNova)}, {"Nome", V("Nova")}});
+        // The agency that recorded the boarded sale settles it: the operator works there.
+        platform::rpc::Principal p = Operador;
+        p.Seccionamento_Id = idVelha;
+        p.Seccionamento_Codigo = agenciaVelha;
+        ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, p));
+        sessao.Seccionamento_Id = idVelha;
+        sessao.Seccionamento_Codigo = agenciaVelha;
+        sessao.Seccionamento_Nome = "Velha";
         for (int32_t a : {idVelha, idNova})
             dados->Inserir("VRK.SeccionamentoCartaoKacard", {{"Seccionamento_Id", V(a)}, {"Ativo", V(1)}, {"Token", V("t")}});
         venda = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Tipo", V("Cobrador")}, {"Seccionamento_Id", V(idVelha)}});
@@ -355,7 +363,7 @@ TEST_F(VendaEmbarcadaTest, CancellingCountsTheSalesCashOnce) {
     for (int32_t v : vouchers) {
         EXPECT_EQ(De(v, "SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id ="), "C");
         EXPECT_EQ(De(v, "SELECT CONCAT(Usuario_Id, ' ', Agencia_Id, ' ', Obs) FROM VRK.PassagemCancelamento WHERE MSGPA50_Id ="),
-                  "3002 1 Cancelamento de passagem (Venda embarcada)");
+                  "3002 " + std::to_string(idVelha) + " Cancelamento de passagem (Venda embarcada)");
         EXPECT_NE(Historico(v).find("Operação........: Cancelamento de passagem (Venda embarcada)\r\nServidor DS..: "),
                   std::string::npos);
     }
@@ -392,17 +400,19 @@ TEST_F(VendaEmbarcadaTest, MovingToAnotherAgencyReturnsAndChargesTheCashOnce) {
 // agency's ticket, or another user's session, is refused and leaves the ticket as it was.
 TEST_F(VendaEmbarcadaTest, OneTicketMovesToAnotherIssuingAgency) {
     const int32_t propria = Passagem("", "BPE", "01", agenciaVelha);
-    const int32_t alheia = Passagem("", "BPE", "01", agenciaVelha);
-    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + std::to_string(propria));
-    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0120' WHERE Id = " + std::to_string(alheia));
+    const int32_t alheia = Passagem("", "BPE", "01", "0120");
+    const int32_t semAgencia = Passagem("", "BPE", "01", "");
     TSessao outra = sessao;
     outra.Usuario_Id = 3003;
     EXPECT_EQ(Erro("AlterarAgenciaEmitentePassagem", {propria, agenciaNova, platform::rpc::TransferToJson(outra)}),
               "Operação recusada: a sessão pertence a outro usuário.");
-    EXPECT_EQ(Erro("AlterarAgenciaEmitentePassagem", {alheia, agenciaNova, platform::rpc::TransferToJson(sessao)}),
-              kMsgVendaOutroSeccionamento);
-    for (int32_t p : {propria, alheia}) {
-        EXPECT_EQ(De(p, "SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id ="), agenciaVelha) << p;
+    for (int32_t p : {alheia, semAgencia})
+        EXPECT_EQ(Erro("AlterarAgenciaEmitentePassagem", {p, agenciaNova, platform::rpc::TransferToJson(sessao)}),
+                  kMsgVendaOutroSeccionamento)
+            << p;
+    const std::pair<int32_t, std::string> esperadas[] = {{propria, agenciaVelha}, {alheia, "0120"}, {semAgencia, ""}};
+    for (const auto& [p, agencia] : esperadas) {
+        EXPECT_EQ(De(p, "SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id ="), agencia) << p;
         EXPECT_EQ(Historico(p), "") << p;
     }
     ASSERT_EQ(Erro("AlterarAgenciaEmitentePassagem", {propria, agenciaNova, platform::rpc::TransferToJson(sessao)}), "");

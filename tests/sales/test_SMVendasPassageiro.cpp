@@ -1,9 +1,9 @@
 // The passenger of a ticket and the small sale writers over TCP against the private
 // database: the web-ALP refusal only when asked, corrections that keep nothing half-written
-// (name with history, name with birth date), the principal bound to the history entry and
-// to the session object, one instalment exception per sale, waived charges, the round trip
-// with open return, the access key and the requisition links of an ALP. Every ticket and
-// sale is this process's own.
+// (name with history, name with birth date), the principal bound to the history entry, the
+// ticket corrected and the session object, one instalment exception per sale, waived
+// charges, the round trip with open return, the access key and the requisition links of an
+// ALP. Every ticket and sale is this process's own.
 #include <atomic>
 #include <map>
 #include <string>
@@ -18,6 +18,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Pessoa.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
@@ -31,9 +32,9 @@ using platform::rpc::TransferToJson;
 
 class PassageiroTest : public VendasTest {
 protected:
-    // A BP-e ticket of this process (company 00001, model "BPE", series "1") with a
-    // complement holding a birth date.
-    int32_t Passagem(const std::string& nome = "Nome Original") {
+    // A BP-e ticket of this process (company 00001, model "BPE", series "1") issued by
+    // `agencia` (the operator's unless told), with a complement holding a birth date.
+    int32_t Passagem(const std::string& nome = "Nome Original", const std::string& agencia = "0001") {
         const std::string numero = PadZeros(std::to_string(++contador + 870000000 + (::getpid() % 20000) * 100), 10);
         const int32_t id = dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")},
                                                             {"Empresa", V("00001")},
@@ -42,6 +43,7 @@ protected:
                                                             {"Bilhete", V(numero)},
                                                             {"CodOrig", V("0001")},
                                                             {"CodDes", V("0120")},
+                                                            {"CodAgExt", V(agencia)},
                                                             {"Poltrona", V("07")},
                                                             {"TipoBilh", V("01")},
                                                             {"SitBilh", V("N")},
@@ -250,6 +252,47 @@ TEST_F(PassageiroTest, OperatorCannotSignForAnother) {
     EXPECT_EQ(Coluna("SELECT COUNT(*) FROM PassagemVendaCasada WHERE Passagem_Id_Ida = " + std::to_string(id)), "0");
 }
 
+// A correction rewrites only a ticket of the operator's agency, and writes its entry only
+// on one: another agency's ticket, or one that records no agency and no sale, keeps its
+// passenger and gains no entry, and an entry naming another agency's ticket takes the
+// correction of the operator's own ticket with it; the operator's ticket is corrected.
+TEST_F(PassageiroTest, CorrectionsKeepToTheOperatorsTicket) {
+    struct Caso {
+        const char* nome;
+        const char* agencia;  // of the ticket corrected
+        bool entradaAlheia;  // the entry names another ticket, of agency 0120
+        bool recusada;
+    } casos[] = {
+        {"outra agência", "0120", false, true},
+        {"sem agência", "", false, true},
+        {"entrada em passagem de outra agência", "0001", true, true},
+        {"passagem do operador", "0001", false, false},
+    };
+    for (const char* metodo : {"AlterarDadosPassageiro", "AlterarDadosPassageiroPassagem"}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(metodo) + ": " + c.nome);
+            const int32_t id = Passagem("Nome Original", c.agencia);
+            const int32_t outra = Passagem("Nome Original", "0120");
+            THistoricoPassagem h = Historico(c.entradaAlheia ? outra : id);
+            TMSGPA50 p;
+            p.Id = id;
+            p.NomePass = "Nome Corrigido";
+            TDadosPassageiro d;
+            d.Id = id;
+            d.Passageiro_Nome = "Nome Corrigido";
+            d.Passageiro_DataNascimento = EncodeDate(1985, 1, 2);
+            const std::string erro = std::string(metodo) == "AlterarDadosPassageiro"
+                                         ? ErroDe(metodo, {TransferToJson(p), TransferToJson(h)})
+                                         : ErroDe(metodo, {TransferToJson(d), TransferToJson(h)});
+            EXPECT_EQ(erro, c.recusada ? kMsgVendaOutroSeccionamento : "");
+            EXPECT_EQ(Nome(id), c.recusada ? "Nome Original" : "Nome Corrigido");
+            EXPECT_EQ(Historicos(id) + Historicos(outra), c.recusada ? 0 : 1);
+            if (std::string(metodo) == "AlterarDadosPassageiroPassagem")
+                EXPECT_EQ(Nascimento(id), c.recusada ? "1990-05-17" : "1985-01-02");
+        }
+    }
+}
+
 // The pair is written once with the same entry on both tickets; an unknown return ticket
 // writes nothing at all.
 TEST_F(PassageiroTest, RoundTripPairsBothTicketsOrNothing) {
@@ -279,7 +322,8 @@ TEST_F(PassageiroTest, RoundTripPairsBothTicketsOrNothing) {
 // A sale records one instalment exception however often the point of sale asks, even
 // under another exception; the delete takes the row's own id.
 TEST_F(PassageiroTest, InstalmentExceptionOncePerSale) {
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     Limpeza.push_back("DELETE FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda));
     for (int excecao : {870, 870, 871}) EXPECT_EQ(Chamar("IncluirVendaParcelamentoExcecaoItem", {excecao, venda}), json::value(true));
     const std::string onde = " FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda);
@@ -292,7 +336,8 @@ TEST_F(PassageiroTest, InstalmentExceptionOncePerSale) {
 // Two sessions recording one sale: while another holds the sale's row, the call waits
 // for it and then sees the row the other wrote, so the sale still gets one.
 TEST_F(PassageiroTest, InstalmentExceptionWaitsForTheSaleRow) {
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     Limpeza.push_back("DELETE FROM VendaParcelamentoExcecaoItem WHERE Venda_Id = " + std::to_string(venda));
     auto outra = velumar::test::OpenTestDb();
     platform::Transaction t(*outra);
@@ -340,7 +385,8 @@ TEST_F(PassageiroTest, WaivedChargesAnswerWhetherATicketChanged) {
 // unknown ticket leaves the object as it came.
 TEST_F(PassageiroTest, AccessKeyAndTicketData) {
     const int32_t id = Passagem();
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     dados->Inserir("VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
     const std::string chave(44, '7');
     TDadosChaveAcesso d;
@@ -366,7 +412,8 @@ TEST_F(PassageiroTest, SaleDateAndReopenedSale) {
     ChamarTudo("AtualizarDataHora", {id, platform::EncodeDateTime(2026, 12, 1, 14, 35, 10).Value});
     EXPECT_EQ(Coluna("SELECT CONCAT(Venda, ' ', Hora) FROM DaRod.MSGPA50 WHERE Id = " + std::to_string(id)),
               "2026-12-01 14:35:10");
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(1)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(1)}, {"Tipo", V("Venda")}});
     ChamarTudo("VoltarVendaPendente", {venda});
     EXPECT_EQ(Coluna("SELECT CAST(Confirmada AS SIGNED) FROM Venda WHERE Id = " + std::to_string(venda)), "0");
 }

@@ -52,7 +52,14 @@ protected:
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {
+        // Issued by the operator's agency unless the case names another.
+        bool agencia = false;
+        for (const auto& [c, v] : extra) agencia = agencia || std::string(c) == "CodAgExt";
         std::string nomes = "Codigo, Modelo, Serie, Bilhete", valores = ":Codigo, :Modelo, :Serie, :Bilhete";
+        if (!agencia) {
+            nomes += ", CodAgExt";
+            valores += ", '0001'";
+        }
         for (const auto& [c, v] : extra) {
             nomes += std::string(", ") + c;
             valores += std::string(", :") + c;

@@ -339,7 +339,8 @@ TEST_F(SeguroTest, InsuranceVoucherWritersLinkAndInsure) {
     TravaBanco demo("velumar_seguro_certificados_demo");
     const int32_t livre = Certificado("00001", 84100 + int(::getpid() % 800));
     const int32_t viagem = Ticket("00001", "       BPE", "01", PadZerosInt64(int64_t(::getpid()) * 100 + 99, 10));
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     TSessao s;
     s.Usuario_Id = 3002;
     s.Seccionamento_Id = 1;
@@ -372,7 +373,8 @@ TEST_F(SeguroTest, UndoingASubstitutionRemovesOnlyThatTicketsVoucher) {
     int32_t viagem = 0, outraViagem = 0;
     const int32_t voucher = Voucher(empresa, "27", &viagem);
     const int32_t outro = Voucher(empresa, "27", &outraViagem);
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda = 
+        dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     for (int32_t v : {voucher, outro}) {
         auto e = Escopo();
         ASSERT_TRUE(TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()).GravarSeguroViagemCertificado(v));

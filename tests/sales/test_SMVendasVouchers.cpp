@@ -34,7 +34,7 @@ protected:
                                                 {"Modelo", V("VOUCHER")},
                                                 {"Serie", V("7")},
                                                 {"UltimoBilhete", V(0)}});
-        venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+        venda = dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
     }
     void TearDown() override {
         // Rows the server wrote for this process's tickets.
@@ -82,6 +82,9 @@ protected:
                                                             {"SitBilh", V("N")},
                                                             {"NomePass", V("PASSAGEIRO TESTE")},
                                                             {"Venda", V("2026-01-20")}});
+        // Issued at the agency of the voucher series, sold in the operator's sale: the sale
+        // makes it the operator's.
+        dados->Inserir("VRK.VendaItem", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(id)}});
         passagens.push_back(id);
         return id;
     }
@@ -302,7 +305,8 @@ TEST_F(VouchersTest, ChildCopyTakesTheSalesItemKind) {
     };
     const std::vector<Caso> casos = {{"08", "VendaItemBPe", 0.0}, {"10", "VendaItemECF", 80.0}, {"08", "", 0.0}};
     for (const Caso& c : casos) {
-        const int32_t v = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+        const int32_t v = 
+            dados->Inserir("Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
         const int32_t id = Passagem();
         db->ExecSQL("UPDATE DaRod.MSGPA50 SET Poltrona = NULL, Viagem = NULL WHERE Id = " + std::to_string(id));
         dados->Inserir("DaRod.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"TarifaReal", V("80")}});

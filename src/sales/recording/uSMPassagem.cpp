@@ -70,25 +70,30 @@ std::vector<std::string> ColunasPassagem(platform::Connection& c) {
 }  // namespace
 
 void TSMPassagem::Publish(platform::rpc::MethodTable<TSMPassagem>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("Executar", &TSMPassagem::Executar, {"cdsPassagem", "Passagem"});
+    t.Publish("Executar", &TSMPassagem::Executar, {"cdsPassagem", "Passagem"})
+        .Writes(rule::Owner | rule::State,
+                "the new ticket's issuing agency and operator are the principal's and the "
+                "user's; a trip named must exist, the seat be free on the stretch and the form "
+                "unused; a reservation is overridden only while valid ('N')");
     t.Publish("EmbarqueRealizado", &TSMPassagem::EmbarqueRealizado,
-              {"iPassagem_Id", Out("sMsg"), Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sBilhete")});
+              {"iPassagem_Id", Out("sMsg"), Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sBilhete")}).Reads();
     t.Publish("ExisteAutorizacaoParaSubstituicao", &TSMPassagem::ExisteAutorizacaoParaSubstituicao,
-              {"pPassagem_Id"});
+              {"pPassagem_Id"}).Reads();
     t.Publish("ExisteIsencaoSubstituicao", &TSMPassagem::ExisteIsencaoSubstituicao,
-              {"iSubstituicaoIsencao_Id", Out("eMulta"), Out("eDiferencaTrecho")});
+              {"iSubstituicaoIsencao_Id", Out("eMulta"), Out("eDiferencaTrecho")}).Reads();
     t.Publish("ExisteIsencaoSubstituicaoV2", &TSMPassagem::ExisteIsencaoSubstituicaoV2,
-              {"iSubstituicaoIsencao_Id", Out("eMulta"), Out("eDiferencaTrecho"), Out("eTrecho")});
-    t.Publish("ExisteTrechoaTrecho", &TSMPassagem::ExisteTrechoaTrecho, {"pPassagem_id", Out("eVendaTrecho")});
+              {"iSubstituicaoIsencao_Id", Out("eMulta"), Out("eDiferencaTrecho"), Out("eTrecho")}).Reads();
+    t.Publish("ExisteTrechoaTrecho", &TSMPassagem::ExisteTrechoaTrecho, {"pPassagem_id", Out("eVendaTrecho")}).Reads();
     t.Publish("TotalPassagemPrincipal", &TSMPassagem::TotalPassagemPrincipal,
-              {"pPassagem_Id", Out("pALP_Id"), Out("pContrato_Id"), Out("pRequisicao_Id")});
+              {"pPassagem_Id", Out("pALP_Id"), Out("pContrato_Id"), Out("pRequisicao_Id")}).Reads();
     t.Publish("ResumoPassagensItinerario", &TSMPassagem::ResumoPassagensItinerario,
-              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
+              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"}).Reads();
     t.Publish("ResumoPassagensTipo", &TSMPassagem::ResumoPassagensTipo,
-              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
+              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"}).Reads();
     t.Publish("ResumoPassagensTrecho", &TSMPassagem::ResumoPassagensTrecho,
-              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"});
+              {"pLinha_Codigo", "pSentido", "pFiltroRMD", "pHoraSaida", "pDataInicial", "pDataFinal"}).Reads();
 }
 
 void TSMPassagem::OnCreate() {

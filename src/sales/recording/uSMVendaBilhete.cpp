@@ -53,16 +53,16 @@ bool Ligado(platform::Query& q, const char* campo) {
 void TSMVendaBilhete::Publish(platform::rpc::MethodTable<TSMVendaBilhete>& t) {
     using platform::rpc::Out;
     t.Publish("ExisteVendaBilhete", &TSMVendaBilhete::ExisteVendaBilhete,
-              {"TipoBilhete_Codigo", "Seccionamento_Id", "DataVenda", "Idade", "VendaBilhete"});
+              {"TipoBilhete_Codigo", "Seccionamento_Id", "DataVenda", "Idade", "VendaBilhete"}).Reads();
     t.Publish("ConsultarDescontoFaixaEtaria", &TSMVendaBilhete::ConsultarDescontoFaixaEtaria,
-              {"VendaBilhete_Id", "Idade", Out("Percentagem")});
+              {"VendaBilhete_Id", "Idade", Out("Percentagem")}).Reads();
     t.Publish("ListarTiposDeBilhetesParaVendaPDV", &TSMVendaBilhete::ListarTiposDeBilhetesParaVendaPDV,
-              {"Seccionamento_Id", "DataVenda"});
+              {"Seccionamento_Id", "DataVenda"}).Reads();
     t.Publish("TipoBilheteClassificacao", &TSMVendaBilhete::TipoBilheteClassificacao,
-              {"TipoBilhete_Descricao", "AgenciaEmitente_Codigo"});
-    t.Publish("TipoBilhetePorDescricao", &TSMVendaBilhete::TipoBilhetePorDescricao, {"TipoBilhete_Descricao"});
-    t.Publish("TipoBilheteIntransferivel", &TSMVendaBilhete::TipoBilheteIntransferivel, {"TipoBilhete_Codigo"});
-    t.Publish("TiposBilhetesIntranferiveis", &TSMVendaBilhete::TiposBilhetesIntranferiveis, {});
+              {"TipoBilhete_Descricao", "AgenciaEmitente_Codigo"}).Reads();
+    t.Publish("TipoBilhetePorDescricao", &TSMVendaBilhete::TipoBilhetePorDescricao, {"TipoBilhete_Descricao"}).Reads();
+    t.Publish("TipoBilheteIntransferivel", &TSMVendaBilhete::TipoBilheteIntransferivel, {"TipoBilhete_Codigo"}).Reads();
+    t.Publish("TiposBilhetesIntranferiveis", &TSMVendaBilhete::TiposBilhetesIntranferiveis, {}).Reads();
 }
 
 bool TSMVendaBilhete::ExisteVendaBilhete(const std::string& TipoBilhete_Codigo, int32_t Seccionamento_Id,

@@ -23,6 +23,21 @@ namespace {
 
 namespace json = boost::json;
 
+// An ALP a TCP settlement pays is one the principal's agency issued; an id naming no ALP
+// passes, as the sale's check lets an unknown sale through.
+void VerificarAlpDaAgencia(platform::Connection& c, int32_t Alp_Id) {
+    const auto principal = PrincipalAtual();
+    if (!SessaoVinculadaAoPrincipal()) return;
+    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM ALP WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (q.IsEmpty()) return;
+    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != principal->Seccionamento_Id)
+        throw platform::Exception("Operação recusada: a ALP pertence a outro seccionamento.");
+}
+
 using vendaslog::Debug;
 
 // Id of a TEF code in its code table; an empty, zero or unknown code is row 1.
@@ -102,18 +117,28 @@ void LigarPagamento(platform::Connection* c, const char* tabela, const char* col
 }  // namespace
 
 void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"});
+    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"})
+        .Writes(rule::Owner,
+                "the settlement's agency is the principal's, and the sale it names, when it "
+                "names one, is the principal's agency's");
     t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
-              {"TEF", "iVenda_Id", "sEmpresa"});
-    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")});
-    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")});
-    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"});
-    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"});
-    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"});
-    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"});
+              {"TEF", "iVenda_Id", "sEmpresa"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it) and the settlement's "
+                "agency is the principal's");
+    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
+        .Writes(rule::Owner,
+                "each settlement's agency is the principal's, and the sale or ALP it pays is the "
+                "principal's agency's; a parcel's settlement is not tied to its parcel here");
+    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
+    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"}).Reads();
+    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"}).Reads();
     t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
-              {"pMSGPA50_Id"});
+              {"pMSGPA50_Id"}).Reads();
 }
 
 std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
@@ -233,6 +258,9 @@ void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& 
     platform::Connection* c = &gravacao_;
     // Alone it is the transaction, run again after a lost lock; inside the caller's a savepoint.
     vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacaoNew", [&](platform::Connection&) {
+        // The settlement lands in the principal's agency's books, for a sale of its own.
+        VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
+        if (TEF.Venda_Id != 0) VerificarVendaDoPrincipal(*c, TEF.Venda_Id);
         const bool carteira = Carteira(TEF.Descricao);
         const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
         if (carteira) {
@@ -313,6 +341,11 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                     throw platform::Exception("o acerto " + std::to_string(n) + " não é um TAcerto.");
                 TAcerto a;
                 platform::rpc::TransferFromJson(elemento, a);
+                // A settlement names the agency whose card account and books it reaches, and
+                // the sale or ALP it pays: all are the principal's.
+                if (!platform::Trim(a.Agencia).empty()) VerificarPrincipalSeccionamentoCodigo(a.Agencia);
+                if (a.TipoModulo == mdVenda) VerificarVendaDoPrincipal(*c, a.Venda_Id);
+                else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) VerificarAlpDaAgencia(*c, a.ALP_Id);
 
                 if (a.Valor == 0) {
                     Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");

@@ -8,8 +8,12 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishBPe(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("BPe_CalcularSerieBilheteUF", &TSMVendas::BPe_CalcularSerieBilheteUF,
-              {"pAgencia", "pEmpresa", "pModelo", "pUF_Origem"});
+              {"pAgencia", "pEmpresa", "pModelo", "pUF_Origem"})
+        .Writes(rule::None,
+                "only takes the next number of the named agency's form series; a number is "
+                "never reused and nothing of a sale or ticket is written");
 }
 
 std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUF(const std::string& pAgencia,

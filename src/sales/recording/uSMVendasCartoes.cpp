@@ -82,14 +82,26 @@ std::string Dinheiro(platform::Currency v) { return platform::FormatFloat("0.00"
 }  // namespace
 
 void TSMVendas::PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("KacardVendaTransacaoCartao", &TSMVendas::KacardVendaTransacaoCartao,
-              {"iTipo", "iSeccionamento_Id", "iVenda_Id", "iALP_Id", "iDevolucaoPassagem_Id", "cValor", "iObservacao"});
-    t.Publish("VendaCartaoKaCARD", &TSMVendas::VendaCartaoKaCARD, {"iVenda_Id", platform::rpc::Out("vValor")});
+              {"iTipo", "iSeccionamento_Id", "iVenda_Id", "iALP_Id", "iDevolucaoPassagem_Id", "cValor", "iObservacao"})
+        .Writes(rule::Owner | rule::State,
+                "over TCP the account's agency is the principal's and the sale a confirmed one "
+                "of that agency, the amount within what the sale was paid less what was already "
+                "moved; the web platform's calls are trusted");
+    t.Publish("VendaCartaoKaCARD", &TSMVendas::VendaCartaoKaCARD, {"iVenda_Id", platform::rpc::Out("vValor")}).Reads();
     t.Publish("GravarCreditoCarteiraDigital", &TSMVendas::GravarCreditoCarteiraDigital,
               {"pCliente_Id", "pUsuario_Id", "pAgenciaEmitente_Id", "pReferencia_Id", "pCarteiraDigitalItemTipo",
-               "pTotalCredito", "pDataValidade"});
+               "pTotalCredito", "pDataValidade"})
+        .Writes(rule::Owner | rule::State,
+                "over TCP the user and agency are the principal's, the sale a confirmed one of "
+                "that agency, the customer the sale's, and the credit within what the sale was "
+                "paid less what was already credited");
     t.Publish("VerificarEIncluirCashbackVenda", &TSMVendas::VerificarEIncluirCashbackVenda,
-              {"iVenda_Id", "pDados", "FSessao"});
+              {"iVenda_Id", "pDados", "FSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's; each credit goes to the wallet of the ticket's "
+                "own passenger or its sale's customer, never one the caller names");
 }
 
 TServicoCartoes TSMVendas::Cartoes() {

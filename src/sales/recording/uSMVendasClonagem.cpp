@@ -37,9 +37,13 @@ const char* const kColunasCopiadas =
 }  // namespace
 
 void TSMVendas::PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("ClonarPassagemTipoBilhete", &TSMVendas::ClonarPassagemTipoBilhete,
               {"pPassagem_Id", "pVenda_Id", "pTipoBilhete", "pEmpresaDestino", "pModeloDestino", "pSerieDestino",
-               "pBilheteDestino"});
+               "pBilheteDestino"})
+        .Writes(rule::Owner,
+                "the ticket copied and the sale that takes the copy are the principal's "
+                "agency's");
 }
 
 void TServicoPassagem::ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,

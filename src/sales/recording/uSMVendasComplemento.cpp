@@ -67,13 +67,19 @@ int32_t IdPassagemEmpresa(platform::Connection* c, const std::string& Empresa, c
 }  // namespace
 
 void TSMVendas::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("GravarMSGPA50Componente", &TSMVendas::GravarMSGPA50Componente,
-              {"pPassagem_Id", "pValor", "pTipo", "pReferencia"});
+              {"pPassagem_Id", "pValor", "pTipo", "pReferencia"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
     t.Publish("DescontoPassagem", &TSMVendas::DescontoPassagemPublicado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia", "UsuarioSAT", "Nome", "Telefone", "DataHora",
-               "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"});
+               "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"})
+        .Writes(rule::Owner,
+                "over TCP the agency and agent named are the principal's, the ticket is the "
+                "principal's agency's, and the discount stays within the ticket's fare");
     t.Publish("TotalDescontoAplicadoPassagem", &TSMVendas::TotalDescontoAplicadoPassagem,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
 }
 
 void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {

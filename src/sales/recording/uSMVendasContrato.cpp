@@ -100,17 +100,33 @@ void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) 
 }  // namespace
 
 void TSMVendas::PublishContrato(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ConfirmarValidarVenda", &TSMVendas::ConfirmarValidarVenda,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto"), Out("Id"),
-               "ADadosECF"});
+               "ADadosECF"})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's, the sale and every ticket confirmed are the "
+                "principal's agency's; nothing is written when one is not");
     t.Publish("ConfirmarVendaAtendimento", &TSMVendas::ConfirmarVendaAtendimento,
-              {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto")});
+              {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto")})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's, the sale and every ticket confirmed are the "
+                "principal's agency's; nothing is written when one is not");
     t.Publish("ConfirmarVendaRequisitada", &TSMVendas::ConfirmarVendaRequisitada,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", "Contrato", "TotalDesconto",
-               "ADadosECF"});
-    t.Publish("GravarRequisicao", &TSMVendas::GravarRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"});
-    t.Publish("GravarAlpRequisicao", &TSMVendas::GravarAlpRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"});
+               "ADadosECF"})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's, the sale and every ticket confirmed are the "
+                "principal's agency's; nothing is written when one is not");
+    t.Publish("GravarRequisicao", &TSMVendas::GravarRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
+        .Writes(rule::Owner,
+                "the session is the principal's and the contract is released for the "
+                "principal's agency");
+    t.Publish("GravarAlpRequisicao", &TSMVendas::GravarAlpRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
+        .Writes(rule::Owner,
+                "the session is the principal's, the ALP itinerary is of an ALP the principal's "
+                "agency issued and its requisition's contract is released for that agency");
 }
 
 TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {

@@ -59,23 +59,27 @@ std::string CondicaoContratoLiberado() {
 }
 
 void TSMVendas::PublishContratos(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("ConsultarContratoRequisitada", &TSMVendas::ConsultarContratoRequisitada,
-              {"Cliente_Id", "Seccionamento_Id"});
-    t.Publish("ConsultarContratoCliente", &TSMVendas::ConsultarContratoCliente, {"Cliente_Id"});
-    t.Publish("ConsultarContratoRequisitadaAlp", &TSMVendas::ConsultarContratoRequisitadaAlp, {"Contrato", "Alp_Id"});
-    t.Publish("CarregarContratoRequisitada", &TSMVendas::CarregarContratoRequisitada, {"Contrato", "Alp_Id"});
-    t.Publish("ConsultarNumCupomDescto", &TSMVendas::ConsultarNumCupomDescto, {"Cliente_Id", "NumCupomDescto"});
-    t.Publish("ConsultarCupomFiscalVenda", &TSMVendas::ConsultarCupomFiscalVenda, {"pVenda_Id"});
+              {"Cliente_Id", "Seccionamento_Id"}).Reads();
+    t.Publish("ConsultarContratoCliente", &TSMVendas::ConsultarContratoCliente, {"Cliente_Id"}).Reads();
+    t.Publish("ConsultarContratoRequisitadaAlp", &TSMVendas::ConsultarContratoRequisitadaAlp, {"Contrato", "Alp_Id"})
+        .Reads();
+    t.Publish("CarregarContratoRequisitada", &TSMVendas::CarregarContratoRequisitada, {"Contrato", "Alp_Id"}).Reads();
+    t.Publish("ConsultarNumCupomDescto", &TSMVendas::ConsultarNumCupomDescto, {"Cliente_Id", "NumCupomDescto"}).Reads();
+    t.Publish("ConsultarCupomFiscalVenda", &TSMVendas::ConsultarCupomFiscalVenda, {"pVenda_Id"}).Reads();
     t.Publish("ConsultarVenda", &TSMVendas::ConsultarVenda,
-              {"Venda_Id", "Cliente_Id", "Agencia_Codigo", "Agente_CodigoSAT", "DataRegistro"});
-    t.Publish("DadosDaVenda", &TSMVendas::DadosDaVenda, {"pVenda_Id"});
-    t.Publish("FormasDePagamentoVenda", &TSMVendas::FormasDePagamentoVenda, {"pVenda_Id"});
-    t.Publish("PassagemFormaDePagamento", &TSMVendas::PassagemFormaDePagamento, {"pPassagem_Id", "pVenda_Id"});
+              {"Venda_Id", "Cliente_Id", "Agencia_Codigo", "Agente_CodigoSAT", "DataRegistro"}).Reads();
+    t.Publish("DadosDaVenda", &TSMVendas::DadosDaVenda, {"pVenda_Id"}).Reads();
+    t.Publish("FormasDePagamentoVenda", &TSMVendas::FormasDePagamentoVenda, {"pVenda_Id"}).Reads();
+    t.Publish("PassagemFormaDePagamento", &TSMVendas::PassagemFormaDePagamento, {"pPassagem_Id", "pVenda_Id"}).Reads();
     t.Publish("ConsultarCertificadoSeguroViagem", &TSMVendas::ConsultarCertificadoSeguroViagem,
-              {"iCertificadoNumero", "sNumeroBilhete"});
-    t.Publish("ValidarPagamentoContaReembolso", &TSMVendas::ValidarPagamentoContaReembolso, {"pVenda_Id"});
-    t.Publish("AgenciaEmiteVoucher", &TSMVendas::AgenciaEmiteVoucher, {"sAgencia_Codigo", "pDataHoraViagem"});
-    t.Publish("GerarCupomDesconto", &TSMVendas::GerarCupomDesconto, {"CupomDesconto"});
+              {"iCertificadoNumero", "sNumeroBilhete"}).Reads();
+    t.Publish("ValidarPagamentoContaReembolso", &TSMVendas::ValidarPagamentoContaReembolso, {"pVenda_Id"}).Reads();
+    t.Publish("AgenciaEmiteVoucher", &TSMVendas::AgenciaEmiteVoucher, {"sAgencia_Codigo", "pDataHoraViagem"}).Reads();
+    t.Publish("GerarCupomDesconto", &TSMVendas::GerarCupomDesconto, {"CupomDesconto"})
+        .Writes(rule::Owner,
+                "the coupon's user and agency are the principal's");
 }
 
 platform::Variant TServicoContratos::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {

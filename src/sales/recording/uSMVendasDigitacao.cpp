@@ -22,7 +22,7 @@
 #include "schedules/KaHorario.h"
 
 void TSMVendas::PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CompletarDigitacao_v3", &TSMVendas::CompletarDigitacao_v3, {"pPA"});
+    t.Publish("CompletarDigitacao_v3", &TSMVendas::CompletarDigitacao_v3, {"pPA"}).Reads();
 }
 
 void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {

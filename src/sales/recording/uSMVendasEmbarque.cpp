@@ -382,22 +382,41 @@ struct TDinheiroVenda {
 }  // namespace
 
 void TSMVendas::PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("ConfirmarEmbarquePassagens", &TSMVendas::ConfirmarEmbarquePassagens,
-              {"Passagem", "Embarque_Id", "pSessao"});
-    t.Publish("ConfirmarEmbarqueAgencia", &TSMVendas::ConfirmarEmbarqueAgencia, {"Passagem", "pSessao"});
+              {"Passagem", "Embarque_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the session and every mark's user are the principal's, and a list in progress "
+                "is held by the user of its newest situation; tickets of any agency board on "
+                "the list (boarding)");
+    t.Publish("ConfirmarEmbarqueAgencia", &TSMVendas::ConfirmarEmbarqueAgencia, {"Passagem", "pSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's; the tickets flagged may be any agency's, as "
+                "boarding checks passengers of tickets sold anywhere");
     t.Publish("VerificarEmbarquePassagem", &TSMVendas::VerificarEmbarquePassagem,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("CarregarEmbarquePorPassagem", &TSMVendas::CarregarEmbarquePorPassagem, {"iPassagem_Id"});
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("CarregarEmbarquePorPassagem", &TSMVendas::CarregarEmbarquePorPassagem, {"iPassagem_Id"}).Reads();
     t.Publish("CarregarDadosBagagem", &TSMVendas::CarregarDadosBagagem,
-              {"sEmpresa_Codigo", "sModelo", "sSerie", "sNumero"});
-    t.Publish("CarregarListaBagagensPorPassagem", &TSMVendas::CarregarListaBagagensPorPassagem, {"iPassagem_Id"});
+              {"sEmpresa_Codigo", "sModelo", "sSerie", "sNumero"}).Reads();
+    t.Publish("CarregarListaBagagensPorPassagem", &TSMVendas::CarregarListaBagagensPorPassagem, {"iPassagem_Id"})
+        .Reads();
     t.Publish("InformarEmbarqueAlternativo", &TSMVendas::InformarEmbarqueAlternativo,
-              {"iPassagem_Id", "sEmbarque_Codigo"});
-    t.Publish("CancelarVendaEmbarcada", &TSMVendas::CancelarVendaEmbarcada, {"pVenda_Id", "pSessao"});
+              {"iPassagem_Id", "sEmbarque_Codigo"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+    t.Publish("CancelarVendaEmbarcada", &TSMVendas::CancelarVendaEmbarcada, {"pVenda_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's and every voucher cancelled is the principal's "
+                "agency's; only tickets not yet cancelled are read");
     t.Publish("AlterarAgenciaEmitenteVendaEmbarcada", &TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada,
-              {"pVenda_Id", "pAgencia_Codigo", "pSessao"});
+              {"pVenda_Id", "pAgencia_Codigo", "pSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's and every ticket moved is the principal's "
+                "agency's");
     t.Publish("AlterarAgenciaEmitentePassagem", &TSMVendas::AlterarAgenciaEmitentePassagem,
-              {"pPassagem_Id", "pAgencia_Codigo", "pSessao"});
+              {"pPassagem_Id", "pAgencia_Codigo", "pSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's and the ticket is the principal's agency's");
 }
 
 TServicoEmbarque TSMVendas::Embarque() {
@@ -606,6 +625,8 @@ TServicoEmbarque::Variant TServicoEmbarque::CarregarListaBagagensPorPassagem(int
 }
 
 bool TServicoEmbarque::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
+    // Where the passenger boards is part of the sale: the ticket's own agency sets it.
+    VerificarPassagemDoPrincipal(*Gravacao(), iPassagem_Id);
     const int32_t existente =
         PrimeiroId(Gravacao(),
                    "SELECT Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1",

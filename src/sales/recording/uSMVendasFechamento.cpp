@@ -63,23 +63,37 @@ bool SomaSemLink(platform::Connection* c, int32_t venda, platform::Currency& som
 }  // namespace
 
 void TSMVendas::PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ConfirmarVendaSeccionamento", &TSMVendas::ConfirmarVendaSeccionamento, {"pVenda_Id", "pAgencia_Id"});
+    t.Publish("ConfirmarVendaSeccionamento", &TSMVendas::ConfirmarVendaSeccionamento, {"pVenda_Id", "pAgencia_Id"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's and the sale is that agency's (or was "
+                "asked by it)");
     t.Publish("ConfirmarVendaSeccionamentoValor", &TSMVendas::ConfirmarVendaSeccionamentoValor,
-              {"pVenda_Id", "pAgencia_Id", "pValor"});
-    t.Publish("ConfirmarVenda_Id", &TSMVendas::ConfirmarVenda_Id, {"pVenda_Id"});
-    t.Publish("ConfirmarVenda_Id_Valor", &TSMVendas::ConfirmarVenda_Id_Valor, {"pVenda_Id", "vValor"});
-    t.Publish("FinalizarVenda", &TSMVendas::FinalizarVenda, {"Venda_Id"});
-    t.Publish("VendaConfirmada", &TSMVendas::VendaConfirmada, {"iVenda_Id"});
-    t.Publish("ExisteVendaConfirmada", &TSMVendas::ExisteVendaConfirmada, {"pVenda_Id", Out("pPassagens")});
+              {"pVenda_Id", "pAgencia_Id", "pValor"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's and the sale is that agency's (or was "
+                "asked by it)");
+    t.Publish("ConfirmarVenda_Id", &TSMVendas::ConfirmarVenda_Id, {"pVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
+    t.Publish("ConfirmarVenda_Id_Valor", &TSMVendas::ConfirmarVenda_Id_Valor, {"pVenda_Id", "vValor"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
+    t.Publish("FinalizarVenda", &TSMVendas::FinalizarVenda, {"Venda_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (or was asked by it) and, when it holds "
+                "tickets, has a payment recorded");
+    t.Publish("VendaConfirmada", &TSMVendas::VendaConfirmada, {"iVenda_Id"}).Reads();
+    t.Publish("ExisteVendaConfirmada", &TSMVendas::ExisteVendaConfirmada, {"pVenda_Id", Out("pPassagens")}).Reads();
     t.Publish("VendaConfirmadaPlanoAcerto", &TSMVendas::VendaConfirmadaPlanoAcerto,
-              {"pVenda_Id", "pSeccionamento_Id", "pValorVenda"});
+              {"pVenda_Id", "pSeccionamento_Id", "pValorVenda"}).Reads();
     t.Publish("VendaConfirmadaPlanoAcertoNEW", &TSMVendas::VendaConfirmadaPlanoAcertoNEW,
-              {"pVenda_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")});
+              {"pVenda_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")}).Reads();
     t.Publish("ALPTelevendaConfirmadaPlanoAcerto", &TSMVendas::ALPTelevendaConfirmadaPlanoAcerto,
-              {"pALP_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")});
-    t.Publish("Venda_Id", &TSMVendas::Venda_Id, {"pEmpresa", "pSerie", "pModelo", "pBilhete"});
-    t.Publish("ValidarVendaPagamento", &TSMVendas::ValidarVendaPagamento, {"pVenda_Id"});
+              {"pALP_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")}).Reads();
+    t.Publish("Venda_Id", &TSMVendas::Venda_Id, {"pEmpresa", "pSerie", "pModelo", "pBilhete"}).Reads();
+    t.Publish("ValidarVendaPagamento", &TSMVendas::ValidarVendaPagamento, {"pVenda_Id"}).Reads();
 }
 
 TServicoFechamento TSMVendas::Fechamento() {

@@ -53,12 +53,22 @@ void VerificarTarifaRequisitada(platform::Connection& c, int32_t Passagem_Id, do
 }  // namespace
 
 void TSMVendas::PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("GravarTransacaoFidelidade", &TSMVendas::GravarTransacaoFidelidade, {"Venda_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("GravarTransacaoFidelidade", &TSMVendas::GravarTransacaoFidelidade, {"Venda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
     t.Publish("GravarTarifaRequisitada", &TSMVendas::GravarTarifaRequisitada,
-              {"Passagem_Id", "Tarifa", "Seguro", "TaxaEmbarque", "Balsa", "Pedagio"});
+              {"Passagem_Id", "Tarifa", "Seguro", "TaxaEmbarque", "Balsa", "Pedagio"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's); the "
+                "fare stays between 0 and the ticket's own and no amount is negative");
     t.Publish("GravarVendaRemarcacao", &TSMVendas::GravarVendaRemarcacao,
-              {"Seccionamento_Codigo", "Venda_Id", "Passagem_Id", "Pessoa_Id", "Valor"});
-    t.Publish("HistoricoPassagem", &TSMVendas::HistoricoPassagem, {"Passagem_Id", "Texto"});
+              {"Seccionamento_Codigo", "Venda_Id", "Passagem_Id", "Pessoa_Id", "Valor"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's and the sale is that agency's");
+    t.Publish("HistoricoPassagem", &TSMVendas::HistoricoPassagem, {"Passagem_Id", "Texto"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
 }
 
 TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(*VelumarServidor->ConexaoMysqlGravacao()); }

@@ -66,10 +66,13 @@ void VerificarReservaDoPrincipal(platform::Connection& c, int32_t Reserva) {
         return;
     }
     platform::Query q(&c);
-    q.SetSQL("SELECT TRIM(P.Agencia) AS Agencia, EXISTS (SELECT 1 FROM Parametro "
+    // The agency that made the reservation is its issuing agency, as the reservation
+    // routes record it.
+    q.SetSQL("SELECT EXISTS (SELECT 1 FROM Parametro "
              "  JOIN ParametroSeccionamento ON ParametroSeccionamento.Parametro_Id = Parametro.Id "
              "  JOIN Seccionamento ON Seccionamento.Id = ParametroSeccionamento.Seccionamento_Id "
-             "  WHERE Parametro.Nome = 'AgenciaDigital' AND Seccionamento.Codigo = TRIM(P.Agencia)) AS Digital "
+             "  WHERE Parametro.Nome = 'AgenciaDigital' AND TRIM(P.CodAgExt) <> '' "
+             "    AND Seccionamento.Codigo = TRIM(P.CodAgExt)) AS Digital "
              "FROM DaROD.MSGPA50 AS P WHERE P.Id = :Id");
     q.ParamByName("Id").SetAsInteger(Reserva);
     q.Open();
@@ -113,19 +116,37 @@ int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Ve
 }
 
 void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("GravarVenda", &TSMVendas::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("GravarVenda", &TSMVendas::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"})
+        .Writes(rule::Owner,
+                "the agency and user are the principal's");
     t.Publish("GravarVendaOutraAgencia", &TSMVendas::GravarVendaOutraAgencia,
               {"TipoVenda", "Agencia_Solicitante", "Agencia_Emitente", "Agente_Solicitante", "Agente_Emitente",
-               "Usuario"});
-    t.Publish("GravarVendaItem", &TSMVendas::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"});
+               "Usuario"})
+        .Writes(rule::Owner,
+                "the user is the principal's and the requesting or the issuing agency is the "
+                "principal's");
+    t.Publish("GravarVendaItem", &TSMVendas::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
     t.Publish("GravarVendaItemBPe", &TSMVendas::GravarVendaItemBPe,
-              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"});
+              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
     t.Publish("GravarVendaItemECF", &TSMVendas::GravarVendaItemECF,
-              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"});
-    t.Publish("GravarVendaItemReservaPublic", &TSMVendas::GravarVendaItemReservaPublic, {"Venda", "Reserva"});
+              {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
+    t.Publish("GravarVendaItemReservaPublic", &TSMVendas::GravarVendaItemReservaPublic, {"Venda", "Reserva"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's and the reservation was made at that "
+                "agency or at a digital agency");
     t.Publish("GravarVendaItemReservaImpresso", &TSMVendas::GravarVendaItemReservaImpresso,
-              {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("ClienteIdVenda", &TSMVendas::ClienteIdVenda, {"iVenda_Id"});
+              {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's and the reservation was made at that "
+                "agency or at a digital agency");
+    t.Publish("ClienteIdVenda", &TSMVendas::ClienteIdVenda, {"iVenda_Id"}).Reads();
 }
 
 int32_t TServicoItens::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {

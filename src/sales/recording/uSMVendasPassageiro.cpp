@@ -109,26 +109,58 @@ int32_t IdPassagem(platform::Connection* c, const std::string& Codigo, const std
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
+// The ticket corrected, and the one its entry is written on, are the principal's agency's.
+void VerificarCorrecaoDoPrincipal(platform::Connection& c, int32_t Passagem_Id, const THistoricoPassagem& h) {
+    VerificarPassagemDoPrincipal(c, Passagem_Id);
+    if (h.Passagem_Id != Passagem_Id) VerificarPassagemDoPrincipal(c, h.Passagem_Id);
+}
+
 }  // namespace
 
 void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CarregarDadosPassageiro", &TSMVendas::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("CarregarDadosPassageiro", &TSMVendas::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"})
+        .Reads();
     t.Publish("CarregarDadosPassageiroPassagem", &TSMVendas::CarregarDadosPassageiroPassagem,
-              {"pDados", "VerificarPassagemWEB"});
-    t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"});
+              {"pDados", "VerificarPassagemWEB"}).Reads();
+    t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
+        .Writes(rule::Owner,
+                "the history entry names the principal's agency and employee, and the ticket "
+                "corrected and the one the entry is written on are the principal's agency's");
     t.Publish("AlterarDadosPassageiroPassagem", &TSMVendas::AlterarDadosPassageiroPassagem,
-              {"pDados", "pHistorico"});
-    t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"});
-    t.Publish("IncluirChaveAcesso", &TSMVendas::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"});
+              {"pDados", "pHistorico"})
+        .Writes(rule::Owner,
+                "the history entry names the principal's agency and employee, and the ticket "
+                "corrected and the one the entry is written on are the principal's agency's");
+    t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+    t.Publish("IncluirChaveAcesso", &TSMVendas::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
     t.Publish("IncluirVendaParcelamentoExcecaoItem", &TSMVendas::IncluirVendaParcelamentoExcecaoItem,
-              {"iVendaParcelamentoExcecao_Id", "iVenda_Id"});
+              {"iVendaParcelamentoExcecao_Id", "iVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
     t.Publish("ExcluirVendaParcelamentoExcecaoItem", &TSMVendas::ExcluirVendaParcelamentoExcecaoItem,
-              {"iVendaParcelamentoExcecao_id"});
-    t.Publish("NaoCobrarAdicionais", &TSMVendas::NaoCobrarAdicionais, {"Passagem_Id"});
+              {"iVendaParcelamentoExcecao_id"})
+        .Writes(rule::Owner,
+                "the row's sale is the principal's agency's (or was asked by it); a row whose "
+                "sale is gone is refused");
+    t.Publish("NaoCobrarAdicionais", &TSMVendas::NaoCobrarAdicionais, {"Passagem_Id"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's agency's (its issuing agency or its sale's)");
     t.Publish("VincularVendaCasada", &TSMVendas::VincularVendaCasada,
-              {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"});
-    t.Publish("VoltarVendaPendente", &TSMVendas::VoltarVendaPendente, {"pVenda_Id"});
-    t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"});
+              {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"})
+        .Writes(rule::Owner,
+                "the session is the principal's and both tickets are the principal's agency's");
+    t.Publish("VoltarVendaPendente", &TSMVendas::VoltarVendaPendente, {"pVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (or was asked by it)");
+    t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"})
+        .Writes(rule::None,
+                "only completes the requisition links an ALP of the requisition kind already "
+                "implies, once each; it writes nothing a caller chooses");
 }
 
 void TServicoPassageiro::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
@@ -179,9 +211,10 @@ void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDado
 void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
     platform::Connection* c = &gravacao_;
+    // One level with its history entry: a correction nobody can trace is not kept.
+    platform::Transaction t(*c);
+    VerificarCorrecaoDoPrincipal(*c, pMSGP50.Id, pHistorico);
     try {
-        // One level with its history entry: a correction nobody can trace is not kept.
-        platform::Transaction t(*c);
         AtualizarPassageiro(c, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone);
         GravarHistoricoOperacao(*c, pHistorico);
         t.Commit();
@@ -196,6 +229,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
     std::string mensagem;
     try {
         platform::Transaction t(*c);
+        VerificarCorrecaoDoPrincipal(*c, pDados.Id, pHistorico);
         try {
             AtualizarPassageiro(c, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento,
                                 pDados.Passageiro_TipoDoc, pDados.Passageiro_Telefone);
@@ -290,10 +324,25 @@ bool TServicoPassageiro::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParce
 }
 
 bool TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
-    platform::Query q(&gravacao_);
+    platform::Connection* c = &gravacao_;
+    platform::Transaction t(*c);
+    platform::Query q(c);
+    // The exception goes with its sale's owner, as it came in; a row whose sale is gone
+    // names no owner and stays.
+    q.SetSQL("SELECT Item.Venda_Id, Venda.Id FROM VendaParcelamentoExcecaoItem AS Item "
+             "LEFT JOIN Venda ON Venda.Id = Item.Venda_Id WHERE Item.Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(iVendaParcelamentoExcecao_id);
+    q.Open();
+    if (q.IsEmpty()) return true;
+    if (q.Fields(1).IsNull()) {
+        if (SessaoVinculadaAoPrincipal()) throw platform::Exception(kMsgVendaOutroSeccionamento);
+    } else {
+        VerificarVendaDoPrincipal(*c, q.Fields(1).AsInteger());
+    }
     q.SetSQL("DELETE FROM VendaParcelamentoExcecaoItem WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(iVendaParcelamentoExcecao_id);
     q.ExecSQL();
+    t.Commit();
     return true;
 }
 

@@ -89,7 +89,7 @@ void Valor(platform::Query& q, const char* nome, Currency v) { q.ParamByName(nom
 }  // namespace
 
 void TSMVendas::PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("BuscarPassagemConfirmacaoPorID", &TSMVendas::BuscarPassagemConfirmacaoPorID, {"MSGPA50_Id"});
+    t.Publish("BuscarPassagemConfirmacaoPorID", &TSMVendas::BuscarPassagemConfirmacaoPorID, {"MSGPA50_Id"}).Reads();
 }
 
 void TServicoPassagem::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,

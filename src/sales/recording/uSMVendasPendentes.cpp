@@ -65,13 +65,23 @@ void VerificarPendenteDoPrincipal(platform::Connection& c, const std::string& ta
 }  // namespace
 
 void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"});
-    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"});
-    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"});
-    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"}).Reads();
+    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"})
+        .Writes(rule::Owner,
+                "the card payment's sale is the principal's agency's, or its ALP was issued by "
+                "that agency; a payment of neither is refused");
+    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"}).Reads();
+    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"})
+        .Writes(rule::Owner,
+                "the cheque's sale is the principal's agency's, or its ALP was issued by that "
+                "agency; a cheque of neither is refused");
     t.Publish("ConsultarPagamentoPendenteInternet", &TSMVendas::ConsultarPagamentoPendenteInternet,
-              {"iCliente_Id", "DataInicial", "DataFinal"});
-    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"});
+              {"iCliente_Id", "DataInicial", "DataFinal"}).Reads();
+    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"})
+        .Writes(rule::State,
+                "the sale is confirmed only when the web platform's payment service answers "
+                "that its payment was approved");
 }
 
 TServicoPendentes TSMVendas::Pendentes() {

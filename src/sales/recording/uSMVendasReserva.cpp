@@ -23,9 +23,9 @@
 
 void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
-              {"TipoVenda", "Agencia_Codigo", "Agente_Id", "Usuario_Id"});
-    t.Publish("DataHoraSeccionamento", &TSMVendas::DataHoraSeccionamento, {"Agencia"});
-    t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"});
+              {"TipoVenda", "Agencia_Codigo", "Agente_Id", "Usuario_Id"}).Reads();
+    t.Publish("DataHoraSeccionamento", &TSMVendas::DataHoraSeccionamento, {"Agencia"}).Reads();
+    t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"}).Reads();
 }
 
 void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,

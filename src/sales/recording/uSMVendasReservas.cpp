@@ -66,17 +66,24 @@ platform::Currency MetadeParaPar(platform::Currency v) {
 }  // namespace
 
 void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("ConfirmarReserva", &TSMVendas::ConfirmarReserva, {"Reserva"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("ConfirmarReserva", &TSMVendas::ConfirmarReserva, {"Reserva"})
+        .Writes(rule::Owner | rule::State,
+                "the reservation's agency and operator are the principal's and the user's, no "
+                "amount is negative, and the seat must be free on the stretch");
     t.Publish("GerarNumBilheteReserva", &TSMVendas::GerarNumBilheteReserva,
-              {"Empresa", "Funcionario_CodigoSAT", "Usuario_Id"});
-    t.Publish("BuscarReserva", &TSMVendas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Funcionario_CodigoSAT", "Usuario_Id"}).Reads();
+    t.Publish("BuscarReserva", &TSMVendas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("VerificarReservaVendaPassagem", &TSMVendas::VerificarReservaVendaPassagem,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("VerificarReservaAlpWeb", &TSMVendas::VerificarReservaAlpWeb,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("GravarReservarHistorico", &TSMVendas::GravarReservarHistorico,
               {"pDataHoraExpiracao", "pDataHoraSaida", "pSeccionamentoCodigo", "pSeccionamentoNome", "pUsuarioCodSAT",
-               "pUsuarioNome", "pLinha", "pPassagem_Id"});
+               "pUsuarioNome", "pLinha", "pPassagem_Id"})
+        .Writes(rule::Owner,
+                "the agency and agent named are the principal's; it writes only a system-log "
+                "line");
 }
 
 TServicoReservas TSMVendas::Reservas() {

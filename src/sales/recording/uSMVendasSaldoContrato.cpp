@@ -60,11 +60,11 @@ std::string ItinerariosEmAberto(const std::string& usadas) {
 }  // namespace
 
 void TSMVendas::PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarContratoRequisitada", &TSMVendas::VerificarContratoRequisitada, {"Contrato_Id"});
+    t.Publish("VerificarContratoRequisitada", &TSMVendas::VerificarContratoRequisitada, {"Contrato_Id"}).Reads();
     t.Publish("BuscarContratoRequisitadaItinerario", &TSMVendas::BuscarContratoRequisitadaItinerario,
-              {"Contrato_Id"});
-    t.Publish("BuscarContratoClienteItinerario", &TSMVendas::BuscarContratoClienteItinerario, {"Contrato_Id"});
-    t.Publish("BuscarContratoRequisitadaUF", &TSMVendas::BuscarContratoRequisitadaUF, {"Contrato_Id"});
+              {"Contrato_Id"}).Reads();
+    t.Publish("BuscarContratoClienteItinerario", &TSMVendas::BuscarContratoClienteItinerario, {"Contrato_Id"}).Reads();
+    t.Publish("BuscarContratoRequisitadaUF", &TSMVendas::BuscarContratoRequisitadaUF, {"Contrato_Id"}).Reads();
 }
 
 platform::Variant TServicoContratos::VerificarContratoRequisitada(int32_t Contrato_Id) {

@@ -175,17 +175,27 @@ void Cancelar(platform::Connection* c, int32_t seguro) {
 }  // namespace
 
 void TSMVendas::PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("Insurance_Auth_Token", &TSMVendas::Insurance_Auth_Token, {});
-    t.Publish("ProcessarJsonErro", &TSMVendas::ProcessarJsonErro, {"JsonErroString"});
-    t.Publish("ObterNomeAmigavelCampo", &TSMVendas::ObterNomeAmigavelCampo, {"ChaveTecnica"});
-    t.Publish("CarregarSeguroViagemImpressao", &TSMVendas::CarregarSeguroViagemImpressao, {"iPassagem_Id"});
-    t.Publish("CarregarSeguroViagemPorPassagem", &TSMVendas::CarregarSeguroViagemPorPassagem, {"iPassagem_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("Insurance_Auth_Token", &TSMVendas::Insurance_Auth_Token, {}).Reads();
+    t.Publish("ProcessarJsonErro", &TSMVendas::ProcessarJsonErro, {"JsonErroString"}).Reads();
+    t.Publish("ObterNomeAmigavelCampo", &TSMVendas::ObterNomeAmigavelCampo, {"ChaveTecnica"}).Reads();
+    t.Publish("CarregarSeguroViagemImpressao", &TSMVendas::CarregarSeguroViagemImpressao, {"iPassagem_Id"}).Reads();
+    t.Publish("CarregarSeguroViagemPorPassagem", &TSMVendas::CarregarSeguroViagemPorPassagem, {"iPassagem_Id"}).Reads();
     t.Publish("CancelarSeguroViagemPDV", &TSMVendas::CancelarSeguroViagemPDV,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the voucher named is the principal's agency's and is a travel-insurance "
+                "voucher; no other ticket is removed");
     t.Publish("ExcluirSeguroViagemSubstituicao", &TSMVendas::ExcluirSeguroViagemSubstituicao,
-              {"pPassagem_Id_Principal"});
-    t.Publish("LogHTTP", &TSMVendas::LogHTTP, {"ATag", "AContent"});
-    t.Publish("GravarLog", &TSMVendas::GravarLog, {"sMsg"});
+              {"pPassagem_Id_Principal"})
+        .Writes(rule::Owner,
+                "the ticket whose substitution voucher is removed is the principal's agency's");
+    t.Publish("LogHTTP", &TSMVendas::LogHTTP, {"ATag", "AContent"})
+        .Writes(rule::None,
+                "writes only a size-capped line of the server's own log file, no database row");
+    t.Publish("GravarLog", &TSMVendas::GravarLog, {"sMsg"})
+        .Writes(rule::None,
+                "writes only a size-capped line of the server's own log file, no database row");
 }
 
 TServicoSeguro TSMVendas::Seguro() { return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()); }

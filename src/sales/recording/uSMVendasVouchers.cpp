@@ -66,21 +66,40 @@ std::string ChaveGravada(platform::Query& q) {
 }  // namespace
 
 void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("GravarVOUCHEROutrasReceitas", &TSMVendas::GravarVOUCHEROutrasReceitas,
               {"pPassagem_Id", "pPassagem_Empresa", "pPassagem_Modelo", "pPassagem_Serie", "pPassagem_Bilhete",
                "pTipoBilhete", "pValorTarifa", "pVoucher_Id", "pAgencia_Codigo", "pFuncionario_CodigoSAT",
-               "pTipoPassagemVinculo"});
+               "pTipoPassagemVinculo"})
+        .Writes(rule::Owner,
+                "the voucher is written in the principal's agency's name, the ticket locked and "
+                "a voucher of one kind written once; the ticket may be another agency's (a fee "
+                "charged here for a ticket exchanged or rebooked here)");
     t.Publish("GravarVoucherSeguroViagem", &TSMVendas::GravarVoucherSeguroViagem,
-              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValorSeguro", "eSubstituicao"});
+              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValorSeguro", "eSubstituicao"})
+        .Writes(rule::Owner,
+                "the session is the principal's, the sale is the principal's agency's and, "
+                "outside a substitution, so is the ticket; in a substitution the ticket may be "
+                "another agency's, exchanged here");
     t.Publish("GravarVoucherSeguroViagemSubstituicao", &TSMVendas::GravarVoucherSeguroViagemSubstituicao,
               {"pSeccionamento_Codigo", "pFuncionarioCodigoSAT", "pEmpresaCodigo", "pPessoa_Id", "pPassagem_Id",
-               "pVenda_Id", "pValorSeguro", "eSubstituicao"});
+               "pVenda_Id", "pValorSeguro", "eSubstituicao"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's, the sale is the principal's agency's and, "
+                "outside a substitution, so is the ticket; in a substitution the ticket may be "
+                "another agency's, exchanged here");
     t.Publish("GravarVoucherTaxaRemarcacao", &TSMVendas::GravarVoucherTaxaRemarcacao,
-              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValor"});
-    t.Publish("GravarVOUCHERInformatizadoECF", &TSMVendas::GravarVOUCHERInformatizadoECF, {"pPassagem_Id", "pVenda_Id"});
+              {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValor"})
+        .Writes(rule::Owner,
+                "the session is the principal's and the sale that takes the fee is the "
+                "principal's agency's; the ticket rebooked may be another agency's (exchange at "
+                "another agency)");
+    t.Publish("GravarVOUCHERInformatizadoECF", &TSMVendas::GravarVOUCHERInformatizadoECF, {"pPassagem_Id", "pVenda_Id"})
+        .Writes(rule::Owner,
+                "the ticket and the sale are the principal's agency's");
     t.Publish("CarregarVendaPassagensVoucherPendentes", &TSMVendas::CarregarVendaPassagensVoucherPendentes,
-              {"iVenda_Id"});
+              {"iVenda_Id"}).Reads();
 }
 
 TServicoVouchers TSMVendas::Vouchers() {
