@@ -30,7 +30,8 @@ void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
     q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Alp WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Alp_Id);
     q.Open();
-    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+    // An ALP that records no issuing agency cannot be told to be anyone's: refused.
+    if (!q.IsEmpty() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id))
         throw platform::Exception(kMsgAlpOutroSeccionamento);
 }
 

@@ -24,8 +24,9 @@ inline constexpr const char* kMsgAgenteOutroUsuario =
 namespace alp {
 
 // A TCP write that names an ALP by id: the ALP's issuing agency (read on `c`, so within
-// the writer's transaction) must be the principal's. An id that names no ALP passes (the
-// writer answers its own "not found"); web and in-process callers pass.
+// the writer's transaction) must be the principal's; an ALP with no issuing agency is
+// refused. An id that names no ALP passes (the writer answers its own "not found"); web
+// and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
 // A TCP write that names the acting user, agency and agent by id: each must be the

@@ -17,8 +17,12 @@ namespace {
 
 void SemModulo(platform::rpc::ServerModule*) {}
 
-// One statement of the agency changers: the agency id and the ALP id bound.
+// One statement of the agency changers: the agency id and the ALP id bound. Moving an
+// ALP, its counterpart or its refund to another agency's books changes whose it is (every
+// owner check of the ALP follows its issuing agency): a back-office correction, under the
+// permission the support module's corrections need.
 void AlterarAgencia(const char* sql, int32_t Alp_Id, int32_t Seccionamento_Id) {
+    ExigirAdministradorDeUsuarios();
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
@@ -122,7 +126,7 @@ void TSMAlp::ValidarStatusALP(int32_t Alp_Id) {
         throw platform::Exception("Esta Alp já foi contestada, não é possível ser atendida.");
 }
 
-// ---- Agency changers: one statement each, no check (the back office moves ALPs) ----
+// ---- Agency changers: one statement each, for the back office only ----
 
 void TSMAlp::AlterarAgenciaEmitente(int32_t Alp_Id, int32_t Seccionamento_Id) {
     AlterarAgencia("UPDATE Alp SET Seccionamento_Id_AgenciaEmitente = :Seccionamento_Id WHERE Alp.Id = :Alp_Id", Alp_Id,

@@ -76,6 +76,11 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
     try {
         return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, iAPL_Id);
+            alp::VerificarAlpDoPrincipal(cx, iAPL_Id);
+            // Judged under the ALP's lock, before any ticket is touched: an ALP already
+            // served (tickets issued and still valid, or its counterpart issued) is not
+            // paid back.
+            Validar(cx, iAPL_Id);
             // The reservations and the amounts paid by cash, debit card and PIX; a credit
             // card is not refunded here.
             platform::Query r(&cx);
@@ -148,6 +153,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, pALP_Id);
+        alp::VerificarAlpDoPrincipal(cx, pALP_Id);
         platform::Query d(&cx);
         d.SetSQL("INSERT INTO AlpDevolucao (ALP_Id, AcertoTEF_Id, Usuario_Id, Pessoa_Id_AgenteEmitente, "
                  "Seccionamento_Id_AgenciaEmitente, DataOperacao, DataRegistro, HoraRegistro, Obs, ComprovanteTEF) "
@@ -188,6 +194,7 @@ void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Func
     // and a second terminal refunding the same ALP finds the first one's refund.
     platform::RetryTransaction(c, "devolução posterior da ALP", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, Alp_Id);
+        alp::VerificarAlpDoPrincipal(cx, Alp_Id);
         Validar(cx, Alp_Id);
         if (TemDevolucao(cx, Alp_Id)) return;
         platform::Query q(&cx);
@@ -224,6 +231,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
     try {
         platform::RetryTransaction(c, "contestação da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, pALP_Id);
+            alp::VerificarAlpDoPrincipal(cx, pALP_Id);
             // Read inside the transaction: a reservation another terminal issued meanwhile
             // is no longer "N" and stays as it is.
             platform::Query r(&cx);

@@ -200,6 +200,35 @@ TCabecalhoBaixa CabecalhoBaixa(platform::Connection& c, int32_t id) {
     return h;
 }
 
+// A write-off belongs to its agency: on a TCP session the principal's agency must be the
+// header's (read locked, inside the writer's transaction), and a header that records no
+// agency cannot be told to be anyone's. Web and in-process callers pass. Raised as its own
+// type so the confirmations, which answer false to a failed check, report it instead.
+struct TRecusaBaixa : platform::Exception {
+    using platform::Exception::Exception;
+};
+constexpr const char* kMsgBaixaOutroSeccionamento =
+    "Operação recusada: a baixa de estoque pertence a outro seccionamento.";
+constexpr const char* kMsgBaixaConfirmada = "Esta baixa já foi confirmada e não pode ser alterada.";
+
+void VerificarBaixaDoPrincipal(const TCabecalhoBaixa& h) {
+    if (!h.Existe || !SessaoVinculadaAoPrincipal()) return;
+    const auto p = PrincipalAtual();
+    if (!p) throw TRecusaBaixa(kMsgSessaoNaoAutenticada);
+    if (h.Seccionamento_Id == 0 || h.Seccionamento_Id != p->Seccionamento_Id)
+        throw TRecusaBaixa(kMsgBaixaOutroSeccionamento);
+}
+
+// The header an edit may still change: the principal's, neither confirmed nor reversed (a
+// confirmed write-off has taken its forms and is kept as it was).
+TCabecalhoBaixa CabecalhoEditavel(platform::Connection& c, int32_t id) {
+    const TCabecalhoBaixa h = CabecalhoBaixa(c, id);
+    VerificarBaixaDoPrincipal(h);
+    if (h.Estornada) throw TRecusaBaixa("Este registro já foi estornado.");
+    if (h.Confirmada) throw TRecusaBaixa(kMsgBaixaConfirmada);
+    return h;
+}
+
 // Saves the header confirmed, with the kind's Motivo (a column written on insert only, so
 // set here for a header saved before).
 void GravarConfirmacao(platform::Connection& c, const TCLBaixaEstoque& b, const TMotivo& m, bool manterData) {
@@ -509,6 +538,9 @@ void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
             TCLBaixaEstoque b = pBaixaEstoque;
             for (auto& p : b.Itens)
                 if (p) p = std::make_shared<TCLBaixaEstoqueItem>(*p);
+            if (b.Id != 0 && !CabecalhoEditavel(c, b.Id).Existe) RaiseError("Nenhum registro encontrado.");
+            // Saved new or changed, the write-off is the principal's agency's.
+            VerificarPrincipalSeccionamento(b.Seccionamento_Id);
             TGenericDao::Salvar(b, c);
             for (auto& i : b.Itens) {
                 if (!i) continue;
@@ -539,12 +571,23 @@ bool TSMBaixaEstoqueOO::ExistsBaixaEstoqueItem(int32_t pId) {
 }
 
 void TSMBaixaEstoqueOO::ExcluirBaixaEstoqueItem(int32_t pId) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
-        platform::Query q(Servidor().ConexaoMysqlGravacao());
-        q.SetSQL("DELETE FROM BaixaEstoqueItem WHERE Id = :Id");
-        q.ParamByName("Id").SetAsInteger(pId);
-        q.ExecSQL();
+        platform::RetryTransaction(c, "Exclusão de item de baixa de estoque", [&](platform::Connection& c) {
+            platform::Query h(&c);
+            h.SetSQL("SELECT BaixaEstoque_Id FROM BaixaEstoqueItem WHERE Id = :Id");
+            h.ParamByName("Id").SetAsInteger(pId);
+            h.Open();
+            if (h.Eof()) return;
+            // The item goes with its header: the principal's, and not yet confirmed.
+            CabecalhoEditavel(c, h.Fields(0).AsInteger());
+            platform::Query q(&c);
+            q.SetSQL("DELETE FROM BaixaEstoqueItem WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(pId);
+            q.ExecSQL();
+        });
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         RaiseError(platform::MessageOf(e));
     }
 }
@@ -577,8 +620,13 @@ Variant TSMBaixaEstoqueOO::VerificarBaixaPassagemCaixa(int32_t pBaixaEstoque_Id,
 void TSMBaixaEstoqueOO::ConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaEstoque, bool actAlterarDataBaixaEstoque) {
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    for (const TItemBaixa& i : ItensBaixa(c, pBaixaEstoque.Id)) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
-    GravarConfirmacao(c, pBaixaEstoque, kCancelamento, actAlterarDataBaixaEstoque);
+    platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
+        // Under the header's lock: only the principal's write-off still open is confirmed;
+        // a confirmed one keeps its kind, date and forms.
+        if (!CabecalhoEditavel(c, pBaixaEstoque.Id).Existe) RaiseError("Nenhum registro encontrado.");
+        for (const TItemBaixa& i : ItensBaixa(c, pBaixaEstoque.Id)) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
+        GravarConfirmacao(c, pBaixaEstoque, kCancelamento, actAlterarDataBaixaEstoque);
+    });
 }
 
 bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaEstoque, const std::string& pTipo,
@@ -601,6 +649,7 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
     try {
         platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
+            VerificarBaixaDoPrincipal(h);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const std::vector<TItemBaixa> itens = TravarItens(c, pBaixaEstoque.Id);
             for (const TItemBaixa& i : itens) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
@@ -614,6 +663,8 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
         return true;
     } catch (const TVerificacaoFalhou&) {
         return false;
+    } catch (const TRecusaBaixa&) {
+        throw;
     } catch (const std::exception& e) {
         Servidor().InserirLog("BaseConfirmarBaixaEstoque: " + platform::MessageOf(e));
         return false;
@@ -634,6 +685,7 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
             pPassagemCaixa = pDescontoCaixa = pPassagemMarcada = pPassagensOutrasValidacoes = pPassagemDevolvida =
                 Variant();
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
+            VerificarBaixaDoPrincipal(h);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const int32_t id = pBaixaEstoque.Id;
             const std::vector<TItemBaixa> itens = TravarItens(c, id);
@@ -687,6 +739,8 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
         return true;
     } catch (const TVerificacaoFalhou&) {
         return false;
+    } catch (const TRecusaBaixa&) {
+        throw;
     } catch (const std::exception& e) {
         log(platform::MessageOf(e));
         return false;
@@ -700,6 +754,7 @@ void TSMBaixaEstoqueOO::EstornarBaixa(const TCLEstornoBaixaEstoque& pEstorno, co
     auto estornar = [&](platform::Connection& c) {
         const TCabecalhoBaixa h = CabecalhoBaixa(c, pEstorno.BaixaEstoque_Id);
         if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
+        VerificarBaixaDoPrincipal(h);
         if (h.Estornada) throw platform::Exception("Este registro já foi estornado.");
         if (!h.Confirmada) throw platform::Exception("Esta baixa não foi confirmada.");
         // The kind is the header's: reversing as another kind would clear flags never set.

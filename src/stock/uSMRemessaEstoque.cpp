@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kMsgNaoPertence = "Produto individual não pertence ao seccionamento!";
 constexpr const char* kMsgRecebida = "Esta remessa já foi recebida.";
 constexpr const char* kMsgEstornada = "Este registro já foi estornado.";
+constexpr const char* kMsgRemessaNaoConfirmada =
+    "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
 
 // The tables of a shipment kind and how its destination is read.
 struct TTipoRemessa {
@@ -133,6 +135,9 @@ TCabecalho Cabecalho(platform::Connection& c, const TTipoRemessa& t, int32_t id)
 // A header that is still to be received: present (unless `exigir` is false), neither
 // received nor reversed.
 TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int32_t id, bool exigir = true) {
+    // Every writer that names the shipment comes through here: the shipment must be the
+    // principal's agency's (sender or receiver) before anything is judged or written.
+    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, id);
     TCabecalho h = Cabecalho(c, t, id);
     if (!h.Existe && exigir) throw platform::Exception("Nenhum registro encontrado.");
     if (h.Recebida) throw platform::Exception(kMsgRecebida);
@@ -535,6 +540,7 @@ void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobr
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Cobrador da remessa", [&](platform::Connection& c) {
+            estoque::VerificarRemessaDoPrincipal(c, kCobrador.Cabecalho, pRemessaEstoque_Id);
             const TCabecalho h = Cabecalho(c, kCobrador, pRemessaEstoque_Id);
             if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
             if (!h.Cobrador.IsNull() && !h.Cobrador.IsEmpty()) throw platform::Exception("Não é permitido alterar.");
@@ -690,7 +696,20 @@ void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, c
 
 void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    AtualizarProdutoIndividualRec(*Servidor().ConexaoMysqlGravacao(), t, pRemessaEstoque_Id, true);
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "Impressos da remessa", [&](platform::Connection& c) {
+        // Forms change agency with a shipment that was sent (confirmed) or received, never
+        // with a draft or a reversed one; the back office may move them to mend a shipment.
+        const bool retaguarda = estoque::PrincipalDaRetaguarda();
+        if (!retaguarda) estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque_Id);
+        const TCabecalho h = Cabecalho(c, t, pRemessaEstoque_Id);
+        if (!h.Existe) return;
+        if (!retaguarda) {
+            if (h.Estornada) throw platform::Exception(kMsgEstornada);
+            if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);
+        }
+        AtualizarProdutoIndividualRec(c, t, pRemessaEstoque_Id, true);
+    });
 }
 
 void TSMRemessaEstoque::AtualizarRemessaEstoque(int32_t pRemessaEstoque_Id, int32_t pUsuario_Id,

@@ -302,7 +302,11 @@ bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int3
 
 void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
     GravarEmTransacao([&](platform::Connection& c) {
+        // The shipment is the principal's agency's as it was and as it is saved (sender or
+        // receiver): no one edits, or makes, another agency's shipment.
+        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
         TGenericDao::Salvar(r, c);
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoque_Id, r, r.Id);
@@ -315,7 +319,9 @@ void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
 
 void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
     GravarEmTransacao([&](platform::Connection& c) {
+        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
         TGenericDao::Salvar(r, c);
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoqueCob_Id, r, r.Id);
@@ -481,6 +487,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::Transaction tr(c);
+    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque.Id);
     // Under the header's lock, so that two reversals of one shipment never both write.
     const TCabecalhoOO cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
     if (!cab.Existe) throw platform::Exception("Remessa não encontrada.");
@@ -508,6 +515,7 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
     VerificarPrincipalUsuario(Usuario_Id);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, RemessaEstoqueCob_Id);
         // Under the header's lock: a shipment is reversed once, and never after its receipt.
         const TCabecalhoOO cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
                                             RemessaEstoqueCob_Id, true);
@@ -528,28 +536,40 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
 // ---- Deletions ----
 
 namespace {
-void Excluir(const char* tabela, int32_t id, const char* mensagem) {
-    try {
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
-        q->ParamByName("Id").SetAsInteger(id);
-        q->ExecSQL();
-    } catch (...) {
-        throw platform::Exception(mensagem);
-    }
+// Deletes a row of a shipment (`chave` names its header `cabecalho`), once the shipment is
+// known to be the principal's agency's.
+void Excluir(const char* tabela, const char* chave, const char* cabecalho, int32_t id, const char* mensagem) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, mensagem, [&](platform::Connection& c) {
+        platform::Query h(&c);
+        h.SetSQL(std::string("SELECT ") + chave + " FROM " + tabela + " WHERE Id = :Id");
+        h.ParamByName("Id").SetAsInteger(id);
+        h.Open();
+        if (!h.Eof() && !h.Fields(0).IsNull())
+            estoque::VerificarRemessaDoPrincipal(c, cabecalho, h.Fields(0).AsInteger());
+        try {
+            platform::Query q(&c);
+            q.SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(id);
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            if (platform::IsLockConflict(e)) throw;
+            throw platform::Exception(mensagem);
+        }
+    });
 }
 }  // namespace
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoque(int32_t pItemRemessa_Id) {
-    Excluir("RemessaEstoqueItem", pItemRemessa_Id, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueItem", "RemessaEstoque_Id", "RemessaEstoque", pItemRemessa_Id, "Não foi possivel excluir item!");
 }
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobItem", pId, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueCobItem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir item!");
 }
 
 bool TSMRemessaEstoqueOO::ExcluirViagemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobViagem", pId, "Não foi possivel excluir viagem!");
+    Excluir("RemessaEstoqueCobViagem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir viagem!");
     return true;
 }
 
