@@ -53,15 +53,32 @@ void Validar(platform::Connection& c, int32_t Alp_Id) {
 }  // namespace
 
 void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
-    t.Publish("ValidarAntesDevolucao", &TSMAlp::ValidarAntesDevolucao, {"Alp_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("ValidarAntesDevolucao", &TSMAlp::ValidarAntesDevolucao, {"Alp_Id"})
+        .Reads();
     t.Publish("InserirAlpDevolucao", &TSMAlp::InserirAlpDevolucao,
-              {"Sessao", "iAPL_Id", "sSituacao", "sMotivo", "dDataOperacao", "dDataRegistro", "eCobrarValorDespesas"});
+              {"Sessao", "iAPL_Id", "sSituacao", "sMotivo", "dDataOperacao", "dDataRegistro", "eCobrarValorDespesas"})
+        .Writes(rule::Owner | rule::State,
+                "the session and agent must be the principal's and the ALP's issuing agency the "
+                "principal's (none recorded: refused); under the ALP's lock a served ALP (a valid issued "
+                "ticket or a counterpart) is refused, and a second refund row is never written");
     t.Publish("DevolucaoALPPorCancelamentoTEF", &TSMAlp::DevolucaoALPPorCancelamentoTEF,
               {"pALP_Id", "pAcertoTEF_Id", "pUsuario_Id", "pFuncionario_Id", "pSeccionamento_Id", "pComprovanteTEF",
-               "pObs"});
+               "pObs"})
+        .Writes(rule::Owner,
+                "the user, agency and agent named must be the principal's and the ALP's issuing agency "
+                "the principal's (none recorded: refused), judged under the ALP's lock");
     t.Publish("DevolucaoPosterior", &TSMAlp::DevolucaoPosterior,
-              {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"});
-    t.Publish("ALPContestarCompra", &TSMAlp::ALPContestarCompra, {"pContestada", "pALP_Id", "sMotivo", "pSessao"});
+              {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"})
+        .Writes(rule::Owner | rule::State,
+                "the user, agency and agent named must be the principal's and the ALP's issuing agency "
+                "the principal's (none recorded: refused); under the ALP's lock a served or already "
+                "refunded ALP writes nothing");
+    t.Publish("ALPContestarCompra", &TSMAlp::ALPContestarCompra, {"pContestada", "pALP_Id", "sMotivo", "pSessao"})
+        .Writes(rule::Owner,
+                "the session and its employee must be the principal's and the ALP's issuing agency the "
+                "principal's (none recorded: refused), judged under the ALP's lock; only reservations "
+                "still valid are cancelled");
 }
 
 void TSMAlp::ValidarAntesDevolucao(int32_t Alp_Id) { Validar(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id); }

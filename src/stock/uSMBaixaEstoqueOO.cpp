@@ -474,30 +474,61 @@ void GravarHistoricoExtravio(platform::Connection& c, int32_t baixa, const TCabe
 }  // namespace
 
 void TSMBaixaEstoqueOO::Publish(platform::rpc::MethodTable<TSMBaixaEstoqueOO>& t) {
+    namespace rule = platform::rpc::rule;
     orm::TRegistrarEntidade::Register<TCLBaixaEstoqueItem>();
     orm::TRegistrarEntidade::Register<TCLBaixaEstoque>();
     using M = TSMBaixaEstoqueOO;
     using platform::rpc::Out;
-    t.Publish("CarregarDados", &M::CarregarDados, {"pId"});
-    t.Publish("BaixaEstoque", &M::BaixaEstoque, {"pId"});
-    t.Publish("Execute", &M::Execute, {"pBaixaEstoque"});
-    t.Publish("ExistsBaixaEstoqueItem", &M::ExistsBaixaEstoqueItem, {"pId"});
-    t.Publish("ExcluirBaixaEstoqueItem", &M::ExcluirBaixaEstoqueItem, {"pId"});
-    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pProduto_Id"});
+    t.Publish("CarregarDados", &M::CarregarDados, {"pId"})
+        .Reads();
+    t.Publish("BaixaEstoque", &M::BaixaEstoque, {"pId"})
+        .Reads();
+    t.Publish("Execute", &M::Execute, {"pBaixaEstoque"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's; the write-off is saved at the principal's "
+                "agency, and one already recorded must be the principal's agency's and neither confirmed "
+                "nor reversed");
+    t.Publish("ExistsBaixaEstoqueItem", &M::ExistsBaixaEstoqueItem, {"pId"})
+        .Reads();
+    t.Publish("ExcluirBaixaEstoqueItem", &M::ExcluirBaixaEstoqueItem, {"pId"})
+        .Writes(rule::Owner | rule::State,
+                "the item's write-off must be the principal's agency's (none recorded: refused) and "
+                "neither confirmed nor reversed");
+    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pProduto_Id"})
+        .Reads();
     t.Publish("VerificarDuplicacaoDoIntervalo", &M::VerificarDuplicacaoDoIntervalo,
-              {"pBaixaEstoque_Id", "pItem_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"});
+              {"pBaixaEstoque_Id", "pItem_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"})
+        .Reads();
     t.Publish("ProdutoDisponivel", &M::ProdutoDisponivel,
-              {"pProduto_Id", "pNumeroInicial", "pNumeroFinal", "pSeccionamento_Id", "pTipo"});
+              {"pProduto_Id", "pNumeroInicial", "pNumeroFinal", "pSeccionamento_Id", "pTipo"})
+        .Reads();
     t.Publish("VerificarBaixaPassagemCaixa", &M::VerificarBaixaPassagemCaixa,
-              {"pBaixaEstoque_Id", "pPermissaoRequisitadaDataCaixa"});
-    t.Publish("ConfirmarBaixaEstoque", &M::ConfirmarBaixaEstoque, {"pBaixaEstoque", "actAlterarDataBaixaEstoque"});
+              {"pBaixaEstoque_Id", "pPermissaoRequisitadaDataCaixa"})
+        .Reads();
+    t.Publish("ConfirmarBaixaEstoque", &M::ConfirmarBaixaEstoque, {"pBaixaEstoque", "actAlterarDataBaixaEstoque"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock a confirmed or reversed "
+                "write-off is refused (a confirmed write-off is never rewritten)");
     t.Publish("BaseConfirmarBaixaEstoque", &M::BaseConfirmarBaixaEstoque,
-              {"pBaixaEstoque", "pTipo", "actAlterarDataBaixaEstoque", Out("pPassagemDevolvida")});
+              {"pBaixaEstoque", "pTipo", "actAlterarDataBaixaEstoque", Out("pPassagemDevolvida")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock only a write-off neither "
+                "confirmed nor reversed is confirmed, its forms counted again");
     t.Publish("ConfirmarBaixaEstoqueCancelamento", &M::ConfirmarBaixaEstoqueCancelamento,
               {"pBaixaEstoque", "actAlterarDataBaixaEstoque", Out("pPassagemCaixa"), Out("pDescontoCaixa"),
                Out("pPassagemMarcada"), Out("pPassagensOutrasValidacoes"), Out("pPassagemDevolvida"),
-               "actPermitirCancelamentoRequisitadaDataCaixa"});
-    t.Publish("EstornarBaixa", &M::EstornarBaixa, {"pEstorno", "pTipo"});
+               "actPermitirCancelamentoRequisitadaDataCaixa"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock only a write-off neither "
+                "confirmed nor reversed is confirmed, after its ticket checks");
+    t.Publish("EstornarBaixa", &M::EstornarBaixa, {"pEstorno", "pTipo"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); only a confirmed write-off not yet reversed is "
+                "reversed, as its own kind");
 }
 
 std::shared_ptr<TCLBaixaEstoque> TSMBaixaEstoqueOO::CarregarDados(int32_t pId) {

@@ -211,6 +211,7 @@ void GravarEmTransacao(F&& gravar) {
 }  // namespace
 
 void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO>& t) {
+    namespace rule = platform::rpc::rule;
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueItem>();
     orm::TRegistrarEntidade::Register<TCLRemessaEstoque>();
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCobItem>();
@@ -218,37 +219,81 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCob>();
     using M = TSMRemessaEstoqueOO;
     using platform::rpc::Out;
-    t.Publish("CarregarDados", &M::CarregarDados, {"pId"});
-    t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"});
-    t.Publish("Execute", &M::Execute, {"pRemessaEstoque"});
-    t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"});
+    t.Publish("CarregarDados", &M::CarregarDados, {"pId"})
+        .Reads();
+    t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"})
+        .Reads();
+    t.Publish("Execute", &M::Execute, {"pRemessaEstoque"})
+        .Writes(rule::Owner,
+                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
+                "the principal's agency's (sending or receiving agency)");
+    t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"})
+        .Writes(rule::Owner,
+                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
+                "the principal's agency's (sending or receiving agency)");
     t.Publish("ConfirmarRemessaEstoque", &M::ConfirmarRemessaEstoque,
-              {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")});
+              {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
+                "under their locks and put in transit once");
     t.Publish("ConfirmarRemessaEstoqueCob", &M::ConfirmarRemessaEstoqueCob,
-              {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")});
-    t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"});
+              {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
+                "under their locks and put in transit once");
+    t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
+                "never after its receipt");
     t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
-              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"});
-    t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"});
-    t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"});
-    t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"});
+              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
+                "never after its receipt");
+    t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"})
+        .Writes(rule::Owner,
+                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
+    t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"})
+        .Writes(rule::Owner,
+                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
+    t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"})
+        .Writes(rule::Owner,
+                "the trip's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
     t.Publish("ProdutoDuplicadoItensRemessa", &M::ProdutoDuplicadoItensRemessa,
-              {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"});
+              {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"})
+        .Reads();
     t.Publish("VerificarPassagemNormalAgencia", &M::VerificarPassagemNormalAgencia,
-              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+              {"pRemessaEstoque_Id", "pAgenciaDestino"})
+        .Reads();
     t.Publish("VerificarPassagemRequisitadaAgencia", &M::VerificarPassagemRequisitadaAgencia,
-              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+              {"pRemessaEstoque_Id", "pAgenciaDestino"})
+        .Reads();
     t.Publish("CarregarItensRemessaEstoqueAutoDlg", &M::CarregarItensRemessaEstoqueAutoDlg,
-              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
     t.Publish("CarregarItensRemessaEstoqueRequisitada", &M::CarregarItensRemessaEstoqueRequisitada,
-              {"pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+              {"pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
     t.Publish("VerificarImpressoComFuncionario", &M::VerificarImpressoComFuncionario,
-              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
-    t.Publish("CarregarRemessaCobrador", &M::CarregarRemessaCobrador, {"pRemessa_Id"});
-    t.Publish("ItensRecebido", &M::ItensRecebido, {"pRemessa_Id"});
-    t.Publish("ItensRecebidoRemessaEstoqueCob", &M::ItensRecebidoRemessaEstoqueCob, {"pId"});
-    t.Publish("ImprimirRemessa", &M::ImprimirRemessa, {"pRemessa_Id"});
-    t.Publish("ImprimirRemessaEstoqueCob", &M::ImprimirRemessaEstoqueCob, {"pId"});
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
+    t.Publish("CarregarRemessaCobrador", &M::CarregarRemessaCobrador, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ItensRecebido", &M::ItensRecebido, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ItensRecebidoRemessaEstoqueCob", &M::ItensRecebidoRemessaEstoqueCob, {"pId"})
+        .Reads();
+    t.Publish("ImprimirRemessa", &M::ImprimirRemessa, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ImprimirRemessaEstoqueCob", &M::ImprimirRemessaEstoqueCob, {"pId"})
+        .Reads();
 }
 
 // ---- Loading ----

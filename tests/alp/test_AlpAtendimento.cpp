@@ -289,7 +289,7 @@ TEST_F(AlpAtendimentoTest, AManualTicketIsRegisteredOnceByTwoClients) {
     // records no issuing agency (whose it is cannot be told).
     for (const char* agencia : {"'0001'", "NULL"}) {
         SCOPED_TRACE(agencia);
-        const int32_t alheia = Passagem(std::string("B3") + (agencia[0] == 'N' ? "N" : ""));
+        const int32_t alheia = Passagem(agencia[0] == 'N' ? "C3" : "B3");
         platform::Query q(db.get());
         q.SetSQL(std::string("UPDATE DaROD.MSGPA50 SET CodAgExt = ") + agencia + " WHERE Id = " + std::to_string(alheia));
         q.ExecSQL();
