@@ -246,7 +246,9 @@ void TSMImpressos::OnCreate() {
         const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
         if (raiz->Tipo() != platform::RowState::Inserted)
             gravado("SELECT Seccionamento_Id FROM ECF WHERE Id = :Id", raiz->ValorAntigo("Id"));
-        daAgencia(raiz->Valor("Seccionamento_Id"));
+        if (raiz->Tipo() == platform::RowState::Inserted ||
+            (raiz->Tipo() == platform::RowState::Modified && raiz->Alterado("Seccionamento_Id")))
+            daAgencia(raiz->Valor("Seccionamento_Id"));
         if (r.Mestre() && r.Tipo() != platform::RowState::Inserted)
             gravado("SELECT ECF.Seccionamento_Id FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id WHERE ECFItem.Id = :Id",
                     r.ValorAntigo("Id"));

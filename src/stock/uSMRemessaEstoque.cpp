@@ -391,7 +391,9 @@ void TSMRemessaEstoque::OnCreate() {
         const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
         if (raiz->Tipo() != platform::RowState::Inserted)
             estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, int32_t(raiz->ValorAntigo("Id").AsLargeInt()));
-        if (SessaoVinculadaAoPrincipal()) {
+        const bool novaAgencia = raiz->Tipo() == platform::RowState::Inserted ||
+                                 (raiz->Tipo() == platform::RowState::Modified && raiz->Alterado("Agencia_Id"));
+        if (novaAgencia && SessaoVinculadaAoPrincipal()) {
             const auto p = PrincipalAtual();
             const Variant& agencia = raiz->Valor("Agencia_Id");
             if (!p || agencia.IsNull() || agencia.IsEmpty() || int32_t(agencia.AsLargeInt()) != p->Seccionamento_Id)
