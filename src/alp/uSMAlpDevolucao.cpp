@@ -65,9 +65,10 @@ void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
     t.Publish("DevolucaoALPPorCancelamentoTEF", &TSMAlp::DevolucaoALPPorCancelamentoTEF,
               {"pALP_Id", "pAcertoTEF_Id", "pUsuario_Id", "pFuncionario_Id", "pSeccionamento_Id", "pComprovanteTEF",
                "pObs"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "the user, agency and agent named must be the principal's and the ALP's issuing agency "
-                "the principal's (none recorded: refused), judged under the ALP's lock");
+                "the principal's (none recorded: refused); under the ALP's lock an ALP already refunded "
+                "writes nothing");
     t.Publish("DevolucaoPosterior", &TSMAlp::DevolucaoPosterior,
               {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"})
         .Writes(rule::Owner | rule::State,
@@ -171,6 +172,9 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
     platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, pALP_Id);
         alp::VerificarAlpDoPrincipal(cx, pALP_Id);
+        // An ALP is refunded once: a refund already recorded (at the agency, later or by an
+        // earlier cancellation) leaves nothing more to write.
+        if (TemDevolucao(cx, pALP_Id)) return;
         platform::Query d(&cx);
         d.SetSQL("INSERT INTO AlpDevolucao (ALP_Id, AcertoTEF_Id, Usuario_Id, Pessoa_Id_AgenteEmitente, "
                  "Seccionamento_Id_AgenciaEmitente, DataOperacao, DataRegistro, HoraRegistro, Obs, ComprovanteTEF) "
