@@ -97,7 +97,8 @@ void TSMAlp::PublishAtendimento(platform::rpc::MethodTable<TSMAlp>& t) {
     t.Publish("ConcluiAlpManual", &TSMAlp::ConcluiAlpManual, {"Alp_Id"})
         .Writes(rule::Owner | rule::State,
                 "the ALP's issuing agency must be the principal's (none recorded: refused); its manual "
-                "form must be an unused ALP form of that agency's stock, claimed once");
+                "form must be an unused ALP form, of that agency's stock where the stock controls it, "
+                "claimed once");
     t.Publish("InserirPassagemManual", &TSMAlp::InserirPassagemManual, {"AlpPassagem_Id", "Passagem_Id"})
         .Writes(rule::Owner,
                 "the ticket must be the principal's agency's (issuing agency or its sale's agencies) and "
