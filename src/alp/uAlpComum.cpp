@@ -30,8 +30,23 @@ void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
     q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Alp WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Alp_Id);
     q.Open();
-    if (!q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInteger() != p->Seccionamento_Id)
+    // An ALP that records no issuing agency cannot be told to be anyone's: refused.
+    if (!q.IsEmpty() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id))
         throw platform::Exception(kMsgAlpOutroSeccionamento);
+}
+
+void VerificarAtendimentoDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    const auto p = PrincipalDaChamada();
+    if (!p) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Seccionamento_Id_AgenciaDestino, Seccionamento_Id_AgenciaEmitente, Tipo FROM Alp WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.Open();
+    if (q.IsEmpty()) return;
+    if (!q.Fields(2).IsNull() && q.Fields(2).AsString() == "Internet") return;
+    for (int i = 0; i < 2; ++i)
+        if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
+    throw platform::Exception(kMsgAlpOutroSeccionamento);
 }
 
 void VerificarAtoDoPrincipal(int32_t Usuario_Id, int32_t Seccionamento_Id, int32_t Funcionario_Id) {

@@ -24,9 +24,17 @@ inline constexpr const char* kMsgAgenteOutroUsuario =
 namespace alp {
 
 // A TCP write that names an ALP by id: the ALP's issuing agency (read on `c`, so within
-// the writer's transaction) must be the principal's. An id that names no ALP passes (the
-// writer answers its own "not found"); web and in-process callers pass.
+// the writer's transaction) must be the principal's; an ALP with no issuing agency is
+// refused. An id that names no ALP passes (the writer answers its own "not found"); web
+// and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
+
+// A TCP write that serves an ALP (converts its reservations, issues its tickets, vouchers
+// or counterpart, closes its web check-in): the ALP is served where the attendance search
+// offers it, so the principal's agency must be its destination or issuing agency, any
+// agency for a web ("Internet") ALP. Read on `c`; an ALP that records neither agency is
+// refused; an id that names no ALP passes; web and in-process callers pass.
+void VerificarAtendimentoDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
 // A TCP write that names the acting user, agency and agent by id: each must be the
 // principal's (the agent by the user's employee).

@@ -17,8 +17,12 @@ namespace {
 
 void SemModulo(platform::rpc::ServerModule*) {}
 
-// One statement of the agency changers: the agency id and the ALP id bound.
+// One statement of the agency changers: the agency id and the ALP id bound. Moving an
+// ALP, its counterpart or its refund to another agency's books changes whose it is (every
+// owner check of the ALP follows its issuing agency): a back-office correction, under the
+// permission the support module's corrections need.
 void AlterarAgencia(const char* sql, int32_t Alp_Id, int32_t Seccionamento_Id) {
+    ExigirAdministradorDeUsuarios();
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
@@ -49,23 +53,55 @@ TSMAlp::TSMAlp() : FSMPessoa(nullptr, &SemModulo), FSMevento(nullptr, &SemModulo
 TSMAlp::~TSMAlp() = default;
 
 void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
-    t.Publish("VerificaStatusAlp", &TSMAlp::VerificaStatusAlp, {"Alp_Id"});
-    t.Publish("ValidarStatusALP", &TSMAlp::ValidarStatusALP, {"Alp_Id"});
-    t.Publish("AlterarAgenciaEmitente", &TSMAlp::AlterarAgenciaEmitente, {"Alp_Id", "Seccionamento_Id"});
-    t.Publish("AlterarAgenciaDestino", &TSMAlp::AlterarAgenciaDestino, {"Alp_Id", "Seccionamento_Id"});
-    t.Publish("AlterarAgenciaEmitenteCP", &TSMAlp::AlterarAgenciaEmitenteCP, {"Alp_Id", "Seccionamento_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("VerificaStatusAlp", &TSMAlp::VerificaStatusAlp, {"Alp_Id"})
+        .Reads();
+    t.Publish("ValidarStatusALP", &TSMAlp::ValidarStatusALP, {"Alp_Id"})
+        .Reads();
+    t.Publish("AlterarAgenciaEmitente", &TSMAlp::AlterarAgenciaEmitente, {"Alp_Id", "Seccionamento_Id"})
+        .Writes(rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need: moving an ALP to another agency's books is a back-office "
+                "correction; web and in-process callers are trusted");
+    t.Publish("AlterarAgenciaDestino", &TSMAlp::AlterarAgenciaDestino, {"Alp_Id", "Seccionamento_Id"})
+        .Writes(rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need (a back-office correction); web and in-process callers are "
+                "trusted");
+    t.Publish("AlterarAgenciaEmitenteCP", &TSMAlp::AlterarAgenciaEmitenteCP, {"Alp_Id", "Seccionamento_Id"})
+        .Writes(rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need (a back-office correction); web and in-process callers are "
+                "trusted");
     t.Publish("AlterarAgenciaEmitenteDevolucacao", &TSMAlp::AlterarAgenciaEmitenteDevolucacao,
-              {"Alp_Id", "Seccionamento_Id"});
+              {"Alp_Id", "Seccionamento_Id"})
+        .Writes(rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need (a back-office correction); web and in-process callers are "
+                "trusted");
     t.Publish("ALPConfirmarVoltarPendente", &TSMAlp::ALPConfirmarVoltarPendente,
-              {"pConfirmar", "pALP_Id", "pSessao"});
+              {"pConfirmar", "pALP_Id", "pSessao"})
+        .Writes(rule::Owner,
+                "writes only a history line in the session's name: the session's user, agency and "
+                "terminal must be the principal's");
     t.Publish("LogHistorico", &TSMAlp::LogHistorico,
-              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario"});
-    t.Publish("GerarNumero", &TSMAlp::GerarNumero, {"AlpTipo"});
+              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario"})
+        .Writes(rule::Owner,
+                "writes only a history line in the named user's name, who must be the principal's user");
+    t.Publish("GerarNumero", &TSMAlp::GerarNumero, {"AlpTipo"})
+        .Reads();
     t.Publish("GerarNumeroEConfirmarALP", &TSMAlp::GerarNumeroEConfirmarALP,
-              {"iALP_Id", "Seccionamento_Id", "sALP_Tipo", "Seccionamento_Codigo", "cValor"});
-    t.Publish("CriarDataValidadeDaALP", &TSMAlp::CriarDataValidadeDaALP, {"Alp_Id"});
-    t.Publish("CalculaDespesa", &TSMAlp::CalculaDespesa, {"Total"});
-    t.Publish("VerificarImpresso", &TSMAlp::VerificarImpresso, {"FImpresso", "Agencia_Codigo"});
+              {"iALP_Id", "Seccionamento_Id", "sALP_Tipo", "Seccionamento_Codigo", "cValor"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (an ALP with none is refused), and the "
+                "agency named for the card-programme sale and local time must be the principal's");
+    t.Publish("CriarDataValidadeDaALP", &TSMAlp::CriarDataValidadeDaALP, {"Alp_Id"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's; an ALP with none is refused");
+    t.Publish("CalculaDespesa", &TSMAlp::CalculaDespesa, {"Total"})
+        .Reads();
+    t.Publish("VerificarImpresso", &TSMAlp::VerificarImpresso, {"FImpresso", "Agencia_Codigo"})
+        .Reads();
     PublishItinerario(t);
     PublishPagamento(t);
     PublishAtendimento(t);
@@ -77,7 +113,12 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
     PublishEmail(t);
     PublishWebCheckin(t);
     PublishImpressao(t);
-    t.Provider("dspAlp");
+    t.Provider("dspAlp")
+        .Writes(rule::Owner | rule::State,
+                "every row of the tree is judged by its ALP: an ALP already recorded is changed only by "
+                "its issuing agency (none recorded: refused) and never handed to another agency; a new "
+                "ALP names the principal's agency and agent; a refunded ALP and its itineraries are "
+                "read-only; an ALP with reservations is not deleted");
 }
 
 void TSMAlp::OnCreate() {
@@ -122,7 +163,7 @@ void TSMAlp::ValidarStatusALP(int32_t Alp_Id) {
         throw platform::Exception("Esta Alp já foi contestada, não é possível ser atendida.");
 }
 
-// ---- Agency changers: one statement each, no check (the back office moves ALPs) ----
+// ---- Agency changers: one statement each, for the back office only ----
 
 void TSMAlp::AlterarAgenciaEmitente(int32_t Alp_Id, int32_t Seccionamento_Id) {
     AlterarAgencia("UPDATE Alp SET Seccionamento_Id_AgenciaEmitente = :Seccionamento_Id WHERE Alp.Id = :Alp_Id", Alp_Id,

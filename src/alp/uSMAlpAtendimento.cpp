@@ -86,21 +86,47 @@ bool MesmasParadas(const platform::Query& q, const TPassagemDigitada& p) {
 }  // namespace
 
 void TSMAlp::PublishAtendimento(platform::rpc::MethodTable<TSMAlp>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("BuscarPassagem", &TSMAlp::BuscarPassagem,
-              {"Alp_Id", "Codigo", "Modelo", "Serie", "Bilhete", "AlpPassagem_Id", "MSGPA50_Id", "Venda", "Situacao"});
-    t.Publish("VerificarPassagemPendente", &TSMAlp::VerificarPassagemPendente, {"Alp_Id"});
-    t.Publish("VerificarItinerarioPendente", &TSMAlp::VerificarItinerarioPendente, {"Alp_Id"});
-    t.Publish("ConcluiAlpManual", &TSMAlp::ConcluiAlpManual, {"Alp_Id"});
-    t.Publish("InserirPassagemManual", &TSMAlp::InserirPassagemManual, {"AlpPassagem_Id", "Passagem_Id"});
-    t.Publish("AlterarStatusCheckIn", &TSMAlp::AlterarStatusCheckIn, {"pALP_Id", "pVenda_Id"});
-    t.Publish("VerificarCheckinALPPassagem", &TSMAlp::VerificarCheckinALPPassagem, {"ALPPassagem_Id"});
-    t.Publish("ExcluirVinculoCheckinALPPassagem", &TSMAlp::ExcluirVinculoCheckinALPPassagem, {"ALPPassagem_Id"});
-    t.Publish("CarregarDadosPassageiroWeb", &TSMAlp::CarregarDadosPassageiroWeb, {"pALPPassagem_Id"});
-    t.Publish("CarregarPassageiroWeb", &TSMAlp::CarregarPassageiroWeb, {"Itinerario_Id", "Nome", "CPF"});
-    t.Publish("CarregarDadosWEBCheckIn", &TSMAlp::CarregarDadosWEBCheckIn, {"pData", "pHorario", "pAgencia"});
+              {"Alp_Id", "Codigo", "Modelo", "Serie", "Bilhete", "AlpPassagem_Id", "MSGPA50_Id", "Venda", "Situacao"})
+        .Reads();
+    t.Publish("VerificarPassagemPendente", &TSMAlp::VerificarPassagemPendente, {"Alp_Id"})
+        .Reads();
+    t.Publish("VerificarItinerarioPendente", &TSMAlp::VerificarItinerarioPendente, {"Alp_Id"})
+        .Reads();
+    t.Publish("ConcluiAlpManual", &TSMAlp::ConcluiAlpManual, {"Alp_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ALP's issuing agency must be the principal's (none recorded: refused); its manual "
+                "form must be an unused ALP form, of that agency's stock where the stock controls it, "
+                "claimed once");
+    t.Publish("InserirPassagemManual", &TSMAlp::InserirPassagemManual, {"AlpPassagem_Id", "Passagem_Id"})
+        .Writes(rule::Owner,
+                "the ticket must be the principal's agency's (issuing agency or its sale's agencies) and "
+                "the ALP must be one the principal's agency may serve (its destination or issuing agency, "
+                "any agency for a web ALP; none recorded: refused); a ticket is registered for one "
+                "itinerary at most");
+    t.Publish("AlterarStatusCheckIn", &TSMAlp::AlterarStatusCheckIn, {"pALP_Id", "pVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale confirmed must be the principal's agency's, and the ALP must be one the "
+                "principal's agency may serve (its destination or issuing agency, any agency for a web "
+                "ALP; none recorded: refused)");
+    t.Publish("VerificarCheckinALPPassagem", &TSMAlp::VerificarCheckinALPPassagem, {"ALPPassagem_Id"})
+        .Reads();
+    t.Publish("ExcluirVinculoCheckinALPPassagem", &TSMAlp::ExcluirVinculoCheckinALPPassagem, {"ALPPassagem_Id"})
+        .Writes(rule::Owner,
+                "the ALP must be one the principal's agency may serve (its destination or issuing agency, "
+                "any agency for a web ALP; none recorded: refused)");
+    t.Publish("CarregarDadosPassageiroWeb", &TSMAlp::CarregarDadosPassageiroWeb, {"pALPPassagem_Id"})
+        .Reads();
+    t.Publish("CarregarPassageiroWeb", &TSMAlp::CarregarPassageiroWeb, {"Itinerario_Id", "Nome", "CPF"})
+        .Reads();
+    t.Publish("CarregarDadosWEBCheckIn", &TSMAlp::CarregarDadosWEBCheckIn, {"pData", "pHorario", "pAgencia"})
+        .Reads();
     t.Publish("CarregarDadosWEBCheckIn_v2", &TSMAlp::CarregarDadosWEBCheckIn_v2,
-              {"pData", "pHorario", "pAgencia", "pAlertaCheckIn"});
-    t.Publish("CarregarDadosALPCheckIn", &TSMAlp::CarregarDadosALPCheckIn, {"pALP_Id"});
+              {"pData", "pHorario", "pAgencia", "pAlertaCheckIn"})
+        .Reads();
+    t.Publish("CarregarDadosALPCheckIn", &TSMAlp::CarregarDadosALPCheckIn, {"pALP_Id"})
+        .Reads();
 }
 
 vendasganchos::TPassagemAtendAlp TSMAlp::BuscarPassagemAtend(int32_t Alp_Id, const std::string& Codigo,
@@ -240,6 +266,7 @@ void TSMAlp::InserirPassagemManual(int32_t AlpPassagem_Id, int32_t Passagem_Id) 
     // Tickets are registered where the ALP is served, not where it was issued: the ticket
     // must be of the serving terminal's agency.
     VerificarPassagemDoPrincipal(c, Passagem_Id);
+    alp::VerificarAtendimentoDoPrincipal(c, alp::AlpDoItinerario(c, AlpPassagem_Id));
     // A ticket belongs to one itinerary at most; the unique ticket key holds that when two
     // sessions register it at once.
     platform::Query q(&c);
@@ -254,6 +281,7 @@ bool TSMAlp::AlterarStatusCheckIn(int32_t pALP_Id, int32_t pVenda_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     // The check-in is served at any agency: the sale it confirms must be the terminal's.
     VerificarVendaDoPrincipal(c, pVenda_Id);
+    alp::VerificarAtendimentoDoPrincipal(c, pALP_Id);
     platform::Query itinerarios(&c);
     itinerarios.SetSQL("SELECT Id FROM AlpPassagem WHERE ALP_Id = :Id ORDER BY Id");
     itinerarios.ParamByName("Id").SetAsInteger(pALP_Id);
@@ -281,6 +309,8 @@ bool TSMAlp::VerificarCheckinALPPassagem(int32_t ALPPassagem_Id) {
 
 void TSMAlp::ExcluirVinculoCheckinALPPassagem(int32_t ALPPassagem_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    // The check-in goes with the attendance: an agency that may serve the ALP.
+    alp::VerificarAtendimentoDoPrincipal(c, alp::AlpDoItinerario(c, ALPPassagem_Id));
     platform::Query q(&c);
     q.SetSQL("DELETE FROM AlpPassagemCheckin WHERE ALPPassagem_Id = :Id");
     q.ParamByName("Id").SetAsInteger(ALPPassagem_Id);

@@ -54,9 +54,11 @@ constexpr const char* kRavuvOdu =
 void TSMAlp::PublishAtendimentoCarga(platform::rpc::MethodTable<TSMAlp>& t) {
     t.Publish("BuscarAtendimento", &TSMAlp::BuscarAtendimento,
               {"pId", "pNumero", "pAgenciaEmitente", "pAgenciaDestino", "pCliente", "pPassageiro", "pResponsavel",
-               "pTipo", "pEmissaoInicial", "pEmissaoFinal"});
+               "pTipo", "pEmissaoInicial", "pEmissaoFinal"})
+        .Reads();
     t.Publish("CarregarAtendimentoAlp", &TSMAlp::CarregarAtendimentoAlp,
-              {"Alp_Id", "Venda_Id", "SomentePassagens", "Passagem", "Reserva"});
+              {"Alp_Id", "Venda_Id", "SomentePassagens", "Passagem", "Reserva"})
+        .Reads();
 }
 
 Variant TSMAlp::BuscarAtendimento(const std::string& pId, const std::string& pNumero,

@@ -431,12 +431,25 @@ void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& 
 }  // namespace
 
 void TSMAlp::PublishConversao(platform::rpc::MethodTable<TSMAlp>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("AlpVendaItemReserva", &TSMAlp::AlpVendaItemReserva,
               {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
-               "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"});
+               "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"})
+        .Writes(rule::Owner | rule::State,
+                "the agency and agent named must be the principal's, the sale written must be the "
+                "principal's agency's, and the ALP must be one the principal's agency may serve (its "
+                "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
+                "reservations still pending in the sale are converted, under the ALP's lock and the seat "
+                "guard");
     t.Publish("AlpVendaItemReserva_V2", &TSMAlp::AlpVendaItemReserva_V2,
               {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
-               "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"});
+               "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"})
+        .Writes(rule::Owner | rule::State,
+                "the agency and agent named must be the principal's, the sale written must be the "
+                "principal's agency's, and the ALP must be one the principal's agency may serve (its "
+                "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
+                "reservations still pending in the sale are converted, under the ALP's lock and the seat "
+                "guard");
 }
 
 void TSMAlp::AlpVendaItemReserva(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,
@@ -487,6 +500,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
     const std::string& Funcionario_CodigoSAT = x.Funcionario_CodigoSAT;
     const TImpressoPersistent& pImpresso = x.Impresso;
     alp::TravarAlp(cx, Alp_Id);
+    alp::VerificarAtendimentoDoPrincipal(cx, Alp_Id);
     const int pendente = alp::PendenteNaVenda(cx, Alp_Id, Venda_Id);
     VelumarServidor->InserirLog("Venda: " + std::to_string(Venda_Id) + " ALP: " + std::to_string(Alp_Id));
     VelumarServidor->InserirLog("Quantidade pendente: " + std::to_string(pendente));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alp/uAlpEmailModelos.h"
+#include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
 #include "base/KaNumbers.h"
 #include "host/uParametro.h"
@@ -158,6 +159,8 @@ void Enfileirar(const std::string& destinatario, const std::string& assunto, con
 
 // The ALP's rows; an ALP, customer or address missing queues nothing.
 std::unique_ptr<platform::Query> AbrirConsulta(int32_t Alp_Id) {
+    // The ALP's customer is written to by the agency that sold it.
+    alp::VerificarAlpDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id);
     auto q = VelumarServidor->CriarADQueryGravacao();
     q->SetSQL(kConsultaEmail);
     q->ParamByName("Id").SetAsInteger(Alp_Id);
@@ -170,8 +173,15 @@ std::unique_ptr<platform::Query> AbrirConsulta(int32_t Alp_Id) {
 }  // namespace
 
 void TSMAlp::PublishEmail(platform::rpc::MethodTable<TSMAlp>& t) {
-    t.Publish("EnviarEmailClienteTelevenda", &TSMAlp::EnviarEmailClienteTelevenda, {"pAlp_Id"});
-    t.Publish("EnviarEmailLinkPagamento", &TSMAlp::EnviarEmailLinkPagamento, {"pAlp_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("EnviarEmailClienteTelevenda", &TSMAlp::EnviarEmailClienteTelevenda, {"pAlp_Id"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (none recorded: refused); the message "
+                "goes only to the ALP's own customer address as recorded");
+    t.Publish("EnviarEmailLinkPagamento", &TSMAlp::EnviarEmailLinkPagamento, {"pAlp_Id"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (none recorded: refused); the message "
+                "goes only to the ALP's own customer address as recorded");
 }
 
 void TSMAlp::EnviarEmailClienteTelevenda(int32_t pAlp_Id) {

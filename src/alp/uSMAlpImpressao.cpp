@@ -4,17 +4,28 @@
 #include "alp/uSMAlp.h"
 
 void TSMAlp::PublishImpressao(platform::rpc::MethodTable<TSMAlp>& t) {
-    t.Publish("ImprimirConfirmacaoAlp", &TSMAlp::ImprimirConfirmacaoAlp, {"Alp_Id"});
-    t.Publish("ImprimirConfirmacaoTelevenda", &TSMAlp::ImprimirConfirmacaoTelevenda, {"Alp_Id"});
-    t.Publish("ImprimirConfirmacaoAlpRequisitada", &TSMAlp::ImprimirConfirmacaoAlpRequisitada, {"Alp_Id"});
-    t.Publish("ImprimirDevolucaoAlp", &TSMAlp::ImprimirDevolucaoAlp, {"Alp_Id"});
-    t.Publish("ImprimirDevolucaoTelevenda", &TSMAlp::ImprimirDevolucaoTelevenda, {"Alp_Id"});
-    t.Publish("ImprimirHistoricoAlp", &TSMAlp::ImprimirHistoricoAlp, {"Alp_Id"});
-    t.Publish("ImprimirHistoricoTelevenda", &TSMAlp::ImprimirHistoricoTelevenda, {"Alp_Id"});
-    t.Publish("ReciboContraPartida", &TSMAlp::ReciboContraPartida, {"Alp_Id"});
-    t.Publish("ConsultarPassagemEmitidaBpe", &TSMAlp::ConsultarPassagemEmitidaBpe, {"Alp_Id"});
-    t.Publish("ConsultarPassagensEmitidasALP", &TSMAlp::ConsultarPassagensEmitidasALP, {"Alp_Id"});
-    t.Publish("VerificarCPFCNPJ_Coligada", &TSMAlp::VerificarCPFCNPJ_Coligada, {"Cliente_Id"});
+    t.Publish("ImprimirConfirmacaoAlp", &TSMAlp::ImprimirConfirmacaoAlp, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirConfirmacaoTelevenda", &TSMAlp::ImprimirConfirmacaoTelevenda, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirConfirmacaoAlpRequisitada", &TSMAlp::ImprimirConfirmacaoAlpRequisitada, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirDevolucaoAlp", &TSMAlp::ImprimirDevolucaoAlp, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirDevolucaoTelevenda", &TSMAlp::ImprimirDevolucaoTelevenda, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirHistoricoAlp", &TSMAlp::ImprimirHistoricoAlp, {"Alp_Id"})
+        .Reads();
+    t.Publish("ImprimirHistoricoTelevenda", &TSMAlp::ImprimirHistoricoTelevenda, {"Alp_Id"})
+        .Reads();
+    t.Publish("ReciboContraPartida", &TSMAlp::ReciboContraPartida, {"Alp_Id"})
+        .Reads();
+    t.Publish("ConsultarPassagemEmitidaBpe", &TSMAlp::ConsultarPassagemEmitidaBpe, {"Alp_Id"})
+        .Reads();
+    t.Publish("ConsultarPassagensEmitidasALP", &TSMAlp::ConsultarPassagensEmitidasALP, {"Alp_Id"})
+        .Reads();
+    t.Publish("VerificarCPFCNPJ_Coligada", &TSMAlp::VerificarCPFCNPJ_Coligada, {"Cliente_Id"})
+        .Reads();
 }
 
 using alp::TImpressaoAlp;

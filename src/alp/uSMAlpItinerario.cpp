@@ -123,33 +123,73 @@ Variant SemIds(platform::Query& q) {
 }  // namespace
 
 void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("GravarReservaItinerario", &TSMAlp::GravarReservaItinerario,
               {"Alp_Id", "Reserva_Id", "Funcionario_Id", "Seccionamento_Codigo", "FContrato", "ConexaoViagem_Id",
-               "ConexaoEmbarque", "ConexaoDesembarque"});
-    t.Publish("InserirAdicionais", &TSMAlp::InserirAdicionais, {"AlpPassagem_Id", "TipoAdicionalTarifa_Id", "Valor"});
-    t.Publish("DeletarAdicionais", &TSMAlp::DeletarAdicionais, {"AlpPassagem_Id"});
-    t.Publish("InserirDescontos", &TSMAlp::InserirDescontos, {"AlpPassagem_Id", "Tipo", "TipoTarifa", "Valor"});
-    t.Publish("DeletarDescontos", &TSMAlp::DeletarDescontos, {"AlpPassagem_Id"});
-    t.Publish("CarregarPassageirosAlp", &TSMAlp::CarregarPassageirosAlp, {"AlpPassagem_Id", "Tipo"});
-    t.Publish("InserirPassageirosAlp", &TSMAlp::InserirPassageirosAlp, {"cds", "AlpPassagem_Id", "Tipo"});
+               "ConexaoEmbarque", "ConexaoDesembarque"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (none recorded: refused); the itinerary "
+                "is priced by the server from the reservation ticket");
+    t.Publish("InserirAdicionais", &TSMAlp::InserirAdicionais, {"AlpPassagem_Id", "TipoAdicionalTarifa_Id", "Valor"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("DeletarAdicionais", &TSMAlp::DeletarAdicionais, {"AlpPassagem_Id"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("InserirDescontos", &TSMAlp::InserirDescontos, {"AlpPassagem_Id", "Tipo", "TipoTarifa", "Valor"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("DeletarDescontos", &TSMAlp::DeletarDescontos, {"AlpPassagem_Id"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("CarregarPassageirosAlp", &TSMAlp::CarregarPassageirosAlp, {"AlpPassagem_Id", "Tipo"})
+        .Reads();
+    t.Publish("InserirPassageirosAlp", &TSMAlp::InserirPassageirosAlp, {"cds", "AlpPassagem_Id", "Tipo"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
     t.Publish("VerificarIncluirPassageirosAlpReserva", &TSMAlp::VerificarIncluirPassageirosAlpReserva,
-              {"Reserva_Id", "Nome", "Documento", "NumDoc", "OrgExp", "DataNascimento"});
-    t.Publish("CarregarPassageirosRequisitada", &TSMAlp::CarregarPassageirosRequisitada, {"Alp_Id"});
+              {"Reserva_Id", "Nome", "Documento", "NumDoc", "OrgExp", "DataNascimento"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("CarregarPassageirosRequisitada", &TSMAlp::CarregarPassageirosRequisitada, {"Alp_Id"})
+        .Reads();
     t.Publish("CarregarPassageirosRequisitadaItinerario", &TSMAlp::CarregarPassageirosRequisitadaItinerario,
-              {"AlpPassagem_Id"});
-    t.Publish("ExcluirAlpPassagemRequisicao", &TSMAlp::ExcluirAlpPassagemRequisicao, {"AlpPassagem_Id"});
-    t.Publish("ExcluirAlpPassagemBPe", &TSMAlp::ExcluirAlpPassagemBPe, {"ALPPassagem_Id"});
-    t.Publish("ValorDefinidoContrato", &TSMAlp::ValorDefinidoContrato, {"AlpPassagem_Id"});
-    t.Publish("CarregarALP_Id", &TSMAlp::CarregarALP_Id, {"sCodigo", "sModelo", "sSerie", "sNumero"});
+              {"AlpPassagem_Id"})
+        .Reads();
+    t.Publish("ExcluirAlpPassagemRequisicao", &TSMAlp::ExcluirAlpPassagemRequisicao, {"AlpPassagem_Id"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("ExcluirAlpPassagemBPe", &TSMAlp::ExcluirAlpPassagemBPe, {"ALPPassagem_Id"})
+        .Writes(rule::Owner,
+                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+                "recorded: refused)");
+    t.Publish("ValorDefinidoContrato", &TSMAlp::ValorDefinidoContrato, {"AlpPassagem_Id"})
+        .Reads();
+    t.Publish("CarregarALP_Id", &TSMAlp::CarregarALP_Id, {"sCodigo", "sModelo", "sSerie", "sNumero"})
+        .Reads();
     t.Publish("VerificarReservaAlpTelevendaWeb", &TSMAlp::VerificarReservaAlpTelevendaWeb,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"})
+        .Reads();
     t.Publish("ValidarPassagemItinerario", &TSMAlp::ValidarPassagemItinerario,
-              {"Alp_Id", "Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("VerificaItinerarioAdicional", &TSMAlp::VerificaItinerarioAdicional, {"Id"});
-    t.Publish("VerificaItinerarioDesconto", &TSMAlp::VerificaItinerarioDesconto, {"Id"});
-    t.Publish("ALPPassagemItinerarioTrechoFederal", &TSMAlp::ALPPassagemItinerarioTrechoFederal, {"iALPPassagem_Id"});
-    t.Publish("ExisteAlpPassagemEmitida", &TSMAlp::ExisteAlpPassagemEmitida, {"pAlpPassagem_Id"});
-    t.Publish("ExisteAlpPassagemBPeAutorizado", &TSMAlp::ExisteAlpPassagemBPeAutorizado, {"ALPPassagem_Id"});
+              {"Alp_Id", "Codigo", "Modelo", "Serie", "Bilhete"})
+        .Reads();
+    t.Publish("VerificaItinerarioAdicional", &TSMAlp::VerificaItinerarioAdicional, {"Id"})
+        .Reads();
+    t.Publish("VerificaItinerarioDesconto", &TSMAlp::VerificaItinerarioDesconto, {"Id"})
+        .Reads();
+    t.Publish("ALPPassagemItinerarioTrechoFederal", &TSMAlp::ALPPassagemItinerarioTrechoFederal, {"iALPPassagem_Id"})
+        .Reads();
+    t.Publish("ExisteAlpPassagemEmitida", &TSMAlp::ExisteAlpPassagemEmitida, {"pAlpPassagem_Id"})
+        .Reads();
+    t.Publish("ExisteAlpPassagemBPeAutorizado", &TSMAlp::ExisteAlpPassagemBPeAutorizado, {"ALPPassagem_Id"})
+        .Reads();
 }
 
 void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t, const std::string&,

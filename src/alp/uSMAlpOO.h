@@ -18,7 +18,11 @@ public:
     void Execute(TCLAlp& pAlp);
 
     static void Publish(platform::rpc::MethodTable<TSMAlpOO>& t) {
-        t.Publish("CarregarAlp", &TSMAlpOO::CarregarAlp, {"pId"});
-        t.Publish("Execute", &TSMAlpOO::Execute, {"pAlp"});
+        namespace rule = platform::rpc::rule;
+        t.Publish("CarregarAlp", &TSMAlpOO::CarregarAlp, {"pId"}).Reads();
+        t.Publish("Execute", &TSMAlpOO::Execute, {"pAlp"})
+            .Writes(rule::Owner,
+                    "a new ALP names the principal's agency and agent; an existing one is changed only by its "
+                    "issuing agency (none recorded: refused) and stays at the principal's agency");
     }
 };

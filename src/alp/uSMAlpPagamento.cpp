@@ -42,21 +42,38 @@ platform::PacketField Campo(const char* nome, platform::FieldType tipo, int tama
 }  // namespace
 
 void TSMAlp::PublishPagamento(platform::rpc::MethodTable<TSMAlp>& t) {
-    t.Publish("CarregarPagamentoTEF", &TSMAlp::CarregarPagamentoTEF, {"ALP_Numero"});
-    t.Publish("CarregarPagamentoTEF_Televenda", &TSMAlp::CarregarPagamentoTEF_Televenda, {"iTelevenda_Id"});
-    t.Publish("VerificarRecebimentoTEF", &TSMAlp::VerificarRecebimentoTEF, {"Alp_Id"});
-    t.Publish("ReimprimirComprovanteTEF", &TSMAlp::ReimprimirComprovanteTEF, {"Alp_Id", "Via"});
-    t.Publish("ALPFormasDePagamento", &TSMAlp::ALPFormasDePagamento, {"pAPL_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("CarregarPagamentoTEF", &TSMAlp::CarregarPagamentoTEF, {"ALP_Numero"})
+        .Reads();
+    t.Publish("CarregarPagamentoTEF_Televenda", &TSMAlp::CarregarPagamentoTEF_Televenda, {"iTelevenda_Id"})
+        .Reads();
+    t.Publish("VerificarRecebimentoTEF", &TSMAlp::VerificarRecebimentoTEF, {"Alp_Id"})
+        .Reads();
+    t.Publish("ReimprimirComprovanteTEF", &TSMAlp::ReimprimirComprovanteTEF, {"Alp_Id", "Via"})
+        .Reads();
+    t.Publish("ALPFormasDePagamento", &TSMAlp::ALPFormasDePagamento, {"pAPL_Id"})
+        .Reads();
     t.Publish("GerarLinkDePagamento", &TSMAlp::GerarLinkDePagamento,
-              {"iALP_Id", "iPessoa_Id", "sTipoALP", "sTelefone", "sEmail", "TotalPassagens"});
-    t.Publish("GravarAlpPagamentoLink", &TSMAlp::GravarAlpPagamentoLink, {"cds"});
-    t.Publish("CarregarAlpPagamentoLink", &TSMAlp::CarregarAlpPagamentoLink, {"pAlp_Id", "IncluirExpirado"});
+              {"iALP_Id", "iPessoa_Id", "sTipoALP", "sTelefone", "sEmail", "TotalPassagens"})
+        .Reads();
+    t.Publish("GravarAlpPagamentoLink", &TSMAlp::GravarAlpPagamentoLink, {"cds"})
+        .Writes(rule::Owner,
+                "the link's ALP must be named and its issuing agency the principal's (none recorded: "
+                "refused); a short link is stored once");
+    t.Publish("CarregarAlpPagamentoLink", &TSMAlp::CarregarAlpPagamentoLink, {"pAlp_Id", "IncluirExpirado"})
+        .Reads();
     t.Publish("InserirAlpTransacao", &TSMAlp::InserirAlpTransacao,
-              {"pALP_Id", "pStatusRetorno", "pMsgRetorno", "pNumeroCartao"});
+              {"pALP_Id", "pStatusRetorno", "pMsgRetorno", "pNumeroCartao"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (none recorded: refused)");
     t.Publish("AtualizarStatusTransacao", &TSMAlp::AtualizarStatusTransacao,
-              {"ALP_Id", "Transacao_Id", "ClearSaleStatus", "ClearSaleMensagem"});
-    t.Publish("ConsultarAnaliseAntiFraude", &TSMAlp::ConsultarAnaliseAntiFraude, {"pALP_Id"});
-    t.Publish("ConsultarCreditoCliente", &TSMAlp::ConsultarCreditoCliente, {"AlpPAssagem_Id"});
+              {"ALP_Id", "Transacao_Id", "ClearSaleStatus", "ClearSaleMensagem"})
+        .Writes(rule::Owner,
+                "the ALP's issuing agency must be the principal's (none recorded: refused)");
+    t.Publish("ConsultarAnaliseAntiFraude", &TSMAlp::ConsultarAnaliseAntiFraude, {"pALP_Id"})
+        .Reads();
+    t.Publish("ConsultarCreditoCliente", &TSMAlp::ConsultarCreditoCliente, {"AlpPAssagem_Id"})
+        .Reads();
 }
 
 Variant TSMAlp::CarregarPagamentoTEF(int32_t ALP_Numero) {
@@ -168,7 +185,9 @@ void TSMAlp::GravarAlpPagamentoLink(const Variant& cds) {
     if (!p || p->RowCount() == 0) return;
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     const Variant alpId = p->Value(0, "ALP_Id");
-    if (!alpId.IsEmpty()) alp::VerificarAlpDoPrincipal(c, int32_t(alpId.AsLargeInt()));
+    // A link is stored for an ALP, whose agency it is: one naming none is no one's.
+    if (alpId.IsEmpty() || alpId.IsNull()) throw platform::Exception("Link de pagamento sem ALP informada.");
+    alp::VerificarAlpDoPrincipal(c, int32_t(alpId.AsLargeInt()));
     // The short link is unique: a second store of it, even at the same moment, writes nothing.
     platform::Query q(&c);
     q.SetSQL("INSERT INTO AlpPagamentoLink (Alp_Id, LinkCurto, Link, DataHoraCriacao, DataHoraExpiracao, "

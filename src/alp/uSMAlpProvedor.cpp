@@ -420,6 +420,15 @@ void TSMAlp::CriarProvedor() {
 void TSMAlp::AntesDoRegistro(TRegistroProvedor& r) {
     const std::string& conjunto = r.Conjunto();
     const bool alp = conjunto.empty();
+    // Every row of the tree is a row of one ALP, the root's: an ALP already recorded is
+    // changed, with anything under it, only by its issuing agency (a new one is judged
+    // below by the agency it names), and no change hands it to another agency's books.
+    const TRegistroProvedor* raiz = &r;
+    while (raiz->Mestre()) raiz = raiz->Mestre();
+    const int64_t dono = raiz->Tipo() == RowState::Inserted ? 0 : Inteiro(raiz->ValorAntigo("Id"));
+    if (dono != 0) alp::VerificarAlpDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), int32_t(dono));
+    if (alp && r.Tipo() == RowState::Modified && r.Alterado("AgenciaEmitente_Id"))
+        VerificarPrincipalSeccionamento(int32_t(Inteiro(r.Valor("AgenciaEmitente_Id"))));
     if (alp && r.Tipo() == RowState::Deleted) {
         if (Existe("SELECT AlpPassagemReserva.Id FROM AlpPassagemReserva JOIN AlpPassagem ON AlpPassagem.Id = "
                    "AlpPassagemReserva.AlpPassagem_Id WHERE AlpPassagem.Alp_Id = :Alp_Id",

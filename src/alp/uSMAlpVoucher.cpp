@@ -67,9 +67,15 @@ struct TPassageiroRequisitada {
 }  // namespace
 
 void TSMAlp::PublishVoucher(platform::rpc::MethodTable<TSMAlp>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("GerarVoucherRequisitada", &TSMAlp::GerarVoucherRequisitada,
               {"AlpPassagem_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT", "Terminal_Nome",
-               "pImpresso", "TipoVoucherConfigurado"});
+               "pImpresso", "TipoVoucherConfigurado"})
+        .Writes(rule::Owner | rule::State,
+                "the agency and employee named must be the principal's, the sale written the principal's "
+                "agency's, and the ALP must be one the principal's agency may serve (its destination or "
+                "issuing agency, any agency for a web ALP; none recorded: refused); an itinerary already "
+                "issued is refused, under the ALP's lock");
 }
 
 void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, const std::string& Seccionamento_Codigo,
@@ -86,7 +92,10 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
     try {
         RodadasLeituraConfirmada(c, "voucher de ALP requisitada", [&](platform::Connection& cx) {
             const int32_t alpId = alp::AlpDoItinerario(cx, AlpPassagem_Id);
-            if (alpId > 0) alp::TravarAlp(cx, alpId);
+            if (alpId > 0) {
+                alp::TravarAlp(cx, alpId);
+                alp::VerificarAtendimentoDoPrincipal(cx, alpId);
+            }
             VerificarItinerarioNaoEmitido(cx, AlpPassagem_Id);
             platform::Query it(&cx);
             // Without boarding stops of its own the itinerary boards at its origin and

@@ -372,10 +372,16 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
 // ---- The published method ----
 
 void TSMAlp::PublishWebCheckin(platform::rpc::MethodTable<TSMAlp>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("EmissaoWebChekin", &TSMAlp::EmissaoWebChekin,
               {"Alp_Id", "Venda_Id", "pSessao", "pImpresso", "TipoVoucherConfigurado", Out("pDados"), "Layout",
-               "ADadosECF", Out("Resultado")});
+               "ADadosECF", Out("Resultado")})
+        .Writes(rule::Owner | rule::State,
+                "the session, its agency and agent must be the principal's, the sale written the "
+                "principal's agency's, and the ALP must be one the principal's agency may serve (its "
+                "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
+                "itineraries still pending are issued, under the ALP's lock");
 }
 
 bool TSMAlp::EmissaoWebChekin(int32_t Alp_Id, int32_t Venda_Id, const TSessao& pSessao,
@@ -395,6 +401,7 @@ bool TSMAlp::EmissaoWebChekin(int32_t Alp_Id, int32_t Venda_Id, const TSessao& p
     try {
         RodadasLeituraConfirmada(c, "emissão do check-in web da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, Alp_Id);
+            alp::VerificarAtendimentoDoPrincipal(cx, Alp_Id);
             servico.Emitir(Alp_Id, Venda_Id, pImpresso, TipoVoucherConfigurado, ADadosECF);
         });
     } catch (const std::exception& e) {

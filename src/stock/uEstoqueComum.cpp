@@ -5,6 +5,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -16,6 +17,29 @@
 #include "platform/packet/DataPacket.h"
 
 namespace estoque {
+
+void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const auto p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(&c);
+    q.SetSQL(cabecalho == "RemessaEstoqueAgente"
+                 ? "SELECT Seccionamento_Id, NULL FROM RemessaEstoqueAgente WHERE Id = :Id FOR UPDATE"
+                 : "SELECT Seccionamento_Id_Origem, Seccionamento_Id_Destino FROM " + cabecalho +
+                       " WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    if (q.Eof()) return;
+    for (int i = 0; i < 2; ++i)
+        if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
+    throw platform::Exception(kMsgRemessaOutroSeccionamento);
+}
+
+bool PrincipalDaRetaguarda() {
+    if (!SessaoVinculadaAoPrincipal()) return false;
+    const auto p = PrincipalAtual();
+    return p && UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios);
+}
 
 void PorBlocoDeNumeros(int32_t inicial, int32_t final_, const std::function<void(const std::string& condicao)>& f) {
     constexpr int64_t kBloco = 1000;

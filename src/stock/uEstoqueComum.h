@@ -95,6 +95,21 @@ std::string TextoHistoricoEmissao(const std::string& operacao, platform::Connect
 void VerificarOperadoresDoPrincipal(const std::string& funcionarioSessao, const std::string& operador,
                                     const std::string& operadorConfirmacao);
 
+// A shipment belongs to the agency that sends it and to the one that receives it (an agent
+// shipment, inside one agency, to that agency). On a TCP session a write that names a
+// shipment by id (`cabecalho`: RemessaEstoque, RemessaEstoqueCob or RemessaEstoqueAgente)
+// reads its agencies on `c`, locking the row, and refuses unless the principal's agency is
+// one of them; a shipment that records neither is refused. An id naming no shipment
+// passes (the writer answers its own "not found"); web and in-process callers pass.
+inline constexpr const char* kMsgRemessaOutroSeccionamento =
+    "Operação recusada: a remessa pertence a outro seccionamento.";
+void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id);
+
+// True when the calling TCP session's principal holds the back-office permission the
+// support module's corrections need (the user administration permission); false for any
+// other caller.
+bool PrincipalDaRetaguarda();
+
 // Rewraps an error in `prefixo` + its message; a lost lock conflict goes through as it is,
 // so the retry still sees it.
 [[noreturn]] void RelancarComPrefixo(const std::exception& e, const std::string& prefixo);

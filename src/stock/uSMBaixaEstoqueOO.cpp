@@ -200,6 +200,35 @@ TCabecalhoBaixa CabecalhoBaixa(platform::Connection& c, int32_t id) {
     return h;
 }
 
+// A write-off belongs to its agency: on a TCP session the principal's agency must be the
+// header's (read locked, inside the writer's transaction), and a header that records no
+// agency cannot be told to be anyone's. Web and in-process callers pass. Raised as its own
+// type so the confirmations, which answer false to a failed check, report it instead.
+struct TRecusaBaixa : platform::Exception {
+    using platform::Exception::Exception;
+};
+constexpr const char* kMsgBaixaOutroSeccionamento =
+    "Operação recusada: a baixa de estoque pertence a outro seccionamento.";
+constexpr const char* kMsgBaixaConfirmada = "Esta baixa já foi confirmada e não pode ser alterada.";
+
+void VerificarBaixaDoPrincipal(const TCabecalhoBaixa& h) {
+    if (!h.Existe || !SessaoVinculadaAoPrincipal()) return;
+    const auto p = PrincipalAtual();
+    if (!p) throw TRecusaBaixa(kMsgSessaoNaoAutenticada);
+    if (h.Seccionamento_Id == 0 || h.Seccionamento_Id != p->Seccionamento_Id)
+        throw TRecusaBaixa(kMsgBaixaOutroSeccionamento);
+}
+
+// The header an edit may still change: the principal's, neither confirmed nor reversed (a
+// confirmed write-off has taken its forms and is kept as it was).
+TCabecalhoBaixa CabecalhoEditavel(platform::Connection& c, int32_t id) {
+    const TCabecalhoBaixa h = CabecalhoBaixa(c, id);
+    VerificarBaixaDoPrincipal(h);
+    if (h.Estornada) throw TRecusaBaixa("Este registro já foi estornado.");
+    if (h.Confirmada) throw TRecusaBaixa(kMsgBaixaConfirmada);
+    return h;
+}
+
 // Saves the header confirmed, with the kind's Motivo (a column written on insert only, so
 // set here for a header saved before).
 void GravarConfirmacao(platform::Connection& c, const TCLBaixaEstoque& b, const TMotivo& m, bool manterData) {
@@ -445,30 +474,61 @@ void GravarHistoricoExtravio(platform::Connection& c, int32_t baixa, const TCabe
 }  // namespace
 
 void TSMBaixaEstoqueOO::Publish(platform::rpc::MethodTable<TSMBaixaEstoqueOO>& t) {
+    namespace rule = platform::rpc::rule;
     orm::TRegistrarEntidade::Register<TCLBaixaEstoqueItem>();
     orm::TRegistrarEntidade::Register<TCLBaixaEstoque>();
     using M = TSMBaixaEstoqueOO;
     using platform::rpc::Out;
-    t.Publish("CarregarDados", &M::CarregarDados, {"pId"});
-    t.Publish("BaixaEstoque", &M::BaixaEstoque, {"pId"});
-    t.Publish("Execute", &M::Execute, {"pBaixaEstoque"});
-    t.Publish("ExistsBaixaEstoqueItem", &M::ExistsBaixaEstoqueItem, {"pId"});
-    t.Publish("ExcluirBaixaEstoqueItem", &M::ExcluirBaixaEstoqueItem, {"pId"});
-    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pProduto_Id"});
+    t.Publish("CarregarDados", &M::CarregarDados, {"pId"})
+        .Reads();
+    t.Publish("BaixaEstoque", &M::BaixaEstoque, {"pId"})
+        .Reads();
+    t.Publish("Execute", &M::Execute, {"pBaixaEstoque"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's; the write-off is saved at the principal's "
+                "agency, and one already recorded must be the principal's agency's and neither confirmed "
+                "nor reversed");
+    t.Publish("ExistsBaixaEstoqueItem", &M::ExistsBaixaEstoqueItem, {"pId"})
+        .Reads();
+    t.Publish("ExcluirBaixaEstoqueItem", &M::ExcluirBaixaEstoqueItem, {"pId"})
+        .Writes(rule::Owner | rule::State,
+                "the item's write-off must be the principal's agency's (none recorded: refused) and "
+                "neither confirmed nor reversed");
+    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pProduto_Id"})
+        .Reads();
     t.Publish("VerificarDuplicacaoDoIntervalo", &M::VerificarDuplicacaoDoIntervalo,
-              {"pBaixaEstoque_Id", "pItem_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"});
+              {"pBaixaEstoque_Id", "pItem_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"})
+        .Reads();
     t.Publish("ProdutoDisponivel", &M::ProdutoDisponivel,
-              {"pProduto_Id", "pNumeroInicial", "pNumeroFinal", "pSeccionamento_Id", "pTipo"});
+              {"pProduto_Id", "pNumeroInicial", "pNumeroFinal", "pSeccionamento_Id", "pTipo"})
+        .Reads();
     t.Publish("VerificarBaixaPassagemCaixa", &M::VerificarBaixaPassagemCaixa,
-              {"pBaixaEstoque_Id", "pPermissaoRequisitadaDataCaixa"});
-    t.Publish("ConfirmarBaixaEstoque", &M::ConfirmarBaixaEstoque, {"pBaixaEstoque", "actAlterarDataBaixaEstoque"});
+              {"pBaixaEstoque_Id", "pPermissaoRequisitadaDataCaixa"})
+        .Reads();
+    t.Publish("ConfirmarBaixaEstoque", &M::ConfirmarBaixaEstoque, {"pBaixaEstoque", "actAlterarDataBaixaEstoque"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock a confirmed or reversed "
+                "write-off is refused (a confirmed write-off is never rewritten)");
     t.Publish("BaseConfirmarBaixaEstoque", &M::BaseConfirmarBaixaEstoque,
-              {"pBaixaEstoque", "pTipo", "actAlterarDataBaixaEstoque", Out("pPassagemDevolvida")});
+              {"pBaixaEstoque", "pTipo", "actAlterarDataBaixaEstoque", Out("pPassagemDevolvida")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock only a write-off neither "
+                "confirmed nor reversed is confirmed, its forms counted again");
     t.Publish("ConfirmarBaixaEstoqueCancelamento", &M::ConfirmarBaixaEstoqueCancelamento,
               {"pBaixaEstoque", "actAlterarDataBaixaEstoque", Out("pPassagemCaixa"), Out("pDescontoCaixa"),
                Out("pPassagemMarcada"), Out("pPassagensOutrasValidacoes"), Out("pPassagemDevolvida"),
-               "actPermitirCancelamentoRequisitadaDataCaixa"});
-    t.Publish("EstornarBaixa", &M::EstornarBaixa, {"pEstorno", "pTipo"});
+               "actPermitirCancelamentoRequisitadaDataCaixa"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); under the header's lock only a write-off neither "
+                "confirmed nor reversed is confirmed, after its ticket checks");
+    t.Publish("EstornarBaixa", &M::EstornarBaixa, {"pEstorno", "pTipo"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the write-off's agency must be the "
+                "principal's (none recorded: refused); only a confirmed write-off not yet reversed is "
+                "reversed, as its own kind");
 }
 
 std::shared_ptr<TCLBaixaEstoque> TSMBaixaEstoqueOO::CarregarDados(int32_t pId) {
@@ -509,6 +569,9 @@ void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
             TCLBaixaEstoque b = pBaixaEstoque;
             for (auto& p : b.Itens)
                 if (p) p = std::make_shared<TCLBaixaEstoqueItem>(*p);
+            if (b.Id != 0 && !CabecalhoEditavel(c, b.Id).Existe) RaiseError("Nenhum registro encontrado.");
+            // Saved new or changed, the write-off is the principal's agency's.
+            VerificarPrincipalSeccionamento(b.Seccionamento_Id);
             TGenericDao::Salvar(b, c);
             for (auto& i : b.Itens) {
                 if (!i) continue;
@@ -539,12 +602,23 @@ bool TSMBaixaEstoqueOO::ExistsBaixaEstoqueItem(int32_t pId) {
 }
 
 void TSMBaixaEstoqueOO::ExcluirBaixaEstoqueItem(int32_t pId) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
-        platform::Query q(Servidor().ConexaoMysqlGravacao());
-        q.SetSQL("DELETE FROM BaixaEstoqueItem WHERE Id = :Id");
-        q.ParamByName("Id").SetAsInteger(pId);
-        q.ExecSQL();
+        platform::RetryTransaction(c, "Exclusão de item de baixa de estoque", [&](platform::Connection& c) {
+            platform::Query h(&c);
+            h.SetSQL("SELECT BaixaEstoque_Id FROM BaixaEstoqueItem WHERE Id = :Id");
+            h.ParamByName("Id").SetAsInteger(pId);
+            h.Open();
+            if (h.Eof()) return;
+            // The item goes with its header: the principal's, and not yet confirmed.
+            CabecalhoEditavel(c, h.Fields(0).AsInteger());
+            platform::Query q(&c);
+            q.SetSQL("DELETE FROM BaixaEstoqueItem WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(pId);
+            q.ExecSQL();
+        });
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         RaiseError(platform::MessageOf(e));
     }
 }
@@ -577,8 +651,13 @@ Variant TSMBaixaEstoqueOO::VerificarBaixaPassagemCaixa(int32_t pBaixaEstoque_Id,
 void TSMBaixaEstoqueOO::ConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaEstoque, bool actAlterarDataBaixaEstoque) {
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    for (const TItemBaixa& i : ItensBaixa(c, pBaixaEstoque.Id)) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
-    GravarConfirmacao(c, pBaixaEstoque, kCancelamento, actAlterarDataBaixaEstoque);
+    platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
+        // Under the header's lock: only the principal's write-off still open is confirmed;
+        // a confirmed one keeps its kind, date and forms.
+        if (!CabecalhoEditavel(c, pBaixaEstoque.Id).Existe) RaiseError("Nenhum registro encontrado.");
+        for (const TItemBaixa& i : ItensBaixa(c, pBaixaEstoque.Id)) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
+        GravarConfirmacao(c, pBaixaEstoque, kCancelamento, actAlterarDataBaixaEstoque);
+    });
 }
 
 bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaEstoque, const std::string& pTipo,
@@ -601,6 +680,7 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
     try {
         platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
+            VerificarBaixaDoPrincipal(h);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const std::vector<TItemBaixa> itens = TravarItens(c, pBaixaEstoque.Id);
             for (const TItemBaixa& i : itens) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
@@ -614,6 +694,8 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
         return true;
     } catch (const TVerificacaoFalhou&) {
         return false;
+    } catch (const TRecusaBaixa&) {
+        throw;
     } catch (const std::exception& e) {
         Servidor().InserirLog("BaseConfirmarBaixaEstoque: " + platform::MessageOf(e));
         return false;
@@ -634,6 +716,7 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
             pPassagemCaixa = pDescontoCaixa = pPassagemMarcada = pPassagensOutrasValidacoes = pPassagemDevolvida =
                 Variant();
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
+            VerificarBaixaDoPrincipal(h);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const int32_t id = pBaixaEstoque.Id;
             const std::vector<TItemBaixa> itens = TravarItens(c, id);
@@ -687,6 +770,8 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
         return true;
     } catch (const TVerificacaoFalhou&) {
         return false;
+    } catch (const TRecusaBaixa&) {
+        throw;
     } catch (const std::exception& e) {
         log(platform::MessageOf(e));
         return false;
@@ -700,6 +785,7 @@ void TSMBaixaEstoqueOO::EstornarBaixa(const TCLEstornoBaixaEstoque& pEstorno, co
     auto estornar = [&](platform::Connection& c) {
         const TCabecalhoBaixa h = CabecalhoBaixa(c, pEstorno.BaixaEstoque_Id);
         if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
+        VerificarBaixaDoPrincipal(h);
         if (h.Estornada) throw platform::Exception("Este registro já foi estornado.");
         if (!h.Confirmada) throw platform::Exception("Esta baixa não foi confirmada.");
         // The kind is the header's: reversing as another kind would clear flags never set.

@@ -5,6 +5,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uFonteProvedor.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/MemTable.h"
@@ -15,85 +16,159 @@
 using platform::Variant;
 
 void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
+    namespace rule = platform::rpc::rule;
     using M = TSMImpressos;
     using platform::rpc::Out;
-    t.Publish("SerieECF", &M::PublicadoSerieECF, {"pSeccionamento_Codigo", "pEmpresa", "pPDV"});
-    t.Publish("ImpressorasECF", &M::ImpressorasECF, {"pSeccionamento_Codigo", "pPDV"});
-    t.Publish("NumeroBilhetePassagemRemoto", &M::NumeroBilhetePassagemRemoto, {"pEmpresa", "pModelo", "pSerie"});
-    t.Publish("NumeroBilhetePassagem", &M::NumeroBilhetePassagem, {"pPassagem_Id"});
-    t.Publish("CarregarDadosEmissaoECF", &M::CarregarDadosEmissaoECF, {"pPassagem_Id"});
+    t.Publish("SerieECF", &M::PublicadoSerieECF, {"pSeccionamento_Codigo", "pEmpresa", "pPDV"})
+        .Reads();
+    t.Publish("ImpressorasECF", &M::ImpressorasECF, {"pSeccionamento_Codigo", "pPDV"})
+        .Reads();
+    t.Publish("NumeroBilhetePassagemRemoto", &M::NumeroBilhetePassagemRemoto, {"pEmpresa", "pModelo", "pSerie"})
+        .Reads();
+    t.Publish("NumeroBilhetePassagem", &M::NumeroBilhetePassagem, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("CarregarDadosEmissaoECF", &M::CarregarDadosEmissaoECF, {"pPassagem_Id"})
+        .Reads();
     t.Publish("MarcarImpressoUtilizado", &M::PublicadoMarcarImpressoUtilizado,
-              {"Empresa", "Modelo", "Serie", "Numero", "Utilizado"});
+              {"Empresa", "Modelo", "Serie", "Numero", "Utilizado"})
+        .Writes(rule::Owner,
+                "every form of that identity must be of the principal's agency (a form with no agency "
+                "recorded is refused)");
     t.Publish("VerificarImpressoAgente", &M::VerificarImpressoAgente,
-              {"Seccionamento_Codigo", "Funcionario_Codigo", "Terminal", "Empresa_Codigo"});
+              {"Seccionamento_Codigo", "Funcionario_Codigo", "Terminal", "Empresa_Codigo"})
+        .Reads();
     t.Publish("EstoqueInformatizadoDisponivelAgente", &M::EstoqueInformatizadoDisponivelAgente,
-              {"pSessao", "pEmpresa_Codigo", "pSubTipo"});
-    t.Publish("ImpressoBloqueadoVenda", &M::ImpressoBloqueadoVenda, {"Empresa", "Modelo", "Serie"});
-    t.Publish("VerificarSubTipoImpresso", &M::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"});
-    t.Publish("ValidadeImpresso", &M::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"});
+              {"pSessao", "pEmpresa_Codigo", "pSubTipo"})
+        .Reads();
+    t.Publish("ImpressoBloqueadoVenda", &M::ImpressoBloqueadoVenda, {"Empresa", "Modelo", "Serie"})
+        .Reads();
+    t.Publish("VerificarSubTipoImpresso", &M::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"})
+        .Reads();
+    t.Publish("ValidadeImpresso", &M::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"})
+        .Reads();
     t.Publish("ImpressoEtiquetaDeBagagemJaInformado", &M::ImpressoEtiquetaDeBagagemJaInformado,
-              {"sEmpresa", "sModelo", "sSerie", "iNumero"});
+              {"sEmpresa", "sModelo", "sSerie", "iNumero"})
+        .Reads();
     t.Publish("SeccionamentoDisponivelImpresso", &M::SeccionamentoDisponivelImpresso,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("sSeccionamento_Codigo"), Out("sSeccionamento_Nome")});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("sSeccionamento_Codigo"), Out("sSeccionamento_Nome")})
+        .Reads();
     t.Publish("VendaNaoConfirmada", &M::VendaNaoConfirmada,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pCodigoFuncionario"});
-    t.Publish("ImpressoMarcado", &M::ImpressoMarcado, {"Empresa", "Modelo", "Serie", "Bilhete", "TipoBilhete"});
-    t.Publish("VerificarProdutoImpressora", &M::VerificarProdutoImpressora, {"Terminal_Id", "Empresa", "Serie", "Modelo"});
-    t.Publish("VerificarEmbalagensIndivisiveis", &M::VerificarEmbalagensIndivisiveis, {"RemessaEstoqueCob_Id"});
-    t.Publish("VerificarProdutoIndividual", &M::VerificarProdutoIndividual, {"RemessaEstoqueCob_Id"});
-    t.Publish("CarregarProdutoIndividual", &M::CarregarProdutoIndividual, {"Impresso"});
-    t.Publish("RelatorioProdutoIndividual", &M::RelatorioProdutoIndividual, {"pImpresso"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pCodigoFuncionario"})
+        .Reads();
+    t.Publish("ImpressoMarcado", &M::ImpressoMarcado, {"Empresa", "Modelo", "Serie", "Bilhete", "TipoBilhete"})
+        .Reads();
+    t.Publish("VerificarProdutoImpressora", &M::VerificarProdutoImpressora, {"Terminal_Id", "Empresa", "Serie", "Modelo"})
+        .Reads();
+    t.Publish("VerificarEmbalagensIndivisiveis", &M::VerificarEmbalagensIndivisiveis, {"RemessaEstoqueCob_Id"})
+        .Reads();
+    t.Publish("VerificarProdutoIndividual", &M::VerificarProdutoIndividual, {"RemessaEstoqueCob_Id"})
+        .Reads();
+    t.Publish("CarregarProdutoIndividual", &M::CarregarProdutoIndividual, {"Impresso"})
+        .Reads();
+    t.Publish("RelatorioProdutoIndividual", &M::RelatorioProdutoIndividual, {"pImpresso"})
+        .Reads();
     t.Publish("CarregarProdutoIndividualMovimentacao", &M::CarregarProdutoIndividualMovimentacao,
-              {"pProduto_Codigo", "pNumero"});
-    t.Publish("RemessaPendente", &M::RemessaPendente, {"pProduto_Codigo", "pNumero"});
-    t.Publish("DetalhesBaixaEstoque", &M::DetalhesBaixaEstoque, {"pProduto_Codigo", "pMotivo", "pNumero"});
-    t.Publish("ProdutoDetalhe", &M::ProdutoDetalhe, {"pProduto_Codigo"});
-    t.Publish("ConsultarPassagem", &M::ConsultarPassagem, {"pConsultaPassagem"});
-    t.Publish("BuscarPassagemId", &M::BuscarPassagemId, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"pProduto_Codigo", "pNumero"})
+        .Reads();
+    t.Publish("RemessaPendente", &M::RemessaPendente, {"pProduto_Codigo", "pNumero"})
+        .Reads();
+    t.Publish("DetalhesBaixaEstoque", &M::DetalhesBaixaEstoque, {"pProduto_Codigo", "pMotivo", "pNumero"})
+        .Reads();
+    t.Publish("ProdutoDetalhe", &M::ProdutoDetalhe, {"pProduto_Codigo"})
+        .Reads();
+    t.Publish("ConsultarPassagem", &M::ConsultarPassagem, {"pConsultaPassagem"})
+        .Reads();
+    t.Publish("BuscarPassagemId", &M::BuscarPassagemId, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"})
+        .Reads();
     t.Publish("BuscarPassagemId_Codigo", &M::BuscarPassagemId_Codigo,
-              {"Codigo", "Modelo", "Serie", "Bilhete", Out("eEmAberto")});
-    t.Publish("IdPassagem", &M::IdPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("SituacaoBilhete", &M::SituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"});
-    t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {});
-    t.Publish("BuscarItensRequisicao", &M::BuscarItensRequisicao, {"Requisicao_Id"});
+              {"Codigo", "Modelo", "Serie", "Bilhete", Out("eEmAberto")})
+        .Reads();
+    t.Publish("IdPassagem", &M::IdPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"})
+        .Reads();
+    t.Publish("SituacaoBilhete", &M::SituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete"})
+        .Reads();
+    t.Publish("PassagemJaRemarcada", &M::PassagemJaRemarcada, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("CarregarTiposBilhete", &M::CarregarTiposBilhete, {})
+        .Reads();
+    t.Publish("BuscarItensRequisicao", &M::BuscarItensRequisicao, {"Requisicao_Id"})
+        .Reads();
     t.Publish("BuscarPassagemDetalhada", &M::BuscarPassagemDetalhada,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"})
+        .Reads();
     t.Publish("BuscarHistorico", &M::BuscarHistorico,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete", "SituacaoBilhete"});
-    t.Publish("BuscarDesconto", &M::BuscarDesconto, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
-    t.Publish("BuscarPassagemDetalhadaVenda", &M::BuscarPassagemDetalhadaVenda, {"pVenda_Id"});
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete", "SituacaoBilhete"})
+        .Reads();
+    t.Publish("BuscarDesconto", &M::BuscarDesconto, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"})
+        .Reads();
+    t.Publish("BuscarPassagemDetalhadaVenda", &M::BuscarPassagemDetalhadaVenda, {"pVenda_Id"})
+        .Reads();
     t.Publish("BuscarPassagemDetalhadaECF", &M::BuscarPassagemDetalhadaECF,
-              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"})
+        .Reads();
     t.Publish("ConfirmarExcessoBagagem", &M::ConfirmarExcessoBagagem,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id"});
+               Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id"})
+        .Writes(rule::Owner,
+                "the session, its agency and its operators must be the principal's and the sale written "
+                "the principal's agency's");
     t.Publish("ConfirmarExcessoBagagem_v2", &M::ConfirmarExcessoBagagem_v2,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
-               Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")});
+               Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")})
+        .Writes(rule::Owner,
+                "the session, its agency and its operators must be the principal's and the sale written "
+                "the principal's agency's");
     t.Publish("ConfirmarExcessoBagagem_v3", &M::ConfirmarExcessoBagagem_v3,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
-               Out("pPassagem_Id")});
-    t.Publish("VerificarExcessoBagagem", &M::VerificarExcessoBagagem, {"pPassagem_Id"});
-    t.Publish("ExcluirExcessoBagagem", &M::ExcluirExcessoBagagem, {"pPassagem_Id"});
-    t.Publish("Empresa_CodigoVoucher", &M::Empresa_CodigoVoucher, {"sSeccionamento_Codigo"});
+               Out("pPassagem_Id")})
+        .Writes(rule::Owner,
+                "the session, its agency and its operators must be the principal's and the sale written "
+                "the principal's agency's");
+    t.Publish("VerificarExcessoBagagem", &M::VerificarExcessoBagagem, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("ExcluirExcessoBagagem", &M::ExcluirExcessoBagagem, {"pPassagem_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket must be the principal's agency's (issuing agency or its sale's agencies) and "
+                "an excess-baggage ticket");
+    t.Publish("Empresa_CodigoVoucher", &M::Empresa_CodigoVoucher, {"sSeccionamento_Codigo"})
+        .Reads();
     t.Publish("ConfirmarPassagemVinculo", &M::ConfirmarPassagemVinculo,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "Sessao", "ADadosECF", "ECFHabilitada"});
+               Out("Altura"), Out("Largura"), "Sessao", "ADadosECF", "ECFHabilitada"})
+        .Writes(rule::Owner,
+                "the session, its agency and its operators must be the principal's and the sale written "
+                "the principal's agency's");
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"})
+        .Writes(rule::Owner,
+                "writes only the ticket's history line of the reprint, when a reason is given, in the "
+                "session's name, whose user, agency and terminal must be the principal's");
     t.Publish("ImprimirSegundaViaBilhetePorID", &M::ImprimirSegundaViaBilhetePorID,
-              {"pPassagem_Id", "pSessao", "pMotivo"});
+              {"pPassagem_Id", "pSessao", "pMotivo"})
+        .Writes(rule::Owner,
+                "writes only the ticket's history line of the reprint, when a reason is given, in the "
+                "session's name, whose user, agency and terminal must be the principal's");
     t.Publish("HistoricoReimpressaoVoucherBPe", &M::HistoricoReimpressaoVoucherBPe,
               {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
-               "sFuncionario_NomeUsual"});
+               "sFuncionario_NomeUsual"})
+        .Writes(rule::Owner,
+                "writes only a history line on the ticket, in the name of the agency given, which must be "
+                "the principal's");
     t.Publish("HistoricoGerarPDFVoucherBPe", &M::HistoricoGerarPDFVoucherBPe,
               {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
-               "sFuncionario_NomeUsual"});
-    t.Publish("DadosAcertoTEF", &M::DadosAcertoTEF, {"pAcerto", "pXE"});
-    t.Provider("dspECF");
+               "sFuncionario_NomeUsual"})
+        .Writes(rule::Owner,
+                "writes only a history line on the ticket, in the name of the agency given, which must be "
+                "the principal's");
+    t.Publish("DadosAcertoTEF", &M::DadosAcertoTEF, {"pAcerto", "pXE"})
+        .Reads();
+    t.Provider("dspECF")
+        .Writes(rule::Owner | rule::Permission,
+                "a fiscal printer is registered or changed only for the principal's own agency (the "
+                "agency row as recorded and as saved, and the row a printer hangs on), unless the "
+                "principal holds the support module's back-office permission");
 }
 
 namespace {
@@ -106,6 +181,11 @@ std::unique_ptr<platform::Query> ConsultaPorId(const char* sql, const Variant& i
     return q;
 }
 
+}  // namespace
+
+namespace {
+constexpr const char* kMsgImpressoraOutroSeccionamento =
+    "Operação recusada: a impressora fiscal pertence a outro seccionamento.";
 }  // namespace
 
 // dspECF: an agency's ECF row (QECF) with its printers (QECFItem) nested, written back
@@ -145,6 +225,34 @@ void TSMImpressos::OnCreate() {
                                        "NumeroBilhete", "TipoECF", "MarcaECF", "ModeloECF", "MFAdicional", "ICMS",
                                        "GTCrip", "NSerieCrip", "NumeroOrdemUsuarioECF"};
     ecf.Detalhes.push_back(std::move(itens));
+    // A fiscal printer is its agency's: a terminal registers and changes the printers of its
+    // own agency only (the agency row before and after the change, and the row a printer
+    // already hangs on); the back office registers any agency's.
+    ecf.AntesDoRegistro = [](TRegistroProvedor& r) {
+        if (!SessaoVinculadaAoPrincipal() || estoque::PrincipalDaRetaguarda()) return;
+        const auto p = PrincipalAtual();
+        if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+        auto daAgencia = [&](const Variant& v) {
+            if (v.IsNull() || v.IsEmpty() || int32_t(v.AsLargeInt()) != p->Seccionamento_Id)
+                throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+        };
+        auto gravado = [&](const char* sql, const Variant& id) {
+            platform::Query q(Servidor().ConexaoMysqlGravacao());
+            q.SetSQL(sql);
+            q.ParamByName("Id").SetAsInteger(int32_t(id.AsLargeInt()));
+            q.Open();
+            if (!q.Eof()) daAgencia(q.Fields(0).Value());
+        };
+        const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
+        if (raiz->Tipo() != platform::RowState::Inserted)
+            gravado("SELECT Seccionamento_Id FROM ECF WHERE Id = :Id", raiz->ValorAntigo("Id"));
+        if (raiz->Tipo() == platform::RowState::Inserted ||
+            (raiz->Tipo() == platform::RowState::Modified && raiz->Alterado("Seccionamento_Id")))
+            daAgencia(raiz->Valor("Seccionamento_Id"));
+        if (r.Mestre() && r.Tipo() != platform::RowState::Inserted)
+            gravado("SELECT ECF.Seccionamento_Id FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id WHERE ECFItem.Id = :Id",
+                    r.ValorAntigo("Id"));
+    };
     ecf.DepoisDoRegistro = [](TRegistroProvedor& r) {
         if (r.Conjunto().empty() && r.Tipo() == platform::RowState::Inserted && r.TemCampo("pId"))
             r.DefinirValor("pId", Variant(r.Valor("Id").AsLargeInt()));

@@ -277,8 +277,7 @@ private:
     TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
         return SerieECF(pSeccionamento_Codigo, pEmpresa, pPDV);
     }
+    // The published marking: on a TCP session the form must be the principal's agency's.
     void PublicadoMarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                          const std::string& Serie, int32_t Numero, bool Utilizado) {
-        MarcarImpressoUtilizado(Empresa, Modelo, Serie, Numero, Utilizado);
-    }
+                                          const std::string& Serie, int32_t Numero, bool Utilizado);
 };

@@ -42,6 +42,8 @@ constexpr const char* kFormaDoImpresso =
     "PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = "
     "Produto.Id JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id JOIN SerieImpresso ON "
     "SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id";
+constexpr const char* kMsgImpressoOutroSeccionamento =
+    "Operação recusada: o impresso pertence a outro seccionamento.";
 constexpr const char* kFiltroForma =
     "PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo AND SerieImpresso.Codigo = :Serie AND "
     "ProdutoIndividual.Numero = :Numero";
@@ -76,6 +78,24 @@ constexpr const char* kImpressoraDoTerminal =
     "ORDER BY ProdutoImpressora.Id LIMIT 1) AS Impressora";
 
 }  // namespace
+
+void TSMImpressos::PublicadoMarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
+                                                    const std::string& Serie, int32_t Numero, bool Utilizado) {
+    // A form is its agency's stock: a terminal marks only its own agency's forms, and a
+    // form whose agency cannot be told is no one's to mark.
+    if (SessaoVinculadaAoPrincipal()) {
+        const auto p = PrincipalAtual();
+        if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+        platform::Query q(Servidor().ConexaoMysqlGravacao());
+        q.SetSQL(std::string("SELECT ProdutoIndividual.Seccionamento_Id FROM ") + kFormaDoImpresso + " WHERE " +
+                 kFiltroForma);
+        VincularForma(q, Empresa, Modelo, Serie, Numero);
+        for (q.Open(); !q.Eof(); q.Next())
+            if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id)
+                throw platform::Exception(kMsgImpressoOutroSeccionamento);
+    }
+    MarcarImpressoUtilizado(Empresa, Modelo, Serie, Numero, Utilizado);
+}
 
 void TSMImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                            const std::string& Serie, int32_t Numero, bool Utilizado) {

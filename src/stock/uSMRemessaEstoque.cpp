@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kMsgNaoPertence = "Produto individual não pertence ao seccionamento!";
 constexpr const char* kMsgRecebida = "Esta remessa já foi recebida.";
 constexpr const char* kMsgEstornada = "Este registro já foi estornado.";
+constexpr const char* kMsgRemessaNaoConfirmada =
+    "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
 
 // The tables of a shipment kind and how its destination is read.
 struct TTipoRemessa {
@@ -133,6 +135,9 @@ TCabecalho Cabecalho(platform::Connection& c, const TTipoRemessa& t, int32_t id)
 // A header that is still to be received: present (unless `exigir` is false), neither
 // received nor reversed.
 TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int32_t id, bool exigir = true) {
+    // Every writer that names the shipment comes through here: the shipment must be the
+    // principal's agency's (sender or receiver) before anything is judged or written.
+    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, id);
     TCabecalho h = Cabecalho(c, t, id);
     if (!h.Existe && exigir) throw platform::Exception("Nenhum registro encontrado.");
     if (h.Recebida) throw platform::Exception(kMsgRecebida);
@@ -208,50 +213,109 @@ constexpr const char* kSqlItemProduto =
 }  // namespace
 
 void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t) {
+    namespace rule = platform::rpc::rule;
     using M = TSMRemessaEstoque;
     using platform::rpc::Out;
-    t.Publish("ConfirmarRemessaEstoqueAgente", &M::ConfirmarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
-    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pRemessaEstoqueAgente_Id"});
-    t.Publish("VerificarRemessaEstoqueAgente", &M::VerificarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
+    t.Publish("ConfirmarRemessaEstoqueAgente", &M::ConfirmarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the shipment must be the principal's agency's (its sending or receiving agency; none "
+                "recorded: refused); only a shipment neither received nor reversed is confirmed, its "
+                "forms counted again under their locks");
+    t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pRemessaEstoqueAgente_Id"})
+        .Reads();
+    t.Publish("VerificarRemessaEstoqueAgente", &M::VerificarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
+        .Reads();
     t.Publish("EstornarRemessaEstoqueAgente", &M::EstornarRemessaEstoqueAgente,
-              {"pRemessaEstoqueAgente_Id", "pUsuario_Id", "pObs"});
+              {"pRemessaEstoqueAgente_Id", "pUsuario_Id", "pObs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a received or reversed "
+                "shipment is refused");
     t.Publish("ConfirmarRemessaEstoqueCobrador", &M::ConfirmarRemessaEstoqueCobrador,
-              {"RemessaEstoqueCob_Id", "EmTransito"});
-    t.Publish("GravarCobrador", &M::GravarCobrador, {"pRemessaEstoque_Id", "pCobrador_Id"});
+              {"RemessaEstoqueCob_Id", "EmTransito"})
+        .Writes(rule::Owner | rule::State,
+                "the shipment must be the principal's agency's (its sending or receiving agency; none "
+                "recorded: refused); a received or reversed shipment is refused");
+    t.Publish("GravarCobrador", &M::GravarCobrador, {"pRemessaEstoque_Id", "pCobrador_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the shipment must be the principal's agency's (its sending or receiving agency; none "
+                "recorded: refused); the conductor is set once, before the receipt");
     t.Publish("VerificaDuplicacaoDeIntervalo", &M::VerificaDuplicacaoDeIntervalo,
-              {"RemesaEstoqueCob_Id", "Item_Id", "Produto_Id", "NumeroInicial", "NumeroFinal"});
+              {"RemesaEstoqueCob_Id", "Item_Id", "Produto_Id", "NumeroInicial", "NumeroFinal"})
+        .Reads();
     t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
-              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"});
-    t.Publish("VerificarRemessaEstoque", &M::VerificarRemessaEstoque, {"pRemessaEstoque_Id", "pTipoRemessa"});
+              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
+                "never after its receipt");
+    t.Publish("VerificarRemessaEstoque", &M::VerificarRemessaEstoque, {"pRemessaEstoque_Id", "pTipoRemessa"})
+        .Reads();
     t.Publish("BaixarRemessaEstoqueRec", &M::BaixarRemessaEstoqueRec,
-              {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"});
-    t.Publish("GerarRemessaEstoqueItemRec", &M::GerarRemessaEstoqueItemRec, {"pRemessaEstoque_Id", "pTipoRemessa"});
-    t.Publish("AtualizarProdutoIndividual", &M::AtualizarProdutoIndividual, {"pRemessaEstoque_Id", "pTipoRemessa"});
+              {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is received once, "
+                "never after its reversal");
+    t.Publish("GerarRemessaEstoqueItemRec", &M::GerarRemessaEstoqueItemRec, {"pRemessaEstoque_Id", "pTipoRemessa"})
+        .Writes(rule::Owner | rule::State,
+                "the shipment must be the principal's agency's (its sending or receiving agency; none "
+                "recorded: refused); the items are copied once, never for a received or reversed shipment");
+    t.Publish("AtualizarProdutoIndividual", &M::AtualizarProdutoIndividual, {"pRemessaEstoque_Id", "pTipoRemessa"})
+        .Writes(rule::Owner | rule::State | rule::Permission,
+                "the shipment must be the principal's agency's (its sending or receiving agency; none "
+                "recorded: refused); its forms move only with a confirmed or received shipment that was "
+                "not reversed, unless the principal holds the support module's back-office permission");
     t.Publish("AtualizarRemessaEstoque", &M::AtualizarRemessaEstoque,
-              {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"});
+              {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a received or reversed "
+                "shipment is refused");
     t.Publish("CarregarConsEstoqueIntervalo", &M::CarregarConsEstoqueIntervalo,
-              {"pConsEstoqueIntervalo", Out("pProduto"), Out("pIntervalo")});
-    t.Publish("ImprimirConsEstoqueIntervalo", &M::ImprimirConsEstoqueIntervalo, {"pConsEstoqueIntervalo"});
-    t.Publish("CarregarConsRemessaEstoque", &M::CarregarConsRemessaEstoque, {"pRemessaEstoque"});
-    t.Publish("CarregarRemessaEstoqueAgente", &M::CarregarRemessaEstoqueAgente, {"pRemessaEstoque"});
+              {"pConsEstoqueIntervalo", Out("pProduto"), Out("pIntervalo")})
+        .Reads();
+    t.Publish("ImprimirConsEstoqueIntervalo", &M::ImprimirConsEstoqueIntervalo, {"pConsEstoqueIntervalo"})
+        .Reads();
+    t.Publish("CarregarConsRemessaEstoque", &M::CarregarConsRemessaEstoque, {"pRemessaEstoque"})
+        .Reads();
+    t.Publish("CarregarRemessaEstoqueAgente", &M::CarregarRemessaEstoqueAgente, {"pRemessaEstoque"})
+        .Reads();
     t.Publish("CarregarRemessa", &M::CarregarRemessa,
-              {"pSeccOrigem_Codigo", "pSeccDestino_Codigo", "pAgenteDestino_Codigo", "pProduto_Codigo", "TipoRemessa"});
-    t.Publish("CarregarItensRemessa", &M::CarregarItensRemessa, {"pRemessa_Id", "TipoRemessa"});
+              {"pSeccOrigem_Codigo", "pSeccDestino_Codigo", "pAgenteDestino_Codigo", "pProduto_Codigo", "TipoRemessa"})
+        .Reads();
+    t.Publish("CarregarItensRemessa", &M::CarregarItensRemessa, {"pRemessa_Id", "TipoRemessa"})
+        .Reads();
     t.Publish("CarregarItensAutomaticoAgenteAgencia", &M::CarregarItensAutomaticoAgenteAgencia,
-              {"pTodos", "pAgencia_Codigo", "pAgenteOrigem_Codigo", "pDataInicial", "pDataFinal"});
+              {"pTodos", "pAgencia_Codigo", "pAgenteOrigem_Codigo", "pDataInicial", "pDataFinal"})
+        .Reads();
     t.Publish("CarregarProdutoAutomaticoAgente", &M::CarregarProdutoAutomaticoAgente,
-              {"pAgencia_Codigo", "pAgenteOrigem_Codigo"});
-    t.Publish("CarregarRemessaViagem", &M::CarregarRemessaViagem, {"pRemessaEstoqueCob_Id"});
-    t.Publish("DetalhesRemessaEstoqueAgente", &M::DetalhesRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
-    t.Publish("DetalhesRemessaEstoqueCob", &M::DetalhesRemessaEstoqueCob, {"RemessaEstoqueCob_Id"});
-    t.Publish("RemessaEstoqueCobrador", &M::RemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"});
-    t.Publish("ItensConsRemessaEstoque", &M::ItensConsRemessaEstoque, {"pRemessaEstoque_Id"});
-    t.Publish("ItensRemessaEstoqueAgente", &M::ItensRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
-    t.Publish("ImprimirRemessaEstoqueAgente", &M::ImprimirRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"});
-    t.Publish("ImprimirRemessaEstoqueCobrador", &M::ImprimirRemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"});
-    t.Provider("dspRemessaAgente");
-    t.Provider("dspRecItem");
-    t.Provider("dspRECob");
+              {"pAgencia_Codigo", "pAgenteOrigem_Codigo"})
+        .Reads();
+    t.Publish("CarregarRemessaViagem", &M::CarregarRemessaViagem, {"pRemessaEstoqueCob_Id"})
+        .Reads();
+    t.Publish("DetalhesRemessaEstoqueAgente", &M::DetalhesRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
+        .Reads();
+    t.Publish("DetalhesRemessaEstoqueCob", &M::DetalhesRemessaEstoqueCob, {"RemessaEstoqueCob_Id"})
+        .Reads();
+    t.Publish("RemessaEstoqueCobrador", &M::RemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"})
+        .Reads();
+    t.Publish("ItensConsRemessaEstoque", &M::ItensConsRemessaEstoque, {"pRemessaEstoque_Id"})
+        .Reads();
+    t.Publish("ItensRemessaEstoqueAgente", &M::ItensRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
+        .Reads();
+    t.Publish("ImprimirRemessaEstoqueAgente", &M::ImprimirRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
+        .Reads();
+    t.Publish("ImprimirRemessaEstoqueCobrador", &M::ImprimirRemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"})
+        .Reads();
+    t.Provider("dspRemessaAgente")
+        .Writes(rule::Owner,
+                "an agent shipment is changed only by its agency: the shipment as recorded, the agency it "
+                "is saved with and the shipment an item row belongs to must be the principal's");
+    t.Provider("dspRecItem")
+        .Reads();
+    t.Provider("dspRECob")
+        .Reads();
 }
 
 // ---- Providers ----
@@ -321,6 +385,28 @@ void TSMRemessaEstoque::OnCreate() {
     };
     agente.Detalhes.push_back(std::move(itens));
     agente.AntesDoRegistro = [](TRegistroProvedor& r) {
+        // An agent shipment is its agency's: the shipment as recorded, the agency it is saved
+        // with, and the shipment an item row already belongs to.
+        platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+        const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
+        if (raiz->Tipo() != platform::RowState::Inserted)
+            estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, int32_t(raiz->ValorAntigo("Id").AsLargeInt()));
+        const bool novaAgencia = raiz->Tipo() == platform::RowState::Inserted ||
+                                 (raiz->Tipo() == platform::RowState::Modified && raiz->Alterado("Agencia_Id"));
+        if (novaAgencia && SessaoVinculadaAoPrincipal()) {
+            const auto p = PrincipalAtual();
+            const Variant& agencia = raiz->Valor("Agencia_Id");
+            if (!p || agencia.IsNull() || agencia.IsEmpty() || int32_t(agencia.AsLargeInt()) != p->Seccionamento_Id)
+                throw platform::Exception(estoque::kMsgRemessaOutroSeccionamento);
+        }
+        if (r.Mestre() && r.Tipo() != platform::RowState::Inserted) {
+            platform::Query h(&c);
+            h.SetSQL("SELECT RemessaEstoqueAgente_Id FROM RemessaEstoqueAgenteItem WHERE Id = :Id");
+            h.ParamByName("Id").SetAsInteger(int32_t(r.ValorAntigo("Id").AsLargeInt()));
+            h.Open();
+            if (!h.Eof() && !h.Fields(0).IsNull())
+                estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, h.Fields(0).AsInteger());
+        }
         if (r.Conjunto() != "QRemessaAgenteItens" || r.Tipo() == platform::RowState::Deleted) return;
         const int64_t inicial = r.Valor("NumeroInicial").AsLargeInt();
         const int64_t final_ = r.Valor("NumeroFinal").AsLargeInt();
@@ -535,6 +621,7 @@ void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobr
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Cobrador da remessa", [&](platform::Connection& c) {
+            estoque::VerificarRemessaDoPrincipal(c, kCobrador.Cabecalho, pRemessaEstoque_Id);
             const TCabecalho h = Cabecalho(c, kCobrador, pRemessaEstoque_Id);
             if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
             if (!h.Cobrador.IsNull() && !h.Cobrador.IsEmpty()) throw platform::Exception("Não é permitido alterar.");
@@ -690,7 +777,20 @@ void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, c
 
 void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    AtualizarProdutoIndividualRec(*Servidor().ConexaoMysqlGravacao(), t, pRemessaEstoque_Id, true);
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, "Impressos da remessa", [&](platform::Connection& c) {
+        // Forms change agency with a shipment that was sent (confirmed) or received, never
+        // with a draft or a reversed one; the back office may move them to mend a shipment.
+        const bool retaguarda = estoque::PrincipalDaRetaguarda();
+        if (!retaguarda) estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque_Id);
+        const TCabecalho h = Cabecalho(c, t, pRemessaEstoque_Id);
+        if (!h.Existe) return;
+        if (!retaguarda) {
+            if (h.Estornada) throw platform::Exception(kMsgEstornada);
+            if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);
+        }
+        AtualizarProdutoIndividualRec(c, t, pRemessaEstoque_Id, true);
+    });
 }
 
 void TSMRemessaEstoque::AtualizarRemessaEstoque(int32_t pRemessaEstoque_Id, int32_t pUsuario_Id,

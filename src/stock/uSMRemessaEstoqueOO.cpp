@@ -211,6 +211,7 @@ void GravarEmTransacao(F&& gravar) {
 }  // namespace
 
 void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO>& t) {
+    namespace rule = platform::rpc::rule;
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueItem>();
     orm::TRegistrarEntidade::Register<TCLRemessaEstoque>();
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCobItem>();
@@ -218,37 +219,81 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueCob>();
     using M = TSMRemessaEstoqueOO;
     using platform::rpc::Out;
-    t.Publish("CarregarDados", &M::CarregarDados, {"pId"});
-    t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"});
-    t.Publish("Execute", &M::Execute, {"pRemessaEstoque"});
-    t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"});
+    t.Publish("CarregarDados", &M::CarregarDados, {"pId"})
+        .Reads();
+    t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"})
+        .Reads();
+    t.Publish("Execute", &M::Execute, {"pRemessaEstoque"})
+        .Writes(rule::Owner,
+                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
+                "the principal's agency's (sending or receiving agency)");
+    t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"})
+        .Writes(rule::Owner,
+                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
+                "the principal's agency's (sending or receiving agency)");
     t.Publish("ConfirmarRemessaEstoque", &M::ConfirmarRemessaEstoque,
-              {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")});
+              {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
+                "under their locks and put in transit once");
     t.Publish("ConfirmarRemessaEstoqueCob", &M::ConfirmarRemessaEstoqueCob,
-              {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")});
-    t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"});
+              {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
+                "under their locks and put in transit once");
+    t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
+                "never after its receipt");
     t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
-              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"});
-    t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"});
-    t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"});
-    t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"});
+              {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"})
+        .Writes(rule::Owner | rule::State,
+                "the user named must be the principal's and the shipment must be the principal's agency's "
+                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
+                "never after its receipt");
+    t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"})
+        .Writes(rule::Owner,
+                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
+    t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"})
+        .Writes(rule::Owner,
+                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
+    t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"})
+        .Writes(rule::Owner,
+                "the trip's shipment must be the principal's agency's (sending or receiving agency; none "
+                "recorded: refused)");
     t.Publish("ProdutoDuplicadoItensRemessa", &M::ProdutoDuplicadoItensRemessa,
-              {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"});
+              {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"})
+        .Reads();
     t.Publish("VerificarPassagemNormalAgencia", &M::VerificarPassagemNormalAgencia,
-              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+              {"pRemessaEstoque_Id", "pAgenciaDestino"})
+        .Reads();
     t.Publish("VerificarPassagemRequisitadaAgencia", &M::VerificarPassagemRequisitadaAgencia,
-              {"pRemessaEstoque_Id", "pAgenciaDestino"});
+              {"pRemessaEstoque_Id", "pAgenciaDestino"})
+        .Reads();
     t.Publish("CarregarItensRemessaEstoqueAutoDlg", &M::CarregarItensRemessaEstoqueAutoDlg,
-              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
     t.Publish("CarregarItensRemessaEstoqueRequisitada", &M::CarregarItensRemessaEstoqueRequisitada,
-              {"pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
+              {"pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
     t.Publish("VerificarImpressoComFuncionario", &M::VerificarImpressoComFuncionario,
-              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"});
-    t.Publish("CarregarRemessaCobrador", &M::CarregarRemessaCobrador, {"pRemessa_Id"});
-    t.Publish("ItensRecebido", &M::ItensRecebido, {"pRemessa_Id"});
-    t.Publish("ItensRecebidoRemessaEstoqueCob", &M::ItensRecebidoRemessaEstoqueCob, {"pId"});
-    t.Publish("ImprimirRemessa", &M::ImprimirRemessa, {"pRemessa_Id"});
-    t.Publish("ImprimirRemessaEstoqueCob", &M::ImprimirRemessaEstoqueCob, {"pId"});
+              {"pImpresso", "pEmpresa", "pSeccionamento", "pProduto", "pDataIni", "pDataFim"})
+        .Reads();
+    t.Publish("CarregarRemessaCobrador", &M::CarregarRemessaCobrador, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ItensRecebido", &M::ItensRecebido, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ItensRecebidoRemessaEstoqueCob", &M::ItensRecebidoRemessaEstoqueCob, {"pId"})
+        .Reads();
+    t.Publish("ImprimirRemessa", &M::ImprimirRemessa, {"pRemessa_Id"})
+        .Reads();
+    t.Publish("ImprimirRemessaEstoqueCob", &M::ImprimirRemessaEstoqueCob, {"pId"})
+        .Reads();
 }
 
 // ---- Loading ----
@@ -302,7 +347,11 @@ bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int3
 
 void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
     GravarEmTransacao([&](platform::Connection& c) {
+        // The shipment is the principal's agency's as it was and as it is saved (sender or
+        // receiver): no one edits, or makes, another agency's shipment.
+        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
         TGenericDao::Salvar(r, c);
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoque_Id, r, r.Id);
@@ -315,7 +364,9 @@ void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
 
 void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
     GravarEmTransacao([&](platform::Connection& c) {
+        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
         TGenericDao::Salvar(r, c);
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoqueCob_Id, r, r.Id);
@@ -481,6 +532,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::Transaction tr(c);
+    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque.Id);
     // Under the header's lock, so that two reversals of one shipment never both write.
     const TCabecalhoOO cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
     if (!cab.Existe) throw platform::Exception("Remessa não encontrada.");
@@ -508,6 +560,7 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
     VerificarPrincipalUsuario(Usuario_Id);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
+        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, RemessaEstoqueCob_Id);
         // Under the header's lock: a shipment is reversed once, and never after its receipt.
         const TCabecalhoOO cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
                                             RemessaEstoqueCob_Id, true);
@@ -528,28 +581,40 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
 // ---- Deletions ----
 
 namespace {
-void Excluir(const char* tabela, int32_t id, const char* mensagem) {
-    try {
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
-        q->ParamByName("Id").SetAsInteger(id);
-        q->ExecSQL();
-    } catch (...) {
-        throw platform::Exception(mensagem);
-    }
+// Deletes a row of a shipment (`chave` names its header `cabecalho`), once the shipment is
+// known to be the principal's agency's.
+void Excluir(const char* tabela, const char* chave, const char* cabecalho, int32_t id, const char* mensagem) {
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::RetryTransaction(c, mensagem, [&](platform::Connection& c) {
+        platform::Query h(&c);
+        h.SetSQL(std::string("SELECT ") + chave + " FROM " + tabela + " WHERE Id = :Id");
+        h.ParamByName("Id").SetAsInteger(id);
+        h.Open();
+        if (!h.Eof() && !h.Fields(0).IsNull())
+            estoque::VerificarRemessaDoPrincipal(c, cabecalho, h.Fields(0).AsInteger());
+        try {
+            platform::Query q(&c);
+            q.SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
+            q.ParamByName("Id").SetAsInteger(id);
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            if (platform::IsLockConflict(e)) throw;
+            throw platform::Exception(mensagem);
+        }
+    });
 }
 }  // namespace
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoque(int32_t pItemRemessa_Id) {
-    Excluir("RemessaEstoqueItem", pItemRemessa_Id, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueItem", "RemessaEstoque_Id", "RemessaEstoque", pItemRemessa_Id, "Não foi possivel excluir item!");
 }
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobItem", pId, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueCobItem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir item!");
 }
 
 bool TSMRemessaEstoqueOO::ExcluirViagemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobViagem", pId, "Não foi possivel excluir viagem!");
+    Excluir("RemessaEstoqueCobViagem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir viagem!");
     return true;
 }
 

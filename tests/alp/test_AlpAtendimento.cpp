@@ -44,7 +44,8 @@ protected:
                                                   {"Seccionamento_Id_Desembarque", V(estacao[desembarque])}});
         return id;
     }
-    // A ticket from O to D, E to S unless told; its number is the test's own.
+    // A ticket from O to D, E to S unless told, issued at the test's agency; its number is
+    // the test's own.
     int32_t Passagem(const std::string& sufixo, const char* modelo = "   BILHETE", const char* serie = "    1",
                      const char* desembarque = "S", const char* sit = "N") {
         const int32_t id = dados->Inserir(
@@ -53,7 +54,8 @@ protected:
              {"Bilhete", V(Numero(sufixo))}, {"CodLin", V("4000")}, {"Sentido", V("1")},
              {"Viagem", V("2027-08-17")}, {"HorPart", V("08:00:00")}, {"Venda", V("2026-12-10")},
              {"CodOrig", V(codigo["O"])}, {"CodDes", V(codigo["D"])}, {"CodEmb", V(codigo["E"])},
-             {"Desemb", V(codigo[desembarque])}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)}});
+             {"Desemb", V(codigo[desembarque])}, {"TipoBilh", V("01")}, {"SitBilh", V(sit)},
+             {"CodAgExt", V(agenciaCodigo)}});
         Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(id));
         return id;
     }
@@ -168,8 +170,8 @@ TEST_F(AlpAtendimentoTest, TheSalePathServesAnALP) {
         const int32_t id = Passagem(sufixo, "       BPE", "  001");
         platform::Query q(db.get());
         q.SetSQL("UPDATE DaROD.MSGPA50 SET CodLin = '1000', Linha = '1000', Saida = '2026-02-02', HorInic = "
-                 "'08:00:00', Viagem = '2026-02-02', Categ = '01', Poltrona = '10', CodAgExt = '0001', Tarifa = 70, "
-                 "Seguro = 0, TaxaEmb = 0, Pedagio = 0, Balsa = 0, NomePass = 'Passageira ALP' WHERE Id = " +
+                 "'08:00:00', Viagem = '2026-02-02', Categ = '01', Poltrona = '10', Tarifa = 70, Seguro = 0, "
+                 "TaxaEmb = 0, Pedagio = 0, Balsa = 0, NomePass = 'Passageira ALP' WHERE Id = " +
                  std::to_string(id));
         q.ExecSQL();
         Limpeza.push_back("DELETE FROM VRK.PassagemTemp WHERE A50cBilhete = '" + Numero(sufixo) + "'");
@@ -283,13 +285,17 @@ TEST_F(AlpAtendimentoTest, AManualTicketIsRegisteredOnceByTwoClients) {
                     std::to_string(p)),
               "1/" + std::to_string(it));
 
-    // A ticket another agency issued is not this terminal's to register.
-    const int32_t alheia = Passagem("B3");
-    platform::Query q(db.get());
-    q.SetSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0001' WHERE Id = " + std::to_string(alheia));
-    q.ExecSQL();
-    EXPECT_EQ(Erro("InserirPassagemManual", {it, alheia}), kMsgVendaOutroSeccionamento);
-    EXPECT_EQ(Contar("VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(alheia)), 0);
+    // A ticket another agency issued is not this terminal's to register, nor one that
+    // records no issuing agency (whose it is cannot be told).
+    for (const char* agencia : {"'0001'", "NULL"}) {
+        SCOPED_TRACE(agencia);
+        const int32_t alheia = Passagem(agencia[0] == 'N' ? "C3" : "B3");
+        platform::Query q(db.get());
+        q.SetSQL(std::string("UPDATE DaROD.MSGPA50 SET CodAgExt = ") + agencia + " WHERE Id = " + std::to_string(alheia));
+        q.ExecSQL();
+        EXPECT_EQ(Erro("InserirPassagemManual", {it, alheia}), kMsgVendaOutroSeccionamento);
+        EXPECT_EQ(Contar("VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(alheia)), 0);
+    }
 }
 
 TEST_F(AlpAtendimentoTest, WebCheckInRowsAndPassenger) {

@@ -212,6 +212,60 @@ TEST_F(AlpProvedorTest, ItineraryEditsKeepTheirDiscountsAndStops) {
         EXPECT_EQ(Contar(std::string("VRK.") + t + " = " + std::to_string(novo)), 0) << t;
 }
 
+// An ALP already recorded, with everything under it, is changed through the provider only
+// by its issuing agency, and never handed to another agency's books; an ALP that records no
+// issuing agency is no one's to change. A refused change writes nothing.
+TEST_F(AlpProvedorTest, AnAlpIsChangedOnlyByItsIssuingAgency) {
+    const std::string alheia = "Operação recusada: a ALP pertence a outro seccionamento.";
+    auto alterado = [&](const DataPacket& lido, const Valores& valores) {
+        DataPacket delta(lido.Fields());
+        std::vector<Variant> original(lido.Row(0).begin(), lido.Row(0).end());
+        for (size_t f = 0; f < lido.FieldCount(); ++f)
+            if (lido.Field(f).Type == platform::FieldType::DataSet) original[f] = Variant::Null();
+        delta.AppendRow(original, RowState::Original);
+        delta.AppendRow(Linha(lido.Fields(), valores, RowState::Modified), RowState::Modified);
+        return delta;
+    };
+    const struct Caso {
+        const char* nome;
+        const char* emitente;  // the ALP's issuing agency as recorded ("" keeps the test's)
+        bool itinerario;       // the change is to its itinerary, else to the ALP row
+        Valores valores;
+        std::string erro;
+    } casos[] = {
+        {"ALP de outra agência", "1", false, {{"Obs", V("alterada")}}, alheia},
+        {"itinerário de ALP de outra agência", "1", true, {{"Tarifa", Variant(0.01)}}, alheia},
+        {"ALP sem agência emitente", "NULL", false, {{"Obs", V("alterada")}}, alheia},
+        {"ALP passada a outra agência", "", false, {{"AgenciaEmitente_Id", V(1)}},
+         "Operação recusada: a sessão pertence a outro seccionamento."},
+        // The flow it must not break: the agency changes its own ALP.
+        {"ALP da própria agência", "", false, {{"Obs", V("alterada")}}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t alp = Alp("Agência");
+        Itinerario(alp, 50.0);
+        const std::string id = std::to_string(alp);
+        auto lido = Ler(alp);
+        if (*c.emitente) db->ExecSQL(std::string("UPDATE VRK.Alp SET Seccionamento_Id_AgenciaEmitente = ") + c.emitente +
+                                     " WHERE Id = " + id);
+        const std::string estado = "SELECT CONCAT(IFNULL(Seccionamento_Id_AgenciaEmitente, '-'), '|', IFNULL(Obs, '-'), "
+                                   "'|', (SELECT MIN(Tarifa) FROM VRK.AlpPassagem WHERE Alp_Id = Alp.Id)) FROM VRK.Alp "
+                                   "WHERE Id = " + id;
+        const std::string antes = Valor(estado);
+        auto [e, r] = Aplicar(c.itinerario ? ItinerarioAlterado(*lido, c.valores) : alterado(*lido, c.valores));
+        if (c.erro.empty()) {
+            EXPECT_EQ(e, 0) << (r ? ErroDe(*r) : "");
+            EXPECT_EQ(Valor(estado), std::to_string(agencia) + "|alterada|50.00");
+        } else {
+            EXPECT_EQ(e, 1);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(ErroDe(*r), c.erro);
+            EXPECT_EQ(Valor(estado), antes);
+        }
+    }
+}
+
 TEST_F(AlpProvedorTest, ATerminalIssuesInItsOwnName) {
     auto lido = Ler(0);
     auto fazer = [&](int32_t agenciaEmitente, int32_t agente) {

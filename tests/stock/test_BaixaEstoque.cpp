@@ -219,6 +219,96 @@ TEST_F(BaixaEstoqueTest, ALossIsWrittenIntoEachTicketsHistoryAndARefundedTicketS
     EXPECT_EQ(Flag(q, "Extraviado"), "0/10");
 }
 
+// A confirmed write-off has taken its forms and is kept as it was: confirming it again (the
+// old path re-saved it as a cancellation dated by the client), saving it or dropping one of
+// its items is refused. A write-off is its agency's: another agency's, or one recording no
+// agency, is refused by every writer. Nothing is written by a refusal; the agency's own
+// open write-off still confirms.
+TEST_F(BaixaEstoqueTest, AConfirmedWriteOffIsNeverRewrittenAndOnlyItsAgencyWritesOne) {
+    const std::string confirmada = "Esta baixa já foi confirmada e não pode ser alterada.";
+    const std::string alheia = "Operação recusada: a baixa de estoque pertence a outro seccionamento.";
+    const int32_t outra = NovaAgencia("Agência");
+    auto json = [](const TCLBaixaEstoque& b) { return platform::rpc::TransferToJson(b); };
+    auto item = [&](const TCLBaixaEstoque& b) {
+        return std::stoi(Valor("SELECT MIN(Id) FROM VRK.BaixaEstoqueItem WHERE BaixaEstoque_Id = " + std::to_string(b.Id)));
+    };
+    TCLEstornoBaixaEstoque estorno;
+    estorno.Usuario_Id = kUsuario;
+    estorno.Obs = "estorno";
+    enum Estado { Aberta, Confirmada };
+    const struct Caso {
+        const char* nome;
+        Estado estado;
+        const char* agencia;  // the header's agency as written after saving ("" keeps it)
+        std::function<std::string(const TCLBaixaEstoque&)> escrever;
+        std::string erro;
+    } casos[] = {
+        {"confirmar de novo", Confirmada, "",
+         [&](const TCLBaixaEstoque& b) {
+             TCLBaixaEstoque c = b;
+             c.DataBaixa = platform::EncodeDate(2020, 1, 1);
+             return Erro("ConfirmarBaixaEstoque", {json(c), true});
+         },
+         confirmada},
+        {"salvar a confirmada", Confirmada, "",
+         [&](const TCLBaixaEstoque& b) {
+             TCLBaixaEstoque c = b;
+             c.Obs = "reescrita";
+             c.Itens.clear();
+             return Erro("Execute", {json(c)});
+         },
+         confirmada},
+        {"excluir item da confirmada", Confirmada, "",
+         [&](const TCLBaixaEstoque& b) { return Erro("ExcluirBaixaEstoqueItem", {item(b)}); }, confirmada},
+        {"confirmar a de outra agência", Aberta, "outra",
+         [&](const TCLBaixaEstoque& b) { return Erro("ConfirmarBaixaEstoque", {json(b), false}); }, alheia},
+        {"confirmar a sem agência", Aberta, "NULL",
+         [&](const TCLBaixaEstoque& b) { return Erro("ConfirmarBaixaEstoque", {json(b), false}); }, alheia},
+        {"confirmar como destruição a de outra agência", Aberta, "outra",
+         [&](const TCLBaixaEstoque& b) {
+             return Erro("BaseConfirmarBaixaEstoque", {json(b), "mtDestruicao", false});
+         },
+         alheia},
+        {"excluir item da de outra agência", Aberta, "outra",
+         [&](const TCLBaixaEstoque& b) { return Erro("ExcluirBaixaEstoqueItem", {item(b)}); }, alheia},
+        {"estornar a de outra agência", Confirmada, "outra",
+         [&](const TCLBaixaEstoque& b) {
+             TCLEstornoBaixaEstoque e = estorno;
+             e.BaixaEstoque_Id = b.Id;
+             return Erro("EstornarBaixa", {platform::rpc::TransferToJson(e), "mtDestruicao"});
+         },
+         alheia},
+        // The flow it must not break: the agency's own open write-off is confirmed.
+        {"confirmar a própria aberta", Aberta, "",
+         [&](const TCLBaixaEstoque& b) { return Erro("ConfirmarBaixaEstoque", {json(b), true}); }, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TProdutoTeste p = NovoProduto(10);
+        Formas(p, 1, 10);
+        const TCLBaixaEstoque b = Salvar(Baixa({{p.Id, 1, 10}}));
+        if (c.estado == Confirmada) ASSERT_TRUE(Confirmar(b, "mtDestruicao"));
+        const std::string id = std::to_string(b.Id);
+        if (*c.agencia)
+            db->ExecSQL("UPDATE VRK.BaixaEstoque SET Seccionamento_Id = " +
+                        (std::string(c.agencia) == "outra" ? std::to_string(outra) : std::string("NULL")) +
+                        " WHERE Id = " + id);
+        const std::string cabecalho = "SELECT CONCAT(IF(Confirmada, 1, 0), '|', IFNULL(Motivo, '-'), '|', DataBaixa, "
+                                      "'|', Obs, '|', (SELECT COUNT(*) FROM VRK.BaixaEstoqueItem WHERE BaixaEstoque_Id = "
+                                      "B.Id), '|', (SELECT COUNT(*) FROM VRK.EstornoBaixaEstoque WHERE BaixaEstoque_Id = "
+                                      "B.Id)) FROM VRK.BaixaEstoque B WHERE Id = " + id;
+        const std::string antes = Valor(cabecalho);
+        const std::string flags = Flag(p, "Destruido");
+        EXPECT_EQ(c.escrever(b), c.erro);
+        if (c.erro.empty()) {
+            EXPECT_EQ(Valor(cabecalho), "1|Cancelamento|2026-03-05|baixa de teste|1|0");
+        } else {
+            EXPECT_EQ(Valor(cabecalho), antes);
+            EXPECT_EQ(Flag(p, "Destruido"), flags);
+        }
+    }
+}
+
 TEST_F(BaixaEstoqueTest, TheGenericConfirmationNeverCancels) {
     const TProdutoTeste p = NovoProduto(10);
     Formas(p, 1, 10);

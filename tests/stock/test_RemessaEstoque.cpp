@@ -136,6 +136,10 @@ TEST_F(RemessaEstoqueTest, ConfirmingAndReversingMoveTheFormsAndRecordTheInvento
     parametros.Definir("SeccGeraInventarioEstoque", "101,202");
     db->ExecSQL("INSERT IGNORE INTO VRK.Seccionamento (Codigo, Nome, Tipo) VALUES ('10', 'Agência dez', 'Agência')");
     const int32_t origem = std::stoi(Valor("SELECT Id FROM VRK.Seccionamento WHERE Codigo = '10'"));
+    // The shipment is agency ten's: its operator sends and reverses it.
+    Operador.Seccionamento_Id = origem;
+    Operador.Seccionamento_Codigo = "10";
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, Operador));
     const TProdutoTeste p = NovoProduto(50);
     Formas(p, 1, 100, origem);
     const int32_t destino = NovaAgencia("Agência");

@@ -488,6 +488,53 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys
 }
 
 
+// The staged receipt's form step moves forms to the shipment's destination: only for a
+// shipment that was sent (confirmed) or received and not reversed, and only by the sending
+// or receiving agency; the back office may move the forms of any shipment to mend it. A
+// refusal moves no form.
+TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBackOffice) {
+    velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
+    platform::rpc::Principal operador = Operador;
+    operador.Usuario_Id = 3004;
+    operador.Usuario_Login = "operador";
+    Conectar(caixa, operador);
+    const int32_t destino = NovaAgencia("Agência"), outra = NovaAgencia("Agência");
+    const std::string naoConfirmada =
+        "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
+    const std::string alheia = "Operação recusada: a remessa pertence a outro seccionamento.";
+    const struct Caso {
+        const char* nome;
+        std::string origem, destinoSql;  // the shipment's agencies as written
+        int confirmada;
+        bool recebida, estornada, retaguarda;
+        std::string erro;
+    } casos[] = {
+        {"nem confirmada nem recebida", "1", std::to_string(destino), 0, false, false, false, naoConfirmada},
+        {"estornada", "1", std::to_string(destino), 1, false, true, false, "Este registro já foi estornado."},
+        {"entre outras agências", std::to_string(outra), std::to_string(destino), 1, false, false, false, alheia},
+        {"sem agências", "NULL", "NULL", 1, false, false, false, alheia},
+        // The flows it must not break.
+        {"confirmada", "1", std::to_string(destino), 1, false, false, false, ""},
+        {"recebida, pela agência que recebe", std::to_string(outra), "1", 0, true, false, false, ""},
+        {"nem confirmada, pela retaguarda", "1", std::to_string(destino), 0, false, false, true, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TProdutoTeste p = NovoProduto(50);
+        Formas(p, 1, 50, c.origem == "NULL" ? kAgencia : std::stoi(c.origem));
+        const int32_t r = Agencia(kAgencia, destino, {{p.Id, 1, 50}});
+        const std::string id = std::to_string(r);
+        db->ExecSQL("UPDATE VRK.RemessaEstoque SET Seccionamento_Id_Origem = " + c.origem +
+                    ", Seccionamento_Id_Destino = " + c.destinoSql + ", Confirmada = " + std::to_string(c.confirmada) +
+                    (c.recebida ? ", DataRecebimento = CURRENT_DATE" : "") + " WHERE Id = " + id);
+        if (c.estornada) Inserir("INSERT INTO VRK.EstornoRemessaEstoque (RemessaEstoque_Id, Usuario_Id) VALUES (" + id + ", 3002)");
+        const std::string antes = Onde(p);
+        EXPECT_EQ(Erro(c.retaguarda ? Pdv : caixa, "AtualizarProdutoIndividual", {r, "ctAgencia"}), c.erro);
+        EXPECT_EQ(Onde(p), c.erro.empty() ? c.destinoSql + "|-|0|50;" : antes);
+    }
+    caixa.Close();
+}
+
 TEST_F(RemessaClassicaTest, TheMethodsAnswerOverRestToo) {
     // The demo conductor shipment: forms 21-40 with form 25 lost.
     const auto r = Rest("CarregarItensRemessa/62501/ctCobrador");
