@@ -170,13 +170,12 @@ void TSMEncomendas::OnCreate() {
     encomenda.AntesDoRegistro = [](TRegistroProvedor& r) {
         platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
         if (!r.Conjunto().empty()) {
-            if (r.Tipo() != RowState::Inserted) {
+            // A leg is checked where it was and where it goes: the parcel it travels in,
+            // whose id the provider has just bound to it.
+            if (r.Tipo() != RowState::Inserted)
                 encomenda::VerificarExpedicaoDoPrincipal(c, IdOuZero(r.ValorAntigo("EncomendaExpedicao_Id")));
-                return;
-            }
-            int32_t parcela = IdOuZero(r.Valor("Encomenda_Id"));
-            if (parcela == 0 && r.Mestre()) parcela = IdOuZero(r.Mestre()->Valor("Encomenda_Id"));
-            encomenda::VerificarEncomendaDoPrincipal(c, parcela, true);
+            if (r.Tipo() != RowState::Deleted)
+                encomenda::VerificarEncomendaDoPrincipal(c, IdOuZero(r.Valor("Encomenda_Id")), true);
             return;
         }
         if (r.Tipo() == RowState::Inserted) {

@@ -4,6 +4,7 @@
 // on the cashier's own parcel, which goes through. The cash date of a parcel is a
 // back-office correction: a plain operator is refused, the administrator moves it.
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,43 @@ TEST_F(EncomendasDonosTest, ProviderChangesOnlyTheCashiersParcelsAtTheServersTar
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.Encomenda WHERE Pessoa_Nome_Destinatario = 'registro alheio'"), "0");
     EXPECT_EQ(Valor("SELECT Obs FROM VRK.Encomenda WHERE Id = " + Num(propria)), "pelo provedor");
+
+    // A leg travelling in a parcel's row that carries nothing else: it goes on that parcel.
+    const size_t iPernas = modelo->FieldIndexOf("QExpedicao");
+    const auto& camposPerna = campos[iPernas].Fields;
+    auto novaPerna = [&](int32_t parcela) {
+        auto pernas = std::make_shared<DataPacket>(camposPerna);
+        std::vector<Variant> l(camposPerna.size(), Variant::Null());
+        auto por = [&](const char* n) -> Variant& {
+            for (size_t i = 0; i < camposPerna.size(); ++i)
+                if (camposPerna[i].Name == n) return l[i];
+            throw std::runtime_error(n);
+        };
+        por("EncomendaExpedicao_Id") = Variant(int64_t(-1));
+        por("Viagem_Id") = Variant(int64_t(kViagem));
+        por("Seccionamento_Id_Inicial") = Variant(int64_t(kE702));
+        por("Seccionamento_Id_Final") = Variant(int64_t(kE703));
+        pernas->AppendRow(l, RowState::Inserted);
+        DataPacket delta(campos);
+        std::vector<Variant> mestre(campos.size(), Variant::Null());
+        mestre[size_t(modelo->FieldIndexOf("Encomenda_Id"))] = Variant(int64_t(parcela));
+        mestre[iPernas] = Variant(std::shared_ptr<const DataPacket>(pernas));
+        delta.AppendRow(mestre, RowState::Unmodified);
+        auto r = Pdv.Call(Classe, "AS_ApplyUpdates", {"dtspEncomenda", json::object{{"packet", delta.ToXml()}}, 0, nullptr});
+        if (r.Out.at(0).as_int64() == 0) return std::string();
+        const auto resposta = PacoteDe(r.Result);
+        const auto erros = resposta->Nested(0, resposta->FieldIndexOf("QExpedicao"));
+        for (size_t i = 0; erros && i < erros->RowCount(); ++i)
+            if (!erros->Value(i, "ERROR_MESSAGE").IsNull()) return erros->Value(i, "ERROR_MESSAGE").AsString();
+        return std::string("erro sem mensagem");
+    };
+    const std::string antes = Estado(alheia);
+    EXPECT_EQ(novaPerna(alheia), kOutraEncomenda);
+    EXPECT_EQ(Estado(alheia), antes);
+    EXPECT_EQ(novaPerna(propria), "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.EncomendaExpedicao WHERE Encomenda_Id = " + Num(propria) +
+                    " AND Seccionamento_Id_Final = " + Num(kE703)),
+              "1");
 }
 
 }  // namespace encomendadonos
