@@ -23,6 +23,21 @@ using conexoessessao::Leitura;
 int32_t IdECFItem(platform::Connection* c, const std::string& serial);
 int32_t IdECFItemPDV(platform::Connection* c, const std::string& serial, int32_t pdv);
 
+inline constexpr const char* kMsgImpressoraOutroSeccionamento =
+    "Operação recusada: a impressora fiscal pertence a outro seccionamento.";
+inline constexpr const char* kMsgImpressoraNaoEncontrada = "Impressora fiscal não encontrada.";
+
+// The owner check of every fiscal write: on a TCP session the printer (ECFItem.Id) must
+// belong to the principal's agency (the agency of its ECF row), read on `c`. A printer
+// whose agency cannot be told (no ECF row, no agency recorded) is refused with
+// kMsgImpressoraOutroSeccionamento, and so is printer 0 (no printer of the serial sent),
+// with kMsgImpressoraNaoEncontrada: a row of no printer would be nobody's. Web and
+// in-process callers pass, as every principal check lets them.
+void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem);
+// The same for the printer of a Bloco X row; an id that names no row passes (the writer
+// then changes nothing).
+void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX);
+
 // A counter the printer reports ("000045") as an integer; a text that is not one (an
 // empty one included) raises the conversion error before anything is written.
 int32_t Contador(const std::string& texto);

@@ -21,7 +21,7 @@ using namespace pafecf;
 
 void TSMPAFBPe::Publish(platform::rpc::MethodTable<TSMPAFBPe>& t) {
     const auto registro = [&t](const char* nome, auto metodo) {
-        t.Publish(nome, metodo, {"FAgencia", "FEmpresa_Codigo", "FDataInicial", "FDataFinal", "IdPAF"});
+        t.Publish(nome, metodo, {"FAgencia", "FEmpresa_Codigo", "FDataInicial", "FDataFinal", "IdPAF"}).Reads();
     };
     registro("PAFBPe_A2", &TSMPAFBPe::PAFBPe_A2);
     registro("PAFBPe_D2", &TSMPAFBPe::PAFBPe_D2);
@@ -35,12 +35,12 @@ void TSMPAFBPe::Publish(platform::rpc::MethodTable<TSMPAFBPe>& t) {
     registro("PAFBPe_M2", &TSMPAFBPe::PAFBPe_M2);
     registro("PAFBPe_T2", &TSMPAFBPe::PAFBPe_T2);
     registro("W4", &TSMPAFBPe::W4);
-    t.Publish("PAFBPe_P2", &TSMPAFBPe::PAFBPe_P2, {"pEmpresa", "pUF"});
+    t.Publish("PAFBPe_P2", &TSMPAFBPe::PAFBPe_P2, {"pEmpresa", "pUF"}).Reads();
     t.Publish("CupomDeEmbarque", &TSMPAFBPe::CupomDeEmbarque,
               {"FAgencia", "FIdTerminal", "FDataInicial", "FDataFinal", "AGratuito", "AFiltroLinha",
-               "AEmpresa_Codigo"});
+               "AEmpresa_Codigo"}).Reads();
     t.Publish("VendasIdentificadasPorCNPJ_CPF", &TSMPAFBPe::VendasIdentificadasPorCNPJ_CPF,
-              {"FAgencia", "FDocumento", "FMes", "FAno", "sEmpresa"});
+              {"FAgencia", "FDocumento", "FMes", "FAno", "sEmpresa"}).Reads();
 }
 
 // Named: the library is built in unity batches beside TSMPAFECF's files.

@@ -33,6 +33,35 @@ int32_t IdECFItemPDV(platform::Connection* c, const std::string& serial, int32_t
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
+void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const auto principal = PrincipalAtual();
+    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    if (ecfItem == 0) throw platform::Exception(kMsgImpressoraNaoEncontrada);
+    platform::Query q(c);
+    q.SetSQL("SELECT IFNULL(ECF.Seccionamento_Id, 0) FROM ECFItem LEFT JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
+             "WHERE ECFItem.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(ecfItem);
+    q.Open();
+    if (q.Eof()) throw platform::Exception(kMsgImpressoraNaoEncontrada);
+    const int32_t agencia = q.Fields(0).AsInteger();
+    if (agencia == 0 || agencia != principal->Seccionamento_Id)
+        throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+}
+
+void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    platform::Query q(c);
+    q.SetSQL("SELECT IFNULL(ECFItem_Id, 0) FROM VRK.BlocoX WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(blocoX);
+    q.Open();
+    if (q.Eof()) return;
+    const int32_t ecf = q.Fields(0).AsInteger();
+    // A row that names no printer cannot be told to be the principal's.
+    if (ecf == 0) throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+    VerificarImpressoraDoPrincipal(c, ecf);
+}
+
 int32_t Contador(const std::string& texto) { return platform::StrToInt(texto); }
 
 platform::Variant Pacote(platform::Query& q) { return VelumarServidor->ResultOleVariantQuery(q); }
@@ -72,17 +101,29 @@ using namespace pafecf;
 
 void TSMPAFECF::Publish(platform::rpc::MethodTable<TSMPAFECF>& t) {
     using platform::rpc::Out;
-    t.Publish("InserirDadosVendaItemECF", &TSMPAFECF::InserirDadosVendaItemECF, {"ADadosECF", "Passagem"});
-    t.Publish("AtualizarVendaItemECF", &TSMPAFECF::AtualizarVendaItemECF, {"pVendaItemECF_Id", "pData", "pHora"});
-    t.Publish("InserirDadosECFItem_RG", &TSMPAFECF::InserirDadosECFItem_RG, {"ADados"});
-    t.Publish("InserirECFConfirmado", &TSMPAFECF::InserirECFConfirmado, {"ANumeroECF", "ACOO", "ACCF", "AConfirmado"});
-    t.Publish("VendaPendente", &TSMPAFECF::VendaPendente, {"AVenda_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("InserirDadosVendaItemECF", &TSMPAFECF::InserirDadosVendaItemECF, {"ADadosECF", "Passagem"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's, the ticket is the principal's (its issuing agency or its "
+                "sale's agencies) and the coupon's printer belongs to the principal's agency");
+    t.Publish("AtualizarVendaItemECF", &TSMPAFECF::AtualizarVendaItemECF, {"pVendaItemECF_Id", "pData", "pHora"})
+        .Writes(rule::Owner,
+                "the coupon's sale is the principal's agency's (or, for a coupon of no sale, its printer is); a "
+                "coupon of neither is refused");
+    t.Publish("InserirDadosECFItem_RG", &TSMPAFECF::InserirDadosECFItem_RG, {"ADados"})
+        .Writes(rule::Owner, "the printer and the agency recorded are the principal's agency's");
+    t.Publish("InserirECFConfirmado", &TSMPAFECF::InserirECFConfirmado, {"ANumeroECF", "ACOO", "ACCF", "AConfirmado"})
+        .Writes(rule::Owner, "the printer belongs to the principal's agency");
+    t.Publish("VendaPendente", &TSMPAFECF::VendaPendente, {"AVenda_Id"})
+        .Writes(rule::Owner, "the sale is the principal's agency's (its agency or requesting agency)");
     t.Publish("VerificarPassagemEmitidaECF", &TSMPAFECF::VerificarPassagemEmitidaECF,
-              {"pEmpresa", "pSerie", "pModelo", "pBilhete", Out("oId")});
-    t.Publish("DadosECF", &TSMPAFECF::DadosECF, {"FAgencia"});
+              {"pEmpresa", "pSerie", "pModelo", "pBilhete", Out("oId")})
+        .Reads();
+    t.Publish("DadosECF", &TSMPAFECF::DadosECF, {"FAgencia"}).Reads();
     t.Publish("BuscarDadosECFPorSeccionamento", &TSMPAFECF::BuscarDadosECFPorSeccionamento,
-              {"FAgencia", "FPDV", "ANumeroECF"});
-    t.Publish("ECFItemDescricao", &TSMPAFECF::ECFItemDescricao, {});
+              {"FAgencia", "FPDV", "ANumeroECF"})
+        .Reads();
+    t.Publish("ECFItemDescricao", &TSMPAFECF::ECFItemDescricao, {}).Reads();
     PublishReducaoZ(t);
     PublishCancelamento(t);
     PublishRegistros(t);
@@ -109,6 +150,7 @@ bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passa
                                     std::to_string(ecf.NumeroBilhete));
 
         const int32_t ecfItem = IdECFItem(&conn, ADadosECF.NumeroFabricacaoECF);
+        VerificarImpressoraDoPrincipal(&conn, ecfItem);
         VelumarServidor->InserirLog("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
                                     " Numero ECF: " + ADadosECF.NumeroFabricacaoECF);
         platform::Query q(&conn);
@@ -154,10 +196,20 @@ void TSMPAFECF::AtualizarVendaItemECF(int32_t pVendaItemECF_Id, TDateTime pData,
     platform::Connection* c = Gravacao();
     {
         platform::Query v(c);
-        v.SetSQL("SELECT Venda_Id FROM VendaItemECF WHERE Id = :Id");
+        v.SetSQL("SELECT IFNULL(Venda_Id, 0), IFNULL(ECFItem_Id, 0) FROM VendaItemECF WHERE Id = :Id");
         v.ParamByName("Id").SetAsInteger(pVendaItemECF_Id);
         v.Open();
-        if (!v.Eof()) VerificarVendaDoPrincipal(*c, v.Fields(0).AsInteger());
+        if (!v.Eof()) {
+            const int32_t venda = v.Fields(0).AsInteger();
+            const int32_t ecf = v.Fields(1).AsInteger();
+            if (venda != 0) {
+                VerificarVendaDoPrincipal(*c, venda);
+            } else if (SessaoVinculadaAoPrincipal()) {
+                // A coupon of no sale is its printer's; one of neither is nobody's.
+                if (ecf == 0) throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+                VerificarImpressoraDoPrincipal(c, ecf);
+            }
+        }
     }
     platform::Query q(c);
     q.SetSQL("UPDATE VendaItemECF SET DataImpressao = :Data,  HoraImpressao = :Hora  WHERE Id = :Id");
@@ -168,8 +220,10 @@ void TSMPAFECF::AtualizarVendaItemECF(int32_t pVendaItemECF_Id, TDateTime pData,
 }
 
 bool TSMPAFECF::InserirDadosECFItem_RG(const TECFItem_RG& ADados) {
+    VerificarPrincipalSeccionamentoCodigo(ADados.Agencia);
     platform::Connection* leitura = Leitura();
     const int32_t ecf = IdECFItem(leitura, ADados.NumeroFabricacaoECF);
+    VerificarImpressoraDoPrincipal(Gravacao(), ecf);
     int32_t vinculo = 0;
     if (ADados.TemVinculo) {
         platform::Query v(leitura);
@@ -210,6 +264,7 @@ bool TSMPAFECF::InserirDadosECFItem_RG(const TECFItem_RG& ADados) {
 int32_t TSMPAFECF::InserirECFConfirmado(const std::string& ANumeroECF, const std::string& ACOO,
                                         const std::string& ACCF, bool AConfirmado) {
     const int32_t ecf = IdECFItem(Leitura(), ANumeroECF);
+    VerificarImpressoraDoPrincipal(Gravacao(), ecf);
     // One statement on the unique key: two reports of the same coupon at once leave one
     // row, and LAST_INSERT_ID names that row whether it was inserted or updated.
     platform::Connection* c = Gravacao();

@@ -14,18 +14,30 @@
 using namespace pafecf;
 
 void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
-    t.Publish("BlocoX", &TSMPAFECF::BlocoX, {"pNumeroSerieECF", "iPDV"});
-    t.Publish("BlocoXLocal", &TSMPAFECF::BlocoXLocal, {"pNumeroSerieECF", "iPDV", "pBlocoX_Id"});
-    t.Publish("BlocoXItens", &TSMPAFECF::BlocoXItens, {"pECFItem_Id", "pDataEmissao"});
-    t.Publish("BlocoXItensLocal", &TSMPAFECF::BlocoXItensLocal, {"pECFItem_Id", "pDataEmissao"});
-    t.Publish("BlocoXEnviado", &TSMPAFECF::BlocoXEnviado, {"pId", "pRecibo"});
-    t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("BlocoX", &TSMPAFECF::BlocoX, {"pNumeroSerieECF", "iPDV"}).Reads();
+    t.Publish("BlocoXLocal", &TSMPAFECF::BlocoXLocal, {"pNumeroSerieECF", "iPDV", "pBlocoX_Id"}).Reads();
+    t.Publish("BlocoXItens", &TSMPAFECF::BlocoXItens, {"pECFItem_Id", "pDataEmissao"}).Reads();
+    t.Publish("BlocoXItensLocal", &TSMPAFECF::BlocoXItensLocal, {"pECFItem_Id", "pDataEmissao"}).Reads();
+    t.Publish("BlocoXEnviado", &TSMPAFECF::BlocoXEnviado, {"pId", "pRecibo"})
+        .Writes(rule::Owner | rule::State,
+                "the row's printer belongs to the principal's agency; only a pending row (never sent, or whose "
+                "receipt says it was not generated) takes a receipt: a sent one is never rewritten");
+    t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"})
+        .Writes(rule::Owner | rule::State,
+                "the row's printer belongs to the principal's agency; only a pending row (never sent, or whose "
+                "receipt says it was not generated) takes a receipt: a sent one is never rewritten");
     t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoX", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX,
-              {"ANumeroSerieECF", "APDV"});
+              {"ANumeroSerieECF", "APDV"})
+        .Reads();
     t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoXLocal", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal,
-              {"ANumeroSerieECF", "APDV", "AId"});
+              {"ANumeroSerieECF", "APDV", "AId"})
+        .Writes(rule::Owner | rule::State,
+                "the row's printer belongs to the principal's agency, checked before anything is sent; only a "
+                "pending row is sent and marked sent, with the receipt the tax service gave");
     t.Publish("KaBlocoXTransmitError", &TSMPAFECF::KaBlocoXTransmitError,
-              {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"});
+              {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"})
+        .Writes(rule::None, "writes no row, only a new error log file in the instance folder, its texts cut to 64 KiB");
 }
 
 namespace {
@@ -101,9 +113,13 @@ platform::Variant TSMPAFECF::BlocoXItensLocal(int32_t pECFItem_Id, TDateTime pDa
     return Itens(ConexaoLocal(), pECFItem_Id, pDataEmissao);
 }
 
-bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) { return Enviado(Gravacao(), pId, pRecibo); }
+bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) {
+    VerificarBlocoXDoPrincipal(Gravacao(), pId);
+    return Enviado(Gravacao(), pId, pRecibo);
+}
 
 bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) {
+    VerificarBlocoXDoPrincipal(ConexaoLocal(), pId);
     return Enviado(ConexaoLocal(), pId, pRecibo);
 }
 

@@ -18,11 +18,22 @@ using namespace pafecf;
 
 void TSMPAFECF::PublishCancelamento(platform::rpc::MethodTable<TSMPAFECF>& t) {
     using platform::rpc::Out;
-    t.Publish("InserirCancelamento", &TSMPAFECF::InserirCancelamento, {"ADados", "Sessao", "sMotivo"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("InserirCancelamento", &TSMPAFECF::InserirCancelamento, {"ADados", "Sessao", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's and the coupon's printer belongs to the principal's agency; only a "
+                "valid ticket ('N') is cancelled, and its main ticket only while it is valid");
     t.Publish("CancelarBilheteECF", &TSMPAFECF::CancelarBilheteECF,
-              {"pPassagem_Id", Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")});
+              {"pPassagem_Id", Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")})
+        .Writes(rule::Owner | rule::State,
+                "the ticket is the principal's (its issuing agency or its sale's agencies) and, when it has a "
+                "coupon, the coupon's printer belongs to the principal's agency; only a valid ticket ('N') is "
+                "cancelled, and its main ticket only while it is valid");
     t.Publish("CancelarBilheteECFCOO", &TSMPAFECF::CancelarBilheteECFCOO,
-              {"sCOO", "sCOOCancelado", "sCCFCancelado", "sNumeroSerie", "pPDV", "pSessao"});
+              {"sCOO", "sCOOCancelado", "sCCFCancelado", "sNumeroSerie", "pPDV", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the session is the principal's and the printer belongs to the principal's agency; only a valid "
+                "ticket ('N') is cancelled, and its main ticket only while it is valid");
 }
 
 namespace {
@@ -40,11 +51,22 @@ std::string Cabecalho(const std::string& operacao, const TSessao& s) {
            "Usuário......: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF;
 }
 
-void CancelarPassagem(platform::Connection& c, int32_t id) {
+// Only a valid ticket becomes cancelled: a refunded or cancelled one keeps its state.
+// True when the ticket changed.
+bool CancelarPassagem(platform::Connection& c, int32_t id) {
     platform::Query q(&c);
-    q.SetSQL("UPDATE DAROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id");
+    q.SetSQL("UPDATE DAROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id AND SitBilh = 'N'");
     q.ParamByName("Id").SetAsInteger(id);
-    q.ExecSQL();
+    return q.ExecSQL() == 1;
+}
+
+// The ticket's situation under its row lock ("" when there is no such ticket).
+std::string SituacaoTravada(platform::Connection& c, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT SitBilh FROM DAROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
 // The printer of serial and point of sale (its id; 0 when none).
@@ -90,8 +112,14 @@ bool TSMPAFECF::InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Se
             // Without the coupon there is nothing to cancel: a cancellation of ticket 0
             // would only leave a record of nothing.
             if (ecf == 0 || cupom.Eof()) throw platform::Exception("Cupom fiscal não encontrado.");
+            VerificarImpressoraDoPrincipal(&conn, ecf);
             const int32_t item = cupom.FieldByName("Id").AsInteger();
             const int32_t passagem = cupom.FieldByName("Passagem_Id").AsInteger();
+            const std::string situacao = SituacaoTravada(conn, passagem);
+            if (situacao != "N")
+                throw platform::Exception(situacao.empty() ? "Passagem do cupom não encontrada."
+                                                           : "A passagem do cupom não está válida (situação " +
+                                                                 situacao + ").");
 
             platform::Query u(&conn);
             u.SetSQL("UPDATE VendaItemECF SET COOCancelado = :COO, CCFCancelado = :CCF,   ValorCancelado = "
@@ -108,10 +136,8 @@ bool TSMPAFECF::InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Se
             CancelarPassagem(conn, passagem);
             VelumarServidor->GravarHistoricoPassagem(passagem, h1, &conn);
             const int32_t principal = PassagemPrincipal(conn, passagem, "");
-            if (principal > 0) {
-                CancelarPassagem(conn, principal);
+            if (principal > 0 && CancelarPassagem(conn, principal))
                 VelumarServidor->GravarHistoricoPassagem(principal, h1, &conn);
-            }
             TServicoCancelamento(conn).GravarPassagemCancelamento(passagem, Sessao.Usuario_Id,
                                                                   Sessao.Seccionamento_Id, sMotivo);
             return true;
@@ -146,10 +172,24 @@ bool TSMPAFECF::CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, 
         res.modelo = q.FieldByName("Modelo").AsString();
         res.serie = q.FieldByName("Serie").AsString();
         res.bilhete = q.FieldByName("Bilhete").AsString();
+        q.Close();
+        // A ticket printed on a coupon is cancelled only at its printer's agency; one the
+        // printer never took (no coupon) is judged by the ticket's owner alone.
+        {
+            platform::Query cupom(&conn);
+            cupom.SetSQL("SELECT IFNULL(ECFItem_Id, 0) FROM VendaItemECF WHERE MSGPA50_Id = :Id ORDER BY Id DESC "
+                         "LIMIT 1");
+            cupom.ParamByName("Id").SetAsInteger(pPassagem_Id);
+            cupom.Open();
+            if (!cupom.Eof() && SessaoVinculadaAoPrincipal()) {
+                const int32_t ecf = cupom.Fields(0).AsInteger();
+                if (ecf == 0) throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+                VerificarImpressoraDoPrincipal(&conn, ecf);
+            }
+        }
         CancelarPassagem(conn, pPassagem_Id);
         const int32_t principal = PassagemPrincipal(conn, pPassagem_Id, "");
-        if (principal > 0) {
-            CancelarPassagem(conn, principal);
+        if (principal > 0 && CancelarPassagem(conn, principal)) {
             VelumarServidor->GravarHistoricoPassagem(
                 principal,
                 std::string("Operação.....: Cancelamento de passagem vinculada ECF") + kCRLF + "Data e hora..: " +
@@ -175,6 +215,7 @@ bool TSMPAFECF::CancelarBilheteECFCOO(const std::string& sCOO, const std::string
     return platform::RetryTransaction(*c, "CancelarBilheteECFCOO", [&](platform::Connection& conn) {
         const int32_t ecf = ImpressoraDoCaixa(conn, sNumeroSerie, pPDV);
         if (ecf == 0) throw platform::Exception("Dados ECF e passagem não encontrada!");
+        VerificarImpressoraDoPrincipal(&conn, ecf);
         platform::Query cupom(&conn);
         cupom.SetSQL("SELECT Id, MSGPA50_Id AS Passagem_Id FROM VendaItemECF  WHERE ECFItem_Id = :ECFItem_Id    "
                      "AND COO = :COO  ORDER BY Id DESC LIMIT 1 FOR UPDATE");
@@ -203,8 +244,7 @@ bool TSMPAFECF::CancelarBilheteECFCOO(const std::string& sCOO, const std::string
         VelumarServidor->GravarHistoricoPassagem(
             passagem, Cabecalho("Cancelamento de passagem ECF", pSessao) + contadores, &conn);
         const int32_t principal = PassagemPrincipal(conn, passagem, "AND PassagemVinculo.Tipo IN (10,3)");
-        if (principal > 0) {
-            CancelarPassagem(conn, principal);
+        if (principal > 0 && CancelarPassagem(conn, principal)) {
             VelumarServidor->GravarHistoricoPassagem(
                 principal,
                 Cabecalho("Cancelamento de passagem vinculada ECF", pSessao) + contadores +

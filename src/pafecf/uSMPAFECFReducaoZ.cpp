@@ -15,18 +15,31 @@ using namespace pafecf;
 
 void TSMPAFECF::PublishReducaoZ(platform::rpc::MethodTable<TSMPAFECF>& t) {
     using platform::rpc::Out;
-    t.Publish("InserirReducaoZ", &TSMPAFECF::InserirReducaoZ, {"ADados"});
-    t.Publish("InserirReducaoZ_New", &TSMPAFECF::InserirReducaoZ_New, {"ADados", Out("AMsg")});
-    t.Publish("AtualizarReducaoZ", &TSMPAFECF::AtualizarReducaoZ, {"ADados"});
-    t.Publish("GerarRegistroP2", &TSMPAFECF::GerarRegistroP2, {"ADataIni", "ADataFinal", "AAgencia"});
-    t.Publish("DadosECFReducaoZ", &TSMPAFECF::DadosECFReducaoZ, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("DadosUltimaReducaoZ", &TSMPAFECF::DadosUltimaReducaoZ, {"AAGencia", "ANumeroECF", "pPDV"});
-    t.Publish("DataHoraUltimaReducaoZ", &TSMPAFECF::DataHoraUltimaReducaoZ, {"pNumeroSerieECF"});
-    t.Publish("DetalheReducaoZ", &TSMPAFECF::DetalheReducaoZ, {"FSigla", "FDataInicial", "FDataFinal", "ANumeroECF"});
-    t.Publish("RelacaoReducaoZ", &TSMPAFECF::RelacaoReducaoZ, {"FUF", "FDataInicial", "FDataFinal", "ANumeroECF"});
-    t.Publish("RelatorioReducaoZ", &TSMPAFECF::RelatorioReducaoZ, {"pECF_Id", "pDataIni", "pDataFim"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("InserirReducaoZ", &TSMPAFECF::InserirReducaoZ, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the printer belongs to the principal's agency; a Redução Z already filed (printer, emission day "
+                "and CRZ) is never rewritten");
+    t.Publish("InserirReducaoZ_New", &TSMPAFECF::InserirReducaoZ_New, {"ADados", Out("AMsg")})
+        .Writes(rule::Owner | rule::State,
+                "the printer belongs to the principal's agency; a Redução Z already filed (printer, emission day "
+                "and CRZ) is never rewritten");
+    t.Publish("AtualizarReducaoZ", &TSMPAFECF::AtualizarReducaoZ, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the printer belongs to the principal's agency; only the P2 register flag is set, never the filed "
+                "figures");
+    t.Publish("GerarRegistroP2", &TSMPAFECF::GerarRegistroP2, {"ADataIni", "ADataFinal", "AAgencia"}).Reads();
+    t.Publish("DadosECFReducaoZ", &TSMPAFECF::DadosECFReducaoZ, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("DadosUltimaReducaoZ", &TSMPAFECF::DadosUltimaReducaoZ, {"AAGencia", "ANumeroECF", "pPDV"}).Reads();
+    t.Publish("DataHoraUltimaReducaoZ", &TSMPAFECF::DataHoraUltimaReducaoZ, {"pNumeroSerieECF"}).Reads();
+    t.Publish("DetalheReducaoZ", &TSMPAFECF::DetalheReducaoZ, {"FSigla", "FDataInicial", "FDataFinal", "ANumeroECF"})
+        .Reads();
+    t.Publish("RelacaoReducaoZ", &TSMPAFECF::RelacaoReducaoZ, {"FUF", "FDataInicial", "FDataFinal", "ANumeroECF"})
+        .Reads();
+    t.Publish("RelatorioReducaoZ", &TSMPAFECF::RelatorioReducaoZ, {"pECF_Id", "pDataIni", "pDataFim"}).Reads();
     t.Publish("RegistroR03_ReducaoZ", &TSMPAFECF::RegistroR03_ReducaoZ,
-              {"ADataInicial", "ADataFinal", "AAGencia", "ANumeroECF"});
+              {"ADataInicial", "ADataFinal", "AAGencia", "ANumeroECF"})
+        .Reads();
 }
 
 namespace {
@@ -94,6 +107,7 @@ bool TSMPAFECF::GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova) {
     platform::Connection* c = Gravacao();
     return platform::RetryTransaction(*c, "InserirReducaoZ", [&](platform::Connection& conn) {
         const int32_t ecf = IdECFItemPDV(&conn, ADados.NumeroFabricacaoECF, ADados.PDV);
+        VerificarImpressoraDoPrincipal(&conn, ecf);
         platform::Query q(&conn);
         q.SetSQL("INSERT INTO ECFItemReducaoZ (ECFItem_Id, DataEmissao, HoraEmissao, CRZ, COO, CRO, "
                  "DataMovimento, VendaBrutaDiaria, ParametrosECF_ISSQN, TotalizadorParcial, ValorAcumulado, RegistroP2) "
@@ -139,6 +153,7 @@ bool TSMPAFECF::InserirReducaoZ_New(const TKaDadosECF& ADados, std::string& AMsg
 
 bool TSMPAFECF::AtualizarReducaoZ(const TKaDadosECF& ADados) {
     const int32_t ecf = IdECFItem(Leitura(), ADados.NumeroFabricacaoECF);
+    VerificarImpressoraDoPrincipal(Gravacao(), ecf);
     platform::Query q(Gravacao());
     q.SetSQL("UPDATE ECFItemReducaoZ SET RegistroP2 = 1  WHERE ECFItem_Id = :ECFItem_Id   AND CRZ = :CRZ   "
              "AND DataMovimento = :DataMovimento   AND VendaBrutaDiaria = :VendaBrutaDiaria ");

@@ -23,29 +23,29 @@
 using namespace pafecf;
 
 void TSMPAFECF::PublishRegistros(platform::rpc::MethodTable<TSMPAFECF>& t) {
-    t.Publish("Convenio60A", &TSMPAFECF::Convenio60A, {"FAgencia", "FDataInicial", "FDataFinal"});
-    t.Publish("Convenio60D", &TSMPAFECF::Convenio60D, {"FAgencia", "FDataInicial", "FDataFinal"});
-    t.Publish("Convenio60I", &TSMPAFECF::Convenio60I, {"FAgencia", "FDataInicial", "FDataFinal"});
-    t.Publish("Convenio60M", &TSMPAFECF::Convenio60M, {"FAgencia", "FDataInicial", "FDataFinal"});
-    t.Publish("Convenio60R", &TSMPAFECF::Convenio60R, {"FAgencia", "FMes", "FAno"});
-    t.Publish("Convenio75", &TSMPAFECF::Convenio75, {"FAgencia", "FDataInicial", "FDataFinal"});
-    t.Publish("Registro61_SINTEGRA", &TSMPAFECF::Registro61_SINTEGRA, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroC350_SPED", &TSMPAFECF::RegistroC350_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroC460_SPED", &TSMPAFECF::RegistroC460_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroC490_SPED", &TSMPAFECF::RegistroC490_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD300_SPED", &TSMPAFECF::RegistroD300_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD301_SPED", &TSMPAFECF::RegistroD301_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD310_SPED", &TSMPAFECF::RegistroD310_SPED, {"FAgencia", "ADataInicial", "ADataFinal"});
-    t.Publish("Registro0200_SPED", &TSMPAFECF::Registro0200_SPED, {"FUF", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD365_SPED", &TSMPAFECF::RegistroD365_SPED, {"FUF", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD370_SPED", &TSMPAFECF::RegistroD370_SPED, {"FUF", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroD390_SPED", &TSMPAFECF::RegistroD390_SPED, {"FUF", "ADataInicial", "ADataFinal"});
-    t.Publish("RegistroE110_SPED", &TSMPAFECF::RegistroE110_SPED, {"FUF", "ADataInicial", "ADataFinal"});
+    t.Publish("Convenio60A", &TSMPAFECF::Convenio60A, {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
+    t.Publish("Convenio60D", &TSMPAFECF::Convenio60D, {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
+    t.Publish("Convenio60I", &TSMPAFECF::Convenio60I, {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
+    t.Publish("Convenio60M", &TSMPAFECF::Convenio60M, {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
+    t.Publish("Convenio60R", &TSMPAFECF::Convenio60R, {"FAgencia", "FMes", "FAno"}).Reads();
+    t.Publish("Convenio75", &TSMPAFECF::Convenio75, {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
+    t.Publish("Registro61_SINTEGRA", &TSMPAFECF::Registro61_SINTEGRA, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroC350_SPED", &TSMPAFECF::RegistroC350_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroC460_SPED", &TSMPAFECF::RegistroC460_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroC490_SPED", &TSMPAFECF::RegistroC490_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD300_SPED", &TSMPAFECF::RegistroD300_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD301_SPED", &TSMPAFECF::RegistroD301_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD310_SPED", &TSMPAFECF::RegistroD310_SPED, {"FAgencia", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("Registro0200_SPED", &TSMPAFECF::Registro0200_SPED, {"FUF", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD365_SPED", &TSMPAFECF::RegistroD365_SPED, {"FUF", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD370_SPED", &TSMPAFECF::RegistroD370_SPED, {"FUF", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroD390_SPED", &TSMPAFECF::RegistroD390_SPED, {"FUF", "ADataInicial", "ADataFinal"}).Reads();
+    t.Publish("RegistroE110_SPED", &TSMPAFECF::RegistroE110_SPED, {"FUF", "ADataInicial", "ADataFinal"}).Reads();
     t.Publish("RegistroD290_AtoCotepe", &TSMPAFECF::RegistroD290_AtoCotepe,
-              {"ADataInicial", "ADataFinal", "AAGencia"});
-    t.Publish("ICMS_UFsAtendidas", &TSMPAFECF::ICMS_UFsAtendidas, {});
+              {"ADataInicial", "ADataFinal", "AAGencia"}).Reads();
+    t.Publish("ICMS_UFsAtendidas", &TSMPAFECF::ICMS_UFsAtendidas, {}).Reads();
     t.Publish("ImprimirIdaeVoltaPorSeccionamento", &TSMPAFECF::ImprimirIdaeVoltaPorSeccionamento,
-              {"FAgencia", "FDataInicial", "FDataFinal"});
+              {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
 }
 
 namespace {

@@ -19,7 +19,7 @@ using namespace pafecf;
 
 void TSMPAFECF::PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t) {
     const auto relatorio = [&t](const char* nome, auto metodo) {
-        t.Publish(nome, metodo, {"FAgencia", "FPDV", "FDataInicial", "FDataFinal", "ANumeroECF"});
+        t.Publish(nome, metodo, {"FAgencia", "FPDV", "FDataInicial", "FDataFinal", "ANumeroECF"}).Reads();
     };
     relatorio("ManifestoFiscalDeViagem", &TSMPAFECF::ManifestoFiscalDeViagem);
     relatorio("ManifestoFiscalDeViagemPorViagem", &TSMPAFECF::ManifestoFiscalDeViagemPorViagem);
@@ -29,14 +29,14 @@ void TSMPAFECF::PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t) {
     relatorio("RelatorioGerenciais", &TSMPAFECF::RelatorioGerenciais);
     relatorio("RetornarFormasDePagamento", &TSMPAFECF::RetornarFormasDePagamento);
     t.Publish("CupomDeEmbarque", &TSMPAFECF::CupomDeEmbarque,
-              {"FAgencia", "FPDV", "FDataInicial", "FDataFinal", "AGratuito", "AFiltroLinha", "ANumeroECF"});
+              {"FAgencia", "FPDV", "FDataInicial", "FDataFinal", "AGratuito", "AFiltroLinha", "ANumeroECF"}).Reads();
     t.Publish("CupomEmbarquePorECF", &TSMPAFECF::CupomEmbarquePorECF,
-              {"FAgencia", "FDataInicial", "FDataFinal", "ANumeroECF"});
+              {"FAgencia", "FDataInicial", "FDataFinal", "ANumeroECF"}).Reads();
     t.Publish("RetornarU2_VendaManual_Confirmacao", &TSMPAFECF::RetornarU2_VendaManual_Confirmacao,
-              {"FAgencia", "FDataInicial", "FDataFinal"});
+              {"FAgencia", "FDataInicial", "FDataFinal"}).Reads();
     t.Publish("VendasIdentificadasPorCNPJ_CPF", &TSMPAFECF::VendasIdentificadasPorCNPJ_CPF,
-              {"FAgencia", "FDocumento", "FMes", "FAno"});
-    t.Publish("RegistrosP2_ListaDeProdutos", &TSMPAFECF::RegistrosP2_ListaDeProdutos, {"pEmpresa", "pUF"});
+              {"FAgencia", "FDocumento", "FMes", "FAno"}).Reads();
+    t.Publish("RegistrosP2_ListaDeProdutos", &TSMPAFECF::RegistrosP2_ListaDeProdutos, {"pEmpresa", "pUF"}).Reads();
 }
 
 // Named: the library is built in unity batches beside the register statements.

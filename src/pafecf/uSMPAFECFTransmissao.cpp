@@ -121,6 +121,8 @@ void PreencherTotalizadoresBlocoX(TKaBlocoX_ReducaoZ& rz, platform::Query& itens
 
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& /*ANumeroSerieECF*/,
                                                                int32_t /*APDV*/, int32_t AId) {
+    // Another agency's day is never sent to the tax service under this session.
+    VerificarBlocoXDoPrincipal(ConexaoLocal(), AId);
     // One transmission of a row at a time, on the session's connection: a second one waits
     // for the first and then finds the row sent.
     platform::NamedLock trava(*Gravacao(), "velumar_blocox_" + std::to_string(AId), kEsperaTransmissaoSegundos,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/KaDialogs.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
@@ -14,6 +15,75 @@
 namespace encomenda {
 
 using platform::Currency;
+
+namespace {
+
+struct TDonoEncomenda {
+    bool Existe = false;
+    int32_t Agencia = 0;
+    int32_t Agente = 0;
+};
+
+TDonoEncomenda LerDono(platform::Connection& c, const char* sql, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string(sql) + (c.InTransaction() ? " FOR UPDATE" : ""));
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    TDonoEncomenda d;
+    if (q.IsEmpty()) return d;
+    d.Existe = true;
+    d.Agencia = q.Fields(0).AsInteger();
+    d.Agente = q.Fields(1).AsInteger();
+    return d;
+}
+
+void ExigirDono(const TDonoEncomenda& d) {
+    const auto principal = PrincipalAtual();
+    if (!principal) RaiseError(kMsgSessaoNaoAutenticada);
+    if (d.Agencia == 0 || d.Agencia != principal->Seccionamento_Id) RaiseError(kMsgEncomendaOutroSeccionamento);
+}
+
+const char* const kSqlDonoEncomenda =
+    "SELECT IFNULL(Seccionamento_Id_AgenciaEmitente, 0), IFNULL(Pessoa_Id_AgenteEmitente, 0) FROM Encomenda "
+    "WHERE Id = :Id";
+
+}  // namespace
+
+void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, bool exigir) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const TDonoEncomenda d = LerDono(c, kSqlDonoEncomenda, encomenda);
+    if (!d.Existe) {
+        if (exigir) RaiseError(kMsgEncomendaNaoEncontrada);
+        return;
+    }
+    ExigirDono(d);
+}
+
+void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    // A leg that hangs on no parcel is nobody's: the join leaves its agency 0.
+    const TDonoEncomenda d = LerDono(c,
+                                     "SELECT IFNULL(Encomenda.Seccionamento_Id_AgenciaEmitente, 0), 0 "
+                                     "FROM EncomendaExpedicao LEFT JOIN Encomenda ON Encomenda.Id = "
+                                     "EncomendaExpedicao.Encomenda_Id WHERE EncomendaExpedicao.Id = :Id",
+                                     expedicao);
+    if (d.Existe) ExigirDono(d);
+}
+
+void VerificarGravacaoDoPrincipal(platform::Connection& c, int32_t encomenda, int32_t agencia, int32_t agente) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    int32_t agenteAtual = 0;
+    if (encomenda != 0) {
+        const TDonoEncomenda d = LerDono(c, kSqlDonoEncomenda, encomenda);
+        if (!d.Existe) return;  // the save answers kMsgEncomendaNaoEncontrada
+        ExigirDono(d);
+        agenteAtual = d.Agente;
+    }
+    VerificarPrincipalSeccionamento(agencia);
+    // A colleague of the agency may change a parcel another agent registered, never put
+    // it in a third agent's name.
+    if (encomenda == 0 || agente != agenteAtual) VerificarPrincipalFuncionario(agente);
+}
 
 int32_t SeccionamentoIdPorCodigo(platform::Connection& c, const std::string& codigo) {
     platform::Query q(&c);
@@ -300,6 +370,7 @@ void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente,
         // A second terminal returning the same parcel waits here, then sees the first's return.
         if (!Existe(c, "SELECT Id FROM Encomenda WHERE Id = :Id FOR UPDATE", encomenda))
             RaiseError(kMsgEncomendaNaoEncontrada);
+        VerificarEncomendaDoPrincipal(c, encomenda);
         if (Existe(c, "SELECT 1 FROM EncomendaMovimento WHERE Encomenda_Id = :Id AND Tipo = 'Saída' LIMIT 1 "
                       "LOCK IN SHARE MODE", encomenda))
             RaiseError(kMsgEncomendaLiberada);
@@ -333,8 +404,14 @@ bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaI
             const int32_t final = SeccionamentoIdExigido(c, p->Value(i, colunaFinal).AsString());
             const platform::Variant& id = p->Value(i, "Id");
             platform::Query& q = (id.IsEmpty() || id.AsInteger() == 0) ? ins : upd;
-            if (&q == &upd) q.ParamByName("Id").SetAsInteger(id.AsInteger());
-            else q.ParamByName("Encomenda_Id").SetAsInteger(p->Value(i, "Encomenda_Id").AsInteger());
+            if (&q == &upd) {
+                VerificarExpedicaoDoPrincipal(c, id.AsInteger());
+                q.ParamByName("Id").SetAsInteger(id.AsInteger());
+            } else {
+                const int32_t encomenda = p->Value(i, "Encomenda_Id").AsInteger();
+                VerificarEncomendaDoPrincipal(c, encomenda, true);
+                q.ParamByName("Encomenda_Id").SetAsInteger(encomenda);
+            }
             q.ParamByName("Viagem_Id").SetAsInteger(p->Value(i, "Viagem_Id").AsInteger());
             q.ParamByName("Inicial").SetAsInteger(inicial);
             q.ParamByName("Final").SetAsInteger(final);
@@ -350,6 +427,7 @@ bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaI
 
 uint64_t ExcluirExpedicao(int32_t expedicao) {
     auto q = Servidor().CriarADQueryGravacao();
+    VerificarExpedicaoDoPrincipal(*q->GetConnection(), expedicao);
     q->SetSQL("DELETE FROM EncomendaExpedicao WHERE Id = :Id LIMIT 1");
     q->ParamByName("Id").SetAsInteger(expedicao);
     return q->ExecSQL();

@@ -31,6 +31,8 @@ inline constexpr const char* kMsgDescontoNaoVerificado =
 inline constexpr const char* kMsgEncomendaLiberada = "Encomenda já liberada.\r Impossivel devolver!";
 inline constexpr const char* kMsgEncomendaRetirada = "Encomenda já retirada pelo destinatário.\rImpossivel devolver!";
 inline constexpr const char* kMsgEncomendaDevolvida = "Encomenda já devolvida.\rImpossivel devolver!";
+inline constexpr const char* kMsgEncomendaOutroSeccionamento =
+    "Operação recusada: a encomenda pertence a outro seccionamento.";
 
 // What every list of legs reads: the distance and the transfer flag (select items), and
 // the joins behind them and the agencies' codes and names (SeccInicial, SeccFinal).
@@ -45,6 +47,20 @@ inline constexpr const char* kSqlPernaDe =
     "LEFT JOIN Seccionamento SeccInicial ON SeccInicial.Id = EncomendaExpedicao.Seccionamento_Id_Inicial "
     "LEFT JOIN Seccionamento SeccFinal ON SeccFinal.Id = EncomendaExpedicao.Seccionamento_Id_Final "
     "LEFT JOIN EncomendaTransferencia ON EncomendaTransferencia.EncomendaExpedicao_Id = EncomendaExpedicao.Id ";
+
+// The owner checks of the parcel writers. A parcel is its issuing agency's
+// (Seccionamento_Id_AgenciaEmitente); on a TCP session a write that names a parcel, or one
+// of its legs, reads it on `c` (locked, inside the caller's transaction) and refuses with
+// kMsgEncomendaOutroSeccionamento unless that agency is the principal's; a parcel with no
+// agency recorded is refused. An id that names nothing passes (the writer answers its own
+// "not found"), unless `exigir`: then it is refused with kMsgEncomendaNaoEncontrada, for a
+// leg that would hang on no parcel. Web and in-process callers pass.
+void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, bool exigir = false);
+void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao);
+// A save of a parcel's row, on `c` inside the caller's transaction: a stored parcel (id
+// not 0) is the principal's (as above); the issuing agency written is the principal's, and
+// the issuing agent the principal's employee or, on an update, the one the parcel has.
+void VerificarGravacaoDoPrincipal(platform::Connection& c, int32_t encomenda, int32_t agencia, int32_t agente);
 
 // The agency's id by its code; 0 when no agency has it.
 int32_t SeccionamentoIdPorCodigo(platform::Connection& c, const std::string& codigo);

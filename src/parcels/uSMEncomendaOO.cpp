@@ -20,16 +20,34 @@ void RegistrarEntidadesEncomenda() {
 }
 
 void TSMEncomendaOO::Publish(platform::rpc::MethodTable<TSMEncomendaOO>& t) {
-    t.Publish("Execute", &TSMEncomendaOO::Execute, {"pEncomenda"});
-    t.Publish("CarregarEncomenda", &TSMEncomendaOO::CarregarEncomenda, {"pId"});
-    t.Publish("InserirExpedicaoDataSet", &TSMEncomendaOO::InserirExpedicaoDataSet, {"pDataSet"});
-    t.Publish("ExcluirExpedicao", &TSMEncomendaOO::ExcluirExpedicao, {"pExpedicao_Id"});
-    t.Publish("CarregarEmbalagens", &TSMEncomendaOO::CarregarEmbalagens, {});
-    t.Publish("CalcularTarifa", &TSMEncomendaOO::CalcularTarifa, {"pEncomenda_Id"});
-    t.Publish("VerificarCortesia", &TSMEncomendaOO::VerificarCortesia, {"pCodigo", "pEncomenda"});
-    t.Publish("VerificarDevolucao", &TSMEncomendaOO::VerificarDevolucao, {"pEncomenda_Id"});
-    t.Publish("DevolucaoEncomenda", &TSMEncomendaOO::DevolucaoEncomenda, {"pDevolucao"});
-    t.Publish("AlterarDataCaixa", &TSMEncomendaOO::AlterarDataCaixa, {"pEncomenda_Id", "pDataCaixa"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("Execute", &TSMEncomendaOO::Execute, {"pEncomenda"})
+        .Writes(rule::Owner,
+                "the history's user is the principal, a stored parcel is the principal's agency's and the issuing "
+                "agency and agent written are the principal's (an update may keep the parcel's agent); the "
+                "authorised discount is only the one the parcel has, and once it has legs its tariff must be the "
+                "server's");
+    t.Publish("CarregarEncomenda", &TSMEncomendaOO::CarregarEncomenda, {"pId"}).Reads();
+    t.Publish("InserirExpedicaoDataSet", &TSMEncomendaOO::InserirExpedicaoDataSet, {"pDataSet"})
+        .Writes(rule::Owner, "every leg's parcel (an existing one, for a new leg) is the principal's agency's");
+    t.Publish("ExcluirExpedicao", &TSMEncomendaOO::ExcluirExpedicao, {"pExpedicao_Id"})
+        .Writes(rule::Owner, "the leg's parcel is the principal's agency's; a leg of no parcel is refused");
+    t.Publish("CarregarEmbalagens", &TSMEncomendaOO::CarregarEmbalagens, {}).Reads();
+    t.Publish("CalcularTarifa", &TSMEncomendaOO::CalcularTarifa, {"pEncomenda_Id"}).Reads();
+    t.Publish("VerificarCortesia", &TSMEncomendaOO::VerificarCortesia, {"pCodigo", "pEncomenda"})
+        .Writes(rule::Owner | rule::State,
+                "the parcel saved as Execute saves it; the discount is confirmed, unused (checked under its row "
+                "lock), the sender's and its route's");
+    t.Publish("VerificarDevolucao", &TSMEncomendaOO::VerificarDevolucao, {"pEncomenda_Id"}).Reads();
+    t.Publish("DevolucaoEncomenda", &TSMEncomendaOO::DevolucaoEncomenda, {"pDevolucao"})
+        .Writes(rule::Owner | rule::State,
+                "the history's user is the principal, the parcel is the principal's agency's and the return's agent "
+                "the principal's employee; under the parcel's lock one released, picked up or already returned is "
+                "refused");
+    t.Publish("AlterarDataCaixa", &TSMEncomendaOO::AlterarDataCaixa, {"pEncomenda_Id", "pDataCaixa"})
+        .Writes(rule::Permission | rule::TrustedWeb,
+                "a terminal's principal must hold the user administration permission that the support module's "
+                "cash-date changes need; the web platform is trusted");
 }
 
 namespace {
@@ -62,6 +80,8 @@ void TSMEncomendaOO::Execute(TCLEncomenda& pEncomenda) {
     // The row and its history rows go together or not at all.
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     EmTransacao(c, [&] {
+        encomenda::VerificarGravacaoDoPrincipal(c, pEncomenda.Id, pEncomenda.Seccionamento_Id_AgenciaEmitente,
+                                                pEncomenda.Pessoa_Id_AgenteEmitente);
         encomenda::VerificarValoresEncomenda(c, pEncomenda.Id, pEncomenda.Pessoa_Id_Remetente,
                                              pEncomenda.EncomendaDescontoAutorizado_Id, pEncomenda.ValorTarifa, 0);
         Salvar(pEncomenda);
@@ -128,6 +148,8 @@ void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::sh
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     TCLEncomenda e = *pEncomenda;
     EmTransacao(c, [&] {
+        encomenda::VerificarGravacaoDoPrincipal(c, e.Id, e.Seccionamento_Id_AgenciaEmitente,
+                                                e.Pessoa_Id_AgenteEmitente);
         const auto aplicado =
             encomenda::VerificarDescontoAutorizado(c, pCodigo, e.Pessoa_Id_Remetente, rota, e.ValorTarifa);
         e.ValorTarifa = aplicado.Tarifa;
@@ -144,6 +166,7 @@ bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomend
 bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolucao>& pDevolucao) {
     if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
     VerificarPrincipalUsuario(pDevolucao->UsuarioHistorico);
+    VerificarPrincipalFuncionario(pDevolucao->Pessoa_Id_AgenteEmitente);
     encomenda::GravarDevolucao(*Servidor().ConexaoMysqlGravacao(), pDevolucao->Encomenda_Id,
                                pDevolucao->Pessoa_Id_AgenteEmitente, pDevolucao->DataRegistro,
                                pDevolucao->HoraRegistro, pDevolucao->Motivo);
@@ -151,6 +174,9 @@ bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolu
 }
 
 bool TSMEncomendaOO::AlterarDataCaixa(int32_t pEncomenda_Id, platform::TDateTime pDataCaixa) {
+    // Moving a parcel's money to another cash day is a back-office correction, as for a
+    // ticket's cash date; the refusal reaches the caller instead of a bare false.
+    ExigirAdministradorDeUsuarios();
     try {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL("UPDATE Encomenda SET DataCaixa = :DataCaixa WHERE Id = :Id LIMIT 1");

@@ -6,6 +6,7 @@
 
 #include "base/KaDialogs.h"
 #include "host/uFonteProvedor.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "parcels/uEncomendaRegras.h"
 #include "platform/core/Exception.h"
@@ -18,28 +19,54 @@ using platform::Variant;
 
 void TSMEncomendas::Publish(platform::rpc::MethodTable<TSMEncomendas>& t) {
     using platform::rpc::Out;
-    t.Publish("InserirAtualizarEncomenda", &TSMEncomendas::InserirAtualizarEncomenda, {"Encomenda"});
-    t.Publish("InserirEncomenda", &TSMEncomendas::InserirEncomenda, {"pEncomendaJSON", Out("pEncomenda_Id")});
-    t.Publish("CarregarEncomenda", &TSMEncomendas::CarregarEncomenda, {"Encomenda_Id"});
-    t.Publish("CarregarEncomendaJSON", &TSMEncomendas::CarregarEncomendaJSON, {"Encomenda_Id"});
-    t.Publish("CarregarExpedicao", &TSMEncomendas::CarregarExpedicao, {"pEncomenda_Id"});
-    t.Publish("CarregarExpedicaoDataSet", &TSMEncomendas::CarregarExpedicaoDataSet, {"pEncomenda_Id"});
-    t.Publish("InserirExpedicao", &TSMEncomendas::InserirExpedicao, {"pExpedicao"});
-    t.Publish("InserirExpedicaoDataSet", &TSMEncomendas::InserirExpedicaoDataSet, {"pDataSet"});
-    t.Publish("ExcluirExpedicao", &TSMEncomendas::ExcluirExpedicao, {"Expedicao_Id"});
-    t.Publish("CalcularTarifa", &TSMEncomendas::CalcularTarifa, {"pEncomenda_Id"});
+    namespace rule = platform::rpc::rule;
+    constexpr const char* kGravacao =
+        "a stored parcel is the principal's agency's (its issuing agency) and the issuing agency and agent written "
+        "are the principal's (an update may keep the parcel's agent); the authorised discount is only one already "
+        "on the parcel or just checked, and once the parcel has legs its tariff must be the server's";
+    t.Publish("InserirAtualizarEncomenda", &TSMEncomendas::InserirAtualizarEncomenda, {"Encomenda"})
+        .Writes(rule::Owner, kGravacao);
+    t.Publish("InserirEncomenda", &TSMEncomendas::InserirEncomenda, {"pEncomendaJSON", Out("pEncomenda_Id")})
+        .Writes(rule::Owner, kGravacao);
+    t.Publish("CarregarEncomenda", &TSMEncomendas::CarregarEncomenda, {"Encomenda_Id"}).Reads();
+    t.Publish("CarregarEncomendaJSON", &TSMEncomendas::CarregarEncomendaJSON, {"Encomenda_Id"}).Reads();
+    t.Publish("CarregarExpedicao", &TSMEncomendas::CarregarExpedicao, {"pEncomenda_Id"}).Reads();
+    t.Publish("CarregarExpedicaoDataSet", &TSMEncomendas::CarregarExpedicaoDataSet, {"pEncomenda_Id"}).Reads();
+    t.Publish("InserirExpedicao", &TSMEncomendas::InserirExpedicao, {"pExpedicao"})
+        .Writes(rule::Owner, "the leg's parcel (an existing one, for a new leg) is the principal's agency's");
+    t.Publish("InserirExpedicaoDataSet", &TSMEncomendas::InserirExpedicaoDataSet, {"pDataSet"})
+        .Writes(rule::Owner, "every leg's parcel (an existing one, for a new leg) is the principal's agency's");
+    t.Publish("ExcluirExpedicao", &TSMEncomendas::ExcluirExpedicao, {"Expedicao_Id"})
+        .Writes(rule::Owner, "the leg's parcel is the principal's agency's; a leg of no parcel is refused");
+    t.Publish("CalcularTarifa", &TSMEncomendas::CalcularTarifa, {"pEncomenda_Id"}).Reads();
     t.Publish("ConsultarTarifa", &TSMEncomendas::ConsultarTarifa,
-              {"pOrigem_Id", "pDestino_Id", "pKmTrecho", Out("pPromocional")});
-    t.Publish("ConsultarKmTrecho", &TSMEncomendas::ConsultarKmTrecho, {"pOrigem_Id", "pDestino_Id"});
-    t.Publish("VerificarCortesia", &TSMEncomendas::VerificarCortesia, {"Codigo", "Encomenda", "JSONExpedicao"});
-    t.Publish("VerificarDevolucao", &TSMEncomendas::VerificarDevolucao, {"Encomenda_Id"});
-    t.Publish("DevolucaoEncomenda", &TSMEncomendas::DevolucaoEncomenda, {"pDevolucao"});
-    t.Publish("DevolverEncomenda", &TSMEncomendas::DevolverEncomenda, {"Motivo", "Encomenda"});
-    t.Publish("ImprimirDevolucao", &TSMEncomendas::ImprimirDevolucao, {"Encomenda_Id"});
+              {"pOrigem_Id", "pDestino_Id", "pKmTrecho", Out("pPromocional")})
+        .Reads();
+    t.Publish("ConsultarKmTrecho", &TSMEncomendas::ConsultarKmTrecho, {"pOrigem_Id", "pDestino_Id"}).Reads();
+    t.Publish("VerificarCortesia", &TSMEncomendas::VerificarCortesia, {"Codigo", "Encomenda", "JSONExpedicao"})
+        .Writes(rule::Owner | rule::State,
+                "the parcel saved as InserirAtualizarEncomenda saves it; the discount is confirmed, unused (checked "
+                "under its row lock), the sender's and its route's");
+    t.Publish("VerificarDevolucao", &TSMEncomendas::VerificarDevolucao, {"Encomenda_Id"}).Reads();
+    t.Publish("DevolucaoEncomenda", &TSMEncomendas::DevolucaoEncomenda, {"pDevolucao"})
+        .Writes(rule::Owner | rule::State,
+                "the parcel is the principal's agency's and the return's agent the principal's employee; under the "
+                "parcel's lock one released, picked up or already returned is refused");
+    t.Publish("DevolverEncomenda", &TSMEncomendas::DevolverEncomenda, {"Motivo", "Encomenda"})
+        .Writes(rule::Owner | rule::State,
+                "the parcel is the principal's agency's; under its lock one released, picked up or already returned "
+                "is refused");
+    t.Publish("ImprimirDevolucao", &TSMEncomendas::ImprimirDevolucao, {"Encomenda_Id"}).Reads();
     t.Publish("RastrearEncomenda", &TSMEncomendas::RastrearEncomenda,
-              {"pEncomenda_Id", "pCliente_Id", "pOrigem", "pDestino", "pData"});
-    t.Publish("AlterarDataCaixa", &TSMEncomendas::AlterarDataCaixa, {"Encomenda_Id"});
-    t.Provider("dtspEncomenda");
+              {"pEncomenda_Id", "pCliente_Id", "pOrigem", "pDestino", "pData"})
+        .Reads();
+    // The classic module's cash date never had a date to set: it changes nothing.
+    t.Publish("AlterarDataCaixa", &TSMEncomendas::AlterarDataCaixa, {"Encomenda_Id"}).Reads();
+    t.Provider("dtspEncomenda")
+        .Writes(rule::Owner,
+                "each parcel and leg changed or deleted is the principal's agency's, and the issuing agency and "
+                "agent written are the principal's; a changed parcel keeps its authorised discount and, once it has "
+                "legs, the tariff the server computes; a new parcel may name no discount");
 }
 
 namespace {
@@ -138,6 +165,52 @@ void TSMEncomendas::OnCreate() {
     expedicao.Definicao.VariosRegistros = true;
     encomenda.Detalhes.push_back(std::move(expedicao));
 
+    // The packet's parcels and legs are checked as the methods check them, on the
+    // connection (and inside the transaction) the delta is written on.
+    encomenda.AntesDoRegistro = [](TRegistroProvedor& r) {
+        platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+        if (!r.Conjunto().empty()) {
+            // A leg is checked where it was and where it goes: the parcel it travels in,
+            // whose id the provider has just bound to it.
+            if (r.Tipo() != RowState::Inserted)
+                encomenda::VerificarExpedicaoDoPrincipal(c, IdOuZero(r.ValorAntigo("EncomendaExpedicao_Id")));
+            if (r.Tipo() != RowState::Deleted)
+                encomenda::VerificarEncomendaDoPrincipal(c, IdOuZero(r.Valor("Encomenda_Id")), true);
+            return;
+        }
+        if (r.Tipo() == RowState::Inserted) {
+            encomenda::VerificarGravacaoDoPrincipal(c, 0, IdOuZero(r.Valor("AgenciaEmitente_Id")),
+                                                    IdOuZero(r.Valor("Pessoa_Id_AgenteEmitente")));
+            // A new parcel has no route to price yet; it may name no authorised discount.
+            encomenda::VerificarValoresEncomenda(c, 0, 0, IdOuZero(r.Valor("EncomendaDescontoAutorizado_Id")),
+                                                 platform::Currency(), 0);
+            return;
+        }
+        const int32_t id = IdOuZero(r.ValorAntigo("Encomenda_Id"));
+        encomenda::VerificarEncomendaDoPrincipal(c, id);
+        if (r.Tipo() == RowState::Deleted) return;
+        // A change carries only the fields it changes: the others are the stored row's.
+        if (r.Alterado("AgenciaEmitente_Id")) VerificarPrincipalSeccionamento(IdOuZero(r.Valor("AgenciaEmitente_Id")));
+        if (r.Alterado("Pessoa_Id_AgenteEmitente"))
+            VerificarPrincipalFuncionario(IdOuZero(r.Valor("Pessoa_Id_AgenteEmitente")));
+        if (!r.Alterado("ValorTarifa") && !r.Alterado("EncomendaDescontoAutorizado_Id") &&
+            !r.Alterado("Pessoa_Id_Remetente"))
+            return;
+        platform::Query q(&c);
+        q.SetSQL("SELECT Pessoa_Id_Remetente, IFNULL(EncomendaDescontoAutorizado_Id, 0), ValorTarifa FROM Encomenda "
+                 "WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(id);
+        q.Open();
+        if (q.IsEmpty()) return;  // the provider answers its own "not found"
+        auto campo = [&](const char* nome, int i) { return r.Alterado(nome) ? r.Valor(nome) : q.Fields(i).Value(); };
+        const int32_t remetente = IdOuZero(campo("Pessoa_Id_Remetente", 0));
+        const int32_t desconto = IdOuZero(campo("EncomendaDescontoAutorizado_Id", 1));
+        const Variant tarifa = campo("ValorTarifa", 2);
+        q.Close();
+        // The tariff and the discount are the server's, as a save by the methods takes them.
+        encomenda::VerificarValoresEncomenda(c, id, remetente, desconto,
+                                             tarifa.IsEmpty() ? platform::Currency() : tarifa.AsCurrency(), 0);
+    };
     encomenda.DepoisDoRegistro = [](TRegistroProvedor& r) {
         // The client learns a new parcel's id in pId.
         if (r.Conjunto().empty() && r.Tipo() == RowState::Inserted && r.TemCampo("pId"))
@@ -151,6 +224,7 @@ void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao, int32_t desco
     c.StartTransaction();
     try {
         const bool inclusao = e.Id == 0;
+        encomenda::VerificarGravacaoDoPrincipal(c, e.Id, IdDe(e.AgenciaEmitente), IdDe(e.AgenteEmitente));
         encomenda::VerificarValoresEncomenda(c, e.Id, IdDe(e.Remetente), e.DescontoAutorizado_Id, e.ValorTarifa,
                                              descontoVerificado);
         auto q = Servidor().CriarADQueryGravacao();

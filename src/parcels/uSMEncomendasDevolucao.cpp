@@ -1,6 +1,7 @@
 // uSMEncomendasDevolucao: return, return print data, tracking and cash date of the
 // classic parcel module (see uSMEncomendas.h).
 #include "base/KaDialogs.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "parcels/uEncomendaRegras.h"
 #include "parcels/uSMEncomendas.h"
@@ -19,6 +20,7 @@ bool TSMEncomendas::InserirDevolucao(int32_t encomenda, int32_t agente, TDateTim
 
 bool TSMEncomendas::DevolucaoEncomenda(const std::shared_ptr<TEncomendaDevolucao>& pDevolucao) {
     if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
+    VerificarPrincipalFuncionario(IdDe(pDevolucao->AgenteEmitente));
     return InserirDevolucao(pDevolucao->Encomenda_Id, IdDe(pDevolucao->AgenteEmitente), pDevolucao->DataRegistro,
                             pDevolucao->HoraRegistro, pDevolucao->Motivo);
 }

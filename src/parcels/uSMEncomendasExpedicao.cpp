@@ -77,6 +77,8 @@ int32_t TSMEncomendas::InserirExpedicao(const boost::json::value& pExpedicao) {
     const int32_t inicial =
         encomenda::SeccionamentoIdExigido(c, x.Seccionamento_Inicial ? x.Seccionamento_Inicial->Codigo : "");
     const int32_t final = encomenda::SeccionamentoIdExigido(c, x.Seccionamento_Final ? x.Seccionamento_Final->Codigo : "");
+    if (x.Id != 0) encomenda::VerificarExpedicaoDoPrincipal(c, x.Id);
+    else encomenda::VerificarEncomendaDoPrincipal(c, x.Encomenda_Id, true);
     auto q = Servidor().CriarADQueryGravacao();
     if (x.Id != 0) {
         q->SetSQL("UPDATE EncomendaExpedicao SET Viagem_Id = :Viagem_Id, Seccionamento_Id_Inicial = :Inicial, "
@@ -100,6 +102,8 @@ bool TSMEncomendas::InserirExpedicaoDataSet(const platform::Variant& pDataSet) {
 }
 
 bool TSMEncomendas::ExcluirExpedicao(int32_t Expedicao_Id) {
+    // The refusal reaches the caller; only the statement's own failure answers false.
+    encomenda::VerificarExpedicaoDoPrincipal(*Servidor().ConexaoMysqlGravacao(), Expedicao_Id);
     try {
         encomenda::ExcluirExpedicao(Expedicao_Id);
         return true;

@@ -129,7 +129,6 @@ TEST_F(PAFECFTest, NonFiscalDocumentsKeepMissingCountersNullAndLinkTheirCoupon) 
     };
     const std::vector<Caso> casos = {
         {"report without counters", kSerial1, "", false, "71101|<null>|<null>|<null>|<null>|<null>|<null>|12.5"},
-        {"unknown printer", "NAOEXISTE", "", false, "0|<null>|<null>|<null>|<null>|<null>|<null>|12.5"},
         {"voucher linked to its coupon", kSerial1, "000077", true, ""},
     };
     for (const Caso& c : casos) {
@@ -151,6 +150,14 @@ TEST_F(PAFECFTest, NonFiscalDocumentsKeepMissingCountersNullAndLinkTheirCoupon) 
                         "WHERE TipoDoc = '" + tipo + "' ORDER BY Id DESC LIMIT 1"),
                   esperado);
     }
+    // A document of no printer would be nobody's: refused, nothing stored.
+    TECFItem_RG semImpressora;
+    semImpressora.NumeroFabricacaoECF = "NAOEXISTE";
+    semImpressora.TipoDocumento = tipo;
+    semImpressora.Agencia = "F711";
+    EXPECT_EQ(Erro("InserirDadosECFItem_RG", {platform::rpc::TransferToJson(semImpressora)}),
+              "Impressora fiscal não encontrada.");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.ECFItem_RG WHERE TipoDoc = '" + tipo + "' AND ECFItem_Id = 0"), "0");
 }
 
 TEST_F(PAFECFTest, ConfirmationKeepsOneRowAndAnswersItsIdBothTimes) {
@@ -232,8 +239,14 @@ TKaDadosECF ReducaoZ(const std::string& crz, double bruta = 1234.99, double tota
     return z;
 }
 
+// The day's report is filed by the printer's own agency: these tests report for F712's
+// printer FX710002 as an operator of F712.
 class PAFECFReducaoZTest : public PAFECFTest {
 protected:
+    PAFECFReducaoZTest() {
+        Operador.Seccionamento_Id = kF712;
+        Operador.Seccionamento_Codigo = "F712";
+    }
     std::string NovoCRZ() {
         const std::string crz = NovoBilhete().substr(3);
         Limpeza.push_back("DELETE FROM VRK.BlocoX WHERE ECFItemReducaoZ_Id IN (SELECT Id FROM VRK.ECFItemReducaoZ "

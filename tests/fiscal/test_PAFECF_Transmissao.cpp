@@ -194,7 +194,16 @@ TEST_F(PAFECFTransmissaoTest, DemoPendingDayIsSentWithATotaliserPerFareAndItsFee
     Limpeza.push_back("UPDATE VRK.BlocoX SET Enviado = 0, ReciboFisco = NULL, DataHoraEnvioFisco = NULL WHERE Id = "
                       "71002");
     fake.OnAnyOther([](const FakeRequest&) { return SoapResposta(kRecibo); });
-    EXPECT_EQ(Chamar("GerarEEnviarAoFiscoReducaoZ_BlocoXLocal", {"DM71000003", 2, 71002}).as_string(), kSucesso);
+    // The printer is the demo agency 7101's: its own cashier sends the day.
+    velumar::test::RpcClient caixa7101;
+    platform::rpc::Principal principal = Operador;
+    principal.Seccionamento_Id = 71001;
+    principal.Seccionamento_Codigo = "7101";
+    Conectar(caixa7101, principal);
+    EXPECT_EQ(caixa7101.Call(Classe, "GerarEEnviarAoFiscoReducaoZ_BlocoXLocal", {"DM71000003", 2, 71002})
+                  .Result.as_string(),
+              kSucesso);
+    caixa7101.Close();
     ASSERT_EQ(fake.RequestCount(), 1u);
     const auto [entrada, xml] = EntradaEnviada(fake.LastRequest());
     EXPECT_EQ(Totalizadores(xml), "01T1200 50.00 [123 50.00;] 01T1200 30.00 [123 30.00;] 02T1200 40.00 [123 40.00;] "
