@@ -16,6 +16,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uPermissaoUsuario.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Convert.h"
@@ -1868,6 +1869,57 @@ TEST_F(DevolucaoRegistrosTest, IssuingAgencyStaysWithTheCaller) {
                   std::to_string(c.fica) + ";");
     }
     EXPECT_FALSE(Pdv.Call("TSMDevolucao", "AlterarAgenciaEmitente", {999999999, agencia}).Result.as_bool());
+}
+
+// A request's cash date and issuing agency decide whose books its money falls in: a plain
+// operator changes neither, even on a request of the own agency; the administrator still
+// does; a request recording no agency has no owner to judge and is refused to anyone on a
+// terminal. A refused change leaves the row as it was.
+TEST_F(DevolucaoRegistrosTest, CashDateAndAgencyAreBackOfficeCorrections) {
+    auto pedido = [&](const platform::Variant& dona) {
+        return dados->Inserir("VRK.DevolucaoPassagem",
+                              {{"Seccionamento_Id_AgenciaEmitente", dona}, {"Usuario_Id", V(3002)},
+                               {"DevolucaoPassagemTipo_Id", V(54001)}, {"Confirmada", V(0)}, {"Situacao", V("Devolução")},
+                               {"DataCaixa", V("2026-12-01")}, {"Obs", V("agência " + agenciaCodigo)}});
+    };
+    const int32_t propria = pedido(V(agencia)), semAgencia = pedido(platform::Variant::Null());
+    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(semAgencia));
+    auto estado = [&](int32_t d) {
+        return Linhas("SELECT IFNULL(Seccionamento_Id_AgenciaEmitente, 0), DataCaixa FROM VRK.DevolucaoPassagem "
+                      "WHERE Id = " + std::to_string(d));
+    };
+    const std::string comoEra = std::to_string(agencia) + "|01/12/2026;";
+    velumar::test::RpcClient operador;
+    Conectar(operador);
+    platform::rpc::Principal p = Operador;
+    p.Usuario_Id = Usuario(0);
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, operador, p));
+    struct Caso {
+        const char* nome;
+        velumar::test::RpcClient* cliente;
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"operator moves the cash date", &operador, "AlterarDataCaixa", {propria, "2026-01-05T00:00:00"},
+         kMsgSomenteAdministrador},
+        {"operator re-files the agency", &operador, "AlterarAgenciaEmitente", {propria, agencia},
+         kMsgSomenteAdministrador},
+        {"administrator, request without agency", &Pdv, "AlterarDataCaixa", {semAgencia, "2026-01-05T00:00:00"},
+         kMsgDevolucaoSemAgencia},
+        {"administrator files a request without agency", &Pdv, "AlterarAgenciaEmitente", {semAgencia, agencia},
+         kMsgDevolucaoSemAgencia},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ErroDe(*c.cliente, c.metodo, c.args), c.erro);
+    }
+    EXPECT_EQ(estado(propria), comoEra);
+    EXPECT_EQ(estado(semAgencia), "0|01/12/2026;");
+    EXPECT_EQ(ErroDe(Pdv, "AlterarDataCaixa", {propria, "2026-12-10T00:00:00"}), "");
+    EXPECT_EQ(estado(propria), std::to_string(agencia) + "|10/12/2026;");
+    operador.Close();
 }
 
 // The demo request waiting for confirmation loads whole: two tickets and the balance owed.
