@@ -55,8 +55,9 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
                 "credit pays at most what it still holds");
     t.Publish("GravarVendaPagamentoReembolso", &TSMPagamento::GravarVendaPagamentoReembolso, {"ContaReembolso"})
         .Writes(rule::Owner,
-                "the sale of the refunded payment is the principal's agency's (its agency or requesting "
-                "agency; one recording neither is refused)");
+                "a refund's reimbursement is the refund's issuing agency's (the agency that pays it, for a "
+                "sale of any agency; a refund recording no agency is refused), one with no refund its sale's "
+                "agency's or requesting agency's (one recording neither is refused)");
     t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"})
         .Writes(rule::Owner | rule::State,
                 "the sale is the principal's agency's (its agency or requesting agency; a sale recording "

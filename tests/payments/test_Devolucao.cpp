@@ -16,6 +16,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uDonoVenda.h"
 #include "host/uPermissaoUsuario.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
@@ -256,6 +257,63 @@ TEST_F(DevolucaoTest, ReimbursementAccountsAreLinkedReusedOrLeftOut) {
                      "VRK.ContaReembolso C JOIN VRK.PessoaContaReembolso P ON P.ContaReembolso_Id = C.Id WHERE "
                      "P.Pessoa_Id = " + std::to_string(cliente) + " ORDER BY C.Id"),
               "PIX|CPF|99988877766|Conta poupança;PIX|NULL|99988877766|Conta poupança;");
+}
+
+// A reimbursement belongs to the refund that pays it: the refunding agency registers the
+// account even for another agency's sale (a refund made at another agency), but not for
+// another agency's refund, a refund recording no agency, or, with no refund, another
+// agency's sale; a refusal links nothing.
+TEST_F(DevolucaoTest, ReimbursementAccountFollowsTheRefundThatPaysIt) {
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(1)},
+                                                             {"Pessoa_Id_Cliente", V(cliente)}});
+    const int32_t pix = Pagamento(vendaAlheia, "Pix", 40);
+    auto devolucao = [&](const platform::Variant& dona) {
+        return dados->Inserir("VRK.DevolucaoPassagem",
+                              {{"Seccionamento_Id_AgenciaEmitente", dona}, {"Usuario_Id", V(3002)},
+                               {"DevolucaoPassagemTipo_Id", V(54001)}, {"Confirmada", V(1)}, {"Situacao", V("Devolução")},
+                               {"Obs", V("agência " + agenciaCodigo)}});
+    };
+    const int32_t minha = devolucao(V(agencia)), alheia = devolucao(V(1)), semAgencia = devolucao(Nulo());
+    Limpeza.Primeiro("DELETE FROM VRK.ContaReembolso WHERE Id IN (SELECT ContaReembolso_Id FROM VRK.PessoaContaReembolso "
+                     "WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaContaReembolso WHERE Pessoa_Id = " + std::to_string(cliente));
+    auto reembolso = [&](const platform::Variant& refund) {
+        return dados->Inserir("VRK.VendaPagamentoReembolso",
+                              {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}, {"DevolucaoPassagem_Id", refund}});
+    };
+    auto erro = [&](int32_t r) {
+        TContaReembolso c;
+        c.TipoReembolso = 0;
+        c.TipoChave = 0;
+        c.ChavePix = "99988877766";
+        c.Pessoa_Id = cliente;
+        c.VendaPagamentoReembolso_Id = r;
+        try {
+            Pdv.Call("TSMPagamento", "GravarVendaPagamentoReembolso", {platform::rpc::TransferToJson(c)});
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    const std::string outraSessao = "Operação recusada: a sessão pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        int32_t reembolso;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"another agency's refund", reembolso(V(alheia)), outraSessao},
+        {"refund without agency", reembolso(V(semAgencia)), kMsgDevolucaoSemAgencia},
+        {"another agency's sale, no refund", reembolso(Nulo()), kMsgVendaOutroSeccionamento},
+        {"own refund of another agency's sale", reembolso(V(minha)), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(erro(c.reembolso), c.erro);
+        EXPECT_EQ(Linhas("SELECT IF(ContaReembolso_Id IS NULL, 0, 1) FROM VRK.VendaPagamentoReembolso WHERE Id = " +
+                         std::to_string(c.reembolso)),
+                  c.erro.empty() ? "1;" : "0;");
+    }
 }
 
 // Two points of sale giving one customer the same new key at once add one account, and
@@ -1883,7 +1941,6 @@ TEST_F(DevolucaoRegistrosTest, CashDateAndAgencyAreBackOfficeCorrections) {
                                {"DataCaixa", V("2026-12-01")}, {"Obs", V("agência " + agenciaCodigo)}});
     };
     const int32_t propria = pedido(V(agencia)), semAgencia = pedido(platform::Variant::Null());
-    Limpeza.push_back("DELETE FROM VRK.DevolucaoPassagem WHERE Id = " + std::to_string(semAgencia));
     auto estado = [&](int32_t d) {
         return Linhas("SELECT IFNULL(Seccionamento_Id_AgenciaEmitente, 0), DataCaixa FROM VRK.DevolucaoPassagem "
                       "WHERE Id = " + std::to_string(d));
