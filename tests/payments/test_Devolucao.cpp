@@ -419,6 +419,35 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     const int32_t devolucao = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
     dados->Inserir("VRK.VendaPagamentoReembolso",
                    {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(12.5)}, {"DevolucaoPassagem_Id", V(devolucao)}});
+    // From here, another agency's refund or one recording no agency gives nothing back, nor
+    // does the reversal of another agency's sale whose wallet payment spent the same credit.
+    auto erroCashback = [&](const char* metodo, json::array args) {
+        try {
+            Pdv.Call("TSMCashBack", metodo, std::move(args));
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    for (const auto& [dona, recusa] : {std::pair<platform::Variant, std::string>{V(1), "Operação recusada: a sessão "
+                                                                                       "pertence a outro seccionamento."},
+                                       {Nulo(), kMsgDevolucaoSemAgencia}}) {
+        const int32_t d = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", dona}});
+        dados->Inserir("VRK.VendaPagamentoReembolso",
+                       {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(12.5)}, {"DevolucaoPassagem_Id", V(d)}});
+        EXPECT_EQ(erroCashback("EstornarCashback", {true, d, agencia, 3002}), recusa);
+    }
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
+    const int32_t pagamentoAlheio = Pagamento(vendaAlheia, "Carteira digital", 20);
+    dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                   {{"CarteiraDigitalItem_Id", V(consumido)}, {"VendaPagamento_Id", V(pagamentoAlheio)}});
+    std::vector<platform::PacketField> campoVenda(1);
+    campoVenda[0].Name = "Venda_Id";
+    campoVenda[0].Type = platform::FieldType::Integer;
+    platform::DataPacket vendas(campoVenda);
+    vendas.AppendRow({platform::Variant(int64_t(vendaAlheia))});
+    EXPECT_EQ(erroCashback("EstornarCreditoDigitalCashBack", {ComoJson(vendas), true, agencia, 3002}),
+              kMsgVendaOutroSeccionamento);
     Pdv.Call("TSMCashBack", "EstornarCashback", {true, devolucao, agencia, 3002});
     EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao, Estornado FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                      std::to_string(carteira) + " AND Id >= " + std::to_string(consumido) + " ORDER BY Id"),

@@ -140,6 +140,12 @@ TEST_F(PessoaDonosTest, ContactsAndASalesCustomerFollowTheCustomerRule) {
         {"AtualizarClienteVenda", {cliente, alheia}, kMsgVendaOutroSeccionamento},
         {"AtualizarClienteVenda", {cliente, semAgencia}, kMsgVendaOutroSeccionamento},
         {"AtualizarClienteVenda", {funcionario, minha}, pessoa::kMsgSomenteCadastroDeCliente},
+        // The record's detail writers by person id follow the same rule.
+        {"InserirAtualizarPessoaFisica", {"", "", "RG intruso", 40000.0, "Feminino", funcionario},
+         pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoaJuridica", {usuario, "", "IE intrusa"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirGenero", {funcionario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoaFisica", {"", "", "RG cliente", 40000.0, "Feminino", cliente}, ""},
         {"InserirAtualizarPessoa", registro(cliente, 0, 0), ""},
         {"InserirAtualizarPessoa", registro(contaWeb, 0, 0), ""},
         {"AtualizarPessoaTelefone", {cliente, "11 7777"}, ""},
@@ -160,6 +166,10 @@ TEST_F(PessoaDonosTest, ContactsAndASalesCustomerFollowTheCustomerRule) {
     EXPECT_EQ(Valor(contato + std::to_string(cliente)), "Intruso|11 1111|11 7777|intruso@exemplo.com|0|0");
     // The web account's owner signs in with its e-mail: the terminal's record keeps it.
     EXPECT_EQ(Valor(contato + std::to_string(contaWeb)), "Intruso|11 1111|11 9999|dona@exemplo.com|0|0");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(IFNULL(RG, 'NULL') ORDER BY Pessoa_Id) FROM VRK.PessoaFisica WHERE Pessoa_Id IN (" +
+                    std::to_string(funcionario) + ", " + std::to_string(cliente) + ")"),
+              "NULL,RG cliente");
+    EXPECT_EQ(Contar("SELECT Pessoa_Id FROM VRK.PessoaJuridica WHERE Pessoa_Id = " + std::to_string(usuario)), 0);
     EXPECT_EQ(Contar("SELECT Id FROM VRK.Pessoa WHERE Nome = 'Intruso' AND Id NOT IN (" + std::to_string(cliente) +
                      ", " + std::to_string(contaWeb) + ")"),
               0);
