@@ -24,55 +24,48 @@ void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
                "EmiteGratuito", "Vencimento", "Tipo"})
         .Writes(rule::Owner,
                 "the elderly record of the person named (or the one this session inserted last); a named "
-                "person follows the customer rule: on a terminal the person must be a customer's record, "
-                "never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass)");
+                "person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaIdosoV2", &TSMPessoa::InserirAtualizarPessoaIdosoV2,
               {"Pessoa_Id", "Usuario_Id", "Renda", "CPF", "NumeroDocumento", "TipoDocumento", "OrgaoEmissor",
                "Instituicao", "EmiteGratuito", "Vencimento", "Tipo", "Situacao"})
         .Writes(rule::Owner,
                 "the user signing is the principal's; the elderly record of the person named (or the one "
                 "this session inserted last), a named person following the customer rule: on a terminal "
-                "the person must be a customer's record, never an employee's, a user's, an agency's, a "
-                "company's or a supplier's (web and in-process callers pass)");
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaJovem", &TSMPessoa::InserirAtualizarPessoaJovem,
               {"Pessoa_Id", "NISNumero", "DataEmissao", "DataVencto"})
         .Writes(rule::Owner,
                 "the youth record of the person named (or the one this session inserted last); a named "
-                "person follows the customer rule: on a terminal the person must be a customer's record, "
-                "never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass)");
+                "person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaJovemV2", &TSMPessoa::InserirAtualizarPessoaJovemV2,
               {"Pessoa_Id", "Usuario_Id", "NISNumero", "DataEmissao", "DataVencto", "Situacao"})
         .Writes(rule::Owner,
                 "the user signing is the principal's; the youth record of the person named (or the one "
                 "this session inserted last), a named person following the customer rule: on a terminal "
-                "the person must be a customer's record, never an employee's, a user's, an agency's, a "
-                "company's or a supplier's (web and in-process callers pass)");
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarDadosEstudante", &TSMPessoa::InserirAtualizarDadosEstudante, {"pDados"})
         .Writes(rule::Owner,
                 "the user signing is the principal's; an existing person it rewrites follows the customer "
-                "rule: on a terminal the person must be a customer's record, never an employee's, a "
-                "user's, an agency's, a company's or a supplier's (web and in-process callers pass)");
+                "rule: on a terminal never an employee's, a user's, an agency's, a company's or a "
+                "supplier's record");
     t.Publish("InserirAtualizarDadosEstudante_New", &TSMPessoa::InserirAtualizarDadosEstudante_New, {"Pessoa"})
         .Writes(rule::Owner,
-                "the student record of the person named, who follows the customer rule: on a terminal the "
-                "person must be a customer's record, never an employee's, a user's, an agency's, a "
-                "company's or a supplier's (web and in-process callers pass)");
+                "the student record of the person named, who follows the customer rule: on a terminal "
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("GravarPessoaIdosoSituacao", &TSMPessoa::GravarPessoaIdosoSituacao,
               {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"})
         .Writes(rule::Owner,
                 "appends a situation to the person's elderly record, signed by the principal's own user; "
-                "the person follows the customer rule: on a terminal the person must be a customer's "
-                "record, never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass)");
+                "the person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("GravarPessoaJovemSituacao", &TSMPessoa::GravarPessoaJovemSituacao,
               {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"})
         .Writes(rule::Owner,
                 "appends a situation to the person's youth record, signed by the principal's own user; "
-                "the person follows the customer rule: on a terminal the person must be a customer's "
-                "record, never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass)");
+                "the person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("IncluirSituacao", &TSMPessoa::IncluirSituacao, {"Id", "Usuario_Id", "Situacao", "Obs"})
         .Writes(rule::Owner,
                 "appends a situation row to the free pass named, signed by the principal's own user; "

@@ -25,45 +25,39 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
               {"Id", "Nome", "NomeUsual", "Tel1", "Tel2", "Tel3", "Email", "Home", "Tipo", "eEmpresa",
                "eFornecedor", "eFuncionario", "eCliente", "eUsuario", "eAgencia"})
         .Writes(rule::Owner,
-                "the customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass), and a terminal neither sets those role flags nor changes a web account's "
-                "e-mail; a new person may be added by anyone logged in");
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record, and a terminal neither sets those role flags nor changes a web "
+                "account's e-mail; a new person may be added by anyone logged in");
     t.Publish("InserirAtualizarPessoaFisica", &TSMPessoa::InserirAtualizarPessoaFisica,
               {"Nome", "CPF", "RG", "DataNascimento", "Sexo", "Pessoa_Id"})
         .Writes(rule::Owner,
                 "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"})
         .Writes(rule::Owner,
-                "the physical person of the CPF follows the customer rule (on a terminal the person must "
-                "be a customer's record, never an employee's, a user's, an agency's, a company's or a "
-                "supplier's (web and in-process callers pass)); a new row goes to the person this session "
-                "inserted last");
+                "the physical person of the CPF follows the customer rule (on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record); a new row goes "
+                "to the person this session inserted last");
     t.Publish("InserirAtualizarPessoaJuridica", &TSMPessoa::InserirAtualizarPessoaJuridica,
               {"Pessoa_Id", "CNPJ", "IE"})
         .Writes(rule::Owner,
                 "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirAtualizarPessoaEndereco", &TSMPessoa::InserirAtualizarPessoaEndereco,
               {"Pessoa_Id", "CPF", "UnidadeOperacionalCEP_Id", "GrandeUsuarioCEP_Id", "CaixaPostalComunitaria_Id",
                "LocalidadeLogradouro_Id", "LocalidadeBairro_Id", "Localidade_Id", "LocalidadeCEP_Id", "Numero",
                "CaixaPostal", "Complemento", "Logradouro_Nome", "Bairro_Nome", "CEP", "Tipo"})
         .Writes(rule::Owner,
                 "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirAtualizarPessoaEndereco_New", &TSMPessoa::InserirAtualizarPessoaEndereco_New,
               {"Pessoa", "Tipo"})
         .Writes(rule::Owner,
-                "the address of the person named, who follows the customer rule: on a terminal the person "
-                "must be a customer's record, never an employee's, a user's, an agency's, a company's or "
-                "a supplier's (web and in-process callers pass)");
+                "the address of the person named, who follows the customer rule: on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InformarCliente", &TSMPessoa::InformarCliente,
               {"Pessoa_Id", platform::rpc::Out("Nome"), platform::rpc::Out("Telefone"),
                platform::rpc::Out("Documento")}).Reads();
@@ -71,32 +65,27 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("AtualizarClienteVenda", &TSMPessoa::AtualizarClienteVenda, {"Pessoa_Id", "Venda_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (its agency or requesting agency; one recording "
-                "neither is refused) and the customer set follows the customer rule: on a terminal the "
-                "person must be a customer's record, never an employee's, a user's, an agency's, a "
-                "company's or a supplier's (web and in-process callers pass)");
+                "neither is refused) and the customer set follows the customer rule: on a terminal never "
+                "an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("AtualizarPessoaEmail", &TSMPessoa::AtualizarPessoaEmail, {"pPessoa_Id", "pEmail"})
         .Writes(rule::Owner | rule::State,
-                "the customer rule (on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)); only an e-mail never stored is written, a web account's stays");
+                "the customer rule (on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record); only an e-mail never stored is written, a web account's stays");
     t.Publish("AtualizarPessoaTelefone", &TSMPessoa::AtualizarPessoaTelefone, {"pPessoa_Id", "pTelefone"})
         .Writes(rule::Owner,
-                "the customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record");
     t.Publish("InserirPessoaPassageiro", &TSMPessoa::InserirPessoaPassageiro, {"Passageiro"})
         .Writes(rule::Owner,
                 "the user and agency the registration names are the principal's; an existing person it "
-                "rewrites follows the customer rule: on a terminal the person must be a customer's "
-                "record, never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass)");
+                "rewrites follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirPessoaSituacao", &TSMPessoa::InserirPessoaSituacao,
               {"Usuario_Id", "Pessoa_Id", "CPF_CNPJ", "Situacao", "DataSituacao", "HoraSituacao", "Obs"})
         .Writes(rule::Owner,
                 "the user signing the situation is the principal's and a named person follows the "
-                "customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirPontuacaoCadastroCliente", &TSMPessoa::InserirPontuacaoCadastroClienteRemoto,
               {"Cliente", "cds"})
         .Writes(rule::Owner,
@@ -108,8 +97,7 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("InserirGenero", &TSMPessoa::InserirGenero, {"Pessoa_Id"})
         .Writes(rule::Owner,
                 "the person's sex and the name statistics; the person follows the customer rule: on a "
-                "terminal the person must be a customer's record, never an employee's, a user's, an "
-                "agency's, a company's or a supplier's (web and in-process callers pass)");
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
 }
 
 namespace {

@@ -27,14 +27,12 @@ void TSMPessoa::PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("ExcluirCadastroPessoa", &TSMPessoa::ExcluirCadastroPessoa, {"iPessoa_Id", "iUsuario_Id"})
         .Writes(rule::Owner,
                 "the user signing is the principal's and the person follows the customer rule: on a "
-                "terminal the person must be a customer's record, never an employee's, a user's, an "
-                "agency's, a company's or a supplier's (web and in-process callers pass)");
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAlterarPessoaEmailPreferencia", &TSMPessoa::InserirAlterarPessoaEmailPreferencia,
               {"Dados", "Sessao"})
         .Writes(rule::Owner,
                 "the session object is the principal's and the person follows the customer rule: on a "
-                "terminal the person must be a customer's record, never an employee's, a user's, an "
-                "agency's, a company's or a supplier's (web and in-process callers pass)");
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("FidelidadeHabilitada", &TSMPessoa::FidelidadeHabilitada, {"pPessoa_Id"}).Reads();
 }
 

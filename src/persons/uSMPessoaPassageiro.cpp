@@ -22,25 +22,21 @@ void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("InsereAlteraPassageiro", &TSMPessoa::InsereAlteraPassageiro, {"Passageiro"})
         .Writes(rule::Owner,
                 "the customer the passenger belongs to, and the customer of a passenger row rewritten, "
-                "follow the customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "follow the customer rule: on a terminal never an employee's, a user's, an agency's, a "
+                "company's or a supplier's record");
     t.Publish("ExcluirPassageiro", &TSMPessoa::ExcluirPassageiro, {"pPassageiro_Id"})
         .Writes(rule::Owner,
-                "the customer of the passenger row follows the customer rule: on a terminal the person "
-                "must be a customer's record, never an employee's, a user's, an agency's, a company's or "
-                "a supplier's (web and in-process callers pass)");
+                "the customer of the passenger row follows the customer rule: on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("GravarDadosPassageiro", &TSMPessoa::GravarDadosPassageiro, {"Passageiro"})
         .Writes(rule::Owner,
-                "the customer rule: on a terminal the person must be a customer's record, never an "
-                "employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)");
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record");
     t.Publish("GravarDadosPassageiro_New", &TSMPessoa::GravarDadosPassageiro_New, {"Passageiro", "Sessao"})
         .Writes(rule::Owner,
                 "the session object is the principal's and the person follows the customer rule (on a "
-                "terminal the person must be a customer's record, never an employee's, a user's, an "
-                "agency's, a company's or a supplier's (web and in-process callers pass)); a terminal "
-                "leaves a web account's e-mail as it is");
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's "
+                "record); a terminal leaves a web account's e-mail as it is");
 }
 
 namespace {

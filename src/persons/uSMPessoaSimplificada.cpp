@@ -19,16 +19,14 @@ void TSMPessoa::PublishSimplificada(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("InserirAtualizarPessoaSimplificada", &TSMPessoa::InserirAtualizarPessoaSimplificada, {"Pessoa"})
         .Writes(rule::Owner,
                 "the user and agency the registration names are the principal's; an existing person it "
-                "rewrites follows the customer rule (on a terminal the person must be a customer's "
-                "record, never an employee's, a user's, an agency's, a company's or a supplier's (web and "
-                "in-process callers pass))");
+                "rewrites follows the customer rule (on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record)");
     t.Publish("InserirAtualizarPessoaSimplificadaV2", &TSMPessoa::InserirAtualizarPessoaSimplificadaV2,
               {"Pessoa", "Sessao"})
         .Writes(rule::Owner,
                 "the session object, user and agency are the principal's; an existing person it rewrites "
-                "follows the customer rule (on a terminal the person must be a customer's record, never "
-                "an employee's, a user's, an agency's, a company's or a supplier's (web and in-process "
-                "callers pass)); a web account's e-mail stays");
+                "follows the customer rule (on a terminal never an employee's, a user's, an agency's, a "
+                "company's or a supplier's record); a web account's e-mail stays");
 }
 
 namespace {
