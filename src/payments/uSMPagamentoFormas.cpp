@@ -141,9 +141,9 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
     t.Publish("CarregarPagamentoTransacaoCartao", &TSMPagamento::CarregarPagamentoTransacaoCartao,
               {"iVenda_Id", Out("eTelevenda")}).Reads();
     t.Publish("GravarEncomendaPagamento", &TSMPagamento::GravarEncomendaPagamento, {"pEncomenda_Id", "cTipo", "vValor"})
-        .Writes(rule::State,
-                "a parcel has one payment row: a second call finds it and writes nothing (refused when it "
-                "would pay more); a negative value is refused. The parcel's agency is not checked here");
+        .Writes(rule::Owner | rule::State,
+                "a parcel is paid at its sending agency, which must be the principal's; it has one payment "
+                "row: a second call finds it and writes nothing (refused when it would pay more)");
 }
 
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {
