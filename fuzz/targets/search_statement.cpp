@@ -4,7 +4,8 @@
 // "/*!" and "/*M!" run), strings and quoted names with doubled quotes, and numbers (a
 // number's end can start a keyword: "1e5INTO" is 1e5 INTO).
 // Must never: crash, or accept a text the database reads as anything but one SELECT
-// without INTO, PROCEDURE, locking clause or executable comment.
+// without INTO, PROCEDURE, locking clause or executable comment, or one that names a
+// schema of the server's own (information_schema, performance_schema, mysql, sys).
 // Checked: every accepted text, read the database's way, is such a SELECT.
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ std::string Maiusculas(std::string_view s) {
 // whether it is one statement the check could judge at all.
 struct LeituraDoBanco {
     std::vector<std::string> palavras;
+    std::vector<std::string> nomes;  // every name, quoted ones by what they hold (upper case)
     size_t pontosEVirgulas = 0;
     bool algoDepois = false;
     bool executavel = false;     // "/*!" or "/*M!": text the server runs
@@ -67,6 +69,7 @@ LeituraDoBanco LerComoOBanco(std::string_view s) {
         } else if (c == '\'' || c == '"' || c == '`') {
             algo();
             ++i;
+            std::string dentro;
             for (;;) {
                 if (i >= n) {
                     r.inacabado = true;
@@ -74,17 +77,22 @@ LeituraDoBanco LerComoOBanco(std::string_view s) {
                 }
                 if (at(i) == c) {
                     if (at(i + 1) == c) {
+                        dentro += char(c);
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
+                dentro += char(at(i));
                 ++i;
             }
             if (r.inacabado) break;
             // A quoted name stands between the words around it: "LOCK `x` IN" is no "LOCK IN".
-            if (c == '`') r.palavras.push_back("`");
+            if (c == '`') {
+                r.palavras.push_back("`");
+                r.nomes.push_back(Maiusculas(dentro));
+            }
         } else if (c == ';') {
             ++r.pontosEVirgulas;
             ++i;
@@ -114,6 +122,7 @@ LeituraDoBanco LerComoOBanco(std::string_view s) {
                 i = ini;
                 while (i < n && DeNome(at(i))) ++i;
                 r.palavras.push_back(Maiusculas(s.substr(ini, i - ini)));
+                r.nomes.push_back(r.palavras.back());
                 depoisDeNome = at(i) == '.' && DeNome(at(i + 1));
                 if (depoisDeNome) ++i;
             }
@@ -122,6 +131,7 @@ LeituraDoBanco LerComoOBanco(std::string_view s) {
             const size_t ini = i;
             while (i < n && DeNome(at(i))) ++i;
             r.palavras.push_back(Maiusculas(s.substr(ini, i - ini)));
+            r.nomes.push_back(r.palavras.back());
             depoisDeNome = at(i) == '.' && DeNome(at(i + 1));
             if (depoisDeNome) ++i;
         } else {
@@ -143,6 +153,10 @@ bool SelectSoDeLeitura(const LeituraDoBanco& r) {
         if (p == "FOR" && (prox == "UPDATE" || prox == "SHARE")) return false;
         if (p == "LOCK" && prox == "IN") return false;
     }
+    for (std::string n : r.nomes) {
+        while (!n.empty() && Branco(static_cast<unsigned char>(n.back()))) n.pop_back();
+        if (n == "INFORMATION_SCHEMA" || n == "PERFORMANCE_SCHEMA" || n == "MYSQL" || n == "SYS") return false;
+    }
     return true;
 }
 
@@ -157,6 +171,7 @@ VELUMAR_FUZZ_TARGET(search_statement) {
     }
     FUZZ_CHECK(sql.find('\0') == std::string_view::npos, "a NUL byte accepted: the database ends a comment there");
     FUZZ_CHECK(SelectSoDeLeitura(LerComoOBanco(sql)),
-               "the check accepted a text the database reads as more than one read-only SELECT");
+               "the check accepted a text the database reads as more than one read-only SELECT, or one that "
+               "names a system schema");
     return 0;
 }

@@ -42,23 +42,30 @@ int32_t NovaCarteira(platform::Connection& c, int32_t Pessoa_Id) {
 }  // namespace
 
 void TSMCarteiraDigital::Publish(platform::rpc::MethodTable<TSMCarteiraDigital>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("CadastrarClienteCarteiraDigital", &TSMCarteiraDigital::CadastrarClienteCarteiraDigital,
-              {"iPessoa_Id", Out("iCarteiraDigital_Id")});
+              {"iPessoa_Id", Out("iCarteiraDigital_Id")})
+        .Writes(rule::None,
+                "adds an empty wallet for the person named: it holds no credit until a sale or a refund "
+                "credits it through their own checks");
     t.Publish("CadastrarClienteCarteiraDigitalUsuario", &TSMCarteiraDigital::CadastrarClienteCarteiraDigitalUsuario,
-              {"iPessoa_Id", "iUsuario_Id", Out("iCarteiraDigital_Id")});
+              {"iPessoa_Id", "iUsuario_Id", Out("iCarteiraDigital_Id")})
+        .Writes(rule::Owner | rule::State,
+                "the user signing is the principal's; one wallet per person, made under the person's "
+                "lock, and a blocked wallet is not reopened");
     t.Publish("ClientePossueCarteiraDigital", &TSMCarteiraDigital::ClientePossueCarteiraDigital,
-              {"iPessoa_Id", Out("iCarteiraDigital_Id")});
+              {"iPessoa_Id", Out("iCarteiraDigital_Id")}).Reads();
     t.Publish("CarregarCarteiraDigitalItens", &TSMCarteiraDigital::CarregarCarteiraDigitalItens,
-              {"iPessoa_Id", "eSomenteCashBack"});
-    t.Publish("CarregarCreditoDigitalPessoa", &TSMCarteiraDigital::CarregarCreditoDigitalPessoa, {"iPessoa_Id"});
-    t.Publish("CarregarCreditosDigitalPessoa", &TSMCarteiraDigital::CarregarCreditosDigitalPessoa, {"iPessoa_Id"});
+              {"iPessoa_Id", "eSomenteCashBack"}).Reads();
+    t.Publish("CarregarCreditoDigitalPessoa", &TSMCarteiraDigital::CarregarCreditoDigitalPessoa, {"iPessoa_Id"}).Reads();
+    t.Publish("CarregarCreditosDigitalPessoa", &TSMCarteiraDigital::CarregarCreditosDigitalPessoa, {"iPessoa_Id"}).Reads();
     t.Publish("ConsultarCarteiraDigitalVendaItemPagamento",
-              &TSMCarteiraDigital::ConsultarCarteiraDigitalVendaItemPagamento, {"iVenda_Id"});
+              &TSMCarteiraDigital::ConsultarCarteiraDigitalVendaItemPagamento, {"iVenda_Id"}).Reads();
     t.Publish("ConsultarExtratoCarteiraDigital", &TSMCarteiraDigital::ConsultarExtratoCarteiraDigital,
-              {"Pessoa_Id", "Opcao", "Mes"});
+              {"Pessoa_Id", "Opcao", "Mes"}).Reads();
     t.Publish("ExisteCreditoDigitalMensalDisponivel", &TSMCarteiraDigital::ExisteCreditoDigitalMensalDisponivel,
-              {"iPessoa_Id"});
+              {"iPessoa_Id"}).Reads();
 }
 
 void TSMCarteiraDigital::InstalarNaVenda() { vendasganchos::DefinirCadastroCarteiraDigital(&CadastrarCarteira); }

@@ -8,6 +8,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -80,19 +81,31 @@ constexpr const char* kJuncaoItens =
 using namespace cb_cashback;
 
 void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ConsultarCashBack", &TSMCashBack::ConsultarCashBack, {"pParam", Out("CashBack")});
-    t.Publish("GerarCreditoDigitalCashBack", &TSMCashBack::GerarCreditoDigitalCashBack, {"pParam"});
+    t.Publish("ConsultarCashBack", &TSMCashBack::ConsultarCashBack, {"pParam", Out("CashBack")}).Reads();
+    t.Publish("GerarCreditoDigitalCashBack", &TSMCashBack::GerarCreditoDigitalCashBack, {"pParam"})
+        .Writes(rule::Owner | rule::State,
+                "the user and agency are the principal's and the ticket is the principal's agency's (its "
+                "issuing agency or its sale's agencies; one recording none is refused); only a valid "
+                "ticket earns it, once, at its rule's share of what was paid");
     t.Publish("EstornarCashback", &TSMCashBack::EstornarCashback,
-              {"AtivarTransacao", "pDevolucao_Id", "pSeccionamento_Id", "pUsuario_Id"});
+              {"AtivarTransacao", "pDevolucao_Id", "pSeccionamento_Id", "pUsuario_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the user and agency are the principal's and the refund is the principal's agency's (one "
+                "recording no agency is refused); a consumed credit is marked given back once");
     t.Publish("EstornarCreditoDigitalCashBack", &TSMCashBack::EstornarCreditoDigitalCashBack,
-              {"cdsCashback", "AtivarTransacao", "pSeccionamento_Id", "pUsuario_Id"});
+              {"cdsCashback", "AtivarTransacao", "pSeccionamento_Id", "pUsuario_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the user and agency are the principal's and each sale is the principal's agency's (its "
+                "agency or requesting agency; one recording neither is refused); a credit already given "
+                "back is skipped, under the sale's lock");
     t.Publish("ConsultarHistoricoCashback", &TSMCashBack::ConsultarHistoricoCashback,
               {"pCarteiraDigital_Id", "pDataInicial", "pDataFinal", Out("pSaldoDisponivelAnterior"),
-               Out("pSaldoBloqueadoAnterior")});
+               Out("pSaldoBloqueadoAnterior")}).Reads();
     t.Publish("ConsultarSaldoCashback", &TSMCashBack::ConsultarSaldoCashback,
               {"pCarteiraDigital_Id", "pDataInicial", "pDataFinal", Out("pValorUtilizado"), Out("pValorVencido"),
-               Out("pValorBloqueado"), Out("pValorDisponivel")});
+               Out("pValorBloqueado"), Out("pValorDisponivel")}).Reads();
 }
 
 void TSMCashBack::InstalarNaVenda() { vendasganchos::DefinirGeracaoCashback(&TSMCashBack::GerarCredito); }
@@ -282,6 +295,7 @@ void TSMCashBack::EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, 
     VerificarPrincipalUsuario(pUsuario_Id);
     VerificarPrincipalSeccionamento(pSeccionamento_Id);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     if (!AtivarTransacao) {
         EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
         return;
@@ -328,6 +342,8 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
         const platform::Variant v = dados->Value(i, size_t(campo));
         if (v.IsEmpty()) continue;
         const int32_t venda = int32_t(v.AsInteger());
+        // A sale's wallet payments go back to the wallet only at the sale's own agency.
+        VerificarVendaDoPrincipal(c, venda);
         auto estornar = [&]() {
             std::unique_ptr<platform::Transaction> t;
             if (AtivarTransacao) t = std::make_unique<platform::Transaction>(c);

@@ -48,6 +48,13 @@ class Connection;
 }
 
 inline constexpr const char* kMsgPagamentosInsuficientes = limitedevolucao::kMsgPagamentosInsuficientes;
+// A request that records no issuing agency, refused on a terminal: whose it is cannot be told.
+inline constexpr const char* kMsgDevolucaoSemAgencia =
+    "Operação recusada: a devolução não registra a agência emitente.";
+// On a TCP session: a refund request (DevolucaoPassagem.Id) is maintained only by its
+// issuing agency; one that records none is refused (kMsgDevolucaoSemAgencia); an id naming
+// no request passes. Read on `c`, the writer's connection.
+void VerificarDevolucaoDoPrincipal(platform::Connection& c, int32_t Devolucao_Id);
 
 class TSMDevolucao : public platform::rpc::ServerModule {
 public:

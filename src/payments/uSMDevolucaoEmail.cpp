@@ -32,6 +32,7 @@ using namespace dv_email;
 
 bool TSMDevolucao::GerarEmailDevolucao(int32_t pDevolucao_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     if (c.InTransaction()) GravarEmailDevolucao(c, pDevolucao_Id);
     else platform::RetryTransaction(c, "E-mail da devolução", [&](platform::Connection& cx) {
         GravarEmailDevolucao(cx, pDevolucao_Id);

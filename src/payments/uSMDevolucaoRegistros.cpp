@@ -21,16 +21,19 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
-namespace dv_registros {
-
-// On TCP a request is maintained only by its issuing agency.
+// A request that records no issuing agency has no owner the check can tell: refused.
 void VerificarDevolucaoDoPrincipal(platform::Connection& c, int32_t Devolucao_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM DevolucaoPassagem WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Devolucao_Id);
     q.Open();
-    if (!q.Eof() && !q.Fields(0).IsNull()) VerificarPrincipalSeccionamento(q.Fields(0).AsInteger());
+    if (q.Eof()) return;
+    if (q.Fields(0).IsNull()) throw platform::Exception(kMsgDevolucaoSemAgencia);
+    VerificarPrincipalSeccionamento(q.Fields(0).AsInteger());
 }
+
+namespace dv_registros {
 
 // Loads into `e` the first row of its class's SELECT with the filter, the id bound.
 template <class E>
@@ -155,7 +158,11 @@ bool TSMDevolucao::ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_
     return q.RowsAffected() == 1;
 }
 
+// A request's agency and cash date decide whose books its money falls in: back-office
+// corrections, under the permission the support module's corrections need, and still of
+// the caller's own agency's requests.
 bool TSMDevolucao::AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id) {
+    ExigirAdministradorDeUsuarios();
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     VerificarPrincipalSeccionamento(pAgencia_Id);
@@ -168,6 +175,7 @@ bool TSMDevolucao::AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgenci
 }
 
 bool TSMDevolucao::AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa) {
+    ExigirAdministradorDeUsuarios();
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     platform::Query q(&c);

@@ -165,60 +165,110 @@ TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado() {
 }
 
 void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("VerificarPassagemV1", &TSMDevolucao::VerificarPassagemV1,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("TemPagtoCartaoCredito"), Out("TemPagtoCupomDesconto"),
                "CobrarMulta", "DevolverTaxaEmbarque", "DevolverViaAgencia", "DevolverViaFatura", "TotalEmCashback",
-               "pSessao", "cdsCashback", "ePermitirGerarDevolucao"});
+               "pSessao", "cdsCashback", "ePermitirGerarDevolucao"}).Reads();
     t.Publish("VerificarPassagem", &TSMDevolucao::VerificarPassagem,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("TemPagtoCartaoCredito"), Out("TemPagtoCupomDesconto"),
                "CobrarMulta", "DevolverTaxaEmbarque", "DevolverViaAgencia", "DevolverViaFatura", "TotalEmCashback",
-               "pSessao", "cdsCashback"});
-    t.Publish("VerificarPassagens", &TSMDevolucao::VerificarPassagens, {"pDevolucao_Id"});
-    t.Publish("VerificarPassagensMarcadas", &TSMDevolucao::VerificarPassagensMarcadas, {"pDevolucao_Id"});
-    t.Publish("VerificarVendaCasada", &TSMDevolucao::VerificarVendaCasada, {"pPassagens"});
+               "pSessao", "cdsCashback"}).Reads();
+    t.Publish("VerificarPassagens", &TSMDevolucao::VerificarPassagens, {"pDevolucao_Id"}).Reads();
+    t.Publish("VerificarPassagensMarcadas", &TSMDevolucao::VerificarPassagensMarcadas, {"pDevolucao_Id"}).Reads();
+    t.Publish("VerificarVendaCasada", &TSMDevolucao::VerificarVendaCasada, {"pPassagens"}).Reads();
     t.Publish("ConfirmarDevolucaoPassagemV4", &TSMDevolucao::ConfirmarDevolucaoPassagemV4,
-              {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2", "pContaReembolso"});
+              {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2", "pContaReembolso"})
+        .Writes(rule::Owner | rule::State,
+                "the session object and the refund's issuing agency are the principal's: a refund is made "
+                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
+                "once, for no more than its payments still hold");
     t.Publish("ConfirmarDevolucaoPassagemV3", &TSMDevolucao::ConfirmarDevolucaoPassagemV3,
-              {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2"});
+              {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2"})
+        .Writes(rule::Owner | rule::State,
+                "the session object and the refund's issuing agency are the principal's: a refund is made "
+                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
+                "once, for no more than its payments still hold");
     t.Publish("ConfirmarDevolucaoPassagemV2", &TSMDevolucao::ConfirmarDevolucaoPassagemV2,
-              {"cdsDados", "pSessao", "pDevolucaoPassagemV2"});
+              {"cdsDados", "pSessao", "pDevolucaoPassagemV2"})
+        .Writes(rule::Owner | rule::State,
+                "the session object and the refund's issuing agency are the principal's: a refund is made "
+                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
+                "once, for no more than its payments still hold");
     t.Publish("ConfirmarDevolucaoPassagem", &TSMDevolucao::ConfirmarDevolucaoPassagem,
-              {"pDevolucao_Id", "pSessao", "pSolicitacao", Out("ePagamentoPrazo")});
+              {"pDevolucao_Id", "pSessao", "pSolicitacao", Out("ePagamentoPrazo")})
+        .Writes(rule::Owner | rule::State,
+                "the session object is the principal's and the refund's issuing agency is the principal's "
+                "(a request recording none is refused); a request is confirmed once, under its lock, and "
+                "a reversed one not at all");
     t.Publish("DevolucaoCartaoKaCARD", &TSMDevolucao::DevolucaoCartaoKaCARD,
-              {"iSeccionamento_Id", "iDevolucaoPassagem_Id", "iVenda_Id", "iALP_Id", "cValor"});
-    t.Publish("GerarEmailDevolucao", &TSMDevolucao::GerarEmailDevolucao, {"pDevolucao_Id"});
+              {"iSeccionamento_Id", "iDevolucaoPassagem_Id", "iVenda_Id", "iALP_Id", "cValor"})
+        .Writes(rule::Owner,
+                "the agency is the principal's and a sale named is the principal's agency's (one "
+                "recording no agency is refused)");
+    t.Publish("GerarEmailDevolucao", &TSMDevolucao::GerarEmailDevolucao, {"pDevolucao_Id"})
+        .Writes(rule::Owner,
+                "the refund's issuing agency is the principal's (a request recording none is refused)");
     t.Publish("DevolucaoPassagemItem", &TSMDevolucao::DevolucaoPassagemItem,
               {"pDevolucao_Id", "pEmpresa", "pSerie", "pModelo", "pBilhete", "pDevolverTaxaEmbarque", "pCobrarComissao",
-               "pSessao"});
-    t.Publish("CarregarDevolucao", &TSMDevolucao::CarregarDevolucao, {"pId"});
-    t.Publish("CarregarDevolucaoPassagemPorId", &TSMDevolucao::CarregarDevolucaoPassagemPorId, {"pId"});
-    t.Publish("CarregarDevolucaoPassagemV2", &TSMDevolucao::CarregarDevolucaoPassagemV2, {"pDevolucaoPassagemV2"});
-    t.Publish("ExecuteItens", &TSMDevolucao::ExecuteItens, {"pDados"});
-    t.Publish("DevolucaoConfirmada", &TSMDevolucao::DevolucaoConfirmada, {"pDevolucao_Id"});
-    t.Publish("DevolucaoNumero", &TSMDevolucao::DevolucaoNumero, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("ProtocoloDevolucao", &TSMDevolucao::ProtocoloDevolucao, {"pDevolucao_Id"});
-    t.Publish("TipoDeDevolucao", &TSMDevolucao::TipoDeDevolucao, {"pTipo_Id"});
-    t.Publish("CarregarSeguroViagemCrianca", &TSMDevolucao::CarregarSeguroViagemCrianca, {"pId"});
-    t.Publish("Execute", &TSMDevolucao::Execute, {"pDevolucao"});
-    t.Publish("ExcluirItemDevolucao", &TSMDevolucao::ExcluirItemDevolucao, {"pDevolucao_Id", "pMSGPA50_Id"});
-    t.Publish("AlterarAgenciaEmitente", &TSMDevolucao::AlterarAgenciaEmitente, {"pDevolucao_Id", "pAgencia_Id"});
-    t.Publish("AlterarDataCaixa", &TSMDevolucao::AlterarDataCaixa, {"pDevolucao_Id", "pDataCaixa"});
-    t.Publish("DevolverSaldoCliente", &TSMDevolucao::DevolverSaldoCliente, {"pDevolucao_Id", "Sessao"});
-    t.Publish("EstornarDevolucao", &TSMDevolucao::EstornarDevolucao, {"pDevolucao_Id", "pNumero", "pObs", "Sessao"});
-    t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"});
+               "pSessao"}).Reads();
+    t.Publish("CarregarDevolucao", &TSMDevolucao::CarregarDevolucao, {"pId"}).Reads();
+    t.Publish("CarregarDevolucaoPassagemPorId", &TSMDevolucao::CarregarDevolucaoPassagemPorId, {"pId"}).Reads();
+    t.Publish("CarregarDevolucaoPassagemV2", &TSMDevolucao::CarregarDevolucaoPassagemV2, {"pDevolucaoPassagemV2"}).Reads();
+    t.Publish("ExecuteItens", &TSMDevolucao::ExecuteItens, {"pDados"})
+        .Writes(rule::Owner,
+                "the refund's issuing agency is the principal's (a request recording none is refused) for "
+                "every item's request");
+    t.Publish("DevolucaoConfirmada", &TSMDevolucao::DevolucaoConfirmada, {"pDevolucao_Id"}).Reads();
+    t.Publish("DevolucaoNumero", &TSMDevolucao::DevolucaoNumero, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("ProtocoloDevolucao", &TSMDevolucao::ProtocoloDevolucao, {"pDevolucao_Id"}).Reads();
+    t.Publish("TipoDeDevolucao", &TSMDevolucao::TipoDeDevolucao, {"pTipo_Id"}).Reads();
+    t.Publish("CarregarSeguroViagemCrianca", &TSMDevolucao::CarregarSeguroViagemCrianca, {"pId"}).Reads();
+    t.Publish("Execute", &TSMDevolucao::Execute, {"pDevolucao"})
+        .Writes(rule::Owner | rule::State,
+                "the agency named is the principal's and an existing request's issuing agency is too (one "
+                "recording none is refused); confirmation and number stay as stored");
+    t.Publish("ExcluirItemDevolucao", &TSMDevolucao::ExcluirItemDevolucao, {"pDevolucao_Id", "pMSGPA50_Id"})
+        .Writes(rule::Owner,
+                "the refund's issuing agency is the principal's (a request recording none is refused)");
+    t.Publish("AlterarAgenciaEmitente", &TSMDevolucao::AlterarAgenciaEmitente, {"pDevolucao_Id", "pAgencia_Id"})
+        .Writes(rule::Permission | rule::Owner,
+                "on a terminal the principal needs the user administration permission (the support "
+                "module's corrections); the refund's issuing agency is the principal's (a request "
+                "recording none is refused) and the agency set is the principal's");
+    t.Publish("AlterarDataCaixa", &TSMDevolucao::AlterarDataCaixa, {"pDevolucao_Id", "pDataCaixa"})
+        .Writes(rule::Permission | rule::Owner,
+                "on a terminal the principal needs the user administration permission (the support "
+                "module's cash-date corrections); the refund's issuing agency is the principal's (a "
+                "request recording none is refused)");
+    t.Publish("DevolverSaldoCliente", &TSMDevolucao::DevolverSaldoCliente, {"pDevolucao_Id", "Sessao"})
+        .Writes(rule::Owner | rule::State,
+                "the session object is the principal's and the refund's issuing agency is the principal's "
+                "(a request recording none is refused); the balance is paid once, under its lock");
+    t.Publish("EstornarDevolucao", &TSMDevolucao::EstornarDevolucao, {"pDevolucao_Id", "pNumero", "pObs", "Sessao"})
+        .Writes(rule::Owner | rule::State,
+                "the session object is the principal's and the refund's issuing agency is the principal's "
+                "(a request recording none is refused); a request is reversed once, under its lock");
+    t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"}).Reads();
     t.Publish("ConsultarDevolucaoItemSCD", &TSMDevolucao::ConsultarDevolucaoItemSCD,
-              {"pDevolucaoPassagem_Id", "pPassagem_Id"});
-    t.Publish("ImpressaoReciboSCD", &TSMDevolucao::ImpressaoReciboSCD, {"pDevolucaoPassagemItem_Id"});
-    t.Publish("VerificarAutorizacaoImpressaoSCD", &TSMDevolucao::VerificarAutorizacaoImpressaoSCD, {"pPassagem_Id"});
+              {"pDevolucaoPassagem_Id", "pPassagem_Id"}).Reads();
+    t.Publish("ImpressaoReciboSCD", &TSMDevolucao::ImpressaoReciboSCD, {"pDevolucaoPassagemItem_Id"}).Reads();
+    t.Publish("VerificarAutorizacaoImpressaoSCD", &TSMDevolucao::VerificarAutorizacaoImpressaoSCD, {"pPassagem_Id"}).Reads();
     t.Publish("ConfirmarAutorizacaoImpressaoSCD", &TSMDevolucao::ConfirmarAutorizacaoImpressaoSCD,
-              {"pPassagem_Id", "pSessao", Out("pMsg")});
+              {"pPassagem_Id", "pSessao", Out("pMsg")})
+        .Writes(rule::Owner | rule::State,
+                "the session object is the principal's; an authorisation is used for printing once, under "
+                "its lock");
     t.Publish("ConfirmarBaixaSCD", &TSMDevolucao::ConfirmarBaixaSCD,
-              {"pDevolucaoPassagemItem_Id", "pSeccionamento_Id", "pPassagem_Id", "pValor", "pSessao", Out("pMsg")});
+              {"pDevolucaoPassagemItem_Id", "pSeccionamento_Id", "pPassagem_Id", "pValor", "pSessao", Out("pMsg")})
+        .Writes(rule::Owner | rule::State,
+                "the session object and the agency are the principal's; an SCD item is paid out once, "
+                "under its lock");
     t.Publish("ConsultarPagamentosDisponiveis", &TSMDevolucao::ConsultarPagamentosDisponiveis,
               {"pPassagem_Id", Out("ValorDinheiro"), Out("ValorCredito"), Out("ValorCashback"),
-               Out("ValorCarteiraDigital")});
-    t.Publish("ImprimirReciboPagamento", &TSMDevolucao::ImprimirReciboPagamento, {"pDevolucao_Id"});
+               Out("ValorCarteiraDigital")}).Reads();
+    t.Publish("ImprimirReciboPagamento", &TSMDevolucao::ImprimirReciboPagamento, {"pDevolucao_Id"}).Reads();
 }
 
 // ---- permission, fine ----

@@ -156,23 +156,32 @@ void VerificarMovimentoDoPrincipal(platform::Connection& c, int32_t Movimento_Id
 }  // namespace
 
 void TSMMovimentoFinanceiro::Publish(platform::rpc::MethodTable<TSMMovimentoFinanceiro>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("InserirMovimentoFinanceiro", &TSMMovimentoFinanceiro::InserirMovimentoFinanceiro,
-              {"MovimentoFinanceiro"});
+              {"MovimentoFinanceiro"})
+        .Writes(rule::Owner,
+                "the movement opened is the principal's own agency's and user's");
     t.Publish("FecharMovimentoFinanceiro", &TSMMovimentoFinanceiro::FecharMovimentoFinanceiro,
-              {"iMovimentoFinanceiro_Id"});
+              {"iMovimentoFinanceiro_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the movement's agency and agent are the principal's; only an open movement is closed, "
+                "under its lock");
     t.Publish("GravarMovimentoFinanceiroItem", &TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem,
               {"iMovimentoFinanceiro_Id", "iDocumentoFinanceiro_Id", "iDocumentoFinanceiro_Documento_Id",
-               "vValorEntrada", "vValorSaida"});
+               "vValorEntrada", "vValorSaida"})
+        .Writes(rule::Owner | rule::State,
+                "the movement's agency and agent are the principal's; a closed movement takes no item, "
+                "and the values are checked under its lock");
     t.Publish("MovimentoFinanceiroEmAberto", &TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto,
-              {"iSeccionamento_Id", "iUsuario_Id"});
+              {"iSeccionamento_Id", "iUsuario_Id"}).Reads();
     t.Publish("VerificarMovimentoFinanceiroAberto", &TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto,
-              {"iUsuario_Id", "iSeccionamento_Id", "dData"});
+              {"iUsuario_Id", "iSeccionamento_Id", "dData"}).Reads();
     t.Publish("ValidarItemMovimentoFinanceiro", &TSMMovimentoFinanceiro::ValidarItemMovimentoFinanceiro,
-              {"iDocumentoFinanceiro_Id", "iDocumentoFinanceiro_Documento_Id"});
+              {"iDocumentoFinanceiro_Id", "iDocumentoFinanceiro_Documento_Id"}).Reads();
     t.Publish("ListarMovimentoFinanceiro", &TSMMovimentoFinanceiro::ListarMovimentoFinanceiro,
-              {"iSeccionamento_Id", "iUsuario_Id"});
+              {"iSeccionamento_Id", "iUsuario_Id"}).Reads();
     t.Publish("ListarItensMovimentoFinanceiro", &TSMMovimentoFinanceiro::ListarItensMovimentoFinanceiro,
-              {"iMovimentoFinanceiro_Id", "iDocumentoFinanceiro_Id"});
+              {"iMovimentoFinanceiro_Id", "iDocumentoFinanceiro_Id"}).Reads();
 }
 
 bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinanceiroAbertura& m) {

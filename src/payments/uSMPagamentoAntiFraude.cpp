@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/uDonoVenda.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
@@ -72,6 +73,8 @@ std::string SoDigitos(const std::string& s) {
 
 bool TSMPagamento::EnviarAnaliseAntiFraude(TAnaliseAntiFraude& a) {
     try {
+        // The analysis is recorded on the sale and read back as its approval.
+        VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), a.Venda_Id);
         const TParametro parametros;
         const std::string url = parametros.AsString("AntifraudeTelevendaURL");
         const std::string credencial = parametros.AsInteger("BPeTipoAmbiente") == 2

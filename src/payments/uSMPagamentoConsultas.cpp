@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/DateTime.h"
@@ -179,9 +180,24 @@ platform::Variant TSMPagamento::CarregarPagamentoTransacaoCartao(int32_t iVenda_
     }
 }
 
+namespace {
+constexpr const char* kMsgEncomendaOutroSeccionamento = "Operação recusada: a encomenda pertence a outro seccionamento.";
+}  // namespace
+
 bool TSMPagamento::GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::string& cTipo, Currency vValor) {
     if (vValor < Currency()) throw platform::Exception("Valor do pagamento da encomenda não pode ser negativo.");
     platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    // A parcel is paid at the agency that sends it. An id naming no parcel passes, as the
+    // sale checks let one through.
+    if (const auto p = PrincipalAtual(); SessaoVinculadaAoPrincipal()) {
+        if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+        q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Encomenda WHERE Id = :Encomenda");
+        q.ParamByName("Encomenda").SetAsInteger(pEncomenda_Id);
+        q.Open();
+        if (!q.Eof() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id))
+            throw platform::Exception(kMsgEncomendaOutroSeccionamento);
+        q.Close();
+    }
     // The parcel's row is unique: when another client wrote it between the read and the
     // insert, its row is judged like one found by the read.
     for (int vez = 0; vez < 2; ++vez) {

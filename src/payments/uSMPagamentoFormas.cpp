@@ -26,57 +26,124 @@ int32_t InteiroOuZero(const platform::Field& f) { return f.IsNull() ? 0 : f.AsIn
 }  // namespace
 
 void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("RetornarFormasDePagamento", &TSMPagamento::PublicadoRetornarFormasDePagamento, {"pVenda_Id"});
-    t.Publish("SituacaoPagamento", &TSMPagamento::SituacaoPagamento, {"iVendaPagamento_Id"});
+    t.Publish("RetornarFormasDePagamento", &TSMPagamento::PublicadoRetornarFormasDePagamento, {"pVenda_Id"}).Reads();
+    t.Publish("SituacaoPagamento", &TSMPagamento::SituacaoPagamento, {"iVendaPagamento_Id"}).Reads();
     t.Publish("ValidarFormasDePagamentoDaVenda", &TSMPagamento::ValidarFormasDePagamentoDaVenda,
-              {"iVenda_Id", Out("cValorVenda"), Out("cValorFormas"), Out("cDiferenca")});
-    t.Publish("VendaLinkDePagamento", &TSMPagamento::PublicadoVendaLinkDePagamento, {"iVenda_Id"});
-    t.Publish("VendaPagamento", &TSMPagamento::VendaPagamento, {"pVenda_Id"});
-    t.Publish("VendaPIX", &TSMPagamento::PublicadoVendaPIX, {"iVenda_Id"});
-    t.Publish("GerarPagamento_EmpresaV2", &TSMPagamento::GerarPagamento_EmpresaV2, {"pPagamento", Out("Resultado")});
-    t.Publish("GerarPagamento_Empresa", &TSMPagamento::GerarPagamento_Empresa, {"pPagamento", Out("Resultado")});
-    t.Publish("GerarPagamento", &TSMPagamento::GerarPagamento, {"pPagamento", Out("Resultado")});
-    t.Publish("GravarVendaPagamentoReembolso", &TSMPagamento::GravarVendaPagamentoReembolso, {"ContaReembolso"});
-    t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"});
-    t.Publish("GravarTransacaoTEF_Empresa", &TSMPagamento::GravarTransacaoTEF_Empresa, {"pVendaPagamento"});
-    t.Publish("GravarTransacaoTEFManual", &TSMPagamento::GravarTransacaoTEFManual, {"pVendaPagamento"});
+              {"iVenda_Id", Out("cValorVenda"), Out("cValorFormas"), Out("cDiferenca")}).Reads();
+    t.Publish("VendaLinkDePagamento", &TSMPagamento::PublicadoVendaLinkDePagamento, {"iVenda_Id"}).Reads();
+    t.Publish("VendaPagamento", &TSMPagamento::VendaPagamento, {"pVenda_Id"}).Reads();
+    t.Publish("VendaPIX", &TSMPagamento::PublicadoVendaPIX, {"iVenda_Id"}).Reads();
+    t.Publish("GerarPagamento_EmpresaV2", &TSMPagamento::GerarPagamento_EmpresaV2, {"pPagamento", Out("Resultado")})
+        .Writes(rule::Owner | rule::State,
+                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock; a wallet element's user is the "
+                "principal's; a settlement already recorded is found, not written twice, and a wallet "
+                "credit pays at most what it still holds");
+    t.Publish("GerarPagamento_Empresa", &TSMPagamento::GerarPagamento_Empresa, {"pPagamento", Out("Resultado")})
+        .Writes(rule::Owner | rule::State,
+                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock; a wallet element's user is the "
+                "principal's; a settlement already recorded is found, not written twice, and a wallet "
+                "credit pays at most what it still holds");
+    t.Publish("GerarPagamento", &TSMPagamento::GerarPagamento, {"pPagamento", Out("Resultado")})
+        .Writes(rule::Owner | rule::State,
+                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock; a wallet element's user is the "
+                "principal's; a settlement already recorded is found, not written twice, and a wallet "
+                "credit pays at most what it still holds");
+    t.Publish("GravarVendaPagamentoReembolso", &TSMPagamento::GravarVendaPagamentoReembolso, {"ContaReembolso"})
+        .Writes(rule::Owner,
+                "a refund's reimbursement is the refund's issuing agency's (the agency that pays it, for a "
+                "sale of any agency; a refund recording no agency is refused), one with no refund its sale's "
+                "agency's or requesting agency's (one recording neither is refused)");
+    t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock; a transaction already reported for "
+                "the sale is found, not written twice");
+    t.Publish("GravarTransacaoTEF_Empresa", &TSMPagamento::GravarTransacaoTEF_Empresa, {"pVendaPagamento"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock; a transaction already reported for "
+                "the sale is found, not written twice");
+    t.Publish("GravarTransacaoTEFManual", &TSMPagamento::GravarTransacaoTEFManual, {"pVendaPagamento"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock, and the operator typing it is the "
+                "principal's user; a transaction already recorded is found, not written twice");
     t.Publish("GravarTransacaoTEFManual_Empresa", &TSMPagamento::GravarTransacaoTEFManual_Empresa,
-              {"pVendaPagamento"});
-    t.Publish("ConfirmarVendaPagamento_Id", &TSMPagamento::ConfirmarVendaPagamento_Id, {"ADados"});
+              {"pVendaPagamento"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under the sale's lock, and the operator typing it is the "
+                "principal's user; a transaction already recorded is found, not written twice");
+    t.Publish("ConfirmarVendaPagamento_Id", &TSMPagamento::ConfirmarVendaPagamento_Id, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused); a sale is confirmed only when its payments cover it");
     t.Publish("ConfirmarPagamento", &TSMPagamento::ConfirmarPagamento,
               {"pVenda_Id", "pValorDesconto", "pDescontoPercentual", "pValorAcrescimo", "eMultiEmpresa",
-               "pEmpresaCodigo", "pDescontoMsg"});
-    t.Publish("ConfirmarVenda", &TSMPagamento::ConfirmarVenda, {"pVenda_Id"});
-    t.Publish("GerarPagamentoDinheiro", &TSMPagamento::GerarPagamentoDinheiro, {"iVenda_Id", "iUsuario_Id", "cValor"});
+               "pEmpresaCodigo", "pDescontoMsg"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused); a sale is confirmed only when its payments cover it, a surcharge "
+                "only when paid");
+    t.Publish("ConfirmarVenda", &TSMPagamento::ConfirmarVenda, {"pVenda_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused); a sale is confirmed only when its payments cover it");
+    t.Publish("GerarPagamentoDinheiro", &TSMPagamento::GerarPagamentoDinheiro, {"iVenda_Id", "iUsuario_Id", "cValor"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused) and the user is the principal's; a cash row already recorded with "
+                "the same total is not written twice");
     t.Publish("GerarPagamentoDinheiro_Empresa", &TSMPagamento::GerarPagamentoDinheiro_Empresa,
-              {"iVenda_Id", "iUsuario_Id", "iEmpresa_Id", "cValor"});
-    t.Publish("ExcluirVendaPagamento", &TSMPagamento::ExcluirVendaPagamento, {"pParametros"});
-    t.Publish("DevolucaoVendaKaCard", &TSMPagamento::DevolucaoVendaKaCard, {"iVenda_Id", "vValor"});
+              {"iVenda_Id", "iUsuario_Id", "iEmpresa_Id", "cValor"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused) and the user is the principal's; a cash row already recorded with "
+                "the same total is not written twice");
+    t.Publish("ExcluirVendaPagamento", &TSMPagamento::ExcluirVendaPagamento, {"pParametros"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused), checked under its lock, and the user is the principal's; only a "
+                "payment of that sale with that value is removed, once");
+    t.Publish("DevolucaoVendaKaCard", &TSMPagamento::DevolucaoVendaKaCard, {"iVenda_Id", "vValor"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused)");
     t.Publish("DadosLinkDePagamento", &TSMPagamento::DadosLinkDePagamento,
               {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal", "eSubstituicao",
-               "iPassagem_Id", "temMulta"});
+               "iPassagem_Id", "temMulta"}).Reads();
     t.Publish("GerarLinkDePagamento", &TSMPagamento::GerarLinkDePagamento,
-              {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal"});
+              {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal"}).Reads();
     t.Publish("GerarLinkDePagamentoSubstituicao", &TSMPagamento::GerarLinkDePagamentoSubstituicao,
               {"iVenda_Id", "iPessoa_Id", "sPessoaTelefone", "sPessoaEmail", "dValorTotal", "iPassagem_Id",
-               "temMulta"});
-    t.Publish("CarregarLinkDePagamento", &TSMPagamento::CarregarLinkDePagamento, {"iVenda_Id"});
-    t.Publish("EnviarAnaliseAntiFraude", &TSMPagamento::EnviarAnaliseAntiFraude, {"Parametros"});
-    t.Publish("ConsultarAnaliseAntiFraude", &TSMPagamento::ConsultarAnaliseAntiFraude, {"iVenda_Id"});
+               "temMulta"}).Reads();
+    t.Publish("CarregarLinkDePagamento", &TSMPagamento::CarregarLinkDePagamento, {"iVenda_Id"}).Reads();
+    t.Publish("EnviarAnaliseAntiFraude", &TSMPagamento::EnviarAnaliseAntiFraude, {"Parametros"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+                "neither is refused); the analysis stored is the service's answer, not the caller's");
+    t.Publish("ConsultarAnaliseAntiFraude", &TSMPagamento::ConsultarAnaliseAntiFraude, {"iVenda_Id"}).Reads();
     t.Publish("BuscarCVVDigitado", &TSMPagamento::BuscarCVVDigitado,
-              {"URL", "Usuario", "Senha", "Ramal", "TipoChamada"});
+              {"URL", "Usuario", "Senha", "Ramal", "TipoChamada"}).Reads();
     t.Publish("ConsFormaPagamento", &TSMPagamento::ConsFormaPagamento,
-              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao"});
+              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao"}).Reads();
     t.Publish("ConsFormaPagamento_V2", &TSMPagamento::ConsFormaPagamento_V2,
-              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao", "vValor"});
-    t.Publish("FormaPagamentoCartaoCredito", &TSMPagamento::FormaPagamentoCartaoCredito, {"iFormaPagamento"});
+              {"dDataVenda", "iSeccionamento_Id", "sSistema", "sOperacao", "vValor"}).Reads();
+    t.Publish("FormaPagamentoCartaoCredito", &TSMPagamento::FormaPagamentoCartaoCredito, {"iFormaPagamento"}).Reads();
     t.Publish("ExisteConfiguracoresDeParcelamento", &TSMPagamento::ExisteConfiguracoresDeParcelamento,
-              {"iVenda_Id", "pAgencia_Codigo", "pDataVenda", Out("pValorMinimo"), Out("pParcelaMaxima")});
-    t.Publish("ConsultarVendaPagamento", &TSMPagamento::ConsultarVendaPagamento, {"pPassagem_Id", "pVenda_Id"});
+              {"iVenda_Id", "pAgencia_Codigo", "pDataVenda", Out("pValorMinimo"), Out("pParcelaMaxima")}).Reads();
+    t.Publish("ConsultarVendaPagamento", &TSMPagamento::ConsultarVendaPagamento, {"pPassagem_Id", "pVenda_Id"}).Reads();
     t.Publish("CarregarPagamentoTransacaoCartao", &TSMPagamento::CarregarPagamentoTransacaoCartao,
-              {"iVenda_Id", Out("eTelevenda")});
-    t.Publish("GravarEncomendaPagamento", &TSMPagamento::GravarEncomendaPagamento, {"pEncomenda_Id", "cTipo", "vValor"});
+              {"iVenda_Id", Out("eTelevenda")}).Reads();
+    t.Publish("GravarEncomendaPagamento", &TSMPagamento::GravarEncomendaPagamento, {"pEncomenda_Id", "cTipo", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "a parcel is paid at its sending agency, which must be the principal's; it has one payment "
+                "row: a second call finds it and writes nothing (refused when it would pay more)");
 }
 
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {

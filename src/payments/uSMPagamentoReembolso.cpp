@@ -6,6 +6,7 @@
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "payments/uSMDevolucao.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -54,11 +55,15 @@ void TSMPagamento::GravarVendaPagamentoReembolso(TContaReembolso& ContaReembolso
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     if (SessaoVinculadaAoPrincipal()) {
         platform::Query q(&c);
-        q.SetSQL("SELECT VendaPagamento.Venda_Id FROM VendaPagamentoReembolso JOIN VendaPagamento ON VendaPagamento.Id "
-                 "= VendaPagamentoReembolso.VendaPagamento_Id WHERE VendaPagamentoReembolso.Id = :Id");
+        q.SetSQL("SELECT VendaPagamento.Venda_Id, VendaPagamentoReembolso.DevolucaoPassagem_Id FROM "
+                 "VendaPagamentoReembolso JOIN VendaPagamento ON VendaPagamento.Id = "
+                 "VendaPagamentoReembolso.VendaPagamento_Id WHERE VendaPagamentoReembolso.Id = :Id");
         q.ParamByName("Id").SetAsInteger(ContaReembolso.VendaPagamentoReembolso_Id);
         q.Open();
-        if (!q.Eof()) VerificarVendaDoPrincipal(c, q.Fields(0).AsInteger());
+        // A refund's money is paid by the agency that made the refund, which may have sold
+        // nothing of the sale: the refund's issuing agency owns it. Without a refund, the sale's.
+        if (!q.Eof() && !q.Fields(1).IsNull()) VerificarDevolucaoDoPrincipal(c, q.Fields(1).AsInteger());
+        else if (!q.Eof()) VerificarVendaDoPrincipal(c, q.Fields(0).AsInteger());
     }
     // Inside a caller's transaction the account goes with the caller's work (and its retry).
     if (c.InTransaction()) {

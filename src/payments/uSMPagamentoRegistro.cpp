@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMCarteiraDigital.h"
@@ -203,7 +204,11 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
         std::set<int32_t> vendas;
         for (const auto& e : elementos) vendas.insert(e.Venda_Id);
         std::map<int32_t, TAgenciaVenda> agencias;
-        for (int32_t v : vendas) agencias[v] = TravarVendaPagamento(c, v);
+        for (int32_t v : vendas) {
+            agencias[v] = TravarVendaPagamento(c, v);
+            // Paying records money in the sale's agency's books: only its own agency settles it.
+            VerificarVendaDoPrincipal(c, v);
+        }
 
         bool dinheiroFeito = false;
         bool cartaoFeito = false;

@@ -10,6 +10,7 @@
 #include "host/uLog.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "payments/uSMPagamento.h"
@@ -290,6 +291,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
         // The agency is the sale's, whatever the object says; the lock serialises two
         // reports of one sale, so a repeated transaction is found, not written twice.
         const TAgenciaVenda agencia = TravarVendaPagamento(c, p.Venda_Id);
+        VerificarVendaDoPrincipal(c, p.Venda_Id);
         p.Agencia_Id = agencia.Id;
         p.Agencia_Codigo = agencia.Codigo;
         if (manual) {

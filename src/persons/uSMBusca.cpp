@@ -62,8 +62,8 @@ TSMBusca::TSMBusca() = default;
 TSMBusca::~TSMBusca() = default;
 
 void TSMBusca::Publish(platform::rpc::MethodTable<TSMBusca>& t) {
-    t.Publish("ConsultarHistoricoPessoa", &TSMBusca::ConsultarHistoricoPessoa, {"CPF_CNPJ"});
-    t.Provider("DSPBusca");
+    t.Publish("ConsultarHistoricoPessoa", &TSMBusca::ConsultarHistoricoPessoa, {"CPF_CNPJ"}).Reads();
+    t.Provider("DSPBusca").Reads();
 }
 
 void TSMBusca::OnCreate() {

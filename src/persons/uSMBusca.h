@@ -27,12 +27,17 @@ inline constexpr const char* kMsgConsultaRecusada =
 inline constexpr const char* kMsgBuscaWeb = "Busca indisponível para chamadas pela web.";
 inline constexpr const char* kMsgBuscaSemConta =
     "Busca indisponível: a conta de banco da busca (UsuarioBusca) não está configurada.";
+inline constexpr const char* kMsgEsquemaDoSistema =
+    "Consulta recusada: os esquemas do sistema (information_schema, performance_schema, mysql, sys) não são "
+    "consultados pela busca.";
 // The longest search text read; a longer one is refused unread.
 inline constexpr size_t kTamanhoMaximoBusca = 65536;
 
 // Raises kMsgConsultaRecusada unless the text is one SELECT statement (an optional final
 // ";"), with no INTO (files, variables), no locking clause (FOR UPDATE, FOR SHARE, LOCK IN
-// SHARE MODE), no PROCEDURE clause and no executable comment; a call of a function outside
+// SHARE MODE), no PROCEDURE clause and no executable comment; a name of one of the server's
+// own schemas (information_schema, performance_schema, mysql, sys; any letter case, quoted
+// or not) raises kMsgEsquemaDoSistema; a call of a function outside
 // the allow-list raises "Consulta recusada: a função NOME não é permitida." (a name before
 // "(", qualified and quoted names included, is a call unless it is a word of the grammar). Strings, quoted names and comments are
 // read as the server reads them ("--" then a control byte, a space or DEL opens a

@@ -207,6 +207,32 @@ const std::set<std::string, std::less<>>& FuncoesBusca() {
     return f;
 }
 
+// Whether a name (upper case, as Ler leaves it) is one of the server's own schemas, which
+// hold every session's statements and the accounts: the search account sees them whatever
+// its grants say. The names are compared as the server compares them, letter case aside;
+// a name with any letter outside ASCII counts that letter as matching, since the server's
+// name collation folds look-alikes ("ſys" is SYS to it).
+bool EsquemaDoSistema(std::string_view nome) {
+    static constexpr std::string_view kEsquemas[] = {"INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "MYSQL", "SYS"};
+    while (!nome.empty() && Branco(static_cast<unsigned char>(nome.back()))) nome.remove_suffix(1);
+    for (std::string_view e : kEsquemas) {
+        size_t i = 0, k = 0;
+        for (; i < nome.size() && k < e.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(nome[i]);
+            if (c < 0x80) {
+                if (char(c) != e[k]) break;
+                ++i;
+            } else {
+                // One UTF-8 character, lead byte and continuation bytes.
+                ++i;
+                while (i < nome.size() && (static_cast<unsigned char>(nome[i]) & 0xC0) == 0x80) ++i;
+            }
+        }
+        if (i == nome.size() && k == e.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void VerificarConsultaBusca(std::string_view sql) {
@@ -225,6 +251,7 @@ void VerificarConsultaBusca(std::string_view sql) {
             if (!simples || (PalavrasDaGramatica().count(p) == 0 && FuncoesBusca().count(p) == 0))
                 throw platform::Exception("Consulta recusada: a função " + p + " não é permitida.");
         }
+        if (EsquemaDoSistema(p)) throw platform::Exception(kMsgEsquemaDoSistema);
         if (w.citada) continue;
         const std::string proxima =
             i + 1 < r.palavras.size() && !r.palavras[i + 1].citada ? r.palavras[i + 1].texto : std::string();

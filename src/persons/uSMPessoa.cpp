@@ -13,6 +13,7 @@ TSMPessoa::TSMPessoa() = default;
 TSMPessoa::~TSMPessoa() = default;
 
 void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
+    namespace rule = platform::rpc::rule;
     PublishCadastro(t);
     PublishSimplificada(t);
     PublishBeneficio(t);
@@ -22,8 +23,15 @@ void TSMPessoa::Publish(platform::rpc::MethodTable<TSMPessoa>& t) {
     PublishServicos(t);
     PublishPasse(t);
     PublishPasseOperacao(t);
-    t.Provider("dspDependente");
-    t.Provider("dspPessoaPasse");
+    t.Provider("dspDependente")
+        .Writes(rule::Owner,
+                "the dependants of a physical person whose record follows the customer rule: on a "
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's");
+    t.Provider("dspPessoaPasse")
+        .Writes(rule::Permission | rule::State,
+                "confirming a pass needs the user administration permission on a terminal; a new pass may "
+                "not repeat a valid pass of the same institution and beneficiary, an added period may not "
+                "overlap, and details and periods are reached only through their own pass");
 }
 
 namespace {
@@ -59,6 +67,25 @@ void TSMPessoa::OnCreate() {
     dependentes.CamposWhere = {"Id"};
     dependentes.CamposGravaveis = {"PessoaFisica_Id", "Nome", "Parentesco", "DataNascimento", "CPF"};
     dependentes.GravacaoSoAdministrador = false;
+    // A dependant belongs to its physical person's record, which a terminal edits only when
+    // it is a customer's: the row as stored (located by its key) and the person it is moved
+    // to are both judged.
+    dependentes.AntesDoRegistro = [](TRegistroProvedor& r) {
+        auto julgar = [](const char* sql, const Variant& chave) {
+            if (chave.IsNull() || chave.IsEmpty()) return;
+            auto q = Servidor().CriarADQueryGravacao();
+            q->SetSQL(sql);
+            q->ParamByName("Id").SetAsInteger(int32_t(chave.AsInteger()));
+            q->Open();
+            if (!q->IsEmpty() && !q->Fields(0).IsNull()) pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
+        };
+        if (r.Tipo() != platform::RowState::Inserted && r.TemCampo("Id"))
+            julgar("SELECT PessoaFisica.Pessoa_Id FROM PessoaDependente JOIN PessoaFisica ON PessoaFisica.Id = "
+                   "PessoaDependente.PessoaFisica_Id WHERE PessoaDependente.Id = :Id",
+                   r.ValorAntigo("Id"));
+        if (r.Tipo() != platform::RowState::Deleted && r.TemCampo("PessoaFisica_Id"))
+            julgar("SELECT Pessoa_Id FROM PessoaFisica WHERE Id = :Id", r.Valor("PessoaFisica_Id"));
+    };
     auto& dsp = AddProvider("dspDependente", CriarFonteProvedor(std::move(dependentes)));
     dsp.BeforeGetRecords = [this](Variant& ownerData) {
         FDependentes_PessoaFisica_Id = PessoaFisicaDosDependentes(ownerData);

@@ -18,26 +18,64 @@ using platform::Variant;
 using pessoa::TextoOuNulo;
 
 void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("InserirAtualizarPessoaIdoso", &TSMPessoa::InserirAtualizarPessoaIdoso,
               {"Pessoa_Id", "Renda", "CPF", "NumeroDocumento", "TipoDocumento", "OrgaoEmissor", "Instituicao",
-               "EmiteGratuito", "Vencimento", "Tipo"});
+               "EmiteGratuito", "Vencimento", "Tipo"})
+        .Writes(rule::Owner,
+                "the elderly record of the person named (or the one this session inserted last); a named "
+                "person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaIdosoV2", &TSMPessoa::InserirAtualizarPessoaIdosoV2,
               {"Pessoa_Id", "Usuario_Id", "Renda", "CPF", "NumeroDocumento", "TipoDocumento", "OrgaoEmissor",
-               "Instituicao", "EmiteGratuito", "Vencimento", "Tipo", "Situacao"});
+               "Instituicao", "EmiteGratuito", "Vencimento", "Tipo", "Situacao"})
+        .Writes(rule::Owner,
+                "the user signing is the principal's; the elderly record of the person named (or the one "
+                "this session inserted last), a named person following the customer rule: on a terminal "
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaJovem", &TSMPessoa::InserirAtualizarPessoaJovem,
-              {"Pessoa_Id", "NISNumero", "DataEmissao", "DataVencto"});
+              {"Pessoa_Id", "NISNumero", "DataEmissao", "DataVencto"})
+        .Writes(rule::Owner,
+                "the youth record of the person named (or the one this session inserted last); a named "
+                "person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarPessoaJovemV2", &TSMPessoa::InserirAtualizarPessoaJovemV2,
-              {"Pessoa_Id", "Usuario_Id", "NISNumero", "DataEmissao", "DataVencto", "Situacao"});
-    t.Publish("InserirAtualizarDadosEstudante", &TSMPessoa::InserirAtualizarDadosEstudante, {"pDados"});
-    t.Publish("InserirAtualizarDadosEstudante_New", &TSMPessoa::InserirAtualizarDadosEstudante_New, {"Pessoa"});
+              {"Pessoa_Id", "Usuario_Id", "NISNumero", "DataEmissao", "DataVencto", "Situacao"})
+        .Writes(rule::Owner,
+                "the user signing is the principal's; the youth record of the person named (or the one "
+                "this session inserted last), a named person following the customer rule: on a terminal "
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
+    t.Publish("InserirAtualizarDadosEstudante", &TSMPessoa::InserirAtualizarDadosEstudante, {"pDados"})
+        .Writes(rule::Owner,
+                "the user signing is the principal's; an existing person it rewrites follows the customer "
+                "rule: on a terminal never an employee's, a user's, an agency's, a company's or a "
+                "supplier's record");
+    t.Publish("InserirAtualizarDadosEstudante_New", &TSMPessoa::InserirAtualizarDadosEstudante_New, {"Pessoa"})
+        .Writes(rule::Owner,
+                "the student record of the person named, who follows the customer rule: on a terminal "
+                "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("GravarPessoaIdosoSituacao", &TSMPessoa::GravarPessoaIdosoSituacao,
-              {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"});
+              {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"})
+        .Writes(rule::Owner,
+                "appends a situation to the person's elderly record, signed by the principal's own user; "
+                "the person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("GravarPessoaJovemSituacao", &TSMPessoa::GravarPessoaJovemSituacao,
-              {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"});
-    t.Publish("IncluirSituacao", &TSMPessoa::IncluirSituacao, {"Id", "Usuario_Id", "Situacao", "Obs"});
+              {"pPessoa_Id", "pUsuario_Id", "pSituacao", "pObs"})
+        .Writes(rule::Owner,
+                "appends a situation to the person's youth record, signed by the principal's own user; "
+                "the person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
+    t.Publish("IncluirSituacao", &TSMPessoa::IncluirSituacao, {"Id", "Usuario_Id", "Situacao", "Obs"})
+        .Writes(rule::Owner,
+                "appends a situation row to the free pass named, signed by the principal's own user; "
+                "nothing stored is rewritten");
     t.Publish("InserePessoaPasseAcompanhante", &TSMPessoa::InserePessoaPasseAcompanhante,
-              {"iPessoaPasse_Id", "sAcompanhanteNome", "sAcompanhanteDocumento"});
-    t.Publish("GerarNumeroPasse", &TSMPessoa::GerarNumeroPasse, {"Empresa", "NumeroPasse"});
+              {"iPessoaPasse_Id", "sAcompanhanteNome", "sAcompanhanteDocumento"})
+        .Writes(rule::None,
+                "adds a companion (name and document) to the free pass named, once per name and document; "
+                "it grants no ticket or money by itself, the pass's operations check the pass");
+    t.Publish("GerarNumeroPasse", &TSMPessoa::GerarNumeroPasse, {"Empresa", "NumeroPasse"}).Reads();
 }
 
 namespace {
@@ -140,6 +178,7 @@ bool TSMPessoa::InserirAtualizarPessoaIdoso(int32_t Pessoa_Id, double Renda, con
                                             const std::string& NumeroDocumento, const std::string& TipoDocumento,
                                             const std::string& OrgaoEmissor, const std::string& Instituicao,
                                             int32_t EmiteGratuito, TDateTime Vencimento, const std::string& Tipo) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
@@ -155,6 +194,7 @@ bool TSMPessoa::InserirAtualizarPessoaIdosoV2(int32_t Pessoa_Id, int32_t Usuario
                                               const std::string& Instituicao, int32_t EmiteGratuito,
                                               TDateTime Vencimento, const std::string& Tipo,
                                               const std::string& Situacao) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -197,6 +237,7 @@ static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const s
 
 bool TSMPessoa::InserirAtualizarPessoaJovem(int32_t Pessoa_Id, const std::string& NISNumero, TDateTime DataEmissao,
                                             TDateTime DataVencto) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
@@ -206,6 +247,7 @@ bool TSMPessoa::InserirAtualizarPessoaJovem(int32_t Pessoa_Id, const std::string
 bool TSMPessoa::InserirAtualizarPessoaJovemV2(int32_t Pessoa_Id, int32_t Usuario_Id, const std::string& NISNumero,
                                               TDateTime DataEmissao, TDateTime DataVencto,
                                               const std::string& Situacao) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -219,6 +261,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
     if (!p || p->RowCount() == 0) throw platform::Exception("Dados do estudante não informados.");
     auto v = [&](const char* campo) -> const Variant& { return p->Value(0, campo); };
     VerificarPrincipalUsuario(v("Usuario_Id").AsInteger());
+    if (v("Id").AsInteger() != 0) pessoa::ExigirCadastroDeCliente(v("Id").AsInteger());
     try {
         platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
         platform::Transaction tr(*conn);
@@ -307,6 +350,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
 }
 
 void TSMPessoa::InserirAtualizarDadosEstudante_New(const TPessoaPassageiro& Pessoa) {
+    pessoa::ExigirCadastroDeCliente(Pessoa.Id);
     int32_t id = 0;
     {
         auto q = Servidor().CriarADQueryGravacao();
@@ -379,6 +423,7 @@ int32_t Registro(const char* sql, int32_t pessoa) {
 void TSMPessoa::GravarPessoaIdosoSituacao(int32_t pPessoa_Id, int32_t pUsuario_Id, const std::string& pSituacao,
                                           const std::string& pObs) {
     VerificarPrincipalUsuario(pUsuario_Id);
+    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
     const int32_t id = Registro("SELECT    PessoaIdoso.Id FROM PessoaIdoso WHERE PessoaIdoso.Pessoa_Id = :Pessoa_Id",
                                 pPessoa_Id);
     GravarSituacao("PessoaIdosoSituacao", "PessoaIdoso_Id", id, pUsuario_Id, pSituacao, pObs,
@@ -388,6 +433,7 @@ void TSMPessoa::GravarPessoaIdosoSituacao(int32_t pPessoa_Id, int32_t pUsuario_I
 void TSMPessoa::GravarPessoaJovemSituacao(int32_t pPessoa_Id, int32_t pUsuario_Id, const std::string& pSituacao,
                                           const std::string& pObs) {
     VerificarPrincipalUsuario(pUsuario_Id);
+    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
     const int32_t id = Registro("SELECT    PessoaJovem.Id FROM PessoaJovem WHERE PessoaJovem.Pessoa_Id = :Pessoa_Id",
                                 pPessoa_Id);
     GravarSituacao("PessoaJovemSituacao", "PessoaJovem_Id", id, pUsuario_Id, pSituacao, pObs,

@@ -8,6 +8,7 @@
 
 #include "platform/db/Transaction.h"
 #include "base/KaNumbers.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
@@ -19,34 +20,84 @@ using pessoa::TextoOuNulo;
 using pessoa::InteiroOuNulo;
 
 void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("InserirAtualizarPessoa", &TSMPessoa::InserirAtualizarPessoa,
               {"Id", "Nome", "NomeUsual", "Tel1", "Tel2", "Tel3", "Email", "Home", "Tipo", "eEmpresa",
-               "eFornecedor", "eFuncionario", "eCliente", "eUsuario", "eAgencia"});
+               "eFornecedor", "eFuncionario", "eCliente", "eUsuario", "eAgencia"})
+        .Writes(rule::Owner,
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record, and a terminal neither sets those role flags nor changes a web "
+                "account's e-mail; a new person may be added by anyone logged in");
     t.Publish("InserirAtualizarPessoaFisica", &TSMPessoa::InserirAtualizarPessoaFisica,
-              {"Nome", "CPF", "RG", "DataNascimento", "Sexo", "Pessoa_Id"});
-    t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"});
+              {"Nome", "CPF", "RG", "DataNascimento", "Sexo", "Pessoa_Id"})
+        .Writes(rule::Owner,
+                "the person named, or the person this session inserted last; a named person follows the "
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
+    t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"})
+        .Writes(rule::Owner,
+                "the physical person of the CPF follows the customer rule (on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record); a new row goes "
+                "to the person this session inserted last");
     t.Publish("InserirAtualizarPessoaJuridica", &TSMPessoa::InserirAtualizarPessoaJuridica,
-              {"Pessoa_Id", "CNPJ", "IE"});
+              {"Pessoa_Id", "CNPJ", "IE"})
+        .Writes(rule::Owner,
+                "the person named, or the person this session inserted last; a named person follows the "
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirAtualizarPessoaEndereco", &TSMPessoa::InserirAtualizarPessoaEndereco,
               {"Pessoa_Id", "CPF", "UnidadeOperacionalCEP_Id", "GrandeUsuarioCEP_Id", "CaixaPostalComunitaria_Id",
                "LocalidadeLogradouro_Id", "LocalidadeBairro_Id", "Localidade_Id", "LocalidadeCEP_Id", "Numero",
-               "CaixaPostal", "Complemento", "Logradouro_Nome", "Bairro_Nome", "CEP", "Tipo"});
+               "CaixaPostal", "Complemento", "Logradouro_Nome", "Bairro_Nome", "CEP", "Tipo"})
+        .Writes(rule::Owner,
+                "the person named, or the person this session inserted last; a named person follows the "
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirAtualizarPessoaEndereco_New", &TSMPessoa::InserirAtualizarPessoaEndereco_New,
-              {"Pessoa", "Tipo"});
+              {"Pessoa", "Tipo"})
+        .Writes(rule::Owner,
+                "the address of the person named, who follows the customer rule: on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InformarCliente", &TSMPessoa::InformarCliente,
               {"Pessoa_Id", platform::rpc::Out("Nome"), platform::rpc::Out("Telefone"),
-               platform::rpc::Out("Documento")});
-    t.Publish("Funcionario_Id", &TSMPessoa::Funcionario_Id, {"Funcionario_Codigo"});
-    t.Publish("AtualizarClienteVenda", &TSMPessoa::AtualizarClienteVenda, {"Pessoa_Id", "Venda_Id"});
-    t.Publish("AtualizarPessoaEmail", &TSMPessoa::AtualizarPessoaEmail, {"pPessoa_Id", "pEmail"});
-    t.Publish("AtualizarPessoaTelefone", &TSMPessoa::AtualizarPessoaTelefone, {"pPessoa_Id", "pTelefone"});
-    t.Publish("InserirPessoaPassageiro", &TSMPessoa::InserirPessoaPassageiro, {"Passageiro"});
+               platform::rpc::Out("Documento")}).Reads();
+    t.Publish("Funcionario_Id", &TSMPessoa::Funcionario_Id, {"Funcionario_Codigo"}).Reads();
+    t.Publish("AtualizarClienteVenda", &TSMPessoa::AtualizarClienteVenda, {"Pessoa_Id", "Venda_Id"})
+        .Writes(rule::Owner,
+                "the sale is the principal's agency's (its agency or requesting agency; one recording "
+                "neither is refused) and the customer set follows the customer rule: on a terminal never "
+                "an employee's, a user's, an agency's, a company's or a supplier's record");
+    t.Publish("AtualizarPessoaEmail", &TSMPessoa::AtualizarPessoaEmail, {"pPessoa_Id", "pEmail"})
+        .Writes(rule::Owner | rule::State,
+                "the customer rule (on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record); only an e-mail never stored is written, a web account's stays");
+    t.Publish("AtualizarPessoaTelefone", &TSMPessoa::AtualizarPessoaTelefone, {"pPessoa_Id", "pTelefone"})
+        .Writes(rule::Owner,
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record");
+    t.Publish("InserirPessoaPassageiro", &TSMPessoa::InserirPessoaPassageiro, {"Passageiro"})
+        .Writes(rule::Owner,
+                "the user and agency the registration names are the principal's; an existing person it "
+                "rewrites follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirPessoaSituacao", &TSMPessoa::InserirPessoaSituacao,
-              {"Usuario_Id", "Pessoa_Id", "CPF_CNPJ", "Situacao", "DataSituacao", "HoraSituacao", "Obs"});
+              {"Usuario_Id", "Pessoa_Id", "CPF_CNPJ", "Situacao", "DataSituacao", "HoraSituacao", "Obs"})
+        .Writes(rule::Owner,
+                "the user signing the situation is the principal's and a named person follows the "
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record");
     t.Publish("InserirPontuacaoCadastroCliente", &TSMPessoa::InserirPontuacaoCadastroClienteRemoto,
-              {"Cliente", "cds"});
-    t.Publish("LogSistemaLGPD", &TSMPessoa::LogSistemaLGPD, {"Pessoa_Id", "Sistema", "Operacao", "Texto", "Sessao"});
-    t.Publish("InserirGenero", &TSMPessoa::InserirGenero, {"Pessoa_Id"});
+              {"Cliente", "cds"})
+        .Writes(rule::Owner,
+                "the agent and agency the scoring event records are the principal's");
+    t.Publish("LogSistemaLGPD", &TSMPessoa::LogSistemaLGPD, {"Pessoa_Id", "Sistema", "Operacao", "Texto", "Sessao"})
+        .Writes(rule::Owner,
+                "appends one privacy log line signed with the session object's user and agency, which "
+                "must be the principal's");
+    t.Publish("InserirGenero", &TSMPessoa::InserirGenero, {"Pessoa_Id"})
+        .Writes(rule::Owner,
+                "the person's sex and the name statistics; the person follows the customer rule: on a "
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
 }
 
 namespace {
@@ -72,7 +123,12 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
                                        int32_t eEmpresa, int32_t eFornecedor, int32_t eFuncionario,
                                        int32_t eCliente, int32_t eUsuario, int32_t /*eAgencia*/) {
     FUltimaPessoa_Id = 0;
+    // The point of sale writes customers' records only: it neither rewrites an employee's,
+    // a user's, an agency's, a company's or a supplier's record nor makes a record one.
+    if (SessaoVinculadaAoPrincipal() && (eEmpresa != 0 || eFornecedor != 0 || eFuncionario != 0 || eUsuario != 0))
+        throw platform::Exception(pessoa::kMsgSomenteCadastroDeCliente);
     const bool existe = Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Id, "Id");
+    if (existe) pessoa::ExigirCadastroDeCliente(Id);
     auto q = Servidor().CriarADQueryGravacao();
     auto bind = [&] {
         q->ParamByName("Nome").SetAsString(Nome);
@@ -91,11 +147,15 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
     };
     if (existe) {
         try {
-            q->SetSQL(
-                "UPDATE Pessoa  SET Nome = :Nome, NomeUsual = :NomeUsual, Telefone1 = :Tel1, Telefone2 = :Tel2, "
-                "Telefone3 = :Tel3, eMailWeb = :Email, HomePage = :Home, Tipo = :Tipo, eEmpresa = :eEmpresa, "
-                "eFornecedor = :eFornecedor , eFuncionario = :eFuncionario, eCliente = :eCliente,  eUsuario = "
-                ":eUsuario WHERE Id = :Id");
+            // A web account's e-mail signs its owner in: a terminal leaves it as it is, as
+            // AtualizarPessoaEmail does.
+            q->SetSQL(std::string(
+                          "UPDATE Pessoa  SET Nome = :Nome, NomeUsual = :NomeUsual, Telefone1 = :Tel1, Telefone2 = :Tel2, "
+                          "Telefone3 = :Tel3, eMailWeb = ") +
+                      (SessaoVinculadaAoPrincipal() ? "IF(AtivoWeb = 1, eMailWeb, :Email)" : ":Email") +
+                      ", HomePage = :Home, Tipo = :Tipo, eEmpresa = :eEmpresa, "
+                      "eFornecedor = :eFornecedor , eFuncionario = :eFuncionario, eCliente = :eCliente,  eUsuario = "
+                      ":eUsuario WHERE Id = :Id");
             bind();
             q->ParamByName("Id").SetAsInteger(Id);
             q->ExecSQL();
@@ -124,6 +184,7 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
 bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const std::string& CPF,
                                              const std::string& RG, TDateTime DataNascimento,
                                              const std::string& Sexo, int32_t Pessoa_Id) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 &&
         Existe("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -174,6 +235,8 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
         q->ParamByName("CPF").SetAsString(cpf);
         q->Open();
         existe = !q->IsEmpty();
+        for (; !q->Eof(); q->Next())
+            if (!q->Fields(0).IsNull()) pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
     }
     try {
         auto q = Servidor().CriarADQueryGravacao();
@@ -197,6 +260,7 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
 }
 
 bool TSMPessoa::InserirAtualizarPessoaJuridica(int32_t Pessoa_Id, const std::string& CNPJ, const std::string& IE) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     try {
         const bool existe =
             Pessoa_Id != 0 &&
@@ -228,6 +292,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
                                                const std::string& Complemento, const std::string& Logradouro_Nome,
                                                const std::string& Bairro_Nome, const std::string& CEP,
                                                const std::string& Tipo) {
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     auto ids = [&](platform::Query& q) {
         InteiroOuNulo(q.ParamByName("LocalidadeCEP_Id"), LocalidadeCEP_Id);
         InteiroOuNulo(q.ParamByName("UnidadeOperacionalCEP_Id"), UnidadeOperacionalCEP_Id);
@@ -315,6 +380,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
 
 bool TSMPessoa::InserirAtualizarPessoaEndereco_New(const TPessoaPassageiro& Pessoa, const std::string& Tipo) {
     if (Pessoa.Id == 0) return false;
+    pessoa::ExigirCadastroDeCliente(Pessoa.Id);
     const TPessoaEndereco& e = Pessoa.Endereco;
     bool existe;
     std::string numero, complemento, logradouro, bairro, cep;
@@ -406,6 +472,8 @@ int32_t TSMPessoa::Funcionario_Id(const std::string& Funcionario_Codigo) {
 }
 
 void TSMPessoa::AtualizarClienteVenda(int32_t Pessoa_Id, int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(*Servidor().ConexaoMysqlGravacao(), Venda_Id);
+    pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("UPDATE Venda SET Pessoa_Id_Cliente = :Pessoa_Id WHERE Id = :Venda_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
@@ -429,6 +497,7 @@ void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEma
 }
 
 void TSMPessoa::AtualizarPessoaTelefone(int32_t pPessoa_Id, const std::string& pTelefone) {
+    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("UPDATE Pessoa SET Telefone3 = :Celular WHERE Id = :Pessoa_Id");
     q->ParamByName("Celular").SetAsString(pTelefone);
@@ -444,6 +513,7 @@ void TSMPessoa::InserirPessoaPassageiro(const TPessoaPassageiro& Passageiro) {
     int32_t id = 0;
     auto q = Servidor().CriarADQueryGravacao();
     if (Passageiro.Id != 0 && Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Passageiro.Id, "Id")) {
+        pessoa::ExigirCadastroDeCliente(Passageiro.Id);
         q->SetSQL(" UPDATE Pessoa SET Nome = :Nome, NomeUsual = :NomeUsual, Telefone1 = :Tel1  WHERE Id = :Id ");
         q->ParamByName("Nome").SetAsString(Passageiro.Nome);
         q->ParamByName("NomeUsual").SetAsString(Passageiro.NomeUsual);
@@ -490,6 +560,7 @@ bool TSMPessoa::InserirPessoaSituacao(int32_t Usuario_Id, int32_t Pessoa_Id, con
                                       const std::string& Situacao, TDateTime DataSituacao, TDateTime HoraSituacao,
                                       const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
+    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     try {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(
@@ -565,6 +636,7 @@ void TSMPessoa::LogSistemaLGPD(int32_t Pessoa_Id, const std::string& Sistema, co
 }
 
 void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
+    pessoa::ExigirCadastroDeCliente(Pessoa_Id);
     std::string nome;
     {
         auto q = Servidor().CriarADQueryGravacao();

@@ -16,27 +16,27 @@ using platform::Variant;
 
 void TSMPessoa::PublishConsultas(platform::rpc::MethodTable<TSMPessoa>& t) {
     using platform::rpc::Out;
-    t.Publish("Pessoa_Id", &TSMPessoa::Pessoa_Id, {"CPF_CNPJ"});
-    t.Publish("CPF_CNPJ_SetText", &TSMPessoa::CPF_CNPJ_SetText, {"NumDoc", "ValidarCliente"});
-    t.Publish("NumDocSetText", &TSMPessoa::NumDocSetText, {"NumDoc"});
-    t.Publish("PessoaDependente", &TSMPessoa::PessoaDependente, {"NumDoc"});
-    t.Publish("DadosPassageiro", &TSMPessoa::DadosPassageiro, {"Id"});
-    t.Publish("ConsultaPassageiro", &TSMPessoa::ConsultaPassageiro, {"pPessoa_Id"});
-    t.Publish("ConsultaPessoaSituacao", &TSMPessoa::ConsultaPessoaSituacao, {"NumDoc"});
-    t.Publish("CarregarPessoaIdosoSituacao", &TSMPessoa::CarregarPessoaIdosoSituacao, {"pPessoa_Id"});
-    t.Publish("CarregarPessoaJovemSituacao", &TSMPessoa::CarregarPessoaJovemSituacao, {"pPessoa_Id"});
-    t.Publish("CarregarDadosEstudanteDlg", &TSMPessoa::CarregarDadosEstudanteDlg, {"pCPF", "pTipo"});
-    t.Publish("CarregarContaReembolso", &TSMPessoa::CarregarContaReembolso, {"pPessoa_Id"});
-    t.Publish("CarregarPessoaEmailPreferencia", &TSMPessoa::CarregarPessoaEmailPreferencia, {"iPessoa_Id"});
-    t.Publish("CarregarPessoaAntiFraude", &TSMPessoa::CarregarPessoaAntiFraude, {"pPessoa_Id"});
+    t.Publish("Pessoa_Id", &TSMPessoa::Pessoa_Id, {"CPF_CNPJ"}).Reads();
+    t.Publish("CPF_CNPJ_SetText", &TSMPessoa::CPF_CNPJ_SetText, {"NumDoc", "ValidarCliente"}).Reads();
+    t.Publish("NumDocSetText", &TSMPessoa::NumDocSetText, {"NumDoc"}).Reads();
+    t.Publish("PessoaDependente", &TSMPessoa::PessoaDependente, {"NumDoc"}).Reads();
+    t.Publish("DadosPassageiro", &TSMPessoa::DadosPassageiro, {"Id"}).Reads();
+    t.Publish("ConsultaPassageiro", &TSMPessoa::ConsultaPassageiro, {"pPessoa_Id"}).Reads();
+    t.Publish("ConsultaPessoaSituacao", &TSMPessoa::ConsultaPessoaSituacao, {"NumDoc"}).Reads();
+    t.Publish("CarregarPessoaIdosoSituacao", &TSMPessoa::CarregarPessoaIdosoSituacao, {"pPessoa_Id"}).Reads();
+    t.Publish("CarregarPessoaJovemSituacao", &TSMPessoa::CarregarPessoaJovemSituacao, {"pPessoa_Id"}).Reads();
+    t.Publish("CarregarDadosEstudanteDlg", &TSMPessoa::CarregarDadosEstudanteDlg, {"pCPF", "pTipo"}).Reads();
+    t.Publish("CarregarContaReembolso", &TSMPessoa::CarregarContaReembolso, {"pPessoa_Id"}).Reads();
+    t.Publish("CarregarPessoaEmailPreferencia", &TSMPessoa::CarregarPessoaEmailPreferencia, {"iPessoa_Id"}).Reads();
+    t.Publish("CarregarPessoaAntiFraude", &TSMPessoa::CarregarPessoaAntiFraude, {"pPessoa_Id"}).Reads();
     t.Publish("CarregarDadosClienteLinkPagamento", &TSMPessoa::CarregarDadosClienteLinkPagamento,
-              {"iPessoa_Id", Out("Nome"), Out("CPF_CNPJ"), Out("Telefone"), Out("Email")});
-    t.Publish("CarregarGenero", &TSMPessoa::CarregarGenero, {"pNome"});
-    t.Publish("CarregarPesoCampos", &TSMPessoa::CarregarPesoCampos, {"Peso"});
-    t.Publish("VerificaPreferenciaEmail", &TSMPessoa::VerificaPreferenciaEmail, {"pPessoa_Id", "pTipoEmail"});
-    t.Publish("VerificarClienteListaBranca", &TSMPessoa::VerificarClienteListaBranca, {"pCliente_Id"});
-    t.Publish("VerificaEnderecoResidencial", &TSMPessoa::VerificaEnderecoResidencial, {"pCliente_Id"});
-    t.Publish("VerificarNegativacaoCliente", &TSMPessoa::VerificarNegativacaoCliente, {"Cliente_Id"});
+              {"iPessoa_Id", Out("Nome"), Out("CPF_CNPJ"), Out("Telefone"), Out("Email")}).Reads();
+    t.Publish("CarregarGenero", &TSMPessoa::CarregarGenero, {"pNome"}).Reads();
+    t.Publish("CarregarPesoCampos", &TSMPessoa::CarregarPesoCampos, {"Peso"}).Reads();
+    t.Publish("VerificaPreferenciaEmail", &TSMPessoa::VerificaPreferenciaEmail, {"pPessoa_Id", "pTipoEmail"}).Reads();
+    t.Publish("VerificarClienteListaBranca", &TSMPessoa::VerificarClienteListaBranca, {"pCliente_Id"}).Reads();
+    t.Publish("VerificaEnderecoResidencial", &TSMPessoa::VerificaEnderecoResidencial, {"pCliente_Id"}).Reads();
+    t.Publish("VerificarNegativacaoCliente", &TSMPessoa::VerificarNegativacaoCliente, {"Cliente_Id"}).Reads();
 }
 
 namespace {

@@ -23,10 +23,17 @@
 using platform::Variant;
 
 void TSMPessoa::PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t) {
-    t.Publish("ExcluirCadastroPessoa", &TSMPessoa::ExcluirCadastroPessoa, {"iPessoa_Id", "iUsuario_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("ExcluirCadastroPessoa", &TSMPessoa::ExcluirCadastroPessoa, {"iPessoa_Id", "iUsuario_Id"})
+        .Writes(rule::Owner,
+                "the user signing is the principal's and the person follows the customer rule: on a "
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAlterarPessoaEmailPreferencia", &TSMPessoa::InserirAlterarPessoaEmailPreferencia,
-              {"Dados", "Sessao"});
-    t.Publish("FidelidadeHabilitada", &TSMPessoa::FidelidadeHabilitada, {"pPessoa_Id"});
+              {"Dados", "Sessao"})
+        .Writes(rule::Owner,
+                "the session object is the principal's and the person follows the customer rule: on a "
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
+    t.Publish("FidelidadeHabilitada", &TSMPessoa::FidelidadeHabilitada, {"pPessoa_Id"}).Reads();
 }
 
 namespace {
@@ -131,6 +138,7 @@ bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
 
 void TSMPessoa::InserirAlterarPessoaEmailPreferencia(const TPessoaEmailPreferencia& pDados, const TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
+    pessoa::ExigirCadastroDeCliente(pDados.Pessoa_Id);
     TPessoaEmailPreferencia Dados = pDados;
     try {
         platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());

@@ -18,13 +18,43 @@ using platform::TDateTime;
 using platform::Variant;
 
 void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
-    t.Publish("InsereAlteraPassageiro", &TSMPessoa::InsereAlteraPassageiro, {"Passageiro"});
-    t.Publish("ExcluirPassageiro", &TSMPessoa::ExcluirPassageiro, {"pPassageiro_Id"});
-    t.Publish("GravarDadosPassageiro", &TSMPessoa::GravarDadosPassageiro, {"Passageiro"});
-    t.Publish("GravarDadosPassageiro_New", &TSMPessoa::GravarDadosPassageiro_New, {"Passageiro", "Sessao"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("InsereAlteraPassageiro", &TSMPessoa::InsereAlteraPassageiro, {"Passageiro"})
+        .Writes(rule::Owner,
+                "the customer the passenger belongs to, and the customer of a passenger row rewritten, "
+                "follow the customer rule: on a terminal never an employee's, a user's, an agency's, a "
+                "company's or a supplier's record");
+    t.Publish("ExcluirPassageiro", &TSMPessoa::ExcluirPassageiro, {"pPassageiro_Id"})
+        .Writes(rule::Owner,
+                "the customer of the passenger row follows the customer rule: on a terminal never an "
+                "employee's, a user's, an agency's, a company's or a supplier's record");
+    t.Publish("GravarDadosPassageiro", &TSMPessoa::GravarDadosPassageiro, {"Passageiro"})
+        .Writes(rule::Owner,
+                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
+                "or a supplier's record");
+    t.Publish("GravarDadosPassageiro_New", &TSMPessoa::GravarDadosPassageiro_New, {"Passageiro", "Sessao"})
+        .Writes(rule::Owner,
+                "the session object is the principal's and the person follows the customer rule (on a "
+                "terminal never an employee's, a user's, an agency's, a company's or a supplier's "
+                "record); a terminal leaves a web account's e-mail as it is");
 }
 
+namespace {
+
+// The customer whose registered passenger the row is (0 when there is no such row).
+int32_t PessoaDoPassageiro(int32_t PessoaPassageiro_Id) {
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT Pessoa_Id FROM PessoaPassageiro WHERE Id = :Id");
+    q->ParamByName("Id").SetAsInteger(PessoaPassageiro_Id);
+    q->Open();
+    return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
+}
+
+}  // namespace
+
 void TSMPessoa::InsereAlteraPassageiro(const TPassageiro& Passageiro) {
+    pessoa::ExigirCadastroDeCliente(Passageiro.Pessoa_Id);
+    if (Passageiro.Id != 0) pessoa::ExigirCadastroDeCliente(PessoaDoPassageiro(Passageiro.Id));
     auto dup = Servidor().CriarADQueryGravacao();
     dup->SetSQL(
         "SELECT Id, CPF FROM PessoaPassageiro WHERE Pessoa_Id = :Pessoa_Id AND Id <> :Id AND ((:CPF IS NULL OR CPF "
@@ -70,6 +100,7 @@ void TSMPessoa::InsereAlteraPassageiro(const TPassageiro& Passageiro) {
 }
 
 void TSMPessoa::ExcluirPassageiro(int32_t pPassageiro_Id) {
+    pessoa::ExigirCadastroDeCliente(PessoaDoPassageiro(pPassageiro_Id));
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("DELETE FROM PessoaPassageiro WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(pPassageiro_Id);
@@ -125,6 +156,7 @@ void TextoOuGuardado(platform::Param& p, const std::string& novo, platform::Fiel
 void TSMPessoa::GravarDadosPassageiro(const Variant& Passageiro) {
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
+    pessoa::ExigirCadastroDeCliente(pessoaId);
     platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
     auto atual = Servidor().CriarADQueryGravacao();
     atual->SetSQL(
@@ -189,6 +221,7 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
     auto cds = CriarPontuacaoDataSet();
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
+    pessoa::ExigirCadastroDeCliente(pessoaId);
     platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
 
     auto comparar = Servidor().CriarADQueryGravacao();
@@ -221,9 +254,10 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
 
     if (!manter->IsEmpty()) {
         auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(
-            "UPDATE Pessoa SET Pessoa.Nome = :Nome, Pessoa.EmailWeb = :Email, Pessoa.Telefone1 = :Telefone, "
-            "Pessoa.Telefone3 = :Celular WHERE Pessoa.Id = :Pessoa_Id");
+        // A web account's e-mail signs its owner in: a terminal leaves it as it is.
+        q->SetSQL(std::string("UPDATE Pessoa SET Pessoa.Nome = :Nome, Pessoa.EmailWeb = ") +
+                  (SessaoVinculadaAoPrincipal() ? "IF(AtivoWeb = 1, EmailWeb, :Email)" : ":Email") +
+                  ", Pessoa.Telefone1 = :Telefone, Pessoa.Telefone3 = :Celular WHERE Pessoa.Id = :Pessoa_Id");
         TextoOuGuardado(q->ParamByName("Nome"), nome, manter->FieldByName("Nome"));
         pessoa::TextoOuNulo(q->ParamByName("Email"), email);
         pessoa::TextoOuNulo(q->ParamByName("Telefone"), telefone);

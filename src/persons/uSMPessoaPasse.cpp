@@ -24,27 +24,37 @@ using platform::Variant;
 using platform::rpc::Out;
 
 void TSMPessoa::PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t) {
-    t.Publish("ConfirmarPessoaPasse", &TSMPessoa::ConfirmarPessoaPasse, {"PessoaPasse_Id"});
-    t.Publish("VoltarPendentePessoaPasse", &TSMPessoa::VoltarPendentePessoaPasse, {"PessoaPasse_Id"});
-    t.Publish("CancelarVigencia", &TSMPessoa::CancelarVigencia, {"Vigencia_Id", "Usuario_Id", "Obs"});
-    t.Publish("SituacaoPessoaPasse", &TSMPessoa::SituacaoPessoaPasse, {"PessoaPasse_Id"});
-    t.Publish("VerificarPasseVigenciaFinal", &TSMPessoa::VerificarPasseVigenciaFinal, {"PessoaPasse_Id"});
-    t.Publish("DadosPessoaPasse", &TSMPessoa::DadosPessoaPasse, {"PessoaPasse_Id"});
-    t.Publish("CarregarListaPessoaPasse", &TSMPessoa::CarregarListaPessoaPasse, {"iPessoa_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("ConfirmarPessoaPasse", &TSMPessoa::ConfirmarPessoaPasse, {"PessoaPasse_Id"})
+        .Writes(rule::Permission,
+                "on a terminal the principal needs the user administration permission; web and in-process "
+                "callers pass");
+    t.Publish("VoltarPendentePessoaPasse", &TSMPessoa::VoltarPendentePessoaPasse, {"PessoaPasse_Id"})
+        .Writes(rule::Permission,
+                "on a terminal the principal needs the user administration permission; web and in-process "
+                "callers pass");
+    t.Publish("CancelarVigencia", &TSMPessoa::CancelarVigencia, {"Vigencia_Id", "Usuario_Id", "Obs"})
+        .Writes(rule::Owner,
+                "appends a cancellation of the validity period named, signed by the principal's own user; "
+                "the period row itself is not rewritten");
+    t.Publish("SituacaoPessoaPasse", &TSMPessoa::SituacaoPessoaPasse, {"PessoaPasse_Id"}).Reads();
+    t.Publish("VerificarPasseVigenciaFinal", &TSMPessoa::VerificarPasseVigenciaFinal, {"PessoaPasse_Id"}).Reads();
+    t.Publish("DadosPessoaPasse", &TSMPessoa::DadosPessoaPasse, {"PessoaPasse_Id"}).Reads();
+    t.Publish("CarregarListaPessoaPasse", &TSMPessoa::CarregarListaPessoaPasse, {"iPessoa_Id"}).Reads();
     t.Publish("CarregarListaPessoaPasseAcompanhante", &TSMPessoa::CarregarListaPessoaPasseAcompanhante,
-              {"iPessoaPasse_Id"});
+              {"iPessoaPasse_Id"}).Reads();
     t.Publish("CarregarListaPessoaPassePassagem", &TSMPessoa::CarregarListaPessoaPassePassagem,
-              {"iPessoa_Id", "iPassagem_Id"});
-    t.Publish("VerificarTrechosPasse", &TSMPessoa::VerificarTrechosPasse, {"PessoaPasse_Id", "Codigo", "Tipo"});
+              {"iPessoa_Id", "iPassagem_Id"}).Reads();
+    t.Publish("VerificarTrechosPasse", &TSMPessoa::VerificarTrechosPasse, {"PessoaPasse_Id", "Codigo", "Tipo"}).Reads();
     t.Publish("VerificarLimitePoltronaPasse", &TSMPessoa::VerificarLimitePoltronaPasse,
-              {"PessoaPasse_Id", "Linha_Codigo", "Sentido", "DataHoraSaida"});
+              {"PessoaPasse_Id", "Linha_Codigo", "Sentido", "DataHoraSaida"}).Reads();
     t.Publish("VerificarLimitePoltronaPasse_v2", &TSMPessoa::VerificarLimitePoltronaPasse_v2,
-              {"PessoaPasse_Id", "DataHoraSaida"});
+              {"PessoaPasse_Id", "DataHoraSaida"}).Reads();
     t.Publish("VerificarLimitePoltronaEspecial", &TSMPessoa::VerificarLimitePoltronaEspecial,
-              {"Linha_Codigo", "Sentido", "DataHoraSaida", Out("QtdIdoso"), Out("QtdDeficiente"), Out("QtdJovem")});
+              {"Linha_Codigo", "Sentido", "DataHoraSaida", Out("QtdIdoso"), Out("QtdDeficiente"), Out("QtdJovem")}).Reads();
     t.Publish("ValidarPessoaQuantidadeDeViagens", &TSMPessoa::ValidarPessoaQuantidadeDeViagens,
-              {"pPessoa_Id", "sTipoBilhete", "sOrigem", "sDestino", Out("sMsg")});
-    t.Publish("ValidarIdadeIdoso", &TSMPessoa::ValidarIdadeIdoso, {"CPFCNPJ"});
+              {"pPessoa_Id", "sTipoBilhete", "sOrigem", "sDestino", Out("sMsg")}).Reads();
+    t.Publish("ValidarIdadeIdoso", &TSMPessoa::ValidarIdadeIdoso, {"CPFCNPJ"}).Reads();
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "base/KaUtils.h"
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uTipo_Passagem.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -78,8 +79,13 @@ constexpr const char* kMarcarImpressoUtilizado =
 }  // namespace
 
 void TSMPessoa::PublishPasseOperacao(platform::rpc::MethodTable<TSMPessoa>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("ConfirmarOperacaoPessoaPasse", &TSMPessoa::ConfirmarOperacaoPessoaPasse,
-              {"PessoaPasse_Id", "FVenda_Id", "Passagem", "FImpresso", "Sessao", "eVenda"});
+              {"PessoaPasse_Id", "FVenda_Id", "Passagem", "FImpresso", "Sessao", "eVenda"})
+        .Writes(rule::Owner | rule::State,
+                "the session object is the principal's and the sale it records into is the principal's "
+                "agency's (one recording no agency is refused); each seat is taken under the seat guard "
+                "and a held or sold seat is refused");
 }
 
 void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVenda_Id, const Variant& Passagem,
@@ -91,6 +97,8 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
     LeituraConfirmada(c);
     try {
         platform::Transaction t(*c);
+        // The tickets go into the sale named: it must be the principal's agency's.
+        if (eVenda) VerificarVendaDoPrincipal(*c, FVenda_Id);
         platform::MemTable d;
         if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
         auto vendas = CriarVendaPasse();

@@ -27,8 +27,8 @@ namespace json = boost::json;
 inline constexpr const char* kMsgCPFInvalido = "CPF informado é inválido";
 
 void TSMPessoa::PublishServicos(platform::rpc::MethodTable<TSMPessoa>& t) {
-    t.Publish("ValidarCPFReceitaFededal", &TSMPessoa::ValidarCPFReceitaFededal, {"sCPF", "DadosPessoa", "sMsgErro"});
-    t.Publish("ConsultarPessoaReceitaFederal", &TSMPessoa::ConsultarPessoaReceitaFederal, {"sCPF", "iPessoa_Id"});
+    t.Publish("ValidarCPFReceitaFededal", &TSMPessoa::ValidarCPFReceitaFededal, {"sCPF", "DadosPessoa", "sMsgErro"}).Reads();
+    t.Publish("ConsultarPessoaReceitaFederal", &TSMPessoa::ConsultarPessoaReceitaFederal, {"sCPF", "iPessoa_Id"}).Reads();
 }
 
 namespace {

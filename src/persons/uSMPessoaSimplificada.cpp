@@ -15,9 +15,18 @@ using platform::TDateTime;
 using pessoa::TextoOuNulo;
 
 void TSMPessoa::PublishSimplificada(platform::rpc::MethodTable<TSMPessoa>& t) {
-    t.Publish("InserirAtualizarPessoaSimplificada", &TSMPessoa::InserirAtualizarPessoaSimplificada, {"Pessoa"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("InserirAtualizarPessoaSimplificada", &TSMPessoa::InserirAtualizarPessoaSimplificada, {"Pessoa"})
+        .Writes(rule::Owner,
+                "the user and agency the registration names are the principal's; an existing person it "
+                "rewrites follows the customer rule (on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record)");
     t.Publish("InserirAtualizarPessoaSimplificadaV2", &TSMPessoa::InserirAtualizarPessoaSimplificadaV2,
-              {"Pessoa", "Sessao"});
+              {"Pessoa", "Sessao"})
+        .Writes(rule::Owner,
+                "the session object, user and agency are the principal's; an existing person it rewrites "
+                "follows the customer rule (on a terminal never an employee's, a user's, an agency's, a "
+                "company's or a supplier's record); a web account's e-mail stays");
 }
 
 namespace {
@@ -56,6 +65,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
         platform::Transaction tr(*conn);
         const TPessoaEndereco& e = Pessoa.Endereco;
         if (Pessoa.Id == 0 && !Pessoa.CPF_CNPJ.empty()) Pessoa.Id = Pessoa_Id(Pessoa.CPF_CNPJ);
+        if (Pessoa.Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa.Id);
 
         if (Pessoa.Id != 0 || Pessoa.CPF_CNPJ.empty()) {
             auto atual = Servidor().CriarADQueryGravacao();

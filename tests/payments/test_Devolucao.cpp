@@ -16,6 +16,8 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uDonoVenda.h"
+#include "host/uPermissaoUsuario.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Convert.h"
@@ -257,6 +259,63 @@ TEST_F(DevolucaoTest, ReimbursementAccountsAreLinkedReusedOrLeftOut) {
               "PIX|CPF|99988877766|Conta poupança;PIX|NULL|99988877766|Conta poupança;");
 }
 
+// A reimbursement belongs to the refund that pays it: the refunding agency registers the
+// account even for another agency's sale (a refund made at another agency), but not for
+// another agency's refund, a refund recording no agency, or, with no refund, another
+// agency's sale; a refusal links nothing.
+TEST_F(DevolucaoTest, ReimbursementAccountFollowsTheRefundThatPaysIt) {
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(1)},
+                                                             {"Pessoa_Id_Cliente", V(cliente)}});
+    const int32_t pix = Pagamento(vendaAlheia, "Pix", 40);
+    auto devolucao = [&](const platform::Variant& dona) {
+        return dados->Inserir("VRK.DevolucaoPassagem",
+                              {{"Seccionamento_Id_AgenciaEmitente", dona}, {"Usuario_Id", V(3002)},
+                               {"DevolucaoPassagemTipo_Id", V(54001)}, {"Confirmada", V(1)}, {"Situacao", V("Devolução")},
+                               {"Obs", V("agência " + agenciaCodigo)}});
+    };
+    const int32_t minha = devolucao(V(agencia)), alheia = devolucao(V(1)), semAgencia = devolucao(Nulo());
+    Limpeza.Primeiro("DELETE FROM VRK.ContaReembolso WHERE Id IN (SELECT ContaReembolso_Id FROM VRK.PessoaContaReembolso "
+                     "WHERE Pessoa_Id = " + std::to_string(cliente) + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.PessoaContaReembolso WHERE Pessoa_Id = " + std::to_string(cliente));
+    auto reembolso = [&](const platform::Variant& refund) {
+        return dados->Inserir("VRK.VendaPagamentoReembolso",
+                              {{"VendaPagamento_Id", V(pix)}, {"Valor", D(10)}, {"DevolucaoPassagem_Id", refund}});
+    };
+    auto erro = [&](int32_t r) {
+        TContaReembolso c;
+        c.TipoReembolso = 0;
+        c.TipoChave = 0;
+        c.ChavePix = "99988877766";
+        c.Pessoa_Id = cliente;
+        c.VendaPagamentoReembolso_Id = r;
+        try {
+            Pdv.Call("TSMPagamento", "GravarVendaPagamentoReembolso", {platform::rpc::TransferToJson(c)});
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    const std::string outraSessao = "Operação recusada: a sessão pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        int32_t reembolso;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"another agency's refund", reembolso(V(alheia)), outraSessao},
+        {"refund without agency", reembolso(V(semAgencia)), kMsgDevolucaoSemAgencia},
+        {"another agency's sale, no refund", reembolso(Nulo()), kMsgVendaOutroSeccionamento},
+        {"own refund of another agency's sale", reembolso(V(minha)), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(erro(c.reembolso), c.erro);
+        EXPECT_EQ(Linhas("SELECT IF(ContaReembolso_Id IS NULL, 0, 1) FROM VRK.VendaPagamentoReembolso WHERE Id = " +
+                         std::to_string(c.reembolso)),
+                  c.erro.empty() ? "1;" : "0;");
+    }
+}
+
 // Two points of sale giving one customer the same new key at once add one account, and
 // both refund rows point at it (rounds of fresh keys, so a race has several chances).
 TEST_F(DevolucaoTest, TwoClientsGivingTheSameNewAccountAddItOnce) {
@@ -360,6 +419,35 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     const int32_t devolucao = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
     dados->Inserir("VRK.VendaPagamentoReembolso",
                    {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(12.5)}, {"DevolucaoPassagem_Id", V(devolucao)}});
+    // From here, another agency's refund or one recording no agency gives nothing back, nor
+    // does the reversal of another agency's sale whose wallet payment spent the same credit.
+    auto erroCashback = [&](const char* metodo, json::array args) {
+        try {
+            Pdv.Call("TSMCashBack", metodo, std::move(args));
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    for (const auto& [dona, recusa] : {std::pair<platform::Variant, std::string>{V(1), "Operação recusada: a sessão "
+                                                                                       "pertence a outro seccionamento."},
+                                       {Nulo(), kMsgDevolucaoSemAgencia}}) {
+        const int32_t d = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", dona}});
+        dados->Inserir("VRK.VendaPagamentoReembolso",
+                       {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(12.5)}, {"DevolucaoPassagem_Id", V(d)}});
+        EXPECT_EQ(erroCashback("EstornarCashback", {true, d, agencia, 3002}), recusa);
+    }
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
+    const int32_t pagamentoAlheio = Pagamento(vendaAlheia, "Carteira digital", 20);
+    dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                   {{"CarteiraDigitalItem_Id", V(consumido)}, {"VendaPagamento_Id", V(pagamentoAlheio)}});
+    std::vector<platform::PacketField> campoVenda(1);
+    campoVenda[0].Name = "Venda_Id";
+    campoVenda[0].Type = platform::FieldType::Integer;
+    platform::DataPacket vendas(campoVenda);
+    vendas.AppendRow({platform::Variant(int64_t(vendaAlheia))});
+    EXPECT_EQ(erroCashback("EstornarCreditoDigitalCashBack", {ComoJson(vendas), true, agencia, 3002}),
+              kMsgVendaOutroSeccionamento);
     Pdv.Call("TSMCashBack", "EstornarCashback", {true, devolucao, agencia, 3002});
     EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao, Estornado FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                      std::to_string(carteira) + " AND Id >= " + std::to_string(consumido) + " ORDER BY Id"),
@@ -1868,6 +1956,56 @@ TEST_F(DevolucaoRegistrosTest, IssuingAgencyStaysWithTheCaller) {
                   std::to_string(c.fica) + ";");
     }
     EXPECT_FALSE(Pdv.Call("TSMDevolucao", "AlterarAgenciaEmitente", {999999999, agencia}).Result.as_bool());
+}
+
+// A request's cash date and issuing agency decide whose books its money falls in: a plain
+// operator changes neither, even on a request of the own agency; the administrator still
+// does; a request recording no agency has no owner to judge and is refused to anyone on a
+// terminal. A refused change leaves the row as it was.
+TEST_F(DevolucaoRegistrosTest, CashDateAndAgencyAreBackOfficeCorrections) {
+    auto pedido = [&](const platform::Variant& dona) {
+        return dados->Inserir("VRK.DevolucaoPassagem",
+                              {{"Seccionamento_Id_AgenciaEmitente", dona}, {"Usuario_Id", V(3002)},
+                               {"DevolucaoPassagemTipo_Id", V(54001)}, {"Confirmada", V(0)}, {"Situacao", V("Devolução")},
+                               {"DataCaixa", V("2026-12-01")}, {"Obs", V("agência " + agenciaCodigo)}});
+    };
+    const int32_t propria = pedido(V(agencia)), semAgencia = pedido(platform::Variant::Null());
+    auto estado = [&](int32_t d) {
+        return Linhas("SELECT IFNULL(Seccionamento_Id_AgenciaEmitente, 0), DataCaixa FROM VRK.DevolucaoPassagem "
+                      "WHERE Id = " + std::to_string(d));
+    };
+    const std::string comoEra = std::to_string(agencia) + "|01/12/2026;";
+    velumar::test::RpcClient operador;
+    Conectar(operador);
+    platform::rpc::Principal p = Operador;
+    p.Usuario_Id = Usuario(0);
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, operador, p));
+    struct Caso {
+        const char* nome;
+        velumar::test::RpcClient* cliente;
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"operator moves the cash date", &operador, "AlterarDataCaixa", {propria, "2026-01-05T00:00:00"},
+         kMsgSomenteAdministrador},
+        {"operator re-files the agency", &operador, "AlterarAgenciaEmitente", {propria, agencia},
+         kMsgSomenteAdministrador},
+        {"administrator, request without agency", &Pdv, "AlterarDataCaixa", {semAgencia, "2026-01-05T00:00:00"},
+         kMsgDevolucaoSemAgencia},
+        {"administrator files a request without agency", &Pdv, "AlterarAgenciaEmitente", {semAgencia, agencia},
+         kMsgDevolucaoSemAgencia},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ErroDe(*c.cliente, c.metodo, c.args), c.erro);
+    }
+    EXPECT_EQ(estado(propria), comoEra);
+    EXPECT_EQ(estado(semAgencia), "0|01/12/2026;");
+    EXPECT_EQ(ErroDe(Pdv, "AlterarDataCaixa", {propria, "2026-12-10T00:00:00"}), "");
+    EXPECT_EQ(estado(propria), std::to_string(agencia) + "|10/12/2026;");
+    operador.Close();
 }
 
 // The demo request waiting for confirmation loads whole: two tickets and the balance owed.

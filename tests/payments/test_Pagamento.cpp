@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/uTipo_Pagamento.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
@@ -35,6 +36,15 @@ protected:
         agenciaCodigo = dados->Codigo("S");
         agencia = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(agenciaCodigo)}, {"Nome", V("Agência pagamentos")}});
         pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Passageiro pagamentos")}});
+        // The cashier settles the sales of its own agency: the test's sales are that agency's.
+        Caixa(agencia, agenciaCodigo);
+    }
+    // The clients' principal: the seed operator at the agency given.
+    void Caixa(int32_t seccionamento, const std::string& codigo) {
+        Operador.Seccionamento_Id = seccionamento;
+        Operador.Seccionamento_Codigo = codigo;
+        Pdv.Close();
+        Conectar(Pdv);
     }
 
     // A sale of the test's agency with tickets of these fares (voucher tickets, with a
@@ -196,6 +206,32 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         EXPECT_EQ(ErroPagamento("GerarPagamento_EmpresaV2", {c.acerto}), c.erro);
         EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(outra)), "0;");
     }
+
+    // Settling records money in the sale's agency's books: another agency's sale, or one
+    // that records no agency, is refused by every settling member, nothing written; the
+    // own agency's sale beside them is settled.
+    const int32_t alheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Seccionamento_Id", V(1)}});
+    const int32_t semAgencia = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}});
+    for (int32_t venda : {alheia, semAgencia}) {
+        LimparPagamentos(venda);
+        SCOPED_TRACE(venda);
+        for (const char* metodo : {"GerarPagamento_EmpresaV2", "GerarPagamento_Empresa", "GerarPagamento"})
+            EXPECT_EQ(ErroPagamento(metodo, {json::array{Elemento(venda, tpDinheiro, "Dinheiro", 10)}}),
+                      std::string("Erro ao finalizar acerto: ") + kMsgVendaOutroSeccionamento)
+                << metodo;
+        TVendaPagamentoEmpresa t;
+        t.Venda_Id = venda;
+        t.Empresa_Id = 2201;
+        t.Tipo = "CC";
+        t.Valor = platform::Currency::FromDouble(10);
+        t.VendaPagamentoItem.ComprovanteNSU = dados->Codigo("N");
+        EXPECT_EQ(ErroPagamento("GravarTransacaoTEF_Empresa", {platform::rpc::TransferToJson(t)}),
+                  std::string("Erro ao gravar transação TEF Empresa: ") + kMsgVendaOutroSeccionamento);
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(venda)), "0;");
+    }
+    EXPECT_EQ(Pagar("GerarPagamento_Empresa", {json::array{Elemento(outra, tpDinheiro, "Dinheiro", 10)}}),
+              json::value(true));
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(outra)), "1;");
 }
 
 // Two clients settling one sale at once record it once; two sales spending one credit at
@@ -519,6 +555,8 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
     // before and after the calls while the lock is held (a cleanup after its release would
     // delete the next process's fresh rows).
     TravaBanco trava("velumar_pagamentos_demo");
+    // The demo sale is agency 9501's, and so is the cashier who settles it.
+    Caixa(95001, "9501");
     const std::string pagamentos = "(SELECT Id FROM VRK.VendaPagamento WHERE Venda_Id = 95001)";
     std::vector<std::string> repor;
     for (const std::string& sql :

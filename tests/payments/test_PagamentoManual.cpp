@@ -662,6 +662,24 @@ TEST_F(PagamentoManualTest, ParcelPayment) {
     segundo->Close();
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(encomenda - 1)),
               "1;");
+
+    // A parcel is paid at the agency that sends it: another agency's parcel is refused,
+    // nothing written; the own agency's parcel beside it is paid.
+    auto parcela = [&](int32_t agenciaEmitente) {
+        const int32_t e = dados->Inserir("VRK.Encomenda", {{"DataRegistro", V("2026-12-16")}, {"HoraRegistro", V("10:00:00")},
+                                                          {"Seccionamento_Id_AgenciaEmitente", V(agenciaEmitente)},
+                                                          {"Pessoa_Id_AgenteEmitente", V(2201)},
+                                                          {"Pessoa_Id_Remetente", V(2201)}});
+        Limpeza.Primeiro("DELETE FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(e));
+        return e;
+    };
+    const int32_t alheia = parcela(1), propria = parcela(agencia);
+    EXPECT_EQ(Erro("GravarEncomendaPagamento", {alheia, "Dinheiro", 30}),
+              "Operação recusada: a encomenda pertence a outro seccionamento.");
+    EXPECT_EQ(Chamar("GravarEncomendaPagamento", {propria, "Dinheiro", 30}), json::value(true));
+    EXPECT_EQ(Linhas("SELECT Encomenda_Id = " + std::to_string(propria) + " FROM VRK.EncomendaPagamento WHERE "
+                     "Encomenda_Id IN (" + std::to_string(alheia) + ", " + std::to_string(propria) + ")"),
+              "1;");
 }
 
 }  // namespace

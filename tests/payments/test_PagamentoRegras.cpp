@@ -392,11 +392,14 @@ protected:
         return dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Regra do teste")},
                                                {"Tipo", V(tipo)}, {"Valor", D(valor)}});
     }
+    // A ticket issued by the agency of code `codigo` (the test's own when empty).
     int32_t Passagem(double tarifa, const std::string& codigo = "", const char* situacao = "N") {
+        const std::string emissora = codigo.empty() ? agenciaCodigo : codigo;
         return dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("1")},
-             {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))}, {"Agencia", V(codigo.empty() ? agenciaCodigo : codigo)},
+             {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))}, {"Agencia", V(emissora)},
+             {"CodAgExt", V(emissora)},
              {"Tarifa", D(tarifa)}, {"TaxaEmb", D(0)}, {"Seguro", D(0)}, {"Pedagio", D(0)}, {"SitBilh", V(situacao)}});
     }
     json::array Credito(int32_t passagem, int32_t regra, double valor) {

@@ -139,6 +139,36 @@ TEST_F(BuscaTest, OnlyTheGrantedTablesAndColumnsAreRead) {
     }
 }
 
+// The server's own schemas show every session's statements (other cashiers' searches,
+// literals included) and the accounts whatever the search account is granted: a name of
+// one of them is refused however it is written; the same words as data still search.
+TEST_F(BuscaTest, SystemSchemasAreRefusedHoweverWritten) {
+    for (const char* sql : {
+             "SELECT INFO FROM information_schema.PROCESSLIST",
+             "SELECT INFO FROM INFORMATION_SCHEMA.PROCESSLIST",
+             "SELECT * FROM `information_schema`.`PROCESSLIST`",
+             "SELECT * FROM Information_Schema . processlist",
+             "SELECT User, Password FROM `mysql`.user",
+             "SELECT * FROM MySQL.user",
+             "SELECT * FROM performance_schema.events_statements_current",
+             "SELECT * FROM `PERFORMANCE_SCHEMA`.threads",
+             "SELECT * FROM sys.processlist",
+             "SELECT * FROM `Sys`.session",
+             "SELECT * FROM \xc5\xbfys.processlist",  // a long s, which the server folds to S
+             "SELECT (SELECT COUNT(*) FROM information_schema.TABLES) AS n FROM Pessoa",
+             "SELECT Id FROM Pessoa WHERE Id IN (SELECT ID FROM information_schema.PROCESSLIST)",
+         }) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(ErroBusca(sql), kMsgEsquemaDoSistema);
+    }
+    auto p = PacoteDe(Buscar("SELECT 'information_schema.PROCESSLIST' AS texto, Nome AS `mysql_nome` FROM Pessoa "
+                             "WHERE Id = 61005 AND Nome NOT LIKE '%sys%'")
+                          .Result);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, "texto").AsString(), "information_schema.PROCESSLIST");
+    EXPECT_EQ(p->Value(0, "mysql_nome").AsString(), "Marta Passageiros");
+}
+
 // Functions are decided on the names the statement calls, however they are spelled or
 // hidden; the allowed ones keep working.
 TEST_F(BuscaTest, OnlyAllowedFunctionsAreCalled) {

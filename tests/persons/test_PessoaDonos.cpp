@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PessoaTeste.h"
+#include "host/uDonoVenda.h"
 #include "host/uSMUsuario.h"
 #include "persons/uSMPessoaComum.h"
 
@@ -96,6 +97,86 @@ TEST_F(PessoaDonosTest, PersonWritersByIdKeepToTheOperatorsRights) {
     const auto r = Rest("CarregarDadosClienteLinkPagamento/" + std::to_string(vendaAlheia));
     EXPECT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_NE(r.Corpo.find("Pessoa Donos"), std::string::npos) << r.Corpo;
+}
+
+// The registry writers a terminal calls by person id (the whole record, the mobile phone)
+// and the customer of a sale follow the rule of the e-mail writer: customers' records
+// only, a web account's e-mail stays, and the sale is the operator's agency's. Each
+// attack beside the flow it must leave working.
+TEST_F(PessoaDonosTest, ContactsAndASalesCustomerFollowTheCustomerRule) {
+    const int32_t funcionario = NovaPessoa("INSERT INTO VRK.PessoaFuncionario (Pessoa_Id, CodigoSAT) VALUES (%, 'T%')");
+    Limpeza.push_back("DELETE FROM VRK.PessoaFuncionario WHERE Pessoa_Id = " + std::to_string(funcionario));
+    const int32_t usuario = NovaPessoa("UPDATE VRK.Pessoa SET eUsuario = 1 WHERE Id = %");
+    const int32_t empresa = NovaPessoa("UPDATE VRK.Pessoa SET eEmpresa = 1 WHERE Id = %");
+    const int32_t cliente = NovaPessoa();
+    const int32_t contaWeb =
+        NovaPessoa("UPDATE VRK.Pessoa SET AtivoWeb = 1, eMailWeb = 'dona@exemplo.com' WHERE Id = %");
+    auto venda = [&](const std::string& agencia) {
+        const int32_t v = Inserir("INSERT INTO VRK.Venda (Tipo, Confirmada, Seccionamento_Id) VALUES ('Venda', 1, " +
+                                  agencia + ")");
+        Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(v));
+        return v;
+    };
+    const int32_t minha = venda(std::to_string(kAgencia)), alheia = venda("2203"), semAgencia = venda("NULL");
+    // InserirAtualizarPessoa's whole record: id, names, three phones, e-mail, home page,
+    // kind and the role flags (company, supplier, employee, customer, user, agency).
+    auto registro = [](int32_t id, int empresaFlag, int funcionarioFlag) {
+        return json::array{id, "Intruso", "Intruso", "11 1111", "", "11 9999", "intruso@exemplo.com", "", "Fisica",
+                           empresaFlag, 0, funcionarioFlag, 1, 0, 0};
+    };
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string erro;  // "" when the call must answer
+    };
+    const std::vector<Caso> casos = {
+        {"InserirAtualizarPessoa", registro(funcionario, 0, 0), pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoa", registro(usuario, 0, 0), pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoa", registro(empresa, 0, 0), pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoa", registro(cliente, 0, 1), pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoa", registro(999999999, 1, 0), pessoa::kMsgSomenteCadastroDeCliente},
+        {"AtualizarPessoaTelefone", {funcionario, "11 9999"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"AtualizarPessoaTelefone", {usuario, "11 9999"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"AtualizarClienteVenda", {cliente, alheia}, kMsgVendaOutroSeccionamento},
+        {"AtualizarClienteVenda", {cliente, semAgencia}, kMsgVendaOutroSeccionamento},
+        {"AtualizarClienteVenda", {funcionario, minha}, pessoa::kMsgSomenteCadastroDeCliente},
+        // The record's detail writers by person id follow the same rule.
+        {"InserirAtualizarPessoaFisica", {"", "", "RG intruso", 40000.0, "Feminino", funcionario},
+         pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoaJuridica", {usuario, "", "IE intrusa"}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirGenero", {funcionario}, pessoa::kMsgSomenteCadastroDeCliente},
+        {"InserirAtualizarPessoaFisica", {"", "", "RG cliente", 40000.0, "Feminino", cliente}, ""},
+        {"InserirAtualizarPessoa", registro(cliente, 0, 0), ""},
+        {"InserirAtualizarPessoa", registro(contaWeb, 0, 0), ""},
+        {"AtualizarPessoaTelefone", {cliente, "11 7777"}, ""},
+        {"AtualizarClienteVenda", {cliente, minha}, ""},
+    };
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
+        EXPECT_EQ(Erro(operador, c.metodo, c.args), c.erro);
+    }
+    const std::string contato = "SELECT CONCAT_WS('|', Nome, IFNULL(Telefone1, 'NULL'), IFNULL(Telefone3, 'NULL'), "
+                                "IFNULL(eMailWeb, 'NULL'), IFNULL(eEmpresa, 0), IFNULL(eFuncionario, 0)) FROM VRK.Pessoa "
+                                "WHERE Id = ";
+    EXPECT_EQ(Valor(contato + std::to_string(funcionario)), "Pessoa Donos|NULL|NULL|NULL|0|0");
+    EXPECT_EQ(Valor(contato + std::to_string(usuario)), "Pessoa Donos|NULL|NULL|NULL|0|0");
+    EXPECT_EQ(Valor(contato + std::to_string(empresa)), "Pessoa Donos|NULL|NULL|NULL|1|0");
+    EXPECT_EQ(Valor(contato + std::to_string(cliente)), "Intruso|11 1111|11 7777|intruso@exemplo.com|0|0");
+    // The web account's owner signs in with its e-mail: the terminal's record keeps it.
+    EXPECT_EQ(Valor(contato + std::to_string(contaWeb)), "Intruso|11 1111|11 9999|dona@exemplo.com|0|0");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(IFNULL(RG, 'NULL') ORDER BY Pessoa_Id) FROM VRK.PessoaFisica WHERE Pessoa_Id IN (" +
+                    std::to_string(funcionario) + ", " + std::to_string(cliente) + ")"),
+              "NULL,RG cliente");
+    EXPECT_EQ(Contar("SELECT Pessoa_Id FROM VRK.PessoaJuridica WHERE Pessoa_Id = " + std::to_string(usuario)), 0);
+    EXPECT_EQ(Contar("SELECT Id FROM VRK.Pessoa WHERE Nome = 'Intruso' AND Id NOT IN (" + std::to_string(cliente) +
+                     ", " + std::to_string(contaWeb) + ")"),
+              0);
+    const std::string clienteDa = "SELECT IFNULL(Pessoa_Id_Cliente, 'NULL') FROM VRK.Venda WHERE Id = ";
+    EXPECT_EQ(Valor(clienteDa + std::to_string(alheia)), "NULL");
+    EXPECT_EQ(Valor(clienteDa + std::to_string(semAgencia)), "NULL");
+    EXPECT_EQ(Valor(clienteDa + std::to_string(minha)), std::to_string(cliente));
 }
 
 TEST_F(PessoaDonosTest, OnlyAnAdministratorConfirmsAFreePass) {
