@@ -125,13 +125,30 @@ std::string NumeroHDAtual(platform::Query& q, int32_t id) {
 }  // namespace
 
 void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
-    t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"});
+    namespace rule = platform::rpc::rule;
+    t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
     t.PublishBeforeLogin("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
-              {"pSeccionamento_Id", "pTerminal", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
     t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
-              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
     t.PublishBeforeLogin("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
-              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
 }
 
 bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {
