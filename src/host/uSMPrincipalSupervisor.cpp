@@ -78,8 +78,9 @@ void TSMPrincipal::PublishSupervisor(platform::rpc::MethodTable<TSMPrincipal>& t
     using platform::rpc::Out;
     namespace rule = platform::rpc::rule;
     t.Publish("VerificaLoginPermissao", &TSMPrincipal::VerificaLoginPermissao, {"pUsuario", "pSenha", "pPermissao"})
-        .Writes(rule::Owner,
-                "writes only the attempt counters of the login it was called with, as a login does");
+        .Writes(rule::None,
+                "writes only the attempt counters of the login typed, which limit password guessing as a "
+                "login's do; no other row");
     t.Publish("VerificaLoginDadosAutorizacao", &TSMPrincipal::VerificaLoginDadosAutorizacao,
               {"pUsuario", Out("pAutorizadoPor")}).Reads();
     t.Publish("ValidarSituacaoSeccionamento", &TSMPrincipal::ValidarSituacaoSeccionamento,
