@@ -11,15 +11,18 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     namespace rule = platform::rpc::rule;
     // The closing filter every list and total takes first.
 #define FILTRO "Agencia_Codigo", "Agente_Codigo", "Empresa_Codigo", "DataInicio", "DataFim"
-    t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"}).Reads();
+    t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"})
+        .Reads();
     t.Publish("ListarVendas", &TSMAgencia::ListarVendas, {FILTRO}).Reads();
     t.Publish("ListarPassagemVinculoAgente", &TSMAgencia::ListarPassagemVinculoAgente, {FILTRO}).Reads();
-    t.Publish("ListarPassagemVinculoPorPassagem", &TSMAgencia::ListarPassagemVinculoPorPassagem, {"pPassagem_Id"}).Reads();
+    t.Publish("ListarPassagemVinculoPorPassagem", &TSMAgencia::ListarPassagemVinculoPorPassagem, {"pPassagem_Id"})
+        .Reads();
     t.Publish("ListarPassagensPorVenda", &TSMAgencia::ListarPassagensPorVenda, {"pVenda_id"}).Reads();
     t.Publish("ListarPassagensPorVenda_v2", &TSMAgencia::ListarPassagensPorVenda_v2,
               {"pVenda_id", "pSomenteBilhetesNormais"}).Reads();
     t.Publish("ListarPassagemCobrador", &TSMAgencia::ListarPassagemCobrador,
-              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"}).Reads();
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"})
+        .Reads();
     t.Publish("ListarPassagemCobradorVenda", &TSMAgencia::ListarPassagemCobradorVenda, {"Venda_Id"}).Reads();
     t.Publish("ListarALPAgente", &TSMAgencia::ListarALPAgente, {FILTRO}).Reads();
     t.Publish("ListarALPDinheiro", &TSMAgencia::ListarALPDinheiro, {FILTRO}).Reads();
@@ -70,7 +73,8 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("ConsultarExtrato", &TSMAgencia::ConsultarExtrato, {"pConsultarExtrato"}).Reads();
     t.Publish("ConsultarExtratoTransacaoKacardDinheiro", &TSMAgencia::ConsultarExtratoTransacaoKacardDinheiro,
               {"pConsultarExtrato"}).Reads();
-    t.Publish("ConsultarExtratoCarteiraDigital", &TSMAgencia::ConsultarExtratoCarteiraDigital, {"Pessoa_Id", "Opcao"}).Reads();
+    t.Publish("ConsultarExtratoCarteiraDigital", &TSMAgencia::ConsultarExtratoCarteiraDigital, {"Pessoa_Id", "Opcao"})
+        .Reads();
     t.Publish("ImprimirExtratoCarteiraDigital", &TSMAgencia::ImprimirExtratoCarteiraDigital, {"Pessoa_Id"}).Reads();
     t.Publish("ConfirmarSaqueCarteiraDigital", &TSMAgencia::ConfirmarSaqueCarteiraDigital,
               {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"})
@@ -115,7 +119,8 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
         .Writes(rule::Owner,
                 "the tag's boarding agency is the principal's (a tag whose boarding records none is "
                 "refused) and the user is the principal");
-    t.Publish("QuantidadeDeEtiquetasEmbarqueAgencia", &TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia, {"ADados"}).Reads();
+    t.Publish("QuantidadeDeEtiquetasEmbarqueAgencia", &TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia, {"ADados"})
+        .Reads();
     t.Publish("ConsultarDesembarqueEtiquetaBagagem", &TSMAgencia::ConsultarDesembarqueEtiquetaBagagem,
               {"sCodigoDesembarque", "sEmpresa", "sModelo", "sSerie", "iNumero"}).Reads();
     t.Publish("InformarEtiquetaDesembarqueAgencia", &TSMAgencia::InformarEtiquetaDesembarqueAgencia,
@@ -188,18 +193,21 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"pPessoa_Id"}).Reads();
     t.Publish("ConsEscalaViagemMotorista", &TSMAgencia::ConsEscalaViagemMotorista,
               {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"}).Reads();
-    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"}).Reads();
+    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"})
+        .Reads();
     t.Publish("ConsMotoristaDupla", &TSMAgencia::ConsMotoristaDupla, {"pViagem_id"}).Reads();
     t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"}).Reads();
     t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"}).Reads();
 
     t.Publish("RelatorioEstatisticaEncomendas", &TSMAgencia::RelatorioEstatisticaEncomendas,
-              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"}).Reads();
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"})
+        .Reads();
     t.Publish("RelatorioEstatisticaPassageiros", &TSMAgencia::RelatorioEstatisticaPassageiros,
               {"AgenciaEmitente_Codigo", "Horario", "Linha_Codigo", "Sentido", "DataSaida", "SomenteEmbarque",
                "SomenteNoOnibus", "MostrarPassagemEstadual", "MostrarReservas"}).Reads();
     t.Publish("RelatorioListaEncomendas", &TSMAgencia::RelatorioListaEncomendas,
-              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"}).Reads();
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"})
+        .Reads();
 #define LISTA_VIAGEM "AgenciaEmitente_Codigo", "Horario", "DataSaida", "Linha_Codigo", "Sentido", "NumeroMapa", "Carro", \
         "Motorista_Codigo", "Motorista_Nome", "SomenteEmbarque", "SomenteNoOnibus", "MostrarReservas", \
         "MostrarPassagemEstadual", "AgenciaEmitente", "ImprimeTarifa"

@@ -21,7 +21,8 @@ void TSMEvento::PublishLinha(platform::rpc::MethodTable<TSMEvento>& t) {
     t.Publish("EmpresaLinha", &TSMEvento::EmpresaLinha, {"Linha_Codigo"}).Reads();
     t.Publish("LinhaSetText", &TSMEvento::LinhaSetText, {"Linha_Codigo"}).Reads();
     t.Publish("PrefixoLinha", &TSMEvento::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
-    t.Publish("EmpresaSetText", &TSMEvento::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")}).Reads();
+    t.Publish("EmpresaSetText", &TSMEvento::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")})
+        .Reads();
     t.Publish("CNPJPessoaEmpresa", &TSMEvento::CNPJPessoaEmpresa, {"Codigo"}).Reads();
     t.Publish("CategoriaSATConvencional", &TSMEvento::CategoriaSATConvencional).Reads();
     t.Publish("CategoriaSAT_Lista", &TSMEvento::CategoriaSAT_Lista, {"MapaPoltrona_Id"}).Reads();
@@ -48,7 +49,8 @@ void TSMEvento::PublishLinha(platform::rpc::MethodTable<TSMEvento>& t) {
         .Writes(rule::Owner,
                 "the agency named is the principal's and the reschedule's sale is that agency's; only its "
                 "reprint mark is set");
-    t.Publish("ValorSubstituicao", &TSMEvento::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"}).Reads();
+    t.Publish("ValorSubstituicao", &TSMEvento::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"})
+        .Reads();
 }
 
 namespace {

@@ -32,7 +32,8 @@ void TSMEvento::PublishUF(platform::rpc::MethodTable<TSMEvento>& t) {
               {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"}).Reads();
     t.Publish("VerificaTrechoEstadual", &TSMEvento::VerificaTrechoEstadual, {"Embarque", "Desembarque"}).Reads();
     t.Publish("VerificarLinhaEstadual", &TSMEvento::VerificarLinhaEstadual, {"Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"}).Reads();
+    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"})
+        .Reads();
     t.Publish("LojaTEF_MultiEmpresa", &TSMEvento::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
     t.Publish("LojaPIX_MultiEmpresa", &TSMEvento::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
     t.Publish("UFHabilitado_MultiEmpresa", &TSMEvento::UFHabilitado_MultiEmpresa, {"pUF"}).Reads();

@@ -43,7 +43,8 @@ void TSMHorarios::PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t) {
               {"pDataEmissao", "pLinha_Id", "pOrigem_Codigo", "pDestino_Codigo", "ClasseTarifaria"}).Reads();
     t.Publish("ConsultarTempoAtrasoETelemetria", &TSMHorarios::ConsultarTempoAtrasoETelemetria,
               {"pViagem_Id", "pHorario_Id", "pSeccionamento_Codigo", "pDataSaida"}).Reads();
-    t.Publish("BuscarDadosViagem", &TSMHorarios::BuscarDadosViagem, {"Linha", "Sentido", "DataViagem", "HoraViagem"}).Reads();
+    t.Publish("BuscarDadosViagem", &TSMHorarios::BuscarDadosViagem, {"Linha", "Sentido", "DataViagem", "HoraViagem"})
+        .Reads();
     t.Publish("VerificarHorarioRestricao", &TSMHorarios::VerificarHorarioRestricao,
               {"Linha_Codigo", "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Sentido",
                "Categoria_Codigo", "Metodo", "DataHoraSaida", "DataAtual", "Poltrona", "PodeMarcarHorarioBloqueado",

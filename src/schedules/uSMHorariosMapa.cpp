@@ -51,7 +51,8 @@ void TSMHorarios::PublishMapa(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("CarregarMapaPoltronaOperacaoSimultanea", &TSMHorarios::CarregarMapaPoltronaOperacaoSimultanea,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pcdsEspaco", "pHorario_Id", "pViagem_Id",
                "pDataSaida", "pDataViagemFiltro", "pEmbarque", "pDesembarque", "pAgencia", "eOperacaoSimultanea",
-               "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona", Out("iMultiplicadorBeneficioHorario")}).Reads();
+               "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona", Out("iMultiplicadorBeneficioHorario")})
+        .Reads();
     t.Publish("CarregarMapaPoltrona_V2", &TSMHorarios::CarregarMapaPoltrona_V2,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pHorario_Id", "pViagem_Id", "pDataSaida",
                "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona",

@@ -29,7 +29,8 @@ void TSMHorarios::PublishPoltrona(platform::rpc::MethodTable<TSMHorarios>& t) {
                "FSentido", "FCategoria_Codigo", "FPoltrona", "FDataHoraSaida"}).Reads();
     t.Publish("VerificarPoltronaCategoria", &TSMHorarios::VerificarPoltronaCategoria,
               {"MapaPoltrona_Id", "Viagem_Id", "Poltrona_Numero"}).Reads();
-    t.Publish("VerificarAndarPoltrona", &TSMHorarios::VerificarAndarPoltrona, {"MapaPoltrona_Id", "Poltrona_Numero"}).Reads();
+    t.Publish("VerificarAndarPoltrona", &TSMHorarios::VerificarAndarPoltrona, {"MapaPoltrona_Id", "Poltrona_Numero"})
+        .Reads();
     t.Publish("CarregarPoltronasEspeciais", &TSMHorarios::CarregarPoltronasEspeciais, {"pHorario_id"}).Reads();
 }
 

@@ -44,7 +44,8 @@ void TSMHorarios::PublishVagas(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("ConsultarVagasTrechoATrecho", &TSMHorarios::ConsultarVagasTrechoATrecho,
               {"Viagem_Id", "IncPoltronaMulher", "Origem_Codigo", "Destino_Codigo", "iTipoAproveitamento"}).Reads();
     t.Publish("VerificarHorarioProximaVaga", &TSMHorarios::VerificarHorarioProximaVaga,
-              {"Horario_Id", "DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"}).Reads();
+              {"Horario_Id", "DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"})
+        .Reads();
     t.Publish("VerificarHorarioProximaVaga_NEW", &TSMHorarios::VerificarHorarioProximaVaga_NEW,
               {"DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"}).Reads();
 }

@@ -26,17 +26,20 @@ void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t)
                "Conexao_Id"}).Reads();
     t.Publish("VerificarHorario_NEW", &TSMHorarios::VerificarHorario_NEW,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
-               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"}).Reads();
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"})
+        .Reads();
     t.Publish("VerificarHorario_NEW_V2", &TSMHorarios::VerificarHorario_NEW_V2,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
-               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"}).Reads();
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"})
+        .Reads();
     t.Publish("VerificarHorario_SM", &TSMHorarios::VerificarHorario_SM,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
                "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa",
                "PodeMarcarHorarioBloqueado"}).Reads();
     t.Publish("VerificaHorarioConexao", &TSMHorarios::VerificaHorarioConexao, {"Conexao_Id"}).Reads();
     t.Publish("VerificaHorarioConexaoDesconto", &TSMHorarios::VerificaHorarioConexaoDesconto, {"Conexao_Id"}).Reads();
-    t.Publish("VerificaHorarioConexaoEmitiDescto", &TSMHorarios::VerificaHorarioConexaoEmitiDescto, {"Conexao_Id"}).Reads();
+    t.Publish("VerificaHorarioConexaoEmitiDescto", &TSMHorarios::VerificaHorarioConexaoEmitiDescto, {"Conexao_Id"})
+        .Reads();
     t.Publish("VerificaDestinoDaViagemEmHorarioDeConexao", &TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao,
               {"Conexao_Id", "Viagem_Id"}).Reads();
     t.Publish("VerificaKmPercurso", &TSMHorarios::VerificaKmPercurso, {"Viagem_Id", "Embarque", "Desembarque"}).Reads();
