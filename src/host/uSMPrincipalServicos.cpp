@@ -71,7 +71,7 @@ void TSMPrincipal::PublishServicos(platform::rpc::MethodTable<TSMPrincipal>& t) 
               {"Funcionario_Id", Out("Usuario"), Out("Senha"), Out("URL")}).Reads();
     t.Publish("VigenciaDataDlg", &TSMPrincipal::VigenciaDataDlg, {"pVigencia"})
         .Writes(rule::None,
-                "no check: validity periods are back-office reference data and no rule names who may edit "
+                "validity periods are back-office reference data and no rule names who may edit "
                 "them; any logged-in session may add one or rewrite one by id");
     t.Publish("Msg", &TSMPrincipal::Msg, {"Msg"}).Reads();
     t.Publish("VerificarEmissaoTaxaVirtual", &TSMPrincipal::VerificarEmissaoTaxaVirtual,

@@ -128,15 +128,15 @@ void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t)
     namespace rule = platform::rpc::rule;
     t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"})
         .Writes(rule::None,
-                "called before login by design (a terminal registers itself); a row taken under another disk "
-                "serial loses its authorisation until the back office approves it again, so a registration "
-                "grants no access");
+                "called before login by design (a terminal registers itself), so no principal can be checked: "
+                "it only adds the agency's terminal row when missing, which grants no access without a disk "
+                "serial");
     t.PublishBeforeLogin("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
               {"pSeccionamento_Id", "pTerminal", "pPdv"})
         .Writes(rule::None,
-                "called before login by design (a terminal registers itself); a row taken under another disk "
-                "serial loses its authorisation until the back office approves it again, so a registration "
-                "grants no access");
+                "called before login by design (a terminal registers itself), so no principal can be checked: "
+                "it adds the agency's terminal row, which grants no access without a disk serial, or sets the "
+                "point-of-sale number of the row of that agency and terminal name");
     t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"})
         .Writes(rule::None,

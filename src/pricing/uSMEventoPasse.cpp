@@ -32,7 +32,7 @@ void TSMEvento::PublishPasse(platform::rpc::MethodTable<TSMEvento>& t) {
     t.Publish("AtualizarPessoaPasseDeficiente", &TSMEvento::AtualizarPessoaPasseDeficiente,
               {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"})
         .Writes(rule::None,
-                "no check: a pass is its holder's, served at every agency, and this sets only its two "
+                "a pass is its holder's, served at every agency, and this sets only its two "
                 "boarding-assistance flags");
 }
 

@@ -52,7 +52,7 @@ void TSMEvento::PublishSeccionamento(platform::rpc::MethodTable<TSMEvento>& t) {
     t.Publish("Parametro", &TSMEvento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
     t.Publish("EnviarEmail", &TSMEvento::EnviarEmail, {"aDados"})
         .Writes(rule::None,
-                "no check: it only queues a new outgoing message (headers without line breaks) and names "
+                "it only queues a new outgoing message (headers without line breaks) and names "
                 "or changes no existing row");
 }
 
