@@ -8,153 +8,218 @@
 using platform::Variant;
 
 void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
+    namespace rule = platform::rpc::rule;
     // The closing filter every list and total takes first.
 #define FILTRO "Agencia_Codigo", "Agente_Codigo", "Empresa_Codigo", "DataInicio", "DataFim"
-    t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"});
-    t.Publish("ListarVendas", &TSMAgencia::ListarVendas, {FILTRO});
-    t.Publish("ListarPassagemVinculoAgente", &TSMAgencia::ListarPassagemVinculoAgente, {FILTRO});
-    t.Publish("ListarPassagemVinculoPorPassagem", &TSMAgencia::ListarPassagemVinculoPorPassagem, {"pPassagem_Id"});
-    t.Publish("ListarPassagensPorVenda", &TSMAgencia::ListarPassagensPorVenda, {"pVenda_id"});
+    t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"})
+        .Reads();
+    t.Publish("ListarVendas", &TSMAgencia::ListarVendas, {FILTRO}).Reads();
+    t.Publish("ListarPassagemVinculoAgente", &TSMAgencia::ListarPassagemVinculoAgente, {FILTRO}).Reads();
+    t.Publish("ListarPassagemVinculoPorPassagem", &TSMAgencia::ListarPassagemVinculoPorPassagem, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("ListarPassagensPorVenda", &TSMAgencia::ListarPassagensPorVenda, {"pVenda_id"}).Reads();
     t.Publish("ListarPassagensPorVenda_v2", &TSMAgencia::ListarPassagensPorVenda_v2,
-              {"pVenda_id", "pSomenteBilhetesNormais"});
+              {"pVenda_id", "pSomenteBilhetesNormais"}).Reads();
     t.Publish("ListarPassagemCobrador", &TSMAgencia::ListarPassagemCobrador,
-              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"});
-    t.Publish("ListarPassagemCobradorVenda", &TSMAgencia::ListarPassagemCobradorVenda, {"Venda_Id"});
-    t.Publish("ListarALPAgente", &TSMAgencia::ListarALPAgente, {FILTRO});
-    t.Publish("ListarALPDinheiro", &TSMAgencia::ListarALPDinheiro, {FILTRO});
-    t.Publish("ListarDescontoAgente", &TSMAgencia::ListarDescontoAgente, {FILTRO});
-    t.Publish("ListarEncomendaAgente", &TSMAgencia::ListarEncomendaAgente, {FILTRO});
-    t.Publish("ListarOcorrenciaAgente", &TSMAgencia::ListarOcorrenciaAgente, {FILTRO, "Tipo"});
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim", "MostrarPassSemDataCaixa", "Viagem_Id"})
+        .Reads();
+    t.Publish("ListarPassagemCobradorVenda", &TSMAgencia::ListarPassagemCobradorVenda, {"Venda_Id"}).Reads();
+    t.Publish("ListarALPAgente", &TSMAgencia::ListarALPAgente, {FILTRO}).Reads();
+    t.Publish("ListarALPDinheiro", &TSMAgencia::ListarALPDinheiro, {FILTRO}).Reads();
+    t.Publish("ListarDescontoAgente", &TSMAgencia::ListarDescontoAgente, {FILTRO}).Reads();
+    t.Publish("ListarEncomendaAgente", &TSMAgencia::ListarEncomendaAgente, {FILTRO}).Reads();
+    t.Publish("ListarOcorrenciaAgente", &TSMAgencia::ListarOcorrenciaAgente, {FILTRO, "Tipo"}).Reads();
 
-    t.Publish("ListarCartoesTEFAgente", &TSMAgencia::ListarCartoesTEFAgente, {FILTRO});
+    t.Publish("ListarCartoesTEFAgente", &TSMAgencia::ListarCartoesTEFAgente, {FILTRO}).Reads();
     t.Publish("ListarCartoesTEFCobrador", &TSMAgencia::ListarCartoesTEFCobrador,
-              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim"});
-    t.Publish("ListarCartoesTEFAgenteCancelamento", &TSMAgencia::ListarCartoesTEFAgenteCancelamento, {FILTRO});
-    t.Publish("ListarCartoesPOSAgente", &TSMAgencia::ListarCartoesPOSAgente, {FILTRO});
-    t.Publish("ListarChequesAgente", &TSMAgencia::ListarChequesAgente, {FILTRO});
-    t.Publish("ListarPIXTEFAgente", &TSMAgencia::ListarPIXTEFAgente, {FILTRO});
-    t.Publish("ListarPIXTEFAgenteCancelamento", &TSMAgencia::ListarPIXTEFAgenteCancelamento, {FILTRO});
-    t.Publish("ListarCartoesPagamentoPorLink", &TSMAgencia::ListarCartoesPagamentoPorLink, {FILTRO});
+              {"Agencia_Codigo", "Agente_Codigo", "DataInicio", "DataFim"}).Reads();
+    t.Publish("ListarCartoesTEFAgenteCancelamento", &TSMAgencia::ListarCartoesTEFAgenteCancelamento, {FILTRO}).Reads();
+    t.Publish("ListarCartoesPOSAgente", &TSMAgencia::ListarCartoesPOSAgente, {FILTRO}).Reads();
+    t.Publish("ListarChequesAgente", &TSMAgencia::ListarChequesAgente, {FILTRO}).Reads();
+    t.Publish("ListarPIXTEFAgente", &TSMAgencia::ListarPIXTEFAgente, {FILTRO}).Reads();
+    t.Publish("ListarPIXTEFAgenteCancelamento", &TSMAgencia::ListarPIXTEFAgenteCancelamento, {FILTRO}).Reads();
+    t.Publish("ListarCartoesPagamentoPorLink", &TSMAgencia::ListarCartoesPagamentoPorLink, {FILTRO}).Reads();
     t.Publish("ListarMovtoCartao", &TSMAgencia::ListarMovtoCartao,
-              {"Agencia_Codigo", "Agencia_Tipo", "Sigla_UF", "DataInicio", "DataFim"});
+              {"Agencia_Codigo", "Agencia_Tipo", "Sigla_UF", "DataInicio", "DataFim"}).Reads();
     t.Publish("ListarMovtoCartao_v2", &TSMAgencia::ListarMovtoCartao_v2,
-              {"Agencia_Codigo", "Sigla_UF", "DataInicio", "DataFim"});
-    t.Publish("ListarPlanosDeAcerto", &TSMAgencia::ListarPlanosDeAcerto, {"pPlanoAcerto_Id"});
+              {"Agencia_Codigo", "Sigla_UF", "DataInicio", "DataFim"}).Reads();
+    t.Publish("ListarPlanosDeAcerto", &TSMAgencia::ListarPlanosDeAcerto, {"pPlanoAcerto_Id"}).Reads();
 
-    t.Publish("ListarPassagemDevolucao", &TSMAgencia::ListarPassagemDevolucao, {FILTRO});
-    t.Publish("ListarPassagemDevolucaoCredito", &TSMAgencia::ListarPassagemDevolucaoCredito, {FILTRO});
-    t.Publish("ListarPassagemDevolucaoDinheiro", &TSMAgencia::ListarPassagemDevolucaoDinheiro, {FILTRO});
-    t.Publish("ListarPassagemDevolucaoSCDEmitido", &TSMAgencia::ListarPassagemDevolucaoSCDEmitido, {FILTRO});
-    t.Publish("ListarPassagemDevolucaoSCDBaixado", &TSMAgencia::ListarPassagemDevolucaoSCDBaixado, {FILTRO});
-    t.Publish("ListarVendaSubstituicao", &TSMAgencia::ListarVendaSubstituicao, {FILTRO});
-    t.Publish("ListarVendaSubstituicaoIsenta", &TSMAgencia::ListarVendaSubstituicaoIsenta, {FILTRO});
-    t.Publish("ListarVendaSubstituicaoRequisitada", &TSMAgencia::ListarVendaSubstituicaoRequisitada, {FILTRO});
-    t.Publish("ListarRemarcacaoAgente", &TSMAgencia::ListarRemarcacaoAgente, {FILTRO});
+    t.Publish("ListarPassagemDevolucao", &TSMAgencia::ListarPassagemDevolucao, {FILTRO}).Reads();
+    t.Publish("ListarPassagemDevolucaoCredito", &TSMAgencia::ListarPassagemDevolucaoCredito, {FILTRO}).Reads();
+    t.Publish("ListarPassagemDevolucaoDinheiro", &TSMAgencia::ListarPassagemDevolucaoDinheiro, {FILTRO}).Reads();
+    t.Publish("ListarPassagemDevolucaoSCDEmitido", &TSMAgencia::ListarPassagemDevolucaoSCDEmitido, {FILTRO}).Reads();
+    t.Publish("ListarPassagemDevolucaoSCDBaixado", &TSMAgencia::ListarPassagemDevolucaoSCDBaixado, {FILTRO}).Reads();
+    t.Publish("ListarVendaSubstituicao", &TSMAgencia::ListarVendaSubstituicao, {FILTRO}).Reads();
+    t.Publish("ListarVendaSubstituicaoIsenta", &TSMAgencia::ListarVendaSubstituicaoIsenta, {FILTRO}).Reads();
+    t.Publish("ListarVendaSubstituicaoRequisitada", &TSMAgencia::ListarVendaSubstituicaoRequisitada, {FILTRO}).Reads();
+    t.Publish("ListarRemarcacaoAgente", &TSMAgencia::ListarRemarcacaoAgente, {FILTRO}).Reads();
     t.Publish("ListarPassagemDevolucaoSolicitacao", &TSMAgencia::ListarPassagemDevolucaoSolicitacao,
-              {FILTRO, "eAgrupar"});
-    t.Publish("ListarRemarcacaoPorVenda", &TSMAgencia::ListarRemarcacaoPorVenda, {"pVenda_Id"});
-    t.Publish("ListarSubstituicaoPorVenda", &TSMAgencia::ListarSubstituicaoPorVenda, {"pVenda_Id"});
+              {FILTRO, "eAgrupar"}).Reads();
+    t.Publish("ListarRemarcacaoPorVenda", &TSMAgencia::ListarRemarcacaoPorVenda, {"pVenda_Id"}).Reads();
+    t.Publish("ListarSubstituicaoPorVenda", &TSMAgencia::ListarSubstituicaoPorVenda, {"pVenda_Id"}).Reads();
 
-    t.Publish("ValorVendaEmDinheiroAgente", &TSMAgencia::ValorVendaEmDinheiroAgente, {FILTRO});
-    t.Publish("ValorVendaEmCreditoDigitalAgente", &TSMAgencia::ValorVendaEmCreditoDigitalAgente, {FILTRO});
-    t.Publish("ValorVendaEmCartaoKaMaisAgente", &TSMAgencia::ValorVendaEmCartaoKaMaisAgente, {FILTRO});
-    t.Publish("ValorMovimentoOcorrencia", &TSMAgencia::ValorMovimentoOcorrencia, {FILTRO});
-    t.Publish("ValorDevolucaoSubstituicaoAgente", &TSMAgencia::ValorDevolucaoSubstituicaoAgente, {FILTRO});
+    t.Publish("ValorVendaEmDinheiroAgente", &TSMAgencia::ValorVendaEmDinheiroAgente, {FILTRO}).Reads();
+    t.Publish("ValorVendaEmCreditoDigitalAgente", &TSMAgencia::ValorVendaEmCreditoDigitalAgente, {FILTRO}).Reads();
+    t.Publish("ValorVendaEmCartaoKaMaisAgente", &TSMAgencia::ValorVendaEmCartaoKaMaisAgente, {FILTRO}).Reads();
+    t.Publish("ValorMovimentoOcorrencia", &TSMAgencia::ValorMovimentoOcorrencia, {FILTRO}).Reads();
+    t.Publish("ValorDevolucaoSubstituicaoAgente", &TSMAgencia::ValorDevolucaoSubstituicaoAgente, {FILTRO}).Reads();
     t.Publish("ValidarValorDevolucaoSubstituicaoAgente", &TSMAgencia::ValidarValorDevolucaoSubstituicaoAgente,
-              {FILTRO});
+              {FILTRO}).Reads();
     t.Publish("QuantidadePassagemSubstituidaAgente", &TSMAgencia::QuantidadePassagemSubstituidaAgente,
-              {FILTRO, "Cobrador"});
-    t.Publish("VerificarBilhetesComAgente", &TSMAgencia::VerificarBilhetesComAgente, {FILTRO});
+              {FILTRO, "Cobrador"}).Reads();
+    t.Publish("VerificarBilhetesComAgente", &TSMAgencia::VerificarBilhetesComAgente, {FILTRO}).Reads();
 
-    t.Publish("ConsultarExtrato", &TSMAgencia::ConsultarExtrato, {"pConsultarExtrato"});
+    t.Publish("ConsultarExtrato", &TSMAgencia::ConsultarExtrato, {"pConsultarExtrato"}).Reads();
     t.Publish("ConsultarExtratoTransacaoKacardDinheiro", &TSMAgencia::ConsultarExtratoTransacaoKacardDinheiro,
-              {"pConsultarExtrato"});
-    t.Publish("ConsultarExtratoCarteiraDigital", &TSMAgencia::ConsultarExtratoCarteiraDigital, {"Pessoa_Id", "Opcao"});
-    t.Publish("ImprimirExtratoCarteiraDigital", &TSMAgencia::ImprimirExtratoCarteiraDigital, {"Pessoa_Id"});
+              {"pConsultarExtrato"}).Reads();
+    t.Publish("ConsultarExtratoCarteiraDigital", &TSMAgencia::ConsultarExtratoCarteiraDigital, {"Pessoa_Id", "Opcao"})
+        .Reads();
+    t.Publish("ImprimirExtratoCarteiraDigital", &TSMAgencia::ImprimirExtratoCarteiraDigital, {"Pessoa_Id"}).Reads();
     t.Publish("ConfirmarSaqueCarteiraDigital", &TSMAgencia::ConfirmarSaqueCarteiraDigital,
-              {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"});
-    t.Publish("ImprimirDevolucao", &TSMAgencia::ImprimirDevolucao, {"Devolucao_Id"});
+              {"cdsDados", "CarteiraDigital_Id", "Seccionamento_Id", "Usuario_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the paying agency and user are the principal's own; each item paid is locked and must "
+                "belong to the wallet, be unused, unexpired and hold the amount; any agency pays out a "
+                "customer's wallet");
+    t.Publish("ImprimirDevolucao", &TSMAgencia::ImprimirDevolucao, {"Devolucao_Id"}).Reads();
 
-    t.Publish("VerificarNaoEmbarques", &TSMAgencia::VerificarNaoEmbarques, {});
+    t.Publish("VerificarNaoEmbarques", &TSMAgencia::VerificarNaoEmbarques, {}).Reads();
     t.Publish("VerificarNaoEmbarquesFiltro", &TSMAgencia::VerificarNaoEmbarquesFiltro,
-              {"pDataInicial", "pDataFinal"});
+              {"pDataInicial", "pDataFinal"}).Reads();
 
-    t.Publish("GravarEmbarque", &TSMAgencia::GravarEmbarque, {"Agencia_Id", "Viagem_Id", "Usuario_Id"});
-    t.Publish("FecharEmbarque", &TSMAgencia::FecharEmbarque, {"Embarque_Id", "Usuario_Id"});
-    t.Publish("GravarEmbarqueSituacao", &TSMAgencia::GravarEmbarqueSituacao, {"Embarque_Id", "Usuario_Id", "Situacao"});
-    t.Publish("AjustarEmbarquesBloqueados", &TSMAgencia::AjustarEmbarquesBloqueados, {});
-    t.Publish("ConsultaEmbarqueAgencia", &TSMAgencia::ConsultaEmbarqueAgencia, {"Dados"});
-    t.Publish("ConsultaEmbarqueAgenciaBagagem", &TSMAgencia::ConsultaEmbarqueAgenciaBagagem, {"ADados"});
-    t.Publish("ConsultaVoucherConfigurado", &TSMAgencia::ConsultaVoucherConfigurado, {"Dados"});
+    t.Publish("GravarEmbarque", &TSMAgencia::GravarEmbarque, {"Agencia_Id", "Viagem_Id", "Usuario_Id"})
+        .Writes(rule::Owner,
+                "the boarding agency and the opening user are the principal's own");
+    t.Publish("FecharEmbarque", &TSMAgencia::FecharEmbarque, {"Embarque_Id", "Usuario_Id"})
+        .Writes(rule::Owner,
+                "the boarding's agency is the principal's (a boarding recording none is refused) and the "
+                "closing user is the principal");
+    t.Publish("GravarEmbarqueSituacao", &TSMAgencia::GravarEmbarqueSituacao, {"Embarque_Id", "Usuario_Id", "Situacao"})
+        .Writes(rule::Owner,
+                "the boarding's agency is the principal's (a boarding recording none is refused) and the "
+                "user is the principal");
+    t.Publish("AjustarEmbarquesBloqueados", &TSMAgencia::AjustarEmbarquesBloqueados, {})
+        .Writes(rule::State,
+                "names no row: it only moves situations blocked for more than an hour, and still the "
+                "latest of their boarding, back to pending");
+    t.Publish("ConsultaEmbarqueAgencia", &TSMAgencia::ConsultaEmbarqueAgencia, {"Dados"})
+        .Writes(rule::State,
+                "writes only what AjustarEmbarquesBloqueados writes: situations blocked for more than an "
+                "hour back to pending");
+    t.Publish("ConsultaEmbarqueAgenciaBagagem", &TSMAgencia::ConsultaEmbarqueAgenciaBagagem, {"ADados"}).Reads();
+    t.Publish("ConsultaVoucherConfigurado", &TSMAgencia::ConsultaVoucherConfigurado, {"Dados"}).Reads();
     t.Publish("ConsultaEmbarqueAgenciaBagagemItem", &TSMAgencia::ConsultaEmbarqueAgenciaBagagemItem,
-              {"iEmbarque_Id", "iPassagem_Id"});
-    t.Publish("InformarEtiquetaEmbarqueAgencia", &TSMAgencia::InformarEtiquetaEmbarqueAgencia, {"ADados"});
-    t.Publish("ExcluirEtiquetaEmbarqueAgencia", &TSMAgencia::ExcluirEtiquetaEmbarqueAgencia, {"ADados"});
-    t.Publish("QuantidadeDeEtiquetasEmbarqueAgencia", &TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia, {"ADados"});
+              {"iEmbarque_Id", "iPassagem_Id"}).Reads();
+    t.Publish("InformarEtiquetaEmbarqueAgencia", &TSMAgencia::InformarEtiquetaEmbarqueAgencia, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the boarding's agency is the principal's and the user the principal; a changed tag must "
+                "be this passenger's and a tag form hangs on one passenger only");
+    t.Publish("ExcluirEtiquetaEmbarqueAgencia", &TSMAgencia::ExcluirEtiquetaEmbarqueAgencia, {"ADados"})
+        .Writes(rule::Owner,
+                "the tag's boarding agency is the principal's (a tag whose boarding records none is "
+                "refused) and the user is the principal");
+    t.Publish("QuantidadeDeEtiquetasEmbarqueAgencia", &TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia, {"ADados"})
+        .Reads();
     t.Publish("ConsultarDesembarqueEtiquetaBagagem", &TSMAgencia::ConsultarDesembarqueEtiquetaBagagem,
-              {"sCodigoDesembarque", "sEmpresa", "sModelo", "sSerie", "iNumero"});
+              {"sCodigoDesembarque", "sEmpresa", "sModelo", "sSerie", "iNumero"}).Reads();
     t.Publish("InformarEtiquetaDesembarqueAgencia", &TSMAgencia::InformarEtiquetaDesembarqueAgencia,
-              {"iEmbarqueItemBagagem_Id", "iDesembarqueUsuario_Id", "dDesembarqueDataHora"});
-    t.Publish("ListarEmbarques", &TSMAgencia::ListarEmbarques, {"pUsuario_Id", "pDataInicial", "pDataFinal"});
+              {"iEmbarqueItemBagagem_Id", "iDesembarqueUsuario_Id", "dDesembarqueDataHora"})
+        .Writes(rule::Owner,
+                "the tag's ticket alights at the principal's agency (one recording no alighting agency "
+                "is refused) and the user is the principal: the tag comes off at another agency than the "
+                "one that hung it");
+    t.Publish("ListarEmbarques", &TSMAgencia::ListarEmbarques, {"pUsuario_Id", "pDataInicial", "pDataFinal"}).Reads();
 
     t.Publish("ProcessarComissaoMovimento", &TSMAgencia::ProcessarComissaoMovimento,
-              {"pSeccionamento_Id", "DataFechamento"});
+              {"pSeccionamento_Id", "DataFechamento"}).Reads();
     t.Publish("RegistrarComissaoMovimento", &TSMAgencia::RegistrarComissaoMovimento,
-              {"ComissaoMovimento", "Sessao", "MsgRetorno"});
+              {"ComissaoMovimento", "Sessao", "MsgRetorno"})
+        .Writes(rule::Permission,
+                "the principal holds the user administration permission (commission runs are the back "
+                "office's) and the session's user is the principal");
     t.Publish("ExisteProcessamentoComissao", &TSMAgencia::ExisteProcessamentoComissao,
-              {"pSeccionamento_Id", "pDataInicial", "pDataFinal", "pMsg"});
+              {"pSeccionamento_Id", "pDataInicial", "pDataFinal", "pMsg"})
+        .Writes(rule::Permission,
+                "the principal holds the user administration permission: marks of partner agencies are "
+                "completed by the back office");
     t.Publish("ConsultarComissaoMovimento", &TSMAgencia::ConsultarComissaoMovimento,
-              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamentoInicial", "DataFechamentoFinal"});
+              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamentoInicial", "DataFechamentoFinal"}).Reads();
     t.Publish("VerificarComissaoMovimento", &TSMAgencia::VerificarComissaoMovimento,
-              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamento"});
+              {"pEmpresa_Id", "pSeccionamento_Id", "DataFechamento"}).Reads();
     t.Publish("ComissaoMovimentoRegistrarValorPago", &TSMAgencia::ComissaoMovimentoRegistrarValorPago,
-              {"pComissaoMovimento_Id", "pFechamentoParceiroItem_Id", "pUsuario_Id", "pComissaoValorAPagar"});
+              {"pComissaoMovimento_Id", "pFechamentoParceiroItem_Id", "pUsuario_Id", "pComissaoValorAPagar"})
+        .Writes(rule::Owner | rule::Permission | rule::State,
+                "the paying day is a closing day of the movement's own agency, which is the principal's "
+                "or the principal is the back office; the amount is positive and within what is left, "
+                "checked under the movement's lock");
     t.Publish("RetornaComissaoPagaFechamentoParceiroItem", &TSMAgencia::RetornaComissaoPagaFechamentoParceiroItem,
-              {"pFechamentoParceiroItem_Id"});
+              {"pFechamentoParceiroItem_Id"}).Reads();
 
-    t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"});
-    t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"});
-    t.Publish("AtualizarFechamentoParceiroItem", &TSMAgencia::AtualizarFechamentoParceiroItem, {"pDados"});
-    t.Publish("AtualizarFechamentoParceiro", &TSMAgencia::AtualizarFechamentoParceiro, {"pDados"});
+    t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"})
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's, or the principal holds the user administration "
+                "permission (the back office); every agency at once only for the back office");
+    t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"})
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's, or the principal holds the user administration "
+                "permission (the back office); every agency at once only for the back office");
+    t.Publish("AtualizarFechamentoParceiroItem", &TSMAgencia::AtualizarFechamentoParceiroItem, {"pDados"})
+        .Writes(rule::Owner | rule::Permission,
+                "the day's closing agency is the principal's or the principal is the back office; the "
+                "commission must be what was paid on the day");
+    t.Publish("AtualizarFechamentoParceiro", &TSMAgencia::AtualizarFechamentoParceiro, {"pDados"})
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's, or the principal holds the user administration "
+                "permission (the back office); every agency at once only for the back office");
     t.Publish("VerificarSaldoAnteriorFechamentoParceiro", &TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro,
-              {"pFechamentoParceiro_Id"});
-    t.Publish("ConsultarFechamentoParceiro", &TSMAgencia::ConsultarFechamentoParceiro, {"pDados"});
-    t.Publish("ConsultarFechamentoParceiroItem", &TSMAgencia::ConsultarFechamentoParceiroItem, {"pDados"});
+              {"pFechamentoParceiro_Id"})
+        .Writes(rule::Owner | rule::Permission | rule::State,
+                "the closing's agency is the principal's or the principal is the back office; only "
+                "negative balances of earlier closings of that agency not yet carried, under their locks");
+    t.Publish("ConsultarFechamentoParceiro", &TSMAgencia::ConsultarFechamentoParceiro, {"pDados"}).Reads();
+    t.Publish("ConsultarFechamentoParceiroItem", &TSMAgencia::ConsultarFechamentoParceiroItem, {"pDados"}).Reads();
     t.Publish("ConsultarFechamentoParceiroBoletoGerado", &TSMAgencia::ConsultarFechamentoParceiroBoletoGerado,
-              {"pDados"});
-    t.Publish("RetornarFechamentoParceiroSequencia", &TSMAgencia::RetornarFechamentoParceiroSequencia, {});
+              {"pDados"}).Reads();
+    t.Publish("RetornarFechamentoParceiroSequencia", &TSMAgencia::RetornarFechamentoParceiroSequencia, {}).Reads();
     t.Publish("AtualizarFechamentoParceiroDadosBoleto", &TSMAgencia::AtualizarFechamentoParceiroDadosBoleto,
-              {"pFechamento_Id", "pNumSequencia", "pCodigoBarras"});
+              {"pFechamento_Id", "pNumSequencia", "pCodigoBarras"})
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's or the principal is the back office; a "
+                "remittance number is used once");
     t.Publish("VerificarSeccionamentoGlobusParceiro", &TSMAgencia::VerificarSeccionamentoGlobusParceiro,
-              {"pAgencia_Codigo"});
+              {"pAgencia_Codigo"}).Reads();
     t.Publish("ConsultarFechamentoParceiroDadosResponsavel", &TSMAgencia::ConsultarFechamentoParceiroDadosResponsavel,
-              {"pPessoa_Id"});
+              {"pPessoa_Id"}).Reads();
     t.Publish("ConsEscalaViagemMotorista", &TSMAgencia::ConsEscalaViagemMotorista,
-              {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
-    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"});
-    t.Publish("ConsMotoristaDupla", &TSMAgencia::ConsMotoristaDupla, {"pViagem_id"});
-    t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"});
-    t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"});
+              {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"}).Reads();
+    t.Publish("ConsMotorista", &TSMAgencia::ConsMotorista, {"pViagem_id", "pViagemItemID_Origem", "pViagemItemID_Destino"})
+        .Reads();
+    t.Publish("ConsMotoristaDupla", &TSMAgencia::ConsMotoristaDupla, {"pViagem_id"}).Reads();
+    t.Publish("ConsResumoViagem", &TSMAgencia::ConsResumoViagem, {"pViagem_id"}).Reads();
+    t.Publish("ConsVeiculo", &TSMAgencia::ConsVeiculo, {"pViagem_id"}).Reads();
 
     t.Publish("RelatorioEstatisticaEncomendas", &TSMAgencia::RelatorioEstatisticaEncomendas,
-              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"});
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"})
+        .Reads();
     t.Publish("RelatorioEstatisticaPassageiros", &TSMAgencia::RelatorioEstatisticaPassageiros,
               {"AgenciaEmitente_Codigo", "Horario", "Linha_Codigo", "Sentido", "DataSaida", "SomenteEmbarque",
-               "SomenteNoOnibus", "MostrarPassagemEstadual", "MostrarReservas"});
+               "SomenteNoOnibus", "MostrarPassagemEstadual", "MostrarReservas"}).Reads();
     t.Publish("RelatorioListaEncomendas", &TSMAgencia::RelatorioListaEncomendas,
-              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"});
+              {"AgenciaEmitente_Codigo", "Linha_Codigo", "Sentido", "Horario", "DataSaida", "SomenteDestaAgencia"})
+        .Reads();
 #define LISTA_VIAGEM "AgenciaEmitente_Codigo", "Horario", "DataSaida", "Linha_Codigo", "Sentido", "NumeroMapa", "Carro", \
         "Motorista_Codigo", "Motorista_Nome", "SomenteEmbarque", "SomenteNoOnibus", "MostrarReservas", \
         "MostrarPassagemEstadual", "AgenciaEmitente", "ImprimeTarifa"
     t.Publish("RelatorioListaPassageiros", &TSMAgencia::RelatorioListaPassageiros,
-              {LISTA_VIAGEM, "CodigoEmbarqueDestino", "UsuarioSeccionamento_Id"});
+              {LISTA_VIAGEM, "CodigoEmbarqueDestino", "UsuarioSeccionamento_Id"}).Reads();
     t.Publish("RelatorioListaPassageirosNew", &TSMAgencia::RelatorioListaPassageirosNew,
               {LISTA_VIAGEM, "ImprimeTelefone", "CodigoEmbarqueDestino", "MostrarOrigemDestino",
-               "MostrarTiposDePassagens", "UsuarioSeccionamento_Id"});
+               "MostrarTiposDePassagens", "UsuarioSeccionamento_Id"}).Reads();
 #undef LISTA_VIAGEM
 
-    t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"});
-    t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"});
+    t.Publish("VerificarPermissao", &TSMAgencia::VerificarPermissao, {"Permissao", "IdUser"}).Reads();
+    t.Publish("SeccionamentoExpiraReserva", &TSMAgencia::SeccionamentoExpiraReserva, {"Codigo"}).Reads();
 #undef FILTRO
 }
 

@@ -111,6 +111,9 @@ bool TSMAgencia::RegistrarComissaoMovimento(const Variant& ComissaoMovimento, co
     MsgRetorno.clear();
     try {
         VerificarPrincipalSessao(Sessao);
+        // The amounts come from the back office's accepted preview: no agency records its
+        // own commissions.
+        ExigirAdministradorDeUsuarios();
         platform::MemTable linhas;
         if (!ComissaoMovimento.IsEmpty() && ComissaoMovimento.Type() == platform::VarType::Packet)
             platform::DataPacket::FromVariant(ComissaoMovimento)->LoadIntoMemTable(linhas);
@@ -175,6 +178,7 @@ bool TSMAgencia::RegistrarComissaoMovimento(const Variant& ComissaoMovimento, co
 bool TSMAgencia::ExisteProcessamentoComissao(int32_t pSeccionamento_Id, TDateTime pDataInicial, TDateTime pDataFinal,
                                              std::string& pMsg) {
     pMsg.clear();
+    ExigirAdministradorDeUsuarios();
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     const double fim = platform::DateOf(pDataFinal).Value;
     for (double dia = platform::DateOf(pDataInicial).Value; dia <= fim; dia += 1) {

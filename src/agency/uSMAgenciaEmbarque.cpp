@@ -25,6 +25,7 @@ using platform::Variant;
 namespace {
 
 const char* kPermissaoEmbarqueFechado = "actConcluirEmbarqueConfigurado";
+const char* const kMsgEmbarqueOutraAgencia = "Operação recusada: o embarque pertence a outra agência.";
 
 // The seat a ticket lost, as its history tells: a queue agent's unmarking first, then the
 // no-show adjustments in this order; each the first such entry of the ticket.
@@ -145,6 +146,34 @@ void Opcional(platform::Query& q, const char* nome, bool tem, const std::functio
         q.ParamByName(nome).Clear(platform::FieldType::Integer);
 }
 
+// On TCP a boarding is written only by its own agency, the principal's: `sql` (one
+// parameter :Id) reads the agency id of the row the writer names, on the writer's
+// connection. A row that records no agency is refused; an id naming no row passes, and the
+// writer finds nothing.
+void VerificarEmbarqueDoPrincipal(platform::Connection& c, const char* sql, int32_t id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const auto p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    if (q.Eof()) return;
+    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id)
+        throw platform::Exception(kMsgEmbarqueOutraAgencia);
+}
+
+const char* const kAgenciaDoEmbarque = "SELECT Agencia_Id FROM VRK.Embarque WHERE Id = :Id";
+const char* const kAgenciaDaEtiqueta =
+    "SELECT E.Agencia_Id FROM VRK.EmbarqueItemBagagem B LEFT JOIN VRK.EmbarqueItem EI ON EI.Id = B.EmbarqueItem_Id "
+    "LEFT JOIN VRK.Embarque E ON E.Id = EI.Embarque_Id WHERE B.Id = :Id";
+// A tag comes off at the passenger's alighting agency, which is another agency than the one
+// that hung it: that agency is the ticket's alighting stop.
+const char* const kAgenciaDoDesembarque =
+    "SELECT S.Id FROM VRK.EmbarqueItemBagagem B LEFT JOIN VRK.EmbarqueItem EI ON EI.Id = B.EmbarqueItem_Id "
+    "LEFT JOIN DaROD.MSGPA50 P ON P.Id = EI.MSGPA50_Id LEFT JOIN VRK.Seccionamento S ON S.Codigo = P.Desemb "
+    "WHERE B.Id = :Id";
+
 }  // namespace
 
 int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_t Usuario_Id) {
@@ -166,6 +195,7 @@ int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_
 
 void TSMAgencia::FecharEmbarque(int32_t Embarque_Id, int32_t Usuario_Id) {
     VerificarPrincipalUsuario(Usuario_Id);
+    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL(
         "UPDATE VRK.Embarque SET UsuarioFechamento_Id = :Usuario, DataHoraFechamento = CURRENT_TIMESTAMP WHERE Id = "
@@ -181,6 +211,7 @@ void TSMAgencia::GravarEmbarqueSituacao(int32_t Embarque_Id, int32_t Usuario_Id,
     if (Usuario_Id <= 0)
         throw platform::Exception("Erro ao gravar situação do embarque, o ID do usuário deve ser informado!");
     VerificarPrincipalUsuario(Usuario_Id);
+    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT Agencia_Id FROM VRK.Embarque WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(Embarque_Id);
@@ -341,6 +372,7 @@ bool TSMAgencia::InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBaga
     // The tag row and the marks of its old and new forms change together; the new form is
     // claimed, so one tag form hangs on one passenger only.
     return platform::RetryTransaction(c, "InformarEtiquetaEmbarqueAgencia", [&](platform::Connection& conexao) {
+        VerificarEmbarqueDoPrincipal(conexao, kAgenciaDoEmbarque, ADados.Embarque_Id);
         platform::Query q(&conexao);
         q.SetSQL(
             "SELECT Id FROM VRK.EmbarqueItem WHERE Embarque_Id = :Embarque AND MSGPA50_Id = :Passagem ORDER BY Id DESC "
@@ -404,6 +436,7 @@ bool TSMAgencia::ExcluirEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagag
         q.ParamByName("Id").SetAsInteger(ADados.Id);
         q.Open();
         if (q.Eof()) return;
+        VerificarEmbarqueDoPrincipal(conexao, kAgenciaDaEtiqueta, ADados.Id);
         const std::string empresa = q.Fields(0).AsString(), modelo = q.Fields(1).AsString(),
                           serie = q.Fields(2).AsString();
         const int32_t numero = platform::StrToIntDef(q.Fields(3).AsString(), 0);
@@ -455,6 +488,7 @@ Variant TSMAgencia::ConsultarDesembarqueEtiquetaBagagem(const std::string& sCodi
 bool TSMAgencia::InformarEtiquetaDesembarqueAgencia(int32_t iEmbarqueItemBagagem_Id, int32_t iDesembarqueUsuario_Id,
                                                     TDateTime dDesembarqueDataHora) {
     VerificarPrincipalUsuario(iDesembarqueUsuario_Id);
+    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoDesembarque, iEmbarqueItemBagagem_Id);
     agencia::ComPrefixo("Erro ao informar etiqueta de bagagem desembarque: ", [&] {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(

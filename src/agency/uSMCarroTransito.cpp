@@ -21,46 +21,56 @@ using platform::Variant;
 using platform::rpc::Out;
 
 void TSMCarroTransito::Publish(platform::rpc::MethodTable<TSMCarroTransito>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("CarregarViagemItem", &TSMCarroTransito::CarregarViagemItem,
               {"Viagem_Id", "Seccionamento_Codigo", Out("pViagemItem_Id"), Out("pViagemItem_TempoTotal"),
-               Out("pViagemItem_Primeiro"), Out("pViagemItem_Ultimo")});
+               Out("pViagemItem_Primeiro"), Out("pViagemItem_Ultimo")}).Reads();
     t.Publish("CarregarDigitacao", &TSMCarroTransito::CarregarDigitacao,
-              {"pViagemItem_Id", "pViagemItem_Primeiro", "pViagemItem_Ultimo", "ViagemIntermediaria"});
+              {"pViagemItem_Id", "pViagemItem_Primeiro", "pViagemItem_Ultimo", "ViagemIntermediaria"}).Reads();
     t.Publish("CarregarPassagens", &TSMCarroTransito::CarregarPassagens,
-              {"pViagem_Id", "pViagemItem_TempoTotal", "pSeccionamento_Codigo"});
+              {"pViagem_Id", "pViagemItem_TempoTotal", "pSeccionamento_Codigo"}).Reads();
     t.Publish("CarregarMotoristaChegada", &TSMCarroTransito::CarregarMotoristaChegada,
-              {"pViagem_Id", "pViagemItem_TempoTotal"});
+              {"pViagem_Id", "pViagemItem_TempoTotal"}).Reads();
     t.Publish("CarregarMotoristaSaida", &TSMCarroTransito::CarregarMotoristaSaida,
-              {"pViagem_Id", "pViagemItem_TempoTotal", Out("MotoristaSaidaCPF")});
+              {"pViagem_Id", "pViagemItem_TempoTotal", Out("MotoristaSaidaCPF")}).Reads();
     t.Publish("CarregarCobradorChegada", &TSMCarroTransito::CarregarCobradorChegada,
-              {"pViagem_Id", "pViagemItem_TempoTotal"});
+              {"pViagem_Id", "pViagemItem_TempoTotal"}).Reads();
     t.Publish("CarregarCobradorSaida", &TSMCarroTransito::CarregarCobradorSaida,
-              {"pViagem_Id", "pViagemItem_TempoTotal"});
+              {"pViagem_Id", "pViagemItem_TempoTotal"}).Reads();
     t.Publish("CarregarVeiculoChegada", &TSMCarroTransito::CarregarVeiculoChegada,
-              {"pViagem_Id", "pViagemItem_TempoTotal", Out("pVeiculoCodio"), Out("pVeiculoPlaca")});
+              {"pViagem_Id", "pViagemItem_TempoTotal", Out("pVeiculoCodio"), Out("pVeiculoPlaca")}).Reads();
     t.Publish("CarregarVeiculoSaida", &TSMCarroTransito::CarregarVeiculoSaida,
-              {"pViagem_Id", "pViagemItem_TempoTotal", Out("pVeiculoCodigo"), Out("pVeiculoPlaca")});
+              {"pViagem_Id", "pViagemItem_TempoTotal", Out("pVeiculoCodigo"), Out("pVeiculoPlaca")}).Reads();
     t.Publish("CarregarProximaParada", &TSMCarroTransito::CarregarProximaParada,
-              {"pViagem_Id", "pViagemItem_TempoTotal"});
+              {"pViagem_Id", "pViagemItem_TempoTotal"}).Reads();
     t.Publish("VerificarSeccAnterior", &TSMCarroTransito::VerificarSeccAnterior,
               {"VerificarDataHora", "VerificarEscala", "pViagem_Id", "pViagemItem_TempoTotal", "DataChegada",
-               "HoraChegada", "Seccionamento_Codigo", "VeiculoChegada", "MotoristaChegada"});
+               "HoraChegada", "Seccionamento_Codigo", "VeiculoChegada", "MotoristaChegada"}).Reads();
     t.Publish("VerificarSeccPosterior", &TSMCarroTransito::VerificarSeccPosterior,
               {"pViagem_Id", "pViagemItem_TempoTotal", "pDataSaida", "pHoraSaida", "pSeccionamento_Codigo",
-               "pVeiculoSaida", "pMotoristaSaida"});
+               "pVeiculoSaida", "pMotoristaSaida"}).Reads();
     t.Publish("VerificarAdicional", &TSMCarroTransito::VerificarAdicional,
-              {"pViagem_Id", "pSeccionamento_Codigo", "DataHoraSaida", "Motivo"});
+              {"pViagem_Id", "pSeccionamento_Codigo", "DataHoraSaida", "Motivo"}).Reads();
     t.Publish("GravarDigitacao", &TSMCarroTransito::GravarDigitacao,
               {"pDigitacaoCarro", "MotoristaChegada", "MotoristaSaida", "CobradorChegada", "CobradorSaida",
-               "Usuario_Id"});
-    t.Publish("ExcluirDigitacao", &TSMCarroTransito::ExcluirDigitacao, {"cds"});
-    t.Publish("ExcluirDigitacaoPorId", &TSMCarroTransito::ExcluirDigitacaoPorId, {"CarroTransito_Id"});
-    t.Publish("CarregarCarroTransito", &TSMCarroTransito::CarregarCarroTransito, {"ConsultaCarroTransito"});
+               "Usuario_Id"})
+        .Writes(rule::Owner,
+                "the stop, the agency and the user are the principal's, and the entry's agent is the "
+                "principal user's employee");
+    t.Publish("ExcluirDigitacao", &TSMCarroTransito::ExcluirDigitacao, {"cds"})
+        .Writes(rule::Owner,
+                "the entry's stop is at the principal's agency (an entry whose stop records no agency is "
+                "refused)");
+    t.Publish("ExcluirDigitacaoPorId", &TSMCarroTransito::ExcluirDigitacaoPorId, {"CarroTransito_Id"})
+        .Writes(rule::Owner,
+                "the entry's stop is at the principal's agency (an entry whose stop records no agency is "
+                "refused)");
+    t.Publish("CarregarCarroTransito", &TSMCarroTransito::CarregarCarroTransito, {"ConsultaCarroTransito"}).Reads();
     t.Publish("ConsultarDigitacaoPendentte", &TSMCarroTransito::ConsultarDigitacaoPendentte,
-              {"pSeccionamento_Id"});
+              {"pSeccionamento_Id"}).Reads();
     t.Publish("ConsultarTemposDeViagem", &TSMCarroTransito::ConsultarTemposDeViagem,
-              {"pViagem_Id", "DigitacaoRequerida"});
-    t.Publish("MapaViagemSetText", &TSMCarroTransito::MapaViagemSetText, {"MapaViagem_Id"});
+              {"pViagem_Id", "DigitacaoRequerida"}).Reads();
+    t.Publish("MapaViagemSetText", &TSMCarroTransito::MapaViagemSetText, {"MapaViagem_Id"}).Reads();
 }
 
 namespace {
@@ -157,12 +167,20 @@ std::string AgenciaDaParada(const std::string& sql, int32_t id) {
     return q->Eof() ? std::string() : q->FieldByName("Codigo").AsString();
 }
 
-// On TCP an entry may be deleted only at the principal's agency.
+// On TCP an entry may be deleted only at the principal's agency. An entry whose stop names
+// no agency is refused; an id that names no entry passes (the writer finds nothing).
 void VerificarEntradaDoPrincipal(int32_t carroTransito) {
     if (!SessaoVinculadaAoPrincipal()) return;
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT 1 FROM VRK.CarroTransito WHERE Id = :Id");
+    q->ParamByName("Id").SetAsInteger(carroTransito);
+    q->Open();
+    if (q->Eof()) return;
     const std::string codigo = AgenciaDaParada(
         "vi.Id = (SELECT ct.ViagemItem_Id FROM VRK.CarroTransito ct WHERE ct.Id = :Id)", carroTransito);
-    if (!codigo.empty()) VerificarPrincipalSeccionamentoCodigo(codigo);
+    if (codigo.empty())
+        RaiseError("Operação recusada: a digitação do carro em trânsito não tem agência que a identifique.");
+    VerificarPrincipalSeccionamentoCodigo(codigo);
 }
 
 // Opens a check's statement over the stop at minute :T of trip :Viagem_Id, with the

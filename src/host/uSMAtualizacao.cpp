@@ -99,11 +99,11 @@ void TSMAtualizacao::Publish(platform::rpc::MethodTable<TSMAtualizacao>& t) {
     // The legacy clients' update module only checks versions and hands out update files;
     // its clients never log in.
     t.OpenBeforeLogin();
-    t.Publish("EnviarArquivo", &TSMAtualizacao::EnviarArquivo);
-    t.Publish("EnviarAtualizacao", &TSMAtualizacao::EnviarAtualizacao);
-    t.Publish("EnviarNovaVersao", &TSMAtualizacao::EnviarNovaVersao, {"Arq"});
-    t.Publish("VerificarVersao", &TSMAtualizacao::VerificarVersao, {"Arquivo"});
-    t.Publish("VersaoDisponivel", &TSMAtualizacao::VersaoDisponivel, {"Arquivo"});
+    t.Publish("EnviarArquivo", &TSMAtualizacao::EnviarArquivo).Reads();
+    t.Publish("EnviarAtualizacao", &TSMAtualizacao::EnviarAtualizacao).Reads();
+    t.Publish("EnviarNovaVersao", &TSMAtualizacao::EnviarNovaVersao, {"Arq"}).Reads();
+    t.Publish("VerificarVersao", &TSMAtualizacao::VerificarVersao, {"Arquivo"}).Reads();
+    t.Publish("VersaoDisponivel", &TSMAtualizacao::VersaoDisponivel, {"Arquivo"}).Reads();
 }
 
 platform::Variant TSMAtualizacao::EnviarArquivo() { return PacoteArquivoAtualizacao("Arquivo.Ini"); }

@@ -89,16 +89,16 @@ bool OrigemAutorizadaMonitor(const std::string& enderecoRemoto, const std::strin
 void TSMMonitor::Publish(platform::rpc::MethodTable<TSMMonitor>& t) {
     // The monitoring tool never logs in: every method is open before login.
     t.OpenBeforeLogin();
-    t.Publish("Ativo", &TSMMonitor::Ativo);
-    t.Publish("RetornaBancoGravacao", &TSMMonitor::RetornaBancoGravacao);
-    t.Publish("RetornaBancoLeitura", &TSMMonitor::RetornaBancoLeitura);
-    t.Publish("RetornaDadosVersao", &TSMMonitor::RetornaDadosVersao);
-    t.Publish("RetornaQtConexaoGravacao", &TSMMonitor::RetornaQtConexaoGravacao);
-    t.Publish("RetornaQtConexaoLeitura", &TSMMonitor::RetornaQtConexaoLeitura);
-    t.Publish("RetornaTempoAtivo", &TSMMonitor::RetornaTempoAtivo);
-    t.Publish("RetornaUsuariosConectados", &TSMMonitor::RetornaUsuariosConectados);
-    t.Publish("RetornaVersoesConectadas", &TSMMonitor::RetornaVersoesConectadas);
-    t.Publish("TesteBancoDados", &TSMMonitor::TesteBancoDados);
+    t.Publish("Ativo", &TSMMonitor::Ativo).Reads();
+    t.Publish("RetornaBancoGravacao", &TSMMonitor::RetornaBancoGravacao).Reads();
+    t.Publish("RetornaBancoLeitura", &TSMMonitor::RetornaBancoLeitura).Reads();
+    t.Publish("RetornaDadosVersao", &TSMMonitor::RetornaDadosVersao).Reads();
+    t.Publish("RetornaQtConexaoGravacao", &TSMMonitor::RetornaQtConexaoGravacao).Reads();
+    t.Publish("RetornaQtConexaoLeitura", &TSMMonitor::RetornaQtConexaoLeitura).Reads();
+    t.Publish("RetornaTempoAtivo", &TSMMonitor::RetornaTempoAtivo).Reads();
+    t.Publish("RetornaUsuariosConectados", &TSMMonitor::RetornaUsuariosConectados).Reads();
+    t.Publish("RetornaVersoesConectadas", &TSMMonitor::RetornaVersoesConectadas).Reads();
+    t.Publish("TesteBancoDados", &TSMMonitor::TesteBancoDados).Reads();
 }
 
 bool TSMMonitor::Ativo() { return true; }

@@ -81,7 +81,9 @@ void TSMPrincipal::Publish(platform::rpc::MethodTable<TSMPrincipal>& t) {
     PublishServicos(t);
     PublishAtualizacao(t);
     PublishSupervisor(t);
-    t.Provider("DSPParametro");
+    t.Provider("DSPParametro")
+        .Writes(platform::rpc::rule::Permission,
+                "changes need the user administration permission; rows holding secrets are refused");
 }
 
 void TSMPrincipal::OnCreate() {

@@ -103,29 +103,35 @@ std::string MensagemAtualizacaoManual(const std::string& enderecoAtualizacao) {
 }
 
 void TSMPrincipal::PublishAtualizacao(platform::rpc::MethodTable<TSMPrincipal>& t) {
+    namespace rule = platform::rpc::rule;
     t.PublishBeforeLogin("VerificarConexaoDataSnap", &TSMPrincipal::VerificarConexaoDataSnap,
-              {"pTerminal", "sIPCliente", Out("sIPServidor")});
-    t.PublishBeforeLogin("Ativo", &TSMPrincipal::Ativo);
-    t.Publish("DataSNAPStatus", &TSMPrincipal::DataSNAPStatus);
+              {"pTerminal", "sIPCliente", Out("sIPServidor")})
+        .Writes(rule::None,
+                "called before login by design: it only adds a server assignment row for the calling client, "
+                "under the locks that keep each server within its limit, and changes no existing row");
+    t.PublishBeforeLogin("Ativo", &TSMPrincipal::Ativo).Reads();
+    t.Publish("DataSNAPStatus", &TSMPrincipal::DataSNAPStatus).Reads();
     t.Publish("StatusServidor", &TSMPrincipal::StatusServidor,
               {Out("QtdMaster"), Out("QtdSlave"), Out("QtdDravo"), Out("IPMaster"), Out("IPSlave"),
-               Out("IPDravo"), Out("PortaMaster"), Out("PortaSlave"), Out("PortaDravo")});
-    t.PublishBeforeLogin("ServidorDS", &TSMPrincipal::ServidorDS);
-    t.PublishBeforeLogin("VerificarVersao", &TSMPrincipal::VerificarVersao, {"Arquivo"});
-    t.PublishBeforeLogin("VersaoDisponivel", &TSMPrincipal::VersaoDisponivel, {"Arquivo"});
+               Out("IPDravo"), Out("PortaMaster"), Out("PortaSlave"), Out("PortaDravo")}).Reads();
+    t.PublishBeforeLogin("ServidorDS", &TSMPrincipal::ServidorDS).Reads();
+    t.PublishBeforeLogin("VerificarVersao", &TSMPrincipal::VerificarVersao, {"Arquivo"}).Reads();
+    t.PublishBeforeLogin("VersaoDisponivel", &TSMPrincipal::VersaoDisponivel, {"Arquivo"}).Reads();
     t.PublishBeforeLogin("VersaoDisponivelHostAtualizacao", &TSMPrincipal::VersaoDisponivelHostAtualizacao,
-              {"Arquivo", Out("sHost")});
+              {"Arquivo", Out("sHost")}).Reads();
     t.PublishBeforeLogin("VersaoDisponivelPdv", &TSMPrincipal::VersaoDisponivelPdv,
-              {"pVersao", "pTerminalNome", "pNumeroHD", Out("sHost"), Out("sArquivoZip")});
+              {"pVersao", "pTerminalNome", "pNumeroHD", Out("sHost"), Out("sArquivoZip")}).Reads();
     t.PublishBeforeLogin("VersaoDisponivelPdv_v2", &TSMPrincipal::VersaoDisponivelPdv_v2,
-              {"pVersao", "pTerminalNome", "pNumeroHD", "pCritica", Out("sHost"), Out("sArquivoZip")});
-    t.PublishBeforeLogin("NovoModeloUpdate", &TSMPrincipal::NovoModeloUpdate);
-    t.PublishBeforeLogin("EnviarArquivo", &TSMPrincipal::EnviarArquivo);
-    t.PublishBeforeLogin("EnviarAtualizacao", &TSMPrincipal::EnviarAtualizacao);
-    t.PublishBeforeLogin("EnviarNovaVersao", &TSMPrincipal::EnviarNovaVersao, {"Arq"});
-    t.Publish("KaWinCmd", &TSMPrincipal::KaWinCmd, {"Comando"});
-    t.Publish("RetornarLogoEmpresa", &TSMPrincipal::RetornarLogoEmpresa);
-    t.Publish("RetornarIconeVelumar", &TSMPrincipal::RetornarIconeVelumar);
+              {"pVersao", "pTerminalNome", "pNumeroHD", "pCritica", Out("sHost"), Out("sArquivoZip")}).Reads();
+    t.PublishBeforeLogin("NovoModeloUpdate", &TSMPrincipal::NovoModeloUpdate).Reads();
+    t.PublishBeforeLogin("EnviarArquivo", &TSMPrincipal::EnviarArquivo).Reads();
+    t.PublishBeforeLogin("EnviarAtualizacao", &TSMPrincipal::EnviarAtualizacao).Reads();
+    t.PublishBeforeLogin("EnviarNovaVersao", &TSMPrincipal::EnviarNovaVersao, {"Arq"}).Reads();
+    t.Publish("KaWinCmd", &TSMPrincipal::KaWinCmd, {"Comando"})
+        .Writes(rule::Permission,
+                "the principal holds the user administration permission");
+    t.Publish("RetornarLogoEmpresa", &TSMPrincipal::RetornarLogoEmpresa).Reads();
+    t.Publish("RetornarIconeVelumar", &TSMPrincipal::RetornarIconeVelumar).Reads();
 }
 
 // ---- Server assignment and health ----

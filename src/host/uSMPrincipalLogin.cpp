@@ -218,17 +218,29 @@ std::string IPClienteDaSessao() {
 
 void TSMPrincipal::PublishLogin(platform::rpc::MethodTable<TSMPrincipal>& t) {
     using platform::rpc::Out;
-    t.PublishBeforeLogin("VerificaLogin", &TSMPrincipal::VerificaLogin, {"Usuario", "Senha"});
-    t.PublishBeforeLogin("VerificaLoginNew", &TSMPrincipal::VerificaLoginNew, {"pUsuario", "pSenha", Out("pMsg")});
+    namespace rule = platform::rpc::rule;
+    // A login writes the attempt counters of the login and address it was called with and,
+    // only once the password is proven, rows of that user: its last access, its agency's
+    // terminal row and the session trace.
+    constexpr const char* kLogin =
+        "writes only the login's own attempt counters; the user's last access, terminal row and "
+        "session trace only after its password is proven";
+    t.PublishBeforeLogin("VerificaLogin", &TSMPrincipal::VerificaLogin, {"Usuario", "Senha"})
+        .Writes(rule::Owner, kLogin);
+    t.PublishBeforeLogin("VerificaLoginNew", &TSMPrincipal::VerificaLoginNew, {"pUsuario", "pSenha", Out("pMsg")})
+        .Writes(rule::Owner, kLogin);
     t.PublishBeforeLogin("VerificaLoginNew2", &TSMPrincipal::VerificaLoginNew2,
-              {"pUsuario", "pSenha", Out("pMsg"), "Sessao"});
+              {"pUsuario", "pSenha", Out("pMsg"), "Sessao"})
+        .Writes(rule::Owner, kLogin);
     t.PublishBeforeLogin("VerificaLoginNew3", &TSMPrincipal::VerificaLoginNew3,
-              {"pUsuario", "pSenha", "pVersao", Out("pMsg"), "Sessao"});
+              {"pUsuario", "pSenha", "pVersao", Out("pMsg"), "Sessao"})
+        .Writes(rule::Owner, kLogin);
     t.PublishBeforeLogin("VerificaLoginTerminalSeccionamento", &TSMPrincipal::VerificaLoginTerminalSeccionamento,
-              {"pUsuario", "pSenha", "pVersao", "pTerminal", "pNumeroHD", Out("pMsg"), "Sessao"});
-    t.Publish("ConfiguraSessao", &TSMPrincipal::ConfiguraSessao, {"Usuario"});
-    t.Publish("ConfigurarSessaoTerminal", &TSMPrincipal::ConfigurarSessaoTerminal, {"Usuario", "Terminal"});
-    t.Publish("ConfigurarSessaoFuncionario", &TSMPrincipal::ConfigurarSessaoFuncionario, {"CodigoSAT"});
+              {"pUsuario", "pSenha", "pVersao", "pTerminal", "pNumeroHD", Out("pMsg"), "Sessao"})
+        .Writes(rule::Owner, kLogin);
+    t.Publish("ConfiguraSessao", &TSMPrincipal::ConfiguraSessao, {"Usuario"}).Reads();
+    t.Publish("ConfigurarSessaoTerminal", &TSMPrincipal::ConfigurarSessaoTerminal, {"Usuario", "Terminal"}).Reads();
+    t.Publish("ConfigurarSessaoFuncionario", &TSMPrincipal::ConfigurarSessaoFuncionario, {"CodigoSAT"}).Reads();
 }
 
 namespace {

@@ -33,52 +33,65 @@ using platform::Variant;
 using platform::rpc::Out;
 
 void TSMPrincipal::PublishServicos(platform::rpc::MethodTable<TSMPrincipal>& t) {
-    t.Publish("DataServidor", &TSMPrincipal::DataServidor);
-    t.Publish("Seccionamento_DataHora", &TSMPrincipal::Seccionamento_DataHora, {"Codigo"});
-    t.Publish("Linha_Descricao", &TSMPrincipal::Linha_Descricao, {"Codigo"});
-    t.Publish("Prefixo_Linha", &TSMPrincipal::Prefixo_Linha, {"Linha_Codigo", "Categoria_Codigo"});
-    t.Publish("MapaViagem", &TSMPrincipal::MapaViagem, {"Viagem_Id"});
-    t.Publish("PoderConcedente_Descricao", &TSMPrincipal::PoderConcedente_Descricao, {"Id"});
-    t.Publish("Empresa_Nome", &TSMPrincipal::Empresa_Nome, {"Codigo"});
-    t.Publish("Empresa_NomeUsual", &TSMPrincipal::Empresa_NomeUsual, {"Codigo"});
-    t.Publish("Empresa_CNPJ", &TSMPrincipal::Empresa_CNPJ, {"Codigo"});
-    t.Publish("Seccionamento_Id", &TSMPrincipal::Seccionamento_Id, {"Usuario"});
-    t.Publish("Seccionamento_Id_Usuario", &TSMPrincipal::Seccionamento_Id_Usuario, {"Usuario"});
-    t.Publish("Secc_Id", &TSMPrincipal::Secc_Id, {"Codigo"});
-    t.Publish("TipoRMD", &TSMPrincipal::TipoRMD, {"CodigoSAT"});
-    t.Publish("ExistsCPF_CNPJ", &TSMPrincipal::ExistsCPF_CNPJ, {"CPF_CNPJ"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("DataServidor", &TSMPrincipal::DataServidor).Reads();
+    t.Publish("Seccionamento_DataHora", &TSMPrincipal::Seccionamento_DataHora, {"Codigo"}).Reads();
+    t.Publish("Linha_Descricao", &TSMPrincipal::Linha_Descricao, {"Codigo"}).Reads();
+    t.Publish("Prefixo_Linha", &TSMPrincipal::Prefixo_Linha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
+    t.Publish("MapaViagem", &TSMPrincipal::MapaViagem, {"Viagem_Id"}).Reads();
+    t.Publish("PoderConcedente_Descricao", &TSMPrincipal::PoderConcedente_Descricao, {"Id"}).Reads();
+    t.Publish("Empresa_Nome", &TSMPrincipal::Empresa_Nome, {"Codigo"}).Reads();
+    t.Publish("Empresa_NomeUsual", &TSMPrincipal::Empresa_NomeUsual, {"Codigo"}).Reads();
+    t.Publish("Empresa_CNPJ", &TSMPrincipal::Empresa_CNPJ, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_Id", &TSMPrincipal::Seccionamento_Id, {"Usuario"}).Reads();
+    t.Publish("Seccionamento_Id_Usuario", &TSMPrincipal::Seccionamento_Id_Usuario, {"Usuario"}).Reads();
+    t.Publish("Secc_Id", &TSMPrincipal::Secc_Id, {"Codigo"}).Reads();
+    t.Publish("TipoRMD", &TSMPrincipal::TipoRMD, {"CodigoSAT"}).Reads();
+    t.Publish("ExistsCPF_CNPJ", &TSMPrincipal::ExistsCPF_CNPJ, {"CPF_CNPJ"}).Reads();
     t.Publish("ExisteEmpresaAgenciadoraNFSe", &TSMPrincipal::ExisteEmpresaAgenciadoraNFSe,
-              {"pEmpresa_Codigo", "pSeccionamento_Codigo"});
-    t.Publish("SeccionamentoSimples", &TSMPrincipal::SeccionamentoSimples);
-    t.Publish("ConsultarPermissoes", &TSMPrincipal::ConsultarPermissoes, {"pObjName"});
+              {"pEmpresa_Codigo", "pSeccionamento_Codigo"}).Reads();
+    t.Publish("SeccionamentoSimples", &TSMPrincipal::SeccionamentoSimples).Reads();
+    t.Publish("ConsultarPermissoes", &TSMPrincipal::ConsultarPermissoes, {"pObjName"}).Reads();
     t.Publish("ConfigEmitirVoucherImprimir", &TSMPrincipal::ConfigEmitirVoucherImprimir,
-              {"iSeccionamento_Id"});
-    t.Publish("CalcTipLin", &TSMPrincipal::CalcTipLin, {"Origem", "Destino"});
+              {"iSeccionamento_Id"}).Reads();
+    t.Publish("CalcTipLin", &TSMPrincipal::CalcTipLin, {"Origem", "Destino"}).Reads();
     t.Publish("RetornaGeoLocalizacaoSeccionamento", &TSMPrincipal::RetornaGeoLocalizacaoSeccionamento,
-              {"pSeccionamento_Codigo", Out("pX"), Out("pY")});
+              {"pSeccionamento_Codigo", Out("pX"), Out("pY")}).Reads();
     t.Publish("GravarTamanhoTela", &TSMPrincipal::GravarTamanhoTela,
-              {"Seccionamento_Id", "Tamanho_Largura", "Tamanho_Altura", "Terminal_Nome"});
-    t.Publish("GravaPesquisaSatisfacao", &TSMPrincipal::GravaPesquisaSatisfacao, {"usuario"});
-    t.Publish("GravarRamalFuncionario", &TSMPrincipal::GravarRamalFuncionario, {"Funcionario_Id", "Ramal"});
+              {"Seccionamento_Id", "Tamanho_Largura", "Tamanho_Altura", "Terminal_Nome"})
+        .Writes(rule::Owner,
+                "the agency is the principal's; an existing size row is never rewritten");
+    t.Publish("GravaPesquisaSatisfacao", &TSMPrincipal::GravaPesquisaSatisfacao, {"usuario"})
+        .Writes(rule::Owner,
+                "the user is the principal's own");
+    t.Publish("GravarRamalFuncionario", &TSMPrincipal::GravarRamalFuncionario, {"Funcionario_Id", "Ramal"})
+        .Writes(rule::Owner,
+                "the employee is the principal user's own");
     t.Publish("ConsultarRamalFuncionario", &TSMPrincipal::ConsultarRamalFuncionario,
-              {"Funcionario_Id", Out("Usuario"), Out("Senha"), Out("URL")});
-    t.Publish("VigenciaDataDlg", &TSMPrincipal::VigenciaDataDlg, {"pVigencia"});
-    t.Publish("Msg", &TSMPrincipal::Msg, {"Msg"});
+              {"Funcionario_Id", Out("Usuario"), Out("Senha"), Out("URL")}).Reads();
+    t.Publish("VigenciaDataDlg", &TSMPrincipal::VigenciaDataDlg, {"pVigencia"})
+        .Writes(rule::None,
+                "validity periods are back-office reference data and no rule names who may edit "
+                "them; any logged-in session may add one or rewrite one by id");
+    t.Publish("Msg", &TSMPrincipal::Msg, {"Msg"}).Reads();
     t.Publish("VerificarEmissaoTaxaVirtual", &TSMPrincipal::VerificarEmissaoTaxaVirtual,
-              {"pEmpresa", "pAgenciaEmbarque", "pAgenciaEmitente"});
+              {"pEmpresa", "pAgenciaEmbarque", "pAgenciaEmitente"}).Reads();
     t.Publish("DadosEmissaoTaxaVirtual", &TSMPrincipal::DadosEmissaoTaxaVirtual,
-              {"pEmpresa", "pAgenciaEmbarque", "pAgenciaEmitente", "pKmPercurso", "pPassagem_Id"});
+              {"pEmpresa", "pAgenciaEmbarque", "pAgenciaEmitente", "pKmPercurso", "pPassagem_Id"})
+        .Writes(rule::State,
+                "at most one boarding fee per ticket: an existing fee is answered again and a credit goes "
+                "from unused to used once, under its row's lock; any agency printing the ticket may ask for it");
     t.Publish("CarregarDadosBPeContingencia", &TSMPrincipal::CarregarDadosBPeContingencia,
-              {Out("Seccionamento"), Out("Emitente"), Out("Linha"), Out("LinhaCategoria")});
-    t.Publish("SetLocalidade", &TSMPrincipal::SetLocalidade, {"Text"});
-    t.Publish("SetLogradouro_CEP", &TSMPrincipal::SetLogradouro_CEP, {"CEP"});
-    t.Publish("SetPais", &TSMPrincipal::SetPais, {"Text"});
-    t.Publish("SetRegiao", &TSMPrincipal::SetRegiao, {"Text"});
+              {Out("Seccionamento"), Out("Emitente"), Out("Linha"), Out("LinhaCategoria")}).Reads();
+    t.Publish("SetLocalidade", &TSMPrincipal::SetLocalidade, {"Text"}).Reads();
+    t.Publish("SetLogradouro_CEP", &TSMPrincipal::SetLogradouro_CEP, {"CEP"}).Reads();
+    t.Publish("SetPais", &TSMPrincipal::SetPais, {"Text"}).Reads();
+    t.Publish("SetRegiao", &TSMPrincipal::SetRegiao, {"Text"}).Reads();
     t.Publish("GerarNumRmd", &TSMPrincipal::GerarNumRmd,
-              {"dVenda", "cTipoBilh", "cTipLin", "cClass", "cTipoSI", "cCodOAg", "cCodAgExt"});
-    t.Publish("DBMisc_Exists", &TSMPrincipal::DBMisc_Exists, {"TableName", "Filter"});
-    t.Publish("DBMisc_String", &TSMPrincipal::DBMisc_String, {"Campo", "Tabela", "Filtro"});
-    t.Publish("DBMisc_Integer", &TSMPrincipal::DBMisc_Integer, {"Campo", "Tabela", "Filtro"});
+              {"dVenda", "cTipoBilh", "cTipLin", "cClass", "cTipoSI", "cCodOAg", "cCodAgExt"}).Reads();
+    t.Publish("DBMisc_Exists", &TSMPrincipal::DBMisc_Exists, {"TableName", "Filter"}).Reads();
+    t.Publish("DBMisc_String", &TSMPrincipal::DBMisc_String, {"Campo", "Tabela", "Filtro"}).Reads();
+    t.Publish("DBMisc_Integer", &TSMPrincipal::DBMisc_Integer, {"Campo", "Tabela", "Filtro"}).Reads();
 }
 
 namespace {

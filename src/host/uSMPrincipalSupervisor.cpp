@@ -76,18 +76,30 @@ int32_t GravarSecao(platform::Connection& db, int32_t usuario, const std::string
 
 void TSMPrincipal::PublishSupervisor(platform::rpc::MethodTable<TSMPrincipal>& t) {
     using platform::rpc::Out;
-    t.Publish("VerificaLoginPermissao", &TSMPrincipal::VerificaLoginPermissao, {"pUsuario", "pSenha", "pPermissao"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("VerificaLoginPermissao", &TSMPrincipal::VerificaLoginPermissao, {"pUsuario", "pSenha", "pPermissao"})
+        .Writes(rule::None,
+                "writes only the attempt counters of the login typed, which limit password guessing as a "
+                "login's do; no other row");
     t.Publish("VerificaLoginDadosAutorizacao", &TSMPrincipal::VerificaLoginDadosAutorizacao,
-              {"pUsuario", Out("pAutorizadoPor")});
+              {"pUsuario", Out("pAutorizadoPor")}).Reads();
     t.Publish("ValidarSituacaoSeccionamento", &TSMPrincipal::ValidarSituacaoSeccionamento,
-              {"pSeccionamento_Id", Out("pMsg")});
+              {"pSeccionamento_Id", Out("pMsg")}).Reads();
     t.Publish("RegistrarSecaoUsuario", &TSMPrincipal::RegistrarSecaoUsuario,
-              {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")});
+              {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")})
+        .Writes(rule::Owner,
+                "the user is the principal's own; only that user's section rows are replaced");
     t.Publish("RegistrarSecaoUsuario_v2", &TSMPrincipal::RegistrarSecaoUsuario_v2,
-              {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")});
-    t.Publish("RemoverSecaoUsuario", &TSMPrincipal::RemoverSecaoUsuario, {"pUsuario_Id"});
-    t.Publish("RemoverSecaoUsuario_v2", &TSMPrincipal::RemoverSecaoUsuario_v2, {"pUsuarioSecao_Id"});
-    t.Publish("ExisteSecaoUsuario", &TSMPrincipal::ExisteSecaoUsuario, {"pUsuarioSecao_Id"});
+              {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")})
+        .Writes(rule::Owner,
+                "the user is the principal's own; only that user's section rows are replaced");
+    t.Publish("RemoverSecaoUsuario", &TSMPrincipal::RemoverSecaoUsuario, {"pUsuario_Id"})
+        .Writes(rule::Owner,
+                "the user is the principal's own; only that user's section rows are deleted");
+    t.Publish("RemoverSecaoUsuario_v2", &TSMPrincipal::RemoverSecaoUsuario_v2, {"pUsuarioSecao_Id"})
+        .Writes(rule::Owner,
+                "the section row's user is the principal");
+    t.Publish("ExisteSecaoUsuario", &TSMPrincipal::ExisteSecaoUsuario, {"pUsuarioSecao_Id"}).Reads();
 }
 
 // ---- Supervisor approval ----

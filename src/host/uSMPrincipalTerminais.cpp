@@ -125,13 +125,30 @@ std::string NumeroHDAtual(platform::Query& q, int32_t id) {
 }  // namespace
 
 void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
-    t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"});
+    namespace rule = platform::rpc::rule;
+    t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself), so no principal can be checked: "
+                "it only adds the agency's terminal row when missing, which grants no access without a disk "
+                "serial");
     t.PublishBeforeLogin("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
-              {"pSeccionamento_Id", "pTerminal", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself), so no principal can be checked: "
+                "it adds the agency's terminal row, which grants no access without a disk serial, or sets the "
+                "point-of-sale number of the row of that agency and terminal name");
     t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
-              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
     t.PublishBeforeLogin("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
-              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"});
+              {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"})
+        .Writes(rule::None,
+                "called before login by design (a terminal registers itself); a row taken under another disk "
+                "serial loses its authorisation until the back office approves it again, so a registration "
+                "grants no access");
 }
 
 bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {

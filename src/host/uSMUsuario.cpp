@@ -21,45 +21,66 @@ using platform::Variant;
 
 void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
     using platform::rpc::Out;
-    t.Provider("dspPerfil").Provider("dspUsuario").Provider("dspPermissoes");
-    t.Publish("AplicarPerfil", &TSMUsuario::AplicarPerfil, {"IdUser", "Perfil", "Modulo"});
+    namespace rule = platform::rpc::rule;
+    constexpr const char* kAdm = "the principal holds the user administration permission";
+    t.Provider("dspPerfil").Writes(rule::Permission, "changes need the user administration permission");
+    t.Provider("dspUsuario").Writes(rule::Permission, "changes need the user administration permission");
+    t.Provider("dspPermissoes").Writes(rule::Permission, "changes need the user administration permission");
+    t.Publish("AplicarPerfil", &TSMUsuario::AplicarPerfil, {"IdUser", "Perfil", "Modulo"}).Reads();
     t.Publish("VerificarPermissaoUsuarioPerfil", &TSMUsuario::VerificarPermissaoUsuarioPerfil,
-              {"IdUser", "IdPerfil", "ObjName"});
-    t.Publish("CarregarPermissoes", &TSMUsuario::CarregarPermissoes, {"Filtro", "IdUser"});
-    t.Publish("ExistePermissao", &TSMUsuario::ExistePermissao, {"ObjName", "IdUser"});
+              {"IdUser", "IdPerfil", "ObjName"}).Reads();
+    t.Publish("CarregarPermissoes", &TSMUsuario::CarregarPermissoes, {"Filtro", "IdUser"}).Reads();
+    t.Publish("ExistePermissao", &TSMUsuario::ExistePermissao, {"ObjName", "IdUser"}).Reads();
     t.Publish("PermissoesExtrasHabilitadas", &TSMUsuario::PermissoesExtrasHabilitadas,
-              {"IdUser", "ObjName"});
+              {"IdUser", "ObjName"}).Reads();
     t.Publish("PermissoesExtrasDesabilitadas", &TSMUsuario::PermissoesExtrasDesabilitadas,
-              {"IdUser", "ObjName"});
+              {"IdUser", "ObjName"}).Reads();
     t.Publish("CarregarListagemPermissoes", &TSMUsuario::CarregarListagemPermissoes,
-              {"Usuario_Id", "Perfil_Id", "SomentePerfis", "CEEM_Descricao", "MenuAcoes"});
-    t.Publish("InserePermissaoPerfil", &TSMUsuario::InserePermissaoPerfil, {"IdUser", "ObjName"});
+              {"Usuario_Id", "Perfil_Id", "SomentePerfis", "CEEM_Descricao", "MenuAcoes"}).Reads();
+    t.Publish("InserePermissaoPerfil", &TSMUsuario::InserePermissaoPerfil, {"IdUser", "ObjName"})
+        .Writes(rule::Permission, kAdm);
     t.Publish("DeletarPermissoes", &TSMUsuario::DeletarPermissoes,
-              {"IdUser", "Modulo", "ObjName", "Usuario_Id"});
+              {"IdUser", "Modulo", "ObjName", "Usuario_Id"})
+        .Writes(rule::Permission, kAdm);
     t.Publish("InserePermissaoUsuario", &TSMUsuario::InserePermissaoUsuario,
-              {"IdUser", "IdPerfil", "ObjName", "Usuario_Id"});
-    t.Publish("DesativarPermissao", &TSMUsuario::DesativarPermissao, {"IdUser", "ObjName", "Usuario_Id"});
+              {"IdUser", "IdPerfil", "ObjName", "Usuario_Id"})
+        .Writes(rule::Permission, kAdm);
+    t.Publish("DesativarPermissao", &TSMUsuario::DesativarPermissao, {"IdUser", "ObjName", "Usuario_Id"})
+        .Writes(rule::Permission, kAdm);
     t.Publish("GravarHistoricoPermissao", &TSMUsuario::GravarHistoricoPermissao,
-              {"pUsuario", "pEntidade", "pAtributo", "pChave", "pOperacao", "pTipo", "pValor"});
+              {"pUsuario", "pEntidade", "pAtributo", "pChave", "pOperacao", "pTipo", "pValor"})
+        .Writes(rule::Permission, "the principal holds the user administration permission; the row names the "
+                                  "principal as its author");
     t.Publish("CarregarHistoricoPermissao", &TSMUsuario::CarregarHistoricoPermissao,
-              {"User", "FiltroPermissao", "FiltroData"});
-    t.Publish("InserirPerfil", &TSMUsuario::InserirPerfil, {"Perfil", "Tipo"});
-    t.Publish("AtualizarPerfil", &TSMUsuario::AtualizarPerfil, {"pLogin", "pPerfil_Id", "Usuario_Id"});
+              {"User", "FiltroPermissao", "FiltroData"}).Reads();
+    t.Publish("InserirPerfil", &TSMUsuario::InserirPerfil, {"Perfil", "Tipo"}).Writes(rule::Permission, kAdm);
+    t.Publish("AtualizarPerfil", &TSMUsuario::AtualizarPerfil, {"pLogin", "pPerfil_Id", "Usuario_Id"})
+        .Writes(rule::Permission, kAdm);
     t.Publish("AtualizarSeccionamento", &TSMUsuario::AtualizarSeccionamento,
-              {"Login", "Seccionamento_Codigo"});
-    t.Publish("PerfilSetText", &TSMUsuario::PerfilSetText, {"pId"});
-    t.Publish("PerfilUsuarioSetText", &TSMUsuario::PerfilUsuarioSetText, {"pId"});
+              {"Login", "Seccionamento_Codigo"})
+        .Writes(rule::Permission, kAdm);
+    t.Publish("PerfilSetText", &TSMUsuario::PerfilSetText, {"pId"}).Reads();
+    t.Publish("PerfilUsuarioSetText", &TSMUsuario::PerfilUsuarioSetText, {"pId"}).Reads();
     t.Publish("ClonarPerfilUsuario", &TSMUsuario::ClonarPerfilUsuario,
-              {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino"});
+              {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino"})
+        .Writes(rule::Permission, kAdm);
     t.Publish("ClonarPerfilUsuario_v2", &TSMUsuario::ClonarPerfilUsuario_v2,
-              {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino", "pUsuario_Id"});
+              {"pIdOrigem", "pPerfilOrigem", "pIdDestino", "pPerfilDestino", "pUsuario_Id"})
+        .Writes(rule::Permission, kAdm);
     // A login refused for an expired password lets its session set a new one (the method
     // itself refuses any other session or user).
-    t.PublishBeforeLogin("AtualizarSenhaUsuario", &TSMUsuario::AtualizarSenhaUsuario, {"Senha", "Login", "IdUser"});
-    t.Publish("SenhaUsuario", &TSMUsuario::SenhaUsuario, {"IdUser"});
-    t.Publish("SenhaAnterior", &TSMUsuario::SenhaAnterior, {"IdUser"});
-    t.Publish("LogAlteracaoSenha", &TSMUsuario::LogAlteracaoSenha, {"Usuario_Id", "Usuario_Id_Alterador"});
-    t.Publish("BPe_VerificarSerie", &TSMUsuario::BPe_VerificarSerie, {"pUF", "pMAC", Out("Dados")});
+    t.PublishBeforeLogin("AtualizarSenhaUsuario", &TSMUsuario::AtualizarSenhaUsuario, {"Senha", "Login", "IdUser"})
+        .Writes(rule::Owner | rule::Permission,
+                "the principal's own password (before login, only the user whose expired password the session "
+                "proved); another user's only with the user administration permission");
+    t.Publish("SenhaUsuario", &TSMUsuario::SenhaUsuario, {"IdUser"}).Reads();
+    t.Publish("SenhaAnterior", &TSMUsuario::SenhaAnterior, {"IdUser"}).Reads();
+    t.Publish("LogAlteracaoSenha", &TSMUsuario::LogAlteracaoSenha, {"Usuario_Id", "Usuario_Id_Alterador"})
+        .Writes(rule::Permission, kAdm);
+    t.Publish("BPe_VerificarSerie", &TSMUsuario::BPe_VerificarSerie, {"pUF", "pMAC", Out("Dados")})
+        .Writes(rule::None,
+                "only adds the missing series row of the calling terminal's MAC for each company of the state, "
+                "never changing one that exists; nothing of another agency is named or rewritten");
 }
 
 namespace {

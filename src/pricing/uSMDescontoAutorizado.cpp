@@ -11,46 +11,46 @@
 
 void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
     using platform::rpc::Out;
-    t.Publish("Buscar", &TSMDesconto::Buscar, {"DescBusca"});
-    t.Publish("BuscarRegra", &TSMDesconto::BuscarRegra, {"Tipo", "Desconto", "DescBusca"});
-    t.Publish("BuscarDescontoTarifa", &TSMDesconto::BuscarDescontoTarifa, {"DescBusca"});
-    t.Publish("BuscarDescontoTarifa_v2", &TSMDesconto::BuscarDescontoTarifa_v2, {"DescBusca"});
-    t.Publish("BuscarRegraPrecificacao", &TSMDesconto::BuscarRegraPrecificacao, {"Desconto", "DescBusca"});
-    t.Publish("TarifaPrecificacao", &TSMDesconto::TarifaPrecificacao, {"DescBusca"});
+    t.Publish("Buscar", &TSMDesconto::Buscar, {"DescBusca"}).Reads();
+    t.Publish("BuscarRegra", &TSMDesconto::BuscarRegra, {"Tipo", "Desconto", "DescBusca"}).Reads();
+    t.Publish("BuscarDescontoTarifa", &TSMDesconto::BuscarDescontoTarifa, {"DescBusca"}).Reads();
+    t.Publish("BuscarDescontoTarifa_v2", &TSMDesconto::BuscarDescontoTarifa_v2, {"DescBusca"}).Reads();
+    t.Publish("BuscarRegraPrecificacao", &TSMDesconto::BuscarRegraPrecificacao, {"Desconto", "DescBusca"}).Reads();
+    t.Publish("TarifaPrecificacao", &TSMDesconto::TarifaPrecificacao, {"DescBusca"}).Reads();
     t.Publish("LinhaDescontoRecurso", &TSMDesconto::LinhaDescontoRecurso,
-              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"});
+              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"}).Reads();
     t.Publish("VerificarCarregarDesconto", &TSMDesconto::VerificarCarregarDesconto,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("CalcularDesconto", &TSMDesconto::CalcularDesconto, {"Desconto"});
-    t.Publish("CalcularDesconto_v2", &TSMDesconto::CalcularDesconto_v2, {"Desconto"});
-    t.Publish("ListaDescontoPorPoltrona", &TSMDesconto::ListaDescontoPorPoltrona, {"pDesconto"});
-    t.Publish("BuscarCupomDiaDaMulher", &TSMDesconto::BuscarCupomDiaDaMulher, {});
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("CalcularDesconto", &TSMDesconto::CalcularDesconto, {"Desconto"}).Reads();
+    t.Publish("CalcularDesconto_v2", &TSMDesconto::CalcularDesconto_v2, {"Desconto"}).Reads();
+    t.Publish("ListaDescontoPorPoltrona", &TSMDesconto::ListaDescontoPorPoltrona, {"pDesconto"}).Reads();
+    t.Publish("BuscarCupomDiaDaMulher", &TSMDesconto::BuscarCupomDiaDaMulher, {}).Reads();
     t.Publish("CupomDescontoPassagem", &TSMDesconto::CupomDescontoPassagem,
-              {"sEmpresa", "sModelo", "sSerie", "sBilhete"});
+              {"sEmpresa", "sModelo", "sSerie", "sBilhete"}).Reads();
     t.Publish("BuscarCupomPorGenero", &TSMDesconto::BuscarCupomPorGenero,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id"});
+              {"sGenero", "pDataViagem", "pSeccionamento_Id"}).Reads();
     t.Publish("BuscarCupomPorGeneroV2", &TSMDesconto::BuscarCupomPorGeneroV2,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"});
-    t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"});
+              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"}).Reads();
+    t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"}).Reads();
     t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",
-               "Embarque", "Desembarque", "DataSaida", "HoraSaida"});
+               "Embarque", "Desembarque", "DataSaida", "HoraSaida"}).Reads();
     t.Publish("CarregarDescontoAutorizado", &TSMDesconto::CarregarDescontoAutorizado,
-              {"pEmpresa", "pModelo", "pSerie", "pNumero"});
+              {"pEmpresa", "pModelo", "pSerie", "pNumero"}).Reads();
     t.Publish("VerificarCupomDesconto", &TSMDesconto::VerificarCupomDesconto,
               {"pCupom", Out("pDescontoMaximoPermitido"), "eVendaEmAberto", Out("eDescontoTotal"),
-               Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")});
+               Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
     t.Publish("VerificarCupomDescontoV2", &TSMDesconto::VerificarCupomDescontoV2,
               {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
-               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")});
+               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
     t.Publish("VerificarCupomDescontoV3", &TSMDesconto::VerificarCupomDescontoV3,
               {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
                Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro"),
-               Out("eAplicarSobreDesconto")});
+               Out("eAplicarSobreDesconto")}).Reads();
     t.Publish("VerificarCupomDescontoV4", &TSMDesconto::VerificarCupomDescontoV4,
               {"pCupom", "pSeccionamento_Codigo", "iPessoa_Id", Out("pDescontoMaximoPermitido"),
                "eVendaEmAberto", Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"),
-               Out("eValidarPassageiro"), Out("eAplicarSobreDesconto")});
+               Out("eValidarPassageiro"), Out("eAplicarSobreDesconto")}).Reads();
 }
 
 platform::Connection* TSMDesconto::Conexao() {

@@ -15,36 +15,42 @@ using platform::Variant;
 using namespace evento;
 
 void TSMEvento::PublishLinha(platform::rpc::MethodTable<TSMEvento>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("CodigoEmpresaLInha", &TSMEvento::CodigoEmpresaLInha, {"Linha_Codigo"});
-    t.Publish("EmpresaLinha", &TSMEvento::EmpresaLinha, {"Linha_Codigo"});
-    t.Publish("LinhaSetText", &TSMEvento::LinhaSetText, {"Linha_Codigo"});
-    t.Publish("PrefixoLinha", &TSMEvento::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"});
-    t.Publish("EmpresaSetText", &TSMEvento::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")});
-    t.Publish("CNPJPessoaEmpresa", &TSMEvento::CNPJPessoaEmpresa, {"Codigo"});
-    t.Publish("CategoriaSATConvencional", &TSMEvento::CategoriaSATConvencional);
-    t.Publish("CategoriaSAT_Lista", &TSMEvento::CategoriaSAT_Lista, {"MapaPoltrona_Id"});
-    t.Publish("CategoriaSetText", &TSMEvento::CategoriaSetText, {"Text"});
-    t.Publish("TipoVeiculoSetText", &TSMEvento::TipoVeiculoSetText, {"TipoVeiculo_Id"});
-    t.Publish("TipoVeiculo_DescricaoReduzida", &TSMEvento::TipoVeiculo_DescricaoReduzida, {"CategoriaSAT"});
-    t.Publish("TipoVeiculo_Id", &TSMEvento::TipoVeiculo_Id, {"CategoriaSAT"});
-    t.Publish("VeiculoPlaca", &TSMEvento::VeiculoPlaca, {"VeiculoCodigo"});
-    t.Publish("ProdutoDescricaoSetText", &TSMEvento::ProdutoDescricaoSetText, {"pCodigo"});
-    t.Publish("ProdutoSetText", &TSMEvento::ProdutoSetText, {"Codigo"});
-    t.Publish("Horario", &TSMEvento::Horario, {"Filtro"});
-    t.Publish("MapaPoltronaId_Viagem", &TSMEvento::MapaPoltronaId_Viagem, {"iViagem_Id"});
-    t.Publish("VerificarVendaMultiplasTarifas", &TSMEvento::VerificarVendaMultiplasTarifas, {"Horario_Id"});
-    t.Publish("CarregarAcaoDeVendaNoMenu", &TSMEvento::CarregarAcaoDeVendaNoMenu, {"pAgencia_Codigo"});
-    t.Publish("TipoBilhete_Descricao", &TSMEvento::TipoBilhete_Descricao, {"pTipoBilhete_Codigo"});
-    t.Publish("ViagemMotivoTipo", &TSMEvento::ViagemMotivoTipo);
-    t.Publish("ViagemMotivoTipo_Id", &TSMEvento::ViagemMotivoTipo_Id, {"MotivoViagem"});
-    t.Publish("ViagemMotivoTipo_Descricao", &TSMEvento::ViagemMotivoTipo_Descricao, {"MotivoViagem_Id"});
-    t.Publish("ViagemMotivoTipo_Id_Default", &TSMEvento::ViagemMotivoTipo_Id_Default);
-    t.Publish("ViagemMotivoTipo_Descricao_Default", &TSMEvento::ViagemMotivoTipo_Descricao_Default);
-    t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TSMEvento::ViagemMotivoTipo_Acompanhante_Id);
-    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TSMEvento::ViagemMotivoTipo_Acompanhante_Descricao);
-    t.Publish("ValorRemarcacao", &TSMEvento::ValorRemarcacao, {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"});
-    t.Publish("ValorSubstituicao", &TSMEvento::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"});
+    t.Publish("CodigoEmpresaLInha", &TSMEvento::CodigoEmpresaLInha, {"Linha_Codigo"}).Reads();
+    t.Publish("EmpresaLinha", &TSMEvento::EmpresaLinha, {"Linha_Codigo"}).Reads();
+    t.Publish("LinhaSetText", &TSMEvento::LinhaSetText, {"Linha_Codigo"}).Reads();
+    t.Publish("PrefixoLinha", &TSMEvento::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
+    t.Publish("EmpresaSetText", &TSMEvento::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")})
+        .Reads();
+    t.Publish("CNPJPessoaEmpresa", &TSMEvento::CNPJPessoaEmpresa, {"Codigo"}).Reads();
+    t.Publish("CategoriaSATConvencional", &TSMEvento::CategoriaSATConvencional).Reads();
+    t.Publish("CategoriaSAT_Lista", &TSMEvento::CategoriaSAT_Lista, {"MapaPoltrona_Id"}).Reads();
+    t.Publish("CategoriaSetText", &TSMEvento::CategoriaSetText, {"Text"}).Reads();
+    t.Publish("TipoVeiculoSetText", &TSMEvento::TipoVeiculoSetText, {"TipoVeiculo_Id"}).Reads();
+    t.Publish("TipoVeiculo_DescricaoReduzida", &TSMEvento::TipoVeiculo_DescricaoReduzida, {"CategoriaSAT"}).Reads();
+    t.Publish("TipoVeiculo_Id", &TSMEvento::TipoVeiculo_Id, {"CategoriaSAT"}).Reads();
+    t.Publish("VeiculoPlaca", &TSMEvento::VeiculoPlaca, {"VeiculoCodigo"}).Reads();
+    t.Publish("ProdutoDescricaoSetText", &TSMEvento::ProdutoDescricaoSetText, {"pCodigo"}).Reads();
+    t.Publish("ProdutoSetText", &TSMEvento::ProdutoSetText, {"Codigo"}).Reads();
+    t.Publish("Horario", &TSMEvento::Horario, {"Filtro"}).Reads();
+    t.Publish("MapaPoltronaId_Viagem", &TSMEvento::MapaPoltronaId_Viagem, {"iViagem_Id"}).Reads();
+    t.Publish("VerificarVendaMultiplasTarifas", &TSMEvento::VerificarVendaMultiplasTarifas, {"Horario_Id"}).Reads();
+    t.Publish("CarregarAcaoDeVendaNoMenu", &TSMEvento::CarregarAcaoDeVendaNoMenu, {"pAgencia_Codigo"}).Reads();
+    t.Publish("TipoBilhete_Descricao", &TSMEvento::TipoBilhete_Descricao, {"pTipoBilhete_Codigo"}).Reads();
+    t.Publish("ViagemMotivoTipo", &TSMEvento::ViagemMotivoTipo).Reads();
+    t.Publish("ViagemMotivoTipo_Id", &TSMEvento::ViagemMotivoTipo_Id, {"MotivoViagem"}).Reads();
+    t.Publish("ViagemMotivoTipo_Descricao", &TSMEvento::ViagemMotivoTipo_Descricao, {"MotivoViagem_Id"}).Reads();
+    t.Publish("ViagemMotivoTipo_Id_Default", &TSMEvento::ViagemMotivoTipo_Id_Default).Reads();
+    t.Publish("ViagemMotivoTipo_Descricao_Default", &TSMEvento::ViagemMotivoTipo_Descricao_Default).Reads();
+    t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TSMEvento::ViagemMotivoTipo_Acompanhante_Id).Reads();
+    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TSMEvento::ViagemMotivoTipo_Acompanhante_Descricao).Reads();
+    t.Publish("ValorRemarcacao", &TSMEvento::ValorRemarcacao, {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
+        .Writes(rule::Owner,
+                "the agency named is the principal's and the reschedule's sale is that agency's; only its "
+                "reprint mark is set");
+    t.Publish("ValorSubstituicao", &TSMEvento::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"})
+        .Reads();
 }
 
 namespace {

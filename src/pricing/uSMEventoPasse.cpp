@@ -14,22 +14,26 @@ using platform::Variant;
 using namespace evento;
 
 void TSMEvento::PublishPasse(platform::rpc::MethodTable<TSMEvento>& t) {
-    t.Publish("NumeroPessoaPasseSetText", &TSMEvento::NumeroPessoaPasseSetText, {"Numero"});
-    t.Publish("VerificarPasseLivreSetText", &TSMEvento::VerificarPasseLivreSetText, {"Numero"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("NumeroPessoaPasseSetText", &TSMEvento::NumeroPessoaPasseSetText, {"Numero"}).Reads();
+    t.Publish("VerificarPasseLivreSetText", &TSMEvento::VerificarPasseLivreSetText, {"Numero"}).Reads();
     t.Publish("VerificarPasseLivreNumeroCPFSetText", &TSMEvento::VerificarPasseLivreNumeroCPFSetText,
-              {"sNumero", "sCpf"});
-    t.Publish("VerificarPasseAuditoresSetText", &TSMEvento::VerificarPasseAuditoresSetText, {"Numero"});
+              {"sNumero", "sCpf"}).Reads();
+    t.Publish("VerificarPasseAuditoresSetText", &TSMEvento::VerificarPasseAuditoresSetText, {"Numero"}).Reads();
     t.Publish("VerificarPasseAuditoresNumeroCPFSetText", &TSMEvento::VerificarPasseAuditoresNumeroCPFSetText,
-              {"sNumero", "sCpf"});
-    t.Publish("VerificarPasseDeficienteSetText", &TSMEvento::VerificarPasseDeficienteSetText, {"Numero"});
+              {"sNumero", "sCpf"}).Reads();
+    t.Publish("VerificarPasseDeficienteSetText", &TSMEvento::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
     t.Publish("VerificarPasseDeficienteDocumentoSetText", &TSMEvento::VerificarPasseDeficienteDocumentoSetText,
-              {"sCPF", "sNumero"});
-    t.Publish("VerificarPasseDeficientePessoaId", &TSMEvento::VerificarPasseDeficientePessoaId, {"iPessoa_Id"});
+              {"sCPF", "sNumero"}).Reads();
+    t.Publish("VerificarPasseDeficientePessoaId", &TSMEvento::VerificarPasseDeficientePessoaId, {"iPessoa_Id"}).Reads();
     t.Publish("VerificarPasseAcompanhanteSetText", &TSMEvento::VerificarPasseAcompanhanteSetText,
-              {"PessoaPasse_Id"});
-    t.Publish("PessoaPasseCategoria", &TSMEvento::PessoaPasseCategoria, {"pPessoaPasse_Id"});
+              {"PessoaPasse_Id"}).Reads();
+    t.Publish("PessoaPasseCategoria", &TSMEvento::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
     t.Publish("AtualizarPessoaPasseDeficiente", &TSMEvento::AtualizarPessoaPasseDeficiente,
-              {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"});
+              {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"})
+        .Writes(rule::None,
+                "a pass is its holder's, served at every agency, and this sets only its two "
+                "boarding-assistance flags");
 }
 
 namespace {

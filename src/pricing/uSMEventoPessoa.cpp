@@ -16,29 +16,29 @@ using platform::Variant;
 using namespace evento;
 
 void TSMEvento::PublishPessoa(platform::rpc::MethodTable<TSMEvento>& t) {
-    t.Publish("ClienteSetText", &TSMEvento::ClienteSetText, {"Text", "Filtro"});
-    t.Publish("PessoaSetText", &TSMEvento::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"});
-    t.Publish("PessoaJovemSetText", &TSMEvento::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"});
-    t.Publish("PessoaCPFSetText", &TSMEvento::PessoaCPFSetText, {"CPF"});
-    t.Publish("PessoaCPF_CNPJSetTex", &TSMEvento::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"});
-    t.Publish("PessoaFisicaNomeCPF", &TSMEvento::PessoaFisicaNomeCPF, {"PessoaFisica_Id"});
-    t.Publish("PessoaIDSetTex", &TSMEvento::PessoaIDSetTex, {"Pessoa_Id"});
+    t.Publish("ClienteSetText", &TSMEvento::ClienteSetText, {"Text", "Filtro"}).Reads();
+    t.Publish("PessoaSetText", &TSMEvento::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
+    t.Publish("PessoaJovemSetText", &TSMEvento::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
+    t.Publish("PessoaCPFSetText", &TSMEvento::PessoaCPFSetText, {"CPF"}).Reads();
+    t.Publish("PessoaCPF_CNPJSetTex", &TSMEvento::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"}).Reads();
+    t.Publish("PessoaFisicaNomeCPF", &TSMEvento::PessoaFisicaNomeCPF, {"PessoaFisica_Id"}).Reads();
+    t.Publish("PessoaIDSetTex", &TSMEvento::PessoaIDSetTex, {"Pessoa_Id"}).Reads();
     t.Publish("ContratoRequisitadaPessoa", &TSMEvento::ContratoRequisitadaPessoa,
-              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"});
+              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
     t.Publish("ContratoClientePessoa", &TSMEvento::ContratoClientePessoa,
-              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"});
-    t.Publish("FuncionarioSetText", &TSMEvento::FuncionarioSetText, {"Codigo", "Filtro"});
-    t.Publish("FuncionarioSatSetText", &TSMEvento::FuncionarioSatSetText, {"Codigo", "Filtro"});
-    t.Publish("PessoaFuncionarioCodigoSetTex", &TSMEvento::PessoaFuncionarioCodigoSetTex, {"Codigo"});
-    t.Publish("MotoristaSetText", &TSMEvento::MotoristaSetText, {"PessoaFuncionario_Codigo"});
-    t.Publish("Funcionario_NomeUsual", &TSMEvento::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"});
-    t.Publish("BuscarTipoRmd", &TSMEvento::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"});
-    t.Publish("TipoRmdSetText", &TSMEvento::TipoRmdSetText, {"pCodigo"});
-    t.Publish("UsuarioLoginSetText", &TSMEvento::UsuarioLoginSetText, {"Text"});
-    t.Publish("UsuarioNome", &TSMEvento::UsuarioNome, {"Login"});
+              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
+    t.Publish("FuncionarioSetText", &TSMEvento::FuncionarioSetText, {"Codigo", "Filtro"}).Reads();
+    t.Publish("FuncionarioSatSetText", &TSMEvento::FuncionarioSatSetText, {"Codigo", "Filtro"}).Reads();
+    t.Publish("PessoaFuncionarioCodigoSetTex", &TSMEvento::PessoaFuncionarioCodigoSetTex, {"Codigo"}).Reads();
+    t.Publish("MotoristaSetText", &TSMEvento::MotoristaSetText, {"PessoaFuncionario_Codigo"}).Reads();
+    t.Publish("Funcionario_NomeUsual", &TSMEvento::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"}).Reads();
+    t.Publish("BuscarTipoRmd", &TSMEvento::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"}).Reads();
+    t.Publish("TipoRmdSetText", &TSMEvento::TipoRmdSetText, {"pCodigo"}).Reads();
+    t.Publish("UsuarioLoginSetText", &TSMEvento::UsuarioLoginSetText, {"Text"}).Reads();
+    t.Publish("UsuarioNome", &TSMEvento::UsuarioNome, {"Login"}).Reads();
     t.Publish("VerificarPermissaoIsentarRemarcacao", &TSMEvento::VerificarPermissaoIsentarRemarcacao,
-              {"Pessoa_Id", "Nome"});
-    t.Publish("VerificaPesquisaSatisfacao", &TSMEvento::VerificaPesquisaSatisfacao, {"usuario"});
+              {"Pessoa_Id", "Nome"}).Reads();
+    t.Publish("VerificaPesquisaSatisfacao", &TSMEvento::VerificaPesquisaSatisfacao, {"usuario"}).Reads();
 }
 
 namespace {

@@ -18,38 +18,42 @@ using platform::Variant;
 using namespace evento;
 
 void TSMEvento::PublishSeccionamento(platform::rpc::MethodTable<TSMEvento>& t) {
-    t.Publish("Seccionamento_Id", &TSMEvento::Seccionamento_Id, {"Codigo"});
-    t.Publish("Seccionamento_Tipo", &TSMEvento::Seccionamento_Tipo, {"Codigo"});
-    t.Publish("Seccionamento_UF", &TSMEvento::Seccionamento_UF, {"Codigo"});
-    t.Publish("SeccionamentoUF", &TSMEvento::SeccionamentoUF, {"Codigo"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("Seccionamento_Id", &TSMEvento::Seccionamento_Id, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_Tipo", &TSMEvento::Seccionamento_Tipo, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_UF", &TSMEvento::Seccionamento_UF, {"Codigo"}).Reads();
+    t.Publish("SeccionamentoUF", &TSMEvento::SeccionamentoUF, {"Codigo"}).Reads();
     t.Publish("Seccionamento_BloqueioReservaPoltrona", &TSMEvento::Seccionamento_BloqueioReservaPoltrona,
-              {"Codigo"});
-    t.Publish("SeccionamentoSetText", &TSMEvento::SeccionamentoSetText, {"Text", "Filtro"});
+              {"Codigo"}).Reads();
+    t.Publish("SeccionamentoSetText", &TSMEvento::SeccionamentoSetText, {"Text", "Filtro"}).Reads();
     t.Publish("SeccionamentoBloqueadoVendaGratuidade", &TSMEvento::SeccionamentoBloqueadoVendaGratuidade,
-              {"sCodigo"});
+              {"sCodigo"}).Reads();
     t.Publish("AgenciaBloqueadaVendaDinheiro", &TSMEvento::AgenciaBloqueadaVendaDinheiro,
-              {"iSeccionamento_Id"});
-    t.Publish("AgenciaAtendeKaCARD", &TSMEvento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"});
-    t.Publish("VerificarSeEmiteTaxaEmbarque", &TSMEvento::VerificarSeEmiteTaxaEmbarque, {"pSeccionamento_Id"});
+              {"iSeccionamento_Id"}).Reads();
+    t.Publish("AgenciaAtendeKaCARD", &TSMEvento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"}).Reads();
+    t.Publish("VerificarSeEmiteTaxaEmbarque", &TSMEvento::VerificarSeEmiteTaxaEmbarque, {"pSeccionamento_Id"}).Reads();
     t.Publish("PessaEmpresaSeccionamentoEmitente", &TSMEvento::PessaEmpresaSeccionamentoEmitente,
-              {"sSeccionamento_Codigo"});
-    t.Publish("VerificarIntermediacaoAtiva", &TSMEvento::VerificarIntermediacaoAtiva, {"Seccionamento_Codigo"});
+              {"sSeccionamento_Codigo"}).Reads();
+    t.Publish("VerificarIntermediacaoAtiva", &TSMEvento::VerificarIntermediacaoAtiva, {"Seccionamento_Codigo"}).Reads();
     t.Publish("VerificarIntermediacaoTipoTrecho", &TSMEvento::VerificarIntermediacaoTipoTrecho,
-              {"Seccionamento_Codigo"});
-    t.Publish("FiltroSetor", &TSMEvento::FiltroSetor, {"CampoSeccionamento_Id"});
+              {"Seccionamento_Codigo"}).Reads();
+    t.Publish("FiltroSetor", &TSMEvento::FiltroSetor, {"CampoSeccionamento_Id"}).Reads();
     t.Publish("CarregarListaSeccionamentoEmbarqueAlternativo",
-              &TSMEvento::CarregarListaSeccionamentoEmbarqueAlternativo, {"iViagem_Id", "sCodigo_Embarque"});
-    t.Publish("Seccionamento_TimeZone", &TSMEvento::Seccionamento_TimeZone, {"Codigo"});
-    t.Publish("Seccionamento_DataHora", &TSMEvento::Seccionamento_DataHora, {"Codigo"});
-    t.Publish("Seccionamento_Fuso", &TSMEvento::Seccionamento_Fuso, {"Codigo"});
-    t.Publish("BuscarSeccKm", &TSMEvento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"});
+              &TSMEvento::CarregarListaSeccionamentoEmbarqueAlternativo, {"iViagem_Id", "sCodigo_Embarque"}).Reads();
+    t.Publish("Seccionamento_TimeZone", &TSMEvento::Seccionamento_TimeZone, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_DataHora", &TSMEvento::Seccionamento_DataHora, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_Fuso", &TSMEvento::Seccionamento_Fuso, {"Codigo"}).Reads();
+    t.Publish("BuscarSeccKm", &TSMEvento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"}).Reads();
     t.Publish("BuscarSentido", &TSMEvento::BuscarSentido,
-              {"Origem", "Destino", "Embarque", "Desembarque", "Linha_Codigo"});
-    t.Publish("VerificarSeccionamentoRegiao", &TSMEvento::VerificarSeccionamentoRegiao, {"Seccionamento_Id"});
+              {"Origem", "Destino", "Embarque", "Desembarque", "Linha_Codigo"}).Reads();
+    t.Publish("VerificarSeccionamentoRegiao", &TSMEvento::VerificarSeccionamentoRegiao, {"Seccionamento_Id"}).Reads();
     t.Publish("VerificaRegraPorDataVigente", &TSMEvento::VerificaRegraPorDataVigente,
-              {"Seccionamento_Id", "Tipo", "DataViagem"});
-    t.Publish("Parametro", &TSMEvento::Parametro, {"Nome", "Seccionamento_Codigo"});
-    t.Publish("EnviarEmail", &TSMEvento::EnviarEmail, {"aDados"});
+              {"Seccionamento_Id", "Tipo", "DataViagem"}).Reads();
+    t.Publish("Parametro", &TSMEvento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
+    t.Publish("EnviarEmail", &TSMEvento::EnviarEmail, {"aDados"})
+        .Writes(rule::None,
+                "it only queues a new outgoing message (headers without line breaks) and names "
+                "or changes no existing row");
 }
 
 namespace {

@@ -19,28 +19,29 @@ using namespace evento;
 
 void TSMEvento::PublishUF(platform::rpc::MethodTable<TSMEvento>& t) {
     using platform::rpc::Out;
-    t.Publish("LocalidadeSetText", &TSMEvento::LocalidadeSetText, {"Text"});
-    t.Publish("LocalidadeBairroSetText", &TSMEvento::LocalidadeBairroSetText, {"Text"});
-    t.Publish("LocalidadeLogradouroSetText", &TSMEvento::LocalidadeLogradouroSetText, {"Text"});
-    t.Publish("UFSetText", &TSMEvento::UFSetText, {"Text", "Filtro"});
-    t.Publish("UFPaisSetText", &TSMEvento::UFPaisSetText, {"Pais_Id"});
-    t.Publish("UF_ContingenciaManual", &TSMEvento::UF_ContingenciaManual);
+    t.Publish("LocalidadeSetText", &TSMEvento::LocalidadeSetText, {"Text"}).Reads();
+    t.Publish("LocalidadeBairroSetText", &TSMEvento::LocalidadeBairroSetText, {"Text"}).Reads();
+    t.Publish("LocalidadeLogradouroSetText", &TSMEvento::LocalidadeLogradouroSetText, {"Text"}).Reads();
+    t.Publish("UFSetText", &TSMEvento::UFSetText, {"Text", "Filtro"}).Reads();
+    t.Publish("UFPaisSetText", &TSMEvento::UFPaisSetText, {"Pais_Id"}).Reads();
+    t.Publish("UF_ContingenciaManual", &TSMEvento::UF_ContingenciaManual).Reads();
     t.Publish("ICMSUFEquivalencia_Seccionamento", &TSMEvento::ICMSUFEquivalencia_Seccionamento,
-              {"pOrigem_Codigo", "pDestino_Codigo"});
-    t.Publish("ICMSUFEquivalencia_UF", &TSMEvento::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"});
+              {"pOrigem_Codigo", "pDestino_Codigo"}).Reads();
+    t.Publish("ICMSUFEquivalencia_UF", &TSMEvento::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"}).Reads();
     t.Publish("ValorReducaoBaseDeCalculoUF", &TSMEvento::ValorReducaoBaseDeCalculoUF,
-              {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"});
-    t.Publish("VerificaTrechoEstadual", &TSMEvento::VerificaTrechoEstadual, {"Embarque", "Desembarque"});
-    t.Publish("VerificarLinhaEstadual", &TSMEvento::VerificarLinhaEstadual, {"Linha_Codigo"});
-    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"});
-    t.Publish("LojaTEF_MultiEmpresa", &TSMEvento::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"});
-    t.Publish("LojaPIX_MultiEmpresa", &TSMEvento::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"});
-    t.Publish("UFHabilitado_MultiEmpresa", &TSMEvento::UFHabilitado_MultiEmpresa, {"pUF"});
-    t.Publish("BancoSetText", &TSMEvento::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")});
-    t.Publish("BandeiraTEF_Descricao", &TSMEvento::BandeiraTEF_Descricao, {"pId"});
-    t.Publish("RedeTEF_Descricao", &TSMEvento::RedeTEF_Descricao, {"pId"});
-    t.Publish("ListaBandeiraTEF", &TSMEvento::ListaBandeiraTEF);
-    t.Publish("ListaRedeTEF", &TSMEvento::ListaRedeTEF);
+              {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"}).Reads();
+    t.Publish("VerificaTrechoEstadual", &TSMEvento::VerificaTrechoEstadual, {"Embarque", "Desembarque"}).Reads();
+    t.Publish("VerificarLinhaEstadual", &TSMEvento::VerificarLinhaEstadual, {"Linha_Codigo"}).Reads();
+    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"})
+        .Reads();
+    t.Publish("LojaTEF_MultiEmpresa", &TSMEvento::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
+    t.Publish("LojaPIX_MultiEmpresa", &TSMEvento::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
+    t.Publish("UFHabilitado_MultiEmpresa", &TSMEvento::UFHabilitado_MultiEmpresa, {"pUF"}).Reads();
+    t.Publish("BancoSetText", &TSMEvento::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")}).Reads();
+    t.Publish("BandeiraTEF_Descricao", &TSMEvento::BandeiraTEF_Descricao, {"pId"}).Reads();
+    t.Publish("RedeTEF_Descricao", &TSMEvento::RedeTEF_Descricao, {"pId"}).Reads();
+    t.Publish("ListaBandeiraTEF", &TSMEvento::ListaBandeiraTEF).Reads();
+    t.Publish("ListaRedeTEF", &TSMEvento::ListaRedeTEF).Reads();
 }
 
 namespace {

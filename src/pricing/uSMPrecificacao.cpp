@@ -7,6 +7,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uDonoVenda.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
@@ -25,18 +26,22 @@ using platform::FieldType;
 using platform::Query;
 
 void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
-    t.Publish("BuscarRegraPrecificacao", &TSMPrecificacao::BuscarRegraPrecificacao, {"vConsPrecificacao"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("BuscarRegraPrecificacao", &TSMPrecificacao::BuscarRegraPrecificacao, {"vConsPrecificacao"}).Reads();
     t.Publish("VerificaSeExistePrecificacao", &TSMPrecificacao::VerificaSeExistePrecificacao,
-              {"vConsPrecificacao"});
+              {"vConsPrecificacao"}).Reads();
     t.Publish("ConsPrecificacaoPoltronaTipo", &TSMPrecificacao::ConsPrecificacaoPoltronaTipo,
-              {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"});
+              {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"}).Reads();
     t.Publish("PrecificacaoPoltronaTipo", &TSMPrecificacao::PrecificacaoPoltronaTipo,
-              {"iViagem_Id", "iSeccionamento_Id_Embarque"});
+              {"iViagem_Id", "iSeccionamento_Id_Embarque"}).Reads();
     t.Publish("BuscarTarifaDescontoV1", &TSMPrecificacao::BuscarTarifaDescontoV1,
-              {"TarifaV1", "bPrecificacaoZozididoz"});
-    t.Publish("BuscarTarifaDesconto", &TSMPrecificacao::BuscarTarifaDesconto, {"TarifaV2"});
-    t.Publish("GravarMemoriaDeCalculo", &TSMPrecificacao::GravarMemoriaDeCalculo,
-              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"});
+              {"TarifaV1", "bPrecificacaoZozididoz"}).Reads();
+    t.Publish("BuscarTarifaDesconto", &TSMPrecificacao::BuscarTarifaDesconto, {"TarifaV2"}).Reads();
+    t.Publish("GravarMemoriaDeCalculo", &TSMPrecificacao::GravarMemoriaDeCalculoRemoto,
+              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's: its issuing agency or its sale's agency (a ticket "
+                "recording none is refused)");
 }
 
 namespace precificacao {
@@ -315,6 +320,13 @@ platform::Variant TSMPrecificacao::PrecificacaoPoltronaTipo(int32_t iViagem_Id, 
         throw;
     }
     return Servidor().ResultOleVariantQuery(q);
+}
+
+bool TSMPrecificacao::GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
+                                                   Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                                   const std::string& sTexto) {
+    VerificarPassagemDoPrincipal(*Gravacao(), iPassagem_Id);
+    return GravarMemoriaDeCalculo(iPassagem_Id, iPrecificacao_Id, dTarifaPraticada, dTarifaPrecificada, sTexto);
 }
 
 bool TSMPrecificacao::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id,

@@ -58,6 +58,10 @@ public:
     // Stores the calculation memory of a ticket in the caller's transaction, if any.
     bool GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id, Currency dTarifaPraticada,
                                 Currency dTarifaPrecificada, const std::string& sTexto);
+    // The same for a client: on TCP only for a ticket of the principal's agency (the
+    // recording code calls the one above for the tickets it has just written).
+    bool GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id, Currency dTarifaPraticada,
+                                      Currency dTarifaPrecificada, const std::string& sTexto);
 
     // ---- Fare pipelines ----
     // Prices one seat (Poltrona > 0) or the whole map of a trip segment. A base-fare

@@ -20,7 +20,7 @@
 
 void TSMPrecificacaoZozidIdoz::Publish(platform::rpc::MethodTable<TSMPrecificacaoZozidIdoz>& t) {
     t.Publish("BuscarRegraPrecificacaoZozidIdoz", &TSMPrecificacaoZozidIdoz::BuscarRegraPrecificacaoZozidIdoz,
-              {"ConsPrecificacao"});
+              {"ConsPrecificacao"}).Reads();
 }
 
 namespace {

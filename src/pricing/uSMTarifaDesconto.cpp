@@ -27,10 +27,10 @@ using platform::TDateTime;
 
 void TSMTarifa::Publish(platform::rpc::MethodTable<TSMTarifa>& t) {
     using platform::rpc::Out;
-    t.Publish("BuscarTarifa", &TSMTarifa::BuscarTarifa, {"TarifaIn", Out("TarifaOut")});
-    t.Publish("BuscarTarifaDesconto", &TSMTarifa::BuscarTarifaDesconto, {"pTarifaDesconto"});
-    t.Publish("BuscarTarifaDesconto_v2", &TSMTarifa::BuscarTarifaDesconto_v2, {"pTarifaDesconto"});
-    t.Publish("CalcularTarifaDesconto", &TSMTarifa::CalcularTarifaDesconto, {"Desconto"});
+    t.Publish("BuscarTarifa", &TSMTarifa::BuscarTarifa, {"TarifaIn", Out("TarifaOut")}).Reads();
+    t.Publish("BuscarTarifaDesconto", &TSMTarifa::BuscarTarifaDesconto, {"pTarifaDesconto"}).Reads();
+    t.Publish("BuscarTarifaDesconto_v2", &TSMTarifa::BuscarTarifaDesconto_v2, {"pTarifaDesconto"}).Reads();
+    t.Publish("CalcularTarifaDesconto", &TSMTarifa::CalcularTarifaDesconto, {"Desconto"}).Reads();
     PublishViagem(t);
     PublishTributos(t);
 }

@@ -18,17 +18,17 @@
 using platform::Currency;
 
 void TSMTarifa::PublishTributos(platform::rpc::MethodTable<TSMTarifa>& t) {
-    t.Publish("ICMSAgencia", &TSMTarifa::ICMSAgencia, {"pAgencia"});
+    t.Publish("ICMSAgencia", &TSMTarifa::ICMSAgencia, {"pAgencia"}).Reads();
     t.Publish("ICMSBaseCalculoTarifario", &TSMTarifa::ICMSBaseCalculoTarifario,
-              {"sUF_Sigla", "cTarifa", "cTaxaEmbarque", "cSeguro", "cPedagio", "cBalsa"});
-    t.Publish("OutrosTributos", &TSMTarifa::OutrosTributos, {"pParametro"});
+              {"sUF_Sigla", "cTarifa", "cTaxaEmbarque", "cSeguro", "cPedagio", "cBalsa"}).Reads();
+    t.Publish("OutrosTributos", &TSMTarifa::OutrosTributos, {"pParametro"}).Reads();
     t.Publish("Func_ConsPedagio", &TSMTarifa::Func_ConsPedagio,
               {"pLinha_Codigo", "pTipoVeiculo_Codigo", "pEmbarque_Codigo", "pDesembarque_Codigo", "pSentido",
-               "pDataOperacao"});
+               "pDataOperacao"}).Reads();
     t.Publish("ConsultarSeguroViagem", &TSMTarifa::ConsultarSeguroViagem,
-              {"pViagem_Id", "pAgenciaEmitente_Id", "pOrigem_Id", "pDestino_Id"});
-    t.Publish("ExisteSeguroViagemCertificado", &TSMTarifa::ExisteSeguroViagemCertificado, {"Empresa_Codigo"});
-    t.Publish("ConsClasseTarifariaPassagem", &TSMTarifa::ConsClasseTarifariaPassagem, {"iPassagem_Id"});
+              {"pViagem_Id", "pAgenciaEmitente_Id", "pOrigem_Id", "pDestino_Id"}).Reads();
+    t.Publish("ExisteSeguroViagemCertificado", &TSMTarifa::ExisteSeguroViagemCertificado, {"Empresa_Codigo"}).Reads();
+    t.Publish("ConsClasseTarifariaPassagem", &TSMTarifa::ConsClasseTarifariaPassagem, {"iPassagem_Id"}).Reads();
 }
 
 namespace {

@@ -11,11 +11,12 @@
 #include "pricing/uSMTarifa.h"
 
 void TSMTarifa::PublishViagem(platform::rpc::MethodTable<TSMTarifa>& t) {
-    t.Publish("getHorarios", &TSMTarifa::getHorarios, {"pLinha", "pSentido", "pDataSaida"});
-    t.Publish("getHorario_id", &TSMTarifa::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
-    t.Publish("getViagem_id", &TSMTarifa::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
-    t.Publish("getMapaPoltrona_id", &TSMTarifa::getMapaPoltrona_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
-    t.Publish("getVeiculo", &TSMTarifa::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"});
+    t.Publish("getHorarios", &TSMTarifa::getHorarios, {"pLinha", "pSentido", "pDataSaida"}).Reads();
+    t.Publish("getHorario_id", &TSMTarifa::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getViagem_id", &TSMTarifa::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getMapaPoltrona_id", &TSMTarifa::getMapaPoltrona_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
+        .Reads();
+    t.Publish("getVeiculo", &TSMTarifa::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
 }
 
 namespace {

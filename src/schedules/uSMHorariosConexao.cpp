@@ -42,15 +42,15 @@ using platform::Variant;
 void TSMHorarios::PublishConexao(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("CarregarHorariosConexao", &TSMHorarios::CarregarHorariosConexao,
               {"Conexao_Id", "OrigemCodigo", "DestinoCodigo", "EmbarqueCodigo", "DesembarqueCodigo", "AgenciaCodigo",
-               "Totalizacao"});
+               "Totalizacao"}).Reads();
     t.Publish("CarregarListaHorariosConexao", &TSMHorarios::CarregarListaHorariosConexao,
-              {"Conexao_Id", "OrigemCodigo", "DestinoCodigo", "EmbarqueCodigo", "DesembarqueCodigo"});
-    t.Publish("CarregarCategoriaPoltrona", &TSMHorarios::CarregarCategoriaPoltrona, {"Viagem_Id", "Poltrona"});
+              {"Conexao_Id", "OrigemCodigo", "DestinoCodigo", "EmbarqueCodigo", "DesembarqueCodigo"}).Reads();
+    t.Publish("CarregarCategoriaPoltrona", &TSMHorarios::CarregarCategoriaPoltrona, {"Viagem_Id", "Poltrona"}).Reads();
     t.Publish("CarregarHorarios", &TSMHorarios::CarregarHorarios,
-              {"Origem", "Destino", "Embarque", "Desembarque", "DataViagem", "IncluirCarroDigitado"});
+              {"Origem", "Destino", "Embarque", "Desembarque", "DataViagem", "IncluirCarroDigitado"}).Reads();
     t.Publish("CarregarHorariosConexao_V2", &TSMHorarios::CarregarHorariosConexao_V2,
               {"Conexao_Id", "OrigemCodigo", "DestinoCodigo", "EmbarqueCodigo", "DesembarqueCodigo", "pSessao",
-               "Totalizacao"});
+               "Totalizacao"}).Reads();
 }
 
 namespace {

@@ -33,21 +33,22 @@ void TSMHorarios::PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("BuscasDadosHorario", &TSMHorarios::BuscasDadosHorario,
               {"Linha", "Origem", "Destino", "Embarque", "Desembarque", "Metodo", "DataHoraSaida", "DataAtual",
                "DataViagem", "Poltrona", Out("Sentido"), Out("Categoria_Codigo"), Out("Categoria_Descricao"),
-               Out("DataSaida")});
+               Out("DataSaida")}).Reads();
     t.Publish("LocalizarHorarioDlg", &TSMHorarios::LocalizarHorarioDlg,
-              {"Linha_Codigo", "Horario_Sentido", "Filtro", "Horario_HoraSaida"});
+              {"Linha_Codigo", "Horario_Sentido", "Filtro", "Horario_HoraSaida"}).Reads();
     t.Publish("LocalizarViagem", &TSMHorarios::LocalizarViagem,
               {"Viagem_DataInicial", "Viagem_DataFinal", "Linha_Codigo", "Horario_Sentido", "Horario_HoraSaida",
-               "Viagem_HoraSaida", "Filtro"});
+               "Viagem_HoraSaida", "Filtro"}).Reads();
     t.Publish("ConsultarClasseTarifaria", &TSMHorarios::ConsultarClasseTarifaria,
-              {"pDataEmissao", "pLinha_Id", "pOrigem_Codigo", "pDestino_Codigo", "ClasseTarifaria"});
+              {"pDataEmissao", "pLinha_Id", "pOrigem_Codigo", "pDestino_Codigo", "ClasseTarifaria"}).Reads();
     t.Publish("ConsultarTempoAtrasoETelemetria", &TSMHorarios::ConsultarTempoAtrasoETelemetria,
-              {"pViagem_Id", "pHorario_Id", "pSeccionamento_Codigo", "pDataSaida"});
-    t.Publish("BuscarDadosViagem", &TSMHorarios::BuscarDadosViagem, {"Linha", "Sentido", "DataViagem", "HoraViagem"});
+              {"pViagem_Id", "pHorario_Id", "pSeccionamento_Codigo", "pDataSaida"}).Reads();
+    t.Publish("BuscarDadosViagem", &TSMHorarios::BuscarDadosViagem, {"Linha", "Sentido", "DataViagem", "HoraViagem"})
+        .Reads();
     t.Publish("VerificarHorarioRestricao", &TSMHorarios::VerificarHorarioRestricao,
               {"Linha_Codigo", "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Sentido",
                "Categoria_Codigo", "Metodo", "DataHoraSaida", "DataAtual", "Poltrona", "PodeMarcarHorarioBloqueado",
-               "Conexao_Id"});
+               "Conexao_Id"}).Reads();
 }
 
 namespace {

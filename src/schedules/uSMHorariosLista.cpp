@@ -48,11 +48,11 @@ using platform::TDateTime;
 using platform::Variant;
 
 void TSMHorarios::PublishLista(platform::rpc::MethodTable<TSMHorarios>& t) {
-    t.Publish("CarregarHorariosParam", &TSMHorarios::CarregarHorariosParam, {"vConsHorario"});
+    t.Publish("CarregarHorariosParam", &TSMHorarios::CarregarHorariosParam, {"vConsHorario"}).Reads();
     t.Publish("CarregarHorariosParam_v3", &TSMHorarios::CarregarHorariosParam_v3,
               {"Origem", "Destino", "Embarque", "Desembarque", "DataViagem", "Sessao_AgenciaCodigo",
                "Sessao_FuncionarioId", "Sessao_UsuarioId", "MostrarTarifa", "MostrarSomenteHorarioFretamento",
-               "Linha_Codigo", "Horario_Sentido", "Horario_HoraSaida"});
+               "Linha_Codigo", "Horario_Sentido", "Horario_HoraSaida"}).Reads();
 }
 
 // ---- Money helpers ----

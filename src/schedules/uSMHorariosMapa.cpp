@@ -35,27 +35,28 @@ void TSMHorarios::PublishMapa(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("CarregarMapaPoltrona", &TSMHorarios::CarregarMapaPoltrona,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pHorario_Id", "pViagem_Id", "pDataSaida",
                "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id", "pMapaPoltrona_Id",
-               "pListaDescontoPoltrona"});
+               "pListaDescontoPoltrona"}).Reads();
     t.Publish("CarregarMapaPoltronaNew", &TSMHorarios::CarregarMapaPoltronaNew,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pHorario_Id", "pViagem_Id", "pDataSaida",
                "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id", "pMapaPoltrona_Id",
-               "pListaDescontoPoltrona"});
+               "pListaDescontoPoltrona"}).Reads();
     t.Publish("CarregarMapaPoltronaPrecificacao", &TSMHorarios::CarregarMapaPoltronaPrecificacao,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pcdsEspaco", "pHorario_Id", "pViagem_Id",
                "pDataSaida", "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id", "pMapaPoltrona_Id",
-               "pListaDescontoPoltrona"});
+               "pListaDescontoPoltrona"}).Reads();
     t.Publish("CarregarMapaPoltronaPrecificacao_v2", &TSMHorarios::CarregarMapaPoltronaPrecificacao_v2,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pcdsEspaco", "pHorario_Id", "pViagem_Id",
                "pDataSaida", "pDataViagemFiltro", "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id",
-               "pMapaPoltrona_Id", "pListaDescontoPoltrona"});
+               "pMapaPoltrona_Id", "pListaDescontoPoltrona"}).Reads();
     t.Publish("CarregarMapaPoltronaOperacaoSimultanea", &TSMHorarios::CarregarMapaPoltronaOperacaoSimultanea,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pcdsEspaco", "pHorario_Id", "pViagem_Id",
                "pDataSaida", "pDataViagemFiltro", "pEmbarque", "pDesembarque", "pAgencia", "eOperacaoSimultanea",
-               "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona", Out("iMultiplicadorBeneficioHorario")});
+               "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona", Out("iMultiplicadorBeneficioHorario")})
+        .Reads();
     t.Publish("CarregarMapaPoltrona_V2", &TSMHorarios::CarregarMapaPoltrona_V2,
               {"pcds1", "pcds2", "pcdsMarcacao", "pcdsSituacao", "pHorario_Id", "pViagem_Id", "pDataSaida",
                "pEmbarque", "pDesembarque", "pAgencia", "pPassagem_Id", "pMapaPoltrona_Id", "pListaDescontoPoltrona",
-               "pcdsMarcada"});
+               "pcdsMarcada"}).Reads();
 }
 
 namespace {

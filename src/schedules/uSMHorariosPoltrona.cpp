@@ -19,18 +19,19 @@ using platform::TDateTime;
 using platform::Variant;
 
 void TSMHorarios::PublishPoltrona(platform::rpc::MethodTable<TSMHorarios>& t) {
-    t.Publish("BuscarSituacaoPoltrona", &TSMHorarios::BuscarSituacaoPoltrona, {"Column"});
-    t.Publish("PoltronaDisponivel", &TSMHorarios::PoltronaDisponivel, {"Poltrona"});
+    t.Publish("BuscarSituacaoPoltrona", &TSMHorarios::BuscarSituacaoPoltrona, {"Column"}).Reads();
+    t.Publish("PoltronaDisponivel", &TSMHorarios::PoltronaDisponivel, {"Poltrona"}).Reads();
     t.Publish("QuantidadePoltronaLivre", &TSMHorarios::QuantidadePoltronaLivre,
-              {"pHorario_Id", "pViagem_Id", "pDataSaida", "pEmbarque", "pDesembarque", "pAgencia"});
-    t.Publish("VerificarPoltronaDisponivel", &TSMHorarios::VerificarPoltronaDisponivel, {"pPoltrona"});
+              {"pHorario_Id", "pViagem_Id", "pDataSaida", "pEmbarque", "pDesembarque", "pAgencia"}).Reads();
+    t.Publish("VerificarPoltronaDisponivel", &TSMHorarios::VerificarPoltronaDisponivel, {"pPoltrona"}).Reads();
     t.Publish("VerificarPoltronaMarcada", &TSMHorarios::VerificarPoltronaMarcada,
               {"FOrigem_Codigo", "FDestino_Codigo", "FEmbarque_Codigo", "FDesembarque_Codigo", "FLinha_Codigo",
-               "FSentido", "FCategoria_Codigo", "FPoltrona", "FDataHoraSaida"});
+               "FSentido", "FCategoria_Codigo", "FPoltrona", "FDataHoraSaida"}).Reads();
     t.Publish("VerificarPoltronaCategoria", &TSMHorarios::VerificarPoltronaCategoria,
-              {"MapaPoltrona_Id", "Viagem_Id", "Poltrona_Numero"});
-    t.Publish("VerificarAndarPoltrona", &TSMHorarios::VerificarAndarPoltrona, {"MapaPoltrona_Id", "Poltrona_Numero"});
-    t.Publish("CarregarPoltronasEspeciais", &TSMHorarios::CarregarPoltronasEspeciais, {"pHorario_id"});
+              {"MapaPoltrona_Id", "Viagem_Id", "Poltrona_Numero"}).Reads();
+    t.Publish("VerificarAndarPoltrona", &TSMHorarios::VerificarAndarPoltrona, {"MapaPoltrona_Id", "Poltrona_Numero"})
+        .Reads();
+    t.Publish("CarregarPoltronasEspeciais", &TSMHorarios::CarregarPoltronasEspeciais, {"pHorario_id"}).Reads();
 }
 
 namespace {

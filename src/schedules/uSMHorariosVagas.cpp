@@ -37,16 +37,17 @@ using platform::Variant;
 
 void TSMHorarios::PublishVagas(platform::rpc::MethodTable<TSMHorarios>& t) {
     t.Publish("ConsultarVagasDisponiveisNaViagem", &TSMHorarios::ConsultarVagasDisponiveisNaViagem,
-              {"Viagem_Id", "TipoPassagem"});
+              {"Viagem_Id", "TipoPassagem"}).Reads();
     t.Publish("ConsultarVagasDisponiveisNaViagemTrechoATrecho",
               &TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho,
-              {"Viagem_Id", "Origem_Codigo", "Destino_Codigo"});
+              {"Viagem_Id", "Origem_Codigo", "Destino_Codigo"}).Reads();
     t.Publish("ConsultarVagasTrechoATrecho", &TSMHorarios::ConsultarVagasTrechoATrecho,
-              {"Viagem_Id", "IncPoltronaMulher", "Origem_Codigo", "Destino_Codigo", "iTipoAproveitamento"});
+              {"Viagem_Id", "IncPoltronaMulher", "Origem_Codigo", "Destino_Codigo", "iTipoAproveitamento"}).Reads();
     t.Publish("VerificarHorarioProximaVaga", &TSMHorarios::VerificarHorarioProximaVaga,
-              {"Horario_Id", "DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"});
+              {"Horario_Id", "DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"})
+        .Reads();
     t.Publish("VerificarHorarioProximaVaga_NEW", &TSMHorarios::VerificarHorarioProximaVaga_NEW,
-              {"DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"});
+              {"DataSaida", "Embarque_Codigo", "Desembarque_Codigo", "Agencia_Codigo", "TipoPesquisa"}).Reads();
 }
 
 namespace {

@@ -23,24 +23,27 @@ void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t)
     t.Publish("VerificarHorario", &TSMHorarios::VerificarHorario,
               {"Linha_Codigo", "Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Sentido",
                "Categoria_Codigo", "Metodo", "DataHoraSaida", "DataAtual", "Poltrona", "PodeMarcarHorarioBloqueado",
-               "Conexao_Id"});
+               "Conexao_Id"}).Reads();
     t.Publish("VerificarHorario_NEW", &TSMHorarios::VerificarHorario_NEW,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
-               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"});
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"})
+        .Reads();
     t.Publish("VerificarHorario_NEW_V2", &TSMHorarios::VerificarHorario_NEW_V2,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
-               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"});
+               "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa"})
+        .Reads();
     t.Publish("VerificarHorario_SM", &TSMHorarios::VerificarHorario_SM,
               {"Origem_Codigo", "Destino_Codigo", "Embarque_Codigo", "Desembarque_Codigo", "Linha_Codigo", "Sentido",
                "Categoria_Codigo", "Metodo", "DataHoraSaida", "Poltrona", "VerificaRestricao", "ConsultaTarifa",
-               "PodeMarcarHorarioBloqueado"});
-    t.Publish("VerificaHorarioConexao", &TSMHorarios::VerificaHorarioConexao, {"Conexao_Id"});
-    t.Publish("VerificaHorarioConexaoDesconto", &TSMHorarios::VerificaHorarioConexaoDesconto, {"Conexao_Id"});
-    t.Publish("VerificaHorarioConexaoEmitiDescto", &TSMHorarios::VerificaHorarioConexaoEmitiDescto, {"Conexao_Id"});
+               "PodeMarcarHorarioBloqueado"}).Reads();
+    t.Publish("VerificaHorarioConexao", &TSMHorarios::VerificaHorarioConexao, {"Conexao_Id"}).Reads();
+    t.Publish("VerificaHorarioConexaoDesconto", &TSMHorarios::VerificaHorarioConexaoDesconto, {"Conexao_Id"}).Reads();
+    t.Publish("VerificaHorarioConexaoEmitiDescto", &TSMHorarios::VerificaHorarioConexaoEmitiDescto, {"Conexao_Id"})
+        .Reads();
     t.Publish("VerificaDestinoDaViagemEmHorarioDeConexao", &TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao,
-              {"Conexao_Id", "Viagem_Id"});
-    t.Publish("VerificaKmPercurso", &TSMHorarios::VerificaKmPercurso, {"Viagem_Id", "Embarque", "Desembarque"});
-    t.Publish("VendaPorDataViagemVigencia", &TSMHorarios::VendaPorDataViagemVigencia, {"DataViagem"});
+              {"Conexao_Id", "Viagem_Id"}).Reads();
+    t.Publish("VerificaKmPercurso", &TSMHorarios::VerificaKmPercurso, {"Viagem_Id", "Embarque", "Desembarque"}).Reads();
+    t.Publish("VendaPorDataViagemVigencia", &TSMHorarios::VendaPorDataViagemVigencia, {"DataViagem"}).Reads();
 }
 
 namespace {

@@ -13,8 +13,8 @@ using platform::TDateTime;
 using platform::Variant;
 
 void TSMHorarios::PublishViagem(platform::rpc::MethodTable<TSMHorarios>& t) {
-    t.Publish("Viagem_Id", &TSMHorarios::Viagem_Id, {"pDataHoraSaida", "pLinha_Codigo"});
-    t.Publish("LocalizarViagemPorId", &TSMHorarios::LocalizarViagemPorId, {"Viagem_Id"});
+    t.Publish("Viagem_Id", &TSMHorarios::Viagem_Id, {"pDataHoraSaida", "pLinha_Codigo"}).Reads();
+    t.Publish("LocalizarViagemPorId", &TSMHorarios::LocalizarViagemPorId, {"Viagem_Id"}).Reads();
 }
 
 int32_t TSMHorarios::Viagem_Id(TDateTime pDataHoraSaida, const std::string& pLinha_Codigo) {

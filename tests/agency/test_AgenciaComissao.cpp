@@ -226,6 +226,34 @@ TEST_F(ComissaoTest, PacoteVazioOuSessaoAlheiaNaoGravaNada) {
     EXPECT_EQ(Contagem(dias), "0/0/0");
 }
 
+// Commission runs and their marks are the back office's: a plain operator, whose own
+// agency would profit from the amounts it sends, records nothing; the administrator's run
+// beside it goes through.
+TEST_F(ComissaoTest, SoARetaguardaRegistraExecucoesEMarcas) {
+    const std::string dias = "'2031-09-20', '2031-09-21'";
+    Limpar(dias);
+    platform::rpc::Principal operador = Operador;  // agency 0001, without the administration permission
+    operador.Usuario_Id = 3004;
+    operador.Usuario_Login = "operador";
+    RpcClient plano;
+    Conectar(plano, operador);
+    const std::string recusa = "Acesso negado: operação permitida somente a administradores de usuários.";
+    auto r = plano.Call(Classe, "RegistrarComissaoMovimento", {Pacote({{Dia(20), 68201, "Sim", 500}}), Sessao(3004), ""});
+    EXPECT_FALSE(r.Result.as_bool());
+    EXPECT_EQ(r.Out.at(0).as_string(), recusa + " Exception");
+    db->ExecSQL("INSERT INTO VRK.ComissaoProcessamento (Usuario_Id, DataMovimento) VALUES (3002, '2031-09-21')");
+    db->ExecSQL("INSERT INTO VRK.ComissaoProcessamentoSeccionamento (ComissaoProcessamento_Id, Seccionamento_Id) "
+                "VALUES (" + std::to_string(db->LastInsertId()) + ", 68201)");
+    EXPECT_EQ(Erro(plano, "ExisteProcessamentoComissao", {68202, Dia(21), Dia(21), ""}), recusa);
+    plano.Close();
+    EXPECT_EQ(Contagem(dias), "1/0/1");
+
+    r = Pdv.Call(Classe, "RegistrarComissaoMovimento", {Pacote({{Dia(20), 68201, "Sim", 5}}), Sessao(), ""});
+    EXPECT_TRUE(r.Result.as_bool()) << json::serialize(r.Out);
+    EXPECT_TRUE(Chamar("ExisteProcessamentoComissao", {68202, Dia(21), Dia(21), ""}).as_bool());
+    EXPECT_EQ(Contagem(dias), "2/1/3");
+}
+
 // Payments against a closing day of the movement's agency consolidate it when they reach
 // its commission; a payment beyond what is left, of nothing, in another agency's closing
 // or by another agency's operator is refused and writes nothing.

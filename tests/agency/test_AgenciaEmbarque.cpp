@@ -49,7 +49,8 @@ protected:
                  "INSERT IGNORE INTO VRK.PessoaFuncionario (Id, Pessoa_Id, CodigoSAT) VALUES (68101, 68101, 'E68')",
                  "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Perfil, Seccionamento_Id, "
                  "Pessoa_Id_Funcionario) VALUES (68101, 'embarque681', 'Agente Embarque', 68150, 68101, 68101), "
-                 "(68102, 'supervisor681', 'Supervisor Embarque', 68151, 68101, NULL)",
+                 "(68102, 'supervisor681', 'Supervisor Embarque', 68151, 68101, NULL), "
+                 "(68103, 'desembarque681', 'Agente Desembarque', 68150, 68102, NULL)",
                  "INSERT IGNORE INTO VRK.Permissoes (Id, IdUser, Modulo, ObjName, Bloqueio) VALUES (68101, 68151, "
                  "'ZUVIVO', 'actConcluirEmbarqueConfigurado', 0), (68102, 68150, 'ZUVIVO', 'actOutra68', 0)",
                  "INSERT IGNORE INTO VRK.ModeloImpresso (Id, Codigo) VALUES (68101, 'ETQ68')",
@@ -120,6 +121,15 @@ protected:
         f.Viagem_DataViagem = platform::TDateTime(kSaida);
         f.Usuario_Id = usuario;
         return platform::rpc::TransferToJson(f);
+    }
+    // The agent of D681, where the stop's passengers alight.
+    void ConectarDesembarque(RpcClient& c) {
+        platform::rpc::Principal p = Operador;
+        p.Usuario_Id = 68103;
+        p.Usuario_Login = "desembarque681";
+        p.Seccionamento_Id = 68102;
+        p.Seccionamento_Codigo = "D681";
+        Conectar(c, p);
     }
     void ConectarSupervisor(RpcClient& c) {
         platform::rpc::Principal p = Operador;
@@ -341,10 +351,13 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     EXPECT_EQ(d->Value(0, "TipoBilhete_Descricao").AsString(), "01 - Normal");
     EXPECT_EQ(PacoteDe(Chamar("ConsultarDesembarqueEtiquetaBagagem", {"E681", "00001", "ETQ68", "68", 2}))->RowCount(),
               0u);
-    EXPECT_TRUE(Chamar("InformarEtiquetaDesembarqueAgencia", {tag, 68101, kSaida}).as_bool());
+    RpcClient destino;
+    ConectarDesembarque(destino);
+    EXPECT_TRUE(Chamar(destino, "InformarEtiquetaDesembarqueAgencia", {tag, 68103, kSaida}).Result.as_bool());
+    EXPECT_NE(Erro(destino, "InformarEtiquetaDesembarqueAgencia", {tag, 3002, kSaida}), "");
+    destino.Close();
     EXPECT_EQ(Texto("SELECT DesembarqueUsuario_Id FROM VRK.EmbarqueItemBagagem WHERE Id = " + std::to_string(tag)),
-              "68101");
-    EXPECT_NE(Erro("InformarEtiquetaDesembarqueAgencia", {tag, 3002, kSaida}), "");
+              "68103");
 
     // Deleting frees the form the row held.
     auto apaga = Etiqueta(68108, 68131, 2);
@@ -352,6 +365,97 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     EXPECT_TRUE(Chamar("ExcluirEtiquetaEmbarqueAgencia", {platform::rpc::TransferToJson(apaga)}).as_bool());
     EXPECT_EQ(Usada(2), "False");
     EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.EmbarqueItemBagagem WHERE Id = " + std::to_string(tag)), "0");
+}
+
+// A boarding, its situations and its tags are written only by the boarding's own agency; a
+// tag comes off only at the agency where its passenger alights, which is another agency on
+// purpose. Beside each refused write stands the flow it must leave working; a row that
+// records no agency is refused like another agency's, and nothing is written.
+TEST_F(EmbarqueAgenciaTest, EscritasDeEmbarqueSoDaAgenciaDoEmbarque) {
+    Viagem(68120);
+    Passagem(68161, 68120, "'01'", "hugo");
+    Passagem(68162, 68120, "'02'", "iara sem desembarque");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET Desemb = NULL WHERE Id = 68162");
+    Embarque(68120, 68120, {68161, 68162});
+    // The same departure's boardings of agency D681 and of no agency, with a tag each.
+    for (const auto& [id, agencia] : std::vector<std::pair<int, std::string>>{{68121, "68102"}, {68122, "NULL"}}) {
+        Embarque(id, 68120, {68161});
+        db->ExecSQL("UPDATE VRK.Embarque SET Agencia_Id = " + agencia + " WHERE Id = " + std::to_string(id));
+    }
+    auto etiqueta = [&](int embarque, int passagem, int numero) {
+        db->ExecSQL("INSERT INTO VRK.EmbarqueItemBagagem (EmbarqueItem_Id, Empresa, Modelo, Serie, Numero) SELECT Id, "
+                    "'00001', 'ETQ68', '68', '" + std::to_string(numero) + "' FROM VRK.EmbarqueItem WHERE "
+                    "Embarque_Id = " + std::to_string(embarque) + " AND MSGPA50_Id = " + std::to_string(passagem));
+        return int32_t(db->LastInsertId());
+    };
+    const int32_t daOutra = etiqueta(68121, 68161, 11), semAgencia = etiqueta(68122, 68161, 12),
+                  propria = etiqueta(68120, 68161, 13), semDesembarque = etiqueta(68120, 68162, 14);
+    for (int n : {15, 16}) Forma(n);
+    auto objeto = [](int embarque, int passagem, int numero, int id = 0) {
+        auto e = Etiqueta(embarque, passagem, numero);
+        e.Id = id;
+        return platform::rpc::TransferToJson(e);
+    };
+    const std::string retrato =
+        "SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT(Id, ':', DataHoraFechamento IS NULL) ORDER BY Id) FROM "
+        "VRK.Embarque WHERE Id IN (68121, 68122)), (SELECT COUNT(*) FROM VRK.EmbarqueSituacao WHERE Embarque_Id IN "
+        "(68121, 68122)), (SELECT GROUP_CONCAT(CONCAT(B.Id, ':', IFNULL(B.DesembarqueUsuario_Id, '-'), ':', B.Numero) "
+        "ORDER BY B.Id) FROM VRK.EmbarqueItemBagagem B JOIN VRK.EmbarqueItem I ON I.Id = B.EmbarqueItem_Id WHERE "
+        "I.Embarque_Id IN (68120, 68121, 68122)))";
+    const std::string antes = Texto(retrato);
+
+    const std::string outra = "Operação recusada: o embarque pertence a outra agência.";
+    RpcClient destino;
+    ConectarDesembarque(destino);
+    struct Caso {
+        const char* ataque;
+        RpcClient* cliente;
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos{
+        {"fechar o embarque de D681", &Pdv, "FecharEmbarque", {68121, 68101}, outra},
+        {"fechar um embarque sem agência", &Pdv, "FecharEmbarque", {68122, 68101}, outra},
+        {"situação no embarque de D681", &Pdv, "GravarEmbarqueSituacao", {68121, 68101, "Bloqueado"}, outra},
+        {"situação num embarque sem agência", &Pdv, "GravarEmbarqueSituacao", {68122, 68101, "Bloqueado"}, outra},
+        {"etiqueta no embarque de D681", &Pdv, "InformarEtiquetaEmbarqueAgencia", {objeto(68121, 68161, 15)}, outra},
+        {"etiqueta num embarque sem agência", &Pdv, "InformarEtiquetaEmbarqueAgencia", {objeto(68122, 68161, 15)},
+         outra},
+        {"excluir etiqueta de D681", &Pdv, "ExcluirEtiquetaEmbarqueAgencia", {objeto(68121, 68161, 11, daOutra)},
+         outra},
+        {"excluir etiqueta de embarque sem agência", &Pdv, "ExcluirEtiquetaEmbarqueAgencia",
+         {objeto(68122, 68161, 12, semAgencia)}, outra},
+        {"desembarcar na agência de embarque", &Pdv, "InformarEtiquetaDesembarqueAgencia", {propria, 68101, kSaida},
+         outra},
+        {"desembarcar passagem sem desembarque", &destino, "InformarEtiquetaDesembarqueAgencia",
+         {semDesembarque, 68103, kSaida}, outra},
+        {"D681 exclui a etiqueta de E681", &destino, "ExcluirEtiquetaEmbarqueAgencia",
+         {[&] {
+             auto e = Etiqueta(68120, 68161, 13);
+             e.Id = propria;
+             e.EmbarqueUsuario_Id = 68103;
+             return platform::rpc::TransferToJson(e);
+         }()},
+         outra},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(Erro(*c.cliente, c.metodo, c.args), c.erro) << c.ataque;
+    EXPECT_EQ(Texto(retrato), antes);
+
+    // The flows beside them: the agency's own boarding, and the alighting agency's tag.
+    Chamar("GravarEmbarqueSituacao", {68120, 68101, "Bloqueado"});
+    EXPECT_TRUE(Chamar("InformarEtiquetaEmbarqueAgencia", {objeto(68120, 68161, 16)}).as_bool());
+    EXPECT_TRUE(Chamar(destino, "InformarEtiquetaDesembarqueAgencia", {propria, 68103, kSaida}).Result.as_bool());
+    EXPECT_TRUE(Chamar("ExcluirEtiquetaEmbarqueAgencia", {objeto(68120, 68161, 14, semDesembarque)}).as_bool());
+    Chamar("FecharEmbarque", {68120, 68101});
+    destino.Close();
+    EXPECT_EQ(Texto("SELECT CONCAT((SELECT COUNT(*) FROM VRK.EmbarqueSituacao WHERE Embarque_Id = 68120), '/', "
+                    "(SELECT DataHoraFechamento IS NOT NULL FROM VRK.Embarque WHERE Id = 68120), '/', "
+                    "(SELECT DesembarqueUsuario_Id FROM VRK.EmbarqueItemBagagem WHERE Id = " + std::to_string(propria) +
+                    "), '/', (SELECT COUNT(*) FROM VRK.EmbarqueItemBagagem WHERE Id = " +
+                    std::to_string(semDesembarque) + "))"),
+              "1/1/68103/0");
+    EXPECT_EQ(Usada(16), "True");
 }
 
 TEST_F(EmbarqueAgenciaTest, DoisTerminaisUmaFormaDeEtiqueta) {

@@ -325,6 +325,26 @@ TEST_F(CarroTransitoTest, GravarEExcluirSomenteComOPrincipal) {
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.CarroTransito WHERE ViagemItem_Id = 69102"), 0);
     EXPECT_EQ(Erro(agente, "ExcluirDigitacao", {pacote(nova)}),
               "Digitação do carro em trânsito não encontrada: " + std::to_string(nova) + ".");
+
+    // An entry whose stop names no agency cannot be told to be the agent's: refused by both
+    // deletes, and it stays.
+    for (const char* sql : {
+             "INSERT IGNORE INTO VRK.Linha (Id, Codigo) VALUES (69111, 'L699')",
+             "INSERT IGNORE INTO VRK.Horario (Id, Linha_Id, Sentido, HoraSaida) VALUES (69111, 69111, 'Ida', "
+             "'09:00:00')",
+             "INSERT IGNORE INTO VRK.Viagem (Id, MapaViagem, Horario_Id, DataSaida, HoraSaida) VALUES (69111, 69111, "
+             "69111, '2031-07-03', '09:00:00')",
+             "INSERT IGNORE INTO VRK.ComplementoRota (Id, Rota_Id, Seccionamento_Id) VALUES (69111, 69111, 69199)",
+             "INSERT IGNORE INTO VRK.ViagemItem (Id, Viagem_Id, ComplementoRota_Id, TempoTotal, TempoParada) VALUES "
+             "(69111, 69111, 69111, 0, 0)",
+             "INSERT INTO VRK.CarroTransito (ViagemItem_Id, DataSaida, HoraSaida) VALUES (69111, '2031-07-03', "
+             "'09:00:00')"})
+        db->ExecSQL(sql);
+    const int semAgencia = Contar("SELECT Id FROM VRK.CarroTransito WHERE ViagemItem_Id = 69111");
+    const std::string recusa = "Operação recusada: a digitação do carro em trânsito não tem agência que a identifique.";
+    EXPECT_EQ(Erro(agente, "ExcluirDigitacaoPorId", {semAgencia}), recusa);
+    EXPECT_EQ(Erro(agente, "ExcluirDigitacao", {pacote(semAgencia)}), recusa);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.CarroTransito WHERE ViagemItem_Id = 69111"), 1);
 }
 
 TEST_F(CarroTransitoTest, VerificacoesContraParadasVizinhas) {
