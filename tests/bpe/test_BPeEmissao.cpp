@@ -580,6 +580,10 @@ TEST_F(BPeConversaoTest, WhatCannotBeConvertedAndWhatIsIssuedUnderItsOwnId) {
 // is issued all the same.
 TEST_F(BPeConversaoTest, AnIncompleteAgencyIsToldWithTheIssuedTicket) {
     const Venda v = NovaVenda({52001}, "CodAgExt = '9702'");
+    // Sold in the operator's own sale, which is what makes agency 9702's ticket the operator's.
+    Inserir("INSERT INTO VRK.VendaItem (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(v.Id) + ", " +
+                std::to_string(v.Passagens[0]) + ")",
+            "VRK.VendaItem");
     const Conversao c = Converter(v.Passagens[0]);
     EXPECT_TRUE(c.Resultado);
     EXPECT_EQ(c.Mensagem,
