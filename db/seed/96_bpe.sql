@@ -44,6 +44,8 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, C
           '10:00:00', '96006', 0.00, '10', 'N', 'JOANA JOVEM'),
          (96007, '00001', '00001', 'BPE0001SP', '  001', '0000000007', '0001', '0120', '1000', '1', '2099-01-10',
           '10:00:00', '96007', 0.00, '09', 'N', 'IDA IDOSA');
+-- Sold at agency 0001, which issued them.
+UPDATE DaROD.MSGPA50 SET CodAgExt = '0001' WHERE Id BETWEEN 96001 AND 96007 AND CodAgExt IS NULL;
 INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, Pessoa_Id) VALUES
   (96005, 96005, 96001), (96006, 96006, 96002), (96007, 96007, 96003);
 INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id, ChaveAcesso, Protocolo, DataHoraContingencia,

@@ -165,7 +165,7 @@ private:
         auto& id = bpe_.Identificacao;
         const std::string chave = Texto("ChaveAcesso");
         resp.ChaveAcesso = chave;
-        resp.URLQRCode = Texto("URLQRCode") + "?chBPe=" + chave + "&tpAmb=" + std::to_string(id.TipoAmbiente);
+        resp.URLQRCode = TextoQRCodeBPe(Texto("URLQRCode"), chave, id.TipoAmbiente);
         resp.Protocolo = Texto("Protocolo");
         resp.DataHoraRecebimento = Data("DataHoraRegistroBPe");
         resp.Serie = platform::StrToInt(platform::Trim(Texto("Serie")));
@@ -930,3 +930,13 @@ void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento,
 double CentavosBPe(Currency v) { return R(v); }
 Currency PercentualBPe(Currency taxa, Currency base) { return CPercentual(taxa, base); }
 TDateTime DataMaisHoraBPe(TDateTime data, TDateTime hora) { return DataMaisHora(data, hora); }
+
+std::string TextoQRCodeBPe(const std::string& base, const std::string& chave, int32_t tipoAmbiente) {
+    if (base.find("?chBPe=") != std::string::npos) return base;
+    return base + "?chBPe=" + chave + "&tpAmb=" + std::to_string(tipoAmbiente);
+}
+
+const char* const kSqlTextoQRCodeBPe =
+    "IF(IFNULL(TRIM(i.ChaveAcesso), '') = '', ws.URLQRCode, "
+    "   CONCAT(IFNULL(ws.URLQRCode, ''), '?chBPe=', TRIM(i.ChaveAcesso), '&tpAmb=', "
+    "          IFNULL((SELECT TRIM(x.Valor) FROM VRK.Parametro x WHERE x.Nome = 'BPeTipoAmbiente' LIMIT 1), '')))";

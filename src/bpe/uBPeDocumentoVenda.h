@@ -96,6 +96,14 @@ void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id);
 // entry into contingency is `agora`.
 void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora);
 
+// The text a BP-e's QR code holds when the service issued it: the state's QR-code address,
+// "?chBPe=", the access key, "&tpAmb=" and the environment. A base that already holds the
+// key (a packet that carries the whole text) is the text itself.
+std::string TextoQRCodeBPe(const std::string& base, const std::string& chave, int32_t tipoAmbiente);
+// The same text as an SQL expression over the BP-e item `i` (its ChaveAcesso) and the
+// state's service row `ws` (its URLQRCode): the bare address while there is no key.
+extern const char* const kSqlTextoQRCodeBPe;
+
 // Money to the cent, halves to the even cent (as the document holds it); a rate in percent
 // of an amount, rounded the same way; a date plus a time of day.
 double CentavosBPe(platform::Currency v);

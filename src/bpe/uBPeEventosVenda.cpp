@@ -5,17 +5,17 @@
 
 void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso) {
     auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
-    bpe->BPe_EnviarEventoDeCancelamento(Passagem_Id, Protocolo, ChaveAcesso);
+    bpe->EnviarEventoCancelamento(Passagem_Id, Protocolo, ChaveAcesso);
 }
 
 void EnviarNaoEmbarqueBPe(int32_t Passagem_Id) {
     auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
-    bpe->BPe_EnviarEventoDeNaoEmbarque(Passagem_Id);
+    bpe->EnviarEventoNaoEmbarque(Passagem_Id);
 }
 
 void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona) {
     auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
-    bpe->BPe_EnviarEventoAlterarPoltrona(Sessao, Passagem_Id, Poltrona);
+    bpe->EnviarEventoAlterarPoltrona(Sessao, Passagem_Id, Poltrona);
 }
 
 bool StatusBPe(const std::string& ChaveAcesso) {

@@ -35,51 +35,89 @@ using bpe_modulo::TextoOuVazio;
 
 void TSMBPe::Publish(platform::rpc::MethodTable<TSMBPe>& t) {
     using platform::rpc::Out;
+    namespace rule = platform::rpc::rule;
+    const unsigned dono = rule::Owner;
+    const char* const donoPassagem =
+        "the ticket is the operator's agency's (its issuing agency CodAgExt or either agency of its sale)";
     t.Publish("BPe_EnviarEventoDeCancelamento", &TSMBPe::BPe_EnviarEventoDeCancelamento,
-              {"Passagem_Id", "Protocolo", "ChaveAcesso"});
-    t.Publish("BPe_EnviarEventoDeNaoEmbarque", &TSMBPe::BPe_EnviarEventoDeNaoEmbarque, {"Passagem_Id"});
-    t.Publish("BPe_EnviarEventoDeNaoEmbarqueApi", &TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi, {"Passagem_Id"});
+              {"Passagem_Id", "Protocolo", "ChaveAcesso"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket is already cancelled, refunded or exchanged ('C', 'D' or 'S'), and is the operator's "
+                "agency's (CodAgExt or its sale's agencies) or was cancelled at the operator's agency "
+                "(PassagemCancelamento)");
+    t.Publish("BPe_EnviarEventoDeNaoEmbarque", &TSMBPe::BPe_EnviarEventoDeNaoEmbarque, {"Passagem_Id"})
+        .Writes(dono, donoPassagem);
+    t.Publish("BPe_EnviarEventoDeNaoEmbarqueApi", &TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi, {"Passagem_Id"})
+        .Writes(dono, donoPassagem);
     t.Publish("BPe_EnviarEventoAlterarPoltrona", &TSMBPe::BPe_EnviarEventoAlterarPoltrona,
-              {"Sessao", "Passagem_Id", "Poltrona"});
-    t.Publish("BPe_Status", &TSMBPe::BPe_Status, {"pChaveAcesso"});
-    t.Publish("BPe_TemEventoAssociado", &TSMBPe::BPe_TemEventoAssociado, {"pChaveAcesso", "pTipoEvento"});
-    t.Publish("GravarBPeAgenteVoucher", &TSMBPe::GravarBPeAgenteVoucher, {"pPassagem_Id", "sJSON"});
-    t.Publish("ExcluirBPeAgenteEventoNaoEmbarque", &TSMBPe::ExcluirBPeAgenteEventoNaoEmbarque, {"pPassagem_Id"});
-    t.Publish("ExisteBPeAgenteEventoNaoEmbarque", &TSMBPe::ExisteBPeAgenteEventoNaoEmbarque, {"pPassagem_Id"});
+              {"Sessao", "Passagem_Id", "Poltrona"})
+        .Writes(dono, "the session is the caller's and the ticket the operator's agency's (CodAgExt or its sale's "
+                      "agencies)");
+    t.Publish("BPe_Status", &TSMBPe::BPe_Status, {"pChaveAcesso"}).Reads();
+    t.Publish("BPe_TemEventoAssociado", &TSMBPe::BPe_TemEventoAssociado, {"pChaveAcesso", "pTipoEvento"}).Reads();
+    t.Publish("GravarBPeAgenteVoucher", &TSMBPe::GravarBPeAgenteVoucher, {"pPassagem_Id", "sJSON"})
+        .Writes(dono, "the voucher is the operator's agency's (CodAgExt or its sale's agencies); one JSON object, "
+                      "the first queued kept");
+    t.Publish("ExcluirBPeAgenteEventoNaoEmbarque", &TSMBPe::ExcluirBPeAgenteEventoNaoEmbarque, {"pPassagem_Id"})
+        .Writes(dono, donoPassagem);
+    t.Publish("ExisteBPeAgenteEventoNaoEmbarque", &TSMBPe::ExisteBPeAgenteEventoNaoEmbarque, {"pPassagem_Id"})
+        .Reads();
 
-    t.Publish("RetornaCodigoInstalacaoANTT", &TSMBPe::RetornaCodigoInstalacaoANTT, {"pSeccionamento_Codigo"});
-    t.Publish("RetornaPrefixoSGP", &TSMBPe::RetornaPrefixoSGP, {"pCodigoLinha", "pCategoria"});
-    t.Publish("RetornaDadosBeneficioPassageiro", &TSMBPe::RetornaDadosBeneficioPassageiro, {"pPassagem_Id"});
-    t.Publish("VerificaBilheteIntransferivel", &TSMBPe::VerificaBilheteIntransferivel, {"pPassagem_Id"});
-    t.Publish("VerificaTipoBilheteAcompanhante", &TSMBPe::VerificaTipoBilheteAcompanhante, {"pPassagem_Id"});
-    t.Publish("VerificaEmissaoBPeImpressao", &TSMBPe::VerificaEmissaoBPeImpressao, {"Sessao", "pPassagem_Id"});
+    t.Publish("RetornaCodigoInstalacaoANTT", &TSMBPe::RetornaCodigoInstalacaoANTT, {"pSeccionamento_Codigo"})
+        .Reads();
+    t.Publish("RetornaPrefixoSGP", &TSMBPe::RetornaPrefixoSGP, {"pCodigoLinha", "pCategoria"}).Reads();
+    t.Publish("RetornaDadosBeneficioPassageiro", &TSMBPe::RetornaDadosBeneficioPassageiro, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("VerificaBilheteIntransferivel", &TSMBPe::VerificaBilheteIntransferivel, {"pPassagem_Id"}).Reads();
+    t.Publish("VerificaTipoBilheteAcompanhante", &TSMBPe::VerificaTipoBilheteAcompanhante, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("VerificaEmissaoBPeImpressao", &TSMBPe::VerificaEmissaoBPeImpressao, {"Sessao", "pPassagem_Id"})
+        .Reads();
     t.Publish("VerificaEmissaoBPePassagem", &TSMBPe::VerificaEmissaoBPePassagem,
-              {"pCodigo", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("BPe_LimparDadosVendaItemBPe", &TSMBPe::BPe_LimparDadosVendaItemBPe, {"iVendaItemBPe_Id"});
+              {"pCodigo", "pModelo", "pSerie", "pBilhete"})
+        .Reads();
+    t.Publish("BPe_LimparDadosVendaItemBPe", &TSMBPe::BPe_LimparDadosVendaItemBPe, {"iVendaItemBPe_Id"})
+        .Writes(dono, "the item's ticket is the operator's agency's (CodAgExt or its sale's agencies), or, for an "
+                      "item without a ticket, its sale is; an item whose owner cannot be told is refused");
     t.Publish("BPe_RetornaInformacaoAdicional", &TSMBPe::BPe_RetornaInformacaoAdicional,
-              {"pPassagem_Id", Out("pInfoAdicionalFisco"), Out("pInfoAdicionalContribuinte")});
+              {"pPassagem_Id", Out("pInfoAdicionalFisco"), Out("pInfoAdicionalContribuinte")})
+        .Reads();
     t.Publish("BPe_GravaInformacaoAdicional", &TSMBPe::BPe_GravaInformacaoAdicional,
-              {"pPassagem_Id", "pInfoAdicionalFisco", "pInfoAdicionalContribuinte"});
-    t.Publish("BPe_ExisteInformacaoComplementar", &TSMBPe::BPe_ExisteInformacaoComplementar, {"pPassagem_Id"});
-    t.Publish("BPe_GerarNumero", &TSMBPe::BPe_GerarNumero, {"MAC", "CNPJ", "Serie"});
+              {"pPassagem_Id", "pInfoAdicionalFisco", "pInfoAdicionalContribuinte"})
+        .Writes(dono, donoPassagem);
+    t.Publish("BPe_ExisteInformacaoComplementar", &TSMBPe::BPe_ExisteInformacaoComplementar, {"pPassagem_Id"})
+        .Reads();
+    t.Publish("BPe_GerarNumero", &TSMBPe::BPe_GerarNumero, {"MAC", "CNPJ", "Serie"}).Reads();
     t.Publish("BPe_AtualizarSerieNumeroBilheteBPe", &TSMBPe::BPe_AtualizarSerieNumeroBilheteBPe,
-              {"iPassagem_Id", "iSerie", "iNumero"});
+              {"iPassagem_Id", "iSerie", "iNumero"})
+        .Writes(dono, "the ticket is the operator's agency's (CodAgExt or its sale's agencies); a series and "
+                      "number another ticket of the company and model holds are refused");
     t.Publish("BPe_CarregarSerieBilheteBPe", &TSMBPe::BPe_CarregarSerieBilheteBPe,
-              {"iPassagem_Id", Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sNumero")});
+              {"iPassagem_Id", Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sNumero")})
+        .Reads();
     t.Publish("BPe_DadosPassagem", &TSMBPe::BPe_DadosPassagem,
-              {"iPassagem_Id", Out("AEmpresa"), Out("AModelo"), Out("ASerie"), Out("ABilhete")});
+              {"iPassagem_Id", Out("AEmpresa"), Out("AModelo"), Out("ASerie"), Out("ABilhete")})
+        .Reads();
     t.Publish("BPe_ConsEmpresaEmitente", &TSMBPe::BPe_ConsEmpresaEmitente,
-              {"pEmpresa_Codigo", "pSeccionamento_Codigo"});
-    t.Publish("BPe_ConsultarVendaItem", &TSMBPe::BPe_ConsultarVendaItem, {"Modelo", "Serie", "Bilhete"});
+              {"pEmpresa_Codigo", "pSeccionamento_Codigo"})
+        .Reads();
+    t.Publish("BPe_ConsultarVendaItem", &TSMBPe::BPe_ConsultarVendaItem, {"Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("GerarEmissaoBPe", &TSMBPe::GerarEmissaoBPe,
               {"fcds_ole", "fcdsPagamento_ole", "DadosEmisao", "Dados", "DadosBPe", "Sessao", "eReimpressao",
-               "eRetransmitir", "AProtocolo", "AChaveAcesso", "ABPeTipoEvento", "Imprimir"});
+               "eRetransmitir", "AProtocolo", "AChaveAcesso", "ABPeTipoEvento", "Imprimir"})
+        .Writes(dono, "the session is the caller's, the ticket the operator's agency's (CodAgExt or its sale's "
+                      "agencies) and the packet's BP-e item that ticket's own");
     t.Publish("BPe_GerarEmissaoFisco", &TSMBPe::BPe_GerarEmissaoFisco,
-              {"iVoucher_Id", Out("iBPe_Id"), "Sessao", Out("sMsgRetorno")});
+              {"iVoucher_Id", Out("iBPe_Id"), "Sessao", Out("sMsgRetorno")})
+        .Writes(rule::Owner | rule::State,
+                "the session is the caller's and the voucher the operator's agency's (CodAgExt or its sale's "
+                "agencies); only a valid voucher ('N') is converted, once");
     t.Publish("BPe_CarregarDadosPassagem", &TSMBPe::BPe_CarregarDadosPassagem,
-              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")});
+              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")})
+        .Reads();
     t.Publish("BPe_CarregarDadosPassagemPagamentoRateio", &TSMBPe::BPe_CarregarDadosPassagemPagamentoRateio,
-              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")});
+              {"iPassagem_Id", Out("fcds"), Out("fcdsPagamento")})
+        .Reads();
 }
 
 // ---- Creation and handlers ----------------------------------------------------------------
@@ -186,7 +224,38 @@ void TSMBPe::Historico(int32_t Passagem_Id, const std::string& texto) {
 
 // ---- Cancellation -------------------------------------------------------------------------
 
+// A BP-e cancelled at the tax service while its ticket stays valid is a ticket the passenger
+// travels on with no fiscal document: a client's event follows the ticket's own
+// cancellation, refund or exchange, by the agency whose ticket it is or the one that
+// recorded the cancellation (a cancellation at another agency records both).
+void TSMBPe::VerificarCancelamentoDoPrincipal(int32_t Passagem_Id) {
+    platform::Connection& c = *Gravacao();
+    platform::Query q(&c);
+    q.SetSQL("SELECT TRIM(p.SitBilh) AS SitBilh, "
+             "       (SELECT pc.Agencia_Id FROM PassagemCancelamento pc WHERE pc.MSGPA50_Id = p.Id "
+             "         ORDER BY pc.Id DESC LIMIT 1) AS AgenciaCancelamento "
+             "FROM DaROD.MSGPA50 p WHERE p.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    if (q.IsEmpty()) return;  // the event answers its own "not found"
+    if (SessaoVinculadaAoPrincipal()) {
+        const auto principal = PrincipalAtual();
+        const bool canceladaAqui = principal && !q.FieldByName("AgenciaCancelamento").IsNull() &&
+                                   q.FieldByName("AgenciaCancelamento").AsInteger() == principal->Seccionamento_Id;
+        if (!canceladaAqui) VerificarPassagemDoPrincipal(c, Passagem_Id);
+    }
+    const std::string situacao = TextoOuVazio(q.FieldByName("SitBilh"));
+    if (situacao != "C" && situacao != "D" && situacao != "S")
+        throw platform::Exception(
+            "Evento de cancelamento do BP-e recusado: a passagem não está cancelada. Cancele a passagem primeiro.");
+}
+
 void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso) {
+    VerificarCancelamentoDoPrincipal(Passagem_Id);
+    EnviarEventoCancelamento(Passagem_Id, Protocolo, ChaveAcesso);
+}
+
+void TSMBPe::EnviarEventoCancelamento(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso) {
     const TDateTime T0 = DataHoraBanco();
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
@@ -242,7 +311,7 @@ void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Pr
 
         if (!KaBPE.ExecutarCancelamento()) {
             try {
-                BPe_EnviarEventoDeNaoEmbarque(Passagem_Id);
+                EnviarEventoNaoEmbarque(Passagem_Id);
             } catch (const std::exception&) {
                 throw platform::Exception("Evento de cancelamento e evento de não embarque não realizado! " +
                                           KaBPE.Resposta.Motivo);
@@ -268,6 +337,11 @@ void TSMBPe::BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Pr
 // ---- No-show ------------------------------------------------------------------------------
 
 void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
+    EnviarEventoNaoEmbarque(Passagem_Id);
+}
+
+void TSMBPe::EnviarEventoNaoEmbarque(int32_t Passagem_Id) {
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
         PassagemNaoEncontrada("BPe_EnviarEventoDeNaoEmbarque", Passagem_Id);
@@ -305,6 +379,7 @@ void TSMBPe::BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id) {
 }
 
 void TSMBPe::BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id) {
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
         PassagemNaoEncontrada("BPe_EnviarEventoDeNaoEmbarqueApi", Passagem_Id);
@@ -337,6 +412,12 @@ void TSMBPe::ConcluirNaoEmbarque(int32_t Passagem_Id, const TBPeDaPassagem& b, i
 
 void TSMBPe::BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona) {
     VerificarPrincipalSessao(Sessao);
+    VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
+    EnviarEventoAlterarPoltrona(Sessao, Passagem_Id, Poltrona);
+}
+
+void TSMBPe::EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona) {
+    VerificarPrincipalSessao(Sessao);
     const TBPeDaPassagem b = LerBPeDaPassagem(Passagem_Id);
     if (!b.Existe) {
         PassagemNaoEncontrada("BPe_EnviarEventoAlterarPoltrona", Passagem_Id);
@@ -356,7 +437,7 @@ void TSMBPe::BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Pass
     if (!KaBPE.ExecutarTrocarDePoltrona())
         throw platform::Exception("Não foi possível realizar o \"alterar poltrona\" " + KaBPE.Resposta.Motivo);
 
-    ExcluirBPeAgenteEventoNaoEmbarque(Passagem_Id);
+    ExcluirEventoNaoEmbarqueEnfileirado(Passagem_Id);
     Historico(Passagem_Id, CabecalhoHistorico("Alteração de poltrona BP-e") + "\r\nProtocolo....: " + b.Protocolo +
                                "\r\nChave acesso.: " + b.ChaveAcesso + "\r\nPoltrona.....: " +
                                std::to_string(Poltrona));
@@ -413,9 +494,13 @@ void TSMBPe::GravarBPeAgenteEvento(int32_t Passagem_Id, const std::string& Event
 
 void TSMBPe::ExcluirBPeAgenteEventoNaoEmbarque(int32_t pPassagem_Id) {
     VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
+    ExcluirEventoNaoEmbarqueEnfileirado(pPassagem_Id);
+}
+
+void TSMBPe::ExcluirEventoNaoEmbarqueEnfileirado(int32_t Passagem_Id) {
     platform::Query q(Gravacao());
     q.SetSQL("DELETE FROM BPeAgenteEvento WHERE MSGPA50_Id = :Passagem_Id");
-    q.ParamByName("Passagem_Id").SetAsInteger(pPassagem_Id);
+    q.ParamByName("Passagem_Id").SetAsInteger(Passagem_Id);
     q.ExecSQL();
 }
 

@@ -61,11 +61,21 @@ public:
 
     // ---- Events of a ticket (uSMBPe.cpp) ----
     // After a sent event the var parameters hold the protocol and key of the last reply.
+    // A client asks for a cancellation event only after the ticket's own cancellation
+    // (refund or exchange): the ticket must be "C", "D" or "S", and the caller's agency the
+    // ticket's or the one that recorded its cancellation (PassagemCancelamento).
     void BPe_EnviarEventoDeCancelamento(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
+    // The no-show and seat-change events of a client: on TCP the ticket must be the
+    // operator's agency's (and Sessao the caller's principal).
     void BPe_EnviarEventoDeNaoEmbarque(int32_t Passagem_Id);
     void BPe_EnviarEventoDeNaoEmbarqueApi(int32_t Passagem_Id);
-    // On TCP, Sessao must be the caller's principal.
     void BPe_EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
+    // The same events sent by the server's own after-sale writers (cancellation, refund,
+    // exchange, transfer, boarding), which decide whose ticket it is and in what state
+    // under their own rules, also across agencies where the business allows it.
+    void EnviarEventoCancelamento(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso);
+    void EnviarEventoNaoEmbarque(int32_t Passagem_Id);
+    void EnviarEventoAlterarPoltrona(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
     bool BPe_Status(const std::string& pChaveAcesso);
     bool BPe_TemEventoAssociado(const std::string& pChaveAcesso, int32_t pTipoEvento);
     // Queues the voucher's issue once per ticket; sJSON must be one JSON object.
@@ -173,6 +183,8 @@ private:
     TBPeDaPassagem LerBPeDaPassagem(int32_t Passagem_Id);
     void PassagemNaoEncontrada(const char* metodo, int32_t Passagem_Id);
     void ConcluirNaoEmbarque(int32_t Passagem_Id, const TBPeDaPassagem& b, int32_t ambiente, bool enfileirado);
+    void VerificarCancelamentoDoPrincipal(int32_t Passagem_Id);
+    void ExcluirEventoNaoEmbarqueEnfileirado(int32_t Passagem_Id);
     bool UltimoEventoE(const std::string& Protocolo, std::initializer_list<const char*> tipos);
     int32_t Ambiente();
     void DefinirAmbienteEEndereco(int32_t ambiente);

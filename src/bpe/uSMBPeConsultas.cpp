@@ -338,10 +338,17 @@ bool TSMBPe::BPe_AtualizarSerieNumeroBilheteBPe(int32_t iPassagem_Id, int32_t iS
 void TSMBPe::BPe_LimparDadosVendaItemBPe(int32_t iVendaItemBPe_Id) {
     platform::Connection& c = *Gravacao();
     platform::Query p(&c);
-    p.SetSQL("SELECT MSGPA50_Id FROM VendaItemBPe WHERE Id = :Id");
+    p.SetSQL("SELECT MSGPA50_Id, Venda_Id, EXISTS (SELECT 1 FROM Venda v WHERE v.Id = VendaItemBPe.Venda_Id) "
+             "FROM VendaItemBPe WHERE Id = :Id");
     p.ParamByName("Id").SetAsInteger(iVendaItemBPe_Id);
     p.Open();
-    if (!p.Eof() && !p.Fields(0).IsNull()) VerificarPassagemDoPrincipal(c, p.Fields(0).AsInteger());
+    // The item is its ticket's; an item without a ticket is its sale's; one with neither
+    // has no owner to tell and is refused.
+    if (!p.Eof()) {
+        if (!p.Fields(0).IsNull()) VerificarPassagemDoPrincipal(c, p.Fields(0).AsInteger());
+        else if (p.Fields(2).AsInteger() == 1) VerificarVendaDoPrincipal(c, p.Fields(1).AsInteger());
+        else if (SessaoVinculadaAoPrincipal()) throw platform::Exception(kMsgVendaOutroSeccionamento);
+    }
     platform::Query q(&c);
     q.SetSQL("UPDATE VendaItemBPe SET DataHoraContingencia = NULL, ChaveAcesso = NULL, Protocolo = NULL, "
              "DataHoraAutorizacao = NULL, Processado = NULL WHERE Id = :Id");

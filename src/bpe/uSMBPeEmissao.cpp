@@ -15,6 +15,7 @@
 #include "bpe/uBPeParametros.h"
 #include "bpe/uClassBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConfigLocal.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -68,6 +69,56 @@ bool EmissaoFalta(platform::MemTable& t, const char* campo, bool numero = false)
     return numero ? f.AsInteger() == 0 : f.AsString().empty();
 }
 
+// The file a print wrote, as the instance names it (relative to its folder when inside it).
+std::string EmissaoArquivoDaInstancia(const std::string& arquivo) {
+    const std::string pasta = ExeFolder();
+    if (!pasta.empty() && arquivo.rfind(pasta, 0) == 0) return arquivo.substr(pasta.size());
+    return arquivo;
+}
+
+// An issued BP-e printed again shows what the service issued, as stored with the ticket's
+// item: its key, protocol, authorisation and QR code, whatever the packet brought (a plain
+// call's packet has none of them, the sale's print packet no QR-code address). A key whose
+// 35th digit is 2 was issued in contingency: the document's identification carries it.
+void EmissaoCarregarEmitido(TKaBPE& bpe, int32_t passagemId) {
+    platform::Query q(bpe_modulo::Gravacao());
+    q.SetSQL(std::string("SELECT TRIM(i.ChaveAcesso) AS ChaveAcesso, TRIM(i.Protocolo) AS Protocolo, "
+                         "i.DataHoraAutorizacao, i.DataHoraContingencia, p.Serie, p.Bilhete, ") +
+             kSqlTextoQRCodeBPe +
+             " AS URLQRCode FROM VRK.VendaItemBPe i JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id "
+             "LEFT JOIN VRK.Seccionamento se ON se.Codigo = p.CodOrig "
+             "LEFT JOIN VRK.Localidade sel ON sel.Id = se.Localidade_Id "
+             "LEFT JOIN VRK.Uf seu ON seu.Id = sel.Uf_Id "
+             "LEFT JOIN BPe.WebService ws ON ws.Id = (SELECT MIN(x.Id) FROM BPe.WebService x "
+             "   WHERE x.UF_CodigoIBGE = seu.CodigoIBGE) "
+             "WHERE i.MSGPA50_Id = :Id ORDER BY i.Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(passagemId);
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName("ChaveAcesso").IsNull()) return;
+    const std::string chave = q.FieldByName("ChaveAcesso").AsString();
+    if (chave.empty()) return;
+    auto& resp = bpe.Resposta;
+    auto& id = bpe.Identificacao;
+    auto texto = [&](const char* c) { return q.FieldByName(c).IsNull() ? std::string() : q.FieldByName(c).AsString(); };
+    resp.ChaveAcesso = chave;
+    resp.URLQRCode = texto("URLQRCode");
+    resp.Protocolo = texto("Protocolo");
+    resp.Serie = platform::StrToInt(platform::Trim(texto("Serie")));
+    resp.Numero = platform::StrToInt64(platform::Trim(texto("Bilhete")));
+    if (!q.FieldByName("DataHoraAutorizacao").IsNull())
+        resp.DataHoraRecebimento = q.FieldByName("DataHoraAutorizacao").AsDateTime();
+    if (chave.size() < 35 || chave[34] != '2') return;
+    id.TipoEmissao = 2;
+    id.ChaveAcesso = chave;
+    id.Numero = int32_t(resp.Numero);
+    id.Serie = std::to_string(resp.Serie);
+    if (!q.FieldByName("DataHoraContingencia").IsNull()) {
+        id.DataHoraEntradaContingencia = q.FieldByName("DataHoraContingencia").AsDateTime();
+        resp.DataHoraRecebimento = id.DataHoraEntradaContingencia;
+    }
+    id.JustificativaContingencia.clear();
+}
+
 void EmissaoGuardarPrimeiraVia(const std::string& arquivo) {
     if (arquivo.empty()) return;
     const std::filesystem::path p(arquivo);
@@ -105,6 +156,8 @@ void TSMBPe::PrepararComponenteEmissao(TKaBPE& bpe, TParametrosBPe& par) {
     bpe.Token = par.AsString("ApiBPeToken");
     bpe.Identificacao.TipoAmbiente = par.AsInteger("BPeTipoAmbiente");
     bpe.URL = par.AsString(bpe.Identificacao.TipoAmbiente == 1 ? "ApiBPeHostProducao" : "ApiBPeHostHomologacao");
+    // The prints go where the instance's other BP-e prints go.
+    bpe.PastaImpressos = ConfigLocal().GetBPe_PastaImpressos();
 }
 
 bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::Variant& fcdsPagamento_ole,
@@ -229,6 +282,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
     const bool agenciaEmiteVoucher =
         !ParametroGlobal().AsBoolean("AgenciaNaoEmiteVouher", Sessao.Seccionamento_Codigo);
     const std::string poltrona = p.FieldByName("Poltrona").AsString();
+    bool dabpeImpresso = false;
     auto enfileirar = [&] {
         log.Linha("Gerando e salvando JSON");
         if (!GravarBPeAgenteVoucher(bpe.Passagem.PassagemId, bpe.ExecutarESalvarJSON()))
@@ -264,6 +318,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
             numerosFiscais();
             log.Descarregar();  // what led here is on file before the call may wait
             bpe.Imprimir();
+            DadosEmisao.ArquivoDABPe = EmissaoArquivoDaInstancia(bpe.ArquivoImpresso);
             log.Linha("Imprimir");
             if (bpe.Passagem.Tipo == "8") {
                 DadosEmisao.ImprimeSegundaVia = true;
@@ -279,6 +334,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
         }
     } else {
         log.Linha("é modelo BP-e");
+        // A DABPE the server printed is an answer to give: true, with the file it wrote.
         auto enviar = [&](const char* textoSegundaVia, const char* textoRecibo) {
             log.Descarregar();  // what led here is on file before the call may wait
             if (!bpe.Executar()) {
@@ -319,6 +375,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                 if (Imprimir) {
                     log.Linha("Verificando dados PAF-BP-e");
                     numerosFiscais();
+                    EmissaoCarregarEmitido(bpe, passagemId);
                     log.Tempo();
                     if (bpe.Identificacao.TipoEmissao == 2) {
                         log.Linha("Tipo de emissão em contingência");
@@ -333,6 +390,8 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                     }
                     log.Descarregar();  // what led here is on file before the call may wait
                     bpe.Imprimir();
+                    DadosEmisao.ArquivoDABPe = EmissaoArquivoDaInstancia(bpe.ArquivoImpresso);
+                    dabpeImpresso = true;
                     log.Linha("Imprimir");
                     intermediacaoImpressa();
                     DadosEmisao.ImprimeSegundaVia = true;
@@ -350,5 +409,5 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
         }
     }
     log.Linha("Tempo Total: " + log.TempoTotal());
-    return DadosEmisao.ImprimePrimeiraVia;
+    return DadosEmisao.ImprimePrimeiraVia || dabpeImpresso;
 }

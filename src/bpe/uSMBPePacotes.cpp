@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "bpe/uBPeDocumentoVenda.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uSMContainer.h"
@@ -83,7 +84,7 @@ std::string SqlPassagem(bool rateio) {
         " IF(" + aberta + ", NULL, lo.Id) AS Viagem_SeccInicioID, "
         " sel.CodigoIBGE AS Viagem_SeccInicioIBGE, seu.Sigla AS Viagem_SeccInicioUF, "
         " sdl.CodigoIBGE AS Viagem_SeccFimIBGE, sdu.Sigla AS Viagem_SeccFimUF, "
-        " ws.ConsultaPublica, ws.URLQRCode, "
+        " ws.ConsultaPublica, " + std::string(kSqlTextoQRCodeBPe) + " AS URLQRCode, "
         " IF(" + aberta + " OR vg.Tipo = 'Normal', '00', '01') AS Viagem_Tipo, "
         " IF(" + aberta + ", NULL, VRK.Func_ViagemItemPlataforma(vg.Id, se.Id)) AS Viagem_Plataforma, "
         " UPPER(p.NomePass) AS Passageiro_Nome, p.OrgExp AS Passageiro_TipoDocto, p.NumDoc AS Passageiro_NumDocto, "

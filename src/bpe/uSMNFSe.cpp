@@ -4,14 +4,18 @@
 #include "base/uTipo_Email.h"
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 void TSMNFSe::Publish(platform::rpc::MethodTable<TSMNFSe>& t) {
-    t.Publish("AlterarDadosNFSe", &TSMNFSe::AlterarDadosNFSe, {"Dados"});
-    t.Publish("CarregarDadosNFSePorPassagem", &TSMNFSe::CarregarDadosNFSePorPassagem, {"iPassagem_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("AlterarDadosNFSe", &TSMNFSe::AlterarDadosNFSe, {"Dados"})
+        .Writes(rule::Owner, "the invoice request's ticket is the operator's agency's (CodAgExt or its sale's "
+                             "agencies); a request without a ticket is refused");
+    t.Publish("CarregarDadosNFSePorPassagem", &TSMNFSe::CarregarDadosNFSePorPassagem, {"iPassagem_Id"}).Reads();
 }
 
 platform::Variant TSMNFSe::CarregarDadosNFSePorPassagem(int32_t iPassagem_Id) {
@@ -48,7 +52,14 @@ bool TSMNFSe::AlterarDadosNFSe(TNFSeDados& Dados) {
         q.SetSQL("SELECT MSGPA50_Id FROM VendaPassagemNFSe WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(Dados.VendaPassagemNFSe_Id);
         q.Open();
-        if (!q.IsEmpty() && !q.Fields(0).IsNull()) VerificarPassagemDoPrincipal(c, q.Fields(0).AsInteger());
+        if (!q.IsEmpty()) {
+            // A request that names no ticket has no owner to tell: refused on TCP.
+            if (q.Fields(0).IsNull()) {
+                if (SessaoVinculadaAoPrincipal()) throw platform::Exception(kMsgVendaOutroSeccionamento);
+            } else {
+                VerificarPassagemDoPrincipal(c, q.Fields(0).AsInteger());
+            }
+        }
     }
     platform::RetryOnLockConflict("Alteração dos dados do cliente da NFS-e", [&] {
         platform::Transaction t(c);  // a failure to start passes out unchanged

@@ -11,12 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "base/KaUtils.h"
+#include "bpe/uBPeDocumentoVenda.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/report/Bitmap.h"
 #include "platform/rpc/Marshal.h"
 #include "support/ChaveRsaTeste.h"
 #include "support/FakeBPeService.h"
@@ -67,6 +71,52 @@ size_t EmissaoPdfs() {
     for (const auto& e : fs::recursive_directory_iterator(EmissaoPasta()))
         if (e.path().extension() == ".pdf") ++n;
     return n;
+}
+
+// The pictures of a PDF as bitmaps (0xRRGGBB, 1 = black or white only): each image stream's
+// size, colour space and bits, inflated. A picture of another kind is left out.
+std::vector<platform::report::Bitmap> EmissaoImagensPdf(const std::string& pdf) {
+    std::vector<platform::report::Bitmap> r;
+    static const std::regex largura("/Width (\\d+)"), altura("/Height (\\d+)"), bits("/BitsPerComponent (\\d+)");
+    for (size_t pos = pdf.find("/Subtype /Image"); pos != std::string::npos; pos = pdf.find("/Subtype /Image", pos + 1)) {
+        const size_t inicio = pdf.rfind(" obj", pos), fluxo = pdf.find("stream", pos);
+        if (inicio == std::string::npos || fluxo == std::string::npos) continue;
+        const std::string dic = pdf.substr(inicio, fluxo - inicio);
+        std::smatch w, h, b;
+        if (!std::regex_search(dic, w, largura) || !std::regex_search(dic, h, altura) ||
+            !std::regex_search(dic, b, bits) || dic.find("/FlateDecode") == std::string::npos)
+            continue;
+        size_t dados = fluxo + 6;
+        if (pdf[dados] == '\r') ++dados;
+        if (pdf[dados] == '\n') ++dados;
+        const int W = std::stoi(w[1]), H = std::stoi(h[1]), bpc = std::stoi(b[1]);
+        const bool rgb = dic.find("/DeviceRGB") != std::string::npos;
+        const size_t linha = bpc == 1 ? size_t(W + 7) / 8 : size_t(W) * (rgb ? 3 : 1);
+        std::string saida(linha * size_t(H), '\0');
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) continue;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + dados));
+        z.avail_in = uInt(pdf.size() - dados);
+        z.next_out = reinterpret_cast<Bytef*>(saida.data());
+        z.avail_out = uInt(saida.size());
+        const int fim = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if ((fim != Z_STREAM_END && fim != Z_BUF_ERROR) || z.avail_out != 0) continue;
+        platform::report::Bitmap img;
+        img.Width = W;
+        img.Height = H;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const auto* l = reinterpret_cast<const unsigned char*>(saida.data()) + size_t(y) * linha;
+                uint32_t px;
+                if (bpc == 1) px = (l[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFu : 0u;
+                else if (rgb) px = uint32_t(l[x * 3]) << 16 | uint32_t(l[x * 3 + 1]) << 8 | l[x * 3 + 2];
+                else px = uint32_t(l[x]) * 0x010101u;
+                img.Pixels.push_back(px & 0xFFFFFFu);
+            }
+        r.push_back(std::move(img));
+    }
+    return r;
 }
 
 // What the fake service writes for the BP-e of the tickets `ids` (an SQL list or subquery).
@@ -281,6 +331,63 @@ TEST_F(BPeEmissaoTest, AnIssuedTicketIsSentAgainOnlyWhenRetransmitted) {
     EXPECT_EQ(retransmitido.Erro, "");
     EXPECT_TRUE(retransmitido.Resultado);
     EXPECT_EQ(servico->Contar("emitir"), 2u);
+}
+
+// After the issue the ticket's packets carry the text of its QR code, and the DABPE the
+// server prints (a reprint, or an issue asked again of the issued BP-e) draws that text, is
+// named in the answer and is one file: the key's, never a second one under the ticket's id.
+TEST_F(BPeEmissaoTest, TheIssuedBPeCarriesItsQRCodeAndEveryPrintOfItIsTheSameNamedDABPE) {
+    const Venda v = NovaVenda({52001});
+    const auto [pacote, pagamento] = Pacotes(v);
+    ASSERT_EQ(Emitir(pacote, pagamento).Erro, "");
+    const std::string item = std::to_string(v.Itens[0]);
+    const std::string chave = Valor("SELECT ChaveAcesso FROM VRK.VendaItemBPe WHERE Id = " + item);
+    const std::string protocolo = Valor("SELECT Protocolo FROM VRK.VendaItemBPe WHERE Id = " + item);
+    const int32_t ambiente = std::stoi(Valor("SELECT Valor FROM Parametro WHERE Nome = 'BPeTipoAmbiente'"));
+    // The state of the trip's start (AC) consults BP-e at its own address.
+    const std::string qr = TextoQRCodeBPe("https://bpe.exemplo.invalid/ac/qrcode", chave, ambiente);
+    EXPECT_EQ(qr, "https://bpe.exemplo.invalid/ac/qrcode?chBPe=" + chave + "&tpAmb=" + std::to_string(ambiente));
+    for (const char* metodo : {"BPe_CarregarDadosPassagem", "BPe_CarregarDadosPassagemPagamentoRateio"}) {
+        auto r = Pdv.Call(Classe, metodo, {v.Passagens[0]});
+        auto p = velumar::test::PacoteDe(r.Out.at(0));
+        ASSERT_EQ(p->RowCount(), 1u) << metodo;
+        EXPECT_EQ(p->Value(0, "URLQRCode").AsString(), qr) << metodo;
+    }
+
+    const fs::path arquivo = "Impressos/DABPE_" + chave + ".pdf";
+    const fs::path porId = EmissaoPasta() / "Impressos" / ("DABPE_" + std::to_string(v.Passagens[0]) + ".pdf");
+    std::error_code ec;
+    const auto [emitido, pagamento2] = Pacotes(v);
+    struct Caso {
+        const char* nome;
+        bool reimpressao;
+        std::string protocolo, chave;
+    };
+    for (const Caso& c : {Caso{"reprint with key and protocol", true, protocolo, chave},
+                          Caso{"issue asked again", false, "", ""}}) {
+        SCOPED_TRACE(c.nome);
+        fs::remove(EmissaoPasta() / arquivo, ec);
+        const size_t pdfs = EmissaoPdfs();
+        auto r = Pdv.Call(Classe, "GerarEmissaoBPe",
+                          {emitido, pagamento2, json::object{}, json::object{}, json::object{}, Sessao(),
+                           c.reimpressao, false, c.protocolo, c.chave, 0, true});
+        EXPECT_TRUE(r.Result.as_bool()) << "a DABPE was printed";
+        const json::object& o = r.Out.at(0).as_object();
+        const json::object& f = o.contains("fields") ? o.at("fields").as_object() : o;
+        EXPECT_EQ(f.at("ArquivoDABPe").as_string(), arquivo.string());
+        EXPECT_EQ(EmissaoPdfs() - pdfs, 1u);
+        EXPECT_FALSE(fs::exists(porId));
+        std::ifstream in(EmissaoPasta() / arquivo, std::ios::binary);
+        const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(pdf.empty());
+        platform::report::Bitmap esperado = platform::report::QrCode(qr, 2);
+        bool achado = false;
+        for (const auto& img : EmissaoImagensPdf(pdf))
+            achado = achado || (img.Width == esperado.Width && img.Height == esperado.Height &&
+                                img.Pixels == esperado.Pixels);
+        EXPECT_TRUE(achado) << "no picture of the PDF is the QR code of " << qr;
+    }
+    EXPECT_EQ(servico->Contar("emitir"), 1u);
 }
 
 TEST_F(BPeEmissaoTest, InsuranceOnlyFlagsItsPrintAndBadInputIsRefusedBeforeAnythingIsSent) {
@@ -580,6 +687,10 @@ TEST_F(BPeConversaoTest, WhatCannotBeConvertedAndWhatIsIssuedUnderItsOwnId) {
 // is issued all the same.
 TEST_F(BPeConversaoTest, AnIncompleteAgencyIsToldWithTheIssuedTicket) {
     const Venda v = NovaVenda({52001}, "CodAgExt = '9702'");
+    // Sold in the operator's own sale, which is what makes agency 9702's ticket the operator's.
+    Inserir("INSERT INTO VRK.VendaItem (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(v.Id) + ", " +
+                std::to_string(v.Passagens[0]) + ")",
+            "VRK.VendaItem");
     const Conversao c = Converter(v.Passagens[0]);
     EXPECT_TRUE(c.Resultado);
     EXPECT_EQ(c.Mensagem,

@@ -96,9 +96,9 @@ protected:
         b.Chave = "50" + Digitos(42);
         b.Protocolo = "1" + Digitos(14);
         b.Passagem = Inserir(
-            "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Agencia, CodOrig, CodDes, TipoBilh, "
-            "SitBilh, Viagem, NomePass) VALUES ('00001', '00001', ' BPE0001SP', '  001', '" + Digitos(10) + "', '" +
-                agencia + "', '0001', '0120', '01', 'N', '1', 'TESTE BPE')",
+            "INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Agencia, CodAgExt, CodOrig, CodDes, "
+            "TipoBilh, SitBilh, Viagem, NomePass) VALUES ('00001', '00001', ' BPE0001SP', '  001', '" + Digitos(10) +
+                "', '" + agencia + "', '" + agencia + "', '0001', '0120', '01', 'N', '1', 'TESTE BPE')",
             "DaROD.MSGPA50");
         Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cBilhet = (SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " +
                           std::to_string(b.Passagem) + ")");
@@ -134,8 +134,10 @@ protected:
                      "p.Modelo = h.cMod AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " +
                      std::to_string(b.Passagem) + " ORDER BY h.cOrdem DESC LIMIT 1");
     }
-    // The cancellation's error text ("" when it returned) and its var results.
+    // The ticket cancelled at the counter, then its BP-e event asked for: the event's error
+    // text ("" when it returned) and its var results.
     std::string Cancelar(const Bilhete& b, json::array* resultado = nullptr) {
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(b.Passagem));
         try {
             auto r = Pdv.Call(Classe, "BPe_EnviarEventoDeCancelamento", {b.Passagem, "", ""});
             if (resultado) *resultado = r.Out;
@@ -224,11 +226,67 @@ TEST_F(SMBPeTest, CancellationSkipsWhatItMustNotCancel) {
     const Bilhete semEmbarque = BPe("NULL");
     for (const Bilhete* b : {&cancelado, &contingencia, &semProtocolo, &semEmbarque}) EXPECT_EQ(Cancelar(*b), "");
     // A voucher has no BP-e row: nothing, no error.
-    const int32_t voucher = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete) VALUES ('00001', "
-                                    "'   VOUCHER', '    1', '" + Digitos(10) + "')",
+    const int32_t voucher = Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) "
+                                    "VALUES ('00001', '   VOUCHER', '    1', '" + Digitos(10) + "', '0001', 'C')",
                                     "DaROD.MSGPA50");
     EXPECT_EQ(Erro("BPe_EnviarEventoDeCancelamento", {voucher, "", ""}), "");
     EXPECT_EQ(servico->Requests().size(), 0u);
+}
+
+// A client's cancellation event goes only with the ticket's own cancellation, by the agency
+// whose ticket it is or the one that cancelled it; refused before anything is sent or written.
+TEST_F(SMBPeTest, CancellationEventNeedsTheTicketsOwnCancellationByItsAgency) {
+    parametros.Definir("DataEmbarqueParaCancelamentoBPe", "01/01/2020");
+    const std::string naoCancelada =
+        "Evento de cancelamento do BP-e recusado: a passagem não está cancelada. Cancele a passagem primeiro.";
+    const std::string alheia = "Operação recusada: a venda pertence a outro seccionamento.";
+    struct Caso {
+        const char* nome;
+        const char* agencia;     // CodAgExt of the ticket ("" none)
+        const char* situacao;    // SitBilh
+        bool canceladaAqui;      // PassagemCancelamento recorded by the operator's agency (1)
+        const std::string* erro;  // nullptr: sent
+    };
+    const std::vector<Caso> casos = {
+        {"own valid ticket", "0001", "N", false, &naoCancelada},
+        {"another agency's valid ticket", "5701", "N", false, &alheia},
+        {"another agency's cancelled ticket", "5701", "C", false, &alheia},
+        {"cancelled ticket recording no agency", "", "C", false, &alheia},
+        {"own cancelled ticket", "0001", "C", false, nullptr},
+        {"own refunded ticket", "0001", "D", false, nullptr},
+        {"another agency's ticket cancelled at the operator's agency", "0120", "C", true, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Bilhete b = BPe("NOW() - INTERVAL 1 HOUR", true, c.agencia);
+        const std::string id = std::to_string(b.Passagem);
+        db->ExecSQL(std::string("UPDATE DaROD.MSGPA50 SET SitBilh = '") + c.situacao + "', CodAgExt = " +
+                    (*c.agencia ? std::string("'") + c.agencia + "'" : std::string("NULL")) + " WHERE Id = " + id);
+        if (c.canceladaAqui) {
+            Inserir("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) VALUES (" + id +
+                        ", 3002, 1, 'Desistência')",
+                    "PassagemCancelamento");
+        }
+        const size_t antes = servico->Contar("cancelar");
+        const int historicos = Historicos(b);
+        const std::string erro = Erro("BPe_EnviarEventoDeCancelamento", {b.Passagem, "", ""});
+        if (c.erro) {
+            EXPECT_EQ(erro, *c.erro);
+            EXPECT_EQ(servico->Contar("cancelar"), antes);
+            EXPECT_EQ(Historicos(b), historicos);
+            EXPECT_EQ(Valor("SELECT IFNULL(TipoEvento, 0) FROM VendaItemBPe WHERE Id = " + std::to_string(b.Item)), "0");
+        } else {
+            EXPECT_EQ(erro, "");
+            EXPECT_EQ(servico->Contar("cancelar"), antes + 1);
+        }
+    }
+    // The other events of a client: another agency's ticket is refused before anything is sent.
+    const Bilhete outra = BPe("NOW() + INTERVAL 2 DAY", true, "5701");
+    for (const char* metodo : {"BPe_EnviarEventoDeNaoEmbarque", "BPe_EnviarEventoDeNaoEmbarqueApi"})
+        EXPECT_EQ(Erro(metodo, {outra.Passagem}), alheia) << metodo;
+    EXPECT_EQ(Erro("BPe_EnviarEventoAlterarPoltrona", {Sessao(), outra.Passagem, 14}), alheia);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM BPeAgenteEvento WHERE MSGPA50_Id = " + std::to_string(outra.Passagem)), "0");
+    EXPECT_EQ(servico->Contar("nao-embarcou") + servico->Contar("alterar-poltrona"), 0u);
 }
 
 // ---- No-show and seat change -----------------------------------------------------------
@@ -624,6 +682,9 @@ TEST_F(SMBPeTest, DemoDataAnswersAsTheOperationsGuideSays) {
     Limpeza.push_back("UPDATE VendaItemBPe SET TipoEvento = NULL WHERE Id = 96002");
     Limpeza.push_back("DELETE FROM BPe.Evento WHERE ChaveAcesso_Id = 96002");
     parametros.Definir("DataEmbarqueParaCancelamentoBPe", "01/01/2099");
+    // The event follows the ticket's own cancellation.
+    Limpeza.push_back("UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 96002");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = 96002");
     auto r = Pdv.Call(Classe, "BPe_EnviarEventoDeCancelamento", {96002, "", ""});
     ASSERT_EQ(r.Out.size(), 2u);
     EXPECT_EQ(r.Out[0].as_string(), servico->UltimoProtocolo());

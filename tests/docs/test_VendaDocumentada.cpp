@@ -15,6 +15,7 @@
 // - the BP-e step issues against the fake BP-e service, which the demo's service address
 //   names for the length of the walk.
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -57,7 +58,10 @@ void RepararBPeDemo(platform::Connection& db) {
           "DataHoraContingencia = NULL, Processado = 0, TipoEvento = NULL WHERE MSGPA50_Id = " + bpe,
           "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + bpe,
           "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod "
-          "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + bpe})
+          "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + bpe,
+          // The walk cancels it after the issue.
+          "DELETE FROM VRK.PassagemCancelamento WHERE MSGPA50_Id = " + bpe,
+          "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = " + bpe})
         velumar::test::ExecutarLimpeza(db, sql);
 }
 
@@ -88,6 +92,18 @@ protected:
                  "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
             velumar::test::ExecutarLimpeza(*db, sql);
         RepararBPeDemo(*db);
+        // The walk opens and closes the seller's cash movement of its own.
+        for (const char* sql : {
+                 "DELETE i FROM VRK.MovimentoFinanceiroItem i JOIN VRK.MovimentoFinanceiro m ON "
+                 "m.Id = i.MovimentoFinanceiro_Id WHERE m.Usuario_Id = 4601 AND m.Seccionamento_Id = 1",
+                 "DELETE FROM VRK.MovimentoFinanceiro WHERE Usuario_Id = 4601 AND Seccionamento_Id = 1"})
+            velumar::test::ExecutarLimpeza(*db, sql);
+        // The DABPE the BP-e step prints on the server needs the shipped templates.
+        const std::filesystem::path relatorios = std::filesystem::path(docs::PastaInstancia()) / "Report";
+        std::filesystem::create_directories(relatorios);
+        for (const auto& e : std::filesystem::directory_iterator(VELUMAR_REPORT_DIR))
+            std::filesystem::copy_file(e.path(), relatorios / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
     }
 };
 
@@ -320,6 +336,7 @@ TEST_F(VendaDocumentada, VendaNoBalcaoDoDocumento) {
     }
     cliente.Close();
     EXPECT_EQ(bpe.Contar("emitir"), 1u) << "a emissão do BP-e do documento não chegou ao serviço";
+    EXPECT_EQ(bpe.Contar("cancelar"), 1u) << "o cancelamento do BP-e do documento não chegou ao serviço";
     EXPECT_TRUE(bpe.Recusas().empty()) << bpe.Recusas().front();
 }
 
