@@ -1,9 +1,10 @@
 // uMemoriaGravacao: what one round of a sale's recording already read about the things its
-// rows share (the departure and its schedule check, the agencies' states, the fares' tax
-// rules, the ticket types, travel reasons and lines): a sale of 40 tickets of one
-// departure asks each of them once instead of 40 times. The answers are of reference rows
+// rows share (the departure and its schedule check, the agencies' states and local time,
+// the fares' tax rules, the ticket types, travel reasons and lines): a sale of 40 tickets
+// of one departure asks each of them once instead of 40 times. The answers are of rows
 // the back office keeps, which the recording itself never writes; the rows of one call
-// are judged against one reading of them, as if the call had been made at one instant.
+// are judged against one reading of them and dated with one reading of the agency's
+// clock, as if the call had been made at one instant.
 // Live on the stack of the round (a round run again after a lost lock reads afresh);
 // the helpers a round calls find it through Atual() and read for themselves without one.
 // One thread's: a call runs on one thread.
