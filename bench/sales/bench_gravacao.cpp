@@ -1,7 +1,7 @@
 // Sale-recording benchmark: ConfirmarPassagem_v3 over TCP with packets of 1, 10 and 40
 // priced rows on a real departure: every call sells seats 1..N of demo line 4000's 20:00
-// outbound on a day of its own (from 2028-01-01 on) that has a trip row, so each row runs
-// the schedule check, the seat guard, the seat check and the form check (BP-e forms of
+// outbound on a day of its own (from 2028-01-01 on) that has a trip row, so each call runs
+// the schedule check and each row the seat guard, the seat check and the form check (BP-e forms of
 // company 84999, none to mark). In the same run every statement the calls send is heard
 // on the session's connections; the report gives each call's time against its
 // statements' time (aim: at most 2x), and the cost and statements per ticket against the
@@ -25,13 +25,15 @@
 
 namespace {
 
-// Statements per call measured when the budget was set (see OrcamentoComandos.h): per row
-// the schedule check twice (before the seat guard and again under it), the guard, the seat
-// and form checks, the ticket and its complement, the sale item and the discount reads.
+// Statements per call measured when the budget was set (see OrcamentoComandos.h): once per
+// call the schedule check of the departure and what the rows share (agencies' states, tax
+// rules, travel reason, line); per row the seat guard, the ticket's look-up, the seat and
+// form checks, the ticket with its history, its complement, the sale item, one look-up of
+// the form's discounts and the reservations the seat replaces.
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagem_v3/1", 57},
-    {"ConfirmarPassagem_v3/10", 516},
-    {"ConfirmarPassagem_v3/40", 2046}};
+    {"ConfirmarPassagem_v3/1", 42},
+    {"ConfirmarPassagem_v3/10", 204},
+    {"ConfirmarPassagem_v3/40", 744}};
 
 velumar::bench::Bancada g_bancada("velumar_bench_gravacao");
 

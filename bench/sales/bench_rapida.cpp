@@ -1,9 +1,9 @@
 // Fast-route benchmark: ConfirmarPassagemFast over TCP with packets of 1, 10 and 40 BP-e
 // ticket rows on a real departure: every call sells seats 1..N of demo line 4000's 20:00
-// outbound on a day of its own (from 2029-01-01 on) with its trip row, so each row runs
-// the schedule check, the seat guard, the seat check and the form check (company 85005,
+// outbound on a day of its own (from 2029-01-01 on) with its trip row, so each call runs
+// the schedule check and each row the seat guard, the seat check and the form check (company 85005,
 // every iteration on forms no earlier one used, so each row is a new ticket with its
-// complement, components, discount rows and sale item).
+// complement, discount rows and sale item).
 // In the same run every statement the calls send is heard on the session's connections;
 // the report gives each call's time against its statements' time (aim: at most 2x), the
 // cost and the statements per ticket against the budget. The tickets are removed at the
@@ -29,11 +29,15 @@
 
 namespace {
 
-// Statements per call measured when the budget was set (see OrcamentoComandos.h).
+// Statements per call measured when the budget was set (see OrcamentoComandos.h): once per
+// call the schedule check and what the rows share; per row the ticket's look-up, the seat
+// guard and check, the form check, the ticket with its history, its complement, the
+// discount (one look-up, the discount and its item) and the reservations the seat
+// replaces; the BP-e items of the call and its child tickets' look-up once at the end.
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagemFast/1", 68},
-    {"ConfirmarPassagemFast/10", 626},
-    {"ConfirmarPassagemFast/40", 2486}};
+    {"ConfirmarPassagemFast/1", 47},
+    {"ConfirmarPassagemFast/10", 218},
+    {"ConfirmarPassagemFast/40", 788}};
 
 using platform::Currency;
 using platform::Variant;

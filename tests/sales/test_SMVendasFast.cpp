@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/PacoteFast.h"
+#include "LinhasGravadas.h"
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
 #include "platform/core/DateTime.h"
@@ -382,6 +383,69 @@ TEST_F(FastViagemTest, BlockedTripByThePrincipalsProfile) {
     r = Fast({NaViagem("61", 47)});
     EXPECT_TRUE(r.ok) << r.msg;
     EXPECT_NE(Id("61"), "");
+}
+
+// A call of 40 tickets of one departure writes, column by column, the rows kept in
+// tests/sales/linhas: tickets, complements, components, histories, sale items, discounts
+// and the seat and form guards.
+TEST_F(FastTest, FortyTicketsWriteTheKeptRows) {
+    TravaBanco partida("velumar_partida_2027_07_24");
+    const std::string saida = "2027-07-24";
+    const platform::TDateTime quando = platform::EncodeDateTime(2027, 7, 24, 20, 0, 0, 0);
+    std::vector<Linha> quarenta;
+    std::string in;
+    linhas::Mapa mapa;
+    for (int i = 0; i < 40; ++i) {
+        const std::string numero = std::to_string(7001 + i);
+        Linha l = LinhaBase(numero);
+        l["Linha_Codigo"] = Variant("4000");
+        l["Destino_Codigo"] = l["Desembarque_Codigo"] = Variant("0120");
+        l["DataHoraSaida"] = l["DataHoraViagem"] = Variant(quando);
+        l["Poltrona"] = Variant(int64_t(i + 1));
+        l["Passageiro_Nome"] = Variant("Passageiro " + std::to_string(i + 1));
+        if (i % 10 == 3) {
+            l["DescontoRecurso"] = Variant(platform::Currency::FromPlainString("10"));
+            l["Total"] = Variant(platform::Currency::FromPlainString("90"));
+        }
+        if (i % 10 == 5) l["Passageiro_Telefone"] = Variant("1130000000");
+        if (i % 10 == 7) {
+            l["TarifaGravar"] = l["TarifaReal"] = l["TarifaPromocional"] = l["Total"] =
+                Variant(platform::Currency::FromPlainString("80"));
+        }
+        const std::string bilhete = std::string(10 - numero.size(), '0') + numero;
+        in += (in.empty() ? "'" : ", '") + bilhete + "'";
+        mapa.Marcar("B", bilhete);
+        quarenta.push_back(l);
+    }
+    const std::string tickets = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '85001' AND Bilhete IN (" + in + "))";
+    const std::string descontos = "(SELECT Desconto_Id FROM DaROD.DescontoItem WHERE Empresa = '85001' AND Bilhete IN (" +
+                                  in + "))";
+    Limpeza.Primeiro("DELETE FROM DaROD.Desconto WHERE Id IN " + descontos);
+    Limpeza.Primeiro("DELETE FROM DaROD.DescontoItem WHERE Empresa = '85001' AND Bilhete IN (" + in + ")");
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN " + tickets);
+    Limpeza.push_back("DELETE FROM VRK.PoltronaGuarda WHERE Linha = '4000' AND DataSaida = '" + saida + "'");
+    Limpeza.push_back("DELETE FROM VRK.FormularioGuarda WHERE Codigo = '85001' AND Bilhete IN (" + in + ")");
+    velumar::test::ExecutarLimpeza(*db, "DELETE FROM VRK.PoltronaGuarda WHERE Linha = '4000' AND DataSaida = '" + saida + "'");
+
+    const Resposta r = Fast(quarenta);
+    ASSERT_TRUE(r.ok) << r.msg;
+
+    using linhas::Tabela;
+    const std::vector<Tabela> tabelas = {
+        {"DaROD.MSGPA50", "Id IN " + tickets, "Bilhete", {{"Id", "P"}}, {"Venda", "Hora"}},
+        {"DaROD.MSGPA50Complemento", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "C"}, {"MSGPA50_Id", "P"}}, {}},
+        {"VRK.MSGPA50Componente", "MSGPA50_Id IN " + tickets, "MSGPA50_Id, Id", {{"Id", "K"}, {"MSGPA50_Id", "P"}}, {}},
+        {"DaROD.MSGPA50PedagioIntegrado", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "T"}, {"MSGPA50_Id", "P"}}, {}},
+        {"DaROD.MSATA63", "cCodigo = '85001' AND cBilhet IN (" + in + ")", "cBilhet, cOrdem", {{"Id", "H"}}, {"dData", "cHora"}},
+        {"VRK.VendaItemBPe", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "I"}, {"MSGPA50_Id", "P"}}, {}},
+        {"DaROD.Desconto", "Id IN " + descontos, "Id", {{"Id", "D"}}, {"DataGravacao", "HoraGravacao"}},
+        {"DaROD.DescontoItem", "Empresa = '85001' AND Bilhete IN (" + in + ")", "Bilhete, Tipo",
+         {{"Id", "E"}, {"Desconto_Id", "D"}}, {"DataCaixa"}},
+        {"VRK.PoltronaGuarda", "Linha = '4000' AND DataSaida = '" + saida + "'", "Poltrona", {{"Id", "G"}}, {}},
+        {"VRK.FormularioGuarda", "Codigo = '85001' AND Bilhete IN (" + in + ")", "Bilhete", {{"Id", "F"}}, {}},
+    };
+    const std::string hoje = Valor("SELECT CAST(CURRENT_DATE AS CHAR)");
+    linhas::Comparar("rapida_40.txt", linhas::Linhas(*db, tabelas, mapa, hoje));
 }
 
 }  // namespace

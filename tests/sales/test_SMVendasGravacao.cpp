@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/PacoteFast.h"
+#include "LinhasGravadas.h"
 #include "support/PacotesTeste.h"
 #include "VendasTeste.h"
 #include "base/uCLPassagem.h"
@@ -1064,6 +1065,64 @@ TEST_F(GravacaoTest, UsedFormConfirmsTheExistingTicket) {
             EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '84001' AND cBilhet = '" + b + "'"), "1");
         }
     }
+}
+
+// A sale of 40 tickets of one departure writes, column by column, the rows kept in
+// tests/sales/linhas: the tickets, their complements, histories, sale items and discounts,
+// the sale, and the seat and form guards. Any change of what a recording writes shows here
+// as the first lines that differ.
+TEST_F(GravacaoTest, FortyTicketsWriteTheKeptRows) {
+    TravaBanco partida("velumar_partida_2027_07_23");
+    const std::string saida = "2027-07-23";
+    std::vector<LinhaGravada> quarenta;
+    std::string in;
+    for (int i = 0; i < 40; ++i) {
+        LinhaGravada l{Numero(i)};
+        l.PoltronaDemo = i + 1;
+        l.DiaDemo = 23;
+        l.Campos["Passageiro_Nome"] = "Passageiro " + std::to_string(i + 1);
+        if (i % 10 == 3) {
+            l.Campos["DescontoRecurso"] = "10";
+            l.Campos["Total"] = "90";
+        }
+        if (i % 10 == 5) l.Campos["Passageiro_Telefone"] = "1130000000";
+        if (i % 10 == 7) l.Tarifa = "80";
+        in += (in.empty() ? "'" : ", '") + l.Bilhete + "'";
+        quarenta.push_back(l);
+    }
+    const std::string tickets = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '84001' AND Bilhete IN (" + in + "))";
+    const std::string descontos = "(SELECT Desconto_Id FROM DaROD.DescontoItem WHERE Empresa = '84001' AND Bilhete IN (" +
+                                  in + "))";
+    Limpeza.Primeiro("DELETE FROM DaROD.Desconto WHERE Id IN " + descontos);
+    Limpeza.Primeiro("DELETE FROM DaROD.DescontoItem WHERE Empresa = '84001' AND Bilhete IN (" + in + ")");
+    Limpeza.push_back("DELETE FROM VRK.PoltronaGuarda WHERE Linha = '4000' AND DataSaida = '" + saida + "'");
+    Limpeza.push_back("DELETE FROM VRK.FormularioGuarda WHERE Codigo = '84001' AND Bilhete IN (" + in + ")");
+    velumar::test::ExecutarLimpeza(*db, "DELETE FROM VRK.PoltronaGuarda WHERE Linha = '4000' AND DataSaida = '" + saida + "'");
+
+    const Resposta r = Gravar(quarenta, Param());
+    ASSERT_TRUE(r.ok) << r.msg;
+
+    linhas::Mapa mapa;
+    for (const auto& l : quarenta) mapa.Marcar("B", l.Bilhete);
+    mapa.Marcar("A", std::to_string(agente));
+    using linhas::Tabela;
+    const std::vector<Tabela> tabelas = {
+        {"DaROD.MSGPA50", "Id IN " + tickets, "Bilhete", {{"Id", "P"}}, {"Venda", "Hora"}},
+        {"DaROD.MSGPA50Complemento", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "C"}, {"MSGPA50_Id", "P"}}, {}},
+        {"VRK.MSGPA50Componente", "MSGPA50_Id IN " + tickets, "MSGPA50_Id, Id", {{"Id", "K"}, {"MSGPA50_Id", "P"}}, {}},
+        {"DaROD.MSGPA50PedagioIntegrado", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "T"}, {"MSGPA50_Id", "P"}}, {}},
+        {"DaROD.MSATA63", "cCodigo = '84001' AND cBilhet IN (" + in + ")", "cBilhet, cOrdem", {{"Id", "H"}}, {"dData", "cHora"}},
+        {"VRK.Venda", "Pessoa_Id_Vendedor = " + std::to_string(agente), "Id",
+         {{"Id", "V"}, {"Pessoa_Id_Vendedor", "A"}}, {"DataOperacao", "DataRegistro", "HoraRegistro"}},
+        {"VRK.VendaItem", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "I"}, {"MSGPA50_Id", "P"}, {"Venda_Id", "V"}}, {}},
+        {"DaROD.Desconto", "Id IN " + descontos, "Id", {{"Id", "D"}}, {"DataGravacao", "HoraGravacao"}},
+        {"DaROD.DescontoItem", "Empresa = '84001' AND Bilhete IN (" + in + ")", "Bilhete, Tipo",
+         {{"Id", "E"}, {"Desconto_Id", "D"}}, {"DataCaixa"}},
+        {"VRK.PoltronaGuarda", "Linha = '4000' AND DataSaida = '" + saida + "'", "Poltrona", {{"Id", "G"}}, {}},
+        {"VRK.FormularioGuarda", "Codigo = '84001' AND Bilhete IN (" + in + ")", "Bilhete", {{"Id", "F"}}, {}},
+    };
+    const std::string hoje = Valor("SELECT CAST(CURRENT_DATE AS CHAR)");
+    linhas::Comparar("gravacao_v3_40.txt", linhas::Linhas(*db, tabelas, mapa, hoje));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/recording/uMemoriaGravacao.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ int32_t TConsultasVenda::VerificarSeccionamentoContrato(const std::string& Codig
 }
 
 std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::string& Destino) {
+    return LembrarNaGravacao("tiplin\x1f" + Origem + "\x1f" + Destino, [&]() -> std::string {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT UFOrigem.Id, UFDestino.Id, RegiaoOrigem.Pais_Id, RegiaoDestino.Pais_Id "
@@ -367,6 +369,7 @@ std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::st
     if (q.IsEmpty()) return "";
     if (q.Fields(2).AsInteger() != q.Fields(3).AsInteger()) return "4";
     return q.Fields(0).AsInteger() != q.Fields(1).AsInteger() ? "3" : "2";
+    });
 }
 
 int32_t TConsultasVenda::VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id) {

@@ -24,6 +24,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "sales/recording/uMemoriaGravacao.h"
 
 namespace {
 
@@ -86,21 +87,36 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
     if (Complemento.MSGPA50_Id <= 0) return;
     try {
         if (!Conexao) throw platform::Exception("Conexão não informada.");
+        // The ticket's stretch and amounts, and on the same connection whether it has its
+        // complement already, in one read: a row for the ticket even when there is none.
+        const bool umaLeitura = Conexao == &gravacao_;
         platform::Query p(&gravacao_);
-        p.SetSQL("SELECT CodOrig, CodDes, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa FROM DaROD.MSGPA50 WHERE Id = :Id");
+        p.SetSQL(umaLeitura
+                     ? "SELECT P.CodOrig, P.CodDes, P.Tarifa, P.TaxaEmb, P.Seguro, P.Pedagio, P.Balsa, (SELECT K.Id FROM "
+                       "DaROD.MSGPA50Complemento K WHERE K.MSGPA50_Id = :Id LIMIT 1) AS Complemento_Id, P.Id AS "
+                       "Passagem_Id FROM (SELECT 1) AS U LEFT JOIN DaROD.MSGPA50 P ON P.Id = :Id"
+                     : "SELECT CodOrig, CodDes, Tarifa, TaxaEmb, Seguro, Pedagio, Balsa FROM DaROD.MSGPA50 WHERE Id = :Id");
         p.ParamByName("Id").SetAsInteger(Complemento.MSGPA50_Id);
         p.Open();
-        auto v = [&](const char* c) { return p.Eof() ? Currency() : p.FieldByName(c).AsCurrency(); };
-        const Currency icms = Currency::FromDouble(evento_->ICMSUFEquivalencia_Seccionamento(
-            p.Eof() ? std::string() : p.FieldByName("CodOrig").AsString(),
-            p.Eof() ? std::string() : p.FieldByName("CodDes").AsString()));
+        const bool semPassagem = p.Eof() || (umaLeitura && p.FieldByName("Passagem_Id").IsNull());
+        auto v = [&](const char* c) { return semPassagem ? Currency() : p.FieldByName(c).AsCurrency(); };
+        const std::string origem = semPassagem ? std::string() : p.FieldByName("CodOrig").AsString();
+        const std::string destino = semPassagem ? std::string() : p.FieldByName("CodDes").AsString();
+        const Currency icms = Currency::FromDouble(LembrarNaGravacao(
+            "icms\x1f" + origem + "\x1f" + destino,
+            [&] { return evento_->ICMSUFEquivalencia_Seccionamento(origem, destino); }));
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
 
         platform::Query q(Conexao);
-        q.SetSQL("SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :MSGPA50_Id");
-        q.ParamByName("MSGPA50_Id").SetAsInteger(Complemento.MSGPA50_Id);
-        q.Open();
-        const int32_t existente = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        int32_t existente = 0;
+        if (umaLeitura) {
+            existente = p.FieldByName("Complemento_Id").IsNull() ? 0 : int32_t(p.FieldByName("Complemento_Id").AsInteger());
+        } else {
+            q.SetSQL("SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :MSGPA50_Id");
+            q.ParamByName("MSGPA50_Id").SetAsInteger(Complemento.MSGPA50_Id);
+            q.Open();
+            existente = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        }
         const char* colunas =
             "MSGPA50_Id = :MSGPA50_Id, Viagem_Id = :Viagem_Id, TarifaTipo = :TarifaTipo, TarifaReal = :TarifaReal, "
             "TarifaPromocional = :TarifaPromocional, DescontoValor = :DescontoValor, "
@@ -119,9 +135,12 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
             c.TarifaTipo.clear();
             c.DescontoMsgPassagem.clear();
         }
-        const Currency base =
-            tarifa_->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, v("Tarifa"), v("TaxaEmb"), v("Seguro"),
-                                                 v("Pedagio"), v("Balsa"));
+        const Currency tarifa = v("Tarifa"), taxa = v("TaxaEmb"), seguro = v("Seguro"), pedagio = v("Pedagio"),
+                       balsa = v("Balsa");
+        const Currency base = LembrarNaGravacao(
+            "baseicms\x1f" + c.Seccionamento_UF_ICMS + "\x1f" + tarifa.ToPlainString() + "\x1f" + taxa.ToPlainString() +
+                "\x1f" + seguro.ToPlainString() + "\x1f" + pedagio.ToPlainString() + "\x1f" + balsa.ToPlainString(),
+            [&] { return tarifa_->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa); });
         q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
         InteiroOuNulo(q, "Viagem_Id", c.Viagem_Id == 0 ? 0 : c.Viagem_Id);
         q.ParamByName("TarifaTipo").SetAsString(c.TarifaTipo.empty() ? std::string("Líquida") : c.TarifaTipo);
@@ -235,8 +254,9 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
     try {
         platform::Connection* c = &gravacao_;
         // Three kinds or none: alone this is the transaction (run again after a lost lock),
-        // inside a recording a savepoint.
-        vendastransacao::EmTransacao(*c, "DescontoPassagem", [&](platform::Connection&) {
+        // inside another caller's a savepoint. A recording's round needs none: a failure here
+        // goes up and takes the whole round back.
+        const auto gravar = [&](platform::Connection&) {
             TKaDescontoPassagem d;
             d.Connection = c;
             d.Empresa = Empresa;
@@ -252,7 +272,9 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
             d.Gravar("Recurso", Currency::FromDouble(Recurso), "");
             d.Gravar("Efetivo", Currency::FromDouble(Efetivo), "");
             d.Gravar("Limite", Currency::FromDouble(limite), "");
-        });
+        };
+        if (TMemoriaGravacao::Atual() && c->InTransaction()) gravar(*c);
+        else vendastransacao::EmTransacao(*c, "DescontoPassagem", gravar);
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
         VelumarServidor->InserirLog("Erro ao buscar desconto passagem: " + msg);
@@ -321,17 +343,73 @@ double TServicoPassagem::TotalDescontoAplicadoPassagem(const std::string& Empres
 
 void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const std::string& agencia,
                                                const std::string& AgenteSAT) {
+    // The agency's local time the recording's tickets are dated with (read once per round).
+    const auto DataHoraDaAgencia = [&](const std::string& a) {
+        return LembrarNaGravacao("horalocal\x1f" + a, [&] { return TDateTime(evento_->Seccionamento_DataHora(a)); });
+    };
     const std::string modelo = Campo(Linha, "Bilhete_Modelo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
                                     ? VelumarServidor->Empresa_CodigoVoucher(agencia)
                                     : Campo(Linha, "Bilhete_Empresa");
-    DescontoPassagem(empresa, modelo, Campo(Linha, "Bilhete_Serie"), Campo(Linha, "Bilhete_Numero"), agencia,
-                     AgenteSAT, Campo(Linha, "Passageiro_Nome"),
-                     Campo(Linha, "Passageiro_Telefone"), evento_->Seccionamento_DataHora(agencia), true,
-                     Montante(Linha, "DescontoRecurso").ToDouble(), Montante(Linha, "DescontoEfetivo").ToDouble(),
-                     Montante(Linha, "DescontoAutorizado").ToDouble(), Montante(Linha, "DescontoLimite").ToDouble(),
-                     Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), Campo(Linha, "CupomDesconto"));
-    VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(Linha, "Bilhete_Numero"));
+    const std::string serie = Campo(Linha, "Bilhete_Serie"), numero = Campo(Linha, "Bilhete_Numero");
+    const std::pair<const char*, Currency> tipos[] = {
+        {"Recurso", Currency::FromDouble(Montante(Linha, "DescontoRecurso").ToDouble())},
+        {"Efetivo", Currency::FromDouble(Montante(Linha, "DescontoEfetivo").ToDouble())},
+        {"Limite", Currency::FromDouble(Montante(Linha, "DescontoLimite").ToDouble())}};
+    platform::Connection* c = &gravacao_;
+    // A form that has no discount item yet (a new ticket's, almost always) needs no look-up
+    // per kind: at no amount nothing is written, else one discount in the operator's name
+    // with one item per kind that has an amount, in the order the writer below writes them.
+    // Inside the recording's transaction only: a failure goes up and takes it all back.
+    bool semItens = false;
+    if (c->InTransaction()) {
+        platform::Query q(c);
+        q.SetSQL("SELECT 1 FROM DaRod.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie "
+                 "AND Bilhete = :Bilhete LIMIT 1");
+        q.ParamByName("Empresa").SetAsString(empresa);
+        q.ParamByName("Modelo").SetAsString(platform::Trim(modelo));
+        q.ParamByName("Serie").SetAsString(platform::Trim(serie));
+        q.ParamByName("Bilhete").SetAsString(PadZeros(numero, 10));
+        q.Open();
+        semItens = q.Eof();
+    }
+    if (!semItens) {
+        DescontoPassagem(empresa, modelo, serie, numero, agencia, AgenteSAT, Campo(Linha, "Passageiro_Nome"),
+                         Campo(Linha, "Passageiro_Telefone"), DataHoraDaAgencia(agencia), true,
+                         tipos[0].second.ToDouble(), tipos[1].second.ToDouble(),
+                         Montante(Linha, "DescontoAutorizado").ToDouble(), tipos[2].second.ToDouble(),
+                         Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), Campo(Linha, "CupomDesconto"));
+    } else if (tipos[0].second > Currency() || tipos[1].second > Currency() || tipos[2].second > Currency()) {
+        try {
+            const TDateTime quando = DataHoraDaAgencia(agencia);
+            platform::Query q(c);
+            q.SetSQL("INSERT INTO DaRod.Desconto (Agencia, UsuarioSAT, Nome, Telefone, DataGravacao, HoraGravacao, "
+                     "ReciboManual) VALUES (:Agencia, :UsuarioSAT, :Nome, :Telefone, :DataGravacao, :HoraGravacao, 1)");
+            q.ParamByName("Agencia").SetAsString(agencia);
+            q.ParamByName("UsuarioSAT").SetAsString(AgenteSAT);
+            q.ParamByName("Nome").SetAsString(Campo(Linha, "Passageiro_Nome"));
+            q.ParamByName("Telefone").SetAsString(Campo(Linha, "Passageiro_Telefone"));
+            q.ParamByName("DataGravacao").SetAsDate(quando);
+            q.ParamByName("HoraGravacao").SetAsTime(quando);
+            q.ExecSQL();
+            const int64_t desconto = int64_t(c->LastInsertId());
+            std::string valores;
+            for (const auto& [tipo, valor] : tipos) {
+                if (!(valor > Currency())) continue;
+                valores += std::string(valores.empty() ? "" : ", ") + "(" + std::to_string(desconto) + ", " +
+                           c->QuoteString(empresa) + ", " + c->QuoteString(platform::Trim(modelo)) + ", " +
+                           c->QuoteString(platform::Trim(serie)) + ", " + c->QuoteString(PadZeros(numero, 10)) + ", '" +
+                           tipo + "', " + valor.ToPlainString() + ")";
+            }
+            c->ExecSQL("INSERT INTO DaRod.DescontoItem (Desconto_Id, Empresa, Modelo, Serie, Bilhete, Tipo, "
+                       "ValorDesconto) VALUES " + valores);
+        } catch (const std::exception& e) {
+            VelumarServidor->InserirLog("Erro ao buscar desconto passagem: " + platform::MessageOf(e));
+            if (platform::IsLockConflict(e)) throw;
+            throw platform::Exception("Error Message");
+        }
+    }
+    VelumarServidor->InserirLog("Verificando desconto no bilhete " + numero);
 }
 
 void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,

@@ -10,6 +10,7 @@
 // transaction, which reads committed rows: the second one's seat check sees the first
 // one's ticket.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uMemoriaGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
@@ -179,14 +181,13 @@ void GravarComplementoFast(TServicoPassagem passagem, TServicoReserva reserva, p
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;
     k.Viagem_Id = Inteiro(d, "Viagem_Id");
-    std::string tipoBPe;
-    {
+    const std::string tipoBPe = LembrarNaGravacao("tipobpe\x1f" + r.TipoBilh, [&] {
         platform::Query q(c);
         q.SetSQL("SELECT TipoDescontoBPe FROM TipoBilhete WHERE Codigo = :Codigo LIMIT 1");
         q.ParamByName("Codigo").SetAsString(r.TipoBilh);
         q.Open();
-        if (!q.Eof() && !q.Fields(0).IsNull()) tipoBPe = q.Fields(0).AsString();
-    }
+        return !q.Eof() && !q.Fields(0).IsNull() ? q.Fields(0).AsString() : std::string();
+    });
     const auto em = [](const std::string& s, std::initializer_list<const char*> l) {
         for (const char* x : l)
             if (s == x) return true;
@@ -460,26 +461,80 @@ void InserirVinculoSeFalta(platform::Connection* c, int32_t principal, int32_t v
     q.ExecSQL();
 }
 
+// The child tickets among the call's rows linked to the adult ticket on their seat. The
+// rows' child tickets are looked up in one read (the first of each form, as one look-up per
+// row found it), then linked in the rows' order.
 void GravarVinculosCriancaFast(platform::DataSet& d, platform::Connection* c) {
+    std::vector<std::string> chaves;
+    std::string onde;
     for (d.First(); !d.Eof(); d.Next()) {
-        platform::Query q(c);
-        q.SetSQL("SELECT Crianca.Id, (SELECT Adulto.Id FROM DaROD.MSGPA50 AS Adulto WHERE Adulto.Poltrona = "
-                 "Crianca.Poltrona AND Adulto.Saida = Crianca.Saida AND Adulto.CodLin = Crianca.CodLin AND "
-                 "Adulto.HorInic = Crianca.HorInic AND Adulto.Sentido = Crianca.Sentido AND Adulto.TipoBilh <> '08' "
-                 "AND Adulto.SitBilh = 'N' ORDER BY Adulto.Id LIMIT 1) AS Passagem_Id_Adulto "
-                 "FROM DaROD.MSGPA50 AS Crianca WHERE Crianca.Empresa = :Empresa AND Crianca.Modelo = :Modelo AND "
-                 "Crianca.Serie = :Serie AND Crianca.Bilhete = :Bilhete AND Crianca.TipoBilh = '08' LIMIT 1");
-        q.ParamByName("Empresa").SetAsString(Campo(d, "Bilhete_Empresa"));
-        q.ParamByName("Modelo").SetAsString(Modelo10(Campo(d, "Bilhete_Modelo")));
-        q.ParamByName("Serie").SetAsString(Serie5(Campo(d, "Bilhete_Serie")));
-        q.ParamByName("Bilhete").SetAsString(Numero10(Campo(d, "Bilhete_Numero")));
-        q.Open();
-        if (q.Eof()) continue;
-        const int32_t crianca = q.Fields(0).AsInteger();
-        const int32_t adulto = q.Fields(1).IsNull() ? 0 : q.Fields(1).AsInteger();
+        const std::string e = Campo(d, "Bilhete_Empresa"), m = Modelo10(Campo(d, "Bilhete_Modelo")),
+                          s = Serie5(Campo(d, "Bilhete_Serie")), b = Numero10(Campo(d, "Bilhete_Numero"));
+        chaves.push_back(e + '\x1f' + m + '\x1f' + s + '\x1f' + b);
+        onde += std::string(onde.empty() ? "" : " OR ") + "(Crianca.Empresa = " + c->QuoteString(e) +
+                " AND Crianca.Modelo = " + c->QuoteString(m) + " AND Crianca.Serie = " + c->QuoteString(s) +
+                " AND Crianca.Bilhete = " + c->QuoteString(b) + ")";
+    }
+    if (chaves.empty()) return;
+    platform::Query q(c);
+    q.SetSQL("SELECT Crianca.Empresa, Crianca.Modelo, Crianca.Serie, Crianca.Bilhete, Crianca.Id, (SELECT Adulto.Id "
+             "FROM DaROD.MSGPA50 AS Adulto WHERE Adulto.Poltrona = "
+             "Crianca.Poltrona AND Adulto.Saida = Crianca.Saida AND Adulto.CodLin = Crianca.CodLin AND "
+             "Adulto.HorInic = Crianca.HorInic AND Adulto.Sentido = Crianca.Sentido AND Adulto.TipoBilh <> '08' "
+             "AND Adulto.SitBilh = 'N' ORDER BY Adulto.Id LIMIT 1) AS Passagem_Id_Adulto "
+             "FROM DaROD.MSGPA50 AS Crianca WHERE Crianca.TipoBilh = '08' AND (" + onde + ") ORDER BY Crianca.Id");
+    q.Open();
+    std::map<std::string, std::pair<int32_t, int32_t>> achadas;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const std::string chave = q.Fields(0).AsString() + '\x1f' + q.Fields(1).AsString() + '\x1f' +
+                                  q.Fields(2).AsString() + '\x1f' + q.Fields(3).AsString();
+        achadas.emplace(chave, std::make_pair(int32_t(q.Fields(4).AsInteger()),
+                                              q.Fields(5).IsNull() ? 0 : int32_t(q.Fields(5).AsInteger())));
+    }
+    for (const std::string& chave : chaves) {
+        auto it = achadas.find(chave);
+        if (it == achadas.end()) continue;
+        const auto [crianca, adulto] = it->second;
         if (crianca > 0 && adulto > 0) InserirVinculoSeFalta(c, adulto, crianca, 2);
     }
 }
+
+// The sale items of a call's new BP-e and voucher tickets, in the order the rows wrote the
+// tickets, as one statement: an item is written before anything that may read the sale's
+// items (Gravar), which a plain row (LinhaSimples) does not do after its item.
+struct TItensBPe {
+    platform::Connection* c;
+    int32_t venda;
+    std::vector<int32_t> passagens;
+
+    void Adiar(int32_t passagem) { passagens.push_back(passagem); }
+    void Gravar() {
+        if (passagens.empty()) return;
+        std::string valores;
+        for (int32_t p : passagens)
+            valores += (valores.empty() ? "(" : ", (") + std::to_string(venda) + ", " + std::to_string(p) + ")";
+        passagens.clear();
+        c->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES " + valores);
+    }
+    // A row that takes no step that may read its sale's items: no calculation memory, net
+    // discount, paired sale, free pass, courtesy, shared operation, segment sale, boarding
+    // elsewhere, intermediation, insurance, cash discount, loyalty or fare class.
+    static bool LinhaSimples(platform::DataSet& d, bool intermediacao) {
+        const auto campo = [&](const char* n) {
+            platform::Field* f = d.FindField(n);
+            return f && !f->IsNull() ? f : nullptr;
+        };
+        const auto valor = [&](const char* n) { auto* f = campo(n); return f && f->AsCurrency() != Currency(); };
+        const auto inteiro = [&](const char* n) { auto* f = campo(n); return f && f->AsInteger() != 0; };
+        const auto logico = [&](const char* n) { auto* f = campo(n); return f && f->AsBoolean(); };
+        const std::string tipo = Campo(d, "TipoBilhete");
+        return !intermediacao && !campo("MemoriaDeCalculo") && !valor("DescontoLiquido") && !logico("VendaCasada") &&
+               tipo != "05" && tipo != "09" && tipo != "06" && tipo != "22" && !inteiro("CortesiaAutorizacao_Id") &&
+               !logico("eOperacaoSimultanea") && !logico("eEmissaoTrechoATrecho") && !campo("Embarque_Alternativo") &&
+               !valor("SeguroViagem") && !valor("DescontoAVistaValor") && !inteiro("Fidelidade_Id") &&
+               !inteiro("ClasseTarifaria_Id");
+    }
+};
 
 }  // namespace
 
@@ -505,6 +560,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             Msg.clear();
             pVenda_Id = 0;
             pPassagem_Id = passagemRecebida;
+            TMemoriaGravacao memoria;
             TKaClientDataSet d;
             platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
             d.SetFiltered(false);
@@ -518,7 +574,8 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             (void)fornecedorSeguro;
             const std::string agencia = Sessao.Seccionamento_Codigo;
             const std::string operador = Sessao.Funcionario_CodigoSAT;
-            e.dataHoraAgencia = SMEvento()->Seccionamento_DataHora(agencia);
+            e.dataHoraAgencia = LembrarNaGravacao(
+                "horalocal\x1f" + agencia, [&] { return TDateTime(SMEvento()->Seccionamento_DataHora(agencia)); });
             e.temTrechoATrecho = Tem(d, "eEmissaoTrechoATrecho");
             if (e.temTrechoATrecho && !d.IsEmpty()) {
                 d.First();
@@ -531,7 +588,15 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             // Blocked schedules: judged for the session's user with the profile stored for it.
             const bool podeBloqueado =
                 ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+            const auto intermediacaoAtiva = [&] {
+                return LembrarNaGravacao("intermediacao\x1f" + agencia,
+                                         [&] { return bool(SMEvento()->VerificarIntermediacaoAtiva(agencia)); });
+            };
+            // The BP-e items of the call's new tickets, written together (see TItensBPe).
+            TItensBPe itensBPe{c, FVenda_Id};
             for (d.First(); !d.Eof(); d.Next()) {
+                const bool simples = TItensBPe::LinhaSimples(d, intermediacaoAtiva());
+                if (!simples) itensBPe.Gravar();
                 const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
                 const std::string poltrona = Poltrona2(d);
                 const std::string tipoBilhete = Campo(d, "TipoBilhete");
@@ -561,22 +626,38 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 sd.Desemb = Campo(d, "Desembarque_Codigo");
                 sd.Categ = Campo(d, "Categoria_Codigo");
                 // Bad input is refused before anything of the row is written.
-                vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
+                LembrarNaGravacao("viagem\x1f" + std::to_string(Inteiro(d, "Viagem_Id")), [&] {
+                    vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
+                    return true;
+                });
                 vendasoperador::RecusarValoresNegativos(d);
                 vendasoperador::RecusarTotalForaDaSoma(d);
                 if (temViagem) {
                     sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
                     sd.Tipo = Confirmacao;
                     sd.MelhorIdade = Logico(d, "MelhorIdade");
-                    const std::string r = SMHorario()->VerificarHorario(
-                        sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, Campo(d, "Sentido"), sd.Categ,
-                        "hvDataSaida", saida, platform::Now(), platform::StrToIntDef(Campo(d, "Poltrona"), 0),
-                        podeBloqueado, Inteiro(d, "Conexao_Id"));
+                    // The schedule check reads the departure's rows (trip, its and its schedule's
+                    // state, stoppages, frequency, route, sale restrictions), never the seat: the
+                    // rows of one call on one departure, stretch and connection are judged by one
+                    // reading. It was made twice in a row, the second time with the first one's
+                    // settings when the user may not sell a blocked schedule and with nothing
+                    // between them: once is the same judgement.
+                    const int32_t conexao = Inteiro(d, "Conexao_Id");
+                    const std::string r = LembrarNaGravacao(
+                        "horario\x1f" + sd.CodLin + "\x1f" + sd.CodOrig + "\x1f" + sd.CodDes + "\x1f" + sd.CodEmb +
+                            "\x1f" + sd.Desemb + "\x1f" + Campo(d, "Sentido") + "\x1f" + sd.Categ + "\x1f" +
+                            std::to_string(saida.Value) + "\x1f" + std::to_string(conexao),
+                        [&] {
+                            std::string texto = SMHorario()->VerificarHorario(
+                                sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, Campo(d, "Sentido"), sd.Categ,
+                                "hvDataSaida", saida, platform::Now(), platform::StrToIntDef(Campo(d, "Poltrona"), 0),
+                                podeBloqueado, conexao);
+                            return texto;
+                        });
                     if (!r.empty()) {
                         Msg += r;
                         throw platform::EAbort();
                     }
-                    if (!podeBloqueado) ServicoPoltronas().VerificarHorarioPassagem(sd, c, Inteiro(d, "Conexao_Id"));
                 }
 
                 std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
@@ -605,7 +686,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     q.ParamByName("Id").SetAsInteger(id);
                     q.ExecSQL();
                     GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
-                    if (SMEvento()->VerificarIntermediacaoAtiva(agencia))
+                    if (intermediacaoAtiva())
                         GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
                     if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
                     GravarPasseLivreFast(d, e, id);
@@ -694,14 +775,17 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
                     h.Usuario_CodigoSAT = operador;
                     h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
-                    h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + SMPrincipal()->Linha_Descricao(n.Linha) +
+                    h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + LembrarNaGravacao("linha\x1f" + n.Linha, [&] { return SMPrincipal()->Linha_Descricao(n.Linha); }) +
                               "\r\nData saída...: " + platform::DateToStr(saida) +
                               "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
                     vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
                     ServicoPassagem().GravarMSGP50(n, h, id, c);
                     if (integrado && comPedagio) ServicoPassagem().GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
-                    ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
-                                                    n.DescontoAVistaPercentual);
+                    // At no cash discount a component is only taken over from a ticket this one is
+                    // linked to, and a ticket written a moment ago is linked to none yet.
+                    if (n.DescontoAVistaValor != Currency())
+                        ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
+                                                                  n.DescontoAVistaPercentual);
                     GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, n, id, c);
                     // The sale item by model.
                     const std::string p3 = Prefixo3(modelo);
@@ -715,7 +799,11 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                         VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
                                                     Campo(d, "Bilhete_Numero"));
                     } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
-                        ServicoItens().BPe_GravarVendaItem(FVenda_Id, id, c);
+                        // A ticket written a moment ago has no item yet: the row's own steps
+                        // below read none, so the item waits for the call's others unless the
+                        // row takes a step that may look at its sale's items.
+                        itensBPe.Adiar(id);
+                        if (!simples) itensBPe.Gravar();
                     } else if (FVenda_Id > 0) {
                         if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
                             ServicoItens().GravarVendaItemTerceiro(FVenda_Id, id, c);
@@ -743,15 +831,9 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     }
                     pPassagem_Id = id;
                     n.Id = id;
-                    ServicoPassagem().DescontoPassagem(voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : n.Empresa, modelo,
-                                             Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), agencia, operador,
-                                             Campo(d, "Passageiro_Nome"), Campo(d, "Passageiro_Telefone"),
-                                             SMEvento()->Seccionamento_DataHora(agencia), true,
-                                             Valor(d, "DescontoRecurso").ToDouble(), Valor(d, "DescontoEfetivo").ToDouble(),
-                                             Valor(d, "DescontoAutorizado").ToDouble(),
-                                             Valor(d, "DescontoLimite").ToDouble(),
-                                             Valor(d, "DescontoCupomDescontoValor").ToDouble(), Campo(d, "CupomDesconto"));
-                    VelumarServidor->InserirLog("Verificando desconto no bilhete " + Campo(d, "Bilhete_Numero"));
+                    // The form's company (a voucher's is the agency's), the passenger and the
+                    // operator, as the other recording route books them.
+                    ServicoPassagem().GravarDescontosPassagem(d, agencia, operador);
                     if (platform::Field* m = d.FindField("MemoriaDeCalculo");
                         m && !m->IsNull() && Inteiro(d, "Precificacao_Id") != 0)
                     {
@@ -780,7 +862,8 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                                                 " venda = " + std::to_string(pVenda_Id));
                     r = std::make_unique<TMSGPA50>(n);
                     if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
-                    ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
+                    // A row without a seat lock (id 0) has none to release: no lock row has id 0.
+                    if (sd.Semaforo_Id != 0) ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
                     if (p3 != "BPE")
                         ServicoImpressos().MarcarImpressoComoUtilizado(
                             Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
@@ -802,7 +885,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                         q.ParamByName("I").SetAsInteger(id);
                         q.ExecSQL();
                     }
-                    if (id > 0 && SMEvento()->VerificarIntermediacaoAtiva(agencia))
+                    if (id > 0 && intermediacaoAtiva())
                         GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
                 }
                 // Every row: insurance, cash-payment reduction, loyalty, fare class.
@@ -821,6 +904,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 GravarFidelidadeFast(d, id, c);
                 GravarClasseTarifariaFast(d, *r, id, c);
             }
+            itensBPe.Gravar();
             GravarVinculosCriancaFast(d, c);
             if (e.titularPasse > 0 && e.acompanhantePasse > 0) {
                 try {

@@ -44,6 +44,7 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uMemoriaGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
@@ -276,11 +277,21 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
             p = recebido;
             pPassagem_Id = passagemRecebida;
             Msg.clear();
+            TMemoriaGravacao memoria;
+            const auto DescricaoLinha = [&](const std::string& linha) {
+                return LembrarNaGravacao("linha\x1f" + linha, [&] { return SMPrincipal()->Linha_Descricao(linha); });
+            };
+            // A row without a seat lock (id 0) has none to release: no lock row has id 0.
+            const auto LiberarSemaforo = [&](const TDetalhePassagem& d, platform::Connection* cx) {
+                if (d.Semaforo_Id != 0) ServicoPoltronas().LiberarSemaforoPoltrona(d, cx);
+            };
             const bool pedagioIntegrado = !versao.v2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
             pVenda_Id = p.Venda_Id;
             platform::MemTable cds;
             if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
-            const TDateTime agora = SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo);
+            const TDateTime agora = LembrarNaGravacao("horalocal\x1f" + p.Agencia_Codigo, [&] {
+                return TDateTime(SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo));
+            });
             const TDateTime horaBanco = versao.v2 ? ServicoReserva().DataHoraBanco() : TDateTime();
             TDetalhePassagem det;
             TLinha L{cds};
@@ -302,7 +313,10 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                 const std::string numero = L.S("Bilhete_Numero");
                 const int32_t viagemId = L.I("Viagem_Id");
                 // Bad input is refused before anything of the row is written.
-                vendasoperador::VerificarViagemExiste(viagemId, c);
+                LembrarNaGravacao("viagem\x1f" + std::to_string(viagemId), [&] {
+                    vendasoperador::VerificarViagemExiste(viagemId, c);
+                    return true;
+                });
                 vendasoperador::RecusarValoresNegativos(L.d);
                 vendasoperador::RecusarTotalForaDaSoma(L.d);
 
@@ -339,15 +353,32 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     det.Tipo = Confirmacao;
                     det.MarcacaoIdosoParcial = p.TipoBilheteIdosoParcial;
                     det.MelhorIdade = p.TipoBilheteMelhorIdade;
-                    const std::string texto = SMHorario()->VerificarHorario(
-                        det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto, det.Categ,
-                        "hvDataSaida", saida, platform::Now(), poltronaNum, p.PodeMarcarHorarioBloqueado, 0);
+                    // The schedule check reads the departure's rows (trip, its and its schedule's
+                    // state, stoppages, frequency, route, sale restrictions), never the seat: the
+                    // rows of one call on one departure and stretch are judged by one reading.
+                    const std::string texto = LembrarNaGravacao(
+                        "horario\x1f" + det.CodLin + "\x1f" + det.CodOrig + "\x1f" + det.CodDes + "\x1f" + det.CodEmb +
+                            "\x1f" + det.Desemb + "\x1f" + sentidoTexto + "\x1f" + det.Categ + "\x1f" +
+                            std::to_string(saida.Value),
+                        [&] {
+                            return SMHorario()->VerificarHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb,
+                                                                 det.Desemb, sentidoTexto, det.Categ, "hvDataSaida", saida,
+                                                                 platform::Now(), poltronaNum,
+                                                                 p.PodeMarcarHorarioBloqueado, 0);
+                        });
                     if (!texto.empty()) {
                         Msg += texto;
                         throw platform::EAbort();
                     }
                     GuardarPoltrona(c, det.CodLin, det.Sentido, det.Saida, det.HorInic, poltronaNum);
-                    if (versao.v2 || !p.PodeMarcarHorarioBloqueado) ServicoPoltronas().VerificarHorarioPassagem(det, c, 0);
+                    // The check once more under the guard only where it judges otherwise: the
+                    // older version's, which lets no blocked schedule pass though the first let
+                    // it. Made with the first one's settings it would read the same rows again:
+                    // no route that takes the seat guard writes a departure's schedule rows, so
+                    // waiting for the guard waits for no change of them, and a change the back
+                    // office commits meanwhile is no more ordered by the guard than one it
+                    // commits just after the second reading.
+                    if (versao.v2 && p.PodeMarcarHorarioBloqueado) ServicoPoltronas().VerificarHorarioPassagem(det, c, 0);
                     if (versao.v2) ServicoReserva().SubstituirReserva(det, c);
                 }
 
@@ -361,7 +392,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     bool resultado = true;
                     int32_t confirmada = 0;
                     ConfirmarPassagemExistente(*reg, L.d, p, sentido, poltrona2, p.Venda_Id, Msg, resultado, confirmada);
-                    ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
+                    LiberarSemaforo(det, c);
                     idLinha = reg->Id;
                 } else {
                     ServicoPoltronas().VerificarPoltronaReserva(det, c);
@@ -478,7 +509,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     h.Usuario_CodigoSAT = p.Sessao.Funcionario_CodigoSAT;
                     h.Usuario_Nome = p.Sessao.Funcionario_NomeUsual;
                     h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " +
-                              SMPrincipal()->Linha_Descricao(m.CodLin) + "\r\n" + "Data saída...: " +
+                              DescricaoLinha(m.CodLin) + "\r\n" + "Data saída...: " +
                               (semViagem ? std::string() : platform::FormatDateTime("dd/mm/yyyy", m.Saida)) + "\r\n" +
                               "Hora saída...: " +
                               (semViagem ? std::string() : platform::FormatDateTime("hh:nn", m.HorInic));
@@ -633,7 +664,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                     }
 
                     if (!semViagem && !versao.v2) ServicoReserva().SubstituirReserva(det, c, novo);
-                    ServicoPoltronas().LiberarSemaforoPoltrona(det, c);
+                    LiberarSemaforo(det, c);
 
                     if (versao.v2) {
                         ServicoImpressos().MarcarImpressoComoUtilizado(

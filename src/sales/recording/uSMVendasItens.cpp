@@ -278,12 +278,13 @@ void TServicoItens::GravarVendaItemTerceiro(int32_t Venda_Id, int32_t MSGPA50_Id
 
 void TServicoItens::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
     if (!pConexao) throw platform::Exception("Conexão não informada.");
+    // One item per sale and ticket: written unless there is one, in one statement.
     platform::Query q(pConexao);
-    q.SetSQL("SELECT Id FROM VendaItemBPe WHERE Venda_Id = :Venda_Id AND MSGPA50_Id = :MSGPA50_Id");
+    q.SetSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) SELECT :Venda_Id, :MSGPA50_Id FROM DUAL WHERE NOT EXISTS "
+             "(SELECT 1 FROM VendaItemBPe WHERE Venda_Id = :Venda_Id AND MSGPA50_Id = :MSGPA50_Id)");
     q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
     q.ParamByName("MSGPA50_Id").SetAsInteger(MSGPA50_Id);
-    q.Open();
-    if (q.Eof()) InserirItem(pConexao, "VendaItemBPe", Venda_Id, MSGPA50_Id);
+    q.ExecSQL();
 }
 
 int32_t TServicoItens::ClienteIdVenda(int32_t iVenda_Id) {

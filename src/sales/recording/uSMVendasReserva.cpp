@@ -20,6 +20,7 @@
 #include "sales/recording/uServicoReserva.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/recording/uMemoriaGravacao.h"
 
 void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
@@ -132,15 +133,17 @@ platform::TDateTime TServicoReserva::DataHoraSeccionamento(int32_t Agencia) {
 platform::TDateTime TServicoReserva::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
 int32_t TServicoReserva::SeccionamentoId(const std::string& Codigo) {
+    return LembrarNaGravacao("seccionamento\x1f" + Codigo, [&] {
     platform::Query q(leitura_());
     q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
     q.ParamByName("Codigo").SetAsString(Codigo);
     q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+    return q.Eof() ? 0 : int32_t(q.Fields(0).AsInteger());
+    });
 }
 
 std::string TServicoReserva::SeccionamentoUFSigla(const std::string& Codigo) {
-    return SiglaUFDoSeccionamento(*leitura_(), Codigo);
+    return LembrarNaGravacao("uf\x1f" + Codigo, [&] { return SiglaUFDoSeccionamento(*leitura_(), Codigo); });
 }
 
 bool TServicoReserva::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
@@ -163,7 +166,9 @@ std::string TServicoReserva::EmpresaCodigoVoucher(const std::string& Agencia_Cod
     return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
 }
 
-int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) { return evento_->ViagemMotivoTipo_Id(Motivo); }
+int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) {
+    return LembrarNaGravacao("motivo\x1f" + Motivo, [&] { return int32_t(evento_->ViagemMotivoTipo_Id(Motivo)); });
+}
 
 TServicoReserva TSMVendas::Reserva() {
     return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
