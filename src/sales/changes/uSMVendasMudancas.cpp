@@ -39,19 +39,22 @@ void TSMVendas::PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t) {
               {"Codigo", "Modelo", "Serie", "Bilhete", "IdosoMotivo", "PassNaoEmbarcada", "pSessao"})
         .Writes(rule::Owner | rule::State,
                 "the TSessao must be the principal's and the late-unmark permission the principal user's; "
-                "only a valid ticket is unmarked");
+                "the ticket, locked, is refused when cancelled or refunded, and must be the principal's "
+                "unless it is a passenger who did not board, marked where the bus boards");
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
                "eBPe", "ADadosECF", "iPassagem_Nova_Id"})
         .Writes(rule::Owner,
                 "made at the principal's agency by the principal's agent (both checked) into a sale of "
-                "the principal's agency; the voucher replaced, locked, must still be in use");
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher_V2", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
                "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"})
         .Writes(rule::Owner,
                 "made at the principal's agency by the principal's agent (both checked) into a sale of "
-                "the principal's agency; the voucher replaced, locked, must still be in use");
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
     t.Publish("DesfazerSubstituicaoDePassagem_V3", &TSMVendas::DesfazerSubstituicaoDePassagem_V3,
               {"VendaSubstituicao", "eECF", "ADadosECF"})
         .Writes(rule::Owner,

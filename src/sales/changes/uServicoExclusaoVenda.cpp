@@ -420,6 +420,7 @@ bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, st
             trava.SetSQL("SELECT Id FROM Venda WHERE Id = :Venda_Id FOR UPDATE");
             trava.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
             trava.Open();
+            VerificarVendaDoPrincipal(t, Venda_Id);
             if (VerificarBPe && bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
             for (const char* tabela :
                  {"VendaItem", "VendaItemECF", "VendaItemBPE", "VendaPlanoAcerto", "VendaPagamento", "VendaPassagemNFSe"})
