@@ -18,16 +18,16 @@ void TSMEmbarqueVirtual::Publish(platform::rpc::MethodTable<TSMEmbarqueVirtual>&
     namespace rule = platform::rpc::rule;
     t.Publish("ImprimirTaxaVirtual", &TSMEmbarqueVirtual::ImprimirTaxaVirtual,
               {"pCodigo", "pModelo", "pSerie", "pBilhete"})
-        .Writes(rule::None,
-                "gives the ticket one boarding credit of its agency's stock, once (a ticket that has one "
-                "gets it again); boarding is done at another agency than the issuing one, so no owner is "
-                "asked");
+        .Writes(rule::State,
+                "a cancelled or refunded ticket takes no new credit; another takes one boarding credit of "
+                "its agency's stock once (a ticket that has one gets it again); boarding is done at "
+                "another agency than the issuing one, so no owner is asked");
     t.Publish("QRCode", &TSMEmbarqueVirtual::QRCodeRemoto,
               {"pEmpresa", "pAgencia", "pOrgaoRegulador", "pDistancia", "pPassagem_Id", "RespostaEmbarque"})
-        .Writes(rule::None,
-                "gives the ticket one boarding credit of the named agency's stock, once (a ticket that "
-                "has one gets it again); boarding is done at another agency than the issuing one, so no "
-                "owner is asked");
+        .Writes(rule::State,
+                "a cancelled or refunded ticket takes no new credit; another takes one boarding credit of "
+                "the named agency's stock once (a ticket that has one gets it again); boarding is done at "
+                "another agency than the issuing one, so no owner is asked");
     t.Publish("CancelarTaxaVirtual", &TSMEmbarqueVirtual::CancelarTaxaVirtual, {"pPassagem_Id"})
         .Writes(rule::State,
                 "the ticket, locked, must already be cancelled ('C'); its fee is cancelled once");
