@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/uSMContainer.h"
+#include "host/uPrincipal.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -29,8 +30,9 @@ void TSMEmbarqueVirtual::Publish(platform::rpc::MethodTable<TSMEmbarqueVirtual>&
                 "the named agency's stock once (a ticket that has one gets it again); boarding is done at "
                 "another agency than the issuing one, so no owner is asked");
     t.Publish("CancelarTaxaVirtual", &TSMEmbarqueVirtual::CancelarTaxaVirtual, {"pPassagem_Id"})
-        .Writes(rule::State,
-                "the ticket, locked, must already be cancelled ('C'); its fee is cancelled once");
+        .Writes(rule::State | rule::TrustedWeb,
+                "on a terminal the ticket, locked, must already be cancelled ('C'); the web platform, "
+                "trusted, cancels as its own flow orders; a fee is cancelled once");
     t.Publish("ValidarEmbarqueCatracaCuritiba", &TSMEmbarqueVirtual::ValidarEmbarqueCatracaCuritiba,
               {"pPassagem_id"}).Reads();
     t.Publish("GerarQRCodeCuritiba", &TSMEmbarqueVirtual::GerarQRCodeCuritiba, {"pEmpresa", "pTipoBilh"}).Reads();
@@ -70,10 +72,12 @@ bool TSMEmbarqueVirtual::QRCodeRemoto(const std::string& pEmpresa, const std::st
     return Servico().QRCode(pEmpresa, pAgencia, pOrgaoRegulador, pDistancia, pPassagem_Id, *RespostaEmbarque);
 }
 bool TSMEmbarqueVirtual::CancelarTaxaVirtual(int32_t pPassagem_Id) {
-    // Called on its own, the fee goes back only for a ticket already cancelled: a valid
-    // ticket keeps the boarding it paid for. The cancellation paths call the service inside
-    // their own transaction, after the ticket became "C".
+    // A terminal calling it on its own gets the fee back only for a ticket already
+    // cancelled: a valid ticket keeps the boarding it paid for. The cancellation paths call
+    // the service inside their own transaction, after the ticket became "C"; the web
+    // platform, trusted as for every check, runs its own cancellation order.
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    if (!SessaoVinculadaAoPrincipal()) return Servico().CancelarTaxaVirtual(pPassagem_Id);
     return platform::RetryTransaction(c, "Cancelar taxa virtual", [&](platform::Connection& t) {
         platform::Query q(&t);
         q.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
