@@ -359,6 +359,40 @@ TEST_F(CancelamentoTest, CancelledOrRefundedTicketsAreNotCancelledAgain) {
     }
 }
 
+// A sale is cancelled whole only at its own agency: another agency's sale, or one that
+// records no agency, is refused with its ticket left valid and no cancellation row, while the
+// operator's own sale beside them is cancelled.
+TEST_F(CancelamentoTest, SaleCancellationsKeepToTheOperatorsSale) {
+    const std::string recusa = "Operação recusada: a venda pertence a outro seccionamento.";
+    auto pdv = [](int32_t venda) {
+        return json::array{json::object{{"type", "uTipo.TVendaCancelamento"},
+                                        {"fields", json::object{{"FDataOperacao", "2030-09-16T00:00:00"},
+                                                                {"FObs", "F6"},
+                                                                {"FVenda_Id", venda},
+                                                                {"FHoraOperacao", "1899-12-30T10:15:00"},
+                                                                {"FUsuario_Id", 3002}}}}};
+    };
+    for (const char* metodo : {"CancelarVendaPDV", "CancelamentoPassagensViaTEF"}) {
+        for (const int agencia : {2, 0, 1}) {
+            SCOPED_TRACE(std::string(metodo) + " agência " + std::to_string(agencia));
+            const int32_t venda = Venda(agencia == 0 ? 1 : agencia);
+            if (agencia == 0) db->ExecSQL("UPDATE Venda SET Seccionamento_Id = NULL WHERE Id = " + Id(venda));
+            const BilheteCancelamento b = Passagem(false);
+            db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + Id(venda) + ", " + Id(b.Passagem) + ")");
+            const std::string erro = std::string(metodo) == "CancelarVendaPDV"
+                                         ? Falha(metodo, pdv(venda))
+                                         : Falha(metodo, {venda, Sessao()});
+            EXPECT_EQ(erro, agencia == 1 ? "" : recusa);
+            EXPECT_EQ(Sit(b.Passagem), agencia == 1 ? "C" : "N");
+            if (agencia != 1) {
+                EXPECT_EQ(Contar("FROM VendaCancelamento WHERE Venda_Id = " + Id(venda)), 0);
+                EXPECT_EQ(Blocos(b.Passagem), 0);
+            }
+            Limpeza.push_back("DELETE FROM VendaItemBPe WHERE Venda_Id = " + Id(venda));
+        }
+    }
+}
+
 TEST_F(CancelamentoTest, RefusalsWriteNothing) {
     const BilheteCancelamento x = Passagem(true);
     EXPECT_EQ(Falha("CancelarPassagemIndividual_V2", {"00001", x.Modelo, x.Serie, "999999999", Sessao(), "m", 0, 0}),
