@@ -65,6 +65,7 @@ TSMVendas::TSMVendas()
 TSMVendas::~TSMVendas() = default;
 
 void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     PublishLogs(t);
     PublishPermissoes(t);
     PublishPoltronas(t);
@@ -108,11 +109,15 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("Log", &TSMVendas::Log, {"sMsg", "sArquivo"});
-    t.Publish("LogArquivo", &TSMVendas::LogArquivo, {"Operacao", "Texto", "Usuario_Login"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("Log", &TSMVendas::Log, {"sMsg", "sArquivo"}).Reads();
+    t.Publish("LogArquivo", &TSMVendas::LogArquivo, {"Operacao", "Texto", "Usuario_Login"}).Reads();
     t.Publish("LogHistorico", &TSMVendas::LogHistorico,
-              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario_Id"});
-    t.Publish("StatusInfo", &TSMVendas::StatusInfo, {"sMsg"});
+              {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario_Id"})
+        .Writes(rule::Owner,
+                "the history line is written in the principal's own name: the user id sent must be the "
+                "session's");
+    t.Publish("StatusInfo", &TSMVendas::StatusInfo, {"sMsg"}).Reads();
 }
 
 void TSMVendas::OnCreate() {

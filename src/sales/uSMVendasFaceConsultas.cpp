@@ -11,75 +11,75 @@ TConsultasVenda& TSMVendas::ConsultasVenda() {
 }
 
 void TSMVendas::PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CarregarPassagens", &TSMVendas::CarregarPassagens, {"Venda_Id"});
-    t.Publish("CarregarPassagensCancelamento", &TSMVendas::CarregarPassagensCancelamento, {"Venda_Id"});
-    t.Publish("CarregarPassagensCanceladas", &TSMVendas::CarregarPassagensCanceladas, {"pVenda_Id"});
-    t.Publish("CarregarPassagensDaVenda", &TSMVendas::CarregarPassagensDaVenda, {"Venda_Id"});
+    t.Publish("CarregarPassagens", &TSMVendas::CarregarPassagens, {"Venda_Id"}).Reads();
+    t.Publish("CarregarPassagensCancelamento", &TSMVendas::CarregarPassagensCancelamento, {"Venda_Id"}).Reads();
+    t.Publish("CarregarPassagensCanceladas", &TSMVendas::CarregarPassagensCanceladas, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarPassagensDaVenda", &TSMVendas::CarregarPassagensDaVenda, {"Venda_Id"}).Reads();
     t.Publish("CarregarPassagensVendaPorCliente", &TSMVendas::CarregarPassagensVendaPorCliente,
-              {"AVenda_Id", "APagamentoParcial"});
-    t.Publish("CarregarDadosVendaPendentePDV", &TSMVendas::CarregarDadosVendaPendentePDV, {"iVenda_Id"});
-    t.Publish("CarregarPassagem50", &TSMVendas::CarregarPassagem50, {"pPassagem_Id"});
-    t.Publish("BuscarPassagem", &TSMVendas::BuscarPassagem, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"});
+              {"AVenda_Id", "APagamentoParcial"}).Reads();
+    t.Publish("CarregarDadosVendaPendentePDV", &TSMVendas::CarregarDadosVendaPendentePDV, {"iVenda_Id"}).Reads();
+    t.Publish("CarregarPassagem50", &TSMVendas::CarregarPassagem50, {"pPassagem_Id"}).Reads();
+    t.Publish("BuscarPassagem", &TSMVendas::BuscarPassagem, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("BuscarPassagemConfirmacao", &TSMVendas::BuscarPassagemConfirmacao,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("BuscarDadosDaPassagem", &TSMVendas::BuscarDadosDaPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"});
-    t.Publish("ValorTarifaPassagem", &TSMVendas::ValorTarifaPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("CarregarHorarioId", &TSMVendas::CarregarHorarioId, {"pPassagem_Id"});
-    t.Publish("VerificarVenda", &TSMVendas::VerificarVenda, {"Agencia_Id", "Agente_Id", "Usuario_Id"});
-    t.Publish("VinculosTiposPassagem", &TSMVendas::VinculosTiposPassagem, {"iPassagem_Id"});
-    t.Publish("VinculosPassagem", &TSMVendas::VinculosPassagem, {"iPassagem_Id"});
-    t.Publish("RetornaNumeroCCE", &TSMVendas::RetornaNumeroCCE, {"pPassagem_Id"});
-    t.Publish("RetornaNumeroCRE", &TSMVendas::RetornaNumeroCRE, {"pPassagem_Id"});
-    t.Publish("RetornaNumeroDAV", &TSMVendas::RetornaNumeroDAV, {"pPassagem_Id"});
-    t.Publish("RetornaTipoVenda", &TSMVendas::RetornaTipoVenda, {"pVenda_Id"});
-    t.Publish("Viagem_IdHorarioConexao", &TSMVendas::Viagem_IdHorarioConexao, {"Viagem_Id"});
-    t.Publish("SeccionamentoApiKey", &TSMVendas::SeccionamentoApiKey, {"Codigo"});
-    t.Publish("VerificarEmpresaLinha", &TSMVendas::VerificarEmpresaLinha, {"Linha"});
-    t.Publish("VerificarEmpresaAnteriorLinha", &TSMVendas::VerificarEmpresaAnteriorLinha, {"Linha"});
-    t.Publish("ConsultarUFReducaoBaseCalculoICMS", &TSMVendas::ConsultarUFReducaoBaseCalculoICMS, {"Sigla"});
-    t.Publish("VendaBilheteAcaoPromocional", &TSMVendas::VendaBilheteAcaoPromocional, {"pId"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("BuscarDadosDaPassagem", &TSMVendas::BuscarDadosDaPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("ValorTarifaPassagem", &TSMVendas::ValorTarifaPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("CarregarHorarioId", &TSMVendas::CarregarHorarioId, {"pPassagem_Id"}).Reads();
+    t.Publish("VerificarVenda", &TSMVendas::VerificarVenda, {"Agencia_Id", "Agente_Id", "Usuario_Id"}).Reads();
+    t.Publish("VinculosTiposPassagem", &TSMVendas::VinculosTiposPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("VinculosPassagem", &TSMVendas::VinculosPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroCCE", &TSMVendas::RetornaNumeroCCE, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroCRE", &TSMVendas::RetornaNumeroCRE, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroDAV", &TSMVendas::RetornaNumeroDAV, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaTipoVenda", &TSMVendas::RetornaTipoVenda, {"pVenda_Id"}).Reads();
+    t.Publish("Viagem_IdHorarioConexao", &TSMVendas::Viagem_IdHorarioConexao, {"Viagem_Id"}).Reads();
+    t.Publish("SeccionamentoApiKey", &TSMVendas::SeccionamentoApiKey, {"Codigo"}).Reads();
+    t.Publish("VerificarEmpresaLinha", &TSMVendas::VerificarEmpresaLinha, {"Linha"}).Reads();
+    t.Publish("VerificarEmpresaAnteriorLinha", &TSMVendas::VerificarEmpresaAnteriorLinha, {"Linha"}).Reads();
+    t.Publish("ConsultarUFReducaoBaseCalculoICMS", &TSMVendas::ConsultarUFReducaoBaseCalculoICMS, {"Sigla"}).Reads();
+    t.Publish("VendaBilheteAcaoPromocional", &TSMVendas::VendaBilheteAcaoPromocional, {"pId"}).Reads();
 }
 
 void TSMVendas::PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t) {
     using platform::rpc::Out;
-    t.Publish("VendaPendente", &TSMVendas::VendaPendente, {"iVenda_Id"});
-    t.Publish("VendaPendentePassagem", &TSMVendas::VendaPendentePassagem, {"sCodigo", "sModelo", "sSerie", "sBilhete"});
+    t.Publish("VendaPendente", &TSMVendas::VendaPendente, {"iVenda_Id"}).Reads();
+    t.Publish("VendaPendentePassagem", &TSMVendas::VendaPendentePassagem, {"sCodigo", "sModelo", "sSerie", "sBilhete"}).Reads();
     t.Publish("VendaPendentePassagemUsuario", &TSMVendas::VendaPendentePassagemUsuario,
-              {"sCodigo", "sModelo", "sSerie", "sBilhete"});
+              {"sCodigo", "sModelo", "sSerie", "sBilhete"}).Reads();
     t.Publish("VerificarVendaItemTransferencia", &TSMVendas::VerificarVendaItemTransferencia,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("ValidarVendaPassagemCancelada", &TSMVendas::ValidarVendaPassagemCancelada, {"pVenda_Id"});
-    t.Publish("BilheteECFEmAberto", &TSMVendas::BilheteECFEmAberto, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("ExistePassagemEmAberto", &TSMVendas::ExistePassagemEmAberto, {"iPassagem_Id"});
-    t.Publish("VerificarVendaCasada", &TSMVendas::VerificarVendaCasada, {"pPassagem_Id"});
-    t.Publish("ValidarPassagemComCupomDesconto", &TSMVendas::ValidarPassagemComCupomDesconto, {"pPassagem_Id"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("ValidarVendaPassagemCancelada", &TSMVendas::ValidarVendaPassagemCancelada, {"pVenda_Id"}).Reads();
+    t.Publish("BilheteECFEmAberto", &TSMVendas::BilheteECFEmAberto, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("ExistePassagemEmAberto", &TSMVendas::ExistePassagemEmAberto, {"iPassagem_Id"}).Reads();
+    t.Publish("VerificarVendaCasada", &TSMVendas::VerificarVendaCasada, {"pPassagem_Id"}).Reads();
+    t.Publish("ValidarPassagemComCupomDesconto", &TSMVendas::ValidarPassagemComCupomDesconto, {"pPassagem_Id"}).Reads();
     t.Publish("VerificaSeExistePassagemComponente", &TSMVendas::VerificaSeExistePassagemComponente,
-              {"iPassagem_Id", "sTipo"});
-    t.Publish("VerificaSeExistePassagemVinculo", &TSMVendas::VerificaSeExistePassagemVinculo, {"pPassagem_Id"});
-    t.Publish("ValidarPassagemCarroEmTransito", &TSMVendas::ValidarPassagemCarroEmTransito, {"iPassagem_Id"});
+              {"iPassagem_Id", "sTipo"}).Reads();
+    t.Publish("VerificaSeExistePassagemVinculo", &TSMVendas::VerificaSeExistePassagemVinculo, {"pPassagem_Id"}).Reads();
+    t.Publish("ValidarPassagemCarroEmTransito", &TSMVendas::ValidarPassagemCarroEmTransito, {"iPassagem_Id"}).Reads();
     t.Publish("VerificarTipoDeBilhete", &TSMVendas::VerificarTipoDeBilhete,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("TipoBilheteIdoso", &TSMVendas::TipoBilheteIdoso, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("TipoBilheteIdoso", &TSMVendas::TipoBilheteIdoso, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("VerificaSeEmiteBPe", &TSMVendas::VerificaSeEmiteBPe,
-              {"Agencia_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"});
+              {"Agencia_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"}).Reads();
     t.Publish("VerificaSeEmiteBPeEmbarqueTipoBilhete", &TSMVendas::VerificaSeEmiteBPeEmbarqueTipoBilhete,
-              {"Agencia_Id", "Embarque_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"});
-    t.Publish("VerificaSeEmitiBPe", &TSMVendas::VerificaSeEmitiBPe, {"Agencia_Id", "Viagem_Id"});
+              {"Agencia_Id", "Embarque_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"}).Reads();
+    t.Publish("VerificaSeEmitiBPe", &TSMVendas::VerificaSeEmitiBPe, {"Agencia_Id", "Viagem_Id"}).Reads();
     t.Publish("VerificaSeEmitiBPeEmbarque", &TSMVendas::VerificaSeEmitiBPeEmbarque,
-              {"Agencia_Id", "Embarque_Id", "Viagem_Id"});
+              {"Agencia_Id", "Embarque_Id", "Viagem_Id"}).Reads();
     t.Publish("ExisteEmissaoVoucher", &TSMVendas::ExisteEmissaoVoucher,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"),
-               Out("pBilheteBPe"), Out("pPassagem_Id")});
+               Out("pBilheteBPe"), Out("pPassagem_Id")}).Reads();
     t.Publish("ExisteEmissaoVoucherId", &TSMVendas::ExisteEmissaoVoucherId,
               {"pVoucher_Id", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"), Out("pBilheteBPe"),
-               Out("pPassagem_Id")});
-    t.Publish("VerificarRodoviario", &TSMVendas::VerificarRodoviario, {"Seccionamento_Id"});
-    t.Publish("VerificarSeccionamentoContrato", &TSMVendas::VerificarSeccionamentoContrato, {"Codigo", "DataOperacao"});
-    t.Publish("CalcTipLin", &TSMVendas::CalcTipLin, {"Origem", "Destino"});
+               Out("pPassagem_Id")}).Reads();
+    t.Publish("VerificarRodoviario", &TSMVendas::VerificarRodoviario, {"Seccionamento_Id"}).Reads();
+    t.Publish("VerificarSeccionamentoContrato", &TSMVendas::VerificarSeccionamentoContrato, {"Codigo", "DataOperacao"}).Reads();
+    t.Publish("CalcTipLin", &TSMVendas::CalcTipLin, {"Origem", "Destino"}).Reads();
     t.Publish("VerificaVendaParcelamentoExcecao", &TSMVendas::VerificaVendaParcelamentoExcecao,
-              {"Agencia_Id", Out("iVendaParcelamentoExcecao_Id")});
+              {"Agencia_Id", Out("iVendaParcelamentoExcecao_Id")}).Reads();
     t.Publish("VerificarAtendimentoViagemDeTurismoIdaEVolta", &TSMVendas::VerificarAtendimentoViagemDeTurismoIdaEVolta,
-              {"Venda_Id"});
+              {"Venda_Id"}).Reads();
 }
 
 bool TSMVendas::VendaPendente(int32_t iVenda_Id) { return ConsultasVenda().VendaPendente(iVenda_Id); }

@@ -36,34 +36,63 @@ TGravacaoVenda& TSMVendas::GravacaoVenda() {
 }
 
 void TSMVendas::PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ConfirmarPassagem_v3", &TSMVendas::ConfirmarPassagem_v3,
               {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
-               "pSeccionamentoUFEmiteBPe"});
+               "pSeccionamentoUFEmiteBPe"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is recorded under the principal's own session, user, agency code and agent code "
+                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+                "and seats are taken under the seat guard");
     t.Publish("ConfirmarPassagem_v2", &TSMVendas::ConfirmarPassagem_v2,
-              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")});
+              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")})
+        .Writes(rule::Owner | rule::State,
+                "the sale is recorded under the principal's own session, user, agency code and agent code "
+                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+                "and seats are taken under the seat guard");
 }
 
 void TSMVendas::PublishFast(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ConfirmarPassagemFast", &TSMVendas::ConfirmarPassagemFast,
               {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
-               "pSeccionamentoUFEmiteBPe"});
-    t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"});
+               "pSeccionamentoUFEmiteBPe"})
+        .Writes(rule::Owner,
+                "the recording's TSessao must be the principal's; seats are taken under the seat guard");
+    t.Publish("ReduzirTarifaPassagem", &TSMVendas::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"})
+        .Writes(rule::Owner,
+                "the ticket must be the principal's (its issuing agency or its sale's agency); the "
+                "reduction stays within 0 to 100 %");
 }
 
 void TSMVendas::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ConfirmarPassagemEmAberto", &TSMVendas::ConfirmarPassagemEmAberto,
-              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
+        .Writes(rule::Owner,
+                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
+                "the principal's; seats and forms are taken under their guards");
     t.Publish("ConfirmarPassagemEmAberto_v2", &TSMVendas::ConfirmarPassagemEmAberto_v2,
-              {"pMSGP50", "pSessao", Out("MSGPA50_Id")});
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
+        .Writes(rule::Owner,
+                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
+                "the principal's; seats and forms are taken under their guards");
 }
 
 void TSMVendas::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TSMVendas::BPe_ConfirmarPassagemEmAberto_Voucher,
-              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"});
-    t.Publish("BPe_CalcularSerieBilhete", &TSMVendas::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"});
+              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"})
+        .Writes(rule::Owner,
+                "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
+                "names must be the principal's");
+    t.Publish("BPe_CalcularSerieBilhete", &TSMVendas::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
+        .Writes(rule::None,
+                "only takes the next number of the named agency's form series; a number is never reused "
+                "and nothing of a sale or ticket is written");
 }
 
 bool TSMVendas::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,

@@ -284,11 +284,111 @@ TEST_F(CancelamentoTest, ByKeyMembersCancelWhatTheirSwitchesSay) {
         EXPECT_EQ(Valor("SELECT Cancelado + 0 FROM ProdutoIndividual WHERE Id = " + Id(formas[1])), "0");
         EXPECT_EQ(servico->Requests().size(), 0u);
 
-        // Again: a second block, but the item's status was closed already.
-        if (c.voucher) {
-            EXPECT_EQ(Falha(c.metodo, {"00001", x.Modelo, x.Serie, x.Numero, Sessao(), "Outra vez", 0, 0}), "");
-            EXPECT_EQ(Status(x, "canceled"), 1);
-            EXPECT_EQ(Registro(x.Passagem), "3002|1|Outra vez");
+        // Again: the ticket is cancelled already, so nothing more is written (its record
+        // keeps the first reason, its history one block).
+        const int blocos = Blocos(x.Passagem);
+        json::array outra{"00001", x.Modelo, x.Serie, x.Numero, Sessao(), "Outra vez"};
+        if (c.voucher) outra.insert(outra.end(), {0, 0});
+        EXPECT_EQ(Falha(c.metodo, outra), "Erro ao cancelar passagemPassagem cancelada ou devolvida.");
+        EXPECT_EQ(Status(x, "canceled"), c.voucher ? 1 : 0);
+        EXPECT_EQ(Registro(x.Passagem), "3002|1|Motivo teste");
+        EXPECT_EQ(Blocos(x.Passagem), blocos);
+    }
+}
+
+// Every cancellation path takes a ticket only from a state that may be cancelled: a refunded
+// ("D") or cancelled ("C") one is refused with nothing written (no status, history block,
+// record, linked ticket or event), while a valid one beside it is cancelled, also when
+// another agency issued it (a cancellation at another agency, recorded with both).
+TEST_F(CancelamentoTest, CancelledOrRefundedTicketsAreNotCancelledAgain) {
+    struct Caso {
+        const char* metodo;
+        bool porChave;  // named by form key, else by id
+        bool bpe;
+        std::string erro;
+    };
+    const std::string chave = "Erro ao cancelar passagemPassagem cancelada ou devolvida.";
+    const std::vector<Caso> casos = {
+        {"CancelarPassagemIndividual_V2", true, false, chave},
+        {"CancelarPassagemIndividual", true, false, chave},
+        {"CancelarPassagemECFEmAberto", true, false, chave},
+        {"ConfirmarCancelamentoDePassagem", false, true, "Erro ao cancelar passagem: Passagem cancelada ou devolvida."},
+        {"BPe_EventoCancelamento_V2", false, true, "Erro ao cancelar passagem BP-ePassagem cancelada ou devolvida."},
+        {"BPe_EventoCancelamento", false, true, "Erro ao cancelar passagem BP-ePassagem cancelada ou devolvida."},
+        {"CancelamentoECFZemlor", false, false, "Erro ao cancelar ECF fiscal: Passagem cancelada ou devolvida."},
+    };
+    auto argumentos = [&](const Caso& c, const BilheteCancelamento& b) {
+        if (c.porChave) {
+            json::array a{"00001", b.Modelo, b.Serie, b.Numero, Sessao(), "Motivo teste"};
+            if (std::string(c.metodo) == "CancelarPassagemIndividual_V2") a.insert(a.end(), {0, 0});
+            return a;
+        }
+        if (std::string(c.metodo) == "CancelamentoECFZemlor") return json::array{0, b.Passagem, 0, Sessao()};
+        if (std::string(c.metodo) == "BPe_EventoCancelamento") return json::array{b.Passagem, Sessao(), "", "", "Motivo teste"};
+        return json::array{b.Passagem, Sessao(), "", "", "Motivo teste", 0, 0};
+    };
+    for (const Caso& c : casos) {
+        for (const char* situacao : {"D", "C"}) {
+            SCOPED_TRACE(std::string(c.metodo) + " " + situacao);
+            const BilheteCancelamento x = Passagem(c.bpe, 0, "01", c.bpe ? "" : "RC" + Digitos(7));
+            const BilheteCancelamento filho = Passagem(false);
+            Vinculo(x.Passagem, filho.Passagem, 2);
+            db->ExecSQL(std::string("UPDATE DaROD.MSGPA50 SET SitBilh = '") + situacao + "' WHERE Id = " + Id(x.Passagem));
+            if (std::string(situacao) == "C")
+                db->ExecSQL("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) VALUES (" +
+                            Id(x.Passagem) + ", 3001, 2, 'Primeiro')");
+            const std::string registro = Registro(x.Passagem);
+            const std::string erro = Falha(c.metodo, argumentos(c, x));
+            // An id already cancelled answers the BP-e confirmation as done, writing nothing.
+            if (std::string(c.metodo) == "ConfirmarCancelamentoDePassagem" && std::string(situacao) == "C")
+                EXPECT_EQ(erro, "");
+            else
+                EXPECT_EQ(erro, c.erro);
+            EXPECT_EQ(Sit(x.Passagem), situacao);
+            EXPECT_EQ(Sit(filho.Passagem), "N");
+            EXPECT_EQ(Registro(x.Passagem), registro);
+            EXPECT_EQ(Registro(filho.Passagem), "<none>");
+            EXPECT_EQ(Blocos(x.Passagem) + Blocos(filho.Passagem), 0);
+            if (c.bpe) EXPECT_EQ(Status(x, "canceled"), 0);
+        }
+        SCOPED_TRACE(std::string(c.metodo) + " N");
+        const BilheteCancelamento valida =
+            Passagem(c.bpe, 0, "01", c.bpe ? "" : "RC" + Digitos(7), "CodAgExt = '0120', Agencia = '0120'");
+        EXPECT_EQ(Falha(c.metodo, argumentos(c, valida)), "");
+        EXPECT_EQ(Sit(valida.Passagem), "C");
+    }
+}
+
+// A sale is cancelled whole only at its own agency: another agency's sale, or one that
+// records no agency, is refused with its ticket left valid and no cancellation row, while the
+// operator's own sale beside them is cancelled.
+TEST_F(CancelamentoTest, SaleCancellationsKeepToTheOperatorsSale) {
+    const std::string recusa = "Operação recusada: a venda pertence a outro seccionamento.";
+    auto pdv = [](int32_t venda) {
+        return json::array{json::object{{"type", "uTipo.TVendaCancelamento"},
+                                        {"fields", json::object{{"FDataOperacao", "2030-09-16T00:00:00"},
+                                                                {"FObs", "F6"},
+                                                                {"FVenda_Id", venda},
+                                                                {"FHoraOperacao", "1899-12-30T10:15:00"},
+                                                                {"FUsuario_Id", 3002}}}}};
+    };
+    for (const char* metodo : {"CancelarVendaPDV", "CancelamentoPassagensViaTEF"}) {
+        for (const int agencia : {2, 0, 1}) {
+            SCOPED_TRACE(std::string(metodo) + " agência " + std::to_string(agencia));
+            const int32_t venda = Venda(agencia == 0 ? 1 : agencia);
+            if (agencia == 0) db->ExecSQL("UPDATE Venda SET Seccionamento_Id = NULL WHERE Id = " + Id(venda));
+            const BilheteCancelamento b = Passagem(false);
+            db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + Id(venda) + ", " + Id(b.Passagem) + ")");
+            const std::string erro = std::string(metodo) == "CancelarVendaPDV"
+                                         ? Falha(metodo, pdv(venda))
+                                         : Falha(metodo, {venda, Sessao()});
+            EXPECT_EQ(erro, agencia == 1 ? "" : recusa);
+            EXPECT_EQ(Sit(b.Passagem), agencia == 1 ? "C" : "N");
+            if (agencia != 1) {
+                EXPECT_EQ(Contar("FROM VendaCancelamento WHERE Venda_Id = " + Id(venda)), 0);
+                EXPECT_EQ(Blocos(b.Passagem), 0);
+            }
+            Limpeza.push_back("DELETE FROM VendaItemBPe WHERE Venda_Id = " + Id(venda));
         }
     }
 }

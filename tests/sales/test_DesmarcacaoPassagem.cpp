@@ -108,6 +108,11 @@ TEST_F(DesmarcacaoTest, Refusals) {
          "A passagem informada não pode ser desmarcada porque é uma gratuidade.\rPara realizar esta operação "
          "desmarque a passagem a qual ela foi vinculada."},
         {{{"Viagem", "2020-01-15"}, {"Saida", "2020-01-15"}}, "Usuário sem permissão para desmarcar passagem com atraso."},
+        // Only a ticket still sold, of the operator's agency, leaves its trip.
+        {{{"SitBilh", "C"}}, "Passagem cancelada ou devolvida."},
+        {{{"SitBilh", "D"}}, "Passagem cancelada ou devolvida."},
+        {{{"CodAgExt", "0120"}, {"Agencia", "0120"}}, "Operação recusada: a venda pertence a outro seccionamento."},
+        {{{"CodAgExt", "<null>"}, {"Agencia", "<null>"}}, "Operação recusada: a venda pertence a outro seccionamento."},
     };
     for (const Caso& c : casos) {
         const int32_t id = Marcada(c.colunas);
@@ -118,6 +123,11 @@ TEST_F(DesmarcacaoTest, Refusals) {
         EXPECT_EQ(Trecho(id), antes);
         EXPECT_TRUE(Historico(id).empty());
     }
+    // A passenger who did not board is marked where the bus boards, whichever agency sold
+    // the ticket.
+    const int32_t deOutra = Marcada({{"CodAgExt", "0120"}, {"Agencia", "0120"}});
+    EXPECT_EQ(Desmarcar(deOutra, true), "");
+    EXPECT_EQ(Coluna(deOutra, "IFNULL(Poltrona, '-')"), "-");
     const std::string falta = Erro("DesmarcarPassagem_New", {"00001", modelo, "1", "77", "", false,
                                                             platform::rpc::TransferToJson(sessao)});
     EXPECT_EQ(falta, "Erro ao desmarcar passagem Passagem não encontrada ou indisponível no sistema.\rEmpresa: "

@@ -182,11 +182,71 @@ TEST_F(ExclusaoVendaTest, RefusedRemovalsLeaveEverythingInPlace) {
               "Já existe um BP-e emitido para este voucher: 00001 / BPE / 1 / 0" + emitido.Numero);
     EXPECT_TRUE(Existe(voucher.Id));
 
-    // Another agency's ticket.
-    const BilheteExclusao alheia = Passagem();
+    // Another agency's ticket: issued there.
+    const BilheteExclusao alheia = Passagem("BPE", "0120");
     db->ExecSQL("UPDATE DaROD.MSGPA50 SET Agencia = '0120' WHERE Id = " + Id(alheia.Id));
     EXPECT_EQ(Falha("CancelarItemPDV", Item(alheia)), "Operação recusada: a venda pertence a outro seccionamento.");
     EXPECT_TRUE(Existe(alheia.Id));
+}
+
+// Removals name rows by id: each is refused, with everything left in place, when the row is
+// not the operator's or cannot be told to be (no agency recorded). Beside each, the flow it
+// keeps: the operator's own ticket, item and discount go.
+TEST_F(ExclusaoVendaTest, RemovalsKeepToTheOperatorsRows) {
+    const std::string recusa = "Operação recusada: a venda pertence a outro seccionamento.";
+    // Items: a ticket of no agency and in no sale; the operator's ticket naming another
+    // sale's item.
+    const BilheteExclusao semDono = Passagem();
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = NULL, Agencia = NULL WHERE Id = " + Id(semDono.Id));
+    for (const char* metodo : {"ExcluirItem", "CancelarItemPDV"}) {
+        SCOPED_TRACE(metodo);
+        EXPECT_EQ(Falha(metodo, Item(semDono)), recusa);
+        EXPECT_TRUE(Existe(semDono.Id));
+    }
+    const BilheteExclusao alheia = Passagem("BPE", "0120");
+    const int32_t vendaAlheia = dados->Inserir("VRK.Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")},
+                                                             {"Seccionamento_Id", V(2)}});
+    const int32_t itemAlheio = ItemBPe(vendaAlheia, alheia.Id);
+    const BilheteExclusao propria = Passagem();
+    const int32_t itemProprio = ItemBPe(Venda(), propria.Id);
+    EXPECT_EQ(Falha("ExcluirItem", Item(propria, itemAlheio)),
+              "O item informado não pertence à passagem: " + Id(itemAlheio) + ".");
+    EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Id IN (" + Id(itemAlheio) + ", " + Id(itemProprio) + ")"), 2);
+    EXPECT_TRUE(Existe(alheia.Id));
+    EXPECT_TRUE(Existe(propria.Id));
+    ChamarTudo("ExcluirItem", Item(propria, itemProprio));
+    EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Id = " + Id(itemProprio)), 0);
+    EXPECT_FALSE(Existe(propria.Id));
+    EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Id = " + Id(itemAlheio)), 1);
+
+    // Discounts: of another agency's ticket, of a ticket that cannot be found, and the
+    // operator's own one named with another agency's ticket in its history entry.
+    const int32_t desconto = dados->Inserir("DaROD.Desconto", {{"Nome", V("Teste exclusão dono")}});
+    auto item = [&](const std::string& numero) {
+        return dados->Inserir("DaROD.DescontoItem",
+                              {{"Desconto_Id", V(desconto)}, {"Empresa", V("00001")}, {"Modelo", V("BPE")},
+                               {"Serie", V("1")}, {"Bilhete", V(numero)}, {"Tipo", V("Desconto")},
+                               {"DataCaixa", horariostest::Nulo()}});
+    };
+    const BilheteExclusao minha = Passagem();
+    auto historico = [](int32_t passagem) {
+        return json::object{{"type", "uClassHistoricoPassagem.THistoricoPassagem"},
+                            {"fields", json::object{{"Passagem_Id", passagem},
+                                                    {"Operacao", "Exclusão de desconto"},
+                                                    {"Seccionamento_Codigo", "0001"},
+                                                    {"Usuario_CodigoSAT", "3001"}}}};
+    };
+    const int32_t deOutra = item(alheia.Numero), semPassagem = item("9" + Digitos(8)), meu = item(minha.Numero);
+    const std::string prefixo = "Erro ao excluir desconto item: ";
+    EXPECT_EQ(Falha("ExcluirDescontoItem", {deOutra, historico(alheia.Id)}), prefixo + recusa);
+    EXPECT_EQ(Falha("ExcluirDescontoItem", {semPassagem, historico(minha.Id)}), prefixo + recusa);
+    EXPECT_EQ(Falha("ExcluirDescontoItem", {meu, historico(alheia.Id)}), prefixo + recusa);
+    EXPECT_EQ(Contar("FROM DaRod.DescontoItem WHERE Desconto_Id = " + Id(desconto)), 3);
+    ChamarTudo("ExcluirDescontoItem", {meu, historico(minha.Id)});
+    EXPECT_EQ(Contar("FROM DaRod.DescontoItem WHERE Id = " + Id(meu)), 0);
+    EXPECT_EQ(Contar("FROM DaRod.DescontoItem WHERE Desconto_Id = " + Id(desconto)), 2);
+    Limpeza.push_back("DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = "
+                      "h.cMod AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + Id(minha.Id));
 }
 
 TEST_F(ExclusaoVendaTest, PointOfSaleRemovalFreesTheVoucherTicketAndItsLinks) {

@@ -170,6 +170,25 @@ TEST_F(EmbarqueVirtualTest, QRCodeTakesOneCreditPerTicketAndReturnsItAgain) {
               "1 Normal");
 }
 
+// A cancelled or refunded ticket boards no more: it takes no credit of the stock, while a
+// valid ticket beside it takes one.
+TEST_F(EmbarqueVirtualTest, CancelledOrRefundedTicketsTakeNoCredit) {
+    const std::vector<int32_t> bilhetes = Taxa(10, {"K1"});
+    for (const char* situacao : {"C", "D"}) {
+        SCOPED_TRACE(situacao);
+        const int32_t p = Passagem("01", "BPE", situacao);
+        const Qr r = QRCode(Pdv, p);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.erro, "Passagem cancelada ou devolvida.");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)),
+                  "0");
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.bilhete WHERE usado = 1 AND id IN (" + Lista(bilhetes) + ")"),
+              "0");
+    const int32_t valida = Passagem();
+    EXPECT_EQ(QRCode(Pdv, valida).bilhete, N("K1"));
+}
+
 TEST_F(EmbarqueVirtualTest, CheapestFittingFeeUsedUpRefusesWithoutTakingALargerOne) {
     const std::vector<int32_t> usados = Taxa(10, {"U1"});
     const std::vector<int32_t> livres = Taxa(50, {"L1"});
@@ -250,14 +269,20 @@ TEST_F(EmbarqueVirtualTest, CancellingTwiceAddsOneRowAndTheNumberStaysTheTickets
     Taxa(10, {"C1", "C2"});
     const int32_t p = Passagem();
     ASSERT_TRUE(QRCode(Pdv, p).ok);
+    // While the ticket is valid its fee stays: the fee goes back only with the ticket.
+    EXPECT_EQ(ErroEmbarque("CancelarTaxaVirtual", {p}), "A taxa de embarque só é cancelada com a passagem cancelada.");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(status) FROM Embarque_Eletronico.embarque WHERE id_passagem = " +
+                    std::to_string(p)),
+              "Normal");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = " + std::to_string(p));
     EXPECT_EQ(Embarque("CancelarTaxaVirtual", {p}), true);
     EXPECT_EQ(Embarque("CancelarTaxaVirtual", {p}), true);
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(status ORDER BY id) FROM Embarque_Eletronico.embarque WHERE id_passagem = " +
                     std::to_string(p)),
               "Normal,Cancelado");
     EXPECT_EQ(QRCode(Pdv, p).bilhete, N("C1"));
-    // A ticket without a fee: nothing to cancel, still true.
-    const int32_t sem = Passagem();
+    // A cancelled ticket without a fee: nothing to cancel, still true.
+    const int32_t sem = Passagem("01", "BPE", "C");
     EXPECT_EQ(Embarque("CancelarTaxaVirtual", {sem}), true);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(sem)), "0");
 }

@@ -10,6 +10,7 @@
 
 #include "VendasTeste.h"
 #include "host/uSMContainer.h"
+#include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/printing/uServicoImpressao.h"
 
@@ -254,6 +255,34 @@ TEST_F(ECFTest, TerminalsAndProductPrinters) {
     l = PacoteDe(Chamar("CarregarDadosProdutoImpressora", {pdv}));
     ASSERT_EQ(l->RowCount(), 1u);
     EXPECT_EQ(Campo(*l, 0, "Impressora"), "ZEBRA");
+}
+
+// A terminal's printers are set only by its own agency's operator: another agency's
+// terminal, or one that cannot be found, is refused with nothing written, while the
+// operator's own terminal (above) takes its settings.
+TEST_F(ECFTest, PrintersOfAnotherAgencysTerminalAreRefused) {
+    const std::string recusa = "Operação recusada: o terminal pertence a outro seccionamento.";
+    const std::string nome = "T86X-" + std::to_string(::getpid());
+    const int32_t alheio = dados->Inserir("VRK.SeccionamentoPDV", {{"Seccionamento_Id", V(2)}, {"Terminal", V(nome)}});
+    const int32_t linha = dados->Inserir("VRK.ProdutoImpressora", {{"Produto_Id", V(8001)},
+                                                                   {"SeccionamentoPDV_Id", V(alheio)},
+                                                                   {"Impressora", V("ZEBRA")}});
+    const int32_t inexistente = 2000000000;
+    auto valor = [&](const std::string& sql) {
+        platform::Query q(db.get());
+        q.Open(sql);
+        return q.IsEmpty() || q.Fields(0).IsNull() ? std::string("<null>") : q.Fields(0).AsString();
+    };
+    EXPECT_EQ(Erro("InserirAtualizarProdutoImpressora", {0, 8002, alheio, "AGFA"}), recusa);
+    EXPECT_EQ(Erro("InserirAtualizarProdutoImpressora", {0, 8002, inexistente, "AGFA"}), recusa);
+    EXPECT_EQ(Erro("InserirAtualizarProdutoImpressora", {linha, 8002, alheio, "AGFA"}), recusa);
+    EXPECT_EQ(Erro("ExcluirProdutoImpressora", {8001, alheio}), recusa);
+    EXPECT_EQ(Erro("CarregarProdutoImpressora", {"0120", nome + "N"}),
+              "Operação recusada: a sessão pertence a outro seccionamento.");
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT(Produto_Id, ':', Impressora)) FROM VRK.ProdutoImpressora WHERE "
+                    "SeccionamentoPDV_Id IN (" + std::to_string(alheio) + ", " + std::to_string(inexistente) + ")"),
+              "8001:ZEBRA");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM VRK.SeccionamentoPDV WHERE Terminal = '" + nome + "N'"), "0");
 }
 
 // The agency's printer by serial number: another agency's printer is not it.

@@ -664,7 +664,9 @@ TEST_F(ImpressaoVendaTest, ConsultasDaImpressao) {
     EXPECT_EQ(Campo(*v, 0, "Viagem_Sentido"), "IDA");
     EXPECT_EQ(PacoteImpresso(Chamar("ImprimirVoucherDeViagemDeTurismo", {Venda()}))->RowCount(), 0u);
 
-    const int32_t terminal = 900000 + ::getpid() % 90000;
+    // A terminal of the operator's agency: only its own agency sets its printers.
+    const int32_t terminal = dados->Inserir("VRK.SeccionamentoPDV", {{"Seccionamento_Id", V(1)},
+                                                                     {"Terminal", V("TI-" + std::to_string(::getpid()))}});
     EXPECT_TRUE(Chamar("InserirAtualizarProdutoImpressora", {0, 90001, terminal, "Balcão A"}).as_bool());
     Limpeza.push_back("DELETE FROM VRK.ProdutoImpressora WHERE SeccionamentoPDV_Id = " + std::to_string(terminal));
     struct Caso {

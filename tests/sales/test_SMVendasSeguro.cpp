@@ -418,7 +418,9 @@ TEST_F(SeguroTest, UndoingASubstitutionKeepsToTheOperatorsTickets) {
         Certificado(empresa, ++numero);
         int32_t viagem = 0;
         const int32_t voucher = Voucher(empresa, "27", &viagem);
-        db->ExecSQL("UPDATE DaRod.MSGPA50 SET Agencia = '" + std::string(k.agencia) + "' WHERE Id IN (" +
+        // The agency that issued both tickets is their owner.
+        db->ExecSQL("UPDATE DaRod.MSGPA50 SET Agencia = '" + std::string(k.agencia) + "', CodAgExt = '" +
+                    std::string(k.agencia) + "' WHERE Id IN (" +
                     std::to_string(viagem) + ", " + std::to_string(voucher) + ")");
         {
             auto e = Escopo();

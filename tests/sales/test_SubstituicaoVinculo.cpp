@@ -51,13 +51,14 @@ protected:
     }
     int Contar(const std::string& sql) { return std::stoi(Valor("SELECT COUNT(*) " + sql)); }
 
-    // A ticket of company 00001, model "BPE", series "1", stored padded as the sale writes it.
+    // A ticket of company 00001, model "BPE", series "1", stored padded as the sale writes it,
+    // issued at the demo agency.
     BilheteVinculo Passagem(const std::string& sit = "N") {
         BilheteVinculo b;
         b.Numero = "9" + Digitos(8);
-        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Agencia, TipoBilh, SitBilh, "
-                    "NomePass) VALUES ('00001', '00001', LPAD('BPE', 10, ' '), LPAD('1', 5, ' '), LPAD('" + b.Numero +
-                    "', 10, '0'), '0001', '01', '" + sit + "', 'TESTE SUBSTITUICAO')");
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, Agencia, CodAgExt, TipoBilh, "
+                    "SitBilh, NomePass) VALUES ('00001', '00001', LPAD('BPE', 10, ' '), LPAD('1', 5, ' '), LPAD('" +
+                    b.Numero + "', 10, '0'), '0001', '0001', '01', '" + sit + "', 'TESTE SUBSTITUICAO')");
         b.Id = int32_t(db->LastInsertId());
         passagens.push_back(b.Id);
         return b;

@@ -441,6 +441,100 @@ TEST_F(SubstituicaoVoucherTest, UndoGivesTheSeatBackOnlyWhenItIsFree) {
     }
 }
 
+// The undo members delete a sale, its items, payments and refund and a ticket named by the
+// ids sent: each one refuses, with nothing deleted, a new sale or new ticket of another
+// agency, and one that records no agency at all. Beside them the flows they must keep: the
+// operator's own undo, also of an exchange whose old ticket another agency issued.
+TEST_F(SubstituicaoVoucherTest, UndoKeepsToTheOperatorsSaleAndTickets) {
+    struct Desfeita {
+        int32_t antiga = 0, nova = 0, venda = 0;
+    };
+    struct Caso {
+        const char* metodo;
+        const char* situacao;  // the old ticket's, while put aside
+        int tipo;              // the link from the old ticket to the new one
+        std::function<std::string(const Desfeita&)> chamar;
+    };
+    const auto substituicao = [&](auto objeto, const char* metodo) {
+        return [&, objeto, metodo](const Desfeita& d) mutable {
+            objeto.Venda_Id = d.venda;
+            objeto.PassagemVinculo_Principal = d.antiga;
+            objeto.PassagemVinculo_Vinculada = d.nova;
+            return Erro(metodo, {platform::rpc::TransferToJson(objeto), false,
+                                 platform::rpc::TransferToJson(TKaDadosECF{})});
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"DesfazerSubstituicaoDePassagem", "S", 3, substituicao(TVendaSubstituicao{}, "DesfazerSubstituicaoDePassagem")},
+        {"DesfazerSubstituicaoDePassagem_V2", "S", 3,
+         substituicao(TVendaSubstituicaoV2{}, "DesfazerSubstituicaoDePassagem_V2")},
+        {"DesfazerSubstituicaoDePassagem_V3", "S", 3,
+         substituicao(TVendaSubstituicaoV3{}, "DesfazerSubstituicaoDePassagem_V3")},
+        {"DesfazerProcessoSubstituicaoEmissaoBPe", "S", 3,
+         [&](const Desfeita& d) { return Erro("DesfazerProcessoSubstituicaoEmissaoBPe", {d.venda}); }},
+        {"DesfazerProcessoSubstituicaoEmissaoBPe_v2", "S", 3,
+         [&](const Desfeita& d) { return Erro("DesfazerProcessoSubstituicaoEmissaoBPe_v2", {d.venda, ""}); }},
+        {"DesfazerBPeTemporario", "E", 10,
+         [&](const Desfeita& d) {
+             return Erro("DesfazerBPeTemporario", {"00001", modelo, "1", Numero(d.nova), "", "", "", ""});
+         }},
+        {"AtualizarPassagemVoucher", "E", 10,
+         [&](const Desfeita& d) {
+             return Erro("AtualizarPassagemVoucher",
+                         {"Rejeição 999", d.nova, "00001", modelo, "7", std::to_string(NovoNumero())});
+         }},
+        {"DesfazerVinculoProcessando_v2", "S", 8,
+         [&](const Desfeita& d) { return Erro("DesfazerVinculoProcessando_v2", {"1", " " + modelo, "1", Numero(d.nova)}); }},
+    };
+    // Who owns the new sale and ticket, and the old ticket; "<null>" records no agency.
+    struct Dono {
+        const char* nome;
+        const char* vendaAgencia;  // Venda.Seccionamento_Id
+        const char* nova;          // the new ticket's CodAgExt
+        const char* antiga;        // the old ticket's CodAgExt
+        bool recusa;
+    };
+    const Dono donos[] = {
+        {"de outra agência", "2", "0120", "0001", true},
+        {"sem agência", "NULL", "<null>", "0001", true},
+        {"do operador", "1", "0001", "0001", false},
+        {"troca de passagem de outra agência", "1", "0001", "0120", false},
+    };
+    for (const Caso& c : casos) {
+        for (const Dono& k : donos) {
+            SCOPED_TRACE(std::string(c.metodo) + ": " + k.nome);
+            Desfeita d;
+            d.antiga = Passagem(PartidaPropria({{"SitBilh", c.situacao}, {"CodAgExt", k.antiga}, {"Agencia", k.antiga}}));
+            d.nova = Passagem({{"CodAgExt", k.nova}, {"Agencia", k.nova}});
+            db->ExecSQL(std::string("INSERT INTO Venda (Confirmada, Tipo, Seccionamento_Id) VALUES (0, 'Venda', ") +
+                        k.vendaAgencia + ")");
+            d.venda = int32_t(db->LastInsertId());
+            vendas.push_back(d.venda);
+            Vinculo(d.antiga, d.nova, c.tipo);
+            db->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES (" + std::to_string(d.venda) + ", " +
+                        std::to_string(d.nova) + ")");
+            if (c.tipo == 3)
+                db->ExecSQL("INSERT INTO VendaSubstituicao (Venda_Id, PassagemVinculo_Id) SELECT " +
+                            std::to_string(d.venda) + ", MAX(Id) FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " +
+                            std::to_string(d.nova));
+            const std::string erro = c.chamar(d);
+            if (k.recusa) {
+                EXPECT_NE(erro.find("Operação recusada: a venda pertence a outro seccionamento."), std::string::npos)
+                    << erro;
+                EXPECT_EQ(Coluna(d.antiga, "SitBilh"), c.situacao);
+                EXPECT_EQ(Coluna(d.nova, "SitBilh"), "N");
+                EXPECT_EQ(Contar("FROM Venda WHERE Id = " + std::to_string(d.venda)), 1);
+                EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Venda_Id = " + std::to_string(d.venda)), 1);
+                EXPECT_EQ(Contar("FROM PassagemVinculo WHERE Passagem_Id_Vinculada = " + std::to_string(d.nova)), 1);
+            } else {
+                EXPECT_EQ(erro, "");
+                EXPECT_EQ(Contar("FROM VendaItemBPe WHERE Venda_Id = " + std::to_string(d.venda) +
+                                 " AND MSGPA50_Id = " + std::to_string(d.nova)), 0);
+            }
+        }
+    }
+}
+
 TEST_F(SubstituicaoVoucherTest, SimilarLinkComparesExactly) {
     const int32_t id = Passagem();
     struct Caso {

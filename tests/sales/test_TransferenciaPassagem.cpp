@@ -305,6 +305,35 @@ TEST_F(TransferenciaTest, TwoTransfersOntoOneSeat) {
 }
 
 // Another agency's session object is refused before anything is read.
+// A ticket moves only while it is the operator's and still in force: cancelled, refunded,
+// another agency's or of no agency, it keeps its trip and seat and the hold stays, while the
+// operator's valid ticket beside it moves.
+TEST_F(TransferenciaTest, OnlyTheOperatorsTicketInForceMoves) {
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> casos = {
+        {{{"SitBilh", "C"}}, "Passagem cancelada ou devolvida."},
+        {{{"SitBilh", "D"}}, "Passagem cancelada ou devolvida."},
+        {{{"CodAgExt", "0120"}, {"Agencia", "0120"}}, "Operação recusada: a venda pertence a outro seccionamento."},
+        {{{"CodAgExt", "<null>"}, {"Agencia", "<null>"}}, "Operação recusada: a venda pertence a outro seccionamento."},
+    };
+    for (const auto& [colunas, texto] : casos) {
+        for (const char* metodo : {"ConfirmarOperacaoTransferirPassagem", "ConfirmarOperacaoRemarcarPassagem"}) {
+            SCOPED_TRACE(std::string(metodo) + " " + texto);
+            const int32_t id = Passagem(colunas);
+            const int32_t semaforo = Segurar(42);
+            const std::string erro = Transferir({{Numero(id), 42, semaforo}}, false, nullptr, metodo);
+            EXPECT_NE(erro.find(texto), std::string::npos) << erro;
+            EXPECT_EQ(Coluna(id, "CONCAT_WS('|', Saida, Poltrona)"), "2027-07-19|05");
+            EXPECT_TRUE(Historico(id).empty());
+            EXPECT_EQ(Semaforos(semaforo), 1);
+            db->ExecSQL("DELETE FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(semaforo));
+        }
+    }
+    const int32_t id = Passagem({{"Tarifa", "9999.00"}});
+    const int32_t semaforo = Segurar(42);
+    ASSERT_EQ(Transferir({{Numero(id), 42, semaforo}}), "");
+    EXPECT_EQ(Coluna(id, "CONCAT_WS('|', Saida, Poltrona)"), "2027-07-20|42");
+}
+
 TEST_F(TransferenciaTest, OnlyThePrincipalsSession) {
     const int32_t id = Passagem({{"Tarifa", "9999.00"}});
     sessao.Seccionamento_Id = 2;

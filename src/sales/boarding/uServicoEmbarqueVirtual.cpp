@@ -151,16 +151,17 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
     const std::string empresa = platform::CharSubstr(pEmpresa, 3, 2);
 
     const bool emiteGratuidades = ParametroGlobal().AsBoolean("EmiteEmbarqueEletronicoGratuidades");
-    std::string tipoBilh;
+    std::string tipoBilh, situacao;
     platform::Currency taxaEmb;
     {
         platform::Query q(c);
-        q.SetSQL("SELECT TipoBilh, TaxaEmb FROM darod.msgpa50 WHERE id = :Id");
+        q.SetSQL("SELECT TipoBilh, TaxaEmb, TRIM(IFNULL(SitBilh, '')) AS SitBilh FROM darod.msgpa50 WHERE id = :Id");
         q.ParamByName("Id").SetAsInteger(pPassagem_Id);
         q.Open();
         if (!q.IsEmpty()) {
             tipoBilh = q.FieldByName("TipoBilh").AsString();
             taxaEmb = q.FieldByName("TaxaEmb").AsCurrency();
+            situacao = q.FieldByName("SitBilh").AsString();
         }
     }
     int gratuidade = 0;
@@ -210,6 +211,14 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
             RespostaEmbarque.Ok = true;
             return true;
         }
+    }
+
+    // A cancelled or refunded ticket boards no more: it takes no credit of the stock (one it
+    // took before is still shown above).
+    if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D")) {
+        RespostaEmbarque.Ok = false;
+        RespostaEmbarque.Erro = "Passagem cancelada ou devolvida.";
+        return false;
     }
 
     std::string ibge;

@@ -21,32 +21,91 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("GravarPassagemCancelamento", &TSMVendas::GravarPassagemCancelamento,
-              {"MSGPA50_Id", "pSessao", "pObs"});
+              {"MSGPA50_Id", "pSessao", "pObs"})
+        .Writes(rule::Owner,
+                "the record names the principal's own user and agency (the TSessao is checked); one row "
+                "per ticket, a later cancellation overwriting it; another agency's ticket may be "
+                "recorded, as a cancellation at another agency is");
     t.Publish("CancelarPassagemIndividual_V2", &TSMVendas::CancelarPassagemIndividual_V2,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo", "iVenda_Id", "vValor"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
     t.Publish("CancelarPassagemIndividual", &TSMVendas::CancelarPassagemIndividual,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
     t.Publish("CancelarPassagemECFEmAberto", &TSMVendas::CancelarPassagemECFEmAberto,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
     t.Publish("CancelarPassagemReservaBPe", &TSMVendas::CancelarPassagemReservaBPe,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
-    t.Publish("CancelarReserva", &TSMVendas::CancelarReserva, {"Passagem_Id", "Historico"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"})
+        .Writes(rule::State,
+                "only tickets of the form key with no BP-e access key that are neither cancelled nor "
+                "refunded become cancelled; a reservation of another agency may be cancelled, as a "
+                "cancellation at another agency is");
+    t.Publish("CancelarReserva", &TSMVendas::CancelarReserva, {"Passagem_Id", "Historico"})
+        .Writes(rule::Owner | rule::State,
+                "the history names the principal's own agency and agent (checked); the reservation, "
+                "locked, is cancelled only when it is neither cancelled nor refunded");
     t.Publish("ConfirmarCancelamentoDePassagem", &TSMVendas::ConfirmarCancelamentoDePassagem,
-              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"});
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when valid: a "
+                "cancelled one answers with nothing written, a refunded one is refused, linked tickets "
+                "already cancelled stay as they are; another agency's ticket may be cancelled here, the "
+                "history recording both agencies");
     t.Publish("BPe_EventoCancelamento_V2", &TSMVendas::BPe_EventoCancelamento_V2,
-              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"});
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
+                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
+                "cancelled here, the history recording both agencies");
     t.Publish("BPe_EventoCancelamento", &TSMVendas::BPe_EventoCancelamento,
-              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo"});
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
+                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
+                "cancelled here, the history recording both agencies");
     t.Publish("CancelarVenda", &TSMVendas::CancelarVenda,
-              {"pVenda_Id", "pUsuario_Id", "DadosPassagem", "DadosPagamento", "pMotivo"});
-    t.Publish("CancelarVendaPDV", &TSMVendas::CancelarVendaPDV, {"ADados"});
-    t.Publish("CancelamentoPassagensViaTEF", &TSMVendas::CancelamentoPassagensViaTEF, {"pVenda_Id", "pSessao"});
+              {"pVenda_Id", "pUsuario_Id", "DadosPassagem", "DadosPagamento", "pMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the user must be the principal and the sale of the principal's agency; every ticket sent "
+                "must be an item of the sale, and tickets already cancelled or refunded are left as they "
+                "are");
+    t.Publish("CancelarVendaPDV", &TSMVendas::CancelarVendaPDV, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the user must be the principal and the sale, locked, of the principal's agency and not "
+                "confirmed; tickets already cancelled or refunded are left as they are");
+    t.Publish("CancelamentoPassagensViaTEF", &TSMVendas::CancelamentoPassagensViaTEF, {"pVenda_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's and the sale of the principal's agency; each ticket, "
+                "locked, is cancelled only when neither cancelled nor refunded");
     t.Publish("CancelamentoECFZemlor", &TSMVendas::CancelamentoECFZemlor,
-              {"iVenda_Id", "iPassagem_Id", "cValor", "FSessao"});
+              {"iVenda_Id", "iPassagem_Id", "cValor", "FSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the fiscal-printer ticket, locked, is cancelled "
+                "only when neither cancelled nor refunded, its linked tickets likewise");
     t.Publish("CancelamentoCartaoKaCARD", &TSMVendas::CancelamentoCartaoKaCARD,
-              {"iSeccionamento_Id", "iVenda_Id", "iALP_Id", "cValor"});
-    t.Publish("BPe_EventoNaoEmbarque", &TSMVendas::BPe_EventoNaoEmbarque, {"Passagem_Id", "pSessao"});
+              {"iSeccionamento_Id", "iVenda_Id", "iALP_Id", "cValor"})
+        .Writes(rule::Owner,
+                "the card-programme transaction is written for the principal's own agency account (the "
+                "agency sent must be the principal's); a negative amount is refused");
+    t.Publish("BPe_EventoNaoEmbarque", &TSMVendas::BPe_EventoNaoEmbarque, {"Passagem_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; only a valid ticket ('N'), locked, within a day of "
+                "its departure loses its seat; another agency's ticket may be marked, as boarding is "
+                "checked at the boarding agency");
 }
 
 namespace {
@@ -142,6 +201,8 @@ void TSMVendas::BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSess
 bool TSMVendas::CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Variant& DadosPassagem,
                               const Variant& DadosPagamento, const std::string& pMotivo) {
     VerificarPrincipalUsuario(pUsuario_Id);
+    // A sale is cancelled whole at the agency that made it.
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
     const TSessao nenhuma;
     return CancelamentoVenda(nenhuma)
         .CancelarVenda(pVenda_Id, pUsuario_Id, DadosPassagem, DadosPagamento, pMotivo);
@@ -149,12 +210,14 @@ bool TSMVendas::CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Vari
 
 bool TSMVendas::CancelarVendaPDV(TVendaCancelamento& ADados) {
     VerificarPrincipalUsuario(ADados.Usuario_Id);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), ADados.Venda_Id);
     const TSessao nenhuma;
     return CancelamentoVenda(nenhuma).CancelarVendaPDV(ADados);
 }
 
 bool TSMVendas::CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
     return CancelamentoVenda(pSessao)
         .CancelamentoPassagensViaTEF(pVenda_Id);
 }

@@ -12,15 +12,37 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ExcluirItem", &TSMVendas::ExcluirItem,
-              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"});
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket, found by its form key, must be the principal's (its issuing agency or a sale "
+                "holding it; none recorded is refused) and an item named must be that ticket's; an "
+                "authorised BP-e or an ALP-issued ticket is refused");
     t.Publish("CancelarItemPDV", &TSMVendas::CancelarItemPDV,
-              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"});
-    t.Publish("ExcluirDescontoItem", &TSMVendas::ExcluirDescontoItem, {"DescontoItem_Id", "Historico"});
-    t.Publish("ExcluirVenda_v2", &TSMVendas::ExcluirVenda_v2, {"Venda_Id", Out("pMsg")});
-    t.Publish("ExcluirVenda", &TSMVendas::ExcluirVenda, {"Venda_Id"});
-    t.Publish("ExcluirTaxaRemarcacao", &TSMVendas::ExcluirTaxaRemarcacao, {"pPassagem_Id_Principal"});
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket, found by its form key, must be the principal's (its issuing agency or a sale "
+                "holding it; none recorded is refused); an authorised BP-e, or a voucher whose BP-e was "
+                "issued, is refused");
+    t.Publish("ExcluirDescontoItem", &TSMVendas::ExcluirDescontoItem, {"DescontoItem_Id", "Historico"})
+        .Writes(rule::Owner | rule::State,
+                "the history names the principal's own agency and agent; the discount's ticket and the "
+                "history's ticket must be the principal's (a discount whose ticket cannot be found is "
+                "refused); a discount already in a cash closing stays");
+    t.Publish("ExcluirVenda_v2", &TSMVendas::ExcluirVenda_v2, {"Venda_Id", Out("pMsg")})
+        .Writes(rule::Owner | rule::State,
+                "the sale, locked, must be of the principal's agency (its own or the requesting one; none "
+                "recorded is refused); a sale whose BP-e was issued is kept");
+    t.Publish("ExcluirVenda", &TSMVendas::ExcluirVenda, {"Venda_Id"})
+        .Writes(rule::Owner,
+                "the sale must be of the principal's agency (its own or the requesting one; none recorded "
+                "is refused)");
+    t.Publish("ExcluirTaxaRemarcacao", &TSMVendas::ExcluirTaxaRemarcacao, {"pPassagem_Id_Principal"})
+        .Writes(rule::Owner,
+                "the fee voucher removed must be the principal's (its issuing agency or a sale holding "
+                "it; none recorded is refused)");
 }
 
 namespace {

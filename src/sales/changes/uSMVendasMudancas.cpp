@@ -19,42 +19,97 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     t.Publish("ConfirmarOperacaoTransferirPassagem", &TSMVendas::ConfirmarOperacaoTransferirPassagem,
               {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteParcial", "DataViagem", "DataVenda",
-               "Autorizacao"});
+               "Autorizacao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; each ticket moved, locked, must be the principal's "
+                "(its issuing agency or a sale holding it) and neither cancelled nor refunded; only a "
+                "seat hold of the principal's agency is released");
     t.Publish("ConfirmarOperacaoRemarcarPassagem", &TSMVendas::ConfirmarOperacaoRemarcarPassagem,
               {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteIdosoParcial", "DataViagem",
-               "DataVenda", "Autorizacao"});
-    t.Publish("ExisteRemarcacao", &TSMVendas::ExisteRemarcacao, {"pPassagem_id"});
+               "DataVenda", "Autorizacao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; each ticket moved, locked, must be the principal's "
+                "(its issuing agency or a sale holding it) and neither cancelled nor refunded; only a "
+                "seat hold of the principal's agency is released");
+    t.Publish("ExisteRemarcacao", &TSMVendas::ExisteRemarcacao, {"pPassagem_id"}).Reads();
     t.Publish("DesmarcarPassagem_New", &TSMVendas::DesmarcarPassagem_New,
-              {"Codigo", "Modelo", "Serie", "Bilhete", "IdosoMotivo", "PassNaoEmbarcada", "pSessao"});
+              {"Codigo", "Modelo", "Serie", "Bilhete", "IdosoMotivo", "PassNaoEmbarcada", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's and the late-unmark permission the principal user's; "
+                "the ticket, locked, is refused when cancelled or refunded, and must be the principal's "
+                "unless it is a passenger who did not board, marked where the bus boards");
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
-               "eBPe", "ADadosECF", "iPassagem_Nova_Id"});
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id"})
+        .Writes(rule::Owner,
+                "made at the principal's agency by the principal's agent (both checked) into a sale of "
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher_V2", &TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
-               "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"});
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"})
+        .Writes(rule::Owner,
+                "made at the principal's agency by the principal's agent (both checked) into a sale of "
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
     t.Publish("DesfazerSubstituicaoDePassagem_V3", &TSMVendas::DesfazerSubstituicaoDePassagem_V3,
-              {"VendaSubstituicao", "eECF", "ADadosECF"});
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
     t.Publish("DesfazerSubstituicaoDePassagem_V2", &TSMVendas::DesfazerSubstituicaoDePassagem_V2,
-              {"VendaSubstituicao", "eECF", "ADadosECF"});
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
     t.Publish("DesfazerSubstituicaoDePassagem", &TSMVendas::DesfazerSubstituicaoDePassagem,
-              {"VendaSubstituicao", "eECF", "ADadosECF"});
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
     t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe_v2", &TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe_v2,
-              {"iVenda_Id", "pMsg"});
+              {"iVenda_Id", "pMsg"})
+        .Writes(rule::Owner,
+                "the sale (locked) must be of the principal's agency and its ticket the principal's "
+                "(issuing agency or a sale holding it); a row recording no agency is refused; an issued "
+                "BP-e keeps it all");
     t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe", &TSMVendas::DesfazerProcessoSubstituicaoEmissaoBPe,
-              {"iVenda_Id"});
+              {"iVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale (locked) must be of the principal's agency and its ticket the principal's "
+                "(issuing agency or a sale holding it); a row recording no agency is refused");
     t.Publish("DesfazerBPeTemporario", &TSMVendas::DesfazerBPeTemporario,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pEmpresaVoucher", "pModeloVoucher", "pSerieVoucher",
-               "pBilheteVoucher"});
+               "pBilheteVoucher"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
     t.Publish("AtualizarPassagemVoucher", &TSMVendas::AtualizarPassagemVoucher,
-              {"sError", "pPassagem_Id", "sCodigo", "sModelo", "sSerie", "sBilhete"});
+              {"sError", "pPassagem_Id", "sCodigo", "sModelo", "sSerie", "sBilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
     t.Publish("DesfazerVinculoProcessando_v2", &TSMVendas::DesfazerVinculoProcessando_v2,
-              {"Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Codigo", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
     t.Publish("DesfazerVinculoProcessando", &TSMVendas::DesfazerVinculoProcessando,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
     t.Publish("VerificarPassagemVinculoEhSimilar", &TSMVendas::VerificarPassagemVinculoEhSimilar,
-              {"pPassagem_Id_Principal", "Embarque_Codigo", "Desembarque_Codigo", "Sentido", "Categoria"});
+              {"pPassagem_Id_Principal", "Embarque_Codigo", "Desembarque_Codigo", "Sentido", "Categoria"}).Reads();
 }
 
 namespace {

@@ -18,40 +18,86 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("PassagemVinculoSubstituicaoNova", &TSMVendas::PassagemVinculoSubstituicaoNova, {"pPassagem_Id"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("PassagemVinculoSubstituicaoNova", &TSMVendas::PassagemVinculoSubstituicaoNova, {"pPassagem_Id"}).Reads();
     t.Publish("VincularPassagemSubstituicao", &TSMVendas::VincularPassagemSubstituicao,
-              {"pPassagem_Id_Principal", "pPassagem_Id_Vinculada"});
+              {"pPassagem_Id_Principal", "pPassagem_Id_Vinculada"})
+        .Writes(rule::Owner,
+                "the new (linked) ticket must be the principal's, its issuing agency or a sale holding "
+                "it; the old one, locked, may be another agency's, as an exchange made here takes it; a "
+                "pair is tied once");
     t.Publish("VerificaVinculoProcessando", &TSMVendas::VerificaVinculoProcessando,
-              {"Empresa", "Modelo", "Serie", "Bilhete"});
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("VerificaVinculoProcessando_v2", &TSMVendas::VerificaVinculoProcessando_v2,
-              {"Codigo", "Modelo", "Serie", "Bilhete"});
+              {"Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("ValidaSituacaoPassagemSubstituida", &TSMVendas::ValidaSituacaoPassagemSubstituida,
-              {"pPassagem_Id_Principal"});
+              {"pPassagem_Id_Principal"}).Reads();
     t.Publish("GravarHistoricoSubstituicaoPassagem", &TSMVendas::GravarHistoricoSubstituicaoPassagem,
               {"iPassagem_Id_Antiga", "iPassagem_Id_Nova", "sOperacao", "sSeccionamento_Codigo",
-               "sSeccionamento_Nome", "sFuncionario_CodigoSAT", "sFuncionario_NomeUsual"});
+               "sSeccionamento_Nome", "sFuncionario_CodigoSAT", "sFuncionario_NomeUsual"})
+        .Writes(rule::Owner,
+                "the blocks name the principal's own agency and agent (checked) and the new ticket must "
+                "be the principal's; the old one may be another agency's, as an exchange made here takes "
+                "it");
     t.Publish("GerarDevolucaoPassagemAutomatica_V3", &TSMVendas::GerarDevolucaoPassagemAutomatica_V3,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
                "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
-               "pValorCashback", "pContaReembolso", "pConfirmada", "eTransacao"});
+               "pValorCashback", "pContaReembolso", "pConfirmada", "eTransacao"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
     t.Publish("GerarDevolucaoPassagemAutomatica_V2", &TSMVendas::GerarDevolucaoPassagemAutomatica_V2,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
                "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
-               "pValorCashback", "eTransacao"});
+               "pValorCashback", "eTransacao"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
     t.Publish("GerarDevolucaoPassagemAutomatica", &TSMVendas::GerarDevolucaoPassagemAutomatica,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
-               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura"});
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
     t.Publish("ConfirmarSubstituicaoDePassagem_V5", &TSMVendas::ConfirmarSubstituicaoDePassagem_V5,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato",
-               "pContaReembolso"});
+               "pContaReembolso"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagem_V4", &TSMVendas::ConfirmarSubstituicaoDePassagem_V4,
-              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagem_V3", &TSMVendas::ConfirmarSubstituicaoDePassagem_V3,
-              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagem_V2", &TSMVendas::ConfirmarSubstituicaoDePassagem_V2,
-              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"});
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
     t.Publish("ConfirmarSubstituicaoDePassagem", &TSMVendas::ConfirmarSubstituicaoDePassagem,
-              {"VendaSubstituicao", "eECF", "ADadosECF"});
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
 }
 
 TServicoVinculoSubstituicao TSMVendas::Vinculos() {

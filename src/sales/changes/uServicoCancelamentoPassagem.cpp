@@ -77,6 +77,31 @@ void TServicoCancelamentoPassagem::ExigirPassagem(int32_t Passagem_Id) {
         throw platform::Exception("Passagem não encontrada para cancelamento: " + std::to_string(Passagem_Id));
 }
 
+namespace {
+const char* const kMsgCanceladaOuDevolvida = "Passagem cancelada ou devolvida.";
+bool CanceladaOuDevolvida(const std::string& SitBilh) {
+    return platform::SameText(SitBilh, "C") || platform::SameText(SitBilh, "D");
+}
+}  // namespace
+
+void TServicoCancelamentoPassagem::ExigirCancelavel(int32_t Passagem_Id) {
+    platform::Query q(&gravacao_);
+    q.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    if (q.IsEmpty())
+        throw platform::Exception("Passagem não encontrada para cancelamento: " + std::to_string(Passagem_Id));
+    if (CanceladaOuDevolvida(q.Fields(0).AsString())) throw platform::Exception(kMsgCanceladaOuDevolvida);
+}
+
+bool TServicoCancelamentoPassagem::TravarCancelavel(int32_t Passagem_Id) {
+    platform::Query q(&gravacao_);
+    q.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    return !q.IsEmpty() && !CanceladaOuDevolvida(q.Fields(0).AsString());
+}
+
 void TServicoCancelamentoPassagem::Situacao(int32_t Passagem_Id, const char* SitBilh) {
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = :SitBilh WHERE Id = :Id");
@@ -273,6 +298,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                 if (q.IsEmpty()) throw platform::Exception("Passagem não encontrada no sistema.");
                 x = q.Fields(0).AsInteger();
             }
+            ExigirCancelavel(x);
             if (o.LogPassagem) vendaslog::Debug("Cancelamento de passagem ID = " + std::to_string(x));
             TBlocoCancelamento bloco;
             bloco.Operacao = o.Legenda;
@@ -287,7 +313,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                     "Passagem_Id_Principal", x);
             std::vector<int32_t> cancelados;
             for (int32_t l : filhos) {
-                if (!TravarPassagem(l)) continue;
+                if (!TravarCancelavel(l)) continue;
                 Situacao(l, "C");
                 Historico(l, bloco);
                 vendaslog::Debug("Cancelamento de passagem vinculada ID = " + std::to_string(l));
@@ -302,7 +328,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                     "GROUP BY PassagemVinculo.Passagem_Id_Principal ORDER BY MIN(PassagemVinculo.Id)",
                     "Id", x);
                 for (int32_t p : principais) {
-                    TravarPassagem(p);
+                    if (!TravarCancelavel(p)) continue;
                     Situacao(p, "C");
                     StatusCancelado(p);
                     TBlocoCancelamento b;
@@ -358,7 +384,7 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
             if (!q.IsEmpty() && !platform::Trim(TextoPassagem(q.FieldByName("ChaveAcesso"))).empty()) return false;
         }
         platform::Query u(&gravacao_);
-        u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'C' WHERE " + condicao);
+        u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'C' WHERE SitBilh NOT IN ('C', 'D') AND " + condicao);
         u.ParamByName("Empresa").SetAsString(platform::Trim(pEmpresa));
         ChaveParametros(u, pModelo, pSerie, pBilhete);
         u.ExecSQL();
@@ -369,7 +395,7 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
 void TServicoCancelamentoPassagem::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico) {
     try {
         EmTransacao(gravacao_, "Cancelamento de reserva", [&](platform::Connection&) {
-            TravarPassagem(Passagem_Id);
+            ExigirCancelavel(Passagem_Id);
             Situacao(Passagem_Id, "C");
             GravarHistoricoOperacao(gravacao_, Historico);
         });
@@ -410,7 +436,10 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     if (!t.IsEmpty()) r.push_back(platform::Trim(TextoPassagem(t.Fields(0))));
                     return r;
                 }();
+                // Cancelled already: nothing more to do. A refunded ticket is not cancelled.
                 if (!situacao.empty() && platform::SameText(situacao.front(), "C")) return ev;
+                if (!situacao.empty() && platform::SameText(situacao.front(), "D"))
+                    throw platform::Exception(kMsgCanceladaOuDevolvida);
                 platform::Query q(&gravacao_);
                 q.SetSQL(
                     "SELECT   Complemento.Pessoa_Id, Passagem.TipoBilh, Passagem.SitBilh,   Agencia.Id AS Agencia_Id,"
@@ -438,7 +467,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
             for (int32_t l : Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
                                  ":Passagem_Id_Principal   AND Tipo = 2 ",
                                  "Passagem_Id_Principal", x)) {
-                if (!TravarPassagem(l)) continue;
+                if (!TravarCancelavel(l)) continue;
                 CancelarRegistroPassagem(l, kRegistroConfirmar, origem);
                 registros.push_back(l);
                 ev.push_back(l);
@@ -446,7 +475,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
                         ":Passagem_Id_Principal   AND Tipo = 11 ORDER BY Id",
                         "Passagem_Id_Principal", l);
-                if (!seguro.empty() && TravarPassagem(seguro.front())) {
+                if (!seguro.empty() && TravarCancelavel(seguro.front())) {
                     CancelarRegistroPassagem(seguro.front(), kRegistroConfirmar, origem);
                     CancelarSeguro(seguro.front());
                 }
@@ -457,7 +486,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                 for (int32_t e : Ids("SELECT Passagem_Id_Excesso FROM ExcessoBagagem WHERE Passagem_ID_Bilhete = "
                                      ":Passagem_ID_Bilhete ",
                                      "Passagem_ID_Bilhete", t))
-                    if (TravarPassagem(e)) CancelarRegistroPassagem(e, kRegistroConfirmar, origem);
+                    if (TravarCancelavel(e)) CancelarRegistroPassagem(e, kRegistroConfirmar, origem);
                 if (!bpe) break;
                 const std::vector<int32_t> acima =
                     Ids("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = "
@@ -472,7 +501,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                                  "WHERE PassagemVinculo.Passagem_Id_Vinculada = :Id AND PassagemVinculo.Tipo = 10 "
                                  "GROUP BY PassagemVinculo.Passagem_Id_Principal ORDER BY MIN(PassagemVinculo.Id)",
                                  "Id", x)) {
-                TravarPassagem(p);
+                if (!TravarCancelavel(p)) continue;
                 Situacao(p, "C");
                 TBlocoCancelamento b;
                 b.Operacao = kLegendaVinculo;
@@ -481,7 +510,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                 registros.push_back(p);
             }
             StatusCancelado(x);
-            if (voucherSeguro > 0 && TravarPassagem(voucherSeguro)) {
+            if (voucherSeguro > 0 && TravarCancelavel(voucherSeguro)) {
                 CancelarRegistroPassagem(voucherSeguro, kRegistroConfirmar, origem);
                 CancelarSeguro(voucherSeguro);
             }
@@ -491,7 +520,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     "  (SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_BPe "
                     "AND Tipo = 10 ORDER BY ID DESC LIMIT 1)  AND PassagemVinculo.Tipo = 11 ORDER BY Id",
                     "Passagem_BPe", x);
-                if (!seguro.empty() && seguro.front() != 0 && TravarPassagem(seguro.front())) {
+                if (!seguro.empty() && seguro.front() != 0 && TravarCancelavel(seguro.front())) {
                     CancelarRegistroPassagem(seguro.front(), kRegistroConfirmar, origem);
                     CancelarSeguro(seguro.front());
                 }
@@ -506,7 +535,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
                     const int32_t id = cds.FieldByName("Id").AsInteger();
                     if (id == x || !platform::SameText(platform::Trim(TextoPassagem(cds.FieldByName("SitBilh"))), "N"))
                         continue;
-                    if (!TravarPassagem(id)) continue;
+                    if (!TravarCancelavel(id)) continue;
                     CancelarRegistroPassagem(id, kRegistroConfirmar, origem);
                     Registro(id, sMotivo);
                     if (!platform::SameText(platform::Trim(TextoPassagem(cds.FieldByName("Modelo"))), "VOUCHER"))
@@ -535,7 +564,7 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id
     try {
         const std::vector<int32_t> eventos =
             EmTransacao(gravacao_, "Cancelamento de passagem BP-e", [&](platform::Connection&) {
-                ExigirPassagem(x);
+                ExigirCancelavel(x);
                 const TAgenciaOrigem origem = AgenciaOrigem(x);
                 std::vector<int32_t> vinculados;
                 for (const char* tipo : {"2", "10"})
@@ -543,7 +572,7 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id
                                                      "Passagem_Id_Principal = :Passagem_Id_Principal   AND Tipo = ") +
                                              tipo + " ORDER BY Id",
                                          "Passagem_Id_Principal", x)) {
-                        if (!TravarPassagem(l)) continue;
+                        if (!TravarCancelavel(l)) continue;
                         CancelarRegistroPassagem(l, kRegistroV2, origem);
                         vinculados.push_back(l);
                     }
@@ -621,13 +650,13 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento(int32_t Passagem_Id, s
             EmTransacao(gravacao_, "Cancelamento de passagem BP-e", [&](platform::Connection&) {
                 VelumarServidor->LogBPeText("Cancelamento de passagem BP-e ID = " + std::to_string(x));
                 const TAgenciaOrigem semOrigem;
-                ExigirPassagem(x);
+                ExigirCancelavel(x);
                 CancelarRegistroPassagem(x, kRegistroV1, semOrigem);
                 std::vector<int32_t> filhos;
                 for (int32_t l : Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
                                      ":Passagem_Id_Principal   AND Tipo = 2 ORDER BY Id",
                                      "Passagem_Id_Principal", x)) {
-                    if (!TravarPassagem(l)) continue;
+                    if (!TravarCancelavel(l)) continue;
                     CancelarRegistroPassagem(l, kRegistroV1, semOrigem);
                     vendaslog::Debug("Cancelamento de passagem vinculada ID = " + std::to_string(l));
                     filhos.push_back(l);

@@ -74,6 +74,13 @@ public:
     bool TravarPassagem(int32_t Passagem_Id);
     // The same, raising "Passagem não encontrada para cancelamento: <id>" when there is none.
     void ExigirPassagem(int32_t Passagem_Id);
+    // A cancellation takes a ticket from any state but cancelled ("C") or refunded ("D"): a
+    // second one would rewrite the first's record, and a refund is not undone this way.
+    // ExigirCancelavel locks the ticket and refuses those ("Passagem cancelada ou
+    // devolvida.", or the not-found text above); TravarCancelavel locks it and answers
+    // whether it may go (a linked ticket already cancelled is left as it is).
+    void ExigirCancelavel(int32_t Passagem_Id);
+    bool TravarCancelavel(int32_t Passagem_Id);
     void Situacao(int32_t Passagem_Id, const char* SitBilh);
     void Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco);
     // Status "C", the block, the ticket's discount, courtesy authorisation and coupons gone.

@@ -93,6 +93,8 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                     q.Open();
                     if (!q.IsEmpty()) situacao = platform::Trim(TextoVenda(q.Fields(0)));
                 }
+                // A ticket of the sale cancelled or refunded before keeps its record as it is.
+                if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D")) continue;
                 if (platform::SameText(tipo, "BPE")) eventos.push_back(id);
                 if (platform::SameText(tipo, "Informatizado")) {
                     platform::Query u(&gravacao_);
@@ -190,8 +192,8 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
             const std::string usuario = VelumarServidor->Usuario_Nome(ADados.Usuario_Id);
             for (const auto& [t, tipo] : itens) {
                 try {
+                    if (!p.TravarCancelavel(t)) continue;
                     LogPDV("Alterando Passagem Id: " + std::to_string(t) + " SitBilh = \"C\"");
-                    p.TravarPassagem(t);
                     p.Situacao(t, "C");
                     if (platform::SameText(tipo, "27"))
                         p.CancelarSeguro(t);
@@ -272,16 +274,18 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
             TServicoCancelamentoPassagem& p = cancelamento_;
             TBlocoCancelamento bloco;
             bloco.Operacao = kNotaTEF;
+            // A ticket cancelled or refunded before is left as it is, its record too.
             auto cancelar = [&](int32_t t, const TBlocoCancelamento& b) {
-                p.TravarPassagem(t);
+                if (!p.TravarCancelavel(t)) return false;
                 p.Situacao(t, "C");
                 p.Historico(t, b);
                 p.Registro(t, kNotaTEF);
+                return true;
             };
             std::vector<int32_t> eventos;
             auto fase = [&](const std::vector<int32_t>& tickets, const std::set<int32_t>& comEvento) {
                 for (int32_t t : tickets) {
-                    cancelar(t, bloco);
+                    if (!cancelar(t, bloco)) continue;
                     if (comEvento.count(t)) eventos.push_back(t);
                     TBlocoCancelamento vinculo;
                     vinculo.Operacao = "Cancelamento de passagem vinculada via TEF";
@@ -303,10 +307,7 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
                               "WHERE PassagemVinculo.Passagem_Id_Principal = :Id AND PassagemVinculo.Tipo = 11 "
                               "ORDER BY PassagemVinculo.Id DESC LIMIT 1",
                               "Id", t);
-                    if (!seguro.empty()) {
-                        p.CancelarSeguro(seguro.front());
-                        cancelar(seguro.front(), bloco);
-                    }
+                    if (!seguro.empty() && cancelar(seguro.front(), bloco)) p.CancelarSeguro(seguro.front());
                 }
             };
             fase(p.Ids("SELECT MSGPA50_Id AS Passagem_Id FROM VendaItemECF WHERE Venda_Id = :Venda_Id ORDER BY Id",
@@ -356,17 +357,17 @@ bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
     try {
         EmTransacao(gravacao_, "Cancelamento de ECF", [&](platform::Connection&) {
             TServicoCancelamentoPassagem& p = cancelamento_;
-            p.ExigirPassagem(x);
+            p.ExigirCancelavel(x);
             const TAgenciaOrigem origem = p.AgenciaOrigem(x);
             p.CancelarRegistroPassagem(x, kRegistroECF, origem);
             for (int32_t l : p.Ids("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = "
                                    ":Passagem_Id_Principal   AND Tipo = 2 ORDER BY Id",
                                    "Passagem_Id_Principal", x))
-                if (p.TravarPassagem(l)) p.CancelarRegistroPassagem(l, kRegistroECF, origem);
+                if (p.TravarCancelavel(l)) p.CancelarRegistroPassagem(l, kRegistroECF, origem);
             for (int32_t v : p.Ids("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = "
                                    ":Passagem_Id_Vinculada   AND Tipo = 10 ORDER BY Id",
                                    "Passagem_Id_Vinculada", x))
-                if (p.TravarPassagem(v)) p.CancelarRegistroPassagem(v, kRegistroECF, origem);
+                if (p.TravarCancelavel(v)) p.CancelarRegistroPassagem(v, kRegistroECF, origem);
             // The fiscal-printer item carries its own type in the status rows.
             platform::Query q(&gravacao_);
             q.SetSQL("INSERT INTO KaPassagem.VendaItemStatus (VendaItem_Tipo, VendaItem_Id, Status, DataHoraCriacao) "

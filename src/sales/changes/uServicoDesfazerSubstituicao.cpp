@@ -6,6 +6,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Substituicao.h"
+#include "host/uDonoVenda.h"
 #include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -16,6 +17,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
+#include "sales/changes/uDonoMudanca.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -57,6 +59,23 @@ int32_t PassagemInformada(platform::Connection& c, const std::string& sql, const
         throw platform::Exception("Passagem informada não encontrada: " + Empresa + "/" + Modelo + "/" + Serie + "/" +
                                   Bilhete);
     return q.FieldByName("Id").AsInteger();
+}
+
+// The rows an undo takes away are the operator's: the sale locked first, then its ticket.
+void ExigirVendaDoOperador(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM Venda WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Venda_Id);
+    q.Open();
+    VerificarVendaDoPrincipal(c, Venda_Id);
+}
+
+void ExigirPassagemDoOperador(platform::Connection& c, int32_t Passagem_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    donomudanca::VerificarPassagem(c, Passagem_Id);
 }
 
 }  // namespace
@@ -102,6 +121,12 @@ bool TServicoDesfazerSubstituicao::DesfazerSubstituicao(TVendaSubstituicao& S) {
         // The old ticket takes its seat back under the seat guard, reading what others committed.
         vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Desfazer substituição", [&](platform::Connection& c) {
             const int32_t antiga = S.PassagemVinculo_Principal, nova = S.PassagemVinculo_Vinculada;
+            // The new sale and the new ticket were written at the operator's agency; the old
+            // ticket may be another agency's (an exchange made here), and is given back only
+            // through the link that ties it to the new one, or when it is the operator's own.
+            ExigirVendaDoOperador(c, S.Venda_Id);
+            ExigirPassagemDoOperador(c, nova);
+            bool ligadas = false;
             {
                 platform::Query q(&c);
                 q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id_Principal AND "
@@ -109,8 +134,12 @@ bool TServicoDesfazerSubstituicao::DesfazerSubstituicao(TVendaSubstituicao& S) {
                 q.ParamByName("Id_Principal").SetAsInteger(antiga);
                 q.ParamByName("Id_Vinculada").SetAsInteger(nova);
                 q.Open();
-                if (!q.IsEmpty()) S.PassagemVinculo_Id = q.FieldByName("Id").AsInteger();
+                if (!q.IsEmpty()) {
+                    S.PassagemVinculo_Id = q.FieldByName("Id").AsInteger();
+                    ligadas = true;
+                }
             }
+            if (!ligadas) ExigirPassagemDoOperador(c, antiga);
             // The substitution's own refund is the old ticket's newest live one; an earlier
             // refund that was reversed stays as it is.
             {
@@ -159,8 +188,10 @@ bool TServicoDesfazerSubstituicao::DesfazerProcessoEmissaoBPe(int32_t Venda_Id, 
     try {
         return vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Desfazer emissão de substituição",
                                                              [&](platform::Connection& c) {
+            ExigirVendaDoOperador(c, Venda_Id);
             const int32_t nova =
                 Primeiro(c, "SELECT Func_Passagem_Id(:Venda_Id) AS Passagem_Id;", "Venda_Id", Venda_Id, "Passagem_Id");
+            ExigirPassagemDoOperador(c, nova);
             if (Recusar && bpeemitido::BPeJaEmitido(c, nova, Msg)) return false;
             const int32_t antiga = Primeiro(c,
                                             "SELECT * FROM PassagemVinculo   WHERE Tipo IN ( 3, 10)     AND "
@@ -214,6 +245,7 @@ bool TServicoDesfazerSubstituicao::DesfazerBPeTemporario(const std::string& Empr
                 "SELECT Id FROM Darod.Msgpa50   WHERE  Codigo = :Codigo     AND TRIM(Modelo) = :Modelo     AND "
                 "TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1",
                 "Codigo", false, Empresa, Modelo, Serie, Bilhete);
+            ExigirPassagemDoOperador(c, vinculada);
             platform::Query q(&c);
             q.SetSQL("SELECT Id, Passagem_Id_Principal FROM PassagemVinculo   WHERE Passagem_Id_Vinculada = "
                      ":Passagem_Id     AND Tipo = 10 ORDER BY Id LIMIT 1");
@@ -277,6 +309,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
                                                             const std::string& Serie, const std::string& Bilhete) {
     try {
         vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Converter BP-e para voucher", [&](platform::Connection& c) {
+            ExigirPassagemDoOperador(c, Passagem_Id);
             platform::Query u(&c);
             u.SetSQL("UPDATE DaROD.MSGPA50 SET Codigo = :Codigo, Modelo = LPAD(:Modelo, 10, ' '), Serie = LPAD(:Serie, "
                      "5, ' '), Bilhete = LPAD(:Bilhete, 10, '0'),  SitBilh = 'C' WHERE Id = :Id ");
@@ -343,6 +376,7 @@ bool TServicoDesfazerSubstituicao::DesfazerVinculoProcessando(bool Preencher, co
                                         "= :Modelo     AND TRIM(Serie) = :Serie     AND Bilhete = LPAD(:Bilhete, 10, "
                                         "'0') ORDER BY Id LIMIT 1",
                                         "Empresa", false, Empresa, Modelo, Serie, Bilhete);
+            ExigirPassagemDoOperador(c, passagem);
             platform::Query q(&c);
             q.SetSQL("SELECT PassagemVinculo.Id,        Passagem_Id_Principal FROM PassagemVinculo WHERE "
                      "PassagemVinculo.Passagem_Id_Vinculada = :Passagem_Id   AND PassagemVinculo.Tipo = '8'   AND NOT "

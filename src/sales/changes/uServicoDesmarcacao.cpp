@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
+#include "sales/changes/uDonoMudanca.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -197,6 +198,26 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
             semVerificacao_ = false;
             dataHora_ = platform::DateTimeToStr(apoio_.Reserva.DataHoraBanco());
 
+            // The ticket stays sold: a cancelled or refunded one has nothing to unmark. Taking
+            // it off its trip is its own agency's; a passenger who did not board is marked
+            // where the bus boards, whichever agency sold the ticket.
+            {
+                platform::Query t(&gravacao_);
+                t.SetSQL("SELECT Id, TRIM(IFNULL(SitBilh, '')) FROM DaRod.MSGPA50 WHERE Codigo = :Codigo "
+                         "AND Modelo = LPAD(:Modelo, 10, ' ') AND Serie = LPAD(:Serie, 5, ' ') "
+                         "AND Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Id LIMIT 1 FOR UPDATE");
+                t.ParamByName("Codigo").SetAsString(Codigo);
+                t.ParamByName("Modelo").SetAsString(Modelo);
+                t.ParamByName("Serie").SetAsString(Serie);
+                t.ParamByName("Bilhete").SetAsString(Bilhete);
+                t.Open();
+                if (!t.IsEmpty()) {
+                    const std::string situacao = t.Fields(1).AsString();
+                    if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))
+                        throw platform::Exception("Passagem cancelada ou devolvida.");
+                    if (!PassNaoEmbarcada) donomudanca::VerificarPassagem(gravacao_, t.Fields(0).AsInteger());
+                }
+            }
             const TDesmarcada principal = Desmarcar(Codigo, Modelo, Serie, Bilhete);
 
             platform::Query v(&gravacao_);

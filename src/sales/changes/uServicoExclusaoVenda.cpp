@@ -6,6 +6,7 @@
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
+#include "sales/changes/uDonoMudanca.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -120,6 +121,27 @@ int32_t ItemAbertoDe(platform::Connection& c, const char* tabela, int32_t Passag
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
+bool ItemDaPassagem(platform::Connection& c, const char* tabela, int32_t Item_Id, int32_t Passagem_Id) {
+    Query q(&c);
+    q.SetSQL(std::string("SELECT Id FROM ") + tabela + " WHERE Id = :Item_Id AND MSGPA50_Id = :Passagem_Id");
+    q.ParamByName("Item_Id").SetAsInteger(Item_Id);
+    q.ParamByName("Passagem_Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+// The ticket a discount item was given to (the item keeps the form identity trimmed, the
+// number padded); 0 when none.
+int32_t PassagemDoDesconto(platform::Connection& c, int32_t DescontoItem_Id) {
+    Query q(&c);
+    q.SetSQL("SELECT P.Id FROM DaRod.DescontoItem AS D JOIN DaROD.MSGPA50 AS P ON P.Codigo = D.Empresa "
+             "AND P.Modelo = LPAD(TRIM(D.Modelo), 10, ' ') AND P.Serie = LPAD(TRIM(D.Serie), 5, ' ') "
+             "AND P.Bilhete = LPAD(TRIM(D.Bilhete), 10, '0') WHERE D.Id = :Id ORDER BY P.Id LIMIT 1");
+    q.ParamByName("Id").SetAsInteger(DescontoItem_Id);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
 }  // namespace
 
 void TServicoExclusaoVenda::LogItem(const std::string& texto) {
@@ -133,7 +155,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
     platform::Connection& c = gravacao_;
     const TPassagemAchada x = AcharPassagem(c, "Codigo = LPAD(:Empresa, 5, '0')", Empresa, Modelo, Serie, Numero);
     if (x.Id == 0) throw platform::Exception("Passagem não encontrada para excluir o item!");
-    VerificarPassagemDoPrincipal(c, x.Id);
+    donomudanca::VerificarPassagem(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     if (!chave.empty() && !agenciaWeb && BPeAutorizado(chave))
@@ -156,6 +178,14 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             }
         }
     }
+    // An item named by the caller must be this ticket's: the ticket's owner says nothing of
+    // another sale's item.
+    if (VendaItem_Id != 0 && !ItemDaPassagem(c, tipo.Turismo ? "VendaItemTerceiro"
+                                                : tipo.ECF   ? "VendaItemECF"
+                                                : tipo.BPe || tipo.Voucher ? "VendaItemBPe"
+                                                                            : "VendaItem",
+                                             item, x.Id))
+        throw platform::Exception("O item informado não pertence à passagem: " + std::to_string(item) + ".");
     const std::string numero = platform::Trim(Numero);
     try {
         // A ticket given back its seat takes it under the seat guard, reading what others committed.
@@ -301,7 +331,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
         LogItem("Passagem Id não localizada!");
         throw platform::Exception("Passagem não encontrada para excluir o item!");
     }
-    VerificarPassagemDoPrincipal(c, x.Id);
+    donomudanca::VerificarPassagem(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     LogItem("Consultando chave de acesso passagem: " + identidade);
@@ -365,6 +395,12 @@ void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const T
             q.ParamByName("Id").SetAsInteger(DescontoItem_Id);
             q.Open();
             if (q.IsEmpty()) throw platform::Exception("Nenhum registro encontrado.");
+            // The discount goes only from a ticket of the operator's, as it was given; one whose
+            // ticket cannot be found cannot be told to be, and stays.
+            const int32_t passagem = PassagemDoDesconto(t, DescontoItem_Id);
+            if (passagem == 0) throw platform::Exception(kMsgVendaOutroSeccionamento);
+            donomudanca::VerificarPassagem(t, passagem);
+            if (Historico.Passagem_Id != passagem) donomudanca::VerificarPassagem(t, Historico.Passagem_Id);
             if (!q.FieldByName("DataCaixa").IsNull())
                 throw platform::Exception("Este registro já está vinculado ao caixa.");
             Executar(t, "DELETE FROM DaRod.DescontoItem WHERE Id = :Id", DescontoItem_Id, "Id");
@@ -384,6 +420,7 @@ bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, st
             trava.SetSQL("SELECT Id FROM Venda WHERE Id = :Venda_Id FOR UPDATE");
             trava.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
             trava.Open();
+            VerificarVendaDoPrincipal(t, Venda_Id);
             if (VerificarBPe && bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
             for (const char* tabela :
                  {"VendaItem", "VendaItemECF", "VendaItemBPE", "VendaPlanoAcerto", "VendaPagamento", "VendaPassagemNFSe"})
@@ -420,7 +457,7 @@ void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(platform::Connection& Gravacao
     q.Open();
     if (q.IsEmpty()) return;
     const int32_t voucher = q.Fields(0).AsInteger();
-    if (VerificarDono) VerificarPassagemDoPrincipal(Gravacao, voucher);
+    if (VerificarDono) donomudanca::VerificarPassagem(Gravacao, voucher);
     try {
         Executar(Gravacao, "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_Id ", voucher,
                  "Passagem_Id");

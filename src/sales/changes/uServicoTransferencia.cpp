@@ -29,6 +29,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/changes/uDonoMudanca.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/uVendasConexoes.h"
@@ -177,6 +178,18 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     if (!p || p->Id == 0)
         NaoEncontrada(Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
                       bilhete);
+    // The ticket moved is the operator's and still in force: locked, it is refused when it
+    // was cancelled or refunded, whose seat is no longer theirs to move.
+    {
+        platform::Query t(&gravacao_);
+        t.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+        t.ParamByName("Id").SetAsInteger(p->Id);
+        t.Open();
+        const std::string situacao = t.IsEmpty() ? std::string() : t.Fields(0).AsString();
+        if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))
+            throw platform::Exception("Passagem cancelada ou devolvida.");
+        donomudanca::VerificarPassagem(gravacao_, p->Id);
+    }
 
     // The row names its hold by id: only a hold of this seat of this departure taken at the
     // caller's agency is the caller's. Another one is neither skipped by the seat check nor

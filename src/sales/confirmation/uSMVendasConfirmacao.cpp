@@ -112,32 +112,63 @@ bool Objeto(TServicoConfirmacao::TApoio& v, TMembroConfirmacao membro, H& h, pla
 }  // namespace
 
 void TSMVendas::PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ConfirmarMarcacaoPoltrona_v3", &TSMVendas::ConfirmarMarcacaoPoltrona_v3,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
-               "fVendaCasada", "FIdaEVolta"});
+               "fVendaCasada", "FIdaEVolta"})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltrona", &TSMVendas::ConfirmarMarcacaoPoltrona,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
-               "fVendaCasada", "FIdaEVolta"});
+               "fVendaCasada", "FIdaEVolta"})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaClasseTarifaria", &TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
-               "fVendaCasada", "FIdaEVolta"});
+               "fVendaCasada", "FIdaEVolta"})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoSubstituicaoOperacaoSimultanea",
               &TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
-               "FVendaCadada", "FIdaEVolta"});
+               "FVendaCadada", "FIdaEVolta"})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaFast", &TSMVendas::ConfirmarMarcacaoPoltronaFast,
-              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacao", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao,
-              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV2", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2,
-              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV3", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3,
-              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaOperacaoSimultanea", &TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea,
-              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoPoltronaPDV", &TSMVendas::ConfirmarMarcacaoPoltronaPDV,
-              {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")});
+              {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
+        .Writes(rule::Owner,
+                "the confirmation's TSessao must be the principal's; the only row written is the next "
+                "number of that session agency's form series, a number never reused");
 }
 
 TServicoConfirmacao TSMVendas::Confirmacao() {

@@ -82,15 +82,15 @@ void GravarUtilizado(platform::Connection* Conexao, const std::string& Empresa, 
 
 void TSMVendas::PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarImpresso", &TSMVendas::VerificarImpresso,
-              {"Agencia_Codigo", "Empresa", "Modelo", "Serie", "Bilhete", "BilheteIdoso", "FImpresso", "FSessao"});
-    t.Publish("ExisteImpresso", &TSMVendas::ExisteImpresso, {"Empresa", "Modelo", "Serie", "Numero", "Impresso"});
-    t.Publish("ValidadeImpresso", &TSMVendas::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"});
+              {"Agencia_Codigo", "Empresa", "Modelo", "Serie", "Bilhete", "BilheteIdoso", "FImpresso", "FSessao"}).Reads();
+    t.Publish("ExisteImpresso", &TSMVendas::ExisteImpresso, {"Empresa", "Modelo", "Serie", "Numero", "Impresso"}).Reads();
+    t.Publish("ValidadeImpresso", &TSMVendas::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"}).Reads();
     t.Publish("VerificarImpressoDisponivel", &TSMVendas::VerificarImpressoDisponivel,
-              {"Seccionamento", "Funcionario", "Terminal", "Empresa", "SubTipo"});
-    t.Publish("BuscaTerminal_Id", &TSMVendas::BuscaTerminal_Id, {"Seccionamento_Codigo", "Terminal_Nome"});
-    t.Publish("EstoqueInformatizadoDisponivel", &TSMVendas::EstoqueInformatizadoDisponivel, {"Sessao", "Impresso"});
-    t.Publish("IntervaloImpresso", &TSMVendas::IntervaloImpresso, {"Empresa", "Modelo", "Serie"});
-    t.Publish("VerificarSubTipoImpresso", &TSMVendas::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"});
+              {"Seccionamento", "Funcionario", "Terminal", "Empresa", "SubTipo"}).Reads();
+    t.Publish("BuscaTerminal_Id", &TSMVendas::BuscaTerminal_Id, {"Seccionamento_Codigo", "Terminal_Nome"}).Reads();
+    t.Publish("EstoqueInformatizadoDisponivel", &TSMVendas::EstoqueInformatizadoDisponivel, {"Sessao", "Impresso"}).Reads();
+    t.Publish("IntervaloImpresso", &TSMVendas::IntervaloImpresso, {"Empresa", "Modelo", "Serie"}).Reads();
+    t.Publish("VerificarSubTipoImpresso", &TSMVendas::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"}).Reads();
 }
 
 TServicoImpressos TSMVendas::Impressos() {

@@ -11,7 +11,7 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarPermissao", &TSMVendas::VerificarPermissao, {"Permissao", "IdUser"});
+    t.Publish("VerificarPermissao", &TSMVendas::VerificarPermissao, {"Permissao", "IdUser"}).Reads();
 }
 
 TServicoVerificacoes TSMVendas::Verificacoes() {

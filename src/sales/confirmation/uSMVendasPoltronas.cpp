@@ -43,19 +43,23 @@ bool PoltronaEspecial(platform::Connection& c, const char* funcao, const std::st
 }  // namespace
 
 void TSMVendas::PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarPassagem", &TSMVendas::VerificarPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"});
+    namespace rule = platform::rpc::rule;
+    t.Publish("VerificarPassagem", &TSMVendas::VerificarPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
     t.Publish("VerificarPoltronaEspecial", &TSMVendas::VerificarPoltronaEspecial,
               {"Linha_Codigo", "Sentido", "TipoGratuidade", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
-               "QtdOfertada"});
+               "QtdOfertada"}).Reads();
     t.Publish("VerificaPoltronaEspecialPorTipoBilhete", &TSMVendas::VerificaPoltronaEspecialPorTipoBilhete,
               {"Linha_Codigo", "Sentido", "TipoBilhete", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
-               "QtdOfertada"});
-    t.Publish("VerificarPoltronaSemaforoEAtualiza", &TSMVendas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"});
-    t.Publish("Poltrona", &TSMVendas::Poltrona, {"Id"});
+               "QtdOfertada"}).Reads();
+    t.Publish("VerificarPoltronaSemaforoEAtualiza", &TSMVendas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"})
+        .Writes(rule::None,
+                "refreshes only the time of the seat hold it names, after checking that the seat is still "
+                "free for it; no sale, ticket or seat changes hands");
+    t.Publish("Poltrona", &TSMVendas::Poltrona, {"Id"}).Reads();
     t.Publish("QtdPoltronasEspeciaisPorTipo", &TSMVendas::QtdPoltronasEspeciaisPorTipo,
-              {"Linha_Codigo", "Sentido", "DataSaida", "HoraSaida"});
+              {"Linha_Codigo", "Sentido", "DataSaida", "HoraSaida"}).Reads();
     t.Publish("VerificarRecurso", &TSMVendas::VerificarRecurso,
-              {"xLinha_Codigo", "xOrigem_Codigo", "xDestino_Codigo"});
+              {"xLinha_Codigo", "xOrigem_Codigo", "xDestino_Codigo"}).Reads();
 }
 
 TServicoPoltronas TSMVendas::Poltronas() {

@@ -97,9 +97,9 @@ void VerificarRecursoDaLinha(platform::Connection& c, THorario& H) {
 
 void TSMVendas::PublishRegras(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("HorarioMarcarPoltronaFast", &TSMVendas::HorarioMarcarPoltronaFast,
-              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
+              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")}).Reads();
     t.Publish("HorarioMarcarPoltrona_V2", &TSMVendas::HorarioMarcarPoltrona_V2,
-              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")});
+              {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")}).Reads();
 }
 
 TServicoRegras TSMVendas::Regras() {

@@ -6,7 +6,7 @@
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VendaPorDataViagemVigencia", &TSMVendas::VendaPorDataViagemVigencia, {"DataViagem"});
+    t.Publish("VendaPorDataViagemVigencia", &TSMVendas::VendaPorDataViagemVigencia, {"DataViagem"}).Reads();
 }
 
 bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {

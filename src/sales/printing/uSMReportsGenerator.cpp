@@ -110,8 +110,8 @@ platform::Variant Pacote(const std::vector<TCampo>& campos, platform::Query& q) 
 }  // namespace
 
 void TSMReportsGenerator::Publish(platform::rpc::MethodTable<TSMReportsGenerator>& t) {
-    t.Publish("BuscarConfiguracaoRelatorio", &TSMReportsGenerator::BuscarConfiguracaoRelatorio, {"Relatorio_Numero"});
-    t.Publish("BuscarConfiguracaoCampos", &TSMReportsGenerator::BuscarConfiguracaoCampos, {"Relatorio_Codigo"});
+    t.Publish("BuscarConfiguracaoRelatorio", &TSMReportsGenerator::BuscarConfiguracaoRelatorio, {"Relatorio_Numero"}).Reads();
+    t.Publish("BuscarConfiguracaoCampos", &TSMReportsGenerator::BuscarConfiguracaoCampos, {"Relatorio_Codigo"}).Reads();
 }
 
 platform::Variant TSMReportsGenerator::BuscarConfiguracaoRelatorio(int32_t Relatorio_Numero) {

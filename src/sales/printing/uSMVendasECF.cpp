@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/printing/uDonoTerminal.h"
 #include "sales/printing/uServicoImpressao.h"
 
 namespace {
@@ -346,6 +347,8 @@ platform::Variant TServicoImpressao::CarregarProdutoImpressora(const std::string
     q.Open();
     if (!q.Eof()) return VelumarServidor->ResultOleVariantQuery(q);
 
+    // A terminal is registered only at the operator's own agency.
+    VerificarPrincipalSeccionamentoCodigo(Codigo);
     platform::Query w(Gravacao());
     w.SetSQL("INSERT INTO SeccionamentoPDV (Seccionamento_Id, Terminal) "
              "SELECT Id, :Terminal FROM Seccionamento WHERE Codigo = :Codigo");
@@ -361,6 +364,7 @@ platform::Variant TServicoImpressao::CarregarProdutoImpressora(const std::string
 }
 
 void TServicoImpressao::ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id) {
+    donoterminal::VerificarTerminal(*Gravacao(), SeccionamentoPDV_Id);
     platform::Query q(Gravacao());
     q.SetSQL("DELETE FROM ProdutoImpressora WHERE Produto_Id = :Produto AND SeccionamentoPDV_Id = :Terminal");
     q.ParamByName("Produto").SetAsInteger(Produto_Id);

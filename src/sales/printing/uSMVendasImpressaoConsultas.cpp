@@ -9,6 +9,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "sales/printing/uDonoTerminal.h"
 #include "sales/printing/uServicoImpressao.h"
 
 namespace {
@@ -63,6 +64,9 @@ platform::Variant TServicoImpressao::ImprimirVoucherDeViagemDeTurismo(int32_t Ve
 bool TServicoImpressao::InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
                                                   const std::string& Impressora) {
     // A failed write is reported: the terminal must not believe a printer was assigned.
+    // Only the terminal's own agency sets its printers, on a row of one of its terminals.
+    if (Id != 0) donoterminal::VerificarProdutoImpressora(*Gravacao(), Id);
+    donoterminal::VerificarTerminal(*Gravacao(), SeccionamentoPDV_Id);
     platform::Query q(Gravacao());
     if (Id != 0) {
         q.SetSQL("UPDATE ProdutoImpressora SET Produto_Id = :Produto_Id, SeccionamentoPDV_Id = :SeccionamentoPDV_Id, "

@@ -12,58 +12,82 @@
 #include "sales/uVendasGanchos.h"
 
 void TSMVendas::PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ImprimirReciboDesconto", &TSMVendas::ImprimirReciboDesconto, {"Venda_Id"});
-    t.Publish("TipoBilheteAcaoPromocional", &TSMVendas::TipoBilheteAcaoPromocional, {"pTipoBilhete"});
-    t.Publish("MensagemDeImpressaoAcaoPromocional", &TSMVendas::MensagemDeImpressaoAcaoPromocional, {"pTipoBilhete"});
-    t.Publish("FormasDePagamento", &TSMVendas::FormasDePagamento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+    t.Publish("ImprimirReciboDesconto", &TSMVendas::ImprimirReciboDesconto, {"Venda_Id"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional", &TSMVendas::TipoBilheteAcaoPromocional, {"pTipoBilhete"}).Reads();
+    t.Publish("MensagemDeImpressaoAcaoPromocional", &TSMVendas::MensagemDeImpressaoAcaoPromocional, {"pTipoBilhete"}).Reads();
+    t.Publish("FormasDePagamento", &TSMVendas::FormasDePagamento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("GerarLayoutImpressao_NEW", &TSMVendas::GerarLayoutImpressao_NEW,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("LayoutImpressao"), "pTipoPagamento", "pICMS",
-               "pOutros", "bReimpressao"});
+               "pOutros", "bReimpressao"}).Reads();
     t.Publish("GerarLayoutImpressao", &TSMVendas::GerarLayoutImpressao,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "pTipoPagamento", "pICMS", "pOutros"});
+               Out("Altura"), Out("Largura"), "pTipoPagamento", "pICMS", "pOutros"}).Reads();
     t.Publish("GerarLayoutImpressaoPasse", &TSMVendas::GerarLayoutImpressaoPasse,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
-               Out("Altura"), Out("Largura"), "PessoaPasse_Id"});
-    t.Publish("ImprimirPassagem_NEW", &TSMVendas::ImprimirPassagem_NEW, {"Venda_Id", "Terminal_Id"});
+               Out("Altura"), Out("Largura"), "PessoaPasse_Id"}).Reads();
+    t.Publish("ImprimirPassagem_NEW", &TSMVendas::ImprimirPassagem_NEW, {"Venda_Id", "Terminal_Id"}).Reads();
     t.Publish("GerarReImpressaoVenda", &TSMVendas::GerarReImpressaoVenda,
               {"Agencia", "Empresa", "Modelo", "Serie", "Bilhete", "Venda_Id", "Terminal_Id", Out("Layout"), "Tarifa",
-               "pSubistituicao"});
+               "pSubistituicao"}).Reads();
 }
 
 void TSMVendas::PublishECF(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("CarregarDadosImpressaoECF", &TSMVendas::CarregarDadosImpressaoECF,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pDados"), "pVenda_Id"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pDados"), "pVenda_Id"}).Reads();
     t.Publish("CarregarDadosPassagemECF", &TSMVendas::CarregarDadosPassagemECF,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("CarregarDadosCNPJCentralizadorAgencia", &TSMVendas::CarregarDadosCNPJCentralizadorAgencia,
-              {"pEmpresa", "pAgencia"});
-    t.Publish("CarregarDadosProdutoImpressora", &TSMVendas::CarregarDadosProdutoImpressora, {"SeccionamentoPDV_Id"});
-    t.Publish("CarregarProdutoImpressora", &TSMVendas::CarregarProdutoImpressora, {"Codigo", "Terminal"});
-    t.Publish("ExcluirProdutoImpressora", &TSMVendas::ExcluirProdutoImpressora, {"Produto_Id", "SeccionamentoPDV_Id"});
+              {"pEmpresa", "pAgencia"}).Reads();
+    t.Publish("CarregarDadosProdutoImpressora", &TSMVendas::CarregarDadosProdutoImpressora, {"SeccionamentoPDV_Id"}).Reads();
+    t.Publish("CarregarProdutoImpressora", &TSMVendas::CarregarProdutoImpressora, {"Codigo", "Terminal"})
+        .Writes(rule::Owner,
+                "registers a terminal only at the principal's own agency (the agency code sent is "
+                "checked)");
+    t.Publish("ExcluirProdutoImpressora", &TSMVendas::ExcluirProdutoImpressora, {"Produto_Id", "SeccionamentoPDV_Id"})
+        .Writes(rule::Owner,
+                "the terminal must be registered at the principal's agency; one that cannot be found is "
+                "refused");
 }
 
 void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) {
+    namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
     t.Publish("ImprimirVendaPassagemFormaPagamentoRateio", &TSMVendas::ImprimirVendaPassagemFormaPagamentoRateio,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
     t.Publish("ImprimirVendaPassagemTEF", &TSMVendas::ImprimirVendaPassagemTEF,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
     t.Publish("ImprimirVendaPassagemTEF_v2", &TSMVendas::ImprimirVendaPassagemTEF_v2,
-              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")});
-    t.Publish("ImprimirVoucherDeViagemDeTurismo", &TSMVendas::ImprimirVoucherDeViagemDeTurismo, {"Venda_Id"});
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
+    t.Publish("ImprimirVoucherDeViagemDeTurismo", &TSMVendas::ImprimirVoucherDeViagemDeTurismo, {"Venda_Id"}).Reads();
     t.Publish("InserirAtualizarProdutoImpressora", &TSMVendas::InserirAtualizarProdutoImpressora,
-              {"Id", "Produto_id", "SeccionamentoPDV_Id", "Impressora"});
+              {"Id", "Produto_id", "SeccionamentoPDV_Id", "Impressora"})
+        .Writes(rule::Owner,
+                "the terminal, and the setting row rewritten by id, must be of the principal's agency; "
+                "one that cannot be found is refused");
     t.Publish("VerificarDuplicacao", &TSMVendas::VerificarDuplicacao,
-              {"Terminal", "Produto_Id", "Empresa", "Modelo", "Serie", "Impressora"});
-    t.Publish("TipoBilheteAcaoPromocional_Id", &TSMVendas::TipoBilheteAcaoPromocional_Id, {"pTipoBilhete"});
-    t.Publish("TipoBilheteAcaoPromocional_Codigo", &TSMVendas::TipoBilheteAcaoPromocional_Codigo, {"pId"});
+              {"Terminal", "Produto_Id", "Empresa", "Modelo", "Serie", "Impressora"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional_Id", &TSMVendas::TipoBilheteAcaoPromocional_Id, {"pTipoBilhete"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional_Codigo", &TSMVendas::TipoBilheteAcaoPromocional_Codigo, {"pId"}).Reads();
     t.Publish("TipoBilheteAcaoPromocional_TipoDescontoBPe", &TSMVendas::TipoBilheteAcaoPromocional_TipoDescontoBPe,
-              {"pTipoBilhete"});
+              {"pTipoBilhete"}).Reads();
     t.Publish("BPe_VerificarEReimprimir", &TSMVendas::BPe_VerificarEReimprimir,
-              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("AVenda_Id"), "pRetransmitir"});
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("AVenda_Id"), "pRetransmitir"}).Reads();
 }
 
 TServicoImpressao TSMVendas::Impressao() {
