@@ -4,7 +4,8 @@
 // writer's own transaction) and raises kMsgVendaOutroSeccionamento unless the row is the
 // principal's agency's:
 // - a sale: its agency, or the agency that asked for it (Seccionamento_Id_Solicitante);
-// - a ticket: its issuing agency (CodAgExt), or either agency of the sale it was recorded in;
+// - a ticket: its issuing agency (CodAgExt), or either agency of a sale it was recorded in
+//   (through any of the sale's item tables: VendaItem, VendaItemBPe, VendaItemECF);
 // - an ALP ticket: its ALP's issuing agency.
 // A row that records none of these is refused. An id that names no row passes: the writer
 // answers its own "not found" and writes nothing. Web and in-process callers pass, as every

@@ -115,11 +115,17 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
-    // The ticket's issuing agency, and the agencies of the sale it was recorded in (the
-    // sale's own and the one that asked for it): either makes it the principal's.
+    // The ticket's issuing agency, and the agencies of a sale it was recorded in (the
+    // sale's own and the one that asked for it): either makes it the principal's. A sale
+    // may hold it through any of its item tables: a BP-e or fiscal-printer ticket issued
+    // elsewhere (the web's agency) sits in the operator's sale only through theirs.
     platform::Query q(&c);
     q.SetSQL("SELECT TRIM(p.CodAgExt), v.Seccionamento_Id, v.Seccionamento_Id_Solicitante "
-             "FROM DaROD.MSGPA50 p LEFT JOIN VRK.VendaItem i ON i.MSGPA50_Id = p.Id "
+             "FROM DaROD.MSGPA50 p "
+             "LEFT JOIN (SELECT Venda_Id, MSGPA50_Id FROM VRK.VendaItem WHERE MSGPA50_Id = :Id "
+             "  UNION SELECT Venda_Id, MSGPA50_Id FROM VRK.VendaItemBPe WHERE MSGPA50_Id = :Id "
+             "  UNION SELECT Venda_Id, MSGPA50_Id FROM VRK.VendaItemECF WHERE MSGPA50_Id = :Id) i "
+             "  ON i.MSGPA50_Id = p.Id "
              "LEFT JOIN VRK.Venda v ON v.Id = i.Venda_Id WHERE p.Id = :Id");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();

@@ -17,7 +17,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
-#include "sales/changes/uDonoMudanca.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -75,7 +74,7 @@ void ExigirPassagemDoOperador(platform::Connection& c, int32_t Passagem_Id) {
     q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
-    donomudanca::VerificarPassagem(c, Passagem_Id);
+    VerificarPassagemDoPrincipal(c, Passagem_Id);
 }
 
 }  // namespace

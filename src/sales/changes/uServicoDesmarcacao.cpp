@@ -16,7 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
-#include "sales/changes/uDonoMudanca.h"
+#include "host/uDonoVenda.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -215,7 +215,7 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
                     const std::string situacao = t.Fields(1).AsString();
                     if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))
                         throw platform::Exception("Passagem cancelada ou devolvida.");
-                    if (!PassNaoEmbarcada) donomudanca::VerificarPassagem(gravacao_, t.Fields(0).AsInteger());
+                    if (!PassNaoEmbarcada) VerificarPassagemDoPrincipal(gravacao_, t.Fields(0).AsInteger());
                 }
             }
             const TDesmarcada principal = Desmarcar(Codigo, Modelo, Serie, Bilhete);

@@ -6,7 +6,6 @@
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
-#include "sales/changes/uDonoMudanca.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -155,7 +154,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
     platform::Connection& c = gravacao_;
     const TPassagemAchada x = AcharPassagem(c, "Codigo = LPAD(:Empresa, 5, '0')", Empresa, Modelo, Serie, Numero);
     if (x.Id == 0) throw platform::Exception("Passagem não encontrada para excluir o item!");
-    donomudanca::VerificarPassagem(c, x.Id);
+    VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     if (!chave.empty() && !agenciaWeb && BPeAutorizado(chave))
@@ -331,7 +330,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
         LogItem("Passagem Id não localizada!");
         throw platform::Exception("Passagem não encontrada para excluir o item!");
     }
-    donomudanca::VerificarPassagem(c, x.Id);
+    VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     LogItem("Consultando chave de acesso passagem: " + identidade);
@@ -399,8 +398,8 @@ void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const T
             // ticket cannot be found cannot be told to be, and stays.
             const int32_t passagem = PassagemDoDesconto(t, DescontoItem_Id);
             if (passagem == 0) throw platform::Exception(kMsgVendaOutroSeccionamento);
-            donomudanca::VerificarPassagem(t, passagem);
-            if (Historico.Passagem_Id != passagem) donomudanca::VerificarPassagem(t, Historico.Passagem_Id);
+            VerificarPassagemDoPrincipal(t, passagem);
+            if (Historico.Passagem_Id != passagem) VerificarPassagemDoPrincipal(t, Historico.Passagem_Id);
             if (!q.FieldByName("DataCaixa").IsNull())
                 throw platform::Exception("Este registro já está vinculado ao caixa.");
             Executar(t, "DELETE FROM DaRod.DescontoItem WHERE Id = :Id", DescontoItem_Id, "Id");
@@ -457,7 +456,7 @@ void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(platform::Connection& Gravacao
     q.Open();
     if (q.IsEmpty()) return;
     const int32_t voucher = q.Fields(0).AsInteger();
-    if (VerificarDono) donomudanca::VerificarPassagem(Gravacao, voucher);
+    if (VerificarDono) VerificarPassagemDoPrincipal(Gravacao, voucher);
     try {
         Executar(Gravacao, "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_Id ", voucher,
                  "Passagem_Id");

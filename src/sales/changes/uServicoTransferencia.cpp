@@ -29,7 +29,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/changes/uDonoMudanca.h"
+#include "host/uDonoVenda.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/uVendasConexoes.h"
@@ -188,7 +188,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         const std::string situacao = t.IsEmpty() ? std::string() : t.Fields(0).AsString();
         if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))
             throw platform::Exception("Passagem cancelada ou devolvida.");
-        donomudanca::VerificarPassagem(gravacao_, p->Id);
+        VerificarPassagemDoPrincipal(gravacao_, p->Id);
     }
 
     // The row names its hold by id: only a hold of this seat of this departure taken at the

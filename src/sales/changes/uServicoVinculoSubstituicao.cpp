@@ -8,7 +8,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "sales/changes/uDonoMudanca.h"
+#include "host/uDonoVenda.h"
 #include "sales/uVendasTransacao.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool TServicoVinculoSubstituicao::VincularPassagemSubstituicao(int32_t Principal
         trava.Close();
         // The new ticket is the operator's; the old one may be another agency's, as an
         // exchange made here takes it.
-        donomudanca::VerificarPassagem(c, Vinculada_Id);
+        VerificarPassagemDoPrincipal(c, Vinculada_Id);
         platform::Query q(&c);
         q.SetSQL("SELECT Id FROM PassagemVinculo WHERE Passagem_Id_Principal = :Passagem_Id_Principal   AND "
                  "Passagem_Id_Vinculada = :Passagem_Id_Vinculada   AND Tipo = :Tipo FOR UPDATE");
@@ -164,7 +164,7 @@ void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t An
                                                                       const TAutorHistoricoSubstituicao& Autor) {
     // The blocks go on the operator's new ticket and on the old one it replaced, which may
     // be another agency's (an exchange made here).
-    donomudanca::VerificarPassagem(gravacao_, Nova_Id);
+    VerificarPassagemDoPrincipal(gravacao_, Nova_Id);
     const std::string agora = platform::DateTimeToStr(reserva_.DataHoraBanco());
     VelumarServidor->GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
                                              &gravacao_);
