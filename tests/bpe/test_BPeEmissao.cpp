@@ -353,6 +353,13 @@ TEST_F(BPeEmissaoTest, TheIssuedBPeCarriesItsQRCodeAndEveryPrintOfItIsTheSameNam
         ASSERT_EQ(p->RowCount(), 1u) << metodo;
         EXPECT_EQ(p->Value(0, "URLQRCode").AsString(), qr) << metodo;
     }
+    {
+        // The sale's print data carries the same text.
+        platform::Query q(db.get());
+        q.Open("CALL VRK.Proc_ConsDadosVendaBPe('" + std::to_string(v.Id) + "')");
+        ASSERT_FALSE(q.IsEmpty());
+        EXPECT_EQ(q.FieldByName("URLQRCode").AsString(), qr);
+    }
 
     const fs::path arquivo = "Impressos/DABPE_" + chave + ".pdf";
     const fs::path porId = EmissaoPasta() / "Impressos" / ("DABPE_" + std::to_string(v.Passagens[0]) + ".pdf");

@@ -60,7 +60,13 @@ BEGIN
          agl.Nome AS EmpresaEmitente_Municipio, CAST(agl.CodigoIBGE AS CHAR) AS EmpresaEmitente_CodigoIBGE,
          agu.Sigla AS EmpresaEmitente_UF,
          i.ChaveAcesso, i.Protocolo, NULL AS BPeTipoCST_Codigo, NULL AS BPeTipoCST_CodigoParcial,
-         0 AS BPeTipoCST_CobrarICMS, i.DataHoraContingencia AS DataHoraRegistroBPe, NULL AS URLQRCode,
+         0 AS BPeTipoCST_CobrarICMS, i.DataHoraContingencia AS DataHoraRegistroBPe,
+         -- The QR code's text, as the BP-e packets and the DABPE give it: the trip-start
+         -- state's address, the key and the environment.
+         IF(IFNULL(TRIM(i.ChaveAcesso), '') = '', ws.URLQRCode,
+            CONCAT(IFNULL(ws.URLQRCode, ''), '?chBPe=', TRIM(i.ChaveAcesso), '&tpAmb=',
+                   IFNULL((SELECT TRIM(x.Valor) FROM VRK.Parametro x WHERE x.Nome = 'BPeTipoAmbiente' LIMIT 1), '')))
+           AS URLQRCode,
          IFNULL(vti.VendaTrecho_Id, 0) AS VendaTrecho_Id, IFNULL(vti.Id, 0) AS VendaTrechoItem_Id,
          IF(p.TipoBilh = '17', 'Cortesia', '') AS TipoCortesia, 0 AS IsentarCobrancaImpostos, 0 AS IsentarGeral,
          NULL AS VendaBilheteMensagem, p.Viagem_Id AS ViagemId, p.CodEmb,
@@ -85,6 +91,7 @@ BEGIN
     LEFT JOIN VRK.Seccionamento o ON o.Codigo = p.CodOrig
     LEFT JOIN VRK.Localidade ol ON ol.Id = o.Localidade_Id
     LEFT JOIN VRK.Uf ou ON ou.Id = ol.Uf_Id
+    LEFT JOIN BPe.WebService ws ON ws.Id = (SELECT MIN(x.Id) FROM BPe.WebService x WHERE x.UF_CodigoIBGE = ou.CodigoIBGE)
     LEFT JOIN VRK.Seccionamento dd ON dd.Codigo = p.CodDes
     LEFT JOIN VRK.Localidade dl ON dl.Id = dd.Localidade_Id
     LEFT JOIN VRK.Uf du ON du.Id = dl.Uf_Id
