@@ -118,7 +118,7 @@ protected:
 TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLock) {
     // The departure's trip: a reservation is replaced only while its trip exists. It is on
     // a day no other test uses, so no one else finds this trip row.
-    dia = 23;
+    dia = 28;
     const int32_t viagem = dados->Inserir("VRK.Viagem", {{"Horario_Id", V(4003)}, {"DataSaida", V(Data())},
                                                          {"HoraSaida", V("20:00:00")}, {"TipoVeiculo_Id", V(3101)}});
     for (int rota : {4001, 4002, 4003, 4004})
@@ -156,7 +156,7 @@ TEST_F(ReservasTest, ConfirmarReservaReplacesTheOlderReservationAndReleasesTheLo
 
     EXPECT_EQ(Linha("SELECT TipoBilh, SitBilh, Serie, Bilhete, Viagem, HorPart, Tipo, NumAlp, CAST(Tarifa AS CHAR), "
                     "CAST(TaxaEmb AS CHAR), Operador FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)),
-              "04|N|   86|" + bilhete + "|2027-07-22|18:30:00|5|<null>|80.00|5.50|3001");
+              "04|N|   86|" + bilhete + "|2027-07-27|18:30:00|5|<null>|80.00|5.50|3001");
     EXPECT_EQ(Linha("SELECT Pessoa_Id, Passageiro_Id, PassageiroDataNascimento FROM DaROD.MSGPA50Complemento "
                     "WHERE MSGPA50_Id = " + std::to_string(id)),
               "6001|<null>|<null>");
