@@ -21,6 +21,7 @@
 #include "platform/rpc/Transfer.h"
 #include "support/Bancada.h"
 #include "support/PacotesTeste.h"
+#include "support/PacoteVendaDemo.h"
 #include "support/PartidaDemo.h"
 
 namespace {
@@ -50,65 +51,8 @@ velumar::bench::TPartidasDemo g_partidas(platform::EncodeDate(2028, 1, 1));
 using TPartida = velumar::bench::TPartidaDemo;
 
 boost::json::value Pacote(int linhas, const TPartida& partida) {
-    using platform::FieldType;
-    using platform::Variant;
-    std::vector<platform::PacketField> campos;
-    const std::vector<const char*> textos = {
-        "Sentido", "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Empresa_Codigo",
-        "Contrato_EmpresaCodigo", "ForcarTipoDeBilhete", "Linha_Codigo", "Origem_Codigo", "Destino_Codigo",
-        "Embarque_Codigo", "Desembarque_Codigo", "Categoria_Codigo", "Tipo", "MotivoViagem", "Passageiro_Nome",
-        "Passageiro_OrgaoExp", "Passageiro_RG", "Passageiro_Telefone", "TarifaTipo", "DescontoMsgPassagem",
-        "CupomDesconto"};
-    const std::vector<const char*> inteiros = {"Poltrona", "Semaforo_Id", "Viagem_Id", "Desconto_Id",
-                                               "PassagemVendaCasada_Id", "Precificacao_Id"};
-    const std::vector<const char*> valores = {
-        "TarifaGravar", "Seguro", "TaxaEmbarque", "Pedagio", "Total", "TarifaReal", "TarifaPromocional",
-        "IntermediacaoValor", "IntermediacaoPercentagem", "TaxaServicoValor", "TaxaServicoPercentagem",
-        "DescontoValor", "DescontoPercentagem", "DescontoBeneficio", "DescontoRecurso", "DescontoEfetivo",
-        "DescontoAutorizado", "DescontoLimite", "DescontoCupomDescontoValor", "DescontoLiquido",
-        "Contrato_ValorAcrescimo", "Contrato_ValorDesconto", "TarifaPraticada"};
-    for (const char* n : textos) campos.push_back(vendastest::CampoPacote(n, FieldType::String, 60));
-    for (const char* n : inteiros) campos.push_back(vendastest::CampoPacote(n, FieldType::Integer));
-    for (const char* n : valores) campos.push_back(vendastest::CampoPacote(n, FieldType::Currency));
-    for (const char* n : {"DataHoraSaida", "DataHoraViagem"})
-        campos.push_back(vendastest::CampoPacote(n, FieldType::DateTime));
-    for (const char* n : {"eOperacaoSimultanea", "VendaCasada"})
-        campos.push_back(vendastest::CampoPacote(n, FieldType::Boolean));
-    auto p = std::make_shared<platform::DataPacket>(campos);
-    for (int i = 0; i < linhas; ++i) {
-        std::vector<Variant> row;
-        for (const char* n : textos) {
-            const std::string c = n;
-            std::string v;
-            if (c == "Sentido") v = "Ida";
-            else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = "84999";
-            else if (c == "Bilhete_Modelo") v = "BPE84";
-            else if (c == "Bilhete_Serie") v = "1";
-            else if (c == "Bilhete_Numero") v = std::to_string(84000000 + g_proximo++);
-            else if (c == "Categoria_Codigo") v = "01";
-            else if (c == "Linha_Codigo") v = "4000";
-            else if (c == "Origem_Codigo" || c == "Embarque_Codigo") v = "0001";
-            else if (c == "Destino_Codigo" || c == "Desembarque_Codigo") v = "0120";
-            else if (c == "Tipo") v = "1";
-            else if (c == "Passageiro_Nome") v = "Passageiro de bench";
-            row.push_back(Variant(v));
-        }
-        for (const char* n : inteiros) {
-            const std::string c = n;
-            row.push_back(Variant(int64_t(c == "Poltrona" ? i + 1 : c == "Viagem_Id" ? partida.viagem : 0)));
-        }
-        for (const char* n : valores) {
-            const std::string c = n;
-            row.push_back(Variant(platform::Currency::FromPlainString(
-                c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? "100" : "0")));
-        }
-        row.push_back(Variant(partida.saida));
-        row.push_back(Variant(partida.saida));
-        row.push_back(Variant(false));
-        row.push_back(Variant(false));
-        p->AppendRow(row);
-    }
-    return platform::rpc::PacketToJson(p);
+    return velumar::bench::PacoteVendaDemo(partida, linhas, 1, "84999", [] { return int64_t(84000000 + g_proximo++); },
+                                           "Passageiro de bench");
 }
 
 boost::json::value Parametros() {

@@ -34,6 +34,7 @@
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
+#include "support/PacoteVendaDemo.h"
 #include "support/PacotesTeste.h"
 #include "support/PartidaDemo.h"
 #include "support/RpcClient.h"
@@ -51,63 +52,8 @@ void Executar(const std::string& sql) { velumar::bench::BancoProprio("Bench").Ex
 // One priced row on the departure and seat, a form number of its own (the row the sale
 // recording benchmark sends).
 boost::json::value Pacote(const velumar::bench::TPartidaDemo& partida, int poltrona) {
-    using platform::FieldType;
-    using platform::Variant;
-    const std::vector<const char*> textos = {
-        "Sentido", "Bilhete_Empresa", "Bilhete_Modelo", "Bilhete_Serie", "Bilhete_Numero", "Empresa_Codigo",
-        "Contrato_EmpresaCodigo", "ForcarTipoDeBilhete", "Linha_Codigo", "Origem_Codigo", "Destino_Codigo",
-        "Embarque_Codigo", "Desembarque_Codigo", "Categoria_Codigo", "Tipo", "MotivoViagem", "Passageiro_Nome",
-        "Passageiro_OrgaoExp", "Passageiro_RG", "Passageiro_Telefone", "TarifaTipo", "DescontoMsgPassagem",
-        "CupomDesconto"};
-    const std::vector<const char*> inteiros = {"Poltrona", "Semaforo_Id", "Viagem_Id", "Desconto_Id",
-                                               "PassagemVendaCasada_Id", "Precificacao_Id"};
-    const std::vector<const char*> valores = {
-        "TarifaGravar", "Seguro", "TaxaEmbarque", "Pedagio", "Total", "TarifaReal", "TarifaPromocional",
-        "IntermediacaoValor", "IntermediacaoPercentagem", "TaxaServicoValor", "TaxaServicoPercentagem",
-        "DescontoValor", "DescontoPercentagem", "DescontoBeneficio", "DescontoRecurso", "DescontoEfetivo",
-        "DescontoAutorizado", "DescontoLimite", "DescontoCupomDescontoValor", "DescontoLiquido",
-        "Contrato_ValorAcrescimo", "Contrato_ValorDesconto", "TarifaPraticada"};
-    std::vector<platform::PacketField> campos;
-    for (const char* n : textos) campos.push_back(vendastest::CampoPacote(n, FieldType::String, 60));
-    for (const char* n : inteiros) campos.push_back(vendastest::CampoPacote(n, FieldType::Integer));
-    for (const char* n : valores) campos.push_back(vendastest::CampoPacote(n, FieldType::Currency));
-    for (const char* n : {"DataHoraSaida", "DataHoraViagem"})
-        campos.push_back(vendastest::CampoPacote(n, FieldType::DateTime));
-    for (const char* n : {"eOperacaoSimultanea", "VendaCasada"})
-        campos.push_back(vendastest::CampoPacote(n, FieldType::Boolean));
-    std::vector<Variant> linha;
-    for (const char* n : textos) {
-        const std::string c = n;
-        std::string v;
-        if (c == "Sentido") v = "Ida";
-        else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = kEmpresa;
-        else if (c == "Bilhete_Modelo") v = "BPE84";
-        else if (c == "Bilhete_Serie") v = "1";
-        else if (c == "Bilhete_Numero") v = std::to_string(84500000 + g_formulario++);
-        else if (c == "Categoria_Codigo") v = "01";
-        else if (c == "Linha_Codigo") v = "4000";
-        else if (c == "Origem_Codigo" || c == "Embarque_Codigo") v = "0001";
-        else if (c == "Destino_Codigo" || c == "Desembarque_Codigo") v = "0120";
-        else if (c == "Tipo") v = "1";
-        else if (c == "Passageiro_Nome") v = "Passageiro de terminal";
-        linha.push_back(Variant(v));
-    }
-    for (const char* n : inteiros) {
-        const std::string c = n;
-        linha.push_back(Variant(int64_t(c == "Poltrona" ? poltrona : c == "Viagem_Id" ? partida.viagem : 0)));
-    }
-    for (const char* n : valores) {
-        const std::string c = n;
-        linha.push_back(Variant(platform::Currency::FromPlainString(
-            c == "TarifaGravar" || c == "Total" || c == "TarifaReal" ? "100" : "0")));
-    }
-    linha.push_back(Variant(partida.saida));
-    linha.push_back(Variant(partida.saida));
-    linha.push_back(Variant(false));
-    linha.push_back(Variant(false));
-    auto p = std::make_shared<platform::DataPacket>(campos);
-    p->AppendRow(linha);
-    return platform::rpc::PacketToJson(p);
+    return velumar::bench::PacoteVendaDemo(partida, 1, poltrona, kEmpresa,
+                                           [] { return int64_t(84500000 + g_formulario++); }, "Passageiro de terminal");
 }
 
 boost::json::value Parametros(int terminal) {
