@@ -79,6 +79,9 @@ protected:
                  // The transfer step moves a ticket of that departure to the next day's.
                  "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17')",
                  "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida IN ('2030-09-16', '2030-09-17')",
+                 // The card transaction of the card step: the same NSU on the same day would be
+                 // taken for the one already recorded.
+                 "DELETE FROM VRK.VendaPagamentoItem WHERE ComprovanteNSU = '460002'",
                  // The refund step's demo ticket 54031 unrefunded again.
                  "DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id IN (SELECT DevolucaoPassagem_Id "
                  "FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = 54031)",
