@@ -508,6 +508,17 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
             }
         }
 
+        // An agency that keeps agents' cash sessions hands a refund paid now at the counter out
+        // of the agent's open cash: it is the exit the closing subtracts, and without an open
+        // cash (none, or only a closed one) the refund is refused whole.
+        if (platform::SameText(cab.Situacao, "Devolução") && !cab.RestituirCarteiraDigital &&
+            totais.Agencia > Currency() &&
+            ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno",
+                                        VelumarServidor->Seccionamento_Codigo(pSessao.Seccionamento_Id)))
+            VelumarServidor->GravarMovimentoFinanceiro(
+                VelumarServidor->MovimentoFinanceiroEmAberto_Id(pSessao.Seccionamento_Id, pSessao.Usuario_Id), 3, id,
+                Currency(), totais.Agencia);
+
         devolucao::Numerar(c, id, totais, !v2);
 
         // Fine vouchers.

@@ -183,19 +183,22 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
         .Writes(rule::Owner | rule::State,
                 "the session object and the refund's issuing agency are the principal's: a refund is made "
                 "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold");
+                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
+                "at the counter now needs the agent's open cash");
     t.Publish("ConfirmarDevolucaoPassagemV3", &TSMDevolucao::ConfirmarDevolucaoPassagemV3,
               {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2"})
         .Writes(rule::Owner | rule::State,
                 "the session object and the refund's issuing agency are the principal's: a refund is made "
                 "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold");
+                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
+                "at the counter now needs the agent's open cash");
     t.Publish("ConfirmarDevolucaoPassagemV2", &TSMDevolucao::ConfirmarDevolucaoPassagemV2,
               {"cdsDados", "pSessao", "pDevolucaoPassagemV2"})
         .Writes(rule::Owner | rule::State,
                 "the session object and the refund's issuing agency are the principal's: a refund is made "
                 "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold");
+                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
+                "at the counter now needs the agent's open cash");
     t.Publish("ConfirmarDevolucaoPassagem", &TSMDevolucao::ConfirmarDevolucaoPassagem,
               {"pDevolucao_Id", "pSessao", "pSolicitacao", Out("ePagamentoPrazo")})
         .Writes(rule::Owner | rule::State,

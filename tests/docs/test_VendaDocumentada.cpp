@@ -73,11 +73,15 @@ protected:
         // database kept from an earlier run gets that departure back as the seed left it.
         for (const char* sql : {
                  "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
-                 "CodLin = '1000' AND Saida = '2030-09-16')",
+                 "CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17'))",
                  "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = 4601",
                  "UPDATE VRK.Embarque SET DataHoraFechamento = NULL, UsuarioFechamento_Id = NULL WHERE Id = 4601",
-                 "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida = '2030-09-16'",
-                 "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida = '2030-09-16'",
+                 // The transfer step moves a ticket of that departure to the next day's.
+                 "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17')",
+                 "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida IN ('2030-09-16', '2030-09-17')",
+                 // The card transaction of the card step: the same NSU on the same day would be
+                 // taken for the one already recorded.
+                 "DELETE FROM VRK.VendaPagamentoItem WHERE ComprovanteNSU = '460002'",
                  // The refund step's demo ticket 54031 unrefunded again.
                  "DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id IN (SELECT DevolucaoPassagem_Id "
                  "FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = 54031)",

@@ -1500,6 +1500,51 @@ TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
     EXPECT_EQ(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'"), "N;");
 }
 
+// The counter refund with cash sessions on: what goes back now at the counter leaves the
+// agent's open session, once; with only a closed session it is refused whole; a request
+// paid later by the refund desk, or cash sessions off, take nothing from the drawer.
+TEST_F(DevolucaoConfirmacaoTest, CounterRefundLeavesTheAgentsOpenCash) {
+    auto movimentos = [&](int32_t d) {
+        return Linhas("SELECT MovimentoFinanceiro_Id, IFNULL(ValorEntrada, 'NULL'), CAST(ValorSaida AS CHAR) FROM "
+                      "VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 3 AND DocumentoFinanceiro_Documento_Id = " +
+                      std::to_string(d));
+    };
+    auto vendida = [&](double tarifa) {
+        const int32_t p = Passagem(tarifa, 5);
+        Pagamento(Venda({p}), "Dinheiro", tarifa + 5);
+        return p;
+    };
+    auto limparItens = [&](int32_t movimento) {
+        Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                         std::to_string(movimento));
+    };
+    const int32_t fechado = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                       {"Usuario_Id", V(3002)},
+                                                                       {"DataHoraFechamento", V("2026-12-01 18:00:00")}});
+    limparItens(fechado);
+
+    EXPECT_EQ(movimentos(Confirmar(*Verificar(vendida(30)), Cabecalho())), "");
+    {
+        FechamentoDeTurnoNaAgencia turno(*db, agencia);
+        const int32_t p = vendida(40);
+        EXPECT_EQ(ErroDe(Pdv, "ConfirmarDevolucaoPassagemV4", ArgsConfirmar(*Verificar(p), Cabecalho())),
+                  "Erro ao gravar a devolução de passagem: Não há movimento financeiro aberto para o agente nesta "
+                  "agência: abra o caixa antes de lançar a operação.");
+        EXPECT_EQ(Linhas("SELECT CONCAT(SitBilh, '|', (SELECT COUNT(*) FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " +
+                         std::to_string(p) + ")) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(p)),
+                  "N|0;");
+        const int32_t aberto = dados->Inserir("VRK.MovimentoFinanceiro",
+                                              {{"Seccionamento_Id", V(agencia)}, {"Usuario_Id", V(3002)}});
+        limparItens(aberto);
+        const int32_t d = Confirmar(*Verificar(p), Cabecalho());
+        EXPECT_EQ(movimentos(d), std::to_string(aberto) + "|NULL|45.0000;");
+        EXPECT_EQ(movimentos(Confirmar(*Verificar(vendida(20)), Cabecalho("Solicitação"))), "");
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                         std::to_string(fechado)),
+                  "0;");
+    }
+}
+
 }  // namespace devolucao_teste
 }  // namespace vendastest
 
