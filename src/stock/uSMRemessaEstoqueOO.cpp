@@ -382,14 +382,46 @@ void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
     });
 }
 
+namespace {
+
+// Two terminals saving shipments at once can deadlock on the items' index gaps (the item
+// look-up locks them). The loser's round was rolled back whole, the ids it took with it, so
+// it runs again from the shipment as it was sent; `gravar` saves a deep copy, which goes
+// back to the caller once saved. Inside a caller's transaction the conflict is the caller's.
+template <class Remessa, class Copiar, class Gravar>
+void GravarDeNovoSePerder(Remessa& remessa, Copiar&& copiar, Gravar&& gravar) {
+    if (Servidor().ConexaoMysqlGravacao()->InTransaction()) {
+        gravar(remessa);
+        return;
+    }
+    Remessa enviada = remessa;
+    copiar(enviada);
+    platform::RetryOnLockConflict("Gravação de remessa", [&] {
+        Remessa copia = enviada;
+        copiar(copia);
+        gravar(copia);
+        remessa = copia;
+    });
+}
+
+}  // namespace
+
 void TSMRemessaEstoqueOO::Execute(TCLRemessaEstoque& pRemessaEstoque) {
     VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
-    GravarRemessa(pRemessaEstoque);
+    GravarDeNovoSePerder(
+        pRemessaEstoque, [](TCLRemessaEstoque& r) { CopiarItens(r.Itens); },
+        [&](TCLRemessaEstoque& r) { GravarRemessa(r); });
 }
 
 void TSMRemessaEstoqueOO::ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemessaEstoqueCob) {
     VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
-    GravarRemessaCob(pRemessaEstoqueCob);
+    GravarDeNovoSePerder(
+        pRemessaEstoqueCob,
+        [](TCLRemessaEstoqueCob& r) {
+            CopiarItens(r.Itens);
+            CopiarItens(r.Viagens);
+        },
+        [&](TCLRemessaEstoqueCob& r) { GravarRemessaCob(r); });
 }
 
 // ---- Confirming ----
