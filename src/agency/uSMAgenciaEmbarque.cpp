@@ -152,15 +152,12 @@ void Opcional(platform::Query& q, const char* nome, bool tem, const std::functio
 // writer finds nothing.
 void VerificarEmbarqueDoPrincipal(platform::Connection& c, const char* sql, int32_t id) {
     if (!SessaoVinculadaAoPrincipal()) return;
-    const auto p = PrincipalAtual();
-    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
     platform::Query q(&c);
     q.SetSQL(sql);
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     if (q.Eof()) return;
-    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id)
-        throw platform::Exception(kMsgEmbarqueOutraAgencia);
+    ExigirAgenciaDoPrincipal({q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger()}, kMsgEmbarqueOutraAgencia);
 }
 
 const char* const kAgenciaDoEmbarque = "SELECT Agencia_Id FROM VRK.Embarque WHERE Id = :Id";

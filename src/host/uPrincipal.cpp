@@ -98,18 +98,23 @@ void VerificarPrincipalSessao(const TSessao& Sessao) {
         throw platform::Exception(kMsgOutroTerminal);
 }
 
-void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+void ExigirAgenciaDoPrincipal(std::initializer_list<int32_t> Agencias, const char* Recusa) {
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
+    for (int32_t a : Agencias)
+        if (a != 0 && a == p->Seccionamento_Id) return;
+    throw platform::Exception(Recusa);
+}
+
+void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
-    q.SetSQL("SELECT Seccionamento_Id, Seccionamento_Id_Solicitante FROM VRK.Venda WHERE Id = :Id");
+    q.SetSQL("SELECT IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0) FROM VRK.Venda "
+             "WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Venda_Id);
     q.Open();
     if (q.IsEmpty()) return;
-    for (int i = 0; i < 2; ++i)
-        if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
-    // A sale that records no agency cannot be told to be the principal's: refused.
-    throw platform::Exception(kMsgVendaOutroSeccionamento);
+    ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()}, kMsgVendaOutroSeccionamento);
 }
 
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {

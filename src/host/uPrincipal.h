@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ void VerificarPrincipalLogin(const std::string& Usuario_Login);  // ignoring let
 void VerificarPrincipalSeccionamento(int32_t Seccionamento_Id);
 // The agency by its code (blanks around either code ignored), same refusal text.
 void VerificarPrincipalSeccionamentoCodigo(const std::string& Seccionamento_Codigo);
+// The owner check of a row that records its agencies: raises `Recusa` unless one of
+// `Agencias` (the row's owning agencies, 0 where it records none) is the principal's, so a
+// row that records none is refused. Web and in-process callers pass.
+void ExigirAgenciaDoPrincipal(std::initializer_list<int32_t> Agencias, const char* Recusa);
 void VerificarPrincipalTerminal(int32_t Terminal_Id);
 // User and agency of the object (its terminal too, when it names one).
 void VerificarPrincipalSessao(const TSessao& Sessao);

@@ -35,8 +35,6 @@ int32_t IdECFItemPDV(platform::Connection* c, const std::string& serial, int32_t
 
 void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem) {
     if (!SessaoVinculadaAoPrincipal()) return;
-    const auto principal = PrincipalAtual();
-    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
     if (ecfItem == 0) throw platform::Exception(kMsgImpressoraNaoEncontrada);
     platform::Query q(c);
     q.SetSQL("SELECT IFNULL(ECF.Seccionamento_Id, 0) FROM ECFItem LEFT JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
@@ -44,9 +42,7 @@ void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem) {
     q.ParamByName("Id").SetAsInteger(ecfItem);
     q.Open();
     if (q.Eof()) throw platform::Exception(kMsgImpressoraNaoEncontrada);
-    const int32_t agencia = q.Fields(0).AsInteger();
-    if (agencia == 0 || agencia != principal->Seccionamento_Id)
-        throw platform::Exception(kMsgImpressoraOutroSeccionamento);
+    ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger()}, kMsgImpressoraOutroSeccionamento);
 }
 
 void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX) {

@@ -20,19 +20,15 @@ namespace estoque {
 
 void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id) {
     if (!SessaoVinculadaAoPrincipal()) return;
-    const auto p = PrincipalAtual();
-    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
     platform::Query q(&c);
     q.SetSQL(cabecalho == "RemessaEstoqueAgente"
-                 ? "SELECT Seccionamento_Id, NULL FROM RemessaEstoqueAgente WHERE Id = :Id FOR UPDATE"
-                 : "SELECT Seccionamento_Id_Origem, Seccionamento_Id_Destino FROM " + cabecalho +
-                       " WHERE Id = :Id FOR UPDATE");
+                 ? "SELECT IFNULL(Seccionamento_Id, 0), 0 FROM RemessaEstoqueAgente WHERE Id = :Id FOR UPDATE"
+                 : "SELECT IFNULL(Seccionamento_Id_Origem, 0), IFNULL(Seccionamento_Id_Destino, 0) FROM " +
+                       cabecalho + " WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     if (q.Eof()) return;
-    for (int i = 0; i < 2; ++i)
-        if (!q.Fields(i).IsNull() && q.Fields(i).AsInteger() == p->Seccionamento_Id) return;
-    throw platform::Exception(kMsgRemessaOutroSeccionamento);
+    ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()}, kMsgRemessaOutroSeccionamento);
 }
 
 bool PrincipalDaRetaguarda() {
