@@ -19,6 +19,7 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
@@ -68,7 +69,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     namespace rule = platform::rpc::rule;
     PublishLogs(t);
     PublishPermissoes(t);
-    PublishPoltronas(t);
+    TServicoPoltronas::Publish(t);
     PublishVerificacoes(t);
     PublishBPe(t);
     PublishImpressos(t);

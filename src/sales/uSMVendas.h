@@ -317,7 +317,6 @@ private:
     // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
@@ -401,29 +400,9 @@ public:
     // ---- end Permissoes ----
 
     // ---- Poltronas ----
-    // Seat checks, special seats and seat locks (TServicoPoltronas,
-    // confirmation/uServicoPoltronas.h, which states the connection and transaction of each).
-    Variant VerificarPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                              const std::string& Bilhete);
-    bool VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
-                                   const std::string& TipoGratuidade, const std::string& CodOrigem,
-                                   const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
-                                   int32_t QtdOfertada);
-    bool VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
-                                                const std::string& TipoBilhete, const std::string& CodOrigem,
-                                                const std::string& CodDestino, TDateTime DataSaida,
-                                                TDateTime HoraSaida, int32_t QtdOfertada);
-    void VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva);
-    std::string Poltrona(int32_t Id);
-    Variant QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
-                                         TDateTime DataSaida, TDateTime HoraSaida);
-    bool VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
-                          const std::string& xDestino_Codigo);
-
-private:
+    // Seat checks, special seats and seat locks (confirmation/uServicoPoltronas.h, which
+    // publishes them and states the connection and transaction of each).
     TServicoPoltronas Poltronas();
-
-public:
     // ---- end Poltronas ----
 
     // ---- Verificacoes ----

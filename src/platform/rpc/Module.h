@@ -350,6 +350,26 @@ R CallMember(ServerModule& module, const Invoker& inv, Stored<A>&... args) {
     return (self.*inv.TargetAs<F>())(args...);
 }
 
+// The object an accessor answers: a service by value or reference, or through a pointer.
+template <class T>
+decltype(auto) Servico(T&& s) {
+    if constexpr (requires { *s; })
+        return *s;
+    else
+        return static_cast<T&&>(s);
+}
+
+// Calls the member F of a service the module C hands out through its accessor Acc (a
+// member function of C or of a base of C, called on the module as C). A service answered
+// by value lives for the call.
+template <class C, auto Acc, class F, class R, class... A>
+R CallService(ServerModule& module, const Invoker& inv, Stored<A>&... args) {
+    C& self = static_cast<C&>(module);
+    auto&& held = (self.*Acc)();
+    auto& service = Servico(held);
+    return (service.*inv.TargetAs<F>())(args...);
+}
+
 // The invoker of every method of this signature, whatever its class: reads the arguments,
 // calls, writes the result and the out values.
 template <class R, class... A>
@@ -453,6 +473,39 @@ public:
         return *this;
     }
 
+    // The methods of a service the module hands out through its accessor Acc (a member
+    // function answering the service by value, by reference or through a pointer): a
+    // service publishes its own members in its own file, with no forward on the module.
+    //     auto s = t.Service<&TSMFoo::Contas>();
+    //     s.Publish("Saldo", &TServicoContas::Saldo, {"Conta"}).Reads();
+    template <auto Acc>
+    class ServiceMethods {
+    public:
+        explicit ServiceMethods(MethodTable& table) : table_(table) {}
+        template <class S, class R, class... A>
+        MethodTable& Publish(std::string_view name, R (S::*fn)(A...), std::initializer_list<ParamName> names = {}) {
+            return table_.template PublishOfService<Acc, S, R (S::*)(A...), R, A...>(name, fn, names);
+        }
+        template <class S, class R, class... A>
+        MethodTable& Publish(std::string_view name, R (S::*fn)(A...) const,
+                             std::initializer_list<ParamName> names = {}) {
+            return table_.template PublishOfService<Acc, S, R (S::*)(A...) const, R, A...>(name, fn, names);
+        }
+        template <class F>
+        MethodTable& PublishBeforeLogin(std::string_view name, F fn, std::initializer_list<ParamName> names = {}) {
+            Publish(name, fn, names);
+            table_.MarkLastBeforeLogin();
+            return table_;
+        }
+
+    private:
+        MethodTable& table_;
+    };
+    template <auto Acc>
+    ServiceMethods<Acc> Service() {
+        return ServiceMethods<Acc>(*this);
+    }
+
     // Methods built once for every class (the provider calls), appended in their order.
     MethodTable& Include(std::vector<MethodInfo> built) {
         MethodList::Include(std::move(built));
@@ -478,15 +531,33 @@ private:
         return *this;
     }
 
+    template <auto Acc, class S, class F, class R, class... A>
+    MethodTable& PublishOfService(std::string_view name, F fn, std::initializer_list<ParamName> names) {
+        using Accessor = decltype(Acc);
+        static_assert(std::is_base_of_v<typename MemberClass<Accessor>::type, C>, "acessor de outra classe");
+        using Held = std::remove_cvref_t<decltype(detail::Servico(std::declval<typename MemberClass<Accessor>::result&>()))>;
+        static_assert(std::is_base_of_v<S, Held>, "método de outro serviço");
+        static_assert((Marshallable<detail::Stored<A>> && ...), "tipo de parâmetro sem marshalling (Marshal<T>)");
+        if constexpr (!std::is_void_v<R>)
+            static_assert(Marshallable<detail::Stored<R>>, "tipo de resultado sem marshalling (Marshal<T>)");
+        static_assert(sizeof(F) == sizeof(detail::Invoker::Target));
+        Add(name, names, detail::SignatureOf<R, A...>::value, &detail::Invoke<R, A...>,
+            reinterpret_cast<detail::Invoker::Caller>(&detail::CallService<C, Acc, F, R, A...>),
+            std::bit_cast<detail::Invoker::Target>(fn));
+        return *this;
+    }
+
     template <class F>
     struct MemberClass;
     template <class B, class R, class... A>
     struct MemberClass<R (B::*)(A...)> {
         using type = B;
+        using result = R;
     };
     template <class B, class R, class... A>
     struct MemberClass<R (B::*)(A...) const> {
         using type = B;
+        using result = R;
     };
 };
 

@@ -18,8 +18,10 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TDetalhePassagem;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -31,6 +33,9 @@ public:
 
     TServicoPoltronas(platform::Connection& Gravacao, platform::Connection& Leitura)
         : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // The seat methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The ticket of a form key (the padded key, compared as sent) with its passenger,
     // discounts and fare components, as a data packet.

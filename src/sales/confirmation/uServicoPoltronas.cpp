@@ -1,6 +1,6 @@
-// uSMVendasPoltronas: the seat questions of a sale and the seat lock, TServicoPoltronas
+// uServicoPoltronas: the seat questions of a sale and the seat lock, TServicoPoltronas
 // (confirmation/uServicoPoltronas.h, which says what each method answers, its connection
-// and its transactions), and the face's forwards.
+// and its transactions), and their publication on the sales module.
 #include <string>
 
 #include "base/uClassDetalhePassagem.h"
@@ -42,59 +42,29 @@ bool PoltronaEspecial(platform::Connection& c, const char* funcao, const std::st
 
 }  // namespace
 
-void TSMVendas::PublishPoltronas(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoPoltronas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("VerificarPassagem", &TSMVendas::VerificarPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("VerificarPoltronaEspecial", &TSMVendas::VerificarPoltronaEspecial,
+    auto t = table.Service<&TSMVendas::Poltronas>();
+    t.Publish("VerificarPassagem", &TServicoPoltronas::VerificarPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("VerificarPoltronaEspecial", &TServicoPoltronas::VerificarPoltronaEspecial,
               {"Linha_Codigo", "Sentido", "TipoGratuidade", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
                "QtdOfertada"}).Reads();
-    t.Publish("VerificaPoltronaEspecialPorTipoBilhete", &TSMVendas::VerificaPoltronaEspecialPorTipoBilhete,
+    t.Publish("VerificaPoltronaEspecialPorTipoBilhete", &TServicoPoltronas::VerificaPoltronaEspecialPorTipoBilhete,
               {"Linha_Codigo", "Sentido", "TipoBilhete", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
                "QtdOfertada"}).Reads();
-    t.Publish("VerificarPoltronaSemaforoEAtualiza", &TSMVendas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"})
+    t.Publish("VerificarPoltronaSemaforoEAtualiza", &TServicoPoltronas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"})
         .Writes(rule::None,
                 "refreshes only the time of the seat hold it names, after checking that the seat is still "
                 "free for it; no sale, ticket or seat changes hands");
-    t.Publish("Poltrona", &TSMVendas::Poltrona, {"Id"}).Reads();
-    t.Publish("QtdPoltronasEspeciaisPorTipo", &TSMVendas::QtdPoltronasEspeciaisPorTipo,
+    t.Publish("Poltrona", &TServicoPoltronas::Poltrona, {"Id"}).Reads();
+    t.Publish("QtdPoltronasEspeciaisPorTipo", &TServicoPoltronas::QtdPoltronasEspeciaisPorTipo,
               {"Linha_Codigo", "Sentido", "DataSaida", "HoraSaida"}).Reads();
-    t.Publish("VerificarRecurso", &TSMVendas::VerificarRecurso,
+    t.Publish("VerificarRecurso", &TServicoPoltronas::VerificarRecurso,
               {"xLinha_Codigo", "xOrigem_Codigo", "xDestino_Codigo"}).Reads();
 }
 
 TServicoPoltronas TSMVendas::Poltronas() {
     return TServicoPoltronas(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-}
-
-platform::Variant TSMVendas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,
-                                               const std::string& Serie, const std::string& Bilhete) {
-    return Poltronas().VerificarPassagem(Empresa, Modelo, Serie, Bilhete);
-}
-bool TSMVendas::VerificarPoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
-                                          const std::string& TipoGratuidade, const std::string& CodOrigem,
-                                          const std::string& CodDestino, TDateTime DataSaida, TDateTime HoraSaida,
-                                          int32_t QtdOfertada) {
-    return Poltronas().VerificarPoltronaEspecial(Linha_Codigo, Sentido, TipoGratuidade, CodOrigem, CodDestino,
-                                                 DataSaida, HoraSaida, QtdOfertada);
-}
-bool TSMVendas::VerificaPoltronaEspecialPorTipoBilhete(const std::string& Linha_Codigo, const std::string& Sentido,
-                                                       const std::string& TipoBilhete, const std::string& CodOrigem,
-                                                       const std::string& CodDestino, TDateTime DataSaida,
-                                                       TDateTime HoraSaida, int32_t QtdOfertada) {
-    return Poltronas().VerificaPoltronaEspecialPorTipoBilhete(Linha_Codigo, Sentido, TipoBilhete, CodOrigem, CodDestino,
-                                                              DataSaida, HoraSaida, QtdOfertada);
-}
-void TSMVendas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
-    Poltronas().VerificarPoltronaSemaforoEAtualiza(Reserva);
-}
-std::string TSMVendas::Poltrona(int32_t Id) { return Poltronas().Poltrona(Id); }
-platform::Variant TSMVendas::QtdPoltronasEspeciaisPorTipo(const std::string& Linha_Codigo, const std::string& Sentido,
-                                                          TDateTime DataSaida, TDateTime HoraSaida) {
-    return Poltronas().QtdPoltronasEspeciaisPorTipo(Linha_Codigo, Sentido, DataSaida, HoraSaida);
-}
-bool TSMVendas::VerificarRecurso(const std::string& xLinha_Codigo, const std::string& xOrigem_Codigo,
-                                 const std::string& xDestino_Codigo) {
-    return Poltronas().VerificarRecurso(xLinha_Codigo, xOrigem_Codigo, xDestino_Codigo);
 }
 
 TServicoPoltronas::Variant TServicoPoltronas::VerificarPassagem(const std::string& Empresa, const std::string& Modelo,
