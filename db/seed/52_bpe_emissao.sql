@@ -8,7 +8,7 @@
 --          complement and line prefix;
 --   52003: a multi-leg voucher: group 52001 of voucher legs 52021 and 52022;
 --   52004: BP-e ticket 52002 on the same trip, sold at agency 0001 by the counter operator
---          of docs/sale.md (4601), ready to issue: the BP-e step of that walk.
+--          of docs/sale.md (4601), ready to issue.
 -- The single vouchers and the insurance voucher "27" of 97_bpe_pacotes.sql (sale 97002)
 -- are printed and queued by the same issue.
 INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES

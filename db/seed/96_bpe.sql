@@ -71,3 +71,10 @@ INSERT IGNORE INTO BPe.BPE (Id, ChaveAcesso_Id, DataHoraEmbarque, FusoHorario) V
   (96001, 96001, '2099-01-10 10:00:00', '-03:00'),
   (96002, 96002, '2026-01-10 08:00:00', '-03:00'),
   (96003, 96003, '2099-01-10 10:00:00', '-03:00');
+
+-- The state of São Paulo, where agency 0001's trips start, with its IBGE code and its BP-e
+-- addresses: the BP-e of a ticket of line 1000 carries the state's QR-code address in its
+-- QR code, and the walk of docs/sale.md sells and issues one.
+UPDATE VRK.Uf SET CodigoIBGE = 35 WHERE Id = 2201 AND CodigoIBGE IS NULL;
+INSERT IGNORE INTO BPe.WebService (Id, UF_CodigoIBGE, ContingenciaManual, ConsultaPublica, URLQRCode)
+  VALUES (96001, 35, 0, 'https://bpe.exemplo.invalid/sp/consulta', 'https://bpe.exemplo.invalid/sp/qrcode');

@@ -4,6 +4,7 @@
 // for any value.
 #pragma once
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -92,6 +93,65 @@ inline bool Casa(const std::string& padrao, const std::string& texto) {
 // Values an answer named with a JSON string "$Name" (an id the server handed out), by name.
 using Capturas = std::map<std::string, json::value>;
 
+// `padrao` with "..." standing for any run of characters and $Name (a letter, then letters,
+// digits or "_") for a non-empty run taken as the value of that name: a value handed out
+// inside a text (a form number in a packet, a key in a file name). A name met twice in the
+// one text must stand for the same run. The runs are kept in `capturas` only when the whole
+// text matches. A name the caller already knows was replaced by its value before.
+inline bool CasaCapturando(const std::string& padrao, const std::string& texto, Capturas& capturas) {
+    struct Parte {
+        std::string Literal;  // text that must follow
+        std::string Nome;     // the run before it: "" none, "..." any, else a name
+    };
+    auto letra = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    auto deNome = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    std::vector<Parte> partes(1);
+    for (size_t i = 0; i < padrao.size();) {
+        if (padrao.compare(i, 3, "...") == 0) {
+            partes.push_back({"", "..."});
+            i += 3;
+        } else if (padrao[i] == '$' && i + 1 < padrao.size() && letra(padrao[i + 1])) {
+            size_t fim = i + 1;
+            while (fim < padrao.size() && deNome(padrao[fim])) ++fim;
+            partes.push_back({"", padrao.substr(i + 1, fim - i - 1)});
+            i = fim;
+        } else {
+            partes.back().Literal += padrao[i++];
+        }
+    }
+    if (partes.size() == 1) return padrao == texto;
+    if (texto.rfind(partes.front().Literal, 0) != 0) return false;
+    size_t pos = partes.front().Literal.size();
+    std::map<std::string, std::string> novas;
+    for (size_t i = 1; i < partes.size(); ++i) {
+        const Parte& p = partes[i];
+        const bool ultima = i + 1 == partes.size();
+        size_t achado;
+        if (ultima) {
+            if (texto.size() < pos + p.Literal.size() ||
+                texto.compare(texto.size() - p.Literal.size(), p.Literal.size(), p.Literal) != 0)
+                return false;
+            achado = texto.size() - p.Literal.size();
+        } else {
+            // A name takes at least one character.
+            achado = texto.find(p.Literal, p.Nome == "..." ? pos : pos + 1);
+            if (achado == std::string::npos) return false;
+        }
+        if (p.Nome != "...") {
+            if (achado <= pos) return false;
+            const std::string valor = texto.substr(pos, achado - pos);
+            const auto [it, nova] = novas.emplace(p.Nome, valor);
+            if (!nova && it->second != valor) return false;
+        }
+        pos = achado + p.Literal.size();
+    }
+    for (const auto& [nome, valor] : novas) {
+        const auto [it, nova] = capturas.emplace(nome, json::value(valor));
+        if (!nova && !(it->second.is_string() && it->second.get_string() == valor)) return false;
+    }
+    return true;
+}
+
 // `real` matches `esperado`; with `capturas`, a JSON string "$Name" in `esperado` takes the
 // value received the first time and must equal it afterwards.
 inline bool CasaJson(const json::value& esperado, const json::value& real, Capturas* capturas = nullptr) {
@@ -101,7 +161,8 @@ inline bool CasaJson(const json::value& esperado, const json::value& real, Captu
         return nova || it->second == real;
     }
     if (esperado.is_string() && real.is_string())
-        return Casa(std::string(esperado.get_string()), std::string(real.get_string()));
+        return capturas ? CasaCapturando(std::string(esperado.get_string()), std::string(real.get_string()), *capturas)
+                        : Casa(std::string(esperado.get_string()), std::string(real.get_string()));
     if (esperado.is_object() && real.is_object()) {
         const auto& e = esperado.get_object();
         const auto& r = real.get_object();

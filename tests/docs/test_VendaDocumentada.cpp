@@ -12,8 +12,8 @@
 //   is explained in a table of the step's section; a packet the step passes on from an
 //   earlier answer ("$Name") is sent with only the columns that table lists, so the call
 //   fails when the method reads a column the document does not name;
-// - the BP-e step issues against the fake BP-e service, which the demo's service address
-//   names for the length of the walk.
+// - the BP-e the walk sells is issued against the fake BP-e service, which the demo's
+//   service address names for the length of the walk.
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -40,30 +40,6 @@ namespace json = boost::json;
 using docs::Bloco;
 
 constexpr const char* kDocumento = "sale.md";
-// The demo BP-e ticket the walk issues (db/seed/52_bpe_emissao.sql).
-constexpr const char* kPassagemBPe = "52002";
-
-// The demo BP-e ticket of the walk back to ready to issue, without what an earlier issue
-// left (the fake service's rows, the ticket's BP-e data and history).
-void RepararBPeDemo(platform::Connection& db) {
-    const std::string bpe = kPassagemBPe;
-    const std::string chaves = "(SELECT k.Id FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave "
-                               "WHERE i.MSGPA50_Id = " + bpe + ")";
-    for (const std::string& sql :
-         {"DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN " + chaves,
-          "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN " + chaves,
-          "DELETE FROM BPe.Evento WHERE ChaveAcesso_Id IN " + chaves,
-          "DELETE FROM BPe.ChaveAcesso WHERE Id IN (SELECT Id FROM " + chaves + " x)",
-          "UPDATE VRK.VendaItemBPe SET ChaveAcesso = NULL, Protocolo = NULL, DataHoraAutorizacao = NULL, "
-          "DataHoraContingencia = NULL, Processado = 0, TipoEvento = NULL WHERE MSGPA50_Id = " + bpe,
-          "DELETE FROM VRK.BPeComplemento WHERE Passagem_Id = " + bpe,
-          "DELETE h FROM DaROD.MSATA63 h JOIN DaROD.MSGPA50 p ON p.Codigo = h.cCodigo AND p.Modelo = h.cMod "
-          "AND p.Serie = h.cSerie AND p.Bilhete = h.cBilhet WHERE p.Id = " + bpe,
-          // The walk cancels it after the issue.
-          "DELETE FROM VRK.PassagemCancelamento WHERE MSGPA50_Id = " + bpe,
-          "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = " + bpe})
-        velumar::test::ExecutarLimpeza(db, sql);
-}
 
 class VendaDocumentada : public docs::ServidorDoDocumento {
 protected:
@@ -76,6 +52,22 @@ protected:
                  "CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17'))",
                  "DELETE FROM VRK.EmbarqueItem WHERE Embarque_Id = 4601",
                  "UPDATE VRK.Embarque SET DataHoraFechamento = NULL, UsuarioFechamento_Id = NULL WHERE Id = 4601",
+                 // The BP-e the walk sells there, with what its issue and cancellation left.
+                 "DELETE FROM BPe.Transacao WHERE ChaveAcesso_Id IN (SELECT k.Id FROM BPe.ChaveAcesso k JOIN "
+                 "VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id WHERE "
+                 "p.CodLin = '1000' AND p.Saida = '2030-09-16')",
+                 "DELETE FROM BPe.BPE WHERE ChaveAcesso_Id IN (SELECT k.Id FROM BPe.ChaveAcesso k JOIN "
+                 "VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id WHERE "
+                 "p.CodLin = '1000' AND p.Saida = '2030-09-16')",
+                 "DELETE FROM BPe.Evento WHERE ChaveAcesso_Id IN (SELECT k.Id FROM BPe.ChaveAcesso k JOIN "
+                 "VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id WHERE "
+                 "p.CodLin = '1000' AND p.Saida = '2030-09-16')",
+                 "DELETE k FROM BPe.ChaveAcesso k JOIN VRK.VendaItemBPe i ON i.ChaveAcesso = k.Chave JOIN "
+                 "DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id WHERE p.CodLin = '1000' AND p.Saida = '2030-09-16'",
+                 "DELETE FROM VRK.PassagemCancelamento WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
+                 "CodLin = '1000' AND Saida = '2030-09-16')",
+                 "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
+                 "CodLin = '1000' AND Saida = '2030-09-16')",
                  // The transfer step moves a ticket of that departure to the next day's.
                  "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17')",
                  "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida IN ('2030-09-16', '2030-09-17')",
@@ -95,7 +87,6 @@ protected:
                  "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000054031'",
                  "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
             velumar::test::ExecutarLimpeza(*db, sql);
-        RepararBPeDemo(*db);
         // The walk opens and closes the seller's cash movement of its own.
         for (const char* sql : {
                  "DELETE i FROM VRK.MovimentoFinanceiroItem i JOIN VRK.MovimentoFinanceiro m ON "
@@ -319,6 +310,9 @@ TEST_F(VendaDocumentada, VendaNoBalcaoDoDocumento) {
     // The BP-e step issues against the fake service; the service's address and token are
     // process-wide rows the BP-e tests change too, hence their lock.
     velumar::test::ParametrosRestaurados parametros("velumar_bpe_parametros");
+    // The BP-e the walk sells takes the next number of agency 0001's BP-e series, which the
+    // sales tests count under this lock.
+    velumar::test::TravaBanco serie("velumar_serie_bpe_demo");
     velumar::test::FakeBPeService bpe(velumar::test::FakeBPeService::kTokenDemo, velumar::test::OpenTestDb());
     {
         platform::Query q(db);
