@@ -87,11 +87,21 @@ protected:
                  "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000054031'",
                  "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 54031"})
             velumar::test::ExecutarLimpeza(*db, sql);
-        // The walk opens and closes the seller's cash movement of its own.
+        // The walk opens and closes the cash movements of its two agents (the seller at 0001,
+        // the cash-session agent at 4602), and refunds 4602's demo ticket 4621 in the end.
         for (const char* sql : {
                  "DELETE i FROM VRK.MovimentoFinanceiroItem i JOIN VRK.MovimentoFinanceiro m ON "
-                 "m.Id = i.MovimentoFinanceiro_Id WHERE m.Usuario_Id = 4601 AND m.Seccionamento_Id = 1",
-                 "DELETE FROM VRK.MovimentoFinanceiro WHERE Usuario_Id = 4601 AND Seccionamento_Id = 1"})
+                 "m.Id = i.MovimentoFinanceiro_Id WHERE (m.Usuario_Id, m.Seccionamento_Id) IN ((4601, 1), (4602, 4602))",
+                 "DELETE FROM VRK.MovimentoFinanceiro WHERE (Usuario_Id, Seccionamento_Id) IN ((4601, 1), (4602, 4602))",
+                 "DELETE FROM VRK.VendaPagamentoReembolso WHERE DevolucaoPassagem_Id IN (SELECT DevolucaoPassagem_Id "
+                 "FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = 4621)",
+                 "DELETE D, I FROM VRK.DevolucaoPassagem AS D JOIN VRK.DevolucaoPassagemItem AS I ON "
+                 "I.DevolucaoPassagem_Id = D.Id WHERE I.MSGPA50_Id = 4621",
+                 "DELETE FROM DaROD.MSGPA50 WHERE TipoBilh = '24' AND Id IN (SELECT Passagem_Id_Vinculada FROM "
+                 "VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = 4621)",
+                 "DELETE FROM VRK.PassagemVinculo WHERE Tipo = 9 AND Passagem_Id_Principal = 4621",
+                 "DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = '0000004621'",
+                 "UPDATE DaROD.MSGPA50 SET SitBilh = 'N' WHERE Id = 4621"})
             velumar::test::ExecutarLimpeza(*db, sql);
         // The DABPE the BP-e step prints on the server needs the shipped templates.
         const std::filesystem::path relatorios = std::filesystem::path(docs::PastaInstancia()) / "Report";

@@ -1448,6 +1448,9 @@ private:
 // session; with only a closed session it is refused whole (the ticket stays unrefunded);
 // with them off it records no movement.
 TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
+    // The demo binds the parameter to a cash-session agency of its own, already on there.
+    const std::string parametroAntes =
+        Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'");
     auto movimentos = [&](int32_t d) {
         return Linhas("SELECT MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, IFNULL(ValorEntrada, 'NULL'), "
                       "CAST(ValorSaida AS CHAR) FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Documento_Id = " +
@@ -1497,7 +1500,7 @@ TEST_F(DevolucaoRegistradaTest, CashExitFollowsTheAgencysCashSessions) {
                          std::to_string(fechado)),
                   "0;");
     }
-    EXPECT_EQ(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'"), "N;");
+    EXPECT_EQ(Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'"), parametroAntes);
 }
 
 // The counter refund with cash sessions on: what goes back now at the counter leaves the
