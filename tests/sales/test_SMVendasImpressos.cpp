@@ -206,7 +206,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     EXPECT_EQ(utilizado(), 0);
 
     c->StartTransaction();
-    m->MarcarImpressoUtilizado(empresa, "   " + u, "  3", 1010, c, true);
+    m->Impressos().MarcarImpressoUtilizado(empresa, "   " + u, "  3", 1010, c, true);
     c->Commit();
     EXPECT_EQ(utilizado(), 1);
 
@@ -218,7 +218,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     c->ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
     c->StartTransaction();
     c->ExecSQL("UPDATE VRK.ProdutoIndividual SET Cancelado = 1 WHERE Id = " + std::to_string(form) + " AND 1 = 0");
-    EXPECT_NO_THROW(m->MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
+    EXPECT_NO_THROW(m->Impressos().MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
     EXPECT_TRUE(c->InTransaction());
     c->Commit();
     outra->Rollback();
@@ -228,7 +228,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     // A connection lost in the middle of the sale is raised.
     c->StartTransaction();
     db->ExecSQL("KILL CONNECTION " + std::to_string(c->ThreadId()));
-    EXPECT_ANY_THROW(m->MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
+    EXPECT_ANY_THROW(m->Impressos().MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
     try {
         c->Rollback();
     } catch (...) {
