@@ -396,10 +396,6 @@ public:
     TServicoPoltronas Poltronas();
     // ---- end Poltronas ----
 
-    // ---- Verificacoes ----
-    // Whether sales go by the travel date on a day: TServicoVerificacoes (see Permissoes).
-    // ---- end Verificacoes ----
-
     // ---- Impressos ----
     // The ticket form a seat is confirmed on: its checks, stock look-ups and the used flag
     // (confirmation/uServicoImpressos.h, which publishes them and states the checks,
