@@ -19,7 +19,11 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoConfirmacao.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/confirmation/uServicoRegras.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
@@ -68,18 +72,18 @@ TSMVendas::~TSMVendas() = default;
 void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     namespace rule = platform::rpc::rule;
     PublishLogs(t);
-    PublishPermissoes(t);
+    TServicoVerificacoes::PublishPermissoes(t);
     TServicoPoltronas::Publish(t);
-    PublishVerificacoes(t);
+    TServicoVerificacoes::PublishVerificacoes(t);
     PublishBPe(t);
-    PublishImpressos(t);
-    PublishRegras(t);
+    TServicoImpressos::Publish(t);
+    TServicoRegras::Publish(t);
     PublishConsultas(t);
     PublishChecagens(t);
     PublishVouchers(t);
     PublishClonagem(t);
     PublishDigitacao(t);
-    PublishConfirmacao(t);
+    TServicoConfirmacao::Publish(t);
     PublishPassagem(t);
     PublishComplemento(t);
     PublishReserva(t);

@@ -316,17 +316,12 @@ public:
 private:
     // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishRegras(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishReserva(platform::rpc::MethodTable<TSMVendas>& t);
@@ -388,15 +383,11 @@ public:
     // ---- end Logs ----
 
     // ---- Permissoes ----
-    // The operator's permission of the point-of-sale program (TServicoVerificacoes,
-    // confirmation/uServicoVerificacoes.h, with the free-pass day limit and the issuing
-    // company the seat confirmation asks).
-    bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
-
-private:
+    // The operator's permission of the point-of-sale program, with the free-pass day limit,
+    // the issuing company and the travel-date rule the seat confirmation asks
+    // (confirmation/uServicoVerificacoes.h, which publishes the permission and travel-date
+    // methods and states the connection of each).
     TServicoVerificacoes Verificacoes();
-
-public:
     // ---- end Permissoes ----
 
     // ---- Poltronas ----
@@ -405,89 +396,24 @@ public:
     TServicoPoltronas Poltronas();
     // ---- end Poltronas ----
 
-    // ---- Verificacoes ----
-    // Whether sales go by the travel date on a day (TServicoVerificacoes).
-    bool VendaPorDataViagemVigencia(TDateTime DataViagem);
-    // ---- end Verificacoes ----
-
     // ---- Impressos ----
     // The ticket form a seat is confirmed on: its checks, stock look-ups and the used flag
-    // (TServicoImpressos, confirmation/uServicoImpressos.h, which states the checks,
+    // (confirmation/uServicoImpressos.h, which publishes them and states the checks,
     // connections and transactions of each).
-    void VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa, const std::string& Modelo,
-                           const std::string& Serie, int32_t Bilhete, bool BilheteIdoso,
-                           TImpressoPersistent& FImpresso, const TSessao& FSessao);
-    bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                        int32_t Numero, TImpressoPersistent& Impresso);
-    bool ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                          int32_t Numero);
-    Variant VerificarImpressoDisponivel(const std::string& Seccionamento, const std::string& Funcionario,
-                                        const std::string& Terminal, const std::string& Empresa,
-                                        const std::string& SubTipo);
-    int32_t BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome);
-    std::shared_ptr<TImpresso> EstoqueInformatizadoDisponivel(const TSessao& Sessao,
-                                                              std::shared_ptr<TImpresso> Impresso);
-    Variant IntervaloImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie);
-    std::string VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
-                                         const std::string& Serie);
-    // The used-flag writer, in process only (removals and substitutions of a sale; the
-    // recording takes it from the service), on the caller's connection inside its
-    // transaction.
-    void MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 int32_t Numero, platform::Connection* Conexao, bool Utilizado);
-
-private:
     TServicoImpressos Impressos();
-
-public:
     // ---- end Impressos ----
 
     // ---- Regras ----
-    // The passenger-rule check of a marked seat (TServicoRegras, confirmation/uServicoRegras.h,
-    // which states what each answers and raises).
-    bool HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
-    bool HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg);
-
-private:
+    // The passenger-rule check of a marked seat (confirmation/uServicoRegras.h, which
+    // publishes it and states what each form answers and raises).
     TServicoRegras Regras();
-
-public:
     // ---- end Regras ----
 
     // ---- Confirmacao ----
     // Seat confirmation, both families: priced ticket rows for marked seats, nothing written
-    // (TServicoConfirmacao, confirmation/uServicoConfirmacao.h, which states what each
+    // (confirmation/uServicoConfirmacao.h, which publishes them and states what each
     // answers).
-    bool ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
-                                      Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                      bool fVendaCasada, bool FIdaEVolta);
-    bool ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
-                                   Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                   bool fVendaCasada, bool FIdaEVolta);
-    bool ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
-                                                  Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
-                                                  std::string& fMsg, bool fVendaCasada, bool FIdaEVolta);
-    bool ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(boost::json::value& FHorarioConfirmar,
-                                                         Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
-                                                         Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                                         bool FVendaCadada, bool FIdaEVolta);
-    bool ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
-                                       std::string& fMsg);
-    bool ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                   Variant& FcdsPassagem, std::string& fMsg);
-    bool ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
-                                                     Variant& FcdsPassagem, std::string& fMsg);
-    bool ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
-                                                     Variant& FcdsPassagem, std::string& fMsg);
-    bool ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                     Variant& FcdsPassagem, std::string& fMsg);
-    bool ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
-                                      std::string& fMsg);
-
-private:
     TServicoConfirmacao Confirmacao();
-
-public:
     // ---- end Confirmacao ----
 
     // ---- BPe ----
@@ -1273,4 +1199,13 @@ private:
     TModulo<TSMPessoa> FSMPessoa;
     std::unique_ptr<TGravacaoVenda> FGravacao;
     std::unique_ptr<TConsultasVenda> FConsultas;
+
+public:
+    // ---- neighbour forwards (to go) ----
+    // Members other modules still call on a module they create; the sales module publishes
+    // the services' own members.
+    bool VendaPorDataViagemVigencia(TDateTime DataViagem);
+    bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                        int32_t Numero, TImpressoPersistent& Impresso);
+    // ---- end neighbour forwards (to go) ----
 };

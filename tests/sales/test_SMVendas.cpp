@@ -1,7 +1,7 @@
 // The sales module's frame over TCP against the private database: the companion modules
 // of an instance, the line log and the operation log, the attribute history in the
-// session's name, the permission rule, and in process the free-pass day limit and the
-// issuing-company check.
+// session's name, the permission rule, the sale-by-travel-date rule, and in process the
+// free-pass day limit and the issuing-company check.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -176,6 +176,18 @@ TEST_F(VendasTest, PermissionRule) {
     EXPECT_EQ(Erro("VerificarPermissao", {obj, 999999999}), msg);
     // Values are bound: a quote in the name is just a name nobody holds.
     EXPECT_EQ(Chamar("VerificarPermissao", {"x' OR '1'='1", 3002}), json::value(false));
+}
+
+// Sales go by the travel date only on a day a period of the rule covers (days before any
+// other test's periods).
+TEST_F(VendasTest, SaleByTravelDateRule) {
+    const char* dia = "1987-03-10T00:00:00";
+    EXPECT_EQ(Chamar("VendaPorDataViagemVigencia", {dia}), json::value(false));
+    const int regra = dados->Inserir("VRK.RegrasPorData", {{"Descricao", V("Venda pela data")}, {"Tipo", V(2)}});
+    const int periodo = dados->Inserir("VRK.Vigencia", {{"DataInicial", V("1987-03-10")}, {"DataFinal", V("1987-03-10")}});
+    dados->Inserir("VRK.RegrasPorDataVigencia", {{"RegrasPorData_Id", V(regra)}, {"Vigencia_Id", V(periodo)}});
+    EXPECT_EQ(Chamar("VendaPorDataViagemVigencia", {dia}), json::value(true));
+    EXPECT_EQ(Chamar("VendaPorDataViagemVigencia", {"1987-03-11T00:00:00"}), json::value(false));
 }
 
 // A normal pass may hold two tickets a day: "E" counts, cancelled tickets and tickets of

@@ -1,7 +1,7 @@
 // The ticket-form checks over TCP against forms of the test's own company: the rules of
 // VerificarImpresso in their order, the agent's next computerised form with the
-// requisitioned-to-normal fallback, the series look-ups, and in process the used-flag
-// writers inside the caller's transaction.
+// requisitioned-to-normal fallback, the series look-ups and the look-ups by form key, and
+// in process the used-flag writers inside the caller's transaction.
 #include <string>
 #include <vector>
 
@@ -182,6 +182,60 @@ TEST_F(ImpressosTest, RequisitionedFormFallsBackToNormal) {
     EXPECT_EQ(Chamar("VerificarSubTipoImpresso", {empresa, n, "' OR ''='"}), json::value(""));
 }
 
+// The look-ups the seat screens ask by form key, over the wire: each answers for the form
+// it names (a look-up bound to the wrong member or arguments answers for another), and the
+// existence check hands the form's stock state back in its var parameter.
+TEST_F(ImpressosTest, FormLookUpsByKey) {
+    const std::string l = dados->Codigo("L");
+    const int produto = Serie(l, "4", "Passagem", "Normal", 0, 1);
+    Serie(l, "5", "Passagem", "Normal", 0, 1);
+    Form(produto, 1020, outraAgenciaId, 1);
+    const int entrada = dados->Inserir("VRK.EntradaEstoque", {{"Confirmada", V(1)}});
+    dados->Inserir("VRK.EntradaEstoqueItem", {{"EntradaEstoque_Id", V(entrada)},
+                                              {"Produto_Id", V(produto)},
+                                              {"NumeroInicial", V(1000)},
+                                              {"NumeroFinal", V(1010)},
+                                              {"DataValidade", V("2001-01-01 00:00:00")}});
+
+    TImpressoPersistent enviado;
+    enviado.Seccionamento_Codigo = "como veio";
+    const json::value antes = platform::rpc::TransferToJson(enviado);
+    const auto existe = ChamarTudo("ExisteImpresso", {empresa, l, "4", 1020, antes});
+    EXPECT_EQ(existe.Result, json::value(true));
+    ASSERT_EQ(existe.Out.size(), 1u);
+    const json::object& f = existe.Out[0].as_object().at("fields").as_object();
+    EXPECT_EQ(f.at("Seccionamento_Codigo"), json::value(outraAgencia.c_str()));
+    EXPECT_EQ(f.at("Bilhete_Numero"), json::value(1020));
+    EXPECT_EQ(f.at("ExisteEstoque"), json::value(true));
+    EXPECT_EQ(f.at("Utilizado"), json::value(true));
+    // A series the company lacks: false, and the var parameter comes back as it was sent.
+    const auto falta = ChamarTudo("ExisteImpresso", {empresa, l, "9", 1020, antes});
+    EXPECT_EQ(falta.Result, json::value(false));
+    ASSERT_EQ(falta.Out.size(), 1u);
+    EXPECT_EQ(falta.Out[0].as_object().at("fields").as_object().at("Seccionamento_Codigo"), json::value("como veio"));
+
+    // Validity: only a number inside the confirmed entry, of that series, has one (passed).
+    struct Caso {
+        const char* serie;
+        int numero;
+        bool vencido;
+    };
+    for (const Caso& c : {Caso{"4", 1005, true}, Caso{"4", 1020, false}, Caso{"5", 1005, false}})
+        EXPECT_EQ(Chamar("ValidadeImpresso", {empresa, l, c.serie, c.numero}), json::value(c.vencido))
+            << c.serie << " " << c.numero;
+
+    const auto intervalo = velumar::test::PacoteDe(Chamar("IntervaloImpresso", {empresa, l, "4"}));
+    ASSERT_EQ(intervalo->RowCount(), 1u);
+    EXPECT_EQ(Campo(*intervalo, 0, "NumeroInicial") + "-" + Campo(*intervalo, 0, "NumeroFinal"), "1000-1099");
+
+    // The newest terminal of that name at the agency; another agency's name gives none.
+    const std::string terminal = "TL-" + std::to_string(::getpid());
+    dados->Inserir("VRK.SeccionamentoPdv", {{"Seccionamento_Id", V(1)}, {"Terminal", V(terminal)}});
+    const int novo = dados->Inserir("VRK.SeccionamentoPdv", {{"Seccionamento_Id", V(1)}, {"Terminal", V(terminal)}});
+    EXPECT_EQ(Chamar("BuscaTerminal_Id", {"0001", terminal}), json::value(novo));
+    EXPECT_EQ(Chamar("BuscaTerminal_Id", {outraAgencia, terminal}), json::value(0));
+}
+
 // The used flag joins the caller's transaction; a failed update leaves the transaction
 // going, a lost one is raised.
 TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
@@ -206,7 +260,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     EXPECT_EQ(utilizado(), 0);
 
     c->StartTransaction();
-    m->MarcarImpressoUtilizado(empresa, "   " + u, "  3", 1010, c, true);
+    m->Impressos().MarcarImpressoUtilizado(empresa, "   " + u, "  3", 1010, c, true);
     c->Commit();
     EXPECT_EQ(utilizado(), 1);
 
@@ -218,7 +272,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     c->ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
     c->StartTransaction();
     c->ExecSQL("UPDATE VRK.ProdutoIndividual SET Cancelado = 1 WHERE Id = " + std::to_string(form) + " AND 1 = 0");
-    EXPECT_NO_THROW(m->MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
+    EXPECT_NO_THROW(m->Impressos().MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
     EXPECT_TRUE(c->InTransaction());
     c->Commit();
     outra->Rollback();
@@ -228,7 +282,7 @@ TEST_F(ImpressosTest, UsedFlagWritersInTheCallersTransaction) {
     // A connection lost in the middle of the sale is raised.
     c->StartTransaction();
     db->ExecSQL("KILL CONNECTION " + std::to_string(c->ThreadId()));
-    EXPECT_ANY_THROW(m->MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
+    EXPECT_ANY_THROW(m->Impressos().MarcarImpressoUtilizado(empresa, u, "3", 1010, c, false));
     try {
         c->Rollback();
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "sales/changes/uServicoExclusaoVenda.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -51,7 +52,7 @@ TServicoExclusaoVenda Exclusao(TSMVendas& m) {
     passos.Log = [&m](const std::string& texto, const std::string& arquivo) { m.Log(texto, arquivo); };
     passos.MarcarImpressoUtilizado = [&m](const std::string& e, const std::string& mo, const std::string& s,
                                           int32_t n, platform::Connection* c,
-                                          bool u) { m.MarcarImpressoUtilizado(e, mo, s, n, c, u); };
+                                          bool u) { m.Impressos().MarcarImpressoUtilizado(e, mo, s, n, c, u); };
     return TServicoExclusaoVenda(*VelumarServidor->ConexaoMysqlGravacao(), std::move(passos));
 }
 }  // namespace

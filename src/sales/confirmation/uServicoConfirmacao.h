@@ -1,11 +1,11 @@
-// uServicoConfirmacao: `TServicoConfirmacao`, the ten published seat confirmations behind
-// TSMVendas's confirmation methods. Each brings its input class to the one shape the
-// shared confirmation takes (uConfirmacaoPoltrona.h) and names its member; the object
-// family hands back the input it changed (form, contract, the young flag of a partial
-// ticket). The packet family confirms every "Nova" seat of FcdsMarcacaoNova
-// (FcdsMarcacaoConexao for a connection) from the sale in FHorarioConfirmar (JSON); the
-// object family the one seat of its input. A failure answers no row: fMsg gets the text and
-// the call raises it. On TCP the input's Sessao must be the principal's.
+// uServicoConfirmacao: `TServicoConfirmacao`, the ten seat confirmations, published on the
+// sales module by Publish. Each brings its input class to the one shape the shared
+// confirmation takes (uConfirmacaoPoltrona.h) and names its member; the object family hands
+// back the input it changed (form, contract, the young flag of a partial ticket). The
+// packet family confirms every "Nova" seat of FcdsMarcacaoNova (FcdsMarcacaoConexao for a
+// connection) from the sale in FHorarioConfirmar (JSON); the object family the one seat of
+// its input. A failure answers no row: fMsg gets the text and the call raises it. On TCP
+// the input's Sessao must be the principal's.
 //
 // Connection: reads only, on the session's write connection (the trip, the pass, the fare
 // and contract look-ups) and read connection (agency names and states), through the check
@@ -34,6 +34,11 @@ class THorarioConfirmarFastPrecificacaoV2;
 class THorarioConfirmarFastPrecificacaoV3;
 class TSMEvento;
 class TSMHorarios;
+class TSMVendas;
+namespace platform::rpc {
+template <class C>
+class MethodTable;
+}
 
 class TServicoConfirmacao {
 public:
@@ -56,6 +61,9 @@ public:
     };
 
     explicit TServicoConfirmacao(TApoio Apoio) : apoio_(std::move(Apoio)) {}
+
+    // The confirmation methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     bool ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
                                       Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,

@@ -1,8 +1,9 @@
-// uServicoImpressos: `TServicoImpressos`, the pre-printed ticket form a seat is confirmed on,
-// behind TSMVendas's form methods: the checks of a form (exists, is a ticket, may be used
-// by this operator, has not expired, sits free in the selling agency's stock), the look-ups
-// of its stock state, of the agent's next computerised form and of a series' range and
-// subtype, and the two writers of the used flag.
+// uServicoImpressos: `TServicoImpressos`, the pre-printed ticket form a seat is confirmed on:
+// the checks of a form (exists, is a ticket, may be used by this operator, has not expired,
+// sits free in the selling agency's stock), the look-ups of its stock state, of the agent's
+// next computerised form and of a series' range and subtype, and the two writers of the
+// used flag. The checks and look-ups are published on the sales module by Publish; the
+// used-flag writers serve in process only (the recording, removals and substitutions).
 //
 // Connection: the read connection for the form's stock state, validity, terminal, range
 // and subtype; the write connection for the stock procedure and the agent's next
@@ -22,8 +23,13 @@
 class TImpresso;
 class TImpressoPersistent;
 class TSessao;
+class TSMVendas;
 namespace platform {
 class Connection;
+namespace rpc {
+template <class C>
+class MethodTable;
+}
 }
 
 class TServicoImpressos {
@@ -35,6 +41,9 @@ public:
     TServicoImpressos(platform::Connection& Gravacao, platform::Connection& Leitura,
                       TVerificarPermissao VerificarPermissao)
         : gravacao_(Gravacao), leitura_(Leitura), verificarPermissao_(std::move(VerificarPermissao)) {}
+
+    // The form methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Raises the first rule the form breaks (exists, is a ticket, the operator may use it,
     // not expired, free in the selling agency's stock); fills FImpresso. On TCP FSessao

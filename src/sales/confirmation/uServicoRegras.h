@@ -1,5 +1,5 @@
-// uServicoRegras: `TServicoRegras`, the passenger-rule check of a marked seat behind
-// TSMVendas's rule methods: whether a passenger benefit (elderly, young, student, child,
+// uServicoRegras: `TServicoRegras`, the passenger-rule check of a marked seat, published on
+// the sales module by Publish: whether a passenger benefit (elderly, young, student, child,
 // military, disabled person's pass, free pass, promotional ticket type) may be sold on that
 // seat of this trip, from this agency, now. Hard violations are raised; soft ones and the
 // signal words that steer the client ("TipoBilheteJovemParcial",
@@ -24,8 +24,13 @@
 class TDadosConsultaHorario_V2;
 class THorarioMarcarPoltronaFast;
 class TSMEvento;
+class TSMVendas;
 namespace platform {
 class Connection;
+namespace rpc {
+template <class C>
+class MethodTable;
+}
 }
 
 class TServicoRegras {
@@ -41,6 +46,9 @@ public:
           evento_(Evento),
           poltronas_(Poltronas),
           verificarPermissao_(std::move(VerificarPermissao)) {}
+
+    // The rule methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Whether the benefit of a marked seat may be sold on this trip, from this agency, now
     // (a THorarioMarcarPoltronaFast as JSON). True when fMsg ends empty or "MelhorIdade";

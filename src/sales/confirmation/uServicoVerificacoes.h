@@ -1,10 +1,10 @@
 // uServicoVerificacoes: `TServicoVerificacoes`, the small sale-side checks asked before a
-// seat is priced, behind TSMVendas's permission and check methods: the operator's
-// permission of the point-of-sale program, the day limit of a normal free pass, the BP-e
-// issuing company of a company at an agency and whether sales go by the travel date on a
-// day. One class for the two topic files (uSMVendasPermissoes.cpp, uSMVendasVerificacoes.cpp):
-// four yes/no questions that need nothing but the session's connections, asked together by
-// the seat confirmation, the recording and the form and rule checks.
+// seat is priced: the operator's permission of the point-of-sale program, the day limit of
+// a normal free pass, the BP-e issuing company of a company at an agency and whether sales
+// go by the travel date on a day. Four yes/no questions that need nothing but the
+// session's connections, asked together by the seat confirmation, the recording and the
+// form and rule checks. The permission and the travel-date questions are published on the
+// sales module by PublishPermissoes and PublishVerificacoes.
 //
 // Connection: the read connection for the permission, the write connection for the free
 // pass's tickets of the day; the issuing company and the travel-date rule are the service
@@ -17,8 +17,13 @@
 
 #include "platform/core/DateTime.h"
 
+class TSMVendas;
 namespace platform {
 class Connection;
+namespace rpc {
+template <class C>
+class MethodTable;
+}
 }
 
 class TServicoVerificacoes {
@@ -27,6 +32,11 @@ public:
 
     TServicoVerificacoes(platform::Connection& Gravacao, platform::Connection& Leitura)
         : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // The permission method and the travel-date method of the sales module, published as
+    // its members; two calls, because the module lists them apart.
+    static void PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t);
 
     // True when the user holds the point-of-sale permission (its profile's rows or its own,
     // unless its own row blocks it). Answers for the user it names: clients ask about the

@@ -7,6 +7,7 @@
 
 #include "host/uSMContainer.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
@@ -92,7 +93,7 @@ void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) 
 
 TServicoImpressao TSMVendas::Impressao() {
     TServicoImpressao::TPassos passos;
-    passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return VendaPorDataViagemVigencia(d); };
+    passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return Verificacoes().VendaPorDataViagemVigencia(d); };
     passos.DataHoraSeccionamento = [this](int32_t a) { return DataHoraSeccionamento(a); };
     passos.SeccionamentoId = [this](const std::string& c) { return SeccionamentoId(c); };
     const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();

@@ -41,7 +41,8 @@ void InteiroOuNulo(platform::Query& q, const char* nome, int32_t v) {
     else q.ParamByName(nome).SetAsInteger(v);
 }
 
-std::string Campo(platform::DataSet& Linha, const char* nome) {
+// Named apart from the fast route's reader of the same shape: a unity batch may hold both files.
+std::string CampoLinha(platform::DataSet& Linha, const char* nome) {
     platform::Field* f = Linha.FindField(nome);
     return f && !f->IsNull() ? f->AsString() : std::string();
 }
@@ -347,11 +348,11 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
     const auto DataHoraDaAgencia = [&](const std::string& a) {
         return LembrarNaGravacao("horalocal\x1f" + a, [&] { return TDateTime(evento_->Seccionamento_DataHora(a)); });
     };
-    const std::string modelo = Campo(Linha, "Bilhete_Modelo");
+    const std::string modelo = CampoLinha(Linha, "Bilhete_Modelo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
                                     ? VelumarServidor->Empresa_CodigoVoucher(agencia)
-                                    : Campo(Linha, "Bilhete_Empresa");
-    const std::string serie = Campo(Linha, "Bilhete_Serie"), numero = Campo(Linha, "Bilhete_Numero");
+                                    : CampoLinha(Linha, "Bilhete_Empresa");
+    const std::string serie = CampoLinha(Linha, "Bilhete_Serie"), numero = CampoLinha(Linha, "Bilhete_Numero");
     const std::pair<const char*, Currency> tipos[] = {
         {"Recurso", Currency::FromDouble(Montante(Linha, "DescontoRecurso").ToDouble())},
         {"Efetivo", Currency::FromDouble(Montante(Linha, "DescontoEfetivo").ToDouble())},
@@ -374,11 +375,11 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
         semItens = q.Eof();
     }
     if (!semItens) {
-        DescontoPassagem(empresa, modelo, serie, numero, agencia, AgenteSAT, Campo(Linha, "Passageiro_Nome"),
-                         Campo(Linha, "Passageiro_Telefone"), DataHoraDaAgencia(agencia), true,
+        DescontoPassagem(empresa, modelo, serie, numero, agencia, AgenteSAT, CampoLinha(Linha, "Passageiro_Nome"),
+                         CampoLinha(Linha, "Passageiro_Telefone"), DataHoraDaAgencia(agencia), true,
                          tipos[0].second.ToDouble(), tipos[1].second.ToDouble(),
                          Montante(Linha, "DescontoAutorizado").ToDouble(), tipos[2].second.ToDouble(),
-                         Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), Campo(Linha, "CupomDesconto"));
+                         Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), CampoLinha(Linha, "CupomDesconto"));
     } else if (tipos[0].second > Currency() || tipos[1].second > Currency() || tipos[2].second > Currency()) {
         try {
             const TDateTime quando = DataHoraDaAgencia(agencia);
@@ -387,8 +388,8 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
                      "ReciboManual) VALUES (:Agencia, :UsuarioSAT, :Nome, :Telefone, :DataGravacao, :HoraGravacao, 1)");
             q.ParamByName("Agencia").SetAsString(agencia);
             q.ParamByName("UsuarioSAT").SetAsString(AgenteSAT);
-            q.ParamByName("Nome").SetAsString(Campo(Linha, "Passageiro_Nome"));
-            q.ParamByName("Telefone").SetAsString(Campo(Linha, "Passageiro_Telefone"));
+            q.ParamByName("Nome").SetAsString(CampoLinha(Linha, "Passageiro_Nome"));
+            q.ParamByName("Telefone").SetAsString(CampoLinha(Linha, "Passageiro_Telefone"));
             q.ParamByName("DataGravacao").SetAsDate(quando);
             q.ParamByName("HoraGravacao").SetAsTime(quando);
             q.ExecSQL();
@@ -417,16 +418,17 @@ void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, p
     const Currency liquido = Montante(Linha, "DescontoLiquido");
     if (!(liquido > Currency())) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
-    const std::string numero = Campo(Linha, "Bilhete_Numero");
-    const int32_t passagem = IdPassagemEmpresa(Conexao, Campo(Linha, "Bilhete_Empresa"), Campo(Linha, "Bilhete_Modelo"),
-                                               Campo(Linha, "Bilhete_Serie"), numero);
+    const std::string numero = CampoLinha(Linha, "Bilhete_Numero");
+    const int32_t passagem = IdPassagemEmpresa(Conexao, CampoLinha(Linha, "Bilhete_Empresa"),
+                                               CampoLinha(Linha, "Bilhete_Modelo"), CampoLinha(Linha, "Bilhete_Serie"),
+                                               numero);
     if (passagem == 0) throw platform::Exception("Passagem não encontrada no sistema.");
     platform::Query q(Conexao);
     q.SetSQL("INSERT INTO DaROD.DescontoLiquido (MSGPA50_Id, ValorDesconto) VALUES (:MSGPA50_Id, :Valor)");
     q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
     q.ParamByName("Valor").SetAsCurrency(liquido);
     q.ExecSQL();
-    const std::string cupom = Campo(Linha, "CupomDesconto");
+    const std::string cupom = CampoLinha(Linha, "CupomDesconto");
     if (GravarCupom && !cupom.empty()) {
         ConferirCupomNaGravacao(*Conexao, cupom, passagem, liquido);
         q.SetSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, DataHoraRegistro, Valor) "

@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoDigitacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
@@ -150,6 +151,7 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
 
 void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     TServicoDigitacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), SMEvento(),
-                      SMTarifa(), [this](const std::string& p, int32_t u) { return VerificarPermissao(p, u); })
+                      SMTarifa(),
+                      [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); })
         .CompletarDigitacao_v3(pPA);
 }

@@ -18,6 +18,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -327,7 +328,7 @@ TServicoPassagem TSMVendas::Passagem() {
     TServicoPassagem::TPassos passos;
     passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& m, const std::string& s,
                                             int32_t n, platform::Connection* c,
-                                            bool u) { MarcarImpressoUtilizado(e, m, s, n, c, u); };
+                                            bool u) { Impressos().MarcarImpressoUtilizado(e, m, s, n, c, u); };
     return TServicoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura, SMEvento(), SMTarifa(),
                             std::move(passos));
 }

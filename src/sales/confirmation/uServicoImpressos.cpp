@@ -1,6 +1,6 @@
-// uSMVendasImpressos: the ticket form a seat is confirmed on, TServicoImpressos
+// uServicoImpressos: the ticket form a seat is confirmed on, TServicoImpressos
 // (confirmation/uServicoImpressos.h, which says what each method checks, its connection
-// and its transactions), and the face's forwards.
+// and its transactions), and its publication on the sales module.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/confirmation/uServicoImpressos.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -80,63 +81,36 @@ void GravarUtilizado(platform::Connection* Conexao, const std::string& Empresa, 
 
 }  // namespace
 
-void TSMVendas::PublishImpressos(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarImpresso", &TSMVendas::VerificarImpresso,
+void TServicoImpressos::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Impressos>();
+    t.Publish("VerificarImpresso", &TServicoImpressos::VerificarImpresso,
               {"Agencia_Codigo", "Empresa", "Modelo", "Serie", "Bilhete", "BilheteIdoso", "FImpresso", "FSessao"}).Reads();
-    t.Publish("ExisteImpresso", &TSMVendas::ExisteImpresso, {"Empresa", "Modelo", "Serie", "Numero", "Impresso"}).Reads();
-    t.Publish("ValidadeImpresso", &TSMVendas::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"}).Reads();
-    t.Publish("VerificarImpressoDisponivel", &TSMVendas::VerificarImpressoDisponivel,
+    t.Publish("ExisteImpresso", &TServicoImpressos::ExisteImpresso,
+              {"Empresa", "Modelo", "Serie", "Numero", "Impresso"}).Reads();
+    t.Publish("ValidadeImpresso", &TServicoImpressos::ValidadeImpresso, {"Empresa", "Modelo", "Serie", "Numero"})
+        .Reads();
+    t.Publish("VerificarImpressoDisponivel", &TServicoImpressos::VerificarImpressoDisponivel,
               {"Seccionamento", "Funcionario", "Terminal", "Empresa", "SubTipo"}).Reads();
-    t.Publish("BuscaTerminal_Id", &TSMVendas::BuscaTerminal_Id, {"Seccionamento_Codigo", "Terminal_Nome"}).Reads();
-    t.Publish("EstoqueInformatizadoDisponivel", &TSMVendas::EstoqueInformatizadoDisponivel, {"Sessao", "Impresso"}).Reads();
-    t.Publish("IntervaloImpresso", &TSMVendas::IntervaloImpresso, {"Empresa", "Modelo", "Serie"}).Reads();
-    t.Publish("VerificarSubTipoImpresso", &TSMVendas::VerificarSubTipoImpresso, {"Empresa", "Modelo", "Serie"}).Reads();
+    t.Publish("BuscaTerminal_Id", &TServicoImpressos::BuscaTerminal_Id, {"Seccionamento_Codigo", "Terminal_Nome"})
+        .Reads();
+    t.Publish("EstoqueInformatizadoDisponivel", &TServicoImpressos::EstoqueInformatizadoDisponivel,
+              {"Sessao", "Impresso"}).Reads();
+    t.Publish("IntervaloImpresso", &TServicoImpressos::IntervaloImpresso, {"Empresa", "Modelo", "Serie"}).Reads();
+    t.Publish("VerificarSubTipoImpresso", &TServicoImpressos::VerificarSubTipoImpresso,
+              {"Empresa", "Modelo", "Serie"}).Reads();
 }
 
 TServicoImpressos TSMVendas::Impressos() {
     return TServicoImpressos(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
                              [this](const std::string& Permissao, int32_t Usuario_Id) {
-                                 return VerificarPermissao(Permissao, Usuario_Id);
+                                 return Verificacoes().VerificarPermissao(Permissao, Usuario_Id);
                              });
 }
 
-void TSMVendas::VerificarImpresso(const std::string& Agencia_Codigo, const std::string& Empresa,
-                                  const std::string& Modelo, const std::string& Serie, int32_t Bilhete,
-                                  bool BilheteIdoso, TImpressoPersistent& FImpresso, const TSessao& FSessao) {
-    Impressos().VerificarImpresso(Agencia_Codigo, Empresa, Modelo, Serie, Bilhete, BilheteIdoso, FImpresso, FSessao);
-}
+// Kept for the in-process callers of other modules until they build the service themselves.
 bool TSMVendas::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                int32_t Numero, TImpressoPersistent& Impresso) {
     return Impressos().ExisteImpresso(Empresa, Modelo, Serie, Numero, Impresso);
-}
-bool TSMVendas::ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 int32_t Numero) {
-    return Impressos().ValidadeImpresso(Empresa, Modelo, Serie, Numero);
-}
-platform::Variant TSMVendas::VerificarImpressoDisponivel(const std::string& Seccionamento,
-                                                         const std::string& Funcionario, const std::string& Terminal,
-                                                         const std::string& Empresa, const std::string& SubTipo) {
-    return Impressos().VerificarImpressoDisponivel(Seccionamento, Funcionario, Terminal, Empresa, SubTipo);
-}
-int32_t TSMVendas::BuscaTerminal_Id(const std::string& Seccionamento_Codigo, const std::string& Terminal_Nome) {
-    return Impressos().BuscaTerminal_Id(Seccionamento_Codigo, Terminal_Nome);
-}
-std::shared_ptr<TImpresso> TSMVendas::EstoqueInformatizadoDisponivel(const TSessao& Sessao,
-                                                                     std::shared_ptr<TImpresso> Impresso) {
-    return Impressos().EstoqueInformatizadoDisponivel(Sessao, std::move(Impresso));
-}
-platform::Variant TSMVendas::IntervaloImpresso(const std::string& Empresa, const std::string& Modelo,
-                                               const std::string& Serie) {
-    return Impressos().IntervaloImpresso(Empresa, Modelo, Serie);
-}
-std::string TSMVendas::VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
-                                                const std::string& Serie) {
-    return Impressos().VerificarSubTipoImpresso(Empresa, Modelo, Serie);
-}
-void TSMVendas::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
-                                        const std::string& Serie, int32_t Numero, platform::Connection* Conexao,
-                                        bool Utilizado) {
-    Impressos().MarcarImpressoUtilizado(Empresa, Modelo, Serie, Numero, Conexao, Utilizado);
 }
 
 bool TServicoImpressos::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,

@@ -1,6 +1,6 @@
-// uSMVendasRegras: the passenger-rule check of a marked seat, TServicoRegras
+// uServicoRegras: the passenger-rule check of a marked seat, TServicoRegras
 // (confirmation/uServicoRegras.h, which says what it answers and raises and on which
-// connection), and the face's forwards.
+// connection), and its publication on the sales module.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "platform/rpc/Transfer.h"
 #include "pricing/uSMEvento.h"
 #include "sales/confirmation/uServicoRegras.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 
@@ -95,24 +96,19 @@ void VerificarRecursoDaLinha(platform::Connection& c, THorario& H) {
 
 }  // namespace
 
-void TSMVendas::PublishRegras(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("HorarioMarcarPoltronaFast", &TSMVendas::HorarioMarcarPoltronaFast,
+void TServicoRegras::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Regras>();
+    t.Publish("HorarioMarcarPoltronaFast", &TServicoRegras::HorarioMarcarPoltronaFast,
               {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")}).Reads();
-    t.Publish("HorarioMarcarPoltrona_V2", &TSMVendas::HorarioMarcarPoltrona_V2,
+    t.Publish("HorarioMarcarPoltrona_V2", &TServicoRegras::HorarioMarcarPoltrona_V2,
               {"FHorarioMarcarPoltrona", platform::rpc::Out("fMsg")}).Reads();
 }
 
 TServicoRegras TSMVendas::Regras() {
-    return TServicoRegras(
-        *VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), *SMEvento(), Poltronas(),
-        [this](const std::string& Permissao, int32_t Usuario_Id) { return VerificarPermissao(Permissao, Usuario_Id); });
-}
-
-bool TSMVendas::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
-    return Regras().HorarioMarcarPoltronaFast(FHorarioMarcarPoltrona, fMsg);
-}
-bool TSMVendas::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcarPoltrona, std::string& fMsg) {
-    return Regras().HorarioMarcarPoltrona_V2(FHorarioMarcarPoltrona, fMsg);
+    return TServicoRegras(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+                          *SMEvento(), Poltronas(), [this](const std::string& Permissao, int32_t Usuario_Id) {
+                              return Verificacoes().VerificarPermissao(Permissao, Usuario_Id);
+                          });
 }
 
 bool TServicoRegras::VerificarRegraMelhorIdade(const std::string& Linha_Codigo, int32_t Seccionamento_Id,

@@ -1,6 +1,6 @@
-// uSMVendasPermissoes: the permission, free-pass and issuing-company checks of
-// TServicoVerificacoes (confirmation/uServicoVerificacoes.h), the face's builder of that
-// service and its forwards.
+// uServicoVerificacoes: the permission, free-pass, issuing-company and travel-date checks of
+// TServicoVerificacoes (confirmation/uServicoVerificacoes.h), the sales module's builder of
+// that service and their publication on the sales module.
 #include <string>
 
 #include "host/uParametro.h"
@@ -10,16 +10,23 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 
-void TSMVendas::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarPermissao", &TSMVendas::VerificarPermissao, {"Permissao", "IdUser"}).Reads();
+void TServicoVerificacoes::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Verificacoes>();
+    t.Publish("VerificarPermissao", &TServicoVerificacoes::VerificarPermissao, {"Permissao", "IdUser"}).Reads();
+}
+
+void TServicoVerificacoes::PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Verificacoes>();
+    t.Publish("VendaPorDataViagemVigencia", &TServicoVerificacoes::VendaPorDataViagemVigencia, {"DataViagem"}).Reads();
 }
 
 TServicoVerificacoes TSMVendas::Verificacoes() {
     return TServicoVerificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
 }
 
-bool TSMVendas::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return Verificacoes().VerificarPermissao(Permissao, IdUser);
+// Kept for the in-process callers of other modules until they build the service themselves.
+bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {
+    return Verificacoes().VendaPorDataViagemVigencia(DataViagem);
 }
 
 bool TServicoVerificacoes::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
@@ -48,4 +55,8 @@ bool TServicoVerificacoes::VerificarEmpresaEmitente(const std::string& Empresa_C
     if (Empresa_Codigo.empty()) throw platform::Exception("Empresa não informada!");
     if (Seccionamento_Codigo.empty()) throw platform::Exception("Seccionamento não informado!");
     return VelumarServidor->BPe_ConsEmpresaEmitente(Empresa_Codigo, Seccionamento_Codigo) > 0;
+}
+
+bool TServicoVerificacoes::VendaPorDataViagemVigencia(TDateTime DataViagem) {
+    return VelumarServidor->VendaPorDataViagemVigencia(DataViagem);
 }

@@ -1,5 +1,5 @@
-// uSMVendasConfirmacao: TServicoConfirmacao (confirmation/uServicoConfirmacao.h), the ten
-// published seat confirmations, and the face's forwards. Each one brings its input class
+// uServicoConfirmacao: TServicoConfirmacao (confirmation/uServicoConfirmacao.h), the ten
+// published seat confirmations, and their publication on the sales module. Each one brings its input class
 // to the one shape the shared confirmation takes (uConfirmacaoPoltrona) and names its
 // member; the object family hands back the input it changed (form, contract, the young
 // flag of a partial ticket).
@@ -111,60 +111,66 @@ bool Objeto(TServicoConfirmacao::TApoio& v, TMembroConfirmacao membro, H& h, pla
 
 }  // namespace
 
-void TSMVendas::PublishConfirmacao(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoConfirmacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ConfirmarMarcacaoPoltrona_v3", &TSMVendas::ConfirmarMarcacaoPoltrona_v3,
+    auto t = table.Service<&TSMVendas::Confirmacao>();
+    t.Publish("ConfirmarMarcacaoPoltrona_v3", &TServicoConfirmacao::ConfirmarMarcacaoPoltrona_v3,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltrona", &TSMVendas::ConfirmarMarcacaoPoltrona,
+    t.Publish("ConfirmarMarcacaoPoltrona", &TServicoConfirmacao::ConfirmarMarcacaoPoltrona,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaClasseTarifaria", &TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria,
+    t.Publish("ConfirmarMarcacaoPoltronaClasseTarifaria",
+              &TServicoConfirmacao::ConfirmarMarcacaoPoltronaClasseTarifaria,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
     t.Publish("ConfirmarMarcacaoSubstituicaoOperacaoSimultanea",
-              &TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea,
+              &TServicoConfirmacao::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "FVendaCadada", "FIdaEVolta"})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaFast", &TSMVendas::ConfirmarMarcacaoPoltronaFast,
+    t.Publish("ConfirmarMarcacaoPoltronaFast", &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFast,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacao", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao,
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacao",
+              &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacao,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV2", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2,
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV2",
+              &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV2,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV3", &TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3,
+    t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV3",
+              &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV3,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaOperacaoSimultanea", &TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea,
+    t.Publish("ConfirmarMarcacaoPoltronaOperacaoSimultanea",
+              &TServicoConfirmacao::ConfirmarMarcacaoPoltronaOperacaoSimultanea,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
                 "number of that session agency's form series, a number never reused");
-    t.Publish("ConfirmarMarcacaoPoltronaPDV", &TSMVendas::ConfirmarMarcacaoPoltronaPDV,
+    t.Publish("ConfirmarMarcacaoPoltronaPDV", &TServicoConfirmacao::ConfirmarMarcacaoPoltronaPDV,
               {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
         .Writes(rule::Owner,
                 "the confirmation's TSessao must be the principal's; the only row written is the next "
@@ -178,57 +184,6 @@ TServicoConfirmacao TSMVendas::Confirmacao() {
                                            const std::string& Modelo, const std::string& UF_Origem) {
                                         return BPe_CalcularSerieBilheteUF(Agencia, Empresa, Modelo, UF_Origem);
                                     }});
-}
-
-bool TSMVendas::ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
-                                             Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao,
-                                             std::string& fMsg, bool fVendaCasada, bool FIdaEVolta) {
-    return Confirmacao().ConfirmarMarcacaoPoltrona_v3(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
-                                                      FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltrona(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
-                                          Variant& FcdsMarcacaoNova, Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                          bool fVendaCasada, bool FIdaEVolta) {
-    return Confirmacao().ConfirmarMarcacaoPoltrona(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
-                                                   FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaClasseTarifaria(boost::json::value& FHorarioConfirmar,
-                                                         Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
-                                                         Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                                         bool fVendaCasada, bool FIdaEVolta) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaClasseTarifaria(FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova,
-                                                                  FcdsMarcacaoConexao, fMsg, fVendaCasada, FIdaEVolta);
-}
-bool TSMVendas::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(boost::json::value& FHorarioConfirmar,
-                                                                Variant& FcdsPassagem, Variant& FcdsMarcacaoNova,
-                                                                Variant& FcdsMarcacaoConexao, std::string& fMsg,
-                                                                bool FVendaCadada, bool FIdaEVolta) {
-    return Confirmacao().ConfirmarMarcacaoSubstituicaoOperacaoSimultanea(
-        FHorarioConfirmar, FcdsPassagem, FcdsMarcacaoNova, FcdsMarcacaoConexao, fMsg, FVendaCadada, FIdaEVolta);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaFast(THorarioConfirmarFast& FHorarioConfirmar, Variant& FcdsPassagem,
-                                              std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaFast(FHorarioConfirmar, FcdsPassagem, fMsg);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacao(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                          Variant& FcdsPassagem, std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacao(FHorarioConfirmar, FcdsPassagem, fMsg);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV2(THorarioConfirmarFastPrecificacaoV2& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacaoV2(FHorarioConfirmar, FcdsPassagem, fMsg);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaFastPrecificacaoV3(THorarioConfirmarFastPrecificacaoV3& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaFastPrecificacaoV3(FHorarioConfirmar, FcdsPassagem, fMsg);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaOperacaoSimultanea(THorarioConfirmarFastPrecificacao& FHorarioConfirmar,
-                                                            Variant& FcdsPassagem, std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaOperacaoSimultanea(FHorarioConfirmar, FcdsPassagem, fMsg);
-}
-bool TSMVendas::ConfirmarMarcacaoPoltronaPDV(boost::json::value& FJSONHorarioConfirmar, Variant& FcdsPassagem,
-                                             std::string& fMsg) {
-    return Confirmacao().ConfirmarMarcacaoPoltronaPDV(FJSONHorarioConfirmar, FcdsPassagem, fMsg);
 }
 
 bool TServicoConfirmacao::ConfirmarMarcacaoPoltrona_v3(boost::json::value& FHorarioConfirmar, Variant& FcdsPassagem,
