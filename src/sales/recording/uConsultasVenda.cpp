@@ -33,7 +33,7 @@ using vendasconexoes::Leitura;
 }
 
 // The sum of one kind of discount of the ticket aliased Passagem.
-std::string SomaDescontoDaPassagem(const char* tipo) {
+std::string SomaDoDesconto(const char* tipo) {
     return std::string(
                "(SELECT COALESCE(SUM(Item.ValorDesconto), 0) FROM DaRod.DescontoItem AS Item "
                "WHERE Item.Empresa = Passagem.Codigo AND Item.Modelo = TRIM(Passagem.Modelo) "
@@ -52,8 +52,8 @@ std::string ColunasPassagemDaVenda(const std::string& itemId, const std::string&
            "Passagem.Tarifa, Passagem.Seguro, Passagem.Pedagio, Passagem.Balsa, Passagem.TaxaEmb, "
            "VRK.Func_ValorSeguroViagem(Passagem.Id) AS SeguroViagem, "
            "COALESCE(Passagem.Balsa, 0) + COALESCE(Passagem.Pedagio, 0) AS Adicional, " +
-           SomaDescontoDaPassagem("Recurso") + " AS DescontoRecurso, " + SomaDescontoDaPassagem("Efetivo") + " AS DescontoEfetivo, " +
-           SomaDescontoDaPassagem("Limite") + " AS DescontoLimite, " + SomaDescontoDaPassagem("Autorizado") +
+           SomaDoDesconto("Recurso") + " AS DescontoRecurso, " + SomaDoDesconto("Efetivo") + " AS DescontoEfetivo, " +
+           SomaDoDesconto("Limite") + " AS DescontoLimite, " + SomaDoDesconto("Autorizado") +
            " AS DescontoAutorizado, "
            "COALESCE((SELECT MIN(Item.Id) FROM DaRod.DescontoItem AS Item WHERE Item.Empresa = Passagem.Codigo "
            "AND Item.Modelo = TRIM(Passagem.Modelo) AND Item.Serie = TRIM(Passagem.Serie) "
