@@ -17,6 +17,7 @@
 #include "db/BareMysql.h"
 #include "platform/db/Connection.h"
 #include "platform/rpc/Session.h"
+#include "sales/recording/uConsultasVenda.h"
 #include "sales/uSMVendas.h"
 #include "support/HorariosTeste.h"
 #include "support/CargaHost.h"
@@ -113,11 +114,11 @@ void Bare(benchmark::State& state, const std::string& nome) {
 }
 
 void BM_Pendente(benchmark::State& s) {
-    Medir(s, "Pendente", [](TSMVendas& m) { return m.CarregarDadosVendaPendentePDV(g_venda); });
+    Medir(s, "Pendente", [](TSMVendas& m) { return m.ConsultasVenda().CarregarDadosVendaPendentePDV(g_venda); });
 }
 void BM_PendenteSemCamada(benchmark::State& s) { Bare(s, "Pendente"); }
 void BM_DaVenda(benchmark::State& s) {
-    Medir(s, "DaVenda", [](TSMVendas& m) { return m.CarregarPassagensDaVenda(g_venda); });
+    Medir(s, "DaVenda", [](TSMVendas& m) { return m.ConsultasVenda().CarregarPassagensDaVenda(g_venda); });
 }
 void BM_DaVendaSemCamada(benchmark::State& s) { Bare(s, "DaVenda"); }
 

@@ -26,6 +26,10 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoDigitacao.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoVouchers.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -78,30 +82,30 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishBPe(t);
     TServicoImpressos::Publish(t);
     TServicoRegras::Publish(t);
-    PublishConsultas(t);
-    PublishChecagens(t);
-    PublishVouchers(t);
-    PublishClonagem(t);
-    PublishDigitacao(t);
+    TConsultasVenda::Publish(t);
+    TConsultasVenda::PublishChecagens(t);
+    TServicoVouchers::Publish(t);
+    TServicoPassagem::PublishClonagem(t);
+    TServicoDigitacao::Publish(t);
     TServicoConfirmacao::Publish(t);
-    PublishPassagem(t);
-    PublishComplemento(t);
+    TServicoPassagem::Publish(t);
+    TServicoPassagem::PublishComplemento(t);
     PublishReserva(t);
-    PublishItens(t);
+    TServicoItens::Publish(t);
     PublishFidelidade(t);
     PublishCartoes(t);
     PublishImpressao(t);
     PublishFechamento(t);
     PublishAcertoTEF(t);
-    PublishGravacao(t);
-    PublishFast(t);
+    TGravacaoVenda::Publish(t);
+    TGravacaoVenda::PublishFast(t);
     PublishReservas(t);
     PublishECF(t);
     PublishContrato(t);
     PublishPassageiro(t);
     PublishContratos(t);
     PublishSaldoContrato(t);
-    PublishEmAberto(t);
+    TGravacaoVenda::PublishEmAberto(t);
     PublishPendentes(t);
     PublishEmbarque(t);
     PublishCancelamento(t);
@@ -110,7 +114,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishExclusao(t);
     PublishImpressaoVenda(t);
     PublishSeguro(t);
-    PublishBPeVoucher(t);
+    TGravacaoVenda::PublishBPeVoucher(t);
 }
 
 void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {

@@ -317,29 +317,18 @@ private:
     // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishConsultas(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishReserva(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishItens(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishGravacao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishFast(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishReservas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishContrato(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishContratos(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
@@ -348,7 +337,6 @@ private:
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
 
 public:
 
@@ -425,163 +413,42 @@ public:
     // ---- end BPe ----
 
     // ---- Consultas ----
-    // Read-only queries and checks (TConsultasVenda, recording/uConsultasVenda.h): forwards.
-    Variant CarregarPassagens(int32_t Venda_Id);
-    Variant CarregarPassagensCancelamento(int32_t Venda_Id);
-    Variant CarregarPassagensCanceladas(int32_t pVenda_Id);
-    Variant CarregarPassagensDaVenda(int32_t Venda_Id);
-    Variant CarregarPassagensVendaPorCliente(int32_t AVenda_Id, platform::Currency APagamentoParcial);
-    Variant CarregarDadosVendaPendentePDV(int32_t iVenda_Id);
-    Variant CarregarPassagem50(int32_t pPassagem_Id);
-    Variant BuscarPassagem(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
-                           const std::string& Bilhete);
-    Variant BuscarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                      const std::string& Bilhete);
-    Variant BuscarDadosDaPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                  const std::string& Bilhete);
-    platform::Currency ValorTarifaPassagem(const std::string& pEmpresa, const std::string& pModelo,
-                                           const std::string& pSerie, const std::string& pBilhete);
-    int32_t CarregarHorarioId(int32_t pPassagem_Id);
-    Variant VerificarVenda(int32_t Agencia_Id, int32_t Agente_Id, int32_t Usuario_Id);
-    Variant VinculosTiposPassagem(int32_t iPassagem_Id);
-    Variant VinculosPassagem(int32_t iPassagem_Id);
-    int32_t RetornaNumeroCCE(int32_t pPassagem_Id);
-    int32_t RetornaNumeroCRE(int32_t pPassagem_Id);
-    int32_t RetornaNumeroDAV(int32_t pPassagem_Id);
-    std::string RetornaTipoVenda(int32_t pVenda_Id);
-    int32_t Viagem_IdHorarioConexao(int32_t Viagem_Id);
-    std::string SeccionamentoApiKey(const std::string& Codigo);
-    std::string VerificarEmpresaLinha(const std::string& Linha);
-    std::string VerificarEmpresaAnteriorLinha(const std::string& Linha);
-    Variant ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla);
-    Variant VendaBilheteAcaoPromocional(int32_t pId);
+    // Read-only queries and checks (recording/uConsultasVenda.h, which publishes them and
+    // states their connection): one instance per session, made at its first use.
+    TConsultasVenda& ConsultasVenda();
     // ---- end Consultas ----
 
     // ---- Checagens ----
-    bool VendaPendente(int32_t iVenda_Id);
-    bool VendaPendentePassagem(const std::string& sCodigo, const std::string& sModelo, const std::string& sSerie,
-                               const std::string& sBilhete);
-    std::string VendaPendentePassagemUsuario(const std::string& sCodigo, const std::string& sModelo,
-                                             const std::string& sSerie, const std::string& sBilhete);
-    bool VerificarVendaItemTransferencia(const std::string& pEmpresa, const std::string& pModelo,
-                                         const std::string& pSerie, const std::string& pBilhete);
-    bool ValidarVendaPassagemCancelada(int32_t pVenda_Id);
-    bool BilheteECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                            const std::string& pBilhete);
-    bool ExistePassagemEmAberto(int32_t iPassagem_Id);
-    bool VerificarVendaCasada(int32_t pPassagem_Id);
-    bool ValidarPassagemComCupomDesconto(int32_t pPassagem_Id);
-    bool VerificaSeExistePassagemComponente(int32_t iPassagem_Id, const std::string& sTipo);
-    bool VerificaSeExistePassagemVinculo(int32_t pPassagem_Id);
-    bool ValidarPassagemCarroEmTransito(int32_t iPassagem_Id);
-    std::string VerificarTipoDeBilhete(const std::string& pEmpresa, const std::string& pModelo,
-                                       const std::string& pSerie, const std::string& pBilhete);
-    bool TipoBilheteIdoso(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                          const std::string& pBilhete);
-    bool VerificaSeEmiteBPe(int32_t Agencia_Id, int32_t Viagem_Id, const std::string& TipoBilhete_Codigo,
-                            platform::Currency Tarifa);
-    bool VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
-                                               const std::string& TipoBilhete_Codigo, platform::Currency Tarifa);
-    bool VerificaSeEmitiBPe(int32_t Agencia_Id, int32_t Viagem_Id);
-    bool VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id);
-    bool ExisteEmissaoVoucher(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                              const std::string& pBilhete, std::string& pEmpresaBPe, std::string& pModeloBPe,
-                              std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
-    bool ExisteEmissaoVoucherId(int32_t pVoucher_Id, std::string& pEmpresaBPe, std::string& pModeloBPe,
-                                std::string& pSerieBPe, std::string& pBilheteBPe, int32_t& pPassagem_Id);
-    bool VerificarRodoviario(int32_t Seccionamento_Id);
-    int32_t VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao);
-    std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
-    int32_t VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id);
-    Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);
+    // Published by TConsultasVenda (the Consultas accessor).
     // ---- end Checagens ----
 
     // ---- Vouchers ----
-    // Voucher tickets and their links (TServicoVouchers, recording/uServicoVouchers.h,
-    // which states the checks and transactions of each).
-    bool GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
-                                     const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
-                                     const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
-                                     platform::Currency pValorTarifa, int32_t& pVoucher_Id,
-                                     const std::string& pAgencia_Codigo, const std::string& pFuncionario_CodigoSAT,
-                                     int32_t pTipoPassagemVinculo);
-    void GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
-                                   int32_t pVenda_Id, platform::Currency pValorSeguro, bool eSubstituicao);
-    void GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
-                                               const std::string& pFuncionarioCodigoSAT,
-                                               const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
-                                               int32_t pPassagem_Id, int32_t pVenda_Id,
-                                               platform::Currency pValorSeguro, bool eSubstituicao);
-    void GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo, int32_t pPassagem_Id,
-                                     int32_t pVenda_Id, platform::Currency pValor);
-    bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
-    Variant CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id);
-
-private:
+    // Voucher tickets and their links (recording/uServicoVouchers.h, which publishes them and
+    // states the checks and transactions of each).
     TServicoVouchers Vouchers();
-
-public:
     // ---- end Vouchers ----
 
     // ---- Clonagem ----
-    // Copies of a ticket onto another form (TServicoPassagem, recording/uServicoPassagem.h,
-    // which states the connection and transaction of each).
-    void ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
-                        const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
-                        const std::string& pEmpresaDestino, const std::string& pSerieDestino,
-                        const std::string& pModeloDestino, const std::string& pBilheteDestino,
-                        platform::Connection* pConexao);
-    bool ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
-                                   const std::string& pEmpresaDestino, const std::string& pModeloDestino,
-                                   const std::string& pSerieDestino, const std::string& pBilheteDestino);
+    // Copies of a ticket onto another form: published by TServicoPassagem (the Passagem
+    // accessor).
     // ---- end Clonagem ----
 
     // ---- Digitacao ----
     // Completes an open-date ticket typed in against a trip; writes nothing
-    // (TServicoDigitacao, recording/uServicoDigitacao.h).
-    void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
+    // (recording/uServicoDigitacao.h, which publishes it).
+    class TServicoDigitacao Digitacao();
     // ---- end Digitacao ----
 
     // ---- Passagem ----
-    // The ticket row writer and loader (TServicoPassagem, recording/uServicoPassagem.h).
-    void GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
-                      platform::Connection* Conexao);
-    std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
-                                                          const std::string& Serie, const std::string& Bilhete,
-                                                          platform::Connection* Conexao);
-    Variant BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id);
-
-private:
-    // The ticket service of this session, on its current connections.
+    // The ticket row writer and loader, its satellite and discount rows and its copies
+    // (recording/uServicoPassagem.h, which publishes them and states the connection and
+    // transaction of each), on the session's current connections.
     TServicoPassagem Passagem();
-
-public:
     // ---- end Passagem ----
 
     // ---- Complemento ----
-    // The ticket's satellite and discount rows (TServicoPassagem, recording/uServicoPassagem.h).
-    void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao);
-    void GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
-                                 Currency pReferencia);
-    void GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao);
-    void DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                          const std::string& Bilhete, const std::string& Agencia, const std::string& UsuarioSAT,
-                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
-                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
-                          double CupomDesconto, const std::string& Cupom);
-    double TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
-                                         const std::string& Serie, const std::string& Bilhete);
-
-private:
-    // Published as "DescontoPassagem": the checked form clients call.
-    void DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                   const std::string& Bilhete, const std::string& Agencia,
-                                   const std::string& UsuarioSAT, const std::string& Nome,
-                                   const std::string& Telefone, TDateTime DataHora, bool ReciboManual,
-                                   double Recurso, double Efetivo, double Autorizado, double limite,
-                                   double CupomDesconto, const std::string& Cupom);
-
-public:
+    // The ticket's satellite and discount rows: published by TServicoPassagem (the Passagem
+    // accessor).
     // ---- end Complemento ----
 
     // ---- Reserva ----
@@ -603,29 +470,10 @@ public:
     // ---- end Reserva ----
 
     // ---- Itens ----
-    // The sale row and its item rows (TServicoItens, recording/uServicoItens.h, which states
-    // the checks, connection and transaction of each).
-    int32_t GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario);
-    int32_t GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
-                                    int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario);
-    void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                         const std::string& Serie, const std::string& Bilhete);
-    void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                            const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id);
-    void GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                            const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id);
-    void GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao);
-    void GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva);
-    void GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                                        const std::string& Serie, const std::string& Bilhete);
-    void BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
-    int32_t ClienteIdVenda(int32_t iVenda_Id);
-
-private:
-    // The item service of this session, on its current write connection.
+    // The sale row and its item rows (recording/uServicoItens.h, which publishes them and
+    // states the checks, connection and transaction of each), on the current write
+    // connection.
     TServicoItens Itens();
-
-public:
     // ---- end Itens ----
 
     // ---- Fidelidade ----
@@ -740,16 +588,13 @@ private:
 public:
     // ---- end AcertoTEF ----
     // ---- Gravacao ----
-    // The recording routes (TGravacaoVenda, recording/uGravacaoVenda.h): forwards.
-    bool ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
-                              int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
-    bool ConfirmarPassagem_v2(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON, std::string& Msg,
-                              int32_t& pVenda_Id, int32_t& pPassagem_Id);
+    // The recording routes (recording/uGravacaoVenda.h, which publishes them with the fast,
+    // open-date and voucher routes): one instance per session, made at its first use and
+    // freed before the companions.
+    TGravacaoVenda& GravacaoVenda();
     // ---- end Gravacao ----
     // ---- Fast ----
-    bool ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id, std::string& Msg,
-                               int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
-    void ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual);
+    // Published by TGravacaoVenda (the Gravacao accessor).
     // ---- end Fast ----
     // ---- Reservas ----
     // Reservations (TServicoReservas, recording/uServicoReservas.h, which states the
@@ -874,8 +719,7 @@ private:
 public:
     // ---- end SaldoContrato ----
     // ---- EmAberto ----
-    void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
-    void ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
+    // Published by TGravacaoVenda (the Gravacao accessor).
     // ---- end EmAberto ----
     // ---- Pendentes ----
     // POS cards and cheques recorded with amount and number only, completed later; web
@@ -1162,10 +1006,7 @@ private:
 public:
     // ---- end Seguro ----
     // ---- BPeVoucher ----
-    void BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t pQtdPassagem,
-                                               int32_t iALPPassagem_Id);
-    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
-                                                           const std::string& pModelo);
+    // Published by TGravacaoVenda (the Gravacao accessor).
     // ---- end BPeVoucher ----
 
     // Companion modules (present between creation and destruction).
@@ -1176,15 +1017,9 @@ public:
     TSMPrincipal* SMPrincipal() const { return FSMPrincipal.get(); }
     TSMPessoa* SMPessoa() const { return FSMPessoa.get(); }
 
-    // The session's recording service (made at its first use, freed before the companions).
-    TGravacaoVenda& GravacaoVenda();
-
 private:
     // Tests read the session state below, which no method publishes.
     friend struct TSMVendasTeste;
-
-    // The session's read-only queries and checks.
-    TConsultasVenda& ConsultasVenda();
 
     // Set while an ALP authorisation is served by hand.
     bool FAtendimentoAlpManual = false;
@@ -1202,10 +1037,45 @@ private:
 
 public:
     // ---- neighbour forwards (to go) ----
-    // Members other modules still call on a module they create; the sales module publishes
-    // the services' own members.
+    // Still called in process by the ALP, payment and BP-e modules and the class
+    // registration; each forwards to the recording topic's service (uSMVendasServicos.cpp).
+    std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
+    bool ValidarPassagemComCupomDesconto(int32_t pPassagem_Id);
+    bool VerificaSeEmiteBPeEmbarqueTipoBilhete(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id,
+                                               const std::string& TipoBilhete_Codigo, platform::Currency Tarifa);
+    bool VerificaSeEmitiBPeEmbarque(int32_t Agencia_Id, int32_t Embarque_Id, int32_t Viagem_Id);
+    Variant VinculosPassagem(int32_t iPassagem_Id);
+    int32_t RetornaNumeroCCE(int32_t pPassagem_Id);
+    int32_t RetornaNumeroDAV(int32_t pPassagem_Id);
+    Variant ConsultarUFReducaoBaseCalculoICMS(const std::string& Sigla);
+    void ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
+                        const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
+                        const std::string& pEmpresaDestino, const std::string& pSerieDestino,
+                        const std::string& pModeloDestino, const std::string& pBilheteDestino,
+                        platform::Connection* pConexao);
+    void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao);
+    void GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao);
+    void DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                          const std::string& Bilhete, const std::string& Agencia, const std::string& UsuarioSAT,
+                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
+                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
+                          double CupomDesconto, const std::string& Cupom);
+    void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
+                         const std::string& Serie, const std::string& Bilhete);
+    void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                            const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id);
+    void GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
+                            const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id);
+    void BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao);
+    bool GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
+                                     const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
+                                     const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
+                                     platform::Currency pValorTarifa, int32_t& pVoucher_Id,
+                                     const std::string& pAgencia_Codigo, const std::string& pFuncionario_CodigoSAT,
+                                     int32_t pTipoPassagemVinculo);
+    bool GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id);
     bool VendaPorDataViagemVigencia(TDateTime DataViagem);
     bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                         int32_t Numero, TImpressoPersistent& Impresso);
-    // ---- end neighbour forwards (to go) ----
+    // ---- end neighbour forwards ----
 };

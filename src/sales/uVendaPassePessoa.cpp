@@ -4,6 +4,8 @@
 
 #include "persons/uVendaPasse.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -16,14 +18,14 @@ public:
     std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
                                                           const std::string& Serie, const std::string& Bilhete,
                                                           platform::Connection* Conexao) override {
-        return FVendas->CarregarPassagemConfirmacao(Empresa, Modelo, Serie, Bilhete, Conexao);
+        return FVendas->Passagem().CarregarPassagemConfirmacao(Empresa, Modelo, Serie, Bilhete, Conexao);
     }
     void GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
                       platform::Connection* Conexao) override {
-        FVendas->GravarMSGP50(MSGP50, Historico, Passagem_Id, Conexao);
+        FVendas->Passagem().GravarMSGP50(MSGP50, Historico, Passagem_Id, Conexao);
     }
     void GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* Conexao) override {
-        FVendas->GravarVendaItemReserva(Venda, Reserva, Conexao);
+        FVendas->Itens().GravarVendaItemReserva(Venda, Reserva, Conexao);
     }
 
 private:

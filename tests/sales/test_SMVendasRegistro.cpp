@@ -25,6 +25,7 @@
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uMovimentoKacard.h"
+#include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/uVendasConexoes.h"
@@ -137,7 +138,7 @@ TEST_F(RegistroTest, TicketRowNullAndRoundingRulesWithItsHistory) {
         THistoricoPassagem h;
         h.Operacao = "Venda";
         int32_t id = 0;
-        Modulo()->GravarMSGP50(m, h, id, c);
+        Modulo()->Passagem().GravarMSGP50(m, h, id, c);
         ASSERT_GT(id, 0);
         EXPECT_EQ(m.Id, 0);
         EXPECT_TRUE(m.Poltrona.empty());
@@ -151,7 +152,7 @@ TEST_F(RegistroTest, TicketRowNullAndRoundingRulesWithItsHistory) {
 
         // An update always writes a history entry; Venda 0 is NULL there, Hora written.
         m.Id = id;
-        Modulo()->GravarMSGP50(m, h, id, c);
+        Modulo()->Passagem().GravarMSGP50(m, h, id, c);
         EXPECT_EQ(Valor("SELECT CONCAT_WS('|', IFNULL(Venda, 'NULL'), Hora)" + where), "NULL|09:15:00");
         EXPECT_EQ(Ordens(bilhete), (std::vector<std::string>{"01", "02"}));
     }
@@ -162,7 +163,7 @@ TEST_F(RegistroTest, TicketRowNullAndRoundingRulesWithItsHistory) {
     m.Poltrona = "07";
     THistoricoPassagem h;
     int32_t id = 0;
-    Modulo()->GravarMSGP50(m, h, id, c);
+    Modulo()->Passagem().GravarMSGP50(m, h, id, c);
     EXPECT_TRUE(Ordens(semHistorico).empty());
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Poltrona, HorInic) FROM DaROD.MSGPA50 WHERE Id = " + Id(id)),
               "07|07:30:00");
@@ -185,20 +186,20 @@ TEST_F(RegistroTest, LoaderFindsByEitherCompanyAndAnUpdateKeepsWhatItLoaded) {
     auto escopo = Escopo();
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     for (const char* empresa : {"82009", "82001"}) {
-        auto m = Modulo()->CarregarPassagemConfirmacao(empresa, "TESTE", "1", bilhete, c);
+        auto m = Modulo()->Passagem().CarregarPassagemConfirmacao(empresa, "TESTE", "1", bilhete, c);
         EXPECT_GT(m->Id, 0) << empresa;
     }
-    auto m = Modulo()->CarregarPassagemConfirmacao("82001", "TESTE", "1", bilhete, c);
+    auto m = Modulo()->Passagem().CarregarPassagemConfirmacao("82001", "TESTE", "1", bilhete, c);
     THistoricoPassagem h;
     int32_t id = 0;
-    Modulo()->GravarMSGP50(*m, h, id, c);
+    Modulo()->Passagem().GravarMSGP50(*m, h, id, c);
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Desconto, Acres, CatViag, OpDigit, DataDigit, OExpReq, CidOri) "
                     "FROM DaROD.MSGPA50 WHERE Id = " + Id(id)),
               "5.00|1.50|03|DIG|2026-11-30|SSP|PVH");
 
-    EXPECT_EQ(Modulo()->CarregarPassagemConfirmacao("82001", "TESTE", "1", "99999999", c)->Id, 0);
+    EXPECT_EQ(Modulo()->Passagem().CarregarPassagemConfirmacao("82001", "TESTE", "1", "99999999", c)->Id, 0);
     // A failed read is the caller's to see, not a record of Id 0 that would insert a copy.
-    EXPECT_THROW(Modulo()->CarregarPassagemConfirmacao("82001", "TESTE", "1", bilhete, nullptr), std::exception);
+    EXPECT_THROW(Modulo()->Passagem().CarregarPassagemConfirmacao("82001", "TESTE", "1", bilhete, nullptr), std::exception);
 }
 
 TEST_F(RegistroTest, LookUpByIdTakesOnlyAWholeNumber) {
@@ -235,7 +236,7 @@ TEST_F(RegistroTest, ComplementRulesAndOneRowPerTicket) {
         c.TarifaReal = Moeda("33.335");
         c.IDAmigo = k.amigo;
         c.Seccionamento_UF_ICMS = "SP";
-        Modulo()->GravarMSGP50Complemento(c, VelumarServidor->ConexaoMysqlGravacao());
+        Modulo()->Passagem().GravarMSGP50Complemento(c, VelumarServidor->ConexaoMysqlGravacao());
         EXPECT_EQ(Valor("SELECT CONCAT_WS('|', TarifaTipo, IFNULL(DescontoMsgPassagem, 'NULL'), TarifaReal, "
                         "IFNULL(IDAmigo, 'NULL'), Viagem_Id IS NULL, Pessoa_Id IS NULL) "
                         "FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + Id(id)),
@@ -445,8 +446,8 @@ TEST_F(RegistroTest, ItemWritersNeedTheTicketAndBPeItemsStayOne) {
     {
         auto escopo = Escopo();
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-        Modulo()->BPe_GravarVendaItem(venda, passagem, c);
-        Modulo()->BPe_GravarVendaItem(venda, passagem, c);
+        Modulo()->Itens().BPe_GravarVendaItem(venda, passagem, c);
+        Modulo()->Itens().BPe_GravarVendaItem(venda, passagem, c);
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VendaItemBPE WHERE Venda_Id = " + Id(venda)), "1");
     EXPECT_EQ(Erro("GravarVendaItemBPe", {venda, kEmpresaRegistro, "TESTE", "1", "0000000001", 0}),

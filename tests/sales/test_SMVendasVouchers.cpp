@@ -15,6 +15,7 @@
 #include "host/uParametro.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/recording/uServicoPassagem.h"
 
 namespace vendastest {
 namespace {
@@ -363,7 +364,7 @@ TEST_F(VouchersTest, CopyOntoAnotherFormFoldsTheInterstateToll) {
             auto e = Escopo();
             platform::Connection* cx = VelumarServidor->ConexaoMysqlGravacao();
             platform::Transaction t(*cx);
-            Modulo()->ClonarPassagem("1", "1", "ECF", origem, "1", "2", "ECF", numero, cx);
+            Modulo()->Passagem().ClonarPassagem("1", "1", "ECF", origem, "1", "2", "ECF", numero, cx);
             t.Commit();
         }
         platform::Query q(db.get());
@@ -383,7 +384,7 @@ TEST_F(VouchersTest, CopyOntoAnotherFormFoldsTheInterstateToll) {
     }
     parametros.Definir("PedagioAdicionalIntegrado", "N");
     auto e = Escopo();
-    EXPECT_THROW(Modulo()->ClonarPassagem("1", "1", "ECF", "999999999", "1", "2", "ECF", "1",
+    EXPECT_THROW(Modulo()->Passagem().ClonarPassagem("1", "1", "ECF", "999999999", "1", "2", "ECF", "1",
                                           VelumarServidor->ConexaoMysqlGravacao()),
                  platform::Exception);
 }

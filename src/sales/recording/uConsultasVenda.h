@@ -1,10 +1,10 @@
 // TConsultasVenda: the read side of the sale and the yes-or-no questions asked before a
 // sale, change, transfer, print or refund: the tickets of a sale in several shapes, one
 // ticket by key or id, links, an operator's open sales, small look-ups of schedule, fiscal
-// numbers, line company and prefix (recording/uSMVendasConsultas.cpp), and the checks of
+// numbers, line company and prefix (recording/uConsultasVenda.cpp), and the checks of
 // pending sales, vouchers, BP-e configuration and ticket kinds
-// (recording/uSMVendasChecagens.cpp). The sales module publishes these methods under the
-// same names and forwards to one instance of this class.
+// (recording/uConsultasVendaChecagens.cpp). Published on the sales module, under the same
+// names, by Publish and PublishChecagens; the module keeps one instance per session.
 //
 // Connection: reads only, on the session's write connection (so a check sees what the
 // session's own open transaction wrote) unless a method says the read connection. Opens
@@ -21,12 +21,19 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
+
+class TSMVendas;
 
 class TConsultasVenda {
 public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
     using Currency = platform::Currency;
+
+    // The queries and the checks of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishChecagens(platform::rpc::MethodTable<TSMVendas>& t);
 
     Variant CarregarPassagens(int32_t Venda_Id);
     Variant CarregarPassagensCancelamento(int32_t Venda_Id);

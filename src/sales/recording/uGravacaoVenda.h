@@ -1,8 +1,9 @@
 // TGravacaoVenda: the recording of a sale's tickets, every route the point of sale and
 // the web platform record through: the priced seats of the confirmation (ConfirmarPassagem_v3
 // and its older form _v2), the fast route, the open-date ticket and the open-date ticket
-// sold as vouchers. The sales module publishes these methods under the same names and
-// forwards to one instance of this class.
+// sold as vouchers. Published on the sales module, under the same names, by Publish,
+// PublishFast, PublishEmAberto and PublishBPeVoucher (recording/uGravacaoVenda.cpp and the
+// uGravacaoVenda<Route>.cpp beside it); the module keeps one instance per session.
 //
 // Connection: the session's write connection. Each route opens its own transaction (a
 // savepoint when the caller already holds one) and keeps all its rows or none; the steps
@@ -23,6 +24,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TBPe_Bilhete;
 class TConsultasVenda;
@@ -42,6 +44,7 @@ class TSMEvento;
 class TSMHorarios;
 class TSMPrincipal;
 class TSMTarifa;
+class TSMVendas;
 namespace platform {
 class Connection;
 class DataSet;
@@ -89,6 +92,13 @@ public:
     TGravacaoVenda(const TModulos& Modulos, TServicos Servicos);
     TGravacaoVenda(const TGravacaoVenda&) = delete;
     TGravacaoVenda& operator=(const TGravacaoVenda&) = delete;
+
+    // The recording routes of the sales module, published as its members: the priced
+    // seats, the fast route, the open-date ticket, the vouchers and the form series.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishFast(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The priced ticket rows of a sale (a packet) recorded under the confirmation's
     // parameters (pConfirmacaoJSON, a TConfirmacaoParam): every row's ticket, satellites,

@@ -1,6 +1,6 @@
 // uServicoDigitacao: `TServicoDigitacao`, the completion of an open-date ticket typed in
-// against a real trip, behind TSMVendas's CompletarDigitacao_v3
-// (recording/uSMVendasDigitacao.cpp).
+// against a real trip: the sales module's CompletarDigitacao_v3, published on it by
+// Publish (recording/uServicoDigitacao.cpp).
 //
 // Connection: reads only, the line's resource on the write connection, the rest on the
 // read connection; opens no transaction and writes nothing. Built from the session's
@@ -13,8 +13,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/rpc/Module.h"
+
 class TSMEvento;
 class TSMTarifa;
+class TSMVendas;
 class TVendaPassagemAberta_v3;
 namespace platform {
 class Connection;
@@ -32,6 +35,9 @@ public:
           evento_(Evento),
           tarifa_(Tarifa),
           verificarPermissao_(std::move(VerificarPermissao)) {}
+
+    // The completion, published as a member of the sales module.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The record comes back with the stretch settled on the line's resource, the
     // direction, the company that runs the line, the agent's RMD, the outward ticket when

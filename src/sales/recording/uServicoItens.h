@@ -1,7 +1,8 @@
 // uServicoItens: `TServicoItens`, the sale row and the item rows that tie each ticket to
 // its sale, one table per kind of ticket (printed form, BP-e or voucher, fiscal printer,
-// reservation, third-party form), and the sale's customer, behind TSMVendas's item
-// methods and the recording routes' item steps (recording/uSMVendasItens.cpp).
+// reservation, third-party form), and the sale's customer: the sales module's item
+// methods (published on it by Publish) and the recording routes' item steps
+// (recording/uServicoItens.cpp).
 //
 // Connection: the writers named with a connection run on the caller's; the others, and
 // the customer look-up, on the write connection the service is given. Transactions: the
@@ -16,7 +17,9 @@
 #include <string>
 
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Module.h"
 
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -28,6 +31,9 @@ public:
     // DataHoraSeccionamento: the agency's local date and time (the sale's stamp).
     TServicoItens(platform::Connection& Gravacao, std::function<TDateTime(int32_t Agencia)> DataHoraSeccionamento)
         : gravacao_(Gravacao), dataHoraSeccionamento_(std::move(DataHoraSeccionamento)) {}
+
+    // The sale and item methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // A new open sale (Confirmada 0) stamped with the issuing agency's local time. On TCP
     // the agency and user must be the session's. Fails as "Erro ao gravar venda: ...".

@@ -1,8 +1,9 @@
-// uServicoPassagem: `TServicoPassagem`, the ticket row and its satellites behind
-// TSMVendas's ticket methods and the recording routes' ticket steps: the ticket row
-// writer and loader (recording/uSMVendasPassagem.cpp), the complement, price component,
-// integrated toll and discount rows (uSMVendasComplemento.cpp), and the copies of a
-// ticket onto another form (uSMVendasClonagem.cpp).
+// uServicoPassagem: `TServicoPassagem`, the ticket row and its satellites: the sales
+// module's ticket methods (published on it by Publish, PublishComplemento and
+// PublishClonagem) and the recording routes' ticket steps: the ticket row writer and loader
+// (recording/uServicoPassagem.cpp), the complement, price component, integrated toll and
+// discount rows (uServicoPassagemComplemento.cpp), and the copies of a ticket onto another
+// form (uServicoPassagemClonagem.cpp).
 //
 // Connection: the writers named with a connection run on the caller's and join whatever
 // transaction it holds; the others use the write connection the service is given, apart
@@ -23,12 +24,14 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50Complemento;
 class TSMEvento;
 class TSMTarifa;
+class TSMVendas;
 namespace platform {
 class Connection;
 class DataSet;
@@ -57,7 +60,13 @@ public:
                      TPassos Passos)
         : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento), tarifa_(Tarifa), passos_(std::move(Passos)) {}
 
-    // ---- The ticket row (uSMVendasPassagem.cpp) ----
+    // The ticket methods of the sales module, published as its members: the ticket row
+    // loader, the satellite and discount rows, the child copy.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // ---- The ticket row (uServicoPassagem.cpp) ----
     // The ticket row of a record on the caller's connection: Id 0 inserts a row, any other
     // Id updates that row; Passagem_Id receives the ticket id (the record's Id is left as it
     // was). A seat "00" is no seat: the record's Linha and Poltrona are emptied first. An
@@ -80,7 +89,7 @@ public:
     // without touching the database.
     Variant BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id);
 
-    // ---- Satellites and discounts (uSMVendasComplemento.cpp) ----
+    // ---- Satellites and discounts (uServicoPassagemComplemento.cpp) ----
     // The complement row of a ticket on the caller's connection (one per ticket: a second
     // write updates it). ICMS and other taxes are computed here from the ticket's stretch
     // and amounts; a percentage of 0 drops the fare kind and the discount message.
@@ -127,7 +136,7 @@ public:
                                            int32_t Passagem_Id, const std::string& Agencia,
                                            const std::string& AgenteSAT, platform::Connection* Conexao);
 
-    // ---- Copies (uSMVendasClonagem.cpp) ----
+    // ---- Copies (uServicoPassagemClonagem.cpp) ----
     // Copies a ticket found by its form key onto another form, on the caller's connection;
     // raises "Passagem não encontrada no sistema." when the source does not exist. NULL
     // columns of the source stay NULL in the copy.

@@ -1,5 +1,5 @@
-// uServicoVouchers: `TServicoVouchers`, voucher tickets (model "VOUCHER") and their links
-// behind TSMVendas's voucher methods: the voucher of other revenue tied to a ticket
+// uServicoVouchers: `TServicoVouchers`, voucher tickets (model "VOUCHER") and their links,
+// the sales module's voucher methods (published on it by Publish): the voucher of other revenue tied to a ticket
 // (remarking fee, travel insurance, refund fine), the voucher that stands for a
 // fiscal-printer or form ticket, and the list of a sale's vouchers with the ticket each
 // was exchanged for. A voucher is numbered from the agency's series, is an item of the
@@ -23,9 +23,11 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TBPe_Bilhete;
 class TSessao;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -49,6 +51,9 @@ public:
 
     TServicoVouchers(platform::Connection& Gravacao, platform::Connection& Leitura, TPassos Passos)
         : gravacao_(Gravacao), leitura_(Leitura), passos_(std::move(Passos)) {}
+
+    // The voucher methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The other-revenue voucher of a link type, or the one the ticket already has of that
     // type; false with pVoucher_Id 0 when the ticket does not exist. On TCP the agency must

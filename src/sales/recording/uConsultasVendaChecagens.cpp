@@ -1,4 +1,4 @@
-// uSMVendasChecagens: the yes-or-no and small classification questions the point of sale
+// uConsultasVendaChecagens: the yes-or-no and small classification questions the point of sale
 // asks before it sells, changes, transfers, prints or refunds a ticket: is the sale still
 // pending, is the ticket in an unconfirmed sale, was the voucher's BP-e issued, does the
 // configuration call for a BP-e, is the bus on its way, what kind of ticket this is, which
@@ -12,6 +12,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/recording/uMemoriaGravacao.h"
 
@@ -78,6 +79,49 @@ bool EmissaoDoVoucher(int32_t voucherId, std::string& empresa, std::string& mode
 }
 
 }  // namespace
+
+void TConsultasVenda::PublishChecagens(platform::rpc::MethodTable<TSMVendas>& table) {
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::ConsultasVenda>();
+    t.Publish("VendaPendente", &TConsultasVenda::VendaPendente, {"iVenda_Id"}).Reads();
+    t.Publish("VendaPendentePassagem", &TConsultasVenda::VendaPendentePassagem, {"sCodigo", "sModelo", "sSerie", "sBilhete"}).Reads();
+    t.Publish("VendaPendentePassagemUsuario", &TConsultasVenda::VendaPendentePassagemUsuario,
+              {"sCodigo", "sModelo", "sSerie", "sBilhete"}).Reads();
+    t.Publish("VerificarVendaItemTransferencia", &TConsultasVenda::VerificarVendaItemTransferencia,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("ValidarVendaPassagemCancelada", &TConsultasVenda::ValidarVendaPassagemCancelada, {"pVenda_Id"}).Reads();
+    t.Publish("BilheteECFEmAberto", &TConsultasVenda::BilheteECFEmAberto, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("ExistePassagemEmAberto", &TConsultasVenda::ExistePassagemEmAberto, {"iPassagem_Id"}).Reads();
+    t.Publish("VerificarVendaCasada", &TConsultasVenda::VerificarVendaCasada, {"pPassagem_Id"}).Reads();
+    t.Publish("ValidarPassagemComCupomDesconto", &TConsultasVenda::ValidarPassagemComCupomDesconto, {"pPassagem_Id"}).Reads();
+    t.Publish("VerificaSeExistePassagemComponente", &TConsultasVenda::VerificaSeExistePassagemComponente,
+              {"iPassagem_Id", "sTipo"}).Reads();
+    t.Publish("VerificaSeExistePassagemVinculo", &TConsultasVenda::VerificaSeExistePassagemVinculo, {"pPassagem_Id"}).Reads();
+    t.Publish("ValidarPassagemCarroEmTransito", &TConsultasVenda::ValidarPassagemCarroEmTransito, {"iPassagem_Id"}).Reads();
+    t.Publish("VerificarTipoDeBilhete", &TConsultasVenda::VerificarTipoDeBilhete,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("TipoBilheteIdoso", &TConsultasVenda::TipoBilheteIdoso, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("VerificaSeEmiteBPe", &TConsultasVenda::VerificaSeEmiteBPe,
+              {"Agencia_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"}).Reads();
+    t.Publish("VerificaSeEmiteBPeEmbarqueTipoBilhete", &TConsultasVenda::VerificaSeEmiteBPeEmbarqueTipoBilhete,
+              {"Agencia_Id", "Embarque_Id", "Viagem_Id", "TipoBilhete_Codigo", "Tarifa"}).Reads();
+    t.Publish("VerificaSeEmitiBPe", &TConsultasVenda::VerificaSeEmitiBPe, {"Agencia_Id", "Viagem_Id"}).Reads();
+    t.Publish("VerificaSeEmitiBPeEmbarque", &TConsultasVenda::VerificaSeEmitiBPeEmbarque,
+              {"Agencia_Id", "Embarque_Id", "Viagem_Id"}).Reads();
+    t.Publish("ExisteEmissaoVoucher", &TConsultasVenda::ExisteEmissaoVoucher,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"),
+               Out("pBilheteBPe"), Out("pPassagem_Id")}).Reads();
+    t.Publish("ExisteEmissaoVoucherId", &TConsultasVenda::ExisteEmissaoVoucherId,
+              {"pVoucher_Id", Out("pEmpresaBPe"), Out("pModeloBPe"), Out("pSerieBPe"), Out("pBilheteBPe"),
+               Out("pPassagem_Id")}).Reads();
+    t.Publish("VerificarRodoviario", &TConsultasVenda::VerificarRodoviario, {"Seccionamento_Id"}).Reads();
+    t.Publish("VerificarSeccionamentoContrato", &TConsultasVenda::VerificarSeccionamentoContrato, {"Codigo", "DataOperacao"}).Reads();
+    t.Publish("CalcTipLin", &TConsultasVenda::CalcTipLin, {"Origem", "Destino"}).Reads();
+    t.Publish("VerificaVendaParcelamentoExcecao", &TConsultasVenda::VerificaVendaParcelamentoExcecao,
+              {"Agencia_Id", Out("iVendaParcelamentoExcecao_Id")}).Reads();
+    t.Publish("VerificarAtendimentoViagemDeTurismoIdaEVolta", &TConsultasVenda::VerificarAtendimentoViagemDeTurismoIdaEVolta,
+              {"Venda_Id"}).Reads();
+}
 
 bool TConsultasVenda::VendaPendente(int32_t iVenda_Id) {
     platform::Query q(Gravacao());

@@ -1,6 +1,6 @@
-// uSMVendasVouchers: voucher tickets and their links (TServicoVouchers,
+// uServicoVouchers: voucher tickets and their links (TServicoVouchers,
 // recording/uServicoVouchers.h, which says what each method does, its connection and its
-// transactions) and the face's forwards.
+// transactions) and their publication on the sales module.
 #include <functional>
 #include <string>
 
@@ -65,10 +65,11 @@ std::string ChaveGravada(platform::Query& q) {
 
 }  // namespace
 
-void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoVouchers::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("GravarVOUCHEROutrasReceitas", &TSMVendas::GravarVOUCHEROutrasReceitas,
+    auto t = table.Service<&TSMVendas::Vouchers>();
+    t.Publish("GravarVOUCHEROutrasReceitas", &TServicoVouchers::GravarVOUCHEROutrasReceitas,
               {"pPassagem_Id", "pPassagem_Empresa", "pPassagem_Modelo", "pPassagem_Serie", "pPassagem_Bilhete",
                "pTipoBilhete", "pValorTarifa", "pVoucher_Id", "pAgencia_Codigo", "pFuncionario_CodigoSAT",
                "pTipoPassagemVinculo"})
@@ -76,73 +77,30 @@ void TSMVendas::PublishVouchers(platform::rpc::MethodTable<TSMVendas>& t) {
                 "the voucher is written in the principal's agency's name, the ticket locked and "
                 "a voucher of one kind written once; the ticket may be another agency's (a fee "
                 "charged here for a ticket exchanged or rebooked here)");
-    t.Publish("GravarVoucherSeguroViagem", &TSMVendas::GravarVoucherSeguroViagem,
+    t.Publish("GravarVoucherSeguroViagem", &TServicoVouchers::GravarVoucherSeguroViagem,
               {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValorSeguro", "eSubstituicao"})
         .Writes(rule::Owner,
                 "the session is the principal's, the sale is the principal's agency's and, "
                 "outside a substitution, so is the ticket; in a substitution the ticket may be "
                 "another agency's, exchanged here");
-    t.Publish("GravarVoucherSeguroViagemSubstituicao", &TSMVendas::GravarVoucherSeguroViagemSubstituicao,
+    t.Publish("GravarVoucherSeguroViagemSubstituicao", &TServicoVouchers::GravarVoucherSeguroViagemSubstituicao,
               {"pSeccionamento_Codigo", "pFuncionarioCodigoSAT", "pEmpresaCodigo", "pPessoa_Id", "pPassagem_Id",
                "pVenda_Id", "pValorSeguro", "eSubstituicao"})
         .Writes(rule::Owner,
                 "the agency named is the principal's, the sale is the principal's agency's and, "
                 "outside a substitution, so is the ticket; in a substitution the ticket may be "
                 "another agency's, exchanged here");
-    t.Publish("GravarVoucherTaxaRemarcacao", &TSMVendas::GravarVoucherTaxaRemarcacao,
+    t.Publish("GravarVoucherTaxaRemarcacao", &TServicoVouchers::GravarVoucherTaxaRemarcacao,
               {"pSessao", "pEmpresaCodigo", "pPassagem_Id", "pVenda_Id", "pValor"})
         .Writes(rule::Owner,
                 "the session is the principal's and the sale that takes the fee is the "
                 "principal's agency's; the ticket rebooked may be another agency's (exchange at "
                 "another agency)");
-    t.Publish("GravarVOUCHERInformatizadoECF", &TSMVendas::GravarVOUCHERInformatizadoECF, {"pPassagem_Id", "pVenda_Id"})
+    t.Publish("GravarVOUCHERInformatizadoECF", &TServicoVouchers::GravarVOUCHERInformatizadoECF, {"pPassagem_Id", "pVenda_Id"})
         .Writes(rule::Owner,
                 "the ticket and the sale are the principal's agency's");
-    t.Publish("CarregarVendaPassagensVoucherPendentes", &TSMVendas::CarregarVendaPassagensVoucherPendentes,
+    t.Publish("CarregarVendaPassagensVoucherPendentes", &TServicoVouchers::CarregarVendaPassagensVoucherPendentes,
               {"iVenda_Id"}).Reads();
-}
-
-TServicoVouchers TSMVendas::Vouchers() {
-    TServicoVouchers::TPassos passos;
-    passos.BPe_CalcularSerieBilheteUF = [this](const std::string& a, const std::string& e, const std::string& m,
-                                               const std::string& uf) { return BPe_CalcularSerieBilheteUF(a, e, m, uf); };
-    passos.BPe_GravarVendaItem = [this](int32_t v, int32_t p, platform::Connection* c) { BPe_GravarVendaItem(v, p, c); };
-    return TServicoVouchers(*Gravacao(), *VelumarServidor->ConexaoMysqlLeitura(), std::move(passos));
-}
-
-bool TSMVendas::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string& pPassagem_Empresa,
-                                            const std::string& pPassagem_Modelo, const std::string& pPassagem_Serie,
-                                            const std::string& pPassagem_Bilhete, const std::string& pTipoBilhete,
-                                            platform::Currency pValorTarifa, int32_t& pVoucher_Id,
-                                            const std::string& pAgencia_Codigo,
-                                            const std::string& pFuncionario_CodigoSAT,
-                                            int32_t pTipoPassagemVinculo) {
-    return Vouchers().GravarVOUCHEROutrasReceitas(pPassagem_Id, pPassagem_Empresa, pPassagem_Modelo, pPassagem_Serie,
-                                                  pPassagem_Bilhete, pTipoBilhete, pValorTarifa, pVoucher_Id,
-                                                  pAgencia_Codigo, pFuncionario_CodigoSAT, pTipoPassagemVinculo);
-}
-void TSMVendas::GravarVoucherSeguroViagem(const TSessao& pSessao, const std::string& pEmpresaCodigo,
-                                          int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValorSeguro,
-                                          bool eSubstituicao) {
-    Vouchers().GravarVoucherSeguroViagem(pSessao, pEmpresaCodigo, pPassagem_Id, pVenda_Id, pValorSeguro, eSubstituicao);
-}
-void TSMVendas::GravarVoucherSeguroViagemSubstituicao(const std::string& pSeccionamento_Codigo,
-                                                      const std::string& pFuncionarioCodigoSAT,
-                                                      const std::string& pEmpresaCodigo, int32_t pPessoa_Id,
-                                                      int32_t pPassagem_Id, int32_t pVenda_Id,
-                                                      platform::Currency pValorSeguro, bool eSubstituicao) {
-    Vouchers().GravarVoucherSeguroViagemSubstituicao(pSeccionamento_Codigo, pFuncionarioCodigoSAT, pEmpresaCodigo,
-                                                     pPessoa_Id, pPassagem_Id, pVenda_Id, pValorSeguro, eSubstituicao);
-}
-void TSMVendas::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const std::string& pEmpresaCodigo,
-                                            int32_t pPassagem_Id, int32_t pVenda_Id, platform::Currency pValor) {
-    Vouchers().GravarVoucherTaxaRemarcacao(pSessao, pEmpresaCodigo, pPassagem_Id, pVenda_Id, pValor);
-}
-bool TSMVendas::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    return Vouchers().GravarVOUCHERInformatizadoECF(pPassagem_Id, pVenda_Id);
-}
-TSMVendas::Variant TSMVendas::CarregarVendaPassagensVoucherPendentes(int32_t iVenda_Id) {
-    return Vouchers().CarregarVendaPassagensVoucherPendentes(iVenda_Id);
 }
 
 bool TServicoVouchers::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const std::string&,

@@ -1,4 +1,4 @@
-// uSMVendasFast: the fast recording route. The point of sale hands over the priced ticket
+// uGravacaoVendaFast: the fast recording route. The point of sale hands over the priced ticket
 // rows of an open sale; each row becomes a new ticket (row, complement, components, toll,
 // discounts, sale item and the side records the row asks for) or rewrites the ticket its
 // form already has, and after the last row the child and companion links are made. The
@@ -51,6 +51,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -139,6 +140,21 @@ struct TEstadoFast {
 };
 
 }  // namespace
+
+void TGravacaoVenda::PublishFast(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::GravacaoVenda>();
+    t.Publish("ConfirmarPassagemFast", &TGravacaoVenda::ConfirmarPassagemFast,
+              {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
+               "pSeccionamentoUFEmiteBPe"})
+        .Writes(rule::Owner,
+                "the recording's TSessao must be the principal's; seats are taken under the seat guard");
+    t.Publish("ReduzirTarifaPassagem", &TGravacaoVenda::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"})
+        .Writes(rule::Owner,
+                "the ticket must be the principal's (its issuing agency or its sale's agency); the "
+                "reduction stays within 0 to 100 %");
+}
 
 void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPercentual) {
     // A reduction outside 0-100 % would make a negative fare or raise it.

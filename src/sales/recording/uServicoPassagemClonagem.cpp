@@ -1,10 +1,11 @@
-// uSMVendasClonagem: a ticket copied onto another form. ClonarPassagem copies a ticket
+// uServicoPassagemClonagem: a ticket copied onto another form. ClonarPassagem copies a ticket
 // found by its form key (the confirmation of an existing ticket and ALP attendance use it,
 // on their own connection and transaction); ClonarPassagemTipoBilhete makes the child
 // copy of a ticket for the quick attendance of a child, links it, copies the complement
 // and adds it to the sale, all in one transaction. Copies keep NULL as NULL: an open-date
 // ticket (no trip, no seat) stays open in its copy. TServicoPassagem
-// (recording/uServicoPassagem.h) holds both; the face forwards.
+// (recording/uServicoPassagem.h) holds both; the child copy is published on the sales
+// module here.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -36,9 +37,10 @@ const char* const kColunasCopiadas =
 
 }  // namespace
 
-void TSMVendas::PublishClonagem(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoPassagem::PublishClonagem(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("ClonarPassagemTipoBilhete", &TSMVendas::ClonarPassagemTipoBilhete,
+    auto t = table.Service<&TSMVendas::Passagem>();
+    t.Publish("ClonarPassagemTipoBilhete", &TServicoPassagem::ClonarPassagemTipoBilhete,
               {"pPassagem_Id", "pVenda_Id", "pTipoBilhete", "pEmpresaDestino", "pModeloDestino", "pSerieDestino",
                "pBilheteDestino"})
         .Writes(rule::Owner,
@@ -230,19 +232,4 @@ bool TServicoPassagem::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t p
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao clonar passagem tipo bilhete: ");
     }
-}
-
-void TSMVendas::ClonarPassagem(const std::string& pEmpresaOrigem, const std::string& pSerieOrigem,
-                               const std::string& pModeloOrigem, const std::string& pBilheteOrigem,
-                               const std::string& pEmpresaDestino, const std::string& pSerieDestino,
-                               const std::string& pModeloDestino, const std::string& pBilheteDestino,
-                               platform::Connection* pConexao) {
-    Passagem().ClonarPassagem(pEmpresaOrigem, pSerieOrigem, pModeloOrigem, pBilheteOrigem, pEmpresaDestino,
-                              pSerieDestino, pModeloDestino, pBilheteDestino, pConexao);
-}
-bool TSMVendas::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t pVenda_Id, const std::string& pTipoBilhete,
-                                          const std::string& pEmpresaDestino, const std::string& pModeloDestino,
-                                          const std::string& pSerieDestino, const std::string& pBilheteDestino) {
-    return Passagem().ClonarPassagemTipoBilhete(pPassagem_Id, pVenda_Id, pTipoBilhete, pEmpresaDestino,
-                                                pModeloDestino, pSerieDestino, pBilheteDestino);
 }

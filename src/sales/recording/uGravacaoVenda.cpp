@@ -1,4 +1,4 @@
-// uSMVendasGravacao: the point of sale's recording of what the seat confirmation priced.
+// uGravacaoVenda: the point of sale's recording of what the seat confirmation priced.
 // ConfirmarPassagem_v3 and the older ConfirmarPassagem_v2 are one routine: the older
 // version's differences are switches of it (TVersao), never a second copy. Every row's
 // ticket, satellites, sale and items, released seat locks and replaced reservations are
@@ -49,6 +49,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -219,6 +220,25 @@ void InserirVendaItem(platform::Connection* c, int32_t passagem, int32_t venda, 
 }
 
 }  // namespace
+
+void TGravacaoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::GravacaoVenda>();
+    t.Publish("ConfirmarPassagem_v3", &TGravacaoVenda::ConfirmarPassagem_v3,
+              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
+               "pSeccionamentoUFEmiteBPe"})
+        .Writes(rule::Owner | rule::State,
+                "the sale is recorded under the principal's own session, user, agency code and agent code "
+                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+                "and seats are taken under the seat guard");
+    t.Publish("ConfirmarPassagem_v2", &TGravacaoVenda::ConfirmarPassagem_v2,
+              {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")})
+        .Writes(rule::Owner | rule::State,
+                "the sale is recorded under the principal's own session, user, agency code and agent code "
+                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+                "and seats are taken under the seat guard");
+}
 
 bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {
     if (IsOneOf(TipoBilh, {"04", "05", "08", "09", "13", "16", "17"})) return true;

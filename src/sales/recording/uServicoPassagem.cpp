@@ -1,8 +1,8 @@
-// uSMVendasPassagem: the ticket row writer every recording path goes through (insert or
+// uServicoPassagem: the ticket row writer every recording path goes through (insert or
 // update of DaROD.MSGPA50 from a ticket record, with its history entry) and the loader
 // that reads a ticket back into a record or a data packet (TServicoPassagem,
 // recording/uServicoPassagem.h, which states the connection and transaction of each), and
-// the face's forwards.
+// the loader's publication on the sales module.
 #include <cctype>
 #include <memory>
 #include <string>
@@ -18,7 +18,6 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -89,8 +88,9 @@ void Valor(platform::Query& q, const char* nome, Currency v) { q.ParamByName(nom
 
 }  // namespace
 
-void TSMVendas::PublishPassagem(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("BuscarPassagemConfirmacaoPorID", &TSMVendas::BuscarPassagemConfirmacaoPorID, {"MSGPA50_Id"}).Reads();
+void TServicoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Passagem>();
+    t.Publish("BuscarPassagemConfirmacaoPorID", &TServicoPassagem::BuscarPassagemConfirmacaoPorID, {"MSGPA50_Id"}).Reads();
 }
 
 void TServicoPassagem::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
@@ -322,28 +322,4 @@ platform::Variant TServicoPassagem::BuscarPassagemConfirmacaoPorID(const std::st
         "FROM DaRod.MSGPA50 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(std::stoi(MSGPA50_Id));
     return VelumarServidor->ResultOleVariantMasterQuery(q);
-}
-
-TServicoPassagem TSMVendas::Passagem() {
-    TServicoPassagem::TPassos passos;
-    passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& m, const std::string& s,
-                                            int32_t n, platform::Connection* c,
-                                            bool u) { Impressos().MarcarImpressoUtilizado(e, m, s, n, c, u); };
-    return TServicoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura, SMEvento(), SMTarifa(),
-                            std::move(passos));
-}
-
-void TSMVendas::GravarMSGP50(TMSGPA50& MSGP50, THistoricoPassagem& Historico, int32_t& Passagem_Id,
-                             platform::Connection* Conexao) {
-    Passagem().GravarMSGP50(MSGP50, Historico, Passagem_Id, Conexao);
-}
-std::unique_ptr<TMSGPA50> TSMVendas::CarregarPassagemConfirmacao(const std::string& Empresa,
-                                                                 const std::string& Modelo,
-                                                                 const std::string& Serie,
-                                                                 const std::string& Bilhete,
-                                                                 platform::Connection* Conexao) {
-    return Passagem().CarregarPassagemConfirmacao(Empresa, Modelo, Serie, Bilhete, Conexao);
-}
-platform::Variant TSMVendas::BuscarPassagemConfirmacaoPorID(const std::string& MSGPA50_Id) {
-    return Passagem().BuscarPassagemConfirmacaoPorID(MSGPA50_Id);
 }

@@ -1,4 +1,4 @@
-// uSMVendasPassagemExistente: the existing-ticket step of the recordings. A packet row that
+// uGravacaoVendaPassagemExistente: the existing-ticket step of the recordings. A packet row that
 // names a ticket whose form is already used is not recorded again: the ticket is checked
 // (state, kind, seat, boarding points, minimum fare) and confirmed in place with the row's
 // trip, seat and passenger, and so are its fiscal-printer copy and its linked ticket when

@@ -1,4 +1,4 @@
-// uSMVendasEmAberto: open-date tickets. The client hands over a whole ticket record that is
+// uGravacaoVendaEmAberto: open-date tickets. The client hands over a whole ticket record that is
 // bound to no trip yet (empty trip dates, times and seat); it is written as a new ticket or
 // rewrites the ticket it names, with its history, the form marked used, its sale item and
 // its discount rows, in one transaction on the session's write connection. Nothing here
@@ -29,6 +29,7 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -315,6 +316,22 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
 }
 
 }  // namespace
+
+void TGravacaoVenda::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::GravacaoVenda>();
+    t.Publish("ConfirmarPassagemEmAberto", &TGravacaoVenda::ConfirmarPassagemEmAberto,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
+        .Writes(rule::Owner,
+                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
+                "the principal's; seats and forms are taken under their guards");
+    t.Publish("ConfirmarPassagemEmAberto_v2", &TGravacaoVenda::ConfirmarPassagemEmAberto_v2,
+              {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
+        .Writes(rule::Owner,
+                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
+                "the principal's; seats and forms are taken under their guards");
+}
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
     GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,

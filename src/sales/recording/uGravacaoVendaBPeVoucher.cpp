@@ -1,4 +1,4 @@
-// uSMVendasBPeVoucher: an open-date ticket sold as vouchers, and the ticket writer of the
+// uGravacaoVendaBPeVoucher: an open-date ticket sold as vouchers, and the ticket writer of the
 // BP-e transfer object. Every voucher of one call takes its number from the agency's
 // voucher series (the series counter row is locked by the series routine to the end of
 // the transaction, so two clients never get one number) and is written with its
@@ -26,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
@@ -43,18 +44,32 @@ using platform::TDateTime;
 
 bool SemData(TDateTime d) { return std::isnan(d.Value) || d.Value == 0; }
 
-std::string Alinhado(const std::string& s, size_t n) {
+std::string AlinhadoADireita(const std::string& s, size_t n) {
     if (s.size() >= n) return s.substr(0, n);
     return std::string(n - s.size(), ' ') + s;
 }
 
-void Texto(platform::Query& q, const char* n, const std::string& v) { q.ParamByName(n).SetAsString(v); }
-void TextoOuNulo(platform::Query& q, const char* n, const std::string& v) {
+void ParamTexto(platform::Query& q, const char* n, const std::string& v) { q.ParamByName(n).SetAsString(v); }
+void ParamTextoOuNulo(platform::Query& q, const char* n, const std::string& v) {
     if (v.empty()) q.ParamByName(n).Clear(platform::FieldType::String);
     else q.ParamByName(n).SetAsString(v);
 }
 
 }  // namespace
+
+void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::GravacaoVenda>();
+    t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher,
+              {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"})
+        .Writes(rule::Owner,
+                "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
+                "names must be the principal's");
+    t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
+        .Writes(rule::None,
+                "only takes the next number of the named agency's form series; a number is never reused "
+                "and nothing of a sale or ticket is written");
+}
 
 std::unique_ptr<TBPe_Bilhete> TGravacaoVenda::BPe_CalcularSerieBilhete(const std::string& pAgencia,
                                                                        const std::string& pEmpresa,
@@ -173,29 +188,29 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         q.SetSQL(atualizar ? "UPDATE DaROD.MSGPA50 SET " + colunas + " WHERE Id = :Id"
                            : "INSERT INTO DaROD.MSGPA50 SET " + colunas +
                                  ", DataDigit = CURRENT_DATE, Hora = CURRENT_TIME");
-        TextoOuNulo(q, "Empresa", empresa);
-        Texto(q, "Codigo", m.Codigo);
-        Texto(q, "Modelo", Alinhado(m.Modelo, 10));
-        Texto(q, "Serie", Alinhado(m.Serie, 5));
-        Texto(q, "Bilhete", m.Bilhete);
+        ParamTextoOuNulo(q, "Empresa", empresa);
+        ParamTexto(q, "Codigo", m.Codigo);
+        ParamTexto(q, "Modelo", AlinhadoADireita(m.Modelo, 10));
+        ParamTexto(q, "Serie", AlinhadoADireita(m.Serie, 5));
+        ParamTexto(q, "Bilhete", m.Bilhete);
         if (SemData(m.Venda)) q.ParamByName("Venda").Clear(platform::FieldType::Date);
         else q.ParamByName("Venda").SetAsDate(m.Venda);
         if (SemData(m.Saida)) q.ParamByName("Saida").Clear(platform::FieldType::Date);
         else q.ParamByName("Saida").SetAsDate(m.Saida);
-        TextoOuNulo(q, "Viagem", comViagem ? platform::FormatDateTime("yyyy-mm-dd", m.Viagem) : std::string());
-        TextoOuNulo(q, "CodLin", m.CodLin);
-        TextoOuNulo(q, "Linha", m.Linha);
-        Texto(q, "Sentido", m.Sentido);
+        ParamTextoOuNulo(q, "Viagem", comViagem ? platform::FormatDateTime("yyyy-mm-dd", m.Viagem) : std::string());
+        ParamTextoOuNulo(q, "CodLin", m.CodLin);
+        ParamTextoOuNulo(q, "Linha", m.Linha);
+        ParamTexto(q, "Sentido", m.Sentido);
         for (const auto& [n, v] : {std::pair{"HorInic", m.HorInic}, std::pair{"HorPart", m.HorPart}}) {
             if (semPoltrona || std::isnan(v.Value)) q.ParamByName(n).Clear(platform::FieldType::Time);
             else q.ParamByName(n).SetAsTime(v);
         }
-        Texto(q, "Categ", m.Categ);
-        TextoOuNulo(q, "Poltrona", m.Poltrona);
-        Texto(q, "CodOrig", m.CodOrig);
-        Texto(q, "CodDes", m.CodDes);
-        Texto(q, "CodEmb", m.CodEmb);
-        Texto(q, "Desemb", m.Desemb);
+        ParamTexto(q, "Categ", m.Categ);
+        ParamTextoOuNulo(q, "Poltrona", m.Poltrona);
+        ParamTexto(q, "CodOrig", m.CodOrig);
+        ParamTexto(q, "CodDes", m.CodDes);
+        ParamTexto(q, "CodEmb", m.CodEmb);
+        ParamTexto(q, "Desemb", m.Desemb);
         q.ParamByName("Tarifa").SetAsCurrency(m.Tarifa);
         q.ParamByName("Seguro").SetAsCurrency(m.Seguro);
         q.ParamByName("TaxaEmb").SetAsCurrency(m.TaxaEmb);
@@ -203,25 +218,25 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         q.ParamByName("Pedagio").SetAsCurrency(m.Pedagio);
         q.ParamByName("Desconto").SetAsCurrency(m.Desconto);
         q.ParamByName("Acres").SetAsCurrency(m.Acres);
-        Texto(q, "CodAgExt", m.CodAgExt);
-        TextoOuNulo(q, "Agencia", m.Agencia);
-        Texto(q, "TipoBilh", m.TipoBilh);
-        Texto(q, "SitBilh", m.SitBilh);
-        TextoOuNulo(q, "Tipo", m.Tipo);
-        TextoOuNulo(q, "TipLin", m.TipLin);
-        Texto(q, "NomePass", m.NomePass);
-        Texto(q, "NumDoc", m.NumDoc);
-        Texto(q, "OrgExp", m.OrgExp);
-        Texto(q, "Class", m.Classe);
-        Texto(q, "TipoSI", m.TipoSI);
-        TextoOuNulo(q, "OpDigit", m.OpDigit);
-        TextoOuNulo(q, "CodOAg", m.CodOAg);
-        Texto(q, "Fone", m.Fone);
-        TextoOuNulo(q, "NumReq", atualizar ? std::string() : m.NumReq);
-        Texto(q, "TipVenda", m.TipVenda.empty() ? std::string("1") : m.TipVenda);
-        TextoOuNulo(q, "OperConf", m.OpConfir);
-        TextoOuNulo(q, "OperResv", m.OpResv);
-        TextoOuNulo(q, "Operador", m.Operador);
+        ParamTexto(q, "CodAgExt", m.CodAgExt);
+        ParamTextoOuNulo(q, "Agencia", m.Agencia);
+        ParamTexto(q, "TipoBilh", m.TipoBilh);
+        ParamTexto(q, "SitBilh", m.SitBilh);
+        ParamTextoOuNulo(q, "Tipo", m.Tipo);
+        ParamTextoOuNulo(q, "TipLin", m.TipLin);
+        ParamTexto(q, "NomePass", m.NomePass);
+        ParamTexto(q, "NumDoc", m.NumDoc);
+        ParamTexto(q, "OrgExp", m.OrgExp);
+        ParamTexto(q, "Class", m.Classe);
+        ParamTexto(q, "TipoSI", m.TipoSI);
+        ParamTextoOuNulo(q, "OpDigit", m.OpDigit);
+        ParamTextoOuNulo(q, "CodOAg", m.CodOAg);
+        ParamTexto(q, "Fone", m.Fone);
+        ParamTextoOuNulo(q, "NumReq", atualizar ? std::string() : m.NumReq);
+        ParamTexto(q, "TipVenda", m.TipVenda.empty() ? std::string("1") : m.TipVenda);
+        ParamTextoOuNulo(q, "OperConf", m.OpConfir);
+        ParamTextoOuNulo(q, "OperResv", m.OpResv);
+        ParamTextoOuNulo(q, "Operador", m.Operador);
         q.ParamByName("MotViag").SetAsInteger(m.MotViag);
         if (atualizar) q.ParamByName("Id").SetAsInteger(m.Id);
         try {

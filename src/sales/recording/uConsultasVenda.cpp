@@ -1,4 +1,4 @@
-// uSMVendasConsultas: the read side of the sale: the tickets of a sale for printing,
+// uConsultasVenda: the read side of the sale: the tickets of a sale for printing,
 // cancelling, resuming a pending sale or sharing a partial payment per passenger; one
 // ticket by its key; the links between tickets; an operator's open sales; and the small
 // look-ups of schedule, fiscal numbers, line company and line prefix. Nothing here writes.
@@ -19,6 +19,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace {
@@ -32,7 +33,7 @@ using vendasconexoes::Leitura;
 }
 
 // The sum of one kind of discount of the ticket aliased Passagem.
-std::string SomaDesconto(const char* tipo) {
+std::string SomaDoDesconto(const char* tipo) {
     return std::string(
                "(SELECT COALESCE(SUM(Item.ValorDesconto), 0) FROM DaRod.DescontoItem AS Item "
                "WHERE Item.Empresa = Passagem.Codigo AND Item.Modelo = TRIM(Passagem.Modelo) "
@@ -51,8 +52,8 @@ std::string ColunasPassagemDaVenda(const std::string& itemId, const std::string&
            "Passagem.Tarifa, Passagem.Seguro, Passagem.Pedagio, Passagem.Balsa, Passagem.TaxaEmb, "
            "VRK.Func_ValorSeguroViagem(Passagem.Id) AS SeguroViagem, "
            "COALESCE(Passagem.Balsa, 0) + COALESCE(Passagem.Pedagio, 0) AS Adicional, " +
-           SomaDesconto("Recurso") + " AS DescontoRecurso, " + SomaDesconto("Efetivo") + " AS DescontoEfetivo, " +
-           SomaDesconto("Limite") + " AS DescontoLimite, " + SomaDesconto("Autorizado") +
+           SomaDoDesconto("Recurso") + " AS DescontoRecurso, " + SomaDoDesconto("Efetivo") + " AS DescontoEfetivo, " +
+           SomaDoDesconto("Limite") + " AS DescontoLimite, " + SomaDoDesconto("Autorizado") +
            " AS DescontoAutorizado, "
            "COALESCE((SELECT MIN(Item.Id) FROM DaRod.DescontoItem AS Item WHERE Item.Empresa = Passagem.Codigo "
            "AND Item.Modelo = TRIM(Passagem.Modelo) AND Item.Serie = TRIM(Passagem.Serie) "
@@ -116,6 +117,37 @@ std::string TextoDaLinha(const char* coluna, const std::string& linha) {
 }
 
 }  // namespace
+
+void TConsultasVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::ConsultasVenda>();
+    t.Publish("CarregarPassagens", &TConsultasVenda::CarregarPassagens, {"Venda_Id"}).Reads();
+    t.Publish("CarregarPassagensCancelamento", &TConsultasVenda::CarregarPassagensCancelamento, {"Venda_Id"}).Reads();
+    t.Publish("CarregarPassagensCanceladas", &TConsultasVenda::CarregarPassagensCanceladas, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarPassagensDaVenda", &TConsultasVenda::CarregarPassagensDaVenda, {"Venda_Id"}).Reads();
+    t.Publish("CarregarPassagensVendaPorCliente", &TConsultasVenda::CarregarPassagensVendaPorCliente,
+              {"AVenda_Id", "APagamentoParcial"}).Reads();
+    t.Publish("CarregarDadosVendaPendentePDV", &TConsultasVenda::CarregarDadosVendaPendentePDV, {"iVenda_Id"}).Reads();
+    t.Publish("CarregarPassagem50", &TConsultasVenda::CarregarPassagem50, {"pPassagem_Id"}).Reads();
+    t.Publish("BuscarPassagem", &TConsultasVenda::BuscarPassagem, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("BuscarPassagemConfirmacao", &TConsultasVenda::BuscarPassagemConfirmacao,
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("BuscarDadosDaPassagem", &TConsultasVenda::BuscarDadosDaPassagem, {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("ValorTarifaPassagem", &TConsultasVenda::ValorTarifaPassagem, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("CarregarHorarioId", &TConsultasVenda::CarregarHorarioId, {"pPassagem_Id"}).Reads();
+    t.Publish("VerificarVenda", &TConsultasVenda::VerificarVenda, {"Agencia_Id", "Agente_Id", "Usuario_Id"}).Reads();
+    t.Publish("VinculosTiposPassagem", &TConsultasVenda::VinculosTiposPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("VinculosPassagem", &TConsultasVenda::VinculosPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroCCE", &TConsultasVenda::RetornaNumeroCCE, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroCRE", &TConsultasVenda::RetornaNumeroCRE, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaNumeroDAV", &TConsultasVenda::RetornaNumeroDAV, {"pPassagem_Id"}).Reads();
+    t.Publish("RetornaTipoVenda", &TConsultasVenda::RetornaTipoVenda, {"pVenda_Id"}).Reads();
+    t.Publish("Viagem_IdHorarioConexao", &TConsultasVenda::Viagem_IdHorarioConexao, {"Viagem_Id"}).Reads();
+    t.Publish("SeccionamentoApiKey", &TConsultasVenda::SeccionamentoApiKey, {"Codigo"}).Reads();
+    t.Publish("VerificarEmpresaLinha", &TConsultasVenda::VerificarEmpresaLinha, {"Linha"}).Reads();
+    t.Publish("VerificarEmpresaAnteriorLinha", &TConsultasVenda::VerificarEmpresaAnteriorLinha, {"Linha"}).Reads();
+    t.Publish("ConsultarUFReducaoBaseCalculoICMS", &TConsultasVenda::ConsultarUFReducaoBaseCalculoICMS, {"Sigla"}).Reads();
+    t.Publish("VendaBilheteAcaoPromocional", &TConsultasVenda::VendaBilheteAcaoPromocional, {"pId"}).Reads();
+}
 
 platform::Variant TConsultasVenda::CarregarPassagens(int32_t Venda_Id) {
     try {

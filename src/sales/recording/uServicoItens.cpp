@@ -1,7 +1,8 @@
-// uSMVendasItens: the sale row and the item rows that tie each ticket to its sale, one
+// uServicoItens: the sale row and the item rows that tie each ticket to its sale, one
 // table per kind of ticket (printed form, BP-e or voucher, fiscal printer, reservation,
 // third-party form), and the sale's customer (TServicoItens, recording/uServicoItens.h,
-// which states the connection and transaction of each), and the face's forwards.
+// which states the connection and transaction of each), and their publication on the
+// sales module.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -115,38 +116,39 @@ int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Ve
     }
 }
 
-void TSMVendas::PublishItens(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoItens::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("GravarVenda", &TSMVendas::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"})
+    auto t = table.Service<&TSMVendas::Itens>();
+    t.Publish("GravarVenda", &TServicoItens::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"})
         .Writes(rule::Owner,
                 "the agency and user are the principal's");
-    t.Publish("GravarVendaOutraAgencia", &TSMVendas::GravarVendaOutraAgencia,
+    t.Publish("GravarVendaOutraAgencia", &TServicoItens::GravarVendaOutraAgencia,
               {"TipoVenda", "Agencia_Solicitante", "Agencia_Emitente", "Agente_Solicitante", "Agente_Emitente",
                "Usuario"})
         .Writes(rule::Owner,
                 "the user is the principal's and the requesting or the issuing agency is the "
                 "principal's");
-    t.Publish("GravarVendaItem", &TSMVendas::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
+    t.Publish("GravarVendaItem", &TServicoItens::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("GravarVendaItemBPe", &TSMVendas::GravarVendaItemBPe,
+    t.Publish("GravarVendaItemBPe", &TServicoItens::GravarVendaItemBPe,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("GravarVendaItemECF", &TSMVendas::GravarVendaItemECF,
+    t.Publish("GravarVendaItemECF", &TServicoItens::GravarVendaItemECF,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("GravarVendaItemReservaPublic", &TSMVendas::GravarVendaItemReservaPublic, {"Venda", "Reserva"})
+    t.Publish("GravarVendaItemReservaPublic", &TServicoItens::GravarVendaItemReservaPublic, {"Venda", "Reserva"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's and the reservation was made at that "
                 "agency or at a digital agency");
-    t.Publish("GravarVendaItemReservaImpresso", &TSMVendas::GravarVendaItemReservaImpresso,
+    t.Publish("GravarVendaItemReservaImpresso", &TServicoItens::GravarVendaItemReservaImpresso,
               {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's and the reservation was made at that "
                 "agency or at a digital agency");
-    t.Publish("ClienteIdVenda", &TSMVendas::ClienteIdVenda, {"iVenda_Id"}).Reads();
+    t.Publish("ClienteIdVenda", &TServicoItens::ClienteIdVenda, {"iVenda_Id"}).Reads();
 }
 
 int32_t TServicoItens::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
@@ -294,43 +296,3 @@ int32_t TServicoItens::ClienteIdVenda(int32_t iVenda_Id) {
     q.Open();
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
-
-TServicoItens TSMVendas::Itens() {
-    return TServicoItens(*VelumarServidor->ConexaoMysqlGravacao(),
-                         [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
-}
-
-int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {
-    return Itens().GravarVenda(TipoVenda, Agencia, Agente, Usuario);
-}
-int32_t TSMVendas::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
-                                           int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario) {
-    return Itens().GravarVendaOutraAgencia(TipoVenda, Agencia_Solicitante, Agencia_Emitente, Agente_Solicitante,
-                                           Agente_Emitente, Usuario);
-}
-void TSMVendas::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                                const std::string& Serie, const std::string& Bilhete) {
-    Itens().GravarVendaItem(Venda, Empresa, Modelo, Serie, Bilhete);
-}
-void TSMVendas::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMSGPA50_Id) {
-    Itens().GravarVendaItemBPe(pVenda_Id, pEmpresa, pModelo, pSerie, pBilhete, pMSGPA50_Id);
-}
-void TSMVendas::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
-                                   const std::string& pSerie, const std::string& pBilhete, int32_t pMsgpA50_Id) {
-    Itens().GravarVendaItemECF(pVenda_Id, pEmpresa, pModelo, pSerie, pBilhete, pMsgpA50_Id);
-}
-void TSMVendas::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platform::Connection* pConexao) {
-    Itens().GravarVendaItemReserva(Venda, Reserva, pConexao);
-}
-void TSMVendas::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
-    Itens().GravarVendaItemReservaPublic(Venda, Reserva);
-}
-void TSMVendas::GravarVendaItemReservaImpresso(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
-                                               const std::string& Serie, const std::string& Bilhete) {
-    Itens().GravarVendaItemReservaImpresso(Venda, Empresa, Modelo, Serie, Bilhete);
-}
-void TSMVendas::BPe_GravarVendaItem(int32_t Venda_Id, int32_t MSGPA50_Id, platform::Connection* pConexao) {
-    Itens().BPe_GravarVendaItem(Venda_Id, MSGPA50_Id, pConexao);
-}
-int32_t TSMVendas::ClienteIdVenda(int32_t iVenda_Id) { return Itens().ClienteIdVenda(iVenda_Id); }

@@ -1,7 +1,8 @@
-// uSMVendasComplemento: the satellite rows of a recorded ticket (complement, price
+// uServicoPassagemComplemento: the satellite rows of a recorded ticket (complement, price
 // component, integrated toll) and its discount rows: the published discount writer and
 // total, and the three discount steps the recording runs for each new ticket
-// (TServicoPassagem, recording/uServicoPassagem.h), and the face's forwards.
+// (TServicoPassagem, recording/uServicoPassagem.h), and their publication on the sales
+// module.
 #include <string>
 
 #include "base/KaNumbers.h"
@@ -68,19 +69,20 @@ int32_t IdPassagemEmpresa(platform::Connection* c, const std::string& Empresa, c
 
 }  // namespace
 
-void TSMVendas::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoPassagem::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("GravarMSGPA50Componente", &TSMVendas::GravarMSGPA50Componente,
+    auto t = table.Service<&TSMVendas::Passagem>();
+    t.Publish("GravarMSGPA50Componente", &TServicoPassagem::GravarMSGPA50Componente,
               {"pPassagem_Id", "pValor", "pTipo", "pReferencia"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
-    t.Publish("DescontoPassagem", &TSMVendas::DescontoPassagemPublicado,
+    t.Publish("DescontoPassagem", &TServicoPassagem::DescontoPassagemPublicado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia", "UsuarioSAT", "Nome", "Telefone", "DataHora",
                "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"})
         .Writes(rule::Owner,
                 "over TCP the agency and agent named are the principal's, the ticket is the "
                 "principal's agency's, and the discount stays within the ticket's fare");
-    t.Publish("TotalDescontoAplicadoPassagem", &TSMVendas::TotalDescontoAplicadoPassagem,
+    t.Publish("TotalDescontoAplicadoPassagem", &TServicoPassagem::TotalDescontoAplicadoPassagem,
               {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
 }
 
@@ -481,38 +483,4 @@ void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linh
     q.ParamByName("Valor").SetAsCurrency(Passagem.Tarifa + Passagem.TaxaEmb + Passagem.Seguro + Passagem.Pedagio +
                                          Passagem.Balsa);
     q.ExecSQL();
-}
-
-void TSMVendas::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
-    Passagem().GravarMSGP50Complemento(Complemento, Conexao);
-}
-void TSMVendas::GravarMSGPA50Componente(int32_t pPassagem_Id, Currency pValor, const std::string& pTipo,
-                                        Currency pReferencia) {
-    Passagem().GravarMSGPA50Componente(pPassagem_Id, pValor, pTipo, pReferencia);
-}
-void TSMVendas::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currency Valor, platform::Connection* Conexao) {
-    Passagem().GravarMSGPA50PedagioIntegrado(MSGPA50_Id, Valor, Conexao);
-}
-void TSMVendas::DescontoPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 const std::string& Bilhete, const std::string& Agencia,
-                                 const std::string& UsuarioSAT, const std::string& Nome,
-                                 const std::string& Telefone, TDateTime DataHora, bool ReciboManual, double Recurso,
-                                 double Efetivo, double Autorizado, double limite, double CupomDesconto,
-                                 const std::string& Cupom) {
-    Passagem().DescontoPassagem(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone, DataHora,
-                                ReciboManual, Recurso, Efetivo, Autorizado, limite, CupomDesconto, Cupom);
-}
-void TSMVendas::DescontoPassagemPublicado(const std::string& Empresa, const std::string& Modelo,
-                                          const std::string& Serie, const std::string& Bilhete,
-                                          const std::string& Agencia, const std::string& UsuarioSAT,
-                                          const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
-                                          bool ReciboManual, double Recurso, double Efetivo, double Autorizado,
-                                          double limite, double CupomDesconto, const std::string& Cupom) {
-    Passagem().DescontoPassagemPublicado(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone,
-                                         DataHora, ReciboManual, Recurso, Efetivo, Autorizado, limite, CupomDesconto,
-                                         Cupom);
-}
-double TSMVendas::TotalDescontoAplicadoPassagem(const std::string& Empresa, const std::string& Modelo,
-                                                const std::string& Serie, const std::string& Bilhete) {
-    return Passagem().TotalDescontoAplicadoPassagem(Empresa, Modelo, Serie, Bilhete);
 }

@@ -1,9 +1,9 @@
-// uSMVendasDigitacao: completion of an open-date ticket typed in against a real trip. The
+// uServicoDigitacao: completion of an open-date ticket typed in against a real trip. The
 // record comes back with the stretch settled on the line's resource, the direction, the
 // company that runs the line, the agent's RMD, the outward ticket when the record is the
 // return of an outward-and-return sale, and the priced fare with discounts, taxes and
-// totals. Nothing is written. TServicoDigitacao (recording/uServicoDigitacao.h) and the
-// face's forward.
+// totals. Nothing is written. TServicoDigitacao (recording/uServicoDigitacao.h) and its
+// publication on the sales module.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -17,13 +17,13 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoDigitacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 
-void TSMVendas::PublishDigitacao(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("CompletarDigitacao_v3", &TSMVendas::CompletarDigitacao_v3, {"pPA"}).Reads();
+void TServicoDigitacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Digitacao>();
+    t.Publish("CompletarDigitacao_v3", &TServicoDigitacao::CompletarDigitacao_v3, {"pPA"}).Reads();
 }
 
 void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
@@ -147,11 +147,4 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     pPA.DescontoBeneficio = f.DescontoBeneficio;
     pPA.TarifaTipo = f.TipoTarifa;
     pPA.ValorTotalPago = platform::Currency();
-}
-
-void TSMVendas::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
-    TServicoDigitacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), SMEvento(),
-                      SMTarifa(),
-                      [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); })
-        .CompletarDigitacao_v3(pPA);
 }
