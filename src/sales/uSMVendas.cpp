@@ -19,9 +19,21 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/boarding/uServicoEmbarque.h"
+#include "sales/cards/uServicoCartoes.h"
 #include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/contracts/uServicoConfirmacaoCanal.h"
+#include "sales/contracts/uServicoContratos.h"
+#include "sales/insurance/uServicoSeguro.h"
+#include "sales/loyalty/uServicoFidelidade.h"
+#include "sales/passengers/uServicoPassageiro.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/reservations/uServicoReservas.h"
+#include "sales/settlement/uServicoAcertoTEF.h"
+#include "sales/settlement/uServicoFechamento.h"
+#include "sales/settlement/uServicoPendentes.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -82,30 +94,29 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishConfirmacao(t);
     PublishPassagem(t);
     PublishComplemento(t);
-    PublishReserva(t);
+    TServicoReserva::Publish(t);
     PublishItens(t);
-    PublishFidelidade(t);
-    PublishCartoes(t);
+    TServicoFidelidade::Publish(t);
+    TServicoCartoes::Publish(t);
     PublishImpressao(t);
-    PublishFechamento(t);
-    PublishAcertoTEF(t);
+    TServicoFechamento::Publish(t);
+    TServicoAcertoTEF::Publish(t);
     PublishGravacao(t);
     PublishFast(t);
-    PublishReservas(t);
+    TServicoReservas::Publish(t);
     PublishECF(t);
-    PublishContrato(t);
-    PublishPassageiro(t);
-    PublishContratos(t);
-    PublishSaldoContrato(t);
+    TServicoConfirmacaoCanal::Publish(t);
+    TServicoPassageiro::Publish(t);
+    TServicoContratos::Publish(t);
     PublishEmAberto(t);
-    PublishPendentes(t);
-    PublishEmbarque(t);
+    TServicoPendentes::Publish(t);
+    TServicoEmbarque::Publish(t);
     PublishCancelamento(t);
     PublishSubstituicao(t);
     PublishMudancas(t);
     PublishExclusao(t);
     PublishImpressaoVenda(t);
-    PublishSeguro(t);
+    TServicoSeguro::Publish(t);
     PublishBPeVoucher(t);
 }
 

@@ -24,7 +24,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
-#include "sales/recording/uMovimentoKacard.h"
+#include "sales/cards/uMovimentoKacard.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"
 #include "sales/uVendasConexoes.h"

@@ -18,7 +18,7 @@
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uServicoReservas.h"
+#include "sales/reservations/uServicoReservas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace vendastest {

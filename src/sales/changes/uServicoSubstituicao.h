@@ -32,8 +32,8 @@
 #include <utility>
 
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
-#include "sales/recording/uServicoCartoes.h"
-#include "sales/recording/uServicoFidelidade.h"
+#include "sales/cards/uServicoCartoes.h"
+#include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoReserva.h"

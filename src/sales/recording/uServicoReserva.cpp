@@ -1,7 +1,7 @@
-// uSMVendasReserva: the replacement of a still valid reservation by the ticket sold on its
+// uServicoReserva: the replacement of a still valid reservation by the ticket sold on its
 // seat, and the small look-ups the recording paths share (open sale, agency clocks and
 // ids, state of a stretch, voucher company, trip reason): TServicoReserva
-// (recording/uServicoReserva.h) and the face's forwards.
+// (recording/uServicoReserva.h) and its publication on the sales module.
 #include <string>
 #include <vector>
 
@@ -22,11 +22,12 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/recording/uMemoriaGravacao.h"
 
-void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
+void TServicoReserva::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::Reserva>();
+    t.Publish("VerificarVendaEmAberto", &TServicoReserva::VerificarVendaEmAberto,
               {"TipoVenda", "Agencia_Codigo", "Agente_Id", "Usuario_Id"}).Reads();
-    t.Publish("DataHoraSeccionamento", &TSMVendas::DataHoraSeccionamento, {"Agencia"}).Reads();
-    t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"}).Reads();
+    t.Publish("DataHoraSeccionamento", &TServicoReserva::DataHoraSeccionamento, {"Agencia"}).Reads();
+    t.Publish("SeccionamentoId", &TServicoReserva::SeccionamentoId, {"Codigo"}).Reads();
 }
 
 void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
@@ -172,20 +173,4 @@ int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) {
 
 TServicoReserva TSMVendas::Reserva() {
     return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
-}
-
-int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
-                                          int32_t Usuario_Id) {
-    return Reserva().VerificarVendaEmAberto(TipoVenda, Agencia_Codigo, Agente_Id, Usuario_Id);
-}
-platform::TDateTime TSMVendas::DataHoraSeccionamento(int32_t Agencia) {
-    return Reserva().DataHoraSeccionamento(Agencia);
-}
-platform::TDateTime TSMVendas::DataHoraBanco() { return Reserva().DataHoraBanco(); }
-int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) { return Reserva().SeccionamentoId(Codigo); }
-std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
-    return Reserva().SeccionamentoUFSigla(Codigo);
-}
-bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
-    return Reserva().TrechoEstadual(Origem_Codigo, Destino_Codigo);
 }
