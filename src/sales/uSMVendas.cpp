@@ -29,7 +29,7 @@
 #include "sales/passengers/uServicoPassageiro.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/reservations/uServicoReservas.h"
 #include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/settlement/uServicoFechamento.h"
@@ -94,7 +94,7 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishConfirmacao(t);
     PublishPassagem(t);
     PublishComplemento(t);
-    TServicoReserva::Publish(t);
+    TServicoApoioGravacao::Publish(t);
     PublishItens(t);
     TServicoFidelidade::Publish(t);
     TServicoCartoes::Publish(t);

@@ -267,7 +267,7 @@ class TServicoVerificacoes;
 class TServicoConfirmacao;
 class TServicoPassagem;
 class TServicoItens;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoReservas;
 class TServicoPassageiro;
 class TServicoContratos;
@@ -647,9 +647,9 @@ public:
 
     // ---- Reserva ----
     // The open-sale and agency look-ups the recording paths share and the reservation
-    // replacement (recording/uServicoReserva.h, which publishes the look-ups and states the
-    // connection of each).
-    TServicoReserva Reserva();
+    // replacement (recording/uServicoApoioGravacao.h, which publishes the look-ups and
+    // states the connection of each).
+    TServicoApoioGravacao ApoioGravacao();
     // ---- end Reserva ----
 
     // ---- Itens ----

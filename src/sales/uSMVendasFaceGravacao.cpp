@@ -12,7 +12,7 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 
@@ -21,7 +21,7 @@ TGravacaoVenda& TSMVendas::GravacaoVenda() {
         TGravacaoVenda::TServicos servicos;
         servicos.Passagem = [this] { return Passagem(); };
         servicos.Itens = [this] { return Itens(); };
-        servicos.Reserva = [this] { return Reserva(); };
+        servicos.Reserva = [this] { return ApoioGravacao(); };
         servicos.Vouchers = [this] { return Vouchers(); };
         servicos.Verificacoes = [this] { return Verificacoes(); };
         servicos.Poltronas = [this] { return Poltronas(); };

@@ -4,7 +4,7 @@
 
 #include "persons/uVendaPasse.h"
 #include "platform/rpc/Module.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -13,7 +13,7 @@ class TVendaPassePorVendas final : public TVendaPasse {
 public:
     TVendaPassePorVendas() : FVendas(platform::rpc::ServerModule::Create<TSMVendas>()) {}
 
-    platform::TDateTime DataHoraBanco() override { return FVendas->Reserva().DataHoraBanco(); }
+    platform::TDateTime DataHoraBanco() override { return FVendas->ApoioGravacao().DataHoraBanco(); }
     std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
                                                           const std::string& Serie, const std::string& Bilhete,
                                                           platform::Connection* Conexao) override {

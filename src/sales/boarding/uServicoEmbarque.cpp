@@ -22,7 +22,7 @@
 #include "sales/changes/uServicoCancelamento.h"
 #include "sales/cards/uServicoCartoes.h"
 #include "sales/boarding/uServicoEmbarque.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -424,7 +424,7 @@ void TServicoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 
 TServicoEmbarque TSMVendas::Embarque() {
     return TServicoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
-                            [this](int32_t Agencia) { return Reserva().DataHoraSeccionamento(Agencia); });
+                            [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id,

@@ -134,7 +134,7 @@ void TServicoConfirmacaoCanal::Publish(platform::rpc::MethodTable<TSMVendas>& ta
 TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
     TServicoConfirmacaoCanal::TServicos servicos;
     servicos.Passagem = [this] { return Passagem(); };
-    servicos.Reserva = [this] { return Reserva(); };
+    servicos.Reserva = [this] { return ApoioGravacao(); };
     servicos.Fidelidade = [this] { return Fidelidade(); };
     servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
         return ECFItemId(Serial, Agencia_Codigo);

@@ -25,7 +25,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 class TContrato;
 class TECF;
@@ -52,7 +52,7 @@ public:
         // The ticket row loader and writer.
         std::function<TServicoPassagem()> Passagem;
         // The agency and database clocks, an agency's state.
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         // The sale's loyalty transaction.
         std::function<TServicoFidelidade()> Fidelidade;
         // The agency's fiscal printer of a serial number; 0 when none (the print topic's).

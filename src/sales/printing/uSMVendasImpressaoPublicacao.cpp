@@ -8,7 +8,7 @@
 #include "host/uSMContainer.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/printing/uServicoImpressao.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 
@@ -94,8 +94,8 @@ void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) 
 TServicoImpressao TSMVendas::Impressao() {
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return VendaPorDataViagemVigencia(d); };
-    passos.DataHoraSeccionamento = [this](int32_t a) { return Reserva().DataHoraSeccionamento(a); };
-    passos.SeccionamentoId = [this](const std::string& c) { return Reserva().SeccionamentoId(c); };
+    passos.DataHoraSeccionamento = [this](int32_t a) { return ApoioGravacao().DataHoraSeccionamento(a); };
+    passos.SeccionamentoId = [this](const std::string& c) { return ApoioGravacao().SeccionamentoId(c); };
     const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();
     passos.Embarque = vendasganchos::EmbarqueImpressao();
     if (gerador)

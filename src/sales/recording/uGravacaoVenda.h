@@ -33,7 +33,7 @@ class TServicoImpressos;
 class TServicoItens;
 class TServicoPassagem;
 class TServicoPoltronas;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoVerificacoes;
 class TServicoVouchers;
 class TSessao;
@@ -74,7 +74,7 @@ public:
         // The sale's item rows.
         std::function<TServicoItens()> Itens;
         // Reservation replacement, clocks and small look-ups.
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         // Voucher tickets (the fiscal-printer copy, the insurance voucher).
         std::function<TServicoVouchers()> Vouchers;
         // The confirmation topics: permissions and the travel-date rule, the seat checks and
@@ -171,7 +171,7 @@ private:
     TConsultasVenda& Consultas() const { return *FModulos.Consultas; }
     TServicoPassagem ServicoPassagem() const;
     TServicoItens ServicoItens() const;
-    TServicoReserva ServicoReserva() const;
+    TServicoApoioGravacao ServicoReserva() const;
     TServicoVouchers ServicoVouchers() const;
     TServicoVerificacoes ServicoVerificacoes() const;
     TServicoPoltronas ServicoPoltronas() const;

@@ -15,7 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/recording/uServicoItens.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 
@@ -298,7 +298,7 @@ int32_t TServicoItens::ClienteIdVenda(int32_t iVenda_Id) {
 
 TServicoItens TSMVendas::Itens() {
     return TServicoItens(*VelumarServidor->ConexaoMysqlGravacao(),
-                         [this](int32_t Agencia) { return Reserva().DataHoraSeccionamento(Agencia); });
+                         [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 int32_t TSMVendas::GravarVenda(int32_t TipoVenda, int32_t Agencia, int32_t Agente, int32_t Usuario) {

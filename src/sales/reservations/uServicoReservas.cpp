@@ -28,7 +28,7 @@
 #include "pricing/uSMPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/reservations/uServicoReservas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
@@ -90,7 +90,7 @@ void TServicoReservas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 TServicoReservas TSMVendas::Reservas() {
     return TServicoReservas(vendasconexoes::Gravacao, vendasconexoes::Leitura,
                             TServicoReservas::TApoio{SMEvento(), SMPrincipal(), [this] { return Poltronas(); },
-                                                     [this] { return Reserva(); },
+                                                     [this] { return ApoioGravacao(); },
                                                      [this] { return Verificacoes(); }});
 }
 

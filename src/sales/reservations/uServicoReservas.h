@@ -25,7 +25,7 @@
 class TDetalhePassagem;
 class TSMVendas;
 class TServicoPoltronas;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoVerificacoes;
 class TSMEvento;
 class TSMPrincipal;
@@ -47,7 +47,7 @@ public:
         TSMEvento* Evento;
         TSMPrincipal* Principal;
         std::function<TServicoPoltronas()> Poltronas;
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         std::function<TServicoVerificacoes()> Verificacoes;
     };
 

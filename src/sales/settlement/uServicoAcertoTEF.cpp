@@ -14,7 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -147,7 +147,7 @@ std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServi
 
 TServicoAcertoTEF TSMVendas::AcertoTEF() {
     return TServicoAcertoTEF(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura(),
-                             [this](int32_t Agencia) { return Reserva().DataHoraSeccionamento(Agencia); });
+                             [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 std::string TServicoAcertoTEF::MascararCartao(const std::string& Numero) {

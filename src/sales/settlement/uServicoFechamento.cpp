@@ -13,7 +13,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/settlement/uServicoFechamento.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -100,7 +100,7 @@ void TServicoFechamento::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 
 TServicoFechamento TSMVendas::Fechamento() {
     return TServicoFechamento(*vendasconexoes::Gravacao(),
-                              [this](int32_t Agencia) { return Reserva().DataHoraSeccionamento(Agencia); });
+                              [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 void TSMVendas::FinalizarVenda(int32_t Venda_Id) { Fechamento().FinalizarVenda(Venda_Id); }

@@ -1,8 +1,9 @@
-// uServicoReserva: `TServicoReserva`, the replacement of a still valid reservation by the
-// ticket sold on its seat, and the small look-ups the recording paths share (open sale,
-// agency clocks and ids, state of a stretch, voucher company, trip reason). Publish puts
-// the open-sale and agency look-ups on the sales module; the rest are the recording
-// routes' steps.
+// uServicoApoioGravacao: `TServicoApoioGravacao`, what the recording paths lean on beside
+// the ticket itself: the replacement of a still valid reservation by the ticket sold on
+// its seat, and the small look-ups they share (open sale, agency clocks and ids, state of
+// a stretch, voucher company, trip reason). Reservations themselves are
+// TServicoReservas's (reservations/uServicoReservas.h). Publish puts the open-sale and
+// agency look-ups on the sales module; the rest are the recording routes' steps.
 //
 // Connection: SubstituirReserva runs on the caller's connection and joins its
 // transaction; the clocks read the write connection; the other look-ups read the read
@@ -24,7 +25,7 @@ namespace platform {
 class Connection;
 }
 
-class TServicoReserva {
+class TServicoApoioGravacao {
 public:
     using TDateTime = platform::TDateTime;
 
@@ -32,7 +33,7 @@ public:
     // One of the session's connections, asked for when a method needs it.
     using TConexao = platform::Connection* (*)();
 
-    TServicoReserva(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
+    TServicoApoioGravacao(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
         : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento) {}
 
     // The open-sale and agency look-ups of the sales module, published as its members.
