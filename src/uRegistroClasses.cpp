@@ -49,7 +49,7 @@
 #include "schedules/uSMHorarios.h"
 // Form stock
 #include "stock/uSMImpressos.h"
-#include "sales/recording/uServicoSeguro.h"
+#include "sales/insurance/uServicoSeguro.h"
 #include "stock/uSMBaixaEstoqueOO.h"
 #include "stock/uSMRemessaEstoque.h"
 #include "stock/uSMRemessaEstoqueOO.h"

@@ -10,7 +10,7 @@
 #include <boost/json.hpp>
 
 #include "../support/FuzzTarget.h"
-#include "sales/recording/uRespostaSeguradora.h"
+#include "sales/insurance/uRespostaSeguradora.h"
 
 VELUMAR_FUZZ_TARGET(insurer_reply) {
     const std::string_view corpo = velumar::fuzz::AsText(data, size);

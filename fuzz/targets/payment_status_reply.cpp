@@ -7,7 +7,7 @@
 
 #include "../support/FuzzTarget.h"
 #include "platform/core/Text.h"
-#include "sales/recording/uRespostaStatusPagamento.h"
+#include "sales/settlement/uRespostaStatusPagamento.h"
 
 VELUMAR_FUZZ_TARGET(payment_status_reply) {
     const std::string_view corpo = velumar::fuzz::AsText(data, size);

@@ -13,7 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/recording/uServicoCartoes.h"
+#include "sales/cards/uServicoCartoes.h"
 #include "sales/uVendasGanchos.h"
 
 namespace {

@@ -19,17 +19,29 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/boarding/uServicoEmbarque.h"
+#include "sales/cards/uServicoCartoes.h"
 #include "sales/confirmation/uServicoConfirmacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoRegras.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/contracts/uServicoConfirmacaoCanal.h"
+#include "sales/contracts/uServicoContratos.h"
+#include "sales/insurance/uServicoSeguro.h"
+#include "sales/loyalty/uServicoFidelidade.h"
+#include "sales/passengers/uServicoPassageiro.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoDigitacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "sales/reservations/uServicoReservas.h"
+#include "sales/settlement/uServicoAcertoTEF.h"
+#include "sales/settlement/uServicoFechamento.h"
+#include "sales/settlement/uServicoPendentes.h"
 #include "schedules/uSMHorarios.h"
 
 namespace {
@@ -90,30 +102,29 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     TServicoConfirmacao::Publish(t);
     TServicoPassagem::Publish(t);
     TServicoPassagem::PublishComplemento(t);
-    PublishReserva(t);
+    TServicoApoioGravacao::Publish(t);
     TServicoItens::Publish(t);
-    PublishFidelidade(t);
-    PublishCartoes(t);
+    TServicoFidelidade::Publish(t);
+    TServicoCartoes::Publish(t);
     PublishImpressao(t);
-    PublishFechamento(t);
-    PublishAcertoTEF(t);
+    TServicoFechamento::Publish(t);
+    TServicoAcertoTEF::Publish(t);
     TGravacaoVenda::Publish(t);
     TGravacaoVenda::PublishFast(t);
-    PublishReservas(t);
+    TServicoReservas::Publish(t);
     PublishECF(t);
-    PublishContrato(t);
-    PublishPassageiro(t);
-    PublishContratos(t);
-    PublishSaldoContrato(t);
+    TServicoConfirmacaoCanal::Publish(t);
+    TServicoPassageiro::Publish(t);
+    TServicoContratos::Publish(t);
     TGravacaoVenda::PublishEmAberto(t);
-    PublishPendentes(t);
-    PublishEmbarque(t);
+    TServicoPendentes::Publish(t);
+    TServicoEmbarque::Publish(t);
     PublishCancelamento(t);
     PublishSubstituicao(t);
     PublishMudancas(t);
     PublishExclusao(t);
     PublishImpressaoVenda(t);
-    PublishSeguro(t);
+    TServicoSeguro::Publish(t);
     TGravacaoVenda::PublishBPeVoucher(t);
 }
 

@@ -267,7 +267,7 @@ class TServicoVerificacoes;
 class TServicoConfirmacao;
 class TServicoPassagem;
 class TServicoItens;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoReservas;
 class TServicoPassageiro;
 class TServicoContratos;
@@ -317,26 +317,13 @@ private:
     // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishReserva(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishReservas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishContrato(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishContratos(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
 
 public:
 
@@ -452,21 +439,10 @@ public:
     // ---- end Complemento ----
 
     // ---- Reserva ----
-    // Reservation replacement and small look-ups (TServicoReserva,
-    // recording/uServicoReserva.h, which states the connection of each).
-    int32_t VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
-                                   int32_t Usuario_Id);
-    TDateTime DataHoraSeccionamento(int32_t Agencia);
-    TDateTime DataHoraBanco();
-    int32_t SeccionamentoId(const std::string& Codigo);
-    std::string SeccionamentoUFSigla(const std::string& Codigo);
-    bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
-
-private:
-    // The reservation and look-up service of this session, on its current connections.
-    TServicoReserva Reserva();
-
-public:
+    // The open-sale and agency look-ups the recording paths share and the reservation
+    // replacement (recording/uServicoApoioGravacao.h, which publishes the look-ups and
+    // states the connection of each).
+    TServicoApoioGravacao ApoioGravacao();
     // ---- end Reserva ----
 
     // ---- Itens ----
@@ -477,37 +453,15 @@ public:
     // ---- end Itens ----
 
     // ---- Fidelidade ----
-    // The loyalty transaction of a sale, a requisition's fare, the remarking receipt and a
-    // ticket history entry (TServicoFidelidade, recording/uServicoFidelidade.h).
-    void GravarTransacaoFidelidade(int32_t Venda_Id);
-    bool GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
-                                 double Balsa, double Pedagio);
-    int32_t GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id, int32_t Passagem_Id,
-                                  int32_t Pessoa_Id, Currency Valor);
-    void HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto);
-
-private:
+    // The loyalty transaction, a requisition's fare, the remarking receipt and a ticket
+    // history entry (loyalty/uServicoFidelidade.h, which publishes them).
     TServicoFidelidade Fidelidade();
-
-public:
     // ---- end Fidelidade ----
 
     // ---- Cartoes ----
-    // Card-programme movements, wallet credits and cashback (TServicoCartoes,
-    // recording/uServicoCartoes.h, which states the checks each makes).
-    void KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
-                                    int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
-                                    const std::string& iObservacao);
-    bool VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor);
-    void GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
-                                      int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
-                                      Currency pTotalCredito, TDateTime pDataValidade);
-    bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const Variant& pDados, const TSessao& FSessao);
-
-private:
+    // Card-programme movements, wallet credits and cashback (cards/uServicoCartoes.h, which
+    // publishes them and states the checks each makes).
     TServicoCartoes Cartoes();
-
-public:
     // ---- end Cartoes ----
 
     // ---- Impressao ----
@@ -542,50 +496,16 @@ public:
                                bool pSubistituicao);
     // ---- end Impressao ----
     // ---- Fechamento ----
-    // Closing a sale and asking whether it is confirmed or settled (TServicoFechamento,
-    // recording/uServicoFechamento.h, which states the test and checks of each).
-    void ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id);
-    bool ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor);
-    void ConfirmarVenda_Id(int32_t pVenda_Id);
-    bool ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor);
-    void FinalizarVenda(int32_t Venda_Id);
-    bool VendaConfirmada(int32_t iVenda_Id);
-    bool ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens);
-    bool VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda);
-    bool VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda,
-                                       Variant& pDados);
-    bool ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double pValorVenda,
-                                           Variant& pDados);
-    int32_t Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
-                     const std::string& pBilhete);
-    bool ValidarVendaPagamento(int32_t pVenda_Id);
-
-private:
+    // Closing a sale and asking whether it is confirmed or settled
+    // (settlement/uServicoFechamento.h, which publishes them and states the test of each).
     TServicoFechamento Fechamento();
-
-public:
     // ---- end Fechamento ----
 
     // ---- AcertoTEF ----
     // Card transactions reported by the point of sale's TEF terminal and the settlement
-    // plans they pay (TServicoAcertoTEF, recording/uServicoAcertoTEF.h, which states what
-    // each writes and its checks).
-    void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
-    bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
-    bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
-    bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
-    Variant TransacaoTEFNSU(int32_t pVenda_Id);
-    Variant CarregarComprovanteTEF(int32_t pVenda_Id);
-    Variant CarregarCaixaCartao(int32_t pSeccionamento_Id);
-    void ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia);
-    bool FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id);
-    // "1234 56** **** ****": the first six digits kept, the rest hidden.
-    static std::string MascararCartao(const std::string& Numero);
-
-private:
-    TServicoAcertoTEF AcertoTEFServico();
-
-public:
+    // plans they pay (settlement/uServicoAcertoTEF.h, which publishes them and states what
+    // each writes).
+    TServicoAcertoTEF AcertoTEF();
     // ---- end AcertoTEF ----
     // ---- Gravacao ----
     // The recording routes (recording/uGravacaoVenda.h, which publishes them with the fast,
@@ -597,27 +517,9 @@ public:
     // Published by TGravacaoVenda (the Gravacao accessor).
     // ---- end Fast ----
     // ---- Reservas ----
-    // Reservations (TServicoReservas, recording/uServicoReservas.h, which states the
+    // Reservations (reservations/uServicoReservas.h, which publishes them and states the
     // checks, connection and transaction of each).
-    void ConfirmarReserva(TDetalhePassagem& Reserva);
-    int32_t GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
-                                   int32_t Usuario_Id);
-    Variant BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo, const std::string& Serie,
-                          const std::string& Bilhete);
-    Variant VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
-                                          const std::string& Serie, const std::string& Bilhete);
-    bool VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                const std::string& Serie, const std::string& Bilhete);
-    void GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
-                                 const std::string& pSeccionamentoCodigo, const std::string& pSeccionamentoNome,
-                                 const std::string& pUsuarioCodSAT, const std::string& pUsuarioNome,
-                                 const std::string& pLinha, int32_t pPassagem_Id);
-
-private:
-    // The reservation service of this session, on its current connections.
     TServicoReservas Reservas();
-
-public:
     // ---- end Reservas ----
     // ---- ECF ----
     // Fiscal-printer print data and the printers of a terminal's products
@@ -640,125 +542,36 @@ public:
     // ---- end ECF ----
     // ---- Contrato ----
     // Channel confirmation of a sale whose tickets exist, and contract requisitions
-    // (TServicoConfirmacaoCanal, recording/uServicoConfirmacaoCanal.h, which states the
-    // checks, connection and transaction of each).
-    bool ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
-                               const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto, int32_t& Id,
-                               TKaDadosECF& ADadosECF);
-    bool ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
-                                   const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto);
-    bool ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
-                                   const TSessao& Sessao, int32_t AlpId, const TContrato& Contrato,
-                                   double& TotalDesconto, TKaDadosECF& ADadosECF);
-    void GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
-    void GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id);
-
-private:
-    // The channel-confirmation service of this session, on its current connections.
+    // (contracts/uServicoConfirmacaoCanal.h, which publishes them and states the checks,
+    // connection and transaction of each).
     TServicoConfirmacaoCanal ConfirmacaoCanal();
-
-public:
     // ---- end Contrato ----
     // ---- Passageiro ----
     // The passenger written on a ticket and small single-purpose writers of a sale or
-    // ticket (TServicoPassageiro, recording/uServicoPassageiro.h, which states the checks,
+    // ticket (passengers/uServicoPassageiro.h, which publishes them and states the checks,
     // connection and transaction of each).
-    void CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB);
-    void CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB);
-    void AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico);
-    void AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico);
-    void AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora);
-    void IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso, TDadosChaveAcesso& vChaveAcesso);
-    bool IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id);
-    bool ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id);
-    bool NaoCobrarAdicionais(int32_t Passagem_Id);
-    void VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
-                             const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao);
-    void VoltarVendaPendente(int32_t pVenda_Id);
-    void ValidarAlpRequisicao(int32_t Alp_id);
-
-private:
     TServicoPassageiro Passageiro();
-
-public:
     // ---- end Passageiro ----
 
     // ---- Contratos ----
-    // Contracts, a sale's receipts, payments and header, an agent's confirmed sales, an
-    // insurance certificate, two yes/no questions and the discount-coupon writer
-    // (TServicoContratos, recording/uServicoContratos.h, which states the connection of
-    // each).
-    Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
-    Variant ConsultarContratoCliente(int32_t Cliente_Id);
-    void ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id);
-    void CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id);
-    Variant ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto);
-    Variant ConsultarCupomFiscalVenda(int32_t pVenda_Id);
-    Variant ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
-                           const std::string& Agente_CodigoSAT, TDateTime DataRegistro);
-    Variant DadosDaVenda(int32_t pVenda_Id);
-    Variant FormasDePagamentoVenda(int32_t pVenda_Id);
-    Variant PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id);
-    Variant ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero, const std::string& sNumeroBilhete);
-    bool ValidarPagamentoContaReembolso(int32_t pVenda_Id);
-    bool AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem);
-    bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
+    // Contracts, a sale's receipts, payments and header, the discount-coupon writer and how
+    // a contract stands (contracts/uServicoContratos.h, which publishes them and states the
+    // connection of each).
+    TServicoContratos Contratos();
     // ---- end Contratos ----
 
-    // ---- SaldoContrato ----
-    // How a contract stands and what it may still sell (TServicoContratos).
-    Variant VerificarContratoRequisitada(int32_t Contrato_Id);
-    Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);
-    Variant BuscarContratoClienteItinerario(int32_t Contrato_Id);
-    Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
-
-private:
-    // The contract and sale query service of this session.
-    TServicoContratos Contratos();
-
-public:
-    // ---- end SaldoContrato ----
     // ---- EmAberto ----
     // Published by TGravacaoVenda (the Gravacao accessor).
     // ---- end EmAberto ----
     // ---- Pendentes ----
-    // POS cards and cheques recorded with amount and number only, completed later; web
-    // sales whose payment the web platform has not confirmed yet (TServicoPendentes,
-    // recording/uServicoPendentes.h, which states what each answers).
-    Variant ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id);
-    bool ConfirmarPOSPendente(const TCartaoPOS& Dados);
-    Variant ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id);
-    bool ConfirmarChequePendente(const TCheque& Dados);
-    Variant ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial, TDateTime DataFinal);
-    bool ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id);
-
-private:
+    // POS cards and cheques completed later, web sales awaiting their payment
+    // (settlement/uServicoPendentes.h, which publishes them).
     TServicoPendentes Pendentes();
-
-public:
     // ---- end Pendentes ----
     // ---- Embarque ----
-    // Boarding marks, boarding and baggage queries and boarded sales (TServicoEmbarque,
-    // recording/uServicoEmbarque.h, which states the checks each makes).
-    void ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id, const TSessao& pSessao);
-    void ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao);
-    bool VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                   const std::string& Serie, const std::string& Bilhete);
-    Variant CarregarEmbarquePorPassagem(int32_t iPassagem_Id);
-    Variant CarregarDadosBagagem(const std::string& sEmpresa_Codigo, const std::string& sModelo,
-                                 const std::string& sSerie, const std::string& sNumero);
-    Variant CarregarListaBagagensPorPassagem(int32_t iPassagem_Id);
-    bool InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo);
-    void CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao);
-    void AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
-                                              const TSessao& pSessao);
-    void AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
-                                        const TSessao& pSessao);
-
-private:
+    // Boarding marks, boarding and baggage queries and boarded sales
+    // (boarding/uServicoEmbarque.h, which publishes them and states the checks each makes).
     TServicoEmbarque Embarque();
-
-public:
     // ---- end Embarque ----
     // ---- Cancelamento ----
     // The cancellation record of a ticket (TServicoCancelamento,
@@ -983,27 +796,9 @@ private:
 public:
     // ---- end ImpressaoVenda ----
     // ---- Seguro ----
-    // Travel insurance of an insurance voucher (TServicoSeguro, recording/uServicoSeguro.h).
-    std::string Insurance_Auth_Token();
-    std::string ProcessarJsonErro(const std::string& JsonErroString);
-    std::string ObterNomeAmigavelCampo(const std::string& ChaveTecnica);
-    Variant CarregarSeguroViagemImpressao(int32_t iPassagem_Id);
-    Variant CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id);
-    bool CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                 const std::string& Bilhete);
-    void ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal);
-    void LogHTTP(const std::string& ATag, const std::string& AContent);
-    void GravarLog(const std::string& sMsg);
-
-private:
-    // The voucher recordings' insurance steps, on the session's write connection inside
-    // the caller's transaction (the connection argument is not used).
-    bool GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection* pConexao);
-    bool GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
-                                     platform::Connection* pConexao);
+    // Travel insurance of an insurance voucher (insurance/uServicoSeguro.h, which publishes
+    // it).
     TServicoSeguro Seguro();
-
-public:
     // ---- end Seguro ----
     // ---- BPeVoucher ----
     // Published by TGravacaoVenda (the Gravacao accessor).
@@ -1077,5 +872,10 @@ public:
     bool VendaPorDataViagemVigencia(TDateTime DataViagem);
     bool ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                         int32_t Numero, TImpressoPersistent& Impresso);
+    // Still called in process by the composition root and the payments and ALP modules.
+    void FinalizarVenda(int32_t Venda_Id);
+    Variant DadosDaVenda(int32_t pVenda_Id);
+    // "1234 56** **** ****": the first six digits kept, the rest hidden.
+    static std::string MascararCartao(const std::string& Numero);
     // ---- end neighbour forwards ----
 };

@@ -15,7 +15,7 @@
 #include "sales/recording/uServicoDigitacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -25,7 +25,7 @@ TGravacaoVenda& TSMVendas::GravacaoVenda() {
         TGravacaoVenda::TServicos servicos;
         servicos.Passagem = [this] { return Passagem(); };
         servicos.Itens = [this] { return Itens(); };
-        servicos.Reserva = [this] { return Reserva(); };
+        servicos.Reserva = [this] { return ApoioGravacao(); };
         servicos.Vouchers = [this] { return Vouchers(); };
         servicos.Verificacoes = [this] { return Verificacoes(); };
         servicos.Poltronas = [this] { return Poltronas(); };
@@ -55,7 +55,7 @@ TServicoPassagem TSMVendas::Passagem() {
 
 TServicoItens TSMVendas::Itens() {
     return TServicoItens(*VelumarServidor->ConexaoMysqlGravacao(),
-                         [this](int32_t Agencia) { return Reserva().DataHoraSeccionamento(Agencia); });
+                         [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 TServicoVouchers TSMVendas::Vouchers() {

@@ -4,6 +4,7 @@
 
 #include "persons/uVendaPasse.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
@@ -14,7 +15,7 @@ class TVendaPassePorVendas final : public TVendaPasse {
 public:
     TVendaPassePorVendas() : FVendas(platform::rpc::ServerModule::Create<TSMVendas>()) {}
 
-    platform::TDateTime DataHoraBanco() override { return FVendas->DataHoraBanco(); }
+    platform::TDateTime DataHoraBanco() override { return FVendas->ApoioGravacao().DataHoraBanco(); }
     std::unique_ptr<TMSGPA50> CarregarPassagemConfirmacao(const std::string& Empresa, const std::string& Modelo,
                                                           const std::string& Serie, const std::string& Bilhete,
                                                           platform::Connection* Conexao) override {

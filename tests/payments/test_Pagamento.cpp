@@ -17,7 +17,7 @@
 #include "platform/rpc/Transfer.h"
 #include "payments/PagamentosTeste.h"
 #include "sales/VendasTeste.h"
-#include "sales/recording/uServicoCartoes.h"
+#include "sales/cards/uServicoCartoes.h"
 
 namespace vendastest {
 namespace {

@@ -24,10 +24,10 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
-#include "sales/recording/uMovimentoKacard.h"
+#include "sales/cards/uMovimentoKacard.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasConexoes.h"
 
 namespace vendastest {
@@ -48,8 +48,8 @@ protected:
         return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, Modulo()->SMEvento(),
                                 Modulo()->SMTarifa(), {});
     }
-    TServicoReserva ServicoReserva() {
-        return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, Modulo()->SMEvento());
+    TServicoApoioGravacao ServicoReserva() {
+        return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, Modulo()->SMEvento());
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {

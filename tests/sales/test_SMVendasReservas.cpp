@@ -17,8 +17,8 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
-#include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uServicoReservas.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/reservations/uServicoReservas.h"
 #include "sales/uVendasConexoes.h"
 
 namespace vendastest {
@@ -401,7 +401,7 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
             TServicoReservas::TApoio{
                 m->SMEvento(), m->SMPrincipal(),
                 [] { return TServicoPoltronas(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); },
-                [m] { return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, m->SMEvento()); },
+                [m] { return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, m->SMEvento()); },
                 [] { return TServicoVerificacoes(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); }});
         reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));

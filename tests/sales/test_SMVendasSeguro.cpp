@@ -18,7 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/recording/uServicoSeguro.h"
+#include "sales/insurance/uServicoSeguro.h"
 #include "support/FakeHttpServer.h"
 
 namespace vendastest {

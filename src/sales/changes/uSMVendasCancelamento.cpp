@@ -17,7 +17,7 @@
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/changes/uServicoCancelamentoVenda.h"
 #include "sales/changes/uServicoNaoEmbarque.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -122,7 +122,7 @@ TOpcoesPorChave OpcoesPorChave(bool v2, bool impresso) {
 }  // namespace
 
 TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem(const TSessao& Sessao) {
-    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), Sessao, Reserva(), *SMPessoa());
+    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), Sessao, ApoioGravacao(), *SMPessoa());
 }
 
 TServicoCancelamentoVenda TSMVendas::CancelamentoVenda(const TSessao& Sessao) {

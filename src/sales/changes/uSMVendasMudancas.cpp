@@ -15,7 +15,7 @@
 #include "sales/changes/uServicoSubstituicaoVoucher.h"
 #include "sales/changes/uServicoTransferencia.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -133,11 +133,11 @@ TModoMudanca Modo(bool remarcacao, bool marcarTarifaMaior, bool parcial, platfor
 TServicoTransferencia TSMVendas::Transferencia(const TSessao& Sessao) {
     return TServicoTransferencia(Gravacao(), Sessao,
                                  {*SMHorario(), *SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
-                                 {Passagem(), Reserva(), Verificacoes(), ConsultasVenda()});
+                                 {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
 }
 
 TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {
-    return TServicoSubstituicaoVoucher(Gravacao(), *SMTarifa(), {Reserva(), Passagem(), Impressos(), Vouchers()});
+    return TServicoSubstituicaoVoucher(Gravacao(), *SMTarifa(), {ApoioGravacao(), Passagem(), Impressos(), Vouchers()});
 }
 
 void TSMVendas::ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
@@ -173,7 +173,7 @@ bool TSMVendas::ExisteRemarcacao(int32_t pPassagem_id) {
 
 TServicoDesmarcacao TSMVendas::Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao) {
     return TServicoDesmarcacao(Gravacao(), Sessao, Usuario_Permissao,
-                               {*SMEvento(), *SMPessoa(), Reserva(), [this] { return Verificacoes(); }});
+                               {*SMEvento(), *SMPessoa(), ApoioGravacao(), [this] { return Verificacoes(); }});
 }
 
 TServicoDesfazerSubstituicao TSMVendas::Desfazer() { return TServicoDesfazerSubstituicao(Gravacao(), EscritorLog()); }

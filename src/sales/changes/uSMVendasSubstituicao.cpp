@@ -14,7 +14,7 @@
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
 #include "sales/changes/uServicoSubstituicao.h"
 #include "sales/changes/uServicoVinculoSubstituicao.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 
 void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
@@ -101,7 +101,7 @@ void TSMVendas::PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t) {
 }
 
 TServicoVinculoSubstituicao TSMVendas::Vinculos() {
-    return TServicoVinculoSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), Reserva());
+    return TServicoVinculoSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao());
 }
 
 bool TSMVendas::PassagemVinculoSubstituicaoNova(int32_t pPassagem_Id) {
@@ -141,7 +141,7 @@ void TSMVendas::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,
 }
 
 TServicoDevolucaoAutomatica TSMVendas::DevolucaoAutomatica() {
-    return TServicoDevolucaoAutomatica(*VelumarServidor->ConexaoMysqlGravacao(), Reserva(), EscritorLog());
+    return TServicoDevolucaoAutomatica(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao(), EscritorLog());
 }
 
 namespace {
@@ -219,7 +219,7 @@ bool SubstituirComo(TServicoSubstituicao Servico, const TOpcoesSubstituicao& o, 
 TServicoSubstituicao TSMVendas::Substituicao() {
     return TServicoSubstituicao(
         *VelumarServidor->ConexaoMysqlGravacao(), *SMEvento(), *SMPessoa(),
-        {Passagem(), Vouchers(), Itens(), Reserva(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
+        {Passagem(), Vouchers(), Itens(), ApoioGravacao(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
 }
 
 bool TSMVendas::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,

@@ -13,7 +13,7 @@
 // is read; the shared steps open none and join the caller's. BP-e events are sent once
 // the transaction committed, every one of them even when one fails; each failure goes to
 // the BP-e topic log and the first reaches the caller. The history blocks are stamped
-// with the database's clock (TServicoReserva's); the companions of a free pass come from
+// with the database's clock (TServicoApoioGravacao's); the companions of a free pass come from
 // the persons module. One instance serves one session: it is built for one call on the
 // session's write connection and companions.
 #pragma once
@@ -24,7 +24,7 @@
 
 #include "base/uTipo_Sessao.h"
 #include "sales/changes/uBlocoCancelamento.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 class THistoricoPassagem;
 class TSMPessoa;
@@ -52,7 +52,7 @@ class TServicoCancelamentoPassagem {
 public:
     // Sessao: who cancels (the history blocks' lines). Pessoa is the session's persons
     // module.
-    TServicoCancelamentoPassagem(platform::Connection& Gravacao, const TSessao& Sessao, TServicoReserva Reserva,
+    TServicoCancelamentoPassagem(platform::Connection& Gravacao, const TSessao& Sessao, TServicoApoioGravacao Reserva,
                                  TSMPessoa& Pessoa)
         : gravacao_(Gravacao), sessao_(Sessao), reserva_(Reserva), pessoa_(Pessoa) {}
 
@@ -108,6 +108,6 @@ public:
 private:
     platform::Connection& gravacao_;
     const TSessao& sessao_;
-    TServicoReserva reserva_;
+    TServicoApoioGravacao reserva_;
     TSMPessoa& pessoa_;
 };

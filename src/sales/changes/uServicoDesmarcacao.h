@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
 class Connection;
@@ -36,7 +36,7 @@ public:
     struct TApoio {
         TSMEvento& Evento;
         TSMPessoa& Pessoa;
-        TServicoReserva Reserva;
+        TServicoApoioGravacao Reserva;
         std::function<TServicoVerificacoes()> Verificacoes;
     };
 

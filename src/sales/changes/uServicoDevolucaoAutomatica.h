@@ -12,7 +12,7 @@
 // own transaction (retried whole on a lost lock conflict) when none is open, a savepoint
 // of the caller's otherwise, so a substitution keeps or drops the refund with its own
 // rows. The number comes from the refunds' locked numbering (payments module, through
-// vendasganchos::DevolucaoPagamentos). The agency's clock is TServicoReserva's; the
+// vendasganchos::DevolucaoPagamentos). The agency's clock is TServicoApoioGravacao's; the
 // debug lines of the later generations go to the module's log writer. One instance serves
 // one session: it is built for one call on the session's write connection.
 #pragma once
@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "platform/core/Currency.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
 class Connection;
@@ -67,7 +67,7 @@ struct TPedidoDevolucaoAutomatica {
 class TServicoDevolucaoAutomatica {
 public:
     // Log: one line appended to a log file below the instance folder (the module's log).
-    TServicoDevolucaoAutomatica(platform::Connection& Gravacao, TServicoReserva Reserva,
+    TServicoDevolucaoAutomatica(platform::Connection& Gravacao, TServicoApoioGravacao Reserva,
                                 std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
         : gravacao_(Gravacao), reserva_(Reserva), log_(std::move(Log)) {}
 
@@ -81,7 +81,7 @@ private:
     void Log(const std::string& Texto);
 
     platform::Connection& gravacao_;
-    TServicoReserva reserva_;
+    TServicoApoioGravacao reserva_;
     std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;
     bool comLog_ = false;
     std::string arquivo_;

@@ -688,7 +688,7 @@ void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubsti
     TSessao sessao;
     sessao.Usuario_Id = v.SessaoUsuario_Id;
     sessao.Seccionamento_Id = v.SessaoSeccionamento_Id;
-    if (!servicos_.Cartoes.VerificarEIncluirCashbackVenda(pacote, sessao))
+    if (!servicos_.Cartoes.VerificarEIncluirCashbackVenda(v.Venda_Id, pacote, sessao))
         throw platform::Exception("Erro ao incluir cashback!");
 }
 

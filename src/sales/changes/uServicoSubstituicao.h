@@ -32,11 +32,11 @@
 #include <utility>
 
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
-#include "sales/recording/uServicoCartoes.h"
-#include "sales/recording/uServicoFidelidade.h"
+#include "sales/cards/uServicoCartoes.h"
+#include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 
 namespace platform {
@@ -128,7 +128,7 @@ public:
         TServicoPassagem Passagem;      // the new ticket's price component, the ticket reloaded
         TServicoVouchers Vouchers;      // fiscal-printer, fine and insurance vouchers
         TServicoItens Itens;            // the fine voucher's sale item
-        TServicoReserva Reserva;        // the database's and the agency's clocks
+        TServicoApoioGravacao Reserva;        // the database's and the agency's clocks
         TServicoFidelidade Fidelidade;  // the sale's loyalty transaction
         TServicoCartoes Cartoes;        // the wallet credit of the refund, cashback
         TConsultasVenda& Consultas;     // agency names of the notice

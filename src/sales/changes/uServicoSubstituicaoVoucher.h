@@ -21,7 +21,7 @@
 
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 
 namespace platform {
@@ -51,7 +51,7 @@ public:
     // The sales services the new ticket is written with: the agencies' states and clocks,
     // the integrated toll row, the form's used flag, the fiscal-printer voucher.
     struct TServicos {
-        TServicoReserva Reserva;
+        TServicoApoioGravacao Reserva;
         TServicoPassagem Passagem;
         TServicoImpressos Impressos;
         TServicoVouchers Vouchers;

@@ -24,7 +24,7 @@
 #include "platform/core/Variant.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
 class Connection;
@@ -64,7 +64,7 @@ public:
     // recorded discounts, the state of a stretch, the travel-date rule, the ticket's links.
     struct TServicos {
         TServicoPassagem Passagem;
-        TServicoReserva Reserva;
+        TServicoApoioGravacao Reserva;
         TServicoVerificacoes Verificacoes;
         TConsultasVenda& Consultas;
     };

@@ -8,14 +8,14 @@
 // (retried whole on a lost lock conflict when it is the outermost one) under the principal
 // ticket's row lock, so two terminals tying the same pair leave one row. The history joins
 // the caller's transaction and opens none; the blocks are stamped with the database's
-// clock (TServicoReserva's). One instance serves one session: it is built for one call on
+// clock (TServicoApoioGravacao's). One instance serves one session: it is built for one call on
 // the session's write connection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
 class Connection;
@@ -37,7 +37,7 @@ struct TAutorHistoricoSubstituicao {
 
 class TServicoVinculoSubstituicao {
 public:
-    TServicoVinculoSubstituicao(platform::Connection& Gravacao, TServicoReserva Reserva)
+    TServicoVinculoSubstituicao(platform::Connection& Gravacao, TServicoApoioGravacao Reserva)
         : gravacao_(Gravacao), reserva_(Reserva) {}
 
     // True when the ticket is the new ticket of a substitution in progress.
@@ -68,5 +68,5 @@ private:
     std::string BlocoIsencao(int32_t Nova_Id);
 
     platform::Connection& gravacao_;
-    TServicoReserva reserva_;
+    TServicoApoioGravacao reserva_;
 };

@@ -9,6 +9,7 @@
 #include "platform/rpc/Transfer.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 
@@ -94,8 +95,8 @@ void TSMVendas::PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t) 
 TServicoImpressao TSMVendas::Impressao() {
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return Verificacoes().VendaPorDataViagemVigencia(d); };
-    passos.DataHoraSeccionamento = [this](int32_t a) { return DataHoraSeccionamento(a); };
-    passos.SeccionamentoId = [this](const std::string& c) { return SeccionamentoId(c); };
+    passos.DataHoraSeccionamento = [this](int32_t a) { return ApoioGravacao().DataHoraSeccionamento(a); };
+    passos.SeccionamentoId = [this](const std::string& c) { return ApoioGravacao().SeccionamentoId(c); };
     const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();
     passos.Embarque = vendasganchos::EmbarqueImpressao();
     if (gerador)

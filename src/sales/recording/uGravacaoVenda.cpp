@@ -47,7 +47,7 @@
 #include "sales/recording/uMemoriaGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
@@ -250,7 +250,7 @@ TGravacaoVenda::TGravacaoVenda(const TModulos& Modulos, TServicos Servicos)
 
 TServicoPassagem TGravacaoVenda::ServicoPassagem() const { return FServicos.Passagem(); }
 TServicoItens TGravacaoVenda::ServicoItens() const { return FServicos.Itens(); }
-TServicoReserva TGravacaoVenda::ServicoReserva() const { return FServicos.Reserva(); }
+TServicoApoioGravacao TGravacaoVenda::ServicoReserva() const { return FServicos.Reserva(); }
 TServicoVouchers TGravacaoVenda::ServicoVouchers() const { return FServicos.Vouchers(); }
 TServicoVerificacoes TGravacaoVenda::ServicoVerificacoes() const { return FServicos.Verificacoes(); }
 TServicoPoltronas TGravacaoVenda::ServicoPoltronas() const { return FServicos.Poltronas(); }

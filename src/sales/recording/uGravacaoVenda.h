@@ -35,7 +35,7 @@ class TServicoImpressos;
 class TServicoItens;
 class TServicoPassagem;
 class TServicoPoltronas;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoVerificacoes;
 class TServicoVouchers;
 class TSessao;
@@ -77,7 +77,7 @@ public:
         // The sale's item rows.
         std::function<TServicoItens()> Itens;
         // Reservation replacement, clocks and small look-ups.
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         // Voucher tickets (the fiscal-printer copy, the insurance voucher).
         std::function<TServicoVouchers()> Vouchers;
         // The confirmation topics: permissions and the travel-date rule, the seat checks and
@@ -181,7 +181,7 @@ private:
     TConsultasVenda& Consultas() const { return *FModulos.Consultas; }
     TServicoPassagem ServicoPassagem() const;
     TServicoItens ServicoItens() const;
-    TServicoReserva ServicoReserva() const;
+    TServicoApoioGravacao ServicoReserva() const;
     TServicoVouchers ServicoVouchers() const;
     TServicoVerificacoes ServicoVerificacoes() const;
     TServicoPoltronas ServicoPoltronas() const;

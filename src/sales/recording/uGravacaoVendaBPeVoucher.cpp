@@ -33,7 +33,7 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasGanchos.h"
 #include "schedules/KaGuardaPoltrona.h"
 

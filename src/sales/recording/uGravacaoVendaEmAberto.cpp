@@ -28,7 +28,7 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -196,8 +196,8 @@ int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, cons
 }
 
 template <class R>
-void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoReserva reserva, TSMEvento* evento,
-                    R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoApoioGravacao reserva,
+                    TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
     constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
     try {
         VerificarPrincipalSessao(sessao);

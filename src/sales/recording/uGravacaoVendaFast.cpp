@@ -49,7 +49,7 @@
 #include "sales/recording/uMemoriaGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
@@ -192,7 +192,7 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
 namespace {
 
 // The complement of ticket T from the row and the record (new or as stored).
-void GravarComplementoFast(TServicoPassagem passagem, TServicoReserva reserva, platform::DataSet& d,
+void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao reserva, platform::DataSet& d,
                            const TMSGPA50& r, int32_t T, platform::Connection* c) {
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;

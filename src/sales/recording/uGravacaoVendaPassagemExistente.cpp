@@ -28,7 +28,7 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 namespace {
 

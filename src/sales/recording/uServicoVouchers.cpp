@@ -20,7 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/changes/uServicoExclusaoVenda.h"
-#include "sales/recording/uServicoSeguro.h"
+#include "sales/insurance/uServicoSeguro.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"

@@ -1,8 +1,9 @@
-// uSMVendasSeguro: travel insurance of an insurance voucher (a "VOUCHER" ticket of type
+// uServicoSeguro: travel insurance of an insurance voucher (a "VOUCHER" ticket of type
 // "27" tied to the travel ticket by a type-11 link). Two insurers: a stock of pre-numbered
 // certificates per company, or the outside insurer's API, which registers the passenger
 // and answers its own ticket and policy link. Also the print and display queries, the
-// removal of an insurance voucher and the logs of the insurer calls.
+// removal of an insurance voucher, the logs of the insurer calls and the publication of
+// it all on the sales module.
 //
 // The recorders run inside their caller's transaction on the session's write connection.
 // A certificate is taken under the unique key of SeguroViagemPassagem's certificate column:
@@ -36,8 +37,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/recording/uRespostaSeguradora.h"
-#include "sales/recording/uServicoSeguro.h"
+#include "sales/insurance/uRespostaSeguradora.h"
+#include "sales/insurance/uServicoSeguro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 
@@ -174,62 +175,32 @@ void Cancelar(platform::Connection* c, int32_t seguro) {
 
 }  // namespace
 
-void TSMVendas::PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoSeguro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("Insurance_Auth_Token", &TSMVendas::Insurance_Auth_Token, {}).Reads();
-    t.Publish("ProcessarJsonErro", &TSMVendas::ProcessarJsonErro, {"JsonErroString"}).Reads();
-    t.Publish("ObterNomeAmigavelCampo", &TSMVendas::ObterNomeAmigavelCampo, {"ChaveTecnica"}).Reads();
-    t.Publish("CarregarSeguroViagemImpressao", &TSMVendas::CarregarSeguroViagemImpressao, {"iPassagem_Id"}).Reads();
-    t.Publish("CarregarSeguroViagemPorPassagem", &TSMVendas::CarregarSeguroViagemPorPassagem, {"iPassagem_Id"}).Reads();
-    t.Publish("CancelarSeguroViagemPDV", &TSMVendas::CancelarSeguroViagemPDV,
+    auto t = table.Service<&TSMVendas::Seguro>();
+    t.Publish("Insurance_Auth_Token", &TServicoSeguro::Insurance_Auth_Token, {}).Reads();
+    t.Publish("ProcessarJsonErro", &TServicoSeguro::ProcessarJsonErro, {"JsonErroString"}).Reads();
+    t.Publish("ObterNomeAmigavelCampo", &TServicoSeguro::ObterNomeAmigavelCampo, {"ChaveTecnica"}).Reads();
+    t.Publish("CarregarSeguroViagemImpressao", &TServicoSeguro::CarregarSeguroViagemImpressao, {"iPassagem_Id"}).Reads();
+    t.Publish("CarregarSeguroViagemPorPassagem", &TServicoSeguro::CarregarSeguroViagemPorPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("CancelarSeguroViagemPDV", &TServicoSeguro::CancelarSeguroViagemPDV,
               {"Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
                 "the voucher named is the principal's agency's and is a travel-insurance "
                 "voucher; no other ticket is removed");
-    t.Publish("ExcluirSeguroViagemSubstituicao", &TSMVendas::ExcluirSeguroViagemSubstituicao,
+    t.Publish("ExcluirSeguroViagemSubstituicao", &TServicoSeguro::ExcluirSeguroViagemSubstituicao,
               {"pPassagem_Id_Principal"})
         .Writes(rule::Owner,
                 "the ticket whose substitution voucher is removed is the principal's agency's");
-    t.Publish("LogHTTP", &TSMVendas::LogHTTP, {"ATag", "AContent"})
+    t.Publish("LogHTTP", &TServicoSeguro::LogHTTP, {"ATag", "AContent"})
         .Writes(rule::None,
                 "writes only a size-capped line of the server's own log file, no database row");
-    t.Publish("GravarLog", &TSMVendas::GravarLog, {"sMsg"})
+    t.Publish("GravarLog", &TServicoSeguro::GravarLog, {"sMsg"})
         .Writes(rule::None,
                 "writes only a size-capped line of the server's own log file, no database row");
 }
 
 TServicoSeguro TSMVendas::Seguro() { return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()); }
-
-// The connection argument is not used: the recorders run on the session's write connection.
-bool TSMVendas::GravarSeguroViagemCertificado(int32_t iPassagem_Id, platform::Connection*) {
-    return Seguro().GravarSeguroViagemCertificado(iPassagem_Id);
-}
-bool TSMVendas::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t iPessoa_Id, Currency cValorSeguro,
-                                            platform::Connection*) {
-    return Seguro().GravarSeguroViagemVaiSeguro(iPassagem_Id, iPessoa_Id, cValorSeguro);
-}
-std::string TSMVendas::Insurance_Auth_Token() { return Seguro().Insurance_Auth_Token(); }
-std::string TSMVendas::ProcessarJsonErro(const std::string& JsonErroString) {
-    return Seguro().ProcessarJsonErro(JsonErroString);
-}
-std::string TSMVendas::ObterNomeAmigavelCampo(const std::string& ChaveTecnica) {
-    return Seguro().ObterNomeAmigavelCampo(ChaveTecnica);
-}
-platform::Variant TSMVendas::CarregarSeguroViagemImpressao(int32_t iPassagem_Id) {
-    return Seguro().CarregarSeguroViagemImpressao(iPassagem_Id);
-}
-platform::Variant TSMVendas::CarregarSeguroViagemPorPassagem(int32_t iPassagem_Id) {
-    return Seguro().CarregarSeguroViagemPorPassagem(iPassagem_Id);
-}
-bool TSMVendas::CancelarSeguroViagemPDV(const std::string& Empresa, const std::string& Modelo,
-                                        const std::string& Serie, const std::string& Bilhete) {
-    return Seguro().CancelarSeguroViagemPDV(Empresa, Modelo, Serie, Bilhete);
-}
-void TSMVendas::ExcluirSeguroViagemSubstituicao(int32_t pPassagem_Id_Principal) {
-    Seguro().ExcluirSeguroViagemSubstituicao(pPassagem_Id_Principal);
-}
-void TSMVendas::LogHTTP(const std::string& ATag, const std::string& AContent) { Seguro().LogHTTP(ATag, AContent); }
-void TSMVendas::GravarLog(const std::string& sMsg) { Seguro().GravarLog(sMsg); }
 
 // ---- TServicoSeguro ----
 

@@ -1,8 +1,9 @@
-// uServicoReserva: `TServicoReserva`, the replacement of a still valid reservation by the
-// ticket sold on its seat, and the small look-ups the recording paths share (open sale,
-// agency clocks and ids, state of a stretch, voucher company, trip reason), behind
-// TSMVendas's methods of the same names and the recording routes' steps
-// (recording/uSMVendasReserva.cpp).
+// uServicoApoioGravacao: `TServicoApoioGravacao`, what the recording paths lean on beside
+// the ticket itself: the replacement of a still valid reservation by the ticket sold on
+// its seat, and the small look-ups they share (open sale, agency clocks and ids, state of
+// a stretch, voucher company, trip reason). Reservations themselves are
+// TServicoReservas's (reservations/uServicoReservas.h). Publish puts the open-sale and
+// agency look-ups on the sales module; the rest are the recording routes' steps.
 //
 // Connection: SubstituirReserva runs on the caller's connection and joins its
 // transaction; the clocks read the write connection; the other look-ups read the read
@@ -15,14 +16,16 @@
 #include <string>
 
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Module.h"
 
 class TDetalhePassagem;
 class TSMEvento;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
 
-class TServicoReserva {
+class TServicoApoioGravacao {
 public:
     using TDateTime = platform::TDateTime;
 
@@ -30,8 +33,11 @@ public:
     // One of the session's connections, asked for when a method needs it.
     using TConexao = platform::Connection* (*)();
 
-    TServicoReserva(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
+    TServicoApoioGravacao(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
         : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento) {}
+
+    // The open-sale and agency look-ups of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Marks "S" the still valid reservations of the sold seat (same line, departure,
     // direction, boarding and alighting), links each to the sold ticket (type 6) and writes

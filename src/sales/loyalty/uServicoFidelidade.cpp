@@ -1,6 +1,6 @@
-// uSMVendasFidelidade: four small writers of a sale's side records: the loyalty
+// uServicoFidelidade: four small writers of a sale's side records: the loyalty
 // programme's pending transaction, the fare of a requisitioned ticket, the remarking
-// receipt and a ready-made ticket history entry. TSMVendas's table entries and forwards,
+// receipt and a ready-made ticket history entry. Their publication on the sales module,
 // then TServicoFidelidade's logic (uServicoFidelidade.h).
 #include <initializer_list>
 #include <string>
@@ -17,7 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/recording/uServicoFidelidade.h"
+#include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -52,39 +52,27 @@ void VerificarTarifaRequisitada(platform::Connection& c, int32_t Passagem_Id, do
 
 }  // namespace
 
-void TSMVendas::PublishFidelidade(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoFidelidade::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("GravarTransacaoFidelidade", &TSMVendas::GravarTransacaoFidelidade, {"Venda_Id"})
+    auto t = table.Service<&TSMVendas::Fidelidade>();
+    t.Publish("GravarTransacaoFidelidade", &TServicoFidelidade::GravarTransacaoFidelidade, {"Venda_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("GravarTarifaRequisitada", &TSMVendas::GravarTarifaRequisitada,
+    t.Publish("GravarTarifaRequisitada", &TServicoFidelidade::GravarTarifaRequisitada,
               {"Passagem_Id", "Tarifa", "Seguro", "TaxaEmbarque", "Balsa", "Pedagio"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's); the "
                 "fare stays between 0 and the ticket's own and no amount is negative");
-    t.Publish("GravarVendaRemarcacao", &TSMVendas::GravarVendaRemarcacao,
+    t.Publish("GravarVendaRemarcacao", &TServicoFidelidade::GravarVendaRemarcacao,
               {"Seccionamento_Codigo", "Venda_Id", "Passagem_Id", "Pessoa_Id", "Valor"})
         .Writes(rule::Owner,
                 "the agency named is the principal's and the sale is that agency's");
-    t.Publish("HistoricoPassagem", &TSMVendas::HistoricoPassagem, {"Passagem_Id", "Texto"})
+    t.Publish("HistoricoPassagem", &TServicoFidelidade::HistoricoPassagem, {"Passagem_Id", "Texto"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
 }
 
 TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(*VelumarServidor->ConexaoMysqlGravacao()); }
-
-void TSMVendas::GravarTransacaoFidelidade(int32_t Venda_Id) { Fidelidade().GravarTransacaoFidelidade(Venda_Id); }
-bool TSMVendas::GravarTarifaRequisitada(int32_t Passagem_Id, double Tarifa, double Seguro, double TaxaEmbarque,
-                                        double Balsa, double Pedagio) {
-    return Fidelidade().GravarTarifaRequisitada(Passagem_Id, Tarifa, Seguro, TaxaEmbarque, Balsa, Pedagio);
-}
-int32_t TSMVendas::GravarVendaRemarcacao(const std::string& Seccionamento_Codigo, int32_t Venda_Id,
-                                         int32_t Passagem_Id, int32_t Pessoa_Id, Currency Valor) {
-    return Fidelidade().GravarVendaRemarcacao(Seccionamento_Codigo, Venda_Id, Passagem_Id, Pessoa_Id, Valor);
-}
-void TSMVendas::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto) {
-    Fidelidade().HistoricoPassagem(Passagem_Id, Texto);
-}
 
 // ---- TServicoFidelidade ----
 

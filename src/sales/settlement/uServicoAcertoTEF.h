@@ -1,5 +1,5 @@
 // uServicoAcertoTEF: `TServicoAcertoTEF`, what the point of sale reports after a card
-// transaction ran on its TEF terminal, behind TSMVendas's TEF settlement methods. The
+// transaction ran on its TEF terminal, published on the sales module by Publish. The
 // transaction is kept as an AcertoTEF row and, when it pays a sale, an ALP or a parcel, as
 // a settlement plan tied to what it paid. The multi-payment settlement also takes cash,
 // cheques and stand-alone POS cards. Also here: the reads that give the point of sale its
@@ -21,9 +21,11 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TAcertoTEFNew;
 class TAcerto;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -37,6 +39,9 @@ public:
 
     TServicoAcertoTEF(platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
         : gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+
+    // The TEF settlement methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The transaction alone (a digital wallet's with its PIX row and no card).
     void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);

@@ -1,7 +1,8 @@
-// uSMVendasCartoes: what a sale leaves on accounts outside it: movements of the agency's
+// uServicoCartoes: what a sale leaves on accounts outside it: movements of the agency's
 // card-programme account, credits to a customer's digital wallet and the cashback the
-// sold tickets earn. The wallet registration and the cashback credit belong to the
-// payments modules, which install them here; the usable-wallet query is this module's.
+// sold tickets earn, and their publication on the sales module. The wallet registration
+// and the cashback credit belong to the payments modules, which install them here; the
+// usable-wallet query is this module's.
 #include <string>
 
 #include "base/uTipo_Sessao.h"
@@ -16,8 +17,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/recording/uMovimentoKacard.h"
-#include "sales/recording/uServicoCartoes.h"
+#include "sales/cards/uMovimentoKacard.h"
+#include "sales/cards/uServicoCartoes.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -81,23 +82,24 @@ std::string Dinheiro(platform::Currency v) { return platform::FormatFloat("0.00"
 
 }  // namespace
 
-void TSMVendas::PublishCartoes(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoCartoes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("KacardVendaTransacaoCartao", &TSMVendas::KacardVendaTransacaoCartao,
+    auto t = table.Service<&TSMVendas::Cartoes>();
+    t.Publish("KacardVendaTransacaoCartao", &TServicoCartoes::KacardVendaTransacaoCartao,
               {"iTipo", "iSeccionamento_Id", "iVenda_Id", "iALP_Id", "iDevolucaoPassagem_Id", "cValor", "iObservacao"})
         .Writes(rule::Owner | rule::State,
                 "over TCP the account's agency is the principal's and the sale a confirmed one "
                 "of that agency, the amount within what the sale was paid less what was already "
                 "moved; the web platform's calls are trusted");
-    t.Publish("VendaCartaoKaCARD", &TSMVendas::VendaCartaoKaCARD, {"iVenda_Id", platform::rpc::Out("vValor")}).Reads();
-    t.Publish("GravarCreditoCarteiraDigital", &TSMVendas::GravarCreditoCarteiraDigital,
+    t.Publish("VendaCartaoKaCARD", &TServicoCartoes::VendaCartaoKaCARD, {"iVenda_Id", platform::rpc::Out("vValor")}).Reads();
+    t.Publish("GravarCreditoCarteiraDigital", &TServicoCartoes::GravarCreditoCarteiraDigital,
               {"pCliente_Id", "pUsuario_Id", "pAgenciaEmitente_Id", "pReferencia_Id", "pCarteiraDigitalItemTipo",
                "pTotalCredito", "pDataValidade"})
         .Writes(rule::Owner | rule::State,
                 "over TCP the user and agency are the principal's, the sale a confirmed one of "
                 "that agency, the customer the sale's, and the credit within what the sale was "
                 "paid less what was already credited");
-    t.Publish("VerificarEIncluirCashbackVenda", &TSMVendas::VerificarEIncluirCashbackVenda,
+    t.Publish("VerificarEIncluirCashbackVenda", &TServicoCartoes::VerificarEIncluirCashbackVenda,
               {"iVenda_Id", "pDados", "FSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's; each credit goes to the wallet of the ticket's "
@@ -108,24 +110,6 @@ TServicoCartoes TSMVendas::Cartoes() {
     return TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
 }
 
-void TSMVendas::KacardVendaTransacaoCartao(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id,
-                                           int32_t iALP_Id, int32_t iDevolucaoPassagem_Id, Currency cValor,
-                                           const std::string& iObservacao) {
-    Cartoes().KacardVendaTransacaoCartao(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor,
-                                         iObservacao);
-}
-bool TSMVendas::VendaCartaoKaCARD(int32_t iVenda_Id, Currency& vValor) {
-    return Cartoes().VendaCartaoKaCARD(iVenda_Id, vValor);
-}
-void TSMVendas::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
-                                             int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
-                                             Currency pTotalCredito, TDateTime pDataValidade) {
-    Cartoes().GravarCreditoCarteiraDigital(pCliente_Id, pUsuario_Id, pAgenciaEmitente_Id, pReferencia_Id,
-                                           pCarteiraDigitalItemTipo, pTotalCredito, pDataValidade);
-}
-bool TSMVendas::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const Variant& pDados, const TSessao& FSessao) {
-    return Cartoes().VerificarEIncluirCashbackVenda(pDados, FSessao);
-}
 void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
                            int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
     TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura())
@@ -292,7 +276,8 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
     }
 }
 
-bool TServicoCartoes::VerificarEIncluirCashbackVenda(const platform::Variant& pDados, const TSessao& FSessao) {
+bool TServicoCartoes::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, const platform::Variant& pDados,
+                                                     const TSessao& FSessao) {
     VerificarPrincipalSessao(FSessao);
     auto dados = platform::DataPacket::FromVariant(pDados);
     platform::Connection* c = &gravacao_;

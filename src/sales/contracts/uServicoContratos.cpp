@@ -1,4 +1,4 @@
-// uSMVendasContratos: what the point of sale reads around a sale: the contracts under which
+// uServicoContratos: what the point of sale reads around a sale: the contracts under which
 // a customer may buy (requisitioned tickets, discount customers), the sale's fiscal
 // receipts, payments and header, an agent's confirmed sales, a travel-insurance
 // certificate; whether a refund needs a reimbursement account and whether an agency
@@ -6,7 +6,7 @@
 //
 // Every value a caller sends is bound. Contract look-ups read the read connection; the
 // queries the screens run right after a write of their own read the write connection.
-// TServicoContratos (recording/uServicoContratos.h) and the face's forwards.
+// TServicoContratos (contracts/uServicoContratos.h) and its publication on the sales module.
 #include <cmath>
 #include <set>
 #include <string>
@@ -19,7 +19,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/recording/uServicoContratos.h"
+#include "sales/contracts/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -58,28 +58,36 @@ std::string CondicaoContratoLiberado() {
            "AND Liberada.Seccionamento_Id = :Agencia))";
 }
 
-void TSMVendas::PublishContratos(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoContratos::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("ConsultarContratoRequisitada", &TSMVendas::ConsultarContratoRequisitada,
+    auto t = table.Service<&TSMVendas::Contratos>();
+    t.Publish("ConsultarContratoRequisitada", &TServicoContratos::ConsultarContratoRequisitada,
               {"Cliente_Id", "Seccionamento_Id"}).Reads();
-    t.Publish("ConsultarContratoCliente", &TSMVendas::ConsultarContratoCliente, {"Cliente_Id"}).Reads();
-    t.Publish("ConsultarContratoRequisitadaAlp", &TSMVendas::ConsultarContratoRequisitadaAlp, {"Contrato", "Alp_Id"})
+    t.Publish("ConsultarContratoCliente", &TServicoContratos::ConsultarContratoCliente, {"Cliente_Id"}).Reads();
+    t.Publish("ConsultarContratoRequisitadaAlp", &TServicoContratos::ConsultarContratoRequisitadaAlp, {"Contrato", "Alp_Id"})
         .Reads();
-    t.Publish("CarregarContratoRequisitada", &TSMVendas::CarregarContratoRequisitada, {"Contrato", "Alp_Id"}).Reads();
-    t.Publish("ConsultarNumCupomDescto", &TSMVendas::ConsultarNumCupomDescto, {"Cliente_Id", "NumCupomDescto"}).Reads();
-    t.Publish("ConsultarCupomFiscalVenda", &TSMVendas::ConsultarCupomFiscalVenda, {"pVenda_Id"}).Reads();
-    t.Publish("ConsultarVenda", &TSMVendas::ConsultarVenda,
+    t.Publish("CarregarContratoRequisitada", &TServicoContratos::CarregarContratoRequisitada, {"Contrato", "Alp_Id"}).Reads();
+    t.Publish("ConsultarNumCupomDescto", &TServicoContratos::ConsultarNumCupomDescto, {"Cliente_Id", "NumCupomDescto"}).Reads();
+    t.Publish("ConsultarCupomFiscalVenda", &TServicoContratos::ConsultarCupomFiscalVenda, {"pVenda_Id"}).Reads();
+    t.Publish("ConsultarVenda", &TServicoContratos::ConsultarVenda,
               {"Venda_Id", "Cliente_Id", "Agencia_Codigo", "Agente_CodigoSAT", "DataRegistro"}).Reads();
-    t.Publish("DadosDaVenda", &TSMVendas::DadosDaVenda, {"pVenda_Id"}).Reads();
-    t.Publish("FormasDePagamentoVenda", &TSMVendas::FormasDePagamentoVenda, {"pVenda_Id"}).Reads();
-    t.Publish("PassagemFormaDePagamento", &TSMVendas::PassagemFormaDePagamento, {"pPassagem_Id", "pVenda_Id"}).Reads();
-    t.Publish("ConsultarCertificadoSeguroViagem", &TSMVendas::ConsultarCertificadoSeguroViagem,
+    t.Publish("DadosDaVenda", &TServicoContratos::DadosDaVenda, {"pVenda_Id"}).Reads();
+    t.Publish("FormasDePagamentoVenda", &TServicoContratos::FormasDePagamentoVenda, {"pVenda_Id"}).Reads();
+    t.Publish("PassagemFormaDePagamento", &TServicoContratos::PassagemFormaDePagamento, {"pPassagem_Id", "pVenda_Id"}).Reads();
+    t.Publish("ConsultarCertificadoSeguroViagem", &TServicoContratos::ConsultarCertificadoSeguroViagem,
               {"iCertificadoNumero", "sNumeroBilhete"}).Reads();
-    t.Publish("ValidarPagamentoContaReembolso", &TSMVendas::ValidarPagamentoContaReembolso, {"pVenda_Id"}).Reads();
-    t.Publish("AgenciaEmiteVoucher", &TSMVendas::AgenciaEmiteVoucher, {"sAgencia_Codigo", "pDataHoraViagem"}).Reads();
-    t.Publish("GerarCupomDesconto", &TSMVendas::GerarCupomDesconto, {"CupomDesconto"})
+    t.Publish("ValidarPagamentoContaReembolso", &TServicoContratos::ValidarPagamentoContaReembolso, {"pVenda_Id"}).Reads();
+    t.Publish("AgenciaEmiteVoucher", &TServicoContratos::AgenciaEmiteVoucher, {"sAgencia_Codigo", "pDataHoraViagem"}).Reads();
+    t.Publish("GerarCupomDesconto", &TServicoContratos::GerarCupomDesconto, {"CupomDesconto"})
         .Writes(rule::Owner,
                 "the coupon's user and agency are the principal's");
+    // How a contract stands (uServicoContratosSaldo.cpp).
+    t.Publish("VerificarContratoRequisitada", &TServicoContratos::VerificarContratoRequisitada, {"Contrato_Id"}).Reads();
+    t.Publish("BuscarContratoRequisitadaItinerario", &TServicoContratos::BuscarContratoRequisitadaItinerario,
+              {"Contrato_Id"}).Reads();
+    t.Publish("BuscarContratoClienteItinerario", &TServicoContratos::BuscarContratoClienteItinerario, {"Contrato_Id"})
+        .Reads();
+    t.Publish("BuscarContratoRequisitadaUF", &TServicoContratos::BuscarContratoRequisitadaUF, {"Contrato_Id"}).Reads();
 }
 
 platform::Variant TServicoContratos::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {
@@ -340,43 +348,4 @@ TServicoContratos TSMVendas::Contratos() {
     return TServicoContratos(vendasconexoes::Gravacao, vendasconexoes::Leitura);
 }
 
-TSMVendas::Variant TSMVendas::ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id) {
-    return Contratos().ConsultarContratoRequisitada(Cliente_Id, Seccionamento_Id);
-}
-TSMVendas::Variant TSMVendas::ConsultarContratoCliente(int32_t Cliente_Id) {
-    return Contratos().ConsultarContratoCliente(Cliente_Id);
-}
-void TSMVendas::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id) {
-    Contratos().ConsultarContratoRequisitadaAlp(Contrato, Alp_Id);
-}
-void TSMVendas::CarregarContratoRequisitada(TContrato& Contrato, int32_t Alp_Id) {
-    Contratos().CarregarContratoRequisitada(Contrato, Alp_Id);
-}
-TSMVendas::Variant TSMVendas::ConsultarNumCupomDescto(int32_t Cliente_Id, const std::string& NumCupomDescto) {
-    return Contratos().ConsultarNumCupomDescto(Cliente_Id, NumCupomDescto);
-}
-TSMVendas::Variant TSMVendas::ConsultarCupomFiscalVenda(int32_t pVenda_Id) {
-    return Contratos().ConsultarCupomFiscalVenda(pVenda_Id);
-}
-TSMVendas::Variant TSMVendas::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
-                                             const std::string& Agente_CodigoSAT, TDateTime DataRegistro) {
-    return Contratos().ConsultarVenda(Venda_Id, Cliente_Id, Agencia_Codigo, Agente_CodigoSAT, DataRegistro);
-}
 TSMVendas::Variant TSMVendas::DadosDaVenda(int32_t pVenda_Id) { return Contratos().DadosDaVenda(pVenda_Id); }
-TSMVendas::Variant TSMVendas::FormasDePagamentoVenda(int32_t pVenda_Id) {
-    return Contratos().FormasDePagamentoVenda(pVenda_Id);
-}
-TSMVendas::Variant TSMVendas::PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    return Contratos().PassagemFormaDePagamento(pPassagem_Id, pVenda_Id);
-}
-TSMVendas::Variant TSMVendas::ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero,
-                                                               const std::string& sNumeroBilhete) {
-    return Contratos().ConsultarCertificadoSeguroViagem(iCertificadoNumero, sNumeroBilhete);
-}
-bool TSMVendas::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
-    return Contratos().ValidarPagamentoContaReembolso(pVenda_Id);
-}
-bool TSMVendas::AgenciaEmiteVoucher(const std::string& sAgencia_Codigo, TDateTime pDataHoraViagem) {
-    return Contratos().AgenciaEmiteVoucher(sAgencia_Codigo, pDataHoraViagem);
-}
-bool TSMVendas::GerarCupomDesconto(TCupomDesconto& CupomDesconto) { return Contratos().GerarCupomDesconto(CupomDesconto); }

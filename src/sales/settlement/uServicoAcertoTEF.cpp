@@ -1,6 +1,6 @@
-// uSMVendasAcertoTEF: TEF settlement (TServicoAcertoTEF, recording/uServicoAcertoTEF.h,
-// which says what each method does, its connection and its transactions) and the face's
-// forwards.
+// uServicoAcertoTEF: TEF settlement (TServicoAcertoTEF, settlement/uServicoAcertoTEF.h,
+// which says what each method does, its connection and its transactions) and its
+// publication on the sales module.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -14,7 +14,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
-#include "sales/recording/uServicoAcertoTEF.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -116,66 +117,37 @@ void LigarPagamento(platform::Connection* c, const char* tabela, const char* col
 
 }  // namespace
 
-void TSMVendas::PublishAcertoTEF(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoAcertoTEF::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"})
+    auto t = table.Service<&TSMVendas::AcertoTEF>();
+    t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"})
         .Writes(rule::Owner,
                 "the settlement's agency is the principal's, and the sale it names, when it "
                 "names one, is the principal's agency's");
-    t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TSMVendas::GravarAcertoTEFAposConfirmarTransacao,
+    t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao,
               {"TEF", "iVenda_Id", "sEmpresa"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it) and the settlement's "
                 "agency is the principal's");
-    t.Publish("AcertoTEF_PorEmpresa", &TSMVendas::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
+    t.Publish("AcertoTEF_PorEmpresa", &TServicoAcertoTEF::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
         .Writes(rule::Owner,
                 "each settlement's agency is the principal's, and the sale or ALP it pays is the "
                 "principal's agency's; a parcel's settlement is not tied to its parcel here");
-    t.Publish("AcertoTEF", &TSMVendas::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
-    t.Publish("TransacaoTEFNSU", &TSMVendas::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
-    t.Publish("CarregarComprovanteTEF", &TSMVendas::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
-    t.Publish("CarregarCaixaCartao", &TSMVendas::CarregarCaixaCartao, {"pSeccionamento_Id"}).Reads();
-    t.Publish("ProcessarCaixaCartao", &TSMVendas::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"}).Reads();
-    t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TSMVendas::FormaDePagamentoPassagemVinculadaTEF,
+    t.Publish("AcertoTEF", &TServicoAcertoTEF::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
+    t.Publish("TransacaoTEFNSU", &TServicoAcertoTEF::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarComprovanteTEF", &TServicoAcertoTEF::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
+    t.Publish("CarregarCaixaCartao", &TServicoAcertoTEF::CarregarCaixaCartao, {"pSeccionamento_Id"}).Reads();
+    t.Publish("ProcessarCaixaCartao", &TServicoAcertoTEF::ProcessarCaixaCartao, {"pAcertoTEF_Id", "pAgencia"}).Reads();
+    t.Publish("FormaDePagamentoPassagemVinculadaTEF", &TServicoAcertoTEF::FormaDePagamentoPassagemVinculadaTEF,
               {"pMSGPA50_Id"}).Reads();
 }
 
 std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
 
-TServicoAcertoTEF TSMVendas::AcertoTEFServico() {
+TServicoAcertoTEF TSMVendas::AcertoTEF() {
     return TServicoAcertoTEF(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura(),
-                             [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
-}
-
-void TSMVendas::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
-    AcertoTEFServico().GravarAcertoTEFAposConfirmarTransacaoNew(TEF);
-}
-bool TSMVendas::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
-                                                      const std::string& sEmpresa) {
-    return AcertoTEFServico().GravarAcertoTEFAposConfirmarTransacao(TEF, iVenda_Id, sEmpresa);
-}
-bool TSMVendas::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto,
-                                     int32_t& Resultado) {
-    return AcertoTEFServico().AcertoTEF_PorEmpresa(pEmpresa, pAcerto, Resultado);
-}
-bool TSMVendas::AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado) {
-    return AcertoTEFServico().AcertoTEF(pAcerto, Resultado);
-}
-platform::Variant TSMVendas::TransacaoTEFNSU(int32_t pVenda_Id) {
-    return AcertoTEFServico().TransacaoTEFNSU(pVenda_Id);
-}
-platform::Variant TSMVendas::CarregarComprovanteTEF(int32_t pVenda_Id) {
-    return AcertoTEFServico().CarregarComprovanteTEF(pVenda_Id);
-}
-platform::Variant TSMVendas::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
-    return AcertoTEFServico().CarregarCaixaCartao(pSeccionamento_Id);
-}
-void TSMVendas::ProcessarCaixaCartao(int32_t pAcertoTEF_Id, const std::string& pAgencia) {
-    AcertoTEFServico().ProcessarCaixaCartao(pAcertoTEF_Id, pAgencia);
-}
-bool TSMVendas::FormaDePagamentoPassagemVinculadaTEF(int32_t pMSGPA50_Id) {
-    return AcertoTEFServico().FormaDePagamentoPassagemVinculadaTEF(pMSGPA50_Id);
+                             [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 std::string TServicoAcertoTEF::MascararCartao(const std::string& Numero) {

@@ -1,4 +1,4 @@
-// uSMVendasSaldoContrato: how a company contract stands before a requisitioned or
+// uServicoContratosSaldo: how a company contract stands before a requisitioned or
 // discounted sale: which kinds of limit it has (value, itineraries, states, passenger
 // quotas), how much it has used and what remains, and which itineraries and pairs of
 // states may still be sold.
@@ -7,12 +7,12 @@
 // (PassagemTemp "Normal"), loose requisition items (confirmed requisitions without an
 // ALP) and ALP authorisations bought under it (confirmed, numbered, not refunded). One
 // statement per method on the read connection, the contract id bound. TServicoContratos
-// (recording/uServicoContratos.h) and the face's forwards.
+// (contracts/uServicoContratos.h), which publishes them.
 #include <string>
 
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
-#include "sales/recording/uServicoContratos.h"
+#include "sales/contracts/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -58,14 +58,6 @@ std::string ItinerariosEmAberto(const std::string& usadas) {
 }
 
 }  // namespace
-
-void TSMVendas::PublishSaldoContrato(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarContratoRequisitada", &TSMVendas::VerificarContratoRequisitada, {"Contrato_Id"}).Reads();
-    t.Publish("BuscarContratoRequisitadaItinerario", &TSMVendas::BuscarContratoRequisitadaItinerario,
-              {"Contrato_Id"}).Reads();
-    t.Publish("BuscarContratoClienteItinerario", &TSMVendas::BuscarContratoClienteItinerario, {"Contrato_Id"}).Reads();
-    t.Publish("BuscarContratoRequisitadaUF", &TSMVendas::BuscarContratoRequisitadaUF, {"Contrato_Id"}).Reads();
-}
 
 platform::Variant TServicoContratos::VerificarContratoRequisitada(int32_t Contrato_Id) {
     const std::string somaAlp =
@@ -187,17 +179,4 @@ platform::Variant TServicoContratos::BuscarContratoRequisitadaUF(int32_t Contrat
         "JOIN UF AS UFDestino ON UFDestino.Id = Destino.UF_Id "
         "WHERE Origem.Contrato_Id = :Contrato ORDER BY UFOrigem.Sigla, UFDestino.Sigla",
         Contrato_Id);
-}
-
-TSMVendas::Variant TSMVendas::VerificarContratoRequisitada(int32_t Contrato_Id) {
-    return Contratos().VerificarContratoRequisitada(Contrato_Id);
-}
-TSMVendas::Variant TSMVendas::BuscarContratoRequisitadaItinerario(int32_t Contrato_Id) {
-    return Contratos().BuscarContratoRequisitadaItinerario(Contrato_Id);
-}
-TSMVendas::Variant TSMVendas::BuscarContratoClienteItinerario(int32_t Contrato_Id) {
-    return Contratos().BuscarContratoClienteItinerario(Contrato_Id);
-}
-TSMVendas::Variant TSMVendas::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
-    return Contratos().BuscarContratoRequisitadaUF(Contrato_Id);
 }

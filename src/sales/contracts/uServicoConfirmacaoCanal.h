@@ -2,8 +2,8 @@
 // tickets were written earlier with the sale still open, for the channels that skip the
 // main recording route (ALP attendance, phone and web sales served at an agency,
 // requisitioned tickets under a company contract, contract customers with a discount),
-// and the contract requisitions they write; behind TSMVendas's methods of the same names
-// (recording/uSMVendasContrato.cpp).
+// and the contract requisitions they write; published on the sales module by Publish
+// (contracts/uServicoConfirmacaoCanal.cpp).
 //
 // Connection: the session's write connection, taken when a method first needs it (a
 // refused session or a contract that already has its requisition opens none).
@@ -22,14 +22,16 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
-#include "sales/recording/uServicoFidelidade.h"
+#include "platform/rpc/Module.h"
+#include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 
 class TContrato;
 class TECF;
 class TKaDadosECF;
 class TMSGPA50;
+class TSMVendas;
 class TSessao;
 class TSMTarifa;
 namespace platform {
@@ -50,7 +52,7 @@ public:
         // The ticket row loader and writer.
         std::function<TServicoPassagem()> Passagem;
         // The agency and database clocks, an agency's state.
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         // The sale's loyalty transaction.
         std::function<TServicoFidelidade()> Fidelidade;
         // The agency's fiscal printer of a serial number; 0 when none (the print topic's).
@@ -62,6 +64,9 @@ public:
     TServicoConfirmacaoCanal(TConexao Gravacao, TSMTarifa* Tarifa, std::shared_ptr<TContrato>& Contrato,
                              TServicos Servicos)
         : gravacao_(Gravacao), tarifa_(Tarifa), contrato_(Contrato), servicos_(std::move(Servicos)) {}
+
+    // The channel-confirmation and requisition methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Every ticket of the packet re-read and checked, its contract, ALP, alternative-
     // boarding and fiscal-printer rows written, the ticket written back with its history,

@@ -1,7 +1,7 @@
-// uServicoEmbarque: `TServicoEmbarque`, boarding behind TSMVendas's boarding methods. At
-// departure the agent marks on a boarding list who boarded; the marks become boarding
-// items, seats, cashback switched on or off and the travel-insurance voucher of a
-// passenger who stayed behind cancelled, and the list is closed. Tickets sold on board (a
+// uServicoEmbarque: `TServicoEmbarque`, boarding, published on the sales module by
+// Publish. At departure the agent marks on a boarding list who boarded; the marks become
+// boarding items, seats, cashback switched on or off and the travel-insurance voucher of
+// a passenger who stayed behind cancelled, and the list is closed. Tickets sold on board (a
 // boarded sale) are later cancelled or moved to another issuing agency, with the cash of
 // the sale returned to (or charged on) the agencies' card-programme accounts once per
 // sale. The queries answer the point of sale's boarding and baggage screens.
@@ -21,7 +21,9 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
+class TSMVendas;
 class TSessao;
 namespace platform {
 class Connection;
@@ -36,6 +38,9 @@ public:
 
     TServicoEmbarque(platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
         : gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+
+    // The boarding methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The agent's marks of one list (a packet of Passagem_Id, Poltrona, Modelo, Usuario_Id,
     // ConfirmarEmbarque), all or nothing, stamped with the list agency's local time; rows

@@ -1,5 +1,5 @@
 // uRespostaStatusPagamento: see uRespostaStatusPagamento.h.
-#include "sales/recording/uRespostaStatusPagamento.h"
+#include "sales/settlement/uRespostaStatusPagamento.h"
 
 #include <boost/json.hpp>
 

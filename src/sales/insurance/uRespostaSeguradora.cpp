@@ -1,5 +1,5 @@
 // uRespostaSeguradora: see uRespostaSeguradora.h.
-#include "sales/recording/uRespostaSeguradora.h"
+#include "sales/insurance/uRespostaSeguradora.h"
 
 #include <boost/json.hpp>
 

@@ -1,10 +1,11 @@
-// uSMVendasPassageiro: the passenger written on a ticket (read for the correction screen,
+// uServicoPassageiro: the passenger written on a ticket (read for the correction screen,
 // corrected with a history entry) and the small writers the point of sale calls between
 // the steps of a sale: the ticket's sale date, the BP-e access key of the point of sale,
 // the instalment exception a sale used, extra charges waived, a round trip with open
 // return, a reopened sale and the requisition links of an ALP.
 //
-// TServicoPassageiro (recording/uServicoPassageiro.h) and the face's forwards. Everything
+// TServicoPassageiro (passengers/uServicoPassageiro.h) and its publication on the sales
+// module. Everything
 // runs on the session's write connection. The two corrections group their
 // writes in one transaction level; the other writers join whatever transaction the caller
 // holds open, statement by statement.
@@ -25,7 +26,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/recording/uServicoPassageiro.h"
+#include "sales/passengers/uServicoPassageiro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -117,47 +118,48 @@ void VerificarCorrecaoDoPrincipal(platform::Connection& c, int32_t Passagem_Id, 
 
 }  // namespace
 
-void TSMVendas::PublishPassageiro(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoPassageiro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("CarregarDadosPassageiro", &TSMVendas::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"})
+    auto t = table.Service<&TSMVendas::Passageiro>();
+    t.Publish("CarregarDadosPassageiro", &TServicoPassageiro::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"})
         .Reads();
-    t.Publish("CarregarDadosPassageiroPassagem", &TSMVendas::CarregarDadosPassageiroPassagem,
+    t.Publish("CarregarDadosPassageiroPassagem", &TServicoPassageiro::CarregarDadosPassageiroPassagem,
               {"pDados", "VerificarPassagemWEB"}).Reads();
-    t.Publish("AlterarDadosPassageiro", &TSMVendas::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
+    t.Publish("AlterarDadosPassageiro", &TServicoPassageiro::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
         .Writes(rule::Owner,
                 "the history entry names the principal's agency and employee, and the ticket "
                 "corrected and the one the entry is written on are the principal's agency's");
-    t.Publish("AlterarDadosPassageiroPassagem", &TSMVendas::AlterarDadosPassageiroPassagem,
+    t.Publish("AlterarDadosPassageiroPassagem", &TServicoPassageiro::AlterarDadosPassageiroPassagem,
               {"pDados", "pHistorico"})
         .Writes(rule::Owner,
                 "the history entry names the principal's agency and employee, and the ticket "
                 "corrected and the one the entry is written on are the principal's agency's");
-    t.Publish("AtualizarDataHora", &TSMVendas::AtualizarDataHora, {"Passagem_Id", "DataHora"})
+    t.Publish("AtualizarDataHora", &TServicoPassageiro::AtualizarDataHora, {"Passagem_Id", "DataHora"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
-    t.Publish("IncluirChaveAcesso", &TSMVendas::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"})
+    t.Publish("IncluirChaveAcesso", &TServicoPassageiro::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
-    t.Publish("IncluirVendaParcelamentoExcecaoItem", &TSMVendas::IncluirVendaParcelamentoExcecaoItem,
+    t.Publish("IncluirVendaParcelamentoExcecaoItem", &TServicoPassageiro::IncluirVendaParcelamentoExcecaoItem,
               {"iVendaParcelamentoExcecao_Id", "iVenda_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("ExcluirVendaParcelamentoExcecaoItem", &TSMVendas::ExcluirVendaParcelamentoExcecaoItem,
+    t.Publish("ExcluirVendaParcelamentoExcecaoItem", &TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem,
               {"iVendaParcelamentoExcecao_id"})
         .Writes(rule::Owner,
                 "the row's sale is the principal's agency's (or was asked by it); a row whose "
                 "sale is gone is refused");
-    t.Publish("NaoCobrarAdicionais", &TSMVendas::NaoCobrarAdicionais, {"Passagem_Id"})
+    t.Publish("NaoCobrarAdicionais", &TServicoPassageiro::NaoCobrarAdicionais, {"Passagem_Id"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
-    t.Publish("VincularVendaCasada", &TSMVendas::VincularVendaCasada,
+    t.Publish("VincularVendaCasada", &TServicoPassageiro::VincularVendaCasada,
               {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's and both tickets are the principal's agency's");
-    t.Publish("VoltarVendaPendente", &TSMVendas::VoltarVendaPendente, {"pVenda_Id"})
+    t.Publish("VoltarVendaPendente", &TServicoPassageiro::VoltarVendaPendente, {"pVenda_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("ValidarAlpRequisicao", &TSMVendas::ValidarAlpRequisicao, {"Alp_id"})
+    t.Publish("ValidarAlpRequisicao", &TServicoPassageiro::ValidarAlpRequisicao, {"Alp_id"})
         .Writes(rule::None,
                 "only completes the requisition links an ALP of the requisition kind already "
                 "implies, once each; it writes nothing a caller chooses");
@@ -416,36 +418,3 @@ void TServicoPassageiro::ValidarAlpRequisicao(int32_t Alp_id) {
 TServicoPassageiro TSMVendas::Passageiro() {
     return TServicoPassageiro(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura);
 }
-
-void TSMVendas::CarregarDadosPassageiro(TMSGPA50& pMSGP50, bool VerificarPassagemWEB) {
-    Passageiro().CarregarDadosPassageiro(pMSGP50, VerificarPassagemWEB);
-}
-void TSMVendas::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDados, bool VerificarPassagemWEB) {
-    Passageiro().CarregarDadosPassageiroPassagem(pDados, VerificarPassagemWEB);
-}
-void TSMVendas::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
-    Passageiro().AlterarDadosPassageiro(pMSGP50, pHistorico);
-}
-void TSMVendas::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
-    Passageiro().AlterarDadosPassageiroPassagem(pDados, pHistorico);
-}
-void TSMVendas::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
-    Passageiro().AtualizarDataHora(Passagem_Id, DataHora);
-}
-void TSMVendas::IncluirChaveAcesso(int32_t pPassagem_Id, const std::string& sChaveAcesso,
-                                   TDadosChaveAcesso& vChaveAcesso) {
-    Passageiro().IncluirChaveAcesso(pPassagem_Id, sChaveAcesso, vChaveAcesso);
-}
-bool TSMVendas::IncluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_Id, int32_t iVenda_Id) {
-    return Passageiro().IncluirVendaParcelamentoExcecaoItem(iVendaParcelamentoExcecao_Id, iVenda_Id);
-}
-bool TSMVendas::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParcelamentoExcecao_id) {
-    return Passageiro().ExcluirVendaParcelamentoExcecaoItem(iVendaParcelamentoExcecao_id);
-}
-bool TSMVendas::NaoCobrarAdicionais(int32_t Passagem_Id) { return Passageiro().NaoCobrarAdicionais(Passagem_Id); }
-void TSMVendas::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std::string& pEmpresa, const std::string& pModelo,
-                                    const std::string& pSerie, const std::string& pBilhete, TSessao& pSessao) {
-    Passageiro().VincularVendaCasada(pPassagem_Id_Ida, pEmpresa, pModelo, pSerie, pBilhete, pSessao);
-}
-void TSMVendas::VoltarVendaPendente(int32_t pVenda_Id) { Passageiro().VoltarVendaPendente(pVenda_Id); }
-void TSMVendas::ValidarAlpRequisicao(int32_t Alp_id) { Passageiro().ValidarAlpRequisicao(Alp_id); }

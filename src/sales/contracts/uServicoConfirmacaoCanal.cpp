@@ -1,6 +1,7 @@
-// uSMVendasContrato: channel confirmation and contract requisitions
-// (TServicoConfirmacaoCanal, recording/uServicoConfirmacaoCanal.h, which says what each
-// method does, its connection and its transaction) and the face's forwards.
+// uServicoConfirmacaoCanal: channel confirmation and contract requisitions
+// (TServicoConfirmacaoCanal, contracts/uServicoConfirmacaoCanal.h, which says what each
+// method does, its connection and its transaction) and their publication on the sales
+// module.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -25,8 +26,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/recording/uServicoConfirmacaoCanal.h"
-#include "sales/recording/uServicoContratos.h"
+#include "sales/contracts/uServicoConfirmacaoCanal.h"
+#include "sales/contracts/uServicoContratos.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -99,31 +100,32 @@ void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) 
 
 }  // namespace
 
-void TSMVendas::PublishContrato(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoConfirmacaoCanal::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ConfirmarValidarVenda", &TSMVendas::ConfirmarValidarVenda,
+    auto t = table.Service<&TSMVendas::ConfirmacaoCanal>();
+    t.Publish("ConfirmarValidarVenda", &TServicoConfirmacaoCanal::ConfirmarValidarVenda,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto"), Out("Id"),
                "ADadosECF"})
         .Writes(rule::Owner | rule::State,
                 "the session is the principal's, the sale and every ticket confirmed are the "
                 "principal's agency's; nothing is written when one is not");
-    t.Publish("ConfirmarVendaAtendimento", &TSMVendas::ConfirmarVendaAtendimento,
+    t.Publish("ConfirmarVendaAtendimento", &TServicoConfirmacaoCanal::ConfirmarVendaAtendimento,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto")})
         .Writes(rule::Owner | rule::State,
                 "the session is the principal's, the sale and every ticket confirmed are the "
                 "principal's agency's; nothing is written when one is not");
-    t.Publish("ConfirmarVendaRequisitada", &TSMVendas::ConfirmarVendaRequisitada,
+    t.Publish("ConfirmarVendaRequisitada", &TServicoConfirmacaoCanal::ConfirmarVendaRequisitada,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", "Contrato", "TotalDesconto",
                "ADadosECF"})
         .Writes(rule::Owner | rule::State,
                 "the session is the principal's, the sale and every ticket confirmed are the "
                 "principal's agency's; nothing is written when one is not");
-    t.Publish("GravarRequisicao", &TSMVendas::GravarRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
+    t.Publish("GravarRequisicao", &TServicoConfirmacaoCanal::GravarRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
         .Writes(rule::Owner,
                 "the session is the principal's and the contract is released for the "
                 "principal's agency");
-    t.Publish("GravarAlpRequisicao", &TSMVendas::GravarAlpRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
+    t.Publish("GravarAlpRequisicao", &TServicoConfirmacaoCanal::GravarAlpRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
         .Writes(rule::Owner,
                 "the session is the principal's, the ALP itinerary is of an ALP the principal's "
                 "agency issued and its requisition's contract is released for that agency");
@@ -132,36 +134,12 @@ void TSMVendas::PublishContrato(platform::rpc::MethodTable<TSMVendas>& t) {
 TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
     TServicoConfirmacaoCanal::TServicos servicos;
     servicos.Passagem = [this] { return Passagem(); };
-    servicos.Reserva = [this] { return Reserva(); };
+    servicos.Reserva = [this] { return ApoioGravacao(); };
     servicos.Fidelidade = [this] { return Fidelidade(); };
     servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
         return ECFItemId(Serial, Agencia_Codigo);
     };
     return TServicoConfirmacaoCanal(Gravacao, SMTarifa(), FContrato, std::move(servicos));
-}
-
-bool TSMVendas::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
-                                      const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto, int32_t& Id,
-                                      TKaDadosECF& ADadosECF) {
-    return ConfirmacaoCanal().ConfirmarValidarVenda(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId,
-                                                    FTotalDesconto, Id, ADadosECF);
-}
-bool TSMVendas::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
-                                          const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto) {
-    return ConfirmacaoCanal().ConfirmarVendaAtendimento(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId,
-                                                        FTotalDesconto);
-}
-bool TSMVendas::ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id,
-                                          const std::string& Linha_Descricao, const TSessao& Sessao, int32_t AlpId,
-                                          const TContrato& Contrato, double& TotalDesconto, TKaDadosECF& ADadosECF) {
-    return ConfirmacaoCanal().ConfirmarVendaRequisitada(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId, Contrato,
-                                                        TotalDesconto, ADadosECF);
-}
-void TSMVendas::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
-    ConfirmacaoCanal().GravarRequisicao(Contrato, Sessao, AlpPassagem_Id);
-}
-void TSMVendas::GravarAlpRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string& AlpPassagem_Id) {
-    ConfirmacaoCanal().GravarAlpRequisicao(Contrato, Sessao, AlpPassagem_Id);
 }
 
 void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao) {

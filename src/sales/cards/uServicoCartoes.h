@@ -1,6 +1,6 @@
-// uServicoCartoes: `TServicoCartoes`, what a sale leaves on accounts outside it, behind
-// TSMVendas's card methods: movements of the agency's card-programme account, credits to
-// a customer's digital wallet and the cashback the sold tickets earn. The wallet
+// uServicoCartoes: `TServicoCartoes`, what a sale leaves on accounts outside it, published
+// on the sales module by Publish: movements of the agency's card-programme account,
+// credits to a customer's digital wallet and the cashback the sold tickets earn. The wallet
 // registration and the cashback credit belong to the payments modules, which install
 // them at start as hooks (sales/uVendasGanchos.h); the usable-wallet query is this
 // service's.
@@ -19,8 +19,10 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TGerarCashback;
+class TSMVendas;
 class TSessao;
 namespace platform {
 class Connection;
@@ -34,6 +36,9 @@ public:
 
     TServicoCartoes(platform::Connection& Gravacao, platform::Connection& Leitura)
         : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // The card-programme, wallet and cashback methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // A movement of the agency's card-programme account; nothing for 0, a negative amount
     // refused. On TCP the agency is the session's, the type one of "Venda", "Cancelamento"
@@ -59,8 +64,8 @@ public:
                                       platform::Currency pTotalCredito, platform::TDateTime pDataValidade);
     // The cashback of each ticket row of pDados that carries a rule and a passenger CPF,
     // credited to the beneficiary's wallet through the cashback service. On TCP FSessao
-    // must be the session's.
-    bool VerificarEIncluirCashbackVenda(const platform::Variant& pDados, const TSessao& FSessao);
+    // must be the session's. iVenda_Id is not read (the rows name their tickets).
+    bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const platform::Variant& pDados, const TSessao& FSessao);
     // The one query a usable wallet is known by: true with its id when the person's wallet
     // is "Normal".
     static bool ClientePossueCarteiraDigital(platform::Connection* Conexao, int32_t Pessoa_Id,

@@ -1,6 +1,6 @@
-// uServicoFidelidade: `TServicoFidelidade`, four small writers of a sale's side records
-// behind TSMVendas's loyalty methods: the loyalty programme's pending transaction, the
-// fare of a requisitioned ticket, the remarking receipt and a ready-made ticket history
+// uServicoFidelidade: `TServicoFidelidade`, four small writers of a sale's side records,
+// published on the sales module by Publish: the loyalty programme's pending transaction,
+// the fare of a requisitioned ticket, the remarking receipt and a ready-made ticket history
 // entry. On TCP each refuses a sale or ticket of another agency than the principal's.
 //
 // Connection: the write connection it is given. Transactions: the loyalty transaction and
@@ -13,7 +13,9 @@
 #include <string>
 
 #include "platform/core/Currency.h"
+#include "platform/rpc/Module.h"
 
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -23,6 +25,9 @@ public:
     using Currency = platform::Currency;
 
     explicit TServicoFidelidade(platform::Connection& Gravacao) : gravacao_(Gravacao) {}
+
+    // The loyalty methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // One header and one item per paid ticket whose passenger has a CPF; all or nothing.
     // Any failure: "Erro ao gravar dados da transação do Fidelidade".

@@ -1,7 +1,7 @@
 // uServicoPassageiro: `TServicoPassageiro`, the passenger written on a ticket (read for the
 // correction screen, corrected with a history entry) and the small single-purpose writers
-// of a sale or ticket, behind TSMVendas's methods of the same names
-// (recording/uSMVendasPassageiro.cpp).
+// of a sale or ticket, published on the sales module by Publish
+// (passengers/uServicoPassageiro.cpp).
 //
 // Connection: the write connection it is given, for every read and write; the read
 // connection only for the history entry's employee check, taken when it runs. Transactions: the two
@@ -15,11 +15,13 @@
 #include <string>
 
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Module.h"
 
 class TDadosChaveAcesso;
 class TDadosPassageiro;
 class THistoricoPassagem;
 class TMSGPA50;
+class TSMVendas;
 class TSessao;
 namespace platform {
 class Connection;
@@ -34,6 +36,9 @@ public:
 
     TServicoPassageiro(platform::Connection& Gravacao, TConexao Leitura)
         : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // The passenger and small sale-writer methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The ticket key is matched with the model and series blank-filled on the left to 10
     // and 5. With VerificarPassagemWEB an internet ALP's ticket is refused.

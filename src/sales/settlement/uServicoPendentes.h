@@ -1,5 +1,5 @@
 // uServicoPendentes: `TServicoPendentes`, payments a sale records before their details are
-// known, behind TSMVendas's pending-payment methods. A card paid on a stand-alone POS
+// known, published on the sales module by Publish. A card paid on a stand-alone POS
 // terminal and a cheque are settled with amount and number only and completed later by
 // the agent; a web sale waits until the web platform's sales API says its payment was
 // approved.
@@ -15,9 +15,11 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TCartaoPOS;
 class TCheque;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -29,6 +31,9 @@ public:
 
     TServicoPendentes(platform::Connection& Gravacao, platform::Connection& Leitura)
         : gravacao_(Gravacao), leitura_(Leitura) {}
+
+    // The pending-payment methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The agency's and user's POS cards (or cheques) still without company, network and
     // brand (or company, bank and issuer), of sales and of ALPs.

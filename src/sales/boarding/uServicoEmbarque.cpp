@@ -1,5 +1,6 @@
-// uSMVendasEmbarque: boarding (TServicoEmbarque, recording/uServicoEmbarque.h, which says
-// what each method does, its connection and its transactions) and the face's forwards.
+// uServicoEmbarque: boarding (TServicoEmbarque, boarding/uServicoEmbarque.h, which says
+// what each method does, its connection and its transactions) and its publication on the
+// sales module.
 // Every write of a list's marks or of a boarded sale runs in the service's one
 // transaction; the history blocks carry the database server's time.
 #include <map>
@@ -19,8 +20,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/changes/uServicoCancelamento.h"
-#include "sales/recording/uServicoCartoes.h"
-#include "sales/recording/uServicoEmbarque.h"
+#include "sales/cards/uServicoCartoes.h"
+#include "sales/boarding/uServicoEmbarque.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -381,39 +383,40 @@ struct TDinheiroVenda {
 
 }  // namespace
 
-void TSMVendas::PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("ConfirmarEmbarquePassagens", &TSMVendas::ConfirmarEmbarquePassagens,
+    auto t = table.Service<&TSMVendas::Embarque>();
+    t.Publish("ConfirmarEmbarquePassagens", &TServicoEmbarque::ConfirmarEmbarquePassagens,
               {"Passagem", "Embarque_Id", "pSessao"})
         .Writes(rule::Owner | rule::State,
                 "the session and every mark's user are the principal's, and a list in progress "
                 "is held by the user of its newest situation; tickets of any agency board on "
                 "the list (boarding)");
-    t.Publish("ConfirmarEmbarqueAgencia", &TSMVendas::ConfirmarEmbarqueAgencia, {"Passagem", "pSessao"})
+    t.Publish("ConfirmarEmbarqueAgencia", &TServicoEmbarque::ConfirmarEmbarqueAgencia, {"Passagem", "pSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's; the tickets flagged may be any agency's, as "
                 "boarding checks passengers of tickets sold anywhere");
-    t.Publish("VerificarEmbarquePassagem", &TSMVendas::VerificarEmbarquePassagem,
+    t.Publish("VerificarEmbarquePassagem", &TServicoEmbarque::VerificarEmbarquePassagem,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("CarregarEmbarquePorPassagem", &TSMVendas::CarregarEmbarquePorPassagem, {"iPassagem_Id"}).Reads();
-    t.Publish("CarregarDadosBagagem", &TSMVendas::CarregarDadosBagagem,
+    t.Publish("CarregarEmbarquePorPassagem", &TServicoEmbarque::CarregarEmbarquePorPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("CarregarDadosBagagem", &TServicoEmbarque::CarregarDadosBagagem,
               {"sEmpresa_Codigo", "sModelo", "sSerie", "sNumero"}).Reads();
-    t.Publish("CarregarListaBagagensPorPassagem", &TSMVendas::CarregarListaBagagensPorPassagem, {"iPassagem_Id"})
+    t.Publish("CarregarListaBagagensPorPassagem", &TServicoEmbarque::CarregarListaBagagensPorPassagem, {"iPassagem_Id"})
         .Reads();
-    t.Publish("InformarEmbarqueAlternativo", &TSMVendas::InformarEmbarqueAlternativo,
+    t.Publish("InformarEmbarqueAlternativo", &TServicoEmbarque::InformarEmbarqueAlternativo,
               {"iPassagem_Id", "sEmbarque_Codigo"})
         .Writes(rule::Owner,
                 "the ticket is the principal's agency's (its issuing agency or its sale's)");
-    t.Publish("CancelarVendaEmbarcada", &TSMVendas::CancelarVendaEmbarcada, {"pVenda_Id", "pSessao"})
+    t.Publish("CancelarVendaEmbarcada", &TServicoEmbarque::CancelarVendaEmbarcada, {"pVenda_Id", "pSessao"})
         .Writes(rule::Owner | rule::State,
                 "the session is the principal's and every voucher cancelled is the principal's "
                 "agency's; only tickets not yet cancelled are read");
-    t.Publish("AlterarAgenciaEmitenteVendaEmbarcada", &TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada,
+    t.Publish("AlterarAgenciaEmitenteVendaEmbarcada", &TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada,
               {"pVenda_Id", "pAgencia_Codigo", "pSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's and every ticket moved is the principal's "
                 "agency's");
-    t.Publish("AlterarAgenciaEmitentePassagem", &TSMVendas::AlterarAgenciaEmitentePassagem,
+    t.Publish("AlterarAgenciaEmitentePassagem", &TServicoEmbarque::AlterarAgenciaEmitentePassagem,
               {"pPassagem_Id", "pAgencia_Codigo", "pSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's and the ticket is the principal's agency's");
@@ -421,42 +424,7 @@ void TSMVendas::PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t) {
 
 TServicoEmbarque TSMVendas::Embarque() {
     return TServicoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
-                            [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
-}
-
-void TSMVendas::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id, const TSessao& pSessao) {
-    Embarque().ConfirmarEmbarquePassagens(Passagem, Embarque_Id, pSessao);
-}
-void TSMVendas::ConfirmarEmbarqueAgencia(const Variant& Passagem, const TSessao& pSessao) {
-    Embarque().ConfirmarEmbarqueAgencia(Passagem, pSessao);
-}
-bool TSMVendas::VerificarEmbarquePassagem(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                          const std::string& Serie, const std::string& Bilhete) {
-    return Embarque().VerificarEmbarquePassagem(Empresa_Codigo, Modelo, Serie, Bilhete);
-}
-TSMVendas::Variant TSMVendas::CarregarEmbarquePorPassagem(int32_t iPassagem_Id) {
-    return Embarque().CarregarEmbarquePorPassagem(iPassagem_Id);
-}
-TSMVendas::Variant TSMVendas::CarregarDadosBagagem(const std::string& sEmpresa_Codigo, const std::string& sModelo,
-                                                   const std::string& sSerie, const std::string& sNumero) {
-    return Embarque().CarregarDadosBagagem(sEmpresa_Codigo, sModelo, sSerie, sNumero);
-}
-TSMVendas::Variant TSMVendas::CarregarListaBagagensPorPassagem(int32_t iPassagem_Id) {
-    return Embarque().CarregarListaBagagensPorPassagem(iPassagem_Id);
-}
-bool TSMVendas::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
-    return Embarque().InformarEmbarqueAlternativo(iPassagem_Id, sEmbarque_Codigo);
-}
-void TSMVendas::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao) {
-    Embarque().CancelarVendaEmbarcada(pVenda_Id, pSessao);
-}
-void TSMVendas::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
-                                                     const TSessao& pSessao) {
-    Embarque().AlterarAgenciaEmitenteVendaEmbarcada(pVenda_Id, pAgencia_Codigo, pSessao);
-}
-void TSMVendas::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
-                                               const TSessao& pSessao) {
-    Embarque().AlterarAgenciaEmitentePassagem(pPassagem_Id, pAgencia_Codigo, pSessao);
+                            [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
 void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32_t Embarque_Id,

@@ -1,5 +1,5 @@
-// uServicoFechamento: `TServicoFechamento`, how a recorded sale is closed, behind
-// TSMVendas's closing methods. A sale stays unconfirmed until its items, links and
+// uServicoFechamento: `TServicoFechamento`, how a recorded sale is closed, published on the
+// sales module by Publish. A sale stays unconfirmed until its items, links and
 // payments agree; the point of sale closes it through one of several methods, each with
 // its own test, and asks whether a sale is confirmed or settled. A sale without BP-e items
 // is confirmed at once; one with BP-e items only when its payments pass the method's test.
@@ -17,7 +17,9 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -32,6 +34,9 @@ public:
 
     TServicoFechamento(platform::Connection& Gravacao, TDataHoraAgencia DataHoraAgencia)
         : gravacao_(Gravacao), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+
+    // The sale-closing methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Confirmed, stamped with the agency's local date and time, unless the sale has BP-e
     // items and no payment (left open without a word). On TCP the agency and the sale must

@@ -1,6 +1,6 @@
-// uSMVendasPendentes: payments a sale records before their details are known
-// (TServicoPendentes, recording/uServicoPendentes.h, which says what each method does, its
-// connection and its transactions) and the face's forwards.
+// uServicoPendentes: payments a sale records before their details are known
+// (TServicoPendentes, settlement/uServicoPendentes.h, which says what each method does, its
+// connection and its transactions) and their publication on the sales module.
 #include <string>
 
 #include "base/uTipo_Pagamento.h"
@@ -14,8 +14,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
-#include "sales/recording/uRespostaStatusPagamento.h"
-#include "sales/recording/uServicoPendentes.h"
+#include "sales/settlement/uRespostaStatusPagamento.h"
+#include "sales/settlement/uServicoPendentes.h"
 #include "sales/uSMVendas.h"
 
 namespace {
@@ -64,21 +64,22 @@ void VerificarPendenteDoPrincipal(platform::Connection& c, const std::string& ta
 
 }  // namespace
 
-void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoPendentes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("ConsultarPOSPendente", &TSMVendas::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"}).Reads();
-    t.Publish("ConfirmarPOSPendente", &TSMVendas::ConfirmarPOSPendente, {"Dados"})
+    auto t = table.Service<&TSMVendas::Pendentes>();
+    t.Publish("ConsultarPOSPendente", &TServicoPendentes::ConsultarPOSPendente, {"pAgencia", "pUsuario_Id"}).Reads();
+    t.Publish("ConfirmarPOSPendente", &TServicoPendentes::ConfirmarPOSPendente, {"Dados"})
         .Writes(rule::Owner,
                 "the card payment's sale is the principal's agency's, or its ALP was issued by "
                 "that agency; a payment of neither is refused");
-    t.Publish("ConsultarChequePendente", &TSMVendas::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"}).Reads();
-    t.Publish("ConfirmarChequePendente", &TSMVendas::ConfirmarChequePendente, {"Dados"})
+    t.Publish("ConsultarChequePendente", &TServicoPendentes::ConsultarChequePendente, {"pAgencia", "pUsuario_Id"}).Reads();
+    t.Publish("ConfirmarChequePendente", &TServicoPendentes::ConfirmarChequePendente, {"Dados"})
         .Writes(rule::Owner,
                 "the cheque's sale is the principal's agency's, or its ALP was issued by that "
                 "agency; a cheque of neither is refused");
-    t.Publish("ConsultarPagamentoPendenteInternet", &TSMVendas::ConsultarPagamentoPendenteInternet,
+    t.Publish("ConsultarPagamentoPendenteInternet", &TServicoPendentes::ConsultarPagamentoPendenteInternet,
               {"iCliente_Id", "DataInicial", "DataFinal"}).Reads();
-    t.Publish("ConfirmarPagamentoVendaInternet", &TSMVendas::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"})
+    t.Publish("ConfirmarPagamentoVendaInternet", &TServicoPendentes::ConfirmarPagamentoVendaInternet, {"iPagamento_Id"})
         .Writes(rule::State,
                 "the sale is confirmed only when the web platform's payment service answers "
                 "that its payment was approved");
@@ -86,22 +87,6 @@ void TSMVendas::PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t) {
 
 TServicoPendentes TSMVendas::Pendentes() {
     return TServicoPendentes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-}
-
-TSMVendas::Variant TSMVendas::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
-    return Pendentes().ConsultarPOSPendente(pAgencia, pUsuario_Id);
-}
-TSMVendas::Variant TSMVendas::ConsultarChequePendente(const std::string& pAgencia, int32_t pUsuario_Id) {
-    return Pendentes().ConsultarChequePendente(pAgencia, pUsuario_Id);
-}
-bool TSMVendas::ConfirmarPOSPendente(const TCartaoPOS& Dados) { return Pendentes().ConfirmarPOSPendente(Dados); }
-bool TSMVendas::ConfirmarChequePendente(const TCheque& Dados) { return Pendentes().ConfirmarChequePendente(Dados); }
-TSMVendas::Variant TSMVendas::ConsultarPagamentoPendenteInternet(int32_t iCliente_Id, TDateTime DataInicial,
-                                                                 TDateTime DataFinal) {
-    return Pendentes().ConsultarPagamentoPendenteInternet(iCliente_Id, DataInicial, DataFinal);
-}
-bool TSMVendas::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
-    return Pendentes().ConfirmarPagamentoVendaInternet(iPagamento_Id);
 }
 
 // A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.

@@ -1,5 +1,5 @@
-// uServicoSeguro: `TServicoSeguro`, the travel insurance of an insurance voucher behind
-// TSMVendas's insurance methods (a "VOUCHER" ticket of type "27" tied to the travel ticket
+// uServicoSeguro: `TServicoSeguro`, the travel insurance of an insurance voucher, published
+// on the sales module by Publish (a "VOUCHER" ticket of type "27" tied to the travel ticket
 // by a type-11 link). Two insurers: a stock of pre-numbered certificates per company, or
 // the outside insurer's API, which registers the passenger and answers its own ticket and
 // policy link. Also the print and display queries, the removal of an insurance voucher and
@@ -19,7 +19,9 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -30,6 +32,9 @@ public:
     using Currency = platform::Currency;
 
     explicit TServicoSeguro(platform::Connection& Gravacao) : gravacao_(Gravacao) {}
+
+    // The travel-insurance methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // The certificate record of a voucher; a voucher already insured keeps its first record.
     // Raises "Não há certificado de seguro viagem disponível para a empresa " + code when

@@ -1,9 +1,9 @@
 // uServicoContratos: `TServicoContratos`, what the point of sale reads around a sale and a
-// company contract, behind TSMVendas's methods of the same names: the contracts a customer
+// company contract, published on the sales module by Publish: the contracts a customer
 // may buy under, a sale's fiscal receipts, payments and header, an agent's confirmed
 // sales, an insurance certificate, two yes/no questions and the discount-coupon writer
-// (recording/uSMVendasContratos.cpp); how a contract stands and what it may still sell
-// (recording/uSMVendasSaldoContrato.cpp).
+// (contracts/uServicoContratos.cpp); how a contract stands and what it may still sell
+// (contracts/uServicoContratosSaldo.cpp).
 //
 // Connection: contract look-ups and balances read the read connection; the queries the
 // screens run right after a write of their own, and the coupon writer, use the write
@@ -17,9 +17,11 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TContrato;
 class TCupomDesconto;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -39,7 +41,10 @@ public:
 
     TServicoContratos(TConexao Gravacao, TConexao Leitura) : gravacao_(Gravacao), leitura_(Leitura) {}
 
-    // ---- Contracts and sale queries (uSMVendasContratos.cpp) ----
+    // The contract, sale-query and contract-balance methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // ---- Contracts and sale queries (uServicoContratos.cpp) ----
     Variant ConsultarContratoRequisitada(int32_t Cliente_Id, int32_t Seccionamento_Id);
     Variant ConsultarContratoCliente(int32_t Cliente_Id);
     // The requisition contract of an ALP's passages (write connection); 0s when none.
@@ -69,7 +74,7 @@ public:
     // user and agency must be the principal's.
     bool GerarCupomDesconto(TCupomDesconto& CupomDesconto);
 
-    // ---- Contract balance (uSMVendasSaldoContrato.cpp) ----
+    // ---- Contract balance (uServicoContratosSaldo.cpp) ----
     // One statement each on the read connection with the contract id bound.
     Variant VerificarContratoRequisitada(int32_t Contrato_Id);
     Variant BuscarContratoRequisitadaItinerario(int32_t Contrato_Id);

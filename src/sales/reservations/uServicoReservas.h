@@ -1,5 +1,5 @@
-// uServicoReservas: `TServicoReservas`, reservations, behind TSMVendas's methods of the same
-// names (recording/uSMVendasReservas.cpp). A reservation is a ticket row of type "04" that
+// uServicoReservas: `TServicoReservas`, reservations, published on the sales module by
+// Publish (reservations/uServicoReservas.cpp). A reservation is a ticket row of type "04" that
 // holds a seat until its expiry (kept in the trip columns Viagem and HorPart), numbered in
 // the agency's "RESERVA" series. Here too: the manual reservation numbers, the look-ups of
 // a reservation and the log entry of a confirmed one.
@@ -20,10 +20,12 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 
 class TDetalhePassagem;
+class TSMVendas;
 class TServicoPoltronas;
-class TServicoReserva;
+class TServicoApoioGravacao;
 class TServicoVerificacoes;
 class TSMEvento;
 class TSMPrincipal;
@@ -45,12 +47,15 @@ public:
         TSMEvento* Evento;
         TSMPrincipal* Principal;
         std::function<TServicoPoltronas()> Poltronas;
-        std::function<TServicoReserva()> Reserva;
+        std::function<TServicoApoioGravacao()> Reserva;
         std::function<TServicoVerificacoes()> Verificacoes;
     };
 
     TServicoReservas(TConexao Gravacao, TConexao Leitura, TApoio Apoio)
         : gravacao_(Gravacao), leitura_(Leitura), apoio_(std::move(Apoio)) {}
+
+    // The reservation methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // Records one reservation in a transaction of its own: trip check, replacement of older
     // reservations of the seat, number from the agency's "RESERVA" series, seat check, the

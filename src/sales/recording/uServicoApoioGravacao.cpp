@@ -1,7 +1,7 @@
-// uSMVendasReserva: the replacement of a still valid reservation by the ticket sold on its
-// seat, and the small look-ups the recording paths share (open sale, agency clocks and
-// ids, state of a stretch, voucher company, trip reason): TServicoReserva
-// (recording/uServicoReserva.h) and the face's forwards.
+// uServicoApoioGravacao: the replacement of a still valid reservation by the ticket sold on
+// its seat, and the small look-ups the recording paths share (open sale, agency clocks and
+// ids, state of a stretch, voucher company, trip reason): TServicoApoioGravacao
+// (recording/uServicoApoioGravacao.h) and its publication on the sales module.
 #include <string>
 #include <vector>
 
@@ -17,19 +17,20 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMEvento.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/recording/uMemoriaGravacao.h"
 
-void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
-    t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
+void TServicoApoioGravacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    auto t = table.Service<&TSMVendas::ApoioGravacao>();
+    t.Publish("VerificarVendaEmAberto", &TServicoApoioGravacao::VerificarVendaEmAberto,
               {"TipoVenda", "Agencia_Codigo", "Agente_Id", "Usuario_Id"}).Reads();
-    t.Publish("DataHoraSeccionamento", &TSMVendas::DataHoraSeccionamento, {"Agencia"}).Reads();
-    t.Publish("SeccionamentoId", &TSMVendas::SeccionamentoId, {"Codigo"}).Reads();
+    t.Publish("DataHoraSeccionamento", &TServicoApoioGravacao::DataHoraSeccionamento, {"Agencia"}).Reads();
+    t.Publish("SeccionamentoId", &TServicoApoioGravacao::SeccionamentoId, {"Codigo"}).Reads();
 }
 
-void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
+void TServicoApoioGravacao::SubstituirReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao,
                                         int32_t Passagem_Id) {
     if (!Conexao) throw platform::Exception("Conexão não informada.");
     platform::Query q(Conexao);
@@ -107,7 +108,7 @@ void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platfo
     }
 }
 
-int32_t TServicoReserva::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo,
+int32_t TServicoApoioGravacao::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo,
                                                 int32_t Agente_Id, int32_t Usuario_Id) {
     platform::Query q(leitura_());
     q.SetSQL("SELECT MAX(Venda.Id) AS Id FROM Venda "
@@ -122,7 +123,7 @@ int32_t TServicoReserva::VerificarVendaEmAberto(int32_t TipoVenda, const std::st
     return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
-platform::TDateTime TServicoReserva::DataHoraSeccionamento(int32_t Agencia) {
+platform::TDateTime TServicoApoioGravacao::DataHoraSeccionamento(int32_t Agencia) {
     platform::Query q(gravacao_());
     q.SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP) AS DataHora");
     q.ParamByName("Agencia").SetAsInteger(Agencia);
@@ -130,9 +131,9 @@ platform::TDateTime TServicoReserva::DataHoraSeccionamento(int32_t Agencia) {
     return q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
 }
 
-platform::TDateTime TServicoReserva::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
+platform::TDateTime TServicoApoioGravacao::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
-int32_t TServicoReserva::SeccionamentoId(const std::string& Codigo) {
+int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) {
     return LembrarNaGravacao("seccionamento\x1f" + Codigo, [&] {
     platform::Query q(leitura_());
     q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
@@ -142,11 +143,11 @@ int32_t TServicoReserva::SeccionamentoId(const std::string& Codigo) {
     });
 }
 
-std::string TServicoReserva::SeccionamentoUFSigla(const std::string& Codigo) {
+std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codigo) {
     return LembrarNaGravacao("uf\x1f" + Codigo, [&] { return SiglaUFDoSeccionamento(*leitura_(), Codigo); });
 }
 
-bool TServicoReserva::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
+bool TServicoApoioGravacao::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
     platform::Query q(leitura_());
     q.SetSQL("SELECT IF(UfOrigem.Sigla = 'RO' AND UfDestino.Sigla = 'RO', 1, 0) AS Estadual "
              "FROM Seccionamento AS Origem "
@@ -162,30 +163,14 @@ bool TServicoReserva::TrechoEstadual(const std::string& Origem_Codigo, const std
     return !q.Eof() && q.FieldByName("Estadual").AsInteger() == 1;
 }
 
-std::string TServicoReserva::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
+std::string TServicoApoioGravacao::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
     return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
 }
 
-int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) {
+int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo) {
     return LembrarNaGravacao("motivo\x1f" + Motivo, [&] { return int32_t(evento_->ViagemMotivoTipo_Id(Motivo)); });
 }
 
-TServicoReserva TSMVendas::Reserva() {
-    return TServicoReserva(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
-}
-
-int32_t TSMVendas::VerificarVendaEmAberto(int32_t TipoVenda, const std::string& Agencia_Codigo, int32_t Agente_Id,
-                                          int32_t Usuario_Id) {
-    return Reserva().VerificarVendaEmAberto(TipoVenda, Agencia_Codigo, Agente_Id, Usuario_Id);
-}
-platform::TDateTime TSMVendas::DataHoraSeccionamento(int32_t Agencia) {
-    return Reserva().DataHoraSeccionamento(Agencia);
-}
-platform::TDateTime TSMVendas::DataHoraBanco() { return Reserva().DataHoraBanco(); }
-int32_t TSMVendas::SeccionamentoId(const std::string& Codigo) { return Reserva().SeccionamentoId(Codigo); }
-std::string TSMVendas::SeccionamentoUFSigla(const std::string& Codigo) {
-    return Reserva().SeccionamentoUFSigla(Codigo);
-}
-bool TSMVendas::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
-    return Reserva().TrechoEstadual(Origem_Codigo, Destino_Codigo);
+TServicoApoioGravacao TSMVendas::ApoioGravacao() {
+    return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
 }

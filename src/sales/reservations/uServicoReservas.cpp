@@ -1,6 +1,6 @@
-// uSMVendasReservas: reservations (TServicoReservas, recording/uServicoReservas.h, which
-// says what each method does, its connection and its transactions) and the face's
-// forwards. A reservation is recorded in one transaction with the seat checks, the
+// uServicoReservas: reservations (TServicoReservas, reservations/uServicoReservas.h, which
+// says what each method does, its connection and its transactions) and their publication
+// on the sales module. A reservation is recorded in one transaction with the seat checks, the
 // replacement of older reservations of the same seat and the release of the seat lock.
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +28,8 @@
 #include "pricing/uSMPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
-#include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uServicoReservas.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/reservations/uServicoReservas.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
@@ -65,20 +65,21 @@ platform::Currency MetadeParaPar(platform::Currency v) {
 
 }  // namespace
 
-void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoReservas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
-    t.Publish("ConfirmarReserva", &TSMVendas::ConfirmarReserva, {"Reserva"})
+    auto t = table.Service<&TSMVendas::Reservas>();
+    t.Publish("ConfirmarReserva", &TServicoReservas::ConfirmarReserva, {"Reserva"})
         .Writes(rule::Owner | rule::State,
                 "the reservation's agency and operator are the principal's and the user's, no "
                 "amount is negative, and the seat must be free on the stretch");
-    t.Publish("GerarNumBilheteReserva", &TSMVendas::GerarNumBilheteReserva,
+    t.Publish("GerarNumBilheteReserva", &TServicoReservas::GerarNumBilheteReserva,
               {"Empresa", "Funcionario_CodigoSAT", "Usuario_Id"}).Reads();
-    t.Publish("BuscarReserva", &TSMVendas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("VerificarReservaVendaPassagem", &TSMVendas::VerificarReservaVendaPassagem,
+    t.Publish("BuscarReserva", &TServicoReservas::BuscarReserva, {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("VerificarReservaVendaPassagem", &TServicoReservas::VerificarReservaVendaPassagem,
               {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("VerificarReservaAlpWeb", &TSMVendas::VerificarReservaAlpWeb,
+    t.Publish("VerificarReservaAlpWeb", &TServicoReservas::VerificarReservaAlpWeb,
               {"Empresa_Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("GravarReservarHistorico", &TSMVendas::GravarReservarHistorico,
+    t.Publish("GravarReservarHistorico", &TServicoReservas::GravarReservarHistorico,
               {"pDataHoraExpiracao", "pDataHoraSaida", "pSeccionamentoCodigo", "pSeccionamentoNome", "pUsuarioCodSAT",
                "pUsuarioNome", "pLinha", "pPassagem_Id"})
         .Writes(rule::Owner,
@@ -89,34 +90,8 @@ void TSMVendas::PublishReservas(platform::rpc::MethodTable<TSMVendas>& t) {
 TServicoReservas TSMVendas::Reservas() {
     return TServicoReservas(vendasconexoes::Gravacao, vendasconexoes::Leitura,
                             TServicoReservas::TApoio{SMEvento(), SMPrincipal(), [this] { return Poltronas(); },
-                                                     [this] { return Reserva(); },
+                                                     [this] { return ApoioGravacao(); },
                                                      [this] { return Verificacoes(); }});
-}
-
-void TSMVendas::ConfirmarReserva(TDetalhePassagem& Reserva) { Reservas().ConfirmarReserva(Reserva); }
-int32_t TSMVendas::GerarNumBilheteReserva(const std::string& Empresa, const std::string& Funcionario_CodigoSAT,
-                                         int32_t Usuario_Id) {
-    return Reservas().GerarNumBilheteReserva(Empresa, Funcionario_CodigoSAT, Usuario_Id);
-}
-platform::Variant TSMVendas::BuscarReserva(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                           const std::string& Serie, const std::string& Bilhete) {
-    return Reservas().BuscarReserva(Empresa_Codigo, Modelo, Serie, Bilhete);
-}
-platform::Variant TSMVendas::VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
-                                                           const std::string& Serie, const std::string& Bilhete) {
-    return Reservas().VerificarReservaVendaPassagem(Empresa, Modelo, Serie, Bilhete);
-}
-bool TSMVendas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
-                                       const std::string& Serie, const std::string& Bilhete) {
-    return Reservas().VerificarReservaAlpWeb(Empresa_Codigo, Modelo, Serie, Bilhete);
-}
-void TSMVendas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDateTime pDataHoraSaida,
-                                        const std::string& pSeccionamentoCodigo,
-                                        const std::string& pSeccionamentoNome, const std::string& pUsuarioCodSAT,
-                                        const std::string& pUsuarioNome, const std::string& pLinha,
-                                        int32_t pPassagem_Id) {
-    Reservas().GravarReservarHistorico(pDataHoraExpiracao, pDataHoraSaida, pSeccionamentoCodigo, pSeccionamentoNome,
-                                       pUsuarioCodSAT, pUsuarioNome, pLinha, pPassagem_Id);
 }
 
 void TServicoReservas::PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Connection* c) {

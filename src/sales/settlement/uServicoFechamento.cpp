@@ -1,6 +1,6 @@
-// uSMVendasFechamento: how a recorded sale is closed (TServicoFechamento,
-// recording/uServicoFechamento.h, which says what each method does, its connection and
-// its transactions) and the face's forwards.
+// uServicoFechamento: how a recorded sale is closed (TServicoFechamento,
+// settlement/uServicoFechamento.h, which says what each method does, its connection and
+// its transactions) and its publication on the sales module.
 #include <string>
 
 #include "base/KaUtils.h"
@@ -13,7 +13,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/recording/uServicoFechamento.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/settlement/uServicoFechamento.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -62,76 +63,47 @@ bool SomaSemLink(platform::Connection* c, int32_t venda, platform::Currency& som
 
 }  // namespace
 
-void TSMVendas::PublishFechamento(platform::rpc::MethodTable<TSMVendas>& t) {
+void TServicoFechamento::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("ConfirmarVendaSeccionamento", &TSMVendas::ConfirmarVendaSeccionamento, {"pVenda_Id", "pAgencia_Id"})
+    auto t = table.Service<&TSMVendas::Fechamento>();
+    t.Publish("ConfirmarVendaSeccionamento", &TServicoFechamento::ConfirmarVendaSeccionamento, {"pVenda_Id", "pAgencia_Id"})
         .Writes(rule::Owner,
                 "the agency named is the principal's and the sale is that agency's (or was "
                 "asked by it)");
-    t.Publish("ConfirmarVendaSeccionamentoValor", &TSMVendas::ConfirmarVendaSeccionamentoValor,
+    t.Publish("ConfirmarVendaSeccionamentoValor", &TServicoFechamento::ConfirmarVendaSeccionamentoValor,
               {"pVenda_Id", "pAgencia_Id", "pValor"})
         .Writes(rule::Owner,
                 "the agency named is the principal's and the sale is that agency's (or was "
                 "asked by it)");
-    t.Publish("ConfirmarVenda_Id", &TSMVendas::ConfirmarVenda_Id, {"pVenda_Id"})
+    t.Publish("ConfirmarVenda_Id", &TServicoFechamento::ConfirmarVenda_Id, {"pVenda_Id"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("ConfirmarVenda_Id_Valor", &TSMVendas::ConfirmarVenda_Id_Valor, {"pVenda_Id", "vValor"})
+    t.Publish("ConfirmarVenda_Id_Valor", &TServicoFechamento::ConfirmarVenda_Id_Valor, {"pVenda_Id", "vValor"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's (or was asked by it)");
-    t.Publish("FinalizarVenda", &TSMVendas::FinalizarVenda, {"Venda_Id"})
+    t.Publish("FinalizarVenda", &TServicoFechamento::FinalizarVenda, {"Venda_Id"})
         .Writes(rule::Owner | rule::State,
                 "the sale is the principal's agency's (or was asked by it) and, when it holds "
                 "tickets, has a payment recorded");
-    t.Publish("VendaConfirmada", &TSMVendas::VendaConfirmada, {"iVenda_Id"}).Reads();
-    t.Publish("ExisteVendaConfirmada", &TSMVendas::ExisteVendaConfirmada, {"pVenda_Id", Out("pPassagens")}).Reads();
-    t.Publish("VendaConfirmadaPlanoAcerto", &TSMVendas::VendaConfirmadaPlanoAcerto,
+    t.Publish("VendaConfirmada", &TServicoFechamento::VendaConfirmada, {"iVenda_Id"}).Reads();
+    t.Publish("ExisteVendaConfirmada", &TServicoFechamento::ExisteVendaConfirmada, {"pVenda_Id", Out("pPassagens")}).Reads();
+    t.Publish("VendaConfirmadaPlanoAcerto", &TServicoFechamento::VendaConfirmadaPlanoAcerto,
               {"pVenda_Id", "pSeccionamento_Id", "pValorVenda"}).Reads();
-    t.Publish("VendaConfirmadaPlanoAcertoNEW", &TSMVendas::VendaConfirmadaPlanoAcertoNEW,
+    t.Publish("VendaConfirmadaPlanoAcertoNEW", &TServicoFechamento::VendaConfirmadaPlanoAcertoNEW,
               {"pVenda_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")}).Reads();
-    t.Publish("ALPTelevendaConfirmadaPlanoAcerto", &TSMVendas::ALPTelevendaConfirmadaPlanoAcerto,
+    t.Publish("ALPTelevendaConfirmadaPlanoAcerto", &TServicoFechamento::ALPTelevendaConfirmadaPlanoAcerto,
               {"pALP_Id", "pSeccionamento_Id", "pValorVenda", Out("pDados")}).Reads();
-    t.Publish("Venda_Id", &TSMVendas::Venda_Id, {"pEmpresa", "pSerie", "pModelo", "pBilhete"}).Reads();
-    t.Publish("ValidarVendaPagamento", &TSMVendas::ValidarVendaPagamento, {"pVenda_Id"}).Reads();
+    t.Publish("Venda_Id", &TServicoFechamento::Venda_Id, {"pEmpresa", "pSerie", "pModelo", "pBilhete"}).Reads();
+    t.Publish("ValidarVendaPagamento", &TServicoFechamento::ValidarVendaPagamento, {"pVenda_Id"}).Reads();
 }
 
 TServicoFechamento TSMVendas::Fechamento() {
     return TServicoFechamento(*vendasconexoes::Gravacao(),
-                              [this](int32_t Agencia) { return DataHoraSeccionamento(Agencia); });
+                              [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
-void TSMVendas::ConfirmarVendaSeccionamento(int32_t pVenda_Id, int32_t pAgencia_Id) {
-    Fechamento().ConfirmarVendaSeccionamento(pVenda_Id, pAgencia_Id);
-}
-bool TSMVendas::ConfirmarVendaSeccionamentoValor(int32_t pVenda_Id, int32_t pAgencia_Id, Currency pValor) {
-    return Fechamento().ConfirmarVendaSeccionamentoValor(pVenda_Id, pAgencia_Id, pValor);
-}
-void TSMVendas::ConfirmarVenda_Id(int32_t pVenda_Id) { Fechamento().ConfirmarVenda_Id(pVenda_Id); }
-bool TSMVendas::ConfirmarVenda_Id_Valor(int32_t pVenda_Id, Currency vValor) {
-    return Fechamento().ConfirmarVenda_Id_Valor(pVenda_Id, vValor);
-}
 void TSMVendas::FinalizarVenda(int32_t Venda_Id) { Fechamento().FinalizarVenda(Venda_Id); }
-bool TSMVendas::VendaConfirmada(int32_t iVenda_Id) { return Fechamento().VendaConfirmada(iVenda_Id); }
-bool TSMVendas::ExisteVendaConfirmada(int32_t pVenda_Id, Variant& pPassagens) {
-    return Fechamento().ExisteVendaConfirmada(pVenda_Id, pPassagens);
-}
-bool TSMVendas::VendaConfirmadaPlanoAcerto(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda) {
-    return Fechamento().VendaConfirmadaPlanoAcerto(pVenda_Id, pSeccionamento_Id, pValorVenda);
-}
-bool TSMVendas::VendaConfirmadaPlanoAcertoNEW(int32_t pVenda_Id, int32_t pSeccionamento_Id, double pValorVenda,
-                                              Variant& pDados) {
-    return Fechamento().VendaConfirmadaPlanoAcertoNEW(pVenda_Id, pSeccionamento_Id, pValorVenda, pDados);
-}
-bool TSMVendas::ALPTelevendaConfirmadaPlanoAcerto(int32_t pALP_Id, int32_t pSeccionamento_Id, double pValorVenda,
-                                                  Variant& pDados) {
-    return Fechamento().ALPTelevendaConfirmadaPlanoAcerto(pALP_Id, pSeccionamento_Id, pValorVenda, pDados);
-}
-int32_t TSMVendas::Venda_Id(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
-                            const std::string& pBilhete) {
-    return Fechamento().Venda_Id(pEmpresa, pSerie, pModelo, pBilhete);
-}
-bool TSMVendas::ValidarVendaPagamento(int32_t pVenda_Id) { return Fechamento().ValidarVendaPagamento(pVenda_Id); }
 
 void TServicoFechamento::Confirmar(int32_t venda, int32_t agencia, bool comDatas) {
     platform::Query q(&gravacao_);
