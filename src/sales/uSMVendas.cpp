@@ -19,7 +19,16 @@
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
+#include "sales/changes/uServicoCancelamento.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/changes/uServicoCancelamentoVenda.h"
+#include "sales/changes/uServicoExclusaoVenda.h"
+#include "sales/changes/uServicoNaoEmbarque.h"
+#include "sales/changes/uServicoDevolucaoAutomatica.h"
+#include "sales/changes/uServicoSubstituicao.h"
+#include "sales/changes/uServicoVinculoSubstituicao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
+#include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
@@ -86,13 +95,13 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishItens(t);
     PublishFidelidade(t);
     PublishCartoes(t);
-    PublishImpressao(t);
+    TServicoImpressao::PublishImpressao(t);
     PublishFechamento(t);
     PublishAcertoTEF(t);
     PublishGravacao(t);
     PublishFast(t);
     PublishReservas(t);
-    PublishECF(t);
+    TServicoImpressao::PublishECF(t);
     PublishContrato(t);
     PublishPassageiro(t);
     PublishContratos(t);
@@ -100,11 +109,16 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     PublishEmAberto(t);
     PublishPendentes(t);
     PublishEmbarque(t);
-    PublishCancelamento(t);
-    PublishSubstituicao(t);
+    TServicoCancelamento::Publish(t);
+    TServicoCancelamentoPassagem::Publish(t);
+    TServicoCancelamentoVenda::Publish(t);
+    TServicoNaoEmbarque::Publish(t);
+    TServicoVinculoSubstituicao::Publish(t);
+    TServicoDevolucaoAutomatica::Publish(t);
+    TServicoSubstituicao::Publish(t);
     PublishMudancas(t);
-    PublishExclusao(t);
-    PublishImpressaoVenda(t);
+    TServicoExclusaoVenda::Publish(t);
+    TServicoImpressao::PublishVenda(t);
     PublishSeguro(t);
     PublishBPeVoucher(t);
 }

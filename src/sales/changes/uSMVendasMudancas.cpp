@@ -226,7 +226,7 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpre
                                                        bool eBPe, const TKaDadosECF& ADadosECF,
                                                        int32_t& iPassagem_Nova_Id) {
     const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
-                            ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            ? Impressao().ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
     return SubstituirVoucher(SubstituicaoVoucher(), ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia,
                              pAgenteCodigoSAT, AImpresso, pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
@@ -240,7 +240,7 @@ bool TSMVendas::ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEm
                                                           bool eBPe, const TKaDadosECF& ADadosECF,
                                                           int32_t& iPassagem_Nova_Id, const TNFSeDados&) {
     const int32_t ecf = TServicoSubstituicaoVoucher::FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
-                            ? ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            ? Impressao().ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
     return SubstituirVoucher(SubstituicaoVoucher(), ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia,
                              pAgenteCodigoSAT, AImpresso, pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
