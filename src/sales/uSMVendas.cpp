@@ -22,10 +22,14 @@
 #include "sales/changes/uServicoCancelamento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/changes/uServicoCancelamentoVenda.h"
+#include "sales/changes/uServicoDesfazerSubstituicao.h"
+#include "sales/changes/uServicoDesmarcacao.h"
+#include "sales/changes/uServicoDevolucaoAutomatica.h"
 #include "sales/changes/uServicoExclusaoVenda.h"
 #include "sales/changes/uServicoNaoEmbarque.h"
-#include "sales/changes/uServicoDevolucaoAutomatica.h"
 #include "sales/changes/uServicoSubstituicao.h"
+#include "sales/changes/uServicoSubstituicaoVoucher.h"
+#include "sales/changes/uServicoTransferencia.h"
 #include "sales/changes/uServicoVinculoSubstituicao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/printing/uServicoImpressao.h"
@@ -116,7 +120,10 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     TServicoVinculoSubstituicao::Publish(t);
     TServicoDevolucaoAutomatica::Publish(t);
     TServicoSubstituicao::Publish(t);
-    PublishMudancas(t);
+    TServicoTransferencia::Publish(t);
+    TServicoDesmarcacao::Publish(t);
+    TServicoSubstituicaoVoucher::Publish(t);
+    TServicoDesfazerSubstituicao::Publish(t);
     TServicoExclusaoVenda::Publish(t);
     TServicoImpressao::PublishVenda(t);
     PublishSeguro(t);

@@ -345,7 +345,6 @@ private:
     static void PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishPendentes(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishEmbarque(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishSeguro(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& t);
 
@@ -960,64 +959,15 @@ public:
     TServicoSubstituicao Substituicao();
     // ---- end Substituicao ----
     // ---- Mudancas ----
-    // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the
-    // undo operations (changes/uSMVendasMudancas.cpp, forwards to TServicoTransferencia,
-    // TServicoDesmarcacao, TServicoSubstituicaoVoucher and TServicoDesfazerSubstituicao).
-    // On TCP Sessao, pSessao and pAgencia must be the principal's; the undo operations serve
-    // any logged-in session.
-    void ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
-                                             bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
-                                             TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
-    void ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const TSessao& Sessao,
-                                           bool actMarcarPassagemTarifaMaior, bool TipoBilheteIdosoParcial,
-                                           TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
-    bool ExisteRemarcacao(int32_t pPassagem_id);
-    void DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
-                               const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada,
-                               const TSessao& pSessao);
-    bool ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpresa, const std::string& pSerie,
-                                                const std::string& pModelo, const std::string& pBilhete,
-                                                const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
-                                                const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
-                                                const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id);
-    bool ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
-                                                   const std::string& pModelo, const std::string& pBilhete,
-                                                   const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
-                                                   const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
-                                                   const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id,
-                                                   const TNFSeDados& ADadosNFSe);
-    bool DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
-                                           TKaDadosECF& ADadosECF);
-    bool DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
-                                           TKaDadosECF& ADadosECF);
-    bool DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool eECF,
-                                        TKaDadosECF& ADadosECF);
-    bool DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg);
-    bool DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id);
-    bool DesfazerBPeTemporario(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                               const std::string& pBilhete, std::string& pEmpresaVoucher,
-                               std::string& pModeloVoucher, std::string& pSerieVoucher,
-                               std::string& pBilheteVoucher);
-    bool AtualizarPassagemVoucher(const std::string& sError, int32_t pPassagem_Id, const std::string& sCodigo,
-                                  const std::string& sModelo, const std::string& sSerie, const std::string& sBilhete);
-    bool DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
-                                       const std::string& Bilhete);
-    bool DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                    const std::string& Bilhete);
-    bool VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
-                                           const std::string& Desembarque_Codigo, const std::string& Sentido,
-                                           const std::string& Categoria);
-
-private:
-    // The transfer service acting for Sessao and the substitution-by-voucher service, each
-    // built from the companions and sales services it leans on.
-    TServicoTransferencia Transferencia(const TSessao& Sessao);
+    // The transfer and rebooking (changes/uServicoTransferencia.h), unmarking
+    // (changes/uServicoDesmarcacao.h), substitution by voucher
+    // (changes/uServicoSubstituicaoVoucher.h) and undo (changes/uServicoDesfazerSubstituicao.h)
+    // services of this session, on its connections and companions; each publishes its own
+    // methods.
+    TServicoTransferencia Transferencia();
+    TServicoDesmarcacao Desmarcacao();
     TServicoSubstituicaoVoucher SubstituicaoVoucher();
-    // The unmarking and undo services of this session, on its connections and companions.
-    TServicoDesmarcacao Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao);
     TServicoDesfazerSubstituicao Desfazer();
-
-public:
     // ---- end Mudancas ----
     // ---- Exclusao ----
     // Removals of an open sale's parts (TServicoExclusaoVenda, changes/uServicoExclusaoVenda.h),
